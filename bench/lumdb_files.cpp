@@ -1,0 +1,110 @@
+// The drawing database on a large drawing: creating 30,000 line entities
+// with their records, saving them and loading them again.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/lumdb/lumdb.h"
+
+namespace {
+
+constexpr int kLines = 30000;
+
+struct Drawing {
+    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
+    Drawing() { dbInitDB(d); }
+    ~Drawing() {
+        dbReleaseDatabase(d);
+        std::free(d);
+    }
+};
+
+void addLines(DrawingContext* d, int n, bool attribute) {
+    for (int i = 0; i < n; ++i) {
+        int e = dbNewEntity(d, 0);
+        dbSetType(d, e, EntityType::LINE);
+        dbSetViewport(d, e, 0);
+        dbSetLayer(d, e, i % 256);
+        dbSetDepth(d, e, 0);
+        Point2 p[2] = {{double(i), 0.0}, {double(i), 100.0}};
+        dbAddSrec(d, e, RecordType::COORDINATE_LIST, 0, sizeof p, p);
+        FontData pen = FontData::make(1, 2);
+        dbAddSrec(d, e, RecordType::FONT_DATA, kFontDataPen, sizeof pen, &pen);
+        if (attribute) {
+            int32_t tag = i;
+            dbAddAttr(d, e, "Tag", 1, &tag);
+        }
+    }
+}
+
+std::string tempPath() {
+    return (std::filesystem::temp_directory_path() / ("bench-lumdb-" + std::to_string(getpid()) + ".vzd")).string();
+}
+
+void BM_CreateLines(benchmark::State& state) {
+    for (auto _ : state) {
+        Drawing dr;
+        addLines(dr.d, kLines, false);
+        benchmark::DoNotOptimize(dbLastEntity());
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_CreateLines)->Unit(benchmark::kMillisecond);
+
+void BM_CreateLinesWithAttribute(benchmark::State& state) {
+    for (auto _ : state) {
+        Drawing dr;
+        dbNewAttrEntity(dr.d, "Tag", kAttrInteger);
+        addLines(dr.d, kLines, true);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_CreateLinesWithAttribute)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLines(benchmark::State& state) {
+    Drawing dr;
+    addLines(dr.d, kLines, false);
+    std::string path = tempPath();
+    for (auto _ : state) {
+        if (dbSavePart(dr.d, path.c_str(), nullptr) != DB_SAVE_OK) state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_SaveLines)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLines(benchmark::State& state) {
+    std::string path = tempPath();
+    {
+        Drawing dr;
+        addLines(dr.d, kLines, false);
+        dbSavePart(dr.d, path.c_str(), nullptr);
+    }
+    Drawing dr;
+    for (auto _ : state) {
+        int version = 0;
+        if (dbLoadPart(dr.d, path.c_str(), &version, nullptr, 0) != DB_LOAD_OK) state.SkipWithError("load failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadLines)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteLinesWithAttribute(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Drawing dr;
+        dbNewAttrEntity(dr.d, "Tag", kAttrInteger);
+        addLines(dr.d, kLines, true);
+        state.ResumeTiming();
+        for (int e = dbNextEntity(dr.d, kLastAttrEntity); e; e = dbNextEntity(dr.d, e)) dbDeleteEntity(dr.d, e);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_DeleteLinesWithAttribute)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "cmdproc/console.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cmdproc/hooks.h"
+#include "cmdproc/input.h"
+#include "cmdproc/msgtext.h"
+
+namespace {
+
+ConsoleSinks g_sinks{};
+int g_output = 1;
+std::string g_field = "Command ?";
+std::string g_label;
+bool g_label_visible = false;
+constexpr int kPositions = 32;
+size_t g_positions[kPositions] = {};
+
+bool may_write() { return g_output || kmac_user_turn(); }
+
+void field_changed() {
+    if (g_sinks.prompt_field_set) g_sinks.prompt_field_set(g_field.c_str());
+}
+
+}  // namespace
+
+void console_set_sinks(const ConsoleSinks& sinks) { g_sinks = sinks; }
+
+void console_set_output(int flag) { g_output = flag ? 1 : 0; }
+int console_output_on() { return g_output; }
+
+void console_print(const char* text) {
+    if (!text || !may_write()) return;
+    if (g_sinks.console_append) g_sinks.console_append(text);
+    else std::fputs(text, stdout);
+    if (cmd_hooks().console_log_write) cmd_hooks().console_log_write(text);
+}
+
+void console_putc(char c) {
+    char s[2] = {c, 0};
+    console_print(s);
+}
+
+void console_log_back() {
+    if (!may_write()) return;
+    if (cmd_hooks().console_log_back) cmd_hooks().console_log_back();
+}
+
+void prompt_write(const char* text, int position) {
+    if (!text || !may_write()) return;
+    if (position <= 0) {
+        const char* nl = std::strrchr(text, '\n');
+        if (nl) g_field = nl + 1;
+        else g_field += text;
+        g_positions[1] = g_field.size();
+    } else {
+        if (position >= kPositions) position = kPositions - 1;
+        size_t keep = g_positions[position];
+        if (keep < g_field.size()) g_field.resize(keep);
+        g_field += text;
+        if (position + 1 < kPositions) g_positions[position + 1] = g_field.size();
+    }
+    field_changed();
+}
+
+void prompt_show_text(const char* text) {
+    g_label = text ? text : "";
+    g_label_visible = true;
+    if (g_sinks.prompt_label_show) g_sinks.prompt_label_show(g_label.c_str());
+}
+
+void prompt_show_msg(int n) {
+    if ((kmac_is_running() && !kmac_user_turn()) || is_replaying()) return;
+    std::string text;
+    if (!msg_text("kelda_msg", n, text)) return;
+    prompt_show_text(text.c_str());
+}
+
+void prompt_hide() {
+    if (kmac_is_running() || is_replaying()) return;
+    g_label_visible = false;
+    if (g_sinks.prompt_label_hide) g_sinks.prompt_label_hide();
+}
+
+const char* prompt_field_text() { return g_field.c_str(); }
+const char* prompt_label_text() { return g_label.c_str(); }
+bool prompt_label_visible() { return g_label_visible; }
+
+void console_reset() {
+    g_field = "Command ?";
+    g_label.clear();
+    g_label_visible = false;
+    for (auto& p : g_positions) p = 0;
+    g_output = 1;
+}

@@ -1,0 +1,45 @@
+// Console and prompt output of the command spine.
+//
+// The main window installs sinks (the console widget, the prompt field of
+// the status bar, the prompt message label). Without sinks, console text goes
+// to standard output and the prompt texts are only kept, where tests read
+// them (`prompt_field_text`, `prompt_label_text`, `prompt_label_visible`).
+#pragma once
+
+struct ConsoleSinks {
+    void (*console_append)(const char* text);     // the console widget
+    void (*prompt_field_set)(const char* text);   // the whole prompt field text
+    void (*prompt_label_show)(const char* text);  // sets the label text and maps it
+    void (*prompt_label_hide)();
+};
+
+void console_set_sinks(const ConsoleSinks& sinks);
+
+// Write to the console (and the console log while it is open) when the
+// console-output flag is set or a running macro has handed the turn to the
+// user; otherwise nothing.
+void console_print(const char* text);
+void console_putc(char c);
+// Under the same condition, moves the console log's write position back one byte.
+void console_log_back();
+void console_set_output(int flag);   // the console-output flag (set_echo sets it)
+int console_output_on();
+
+// The prompt field: position 0 or below: with newlines in the text the part
+// after the last newline replaces the field, else the text is appended; the
+// new length is remembered as position 1. Position p above 0: the field is cut
+// to the length remembered for p and the text written there; the new length
+// is remembered for p + 1. Nothing while console output is off (unless the
+// user has the turn in a running macro).
+void prompt_write(const char* text, int position);
+// The prompt message label: kelda_msg n (nothing while a macro supplies the
+// input or a replay runs, or when the catalogue has no such message).
+void prompt_show_msg(int n);
+void prompt_show_text(const char* text);
+// Hides the label, except while a macro or a replay runs.
+void prompt_hide();
+
+const char* prompt_field_text();
+const char* prompt_label_text();
+bool prompt_label_visible();
+void console_reset();   // empties the kept prompt texts (tests)

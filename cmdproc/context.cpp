@@ -1,0 +1,7 @@
+#include "cmdproc/context.h"
+
+DrawingContext* drawing_context;
+int active_layer;
+int active_depth;
+int active_viewport;
+unsigned char depth_visible[256];

@@ -1,0 +1,14 @@
+// Process-wide values of the open drawing: the drawing context (the handle
+// every database and display call takes) and the active layer, depth and
+// viewport that the creation convention (-1, -1, -200) stands for.
+// Every layer above the command spine reads them from here; the display
+// routines of the main window set them.
+#pragma once
+
+struct DrawingContext;
+
+extern DrawingContext* drawing_context;
+extern int active_layer;
+extern int active_depth;
+extern int active_viewport;
+extern unsigned char depth_visible[256];  // indexed by depth + 128

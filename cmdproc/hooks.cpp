@@ -1,0 +1,26 @@
+#include "cmdproc/hooks.h"
+
+CmdHooks& cmd_hooks() {
+    static CmdHooks hooks{};
+    return hooks;
+}
+
+bool kmac_is_running() {
+    auto f = cmd_hooks().kmac_is_running;
+    return f && f();
+}
+
+bool kmac_user_turn() {
+    auto f = cmd_hooks().kmac_user_turn;
+    return f && f();
+}
+
+const char* kmac_next_command_line() {
+    auto f = cmd_hooks().kmac_next_command_line;
+    return f ? f() : nullptr;
+}
+
+const char* runkmac_macro_name() {
+    auto f = cmd_hooks().runkmac_macro_name;
+    return f ? f() : nullptr;
+}

@@ -1,0 +1,76 @@
+// Calls from the command spine to the layers above it (window, display,
+// dialogs, drawing files, macro language). Each upper folder installs its
+// functions into `cmd_hooks()`; a hook left null has a safe default:
+// "no macro", "nothing to do", "no window".
+#pragma once
+
+struct ModifierNode;
+
+// One entry of a pulldown menu made by menubar_load.
+struct MenuEntrySpec {
+    const char* text;          // shown text; null for a separator
+    const char* command_text;  // what menu_item_select types; null: the about box
+    bool bold;
+};
+
+struct CmdHooks {
+    // Input reader: process one window event, waiting at most 200 ms.
+    // Null: the reader reports the end of the input when all sources are empty.
+    void (*wait_for_event)();
+    // Process pending window events without waiting.
+    void (*flush_window_input)();
+    void (*beep)();
+    // Canvas cursor shape in a display colour (1, 1 normal; 2 busy).
+    void (*set_cursor)(int shape, int colour);
+    void (*menubar_set_sensitive)(int flag);
+    void (*status_update)();
+    void (*redraw_all)();
+    void (*clear_all_tmpgfx)();
+    // Draws entity e by mode (1 plainly) for the pending highlights.
+    void (*redraw_entity)(int entity, int mode);
+    void (*autosave_after_command)();
+    void (*startup_picture_end)();
+    // Message box of catalogue text `number` of kelda_msg with one text argument.
+    void (*message_box)(int number, const char* argument);
+    // The widget library's I/O message for a path (mode 1 read, 2 write).
+    void (*io_message)(const char* path, int mode);
+    // Creates a pulldown menu in the menu bar; returns non-zero on success.
+    // Choosing an entry calls menu_item_select(entry.command_text); an entry
+    // without command text opens the about box. Bold entries are shown bold.
+    int (*create_pulldown)(void* menubar, const char* name, const MenuEntrySpec* entries, int count);
+
+    // Modifier dialogs. Null: no dialog exists; modifier_build counts as built.
+    int (*modifier_build)(ModifierNode* tree, const char* name);
+    void (*modifier_dialog_show)(const char* group_word, const char* command_word,
+                                 const char* name, ModifierNode* tree, ModifierNode* current);
+    // Destroys the dialogs a node holds (before the node is freed).
+    void (*modifier_destroy_dialogs)(ModifierNode* node);
+
+    // Undo step of the runner (the holder of the drawing context installs
+    // dbUndoIgnore and dbInitUndo(drawing_context, label)); null: no undo step.
+    void (*undo_ignore)(int flag);
+    void (*undo_begin)(const char* label);
+
+    // The type of an attribute definition, for ATTRIBUTE values (the holder of
+    // the drawing context installs dbAttrType): 1 flag, 2 integer, 3 real,
+    // 4 text, -1 none. Null: no attribute exists.
+    int (*attribute_type)(const char* name);
+
+    // Console log copy, installed while a console log is open.
+    void (*console_log_write)(const char* text);
+    void (*console_log_back)();
+
+    // Macro language. Null: no macro runs.
+    bool (*kmac_is_running)();
+    bool (*kmac_user_turn)();
+    const char* (*kmac_next_command_line)();   // null when the macro has no further line
+    const char* (*runkmac_macro_name)();       // title of the macro being run, or null
+};
+
+CmdHooks& cmd_hooks();
+
+// Wrappers with the defaults of null hooks.
+bool kmac_is_running();
+bool kmac_user_turn();
+const char* kmac_next_command_line();
+const char* runkmac_macro_name();

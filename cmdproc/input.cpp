@@ -1,0 +1,869 @@
+// The input reader: macro lines, replay files and the event queue, and the
+// readers of the command language on top of it.
+#include "cmdproc/input.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdproc/console.h"
+#include "cmdproc/hooks.h"
+
+namespace {
+
+constexpr char kWordMark = 27;
+constexpr size_t kEchoMax = 2048;
+constexpr size_t kTextMax = 512;
+constexpr size_t kNumberMax = 50;
+
+// queue
+InputEvent* g_head = nullptr;
+InputEvent* g_tail = nullptr;
+InputEvent* g_string = nullptr;   // string event in progress (unlinked)
+size_t g_string_pos = 0;
+
+// macro line in progress
+std::string g_macro_line;
+size_t g_macro_pos = 0;
+bool g_macro_in_progress = false;
+
+// replay
+struct Suspended {
+    std::string path;
+    long offset;
+};
+FILE* g_replay = nullptr;
+std::string g_replay_path;
+bool g_replaying = false;
+std::vector<Suspended> g_replay_stack;
+
+// flags and echo
+int g_echo = 1;
+int g_interactive = 1;
+std::string g_echo_line;
+std::string g_last_command;
+FILE* g_recording = nullptr;
+
+// buffers of the readers
+char g_text[kTextMax + 1];
+std::string g_line;
+
+void free_event(InputEvent* e) {
+    if (!e) return;
+    std::free(e->text);
+    std::free(e);
+}
+
+InputEvent* new_event(int kind) {
+    InputEvent* e = static_cast<InputEvent*>(std::calloc(1, sizeof(InputEvent)));
+    e->kind = kind;
+    return e;
+}
+
+void flush_window_input() {
+    if (cmd_hooks().flush_window_input) cmd_hooks().flush_window_input();
+}
+
+void set_cursor_normal() {
+    if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(1, 1);
+}
+
+void beep() {
+    if (cmd_hooks().beep) cmd_hooks().beep();
+}
+
+void char_record(InputRecord* r, char c) {
+    *r = InputRecord{};
+    r->kind = 1;
+    r->character = c;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string without_marks(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (c != kWordMark) out += c;
+    return out;
+}
+
+// Step 1: the running macro. Returns true with a delivered character.
+bool read_macro(InputRecord* r, bool peek) {
+    for (;;) {
+        if (!g_macro_in_progress && !kmac_is_running()) return false;
+        if (kmac_user_turn()) return false;
+        flush_window_input();
+        if (!g_macro_in_progress) {
+            const char* line = kmac_next_command_line();
+            if (!line) {
+                set_echo(1);
+                command_prompt();
+                set_interactive(1);
+                set_cursor_normal();
+                return false;
+            }
+            g_macro_line = line;
+            g_macro_pos = 0;
+            g_macro_in_progress = !g_macro_line.empty();
+            continue;
+        }
+        char_record(r, g_macro_line[g_macro_pos]);
+        if (!peek && ++g_macro_pos >= g_macro_line.size()) {
+            g_macro_in_progress = false;
+            g_macro_line.clear();
+        }
+        return true;
+    }
+}
+
+// Reopens the newest suspended replay file that can be reopened.
+bool resume_suspended() {
+    while (!g_replay_stack.empty()) {
+        Suspended s = std::move(g_replay_stack.back());
+        g_replay_stack.pop_back();
+        FILE* f = std::fopen(s.path.c_str(), "rb");
+        if (!f) continue;
+        if (std::fseek(f, s.offset, SEEK_SET) != 0) {
+            std::fclose(f);
+            continue;
+        }
+        g_replay = f;
+        g_replay_path = std::move(s.path);
+        // The rest of an outer file is still a replay: its commands are not
+        // counted for autosave and do not grey the menu bar.
+        g_replaying = true;
+        return true;
+    }
+    return false;
+}
+
+// Step 2: the replay file. Returns true with a delivered character.
+bool read_replay(InputRecord* r, bool peek) {
+    while (g_replay) {
+        flush_window_input();
+        long at = std::ftell(g_replay);
+        int c = std::fgetc(g_replay);
+        // A backslash before a line end joins the lines.
+        while (c == '\\') {
+            int d = std::fgetc(g_replay);
+            if (d == '\n') {
+                at = std::ftell(g_replay);
+                c = std::fgetc(g_replay);
+                continue;
+            }
+            if (d == '\r') {
+                int e = std::fgetc(g_replay);
+                if (e == '\n') {
+                    at = std::ftell(g_replay);
+                    c = std::fgetc(g_replay);
+                    continue;
+                }
+            }
+            // Any other byte after the backslash is read again later.
+            std::fseek(g_replay, at + 1, SEEK_SET);
+            break;
+        }
+        if (c == EOF) {
+            std::fclose(g_replay);
+            g_replay = nullptr;
+            g_replaying = false;
+            g_replay_path.clear();
+            if (resume_suspended()) continue;
+            set_echo(1);
+            command_prompt();
+            if (cmd_hooks().menubar_set_sensitive) cmd_hooks().menubar_set_sensitive(1);
+            set_interactive(1);
+            set_cursor_normal();
+            return false;
+        }
+        if (peek) std::fseek(g_replay, at, SEEK_SET);
+        char_record(r, static_cast<char>(c));
+        return true;
+    }
+    return false;
+}
+
+// Step 3: the event queue. Returns true with a delivered item.
+bool read_queue(InputRecord* r, bool peek) {
+    for (;;) {
+        flush_window_input();
+        if (g_string) {
+            char_record(r, g_string->text[g_string_pos]);
+            if (!peek && ++g_string_pos >= std::strlen(g_string->text)) {
+                free_event(g_string);
+                g_string = nullptr;
+            }
+            return true;
+        }
+        InputEvent* e = g_head;
+        if (!e) {
+            if (!cmd_hooks().wait_for_event) return false;
+            cmd_hooks().wait_for_event();
+            continue;
+        }
+        bool in_progress = false;
+        *r = InputRecord{};
+        switch (e->kind) {
+        case 1:
+            r->kind = 1;
+            r->character = e->character;
+            break;
+        case 2:
+            if (!e->text || !e->text[0]) {   // an empty string delivers nothing
+                g_head = e->next;
+                if (!g_head) g_tail = nullptr;
+                free_event(e);
+                continue;
+            }
+            r->kind = 1;
+            r->character = e->text[0];
+            in_progress = !peek && e->text[1] != 0;
+            break;
+        case 3:
+            r->kind = 2;
+            r->window = e->window;
+            r->x = e->x;
+            r->y = e->y;
+            r->button_class = e->button_class;
+            r->pick_value = e->pick_value;
+            break;
+        default:
+            r->kind = 1;
+            r->key_code = e->key_code;
+            break;
+        }
+        if (!peek) {
+            g_head = e->next;
+            if (!g_head) g_tail = nullptr;
+            e->next = nullptr;
+            if (in_progress) {
+                g_string = e;
+                g_string_pos = 1;
+            } else {
+                free_event(e);
+            }
+        }
+        return true;
+    }
+}
+
+void echo_upper(char c) { echo_char(static_cast<char>(std::toupper(static_cast<unsigned char>(c)))); }
+void echo_lower(char c) { echo_char(static_cast<char>(std::tolower(static_cast<unsigned char>(c)))); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- keyword lists
+
+KeywordList* new_keyword_list() {
+    return static_cast<KeywordList*>(std::calloc(1, sizeof(KeywordList)));
+}
+
+void add_keyword(KeywordList* list, const char* text, void* thing, int code) {
+    auto* items = static_cast<KeywordItem*>(std::realloc(list->items, sizeof(KeywordItem) * (list->count + 1)));
+    if (!items) return;
+    list->items = items;
+    items[list->count] = KeywordItem{text ? text : "", text ? static_cast<int>(std::strlen(text)) : 0, thing, code};
+    ++list->count;
+}
+
+void free_keyword_list(KeywordList* list) {
+    if (!list) return;
+    std::free(list->items);
+    std::free(list);
+}
+
+// ---------------------------------------------------------------- queueing
+
+void queue_event(InputEvent* event, bool at_head) {
+    if (!event) return;
+    if (at_head) {
+        event->next = g_head;
+        g_head = event;
+        if (!g_tail) g_tail = event;
+    } else {
+        event->next = nullptr;
+        if (g_tail) g_tail->next = event;
+        else g_head = event;
+        g_tail = event;
+    }
+}
+
+void queue_char(char c) {
+    InputEvent* e = new_event(1);
+    e->character = c;
+    queue_event(e, false);
+}
+
+void queue_blank() { queue_char(' '); }
+
+void queue_string(const char* text) {
+    InputEvent* e = new_event(2);
+    e->text = strdup(text ? text : "");
+    queue_event(e, false);
+}
+
+void push_string(const char* text) {
+    InputEvent* e = new_event(2);
+    e->text = strdup(text ? text : "");
+    queue_event(e, true);
+}
+
+void queue_key_code(int code) {
+    InputEvent* e = new_event(4);
+    e->key_code = code;
+    queue_event(e, false);
+}
+
+void queue_location(int x, int y, int button, int window, int pick_value) {
+    InputEvent* e = new_event(3);
+    e->x = x;
+    e->y = y;
+    e->button_class = button == 1 ? 0 : button == 2 ? 1 : 2;
+    e->window = window;
+    e->pick_value = pick_value;
+    queue_event(e, false);
+}
+
+void flush_events() {
+    while (g_head) {
+        InputEvent* e = g_head;
+        g_head = e->next;
+        free_event(e);
+    }
+    g_tail = nullptr;
+    free_event(g_string);
+    g_string = nullptr;
+    g_string_pos = 0;
+}
+
+int queued_event_count() {
+    int n = g_string ? 1 : 0;
+    for (InputEvent* e = g_head; e; e = e->next) ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------- reading
+
+int read_input(InputRecord* record, bool peek) {
+    InputRecord local;
+    InputRecord* r = record ? record : &local;
+    if (read_macro(r, peek)) return 1;
+    if (read_replay(r, peek)) return 1;
+    if (read_queue(r, peek)) return 1;
+    *r = InputRecord{};
+    return 0;
+}
+
+void* select_keyword(KeywordList* list, int level, ReadResult* result, InputRecord* record) {
+    const int n = list ? list->count : 0;
+    std::vector<int> matched(static_cast<size_t>(n), 0);
+    int typed = 0;
+    int alive = n;
+    int last = -1;
+    InputRecord local;
+    InputRecord& r = record ? *record : local;
+    ReadResult dummy;
+    ReadResult& res = result ? *result : dummy;
+    mark_word_start();
+
+    auto done = [&](int k) -> void* {
+        res = ReadResult::done;
+        return list->items[k].thing;
+    };
+
+    for (;;) {
+        if (!read_input(&r, false)) {
+            res = ReadResult::end_of_input;
+            return nullptr;
+        }
+        if (r.kind == 2) {
+            if (typed == 0 && level == LEVEL_IDENT) {
+                res = ReadResult::location;
+                return nullptr;
+            }
+            continue;
+        }
+        prompt_hide();
+        if (r.key_code == KEY_BACK) {
+            if (typed == 0) {
+                res = ReadResult::back;
+                return nullptr;
+            }
+            erase_char();
+            --typed;
+            alive = 0;
+            for (int k = 0; k < n; ++k) {
+                if (matched[k] > typed) {
+                    matched[k] = typed;
+                    last = k;
+                }
+                if (matched[k] == typed) ++alive;
+            }
+            continue;
+        }
+        if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) {
+            res = ReadResult::abort;
+            return nullptr;
+        }
+        if (r.key_code == KEY_SELECT) {
+            if (typed != 0) continue;
+            InputRecord code_rec;
+            if (!read_input(&code_rec, false)) {
+                res = ReadResult::end_of_input;
+                return nullptr;
+            }
+            if (code_rec.kind == 1) {
+                for (int k = 0; k < n; ++k) {
+                    if (list->items[k].code == code_rec.key_code) {
+                        for (int i = 0; i < list->items[k].length; ++i) echo_char(list->items[k].text[i]);
+                        echo_blank();
+                        return done(k);
+                    }
+                }
+            }
+            // A code no candidate has is refused like an unknown character.
+            flush_events();
+            continue;
+        }
+        if (r.key_code != 0) continue;   // other key codes mean nothing here
+
+        const char c = r.character;
+        if (c == '?') {
+            console_print("?\n");
+            int shown = 0;
+            for (int k = 0; k < n; ++k) {
+                if (matched[k] != typed) continue;
+                std::string cell = list->items[k].text;   // "%-20s"
+                if (cell.size() < 20) cell.append(20 - cell.size(), ' ');
+                console_print(cell.c_str());
+                if (++shown % 3 == 0) console_print("\n");
+            }
+            if (alive % 3 != 0) console_print("\n");
+            reecho_line();
+            continue;
+        }
+        if (typed == 0) {
+            if (c == '@' && level == LEVEL_MODIFIER) {
+                res = ReadResult::dialog;
+                return nullptr;
+            }
+            if ((c == '*' || c == '.') && level == LEVEL_GROUP) {
+                echo_char(c);
+                res = c == '*' ? ReadResult::comment_star : ReadResult::comment_dot;
+                return nullptr;
+            }
+            if (c == ':' && (level == LEVEL_MODIFIER || level == LEVEL_IDENT)) {
+                res = ReadResult::execute;
+                return nullptr;
+            }
+            if (c == ',' && level == LEVEL_IDENT) {
+                res = ReadResult::next;
+                return nullptr;
+            }
+        }
+        if (c == '\n' || c == '|') {
+            res = ReadResult::end_of_line;
+            return nullptr;
+        }
+        if (is_blank(c) && typed == 0) continue;
+        if (is_blank(c) && alive == 1 && typed > 0 && last >= 0) {
+            const KeywordItem& it = list->items[last];
+            if (typed < it.length && is_blank(it.text[typed])) {
+                // The keyword itself holds a blank here: it is one more matched character.
+                ++matched[last];
+                ++typed;
+                echo_char(c);
+                if (typed == it.length) return done(last);
+                continue;
+            }
+            for (int i = typed; i < it.length; ++i) echo_lower(it.text[i]);
+            echo_char(c);
+            return done(last);
+        }
+        int prior = 0;
+        for (int k = 0; k < n; ++k)
+            if (matched[k] == typed) ++prior;
+        int now_alive = 0;
+        for (int k = 0; k < n; ++k) {
+            if (matched[k] != typed) continue;
+            const KeywordItem& it = list->items[k];
+            if (is_blank(c) && it.length == typed) {
+                // An exactly typed keyword wins over longer ones it begins.
+                echo_char(c);
+                return done(k);
+            }
+            if (typed < it.length &&
+                std::toupper(static_cast<unsigned char>(it.text[typed])) == std::toupper(static_cast<unsigned char>(c))) {
+                ++matched[k];
+                last = k;
+                ++now_alive;
+            }
+        }
+        if (now_alive == 0) {
+            // Refused: nothing echoed, and the queued input is discarded.
+            flush_events();
+            alive = prior;
+            continue;
+        }
+        alive = now_alive;
+        ++typed;
+        if (alive == 1) {
+            if (prior == 1) echo_lower(c);
+            else echo_upper(c);
+            if (list->items[last].length == typed) {
+                echo_blank();
+                return done(last);
+            }
+        } else {
+            echo_upper(c);
+        }
+    }
+}
+
+char* read_text(int /*level*/, ReadResult* result) {
+    ReadResult dummy;
+    ReadResult& res = result ? *result : dummy;
+    size_t typed = 0;
+    enum { OFF, BY_KEY, BY_QUOTE } quoting = OFF;
+    bool key_quote_echoed = false;
+    char previous = 0;
+    mark_word_start();
+    g_text[0] = 0;
+
+    auto finish = [&]() -> char* {
+        g_text[typed] = 0;
+        res = ReadResult::done;
+        return g_text;
+    };
+
+    for (;;) {
+        InputRecord r;
+        if (!read_input(&r, false)) {
+            res = ReadResult::end_of_input;
+            return nullptr;
+        }
+        if (r.kind == 2) continue;
+        prompt_hide();
+        if (r.key_code == KEY_BACK) {
+            if (typed == 0) {
+                res = ReadResult::back;
+                return nullptr;
+            }
+            erase_char();
+            --typed;
+            if (typed == 0) {
+                // Quoting ends: its echoed opening quote goes too, so the echo
+                // line (and a recording made from it) reads like the text.
+                if ((quoting == BY_KEY && key_quote_echoed) || quoting == BY_QUOTE) erase_char();
+                quoting = OFF;
+                key_quote_echoed = false;
+            }
+            previous = typed ? g_text[typed - 1] : 0;
+            continue;
+        }
+        if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) {
+            res = ReadResult::abort;
+            return nullptr;
+        }
+        if (r.key_code == KEY_QUOTE) {
+            // Key-code quoting is echoed as double quotes, so that a recorded
+            // value with blanks replays as one value.
+            if (quoting == OFF) {
+                quoting = BY_KEY;
+                echo_char('"');
+                key_quote_echoed = true;
+            } else {
+                if (quoting == BY_KEY && key_quote_echoed) echo_char('"');
+                quoting = OFF;
+                key_quote_echoed = false;
+            }
+            continue;
+        }
+        if (r.key_code != 0) continue;
+
+        const char c = r.character;
+        if (is_blank(c) && typed > 0 && quoting == OFF) {
+            echo_blank();
+            return finish();
+        }
+        if (c == '\n' && typed == 0 && quoting == OFF) {
+            res = ReadResult::end_of_line;
+            return nullptr;
+        }
+        if (is_blank(c) && typed == 0) {
+            previous = c;
+            continue;
+        }
+        if (c == '\n' && quoting == OFF) {
+            beep();
+            continue;
+        }
+        if (c == '"') {
+            if (previous == '\\' && typed > 0 && g_text[typed - 1] == '\\') {
+                g_text[typed - 1] = '"';
+                echo_char(c);
+                previous = 0;
+                continue;
+            }
+            if (typed == 0 && quoting == OFF) {
+                quoting = BY_QUOTE;
+                echo_char(c);
+                previous = c;
+                continue;
+            }
+            if (quoting == BY_QUOTE) {
+                echo_char(c);
+                echo_blank();
+                return finish();
+            }
+        }
+        if (typed >= kTextMax) {
+            beep();
+            continue;
+        }
+        g_text[typed++] = c;
+        if (c == '"' && quoting == BY_KEY) echo_char('\\');   // replays as a quote inside the value
+        echo_char(c);
+        previous = c;
+    }
+}
+
+char* read_line() {
+    g_line.clear();
+    g_line.shrink_to_fit();
+    g_line.reserve(256);
+    for (;;) {
+        InputRecord r;
+        if (!read_input(&r, false)) return nullptr;
+        if (r.kind == 2) continue;
+        if (r.key_code == KEY_BACK) {
+            if (g_line.empty()) return nullptr;
+            erase_char();
+            g_line.pop_back();
+            continue;
+        }
+        if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) return nullptr;
+        if (r.key_code != 0) continue;
+        if (r.character == '\n') return g_line.data();
+        g_line += r.character;
+        echo_char(r.character);
+    }
+}
+
+double read_number_token(ReadResult* result) {
+    ReadResult dummy;
+    ReadResult& res = result ? *result : dummy;
+    std::string text;
+    bool point = false;
+    mark_word_start();
+
+    auto value = [&]() -> double {
+        double v = 0;
+        const char* b = text.data();
+        const char* e = b + text.size();
+        std::from_chars(b, e, v);
+        return v;
+    };
+    auto take = []() {
+        InputRecord t;
+        read_input(&t, false);
+    };
+
+    for (;;) {
+        InputRecord r;
+        if (!read_input(&r, true)) {
+            res = ReadResult::end_of_input;
+            return 0;
+        }
+        if (r.kind == 2) {
+            take();
+            continue;
+        }
+        if (r.key_code == KEY_BACK) {
+            take();
+            if (text.empty()) {
+                res = ReadResult::back;
+                return 0;
+            }
+            erase_char();
+            if (text.back() == '.') point = false;
+            text.pop_back();
+            continue;
+        }
+        if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) {
+            take();
+            res = ReadResult::abort;
+            return 0;
+        }
+        if (r.key_code != 0) {
+            take();
+            continue;
+        }
+        const char c = r.character;
+        if (is_blank(c)) {
+            take();
+            if (text.empty()) continue;
+            echo_blank();
+            res = ReadResult::done;
+            return value();
+        }
+        const bool number_char = c == '-' || c == '.' || (c >= '0' && c <= '9');
+        if (number_char) {
+            take();
+            const bool ok = (c == '-' && text.empty()) || (c == '.' && !point) || (c >= '0' && c <= '9');
+            if (!ok || text.size() >= kNumberMax) {
+                flush_events();
+                continue;
+            }
+            if (c == '.') point = true;
+            text += c;
+            echo_char(c);
+            continue;
+        }
+        if (text.empty()) {
+            take();
+            flush_events();
+            continue;
+        }
+        if (c == ',') {
+            take();
+            echo_char(c);
+            res = ReadResult::next;
+            return value();
+        }
+        echo_blank();
+        res = ReadResult::done;
+        return value();
+    }
+}
+
+void replay_command_file(const char* path) {
+    if (!path) return;
+    if (g_replay) {
+        long offset = std::ftell(g_replay);
+        g_replay_stack.push_back({g_replay_path, offset});
+        std::fclose(g_replay);
+        g_replay = nullptr;
+        g_replaying = false;
+    }
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        // The file that asked for it goes on where it stopped.
+        resume_suspended();
+        return;
+    }
+    g_replay = f;
+    g_replay_path = path;
+    g_replaying = true;
+}
+
+bool is_replaying() { return g_replaying; }
+
+int replay_depth() { return (g_replay ? 1 : 0) + static_cast<int>(g_replay_stack.size()); }
+
+// ---------------------------------------------------------------- flags
+
+void set_echo(int flag) {
+    g_echo = flag ? 1 : 0;
+    console_set_output(g_echo);
+}
+
+int echo_on() { return g_echo; }
+int is_interactive() { return g_interactive; }
+void set_interactive(int flag) { g_interactive = flag ? 1 : 0; }
+
+// ---------------------------------------------------------------- echo
+
+void command_prompt() {
+    if (g_echo) console_print("\nCommand: ");
+    g_echo_line.clear();
+}
+
+void mark_word_start() {
+    if (!g_echo) return;
+    if (!g_echo_line.empty() && g_echo_line.back() == kWordMark) return;
+    if (g_echo_line.size() < kEchoMax) g_echo_line += kWordMark;
+}
+
+void echo_char(char c) {
+    if (!g_echo) return;
+    if (g_echo_line.empty()) mark_word_start();
+    if (g_echo_line.size() < kEchoMax) g_echo_line += c;
+    console_putc(c);
+}
+
+void echo_blank() { echo_char(' '); }
+
+void erase_char() {
+    if (!g_echo) return;
+    if (!g_echo_line.empty() && g_echo_line.back() == kWordMark) g_echo_line.pop_back();
+    if (g_echo_line.empty()) return;
+    g_echo_line.pop_back();
+    console_log_back();
+}
+
+void erase_word() {
+    if (!g_echo) return;
+    if (!g_echo_line.empty() && g_echo_line.back() == kWordMark) g_echo_line.pop_back();
+    while (!g_echo_line.empty() && g_echo_line.back() != kWordMark) {
+        g_echo_line.pop_back();
+        console_log_back();
+    }
+}
+
+void reecho_line() {
+    if (!g_echo) return;
+    console_print(without_marks(g_echo_line).c_str());
+}
+
+const char* echo_line_text() { return g_echo_line.c_str(); }
+
+void record_command_line() {
+    if (!g_echo) return;
+    g_last_command = without_marks(g_echo_line);
+    if (g_recording) {
+        std::fputc('\n', g_recording);
+        std::fputs(g_last_command.c_str(), g_recording);
+        std::fputs("\\\n", g_recording);
+        std::fflush(g_recording);
+    }
+}
+
+const char* last_command() { return g_last_command.c_str(); }
+
+void repeat_last_command(int first_two_words) {
+    if (g_last_command.empty()) return;
+    int blanks = 0;
+    for (char c : g_last_command) {
+        if (first_two_words && c == ' ' && ++blanks == 2) {
+            queue_string(" @");
+            return;
+        }
+        queue_char(c);
+    }
+    queue_char('@');
+}
+
+void set_command_recording(FILE* file) { g_recording = file; }
+FILE* command_recording() { return g_recording; }
+
+void input_reset() {
+    flush_events();
+    if (g_replay) std::fclose(g_replay);
+    g_replay = nullptr;
+    g_replay_path.clear();
+    g_replay_stack.clear();
+    g_replaying = false;
+    g_macro_line.clear();
+    g_macro_pos = 0;
+    g_macro_in_progress = false;
+    g_echo_line.clear();
+    g_last_command.clear();
+    g_recording = nullptr;
+    set_echo(1);
+    g_interactive = 1;
+}

@@ -1,0 +1,673 @@
+// Modifier files, their trees and the modifier cache.
+#include "cmdproc/modifiers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/hooks.h"
+#include "platform/lumsys/lumsys.h"
+
+ModcacheSlot* modcache_slots = nullptr;
+int modcache_count = 0;
+
+namespace {
+
+constexpr int kDefaultSlots = 16;
+
+char* dup(const char* s) { return s ? strdup(s) : nullptr; }
+
+struct NamedNumber {
+    const char* word;
+    int value;
+};
+
+const NamedNumber kTypes[] = {
+    {"FLAG", 0}, {"INT", 1}, {"REAL", 2}, {"STRING", 3}, {"FILENAME", 4}, {"TOGGLE", 5}, {"ATTRIBUTE", 6},
+};
+
+const NamedNumber kWidgetKinds[] = {
+    {"MULTILINE", WK_MULTILINE},   {"COLOR", WK_COLOR},
+    {"HARDFONT", WK_HARDFONT},     {"SOFTFONT", WK_SOFTFONT},
+    {"WEIGHT", WK_WEIGHT},         {"TEXTFONT", WK_TEXTFONT},
+    {"PATTERNFILL", WK_PATTERNFILL}, {"LAYER", WK_LAYER},
+    {"VIEWPORT", WK_VIEWPORT},     {"ARROW", WK_ARROW},
+    {"ATTRIBUTE", WK_ATTRIBUTE},   {"ATTRIBUTE_NV", WK_ATTRIBUTE_NV},
+    {"ATTRIBUTE_NVR", WK_ATTRIBUTE_NVR}, {"SYMFINDER", WK_SYMFINDER},
+    {"VZDFINDER", WK_VZDFINDER},   {"FINDER", WK_FINDER},
+    {"finder_o", WK_FINDER},       {"finder_s", WK_FINDER_S},
+    {"finder_d", WK_FINDER_D},
+};
+
+template <size_t N>
+int lookup(const NamedNumber (&table)[N], const char* word) {
+    for (const NamedNumber& n : table)
+        if (strcasecmp(n.word, word) == 0) return n.value;
+    return -1;
+}
+
+void free_node_fields(ModifierNode* n) {
+    std::free(n->label);
+    std::free(n->include_file);
+    std::free(n->min_text);
+    std::free(n->max_text);
+    std::free(n->default_text);
+    for (int i = 0; i < n->choice_count; ++i) std::free(n->choices[i]);
+    std::free(n->choices);
+    std::free(n->groups);
+    std::free(n->enables);
+    std::free(n->first_text);
+    std::free(n->second_text);
+    std::free(n->value_name);
+}
+
+template <class F>
+void for_each_node(ModifierNode* chain, F&& f) {
+    for (ModifierNode* n = chain; n; n = n->next) {
+        f(n);
+        for_each_node(n->first_child, f);
+    }
+}
+
+bool is_integer(const PfileValue& v) { return v.kind == 3; }
+bool is_number(const PfileValue& v) { return v.kind == 3 || v.kind == 4; }
+
+int32_t clamp32(long v) {
+    if (v > 2147483647L) return 2147483647;
+    if (v < -2147483647L - 1) return -2147483647 - 1;
+    return static_cast<int32_t>(v);
+}
+
+bool read_int_list(const PfileItem& it, int32_t** out, int32_t* count) {
+    for (int i = 0; i < it.count; ++i)
+        if (!is_integer(it.values[i])) return false;
+    std::free(*out);
+    *out = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * it.count));
+    for (int i = 0; i < it.count; ++i) (*out)[i] = clamp32(it.values[i].integer);
+    *count = it.count;
+    return true;
+}
+
+void set_text(char** field, const char* value) {
+    std::free(*field);
+    *field = dup(value);
+}
+
+// Reads the fields of one modifier record into `n`. Returns 0 or the number
+// of the failed check; -1 refuses the file without a numbered report.
+int read_record(const PfileEntry* e, ModifierNode* n) {
+    bool have_label = false, have_type = false, have_id = false;
+    for (int i = 0; i < e->item_count; ++i) {
+        const PfileItem& it = e->items[i];
+        const bool early = !(have_label && have_type && have_id);
+        const ModType t = n->type;
+        const PfileValue* v0 = it.count > 0 ? &it.values[0] : nullptr;
+        switch (it.code) {
+        case PF_NAME:
+            if (!v0) return 155;
+            set_text(&n->label, v0->text);
+            normalise_word(n->label);
+            have_label = true;
+            break;
+        case PF_TYPE: {
+            if (!v0) return 167;
+            int type = lookup(kTypes, v0->text);
+            if (type < 0) return 187;
+            n->type = static_cast<ModType>(type);
+            if (n->type == ModType::ATTRIBUTE) {
+                n->flags |= modflag::LIST;
+                n->max_count = 100;
+            }
+            have_type = true;
+            break;
+        }
+        case PF_ID:
+            if (it.count != 1 || !is_integer(*v0) || v0->integer < -32768 || v0->integer > 32767) return 192;
+            n->option_id = static_cast<int16_t>(v0->integer);
+            have_id = true;
+            break;
+        case PF_LEVEL:
+            if (it.count != 1 || !is_integer(*v0)) return 198;
+            if (v0->integer < 1 || v0->integer > 8) return 200;
+            n->level = static_cast<int32_t>(v0->integer);
+            break;
+        case PF_VALUE_NAME:
+            if (!v0) return 162;
+            set_text(&n->value_name, v0->text);
+            break;
+        case PF_ARG:
+            if (it.count != 1 || !is_integer(*v0)) return 481;
+            n->help = clamp32(v0->integer);
+            break;
+        case PF_LIST:
+            if (it.count == 0) {
+                n->max_count = 256;
+            } else {
+                if (it.count != 1 || !is_integer(*v0)) return 211;
+                if (v0->integer < 1 || v0->integer > 256) return 213;
+                n->max_count = static_cast<int32_t>(v0->integer);
+            }
+            n->flags |= modflag::LIST;
+            break;
+        case PF_RANGE:
+            if (early) return 343;
+            n->flags |= modflag::RANGE;
+            break;
+        case PF_MIN:
+        case PF_MIN_EXCL: {
+            const bool incl = it.code == PF_MIN;
+            if (early) return incl ? 220 : 260;
+            if (t == ModType::INT) {
+                if (it.count != 1 || !is_integer(*v0)) return incl ? 224 : 264;
+                n->int_min = clamp32(v0->integer);
+            } else if (t == ModType::REAL) {
+                if (it.count != 1 || !is_number(*v0)) return incl ? 228 : 268;
+                n->real_min = v0->real;
+            }
+            n->flags |= incl ? modflag::MIN_INCL : modflag::MIN_EXCL;
+            break;
+        }
+        case PF_MAX:
+        case PF_MAX_EXCL: {
+            const bool incl = it.code == PF_MAX;
+            if (early) return incl ? 236 : 276;
+            if (t == ModType::INT) {
+                if (it.count != 1 || !is_integer(*v0)) return incl ? 240 : 280;
+                n->int_max = clamp32(v0->integer);
+            } else if (t == ModType::REAL) {
+                if (it.count != 1 || !is_number(*v0)) return incl ? 244 : 284;
+                n->real_max = v0->real;
+            } else if (incl && (t == ModType::STRING || t == ModType::FILENAME || t == ModType::ATTRIBUTE)) {
+                if (it.count != 1 || !is_integer(*v0)) return 250;
+                if (v0->integer < 1) return 252;
+                n->int_max = clamp32(v0->integer);
+            }
+            n->flags |= incl ? modflag::MAX_INCL : modflag::MAX_EXCL;
+            break;
+        }
+        case PF_DEFAULT:
+            if (early) return 292;
+            if (!v0) return 293;
+            if (t == ModType::INT) {
+                if (!is_integer(*v0)) return 297;
+                n->default_int = clamp32(v0->integer);
+            } else if (t == ModType::REAL) {
+                if (!is_number(*v0)) return 301;
+                n->default_real = v0->real;
+            } else if (t == ModType::TOGGLE) {
+                if (gfxMatchWord(PF_WORD_ON, v0->text)) n->default_int = 1;
+                else if (gfxMatchWord(PF_WORD_OFF, v0->text)) n->default_int = 0;
+                else return 315;
+            } else {
+                set_text(&n->default_text, v0->text);
+            }
+            n->flags |= modflag::DEFAULT;
+            break;
+        case PF_CHOICES:
+            if (early) return 322;
+            if (t == ModType::STRING) {
+                if (!v0) return 326;
+                for (int k = 0; k < n->choice_count; ++k) std::free(n->choices[k]);
+                std::free(n->choices);
+                n->choices = static_cast<char**>(std::malloc(sizeof(char*) * it.count));
+                for (int k = 0; k < it.count; ++k) n->choices[k] = dup(it.values[k].text);
+                n->choice_count = it.count;
+            }
+            n->flags |= modflag::CHOICES;
+            break;
+        case PF_EXCLUDE:
+            if (early) return 363;
+            if (!v0) return 365;
+            if (!read_int_list(it, &n->groups, &n->group_count)) return 371;
+            n->flags |= modflag::GROUPS;
+            break;
+        case PF_ENABLES:
+            if (early) return 378;
+            if (!v0) return 380;
+            if (!read_int_list(it, &n->enables, &n->enable_count)) return 386;
+            n->flags |= modflag::ENABLES;
+            break;
+        case PF_TEXT2:
+            if (early) return 393;
+            if (!v0) return 394;
+            if (t == ModType::FILENAME) set_text(&n->second_text, v0->text);
+            n->flags |= modflag::SECOND_TEXT;
+            break;
+        case PF_TEXT1:
+            if (early) return 404;
+            if (!v0) return 405;
+            if (t == ModType::FILENAME) set_text(&n->first_text, v0->text);
+            n->flags |= modflag::FIRST_TEXT;
+            break;
+        case PF_WIDGET: {
+            if (early) return 420;
+            if (!v0) return 421;
+            int kind = lookup(kWidgetKinds, v0->text);
+            if (kind < 0) return 461;
+            n->widget_kind = kind;
+            if (it.count > 1 && strcasecmp(it.values[1].text, "BrowserOnly") == 0) n->flags |= modflag::BROWSER_ONLY;
+            n->flags |= modflag::WIDGET;
+            break;
+        }
+        case PF_REQUIRED:
+            if (early) return 415;
+            n->flags |= modflag::REQUIRED;
+            break;
+        case PF_FLAG_200:
+            if (early) return 348;
+            n->flags |= modflag::F200;
+            break;
+        case PF_FLAG_10000:
+            if (early) return 353;
+            n->flags |= modflag::F10000;
+            break;
+        case PF_FLAG_20000:
+            if (early) return 358;
+            n->flags |= modflag::F20000;
+            break;
+        case PF_ACCEPT:
+            if (early) return 339;
+            break;
+        case PF_SUBFILE:
+            if (early) return 472;
+            if (!v0) return 473;
+            if (v0->text[0] != '_') return -1;
+            set_text(&n->include_file, v0->text);
+            break;
+        default:
+            break;   // other fields are ignored
+        }
+    }
+    return 0;
+}
+
+void free_chain(ModifierNode* chain) {
+    ModifierNode* n = chain;
+    while (n) {
+        ModifierNode* next = n->next;
+        if (cmd_hooks().modifier_destroy_dialogs) cmd_hooks().modifier_destroy_dialogs(n);
+        if (n->linked) {
+            // The sub-file's tree lives on in its own slot: unhook it from us.
+            for (ModifierNode* c = n->first_child; c; c = c->next)
+                if (c->parent == n) c->parent = nullptr;
+            ModifierNode* sub = n->first_child;
+            for_each_node(sub, [&](ModifierNode* s) {
+                if (s->top == n->top) s->top = sub;
+            });
+        } else {
+            free_chain(n->first_child);
+        }
+        free_node_fields(n);
+        std::free(n);
+        n = next;
+    }
+}
+
+void ensure_cache() {
+    if (!modcache_slots) modcache_reset(kDefaultSlots);
+}
+
+// True when the tree of slot s hangs under a node of another cached tree.
+bool slot_is_linked(int s) {
+    ModifierNode* tree = modcache_slots[s].tree;
+    if (!tree) return false;
+    bool linked = false;
+    for (int i = 0; i < modcache_count && !linked; ++i) {
+        if (i == s || !modcache_slots[i].tree) continue;
+        for_each_node(modcache_slots[i].tree, [&](ModifierNode* n) {
+            if (n->linked && n->first_child == tree) linked = true;
+        });
+    }
+    return linked;
+}
+
+bool in_list(const std::vector<int>& v, int x) {
+    for (int i : v)
+        if (i == x) return true;
+    return false;
+}
+
+void empty_slot(int s) {
+    modifier_free(&modcache_slots[s].tree);
+    std::free(modcache_slots[s].name);
+    modcache_slots[s].name = nullptr;
+    modcache_slots[s].use_count = 0;
+}
+
+// Chooses and empties a slot; the slots in `busy` (being filled) are never taken.
+int free_slot(const std::vector<int>& busy) {
+    ensure_cache();
+    for (int i = 0; i < modcache_count; ++i)
+        if (!modcache_slots[i].name && !in_list(busy, i)) return i;
+    int best = -1;
+    for (int i = 0; i < modcache_count; ++i) {
+        if (in_list(busy, i) || modcache_slots[i].name[0] == '_') continue;
+        if (best < 0 || modcache_slots[i].use_count <= modcache_slots[best].use_count) best = i;
+    }
+    if (best < 0) {
+        // Every other slot holds a sub-file: take the least used one that no
+        // cached tree links, else make the cache one slot larger.
+        for (int i = 0; i < modcache_count; ++i) {
+            if (in_list(busy, i) || slot_is_linked(i)) continue;
+            if (best < 0 || modcache_slots[i].use_count <= modcache_slots[best].use_count) best = i;
+        }
+    }
+    if (best < 0) {
+        auto* grown = static_cast<ModcacheSlot*>(std::realloc(modcache_slots, sizeof(ModcacheSlot) * (modcache_count + 1)));
+        if (!grown) return 0;
+        modcache_slots = grown;
+        modcache_slots[modcache_count] = ModcacheSlot{nullptr, nullptr, 0};
+        return modcache_count++;
+    }
+    empty_slot(best);
+    return best;
+}
+
+int find_slot(const char* name) {
+    for (int i = 0; i < modcache_count; ++i)
+        if (modcache_slots[i].name && std::strcmp(modcache_slots[i].name, name) == 0) return i;
+    return -1;
+}
+
+ModifierNode* get_tree(const char* name, MenuItem* item, std::vector<int>& busy, std::vector<std::string>& chain);
+
+// Links the sub-file trees of the top-level nodes of `tree`. False when one
+// cannot be had (missing, malformed, or including itself).
+bool link_subfiles(ModifierNode* tree, MenuItem* item, std::vector<int>& busy, std::vector<std::string>& chain,
+                   bool all_or_nothing) {
+    for (ModifierNode* n = tree; n; n = n->next) {
+        if (!n->include_file || n->linked) continue;
+        bool loop = false;
+        for (const std::string& c : chain)
+            if (c == n->include_file) loop = true;
+        ModifierNode* sub = nullptr;
+        if (loop) {
+            std::fprintf(stderr, "Modifier file %s includes itself through %s\n", chain.front().c_str(), n->include_file);
+            prompt_show_msg(8);
+        } else {
+            sub = get_tree(n->include_file, item, busy, chain);
+        }
+        if (!sub) {
+            if (all_or_nothing) return false;
+            continue;
+        }
+        if (n->first_child) free_chain(n->first_child);   // a file's own children give way to the sub-file
+        n->first_child = sub;
+        n->linked = 1;
+    }
+    return true;
+}
+
+ModifierNode* get_tree(const char* name, MenuItem* item, std::vector<int>& busy, std::vector<std::string>& chain) {
+    ensure_cache();
+    ModifierNode* tree = nullptr;
+    int s = find_slot(name);
+    chain.push_back(name);
+    if (s >= 0) {
+        ++modcache_slots[s].use_count;
+        tree = modcache_slots[s].tree;
+        modifier_reset(tree);
+        // A preloaded tree links its sub-files on first use.
+        busy.push_back(s);
+        link_subfiles(tree, item, busy, chain, false);
+        busy.pop_back();
+    } else {
+        s = free_slot(busy);
+        tree = read_modifier_file(name);
+        if (!tree) {
+            chain.pop_back();
+            return nullptr;
+        }
+        modcache_slots[s].name = dup(name);
+        modcache_slots[s].tree = tree;
+        modcache_slots[s].use_count = 0;
+        busy.push_back(s);
+        bool ok = link_subfiles(tree, item, busy, chain, true);
+        busy.pop_back();
+        if (!ok) {
+            empty_slot(s);
+            chain.pop_back();
+            return nullptr;
+        }
+        for_each_node(tree, [&](ModifierNode* n) { n->command = item; });
+    }
+    chain.pop_back();
+    // A sub-file's tree is hung under the command that uses it last.
+    if (tree->level == 1) {
+        for (ModifierNode* n = tree; n; n = n->next) {
+            if (!n->linked || !n->first_child) continue;
+            ModifierNode* sub = n->first_child;
+            for (ModifierNode* c = sub; c; c = c->next) c->parent = n;
+            n->level_dialog = sub->dialog;
+            for_each_node(sub, [&](ModifierNode* x) { x->top = tree; });
+        }
+    }
+    return tree;
+}
+
+}  // namespace
+
+void print_modifier_file_error(const char* name, int number, const char* line) {
+    std::fprintf(stderr, "Modifier file %s, error on line %d:\n>>%s<<\n", name ? name : "", number, line ? line : "");
+}
+
+ModifierNode* read_modifier_path(const char* path, const char* name) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return nullptr;
+    gfxPfileStart(0);
+    ModifierNode* first = nullptr;
+    ModifierNode* last = nullptr;
+    int error = 0;
+    std::string error_line;
+    for (;;) {
+        PfileEntry* e = nullptr;
+        char* raw = nullptr;
+        int r = gfxReadNextPfileLine(f, 0, &e, &raw);
+        if (r == -1) break;
+        if (r > 0) {
+            error = 121;
+            error_line = raw ? raw : "";
+            break;
+        }
+        if (e->code == PF_SEPARATOR) {
+            if (last) last->flags |= modflag::NOT_SHOWN;
+            gfxFreePfileEntry(&e);
+            continue;
+        }
+        if (e->code != PF_MODIFIER) {
+            gfxFreePfileEntry(&e);
+            continue;
+        }
+        auto* n = static_cast<ModifierNode*>(std::calloc(1, sizeof(ModifierNode)));
+        n->level = 1;
+        int check = read_record(e, n);
+        gfxFreePfileEntry(&e);
+        if (!n->label) n->label = dup("");   // a record without a label field: never a null label
+        if (check == 0) {
+            if (!first) {
+                first = n;
+            } else if (n->level == last->level + 1) {
+                last->first_child = n;
+                n->parent = last;
+            } else if (n->level == last->level) {
+                last->next = n;
+                n->parent = last->parent;
+            } else if (n->level < last->level) {
+                ModifierNode* a = last;
+                while (a && a->level > n->level) a = a->parent;
+                if (a && a->level == n->level) {
+                    a->next = n;
+                    n->parent = a->parent;
+                } else {
+                    check = 518;
+                }
+            } else {
+                check = 518;
+            }
+        }
+        if (check != 0) {
+            free_node_fields(n);
+            std::free(n);
+            error = check;
+            error_line = raw ? raw : "";
+            break;
+        }
+        n->top = first;
+        last = n;
+    }
+    gfxPfileEnd();
+    std::fclose(f);
+    if (error) {
+        if (error > 0) print_modifier_file_error(name, error, error_line.c_str());
+        prompt_show_msg(8);
+        free_chain(first);
+        return nullptr;
+    }
+    return first;
+}
+
+ModifierNode* read_modifier_file(const char* name) {
+    if (!name || !*name) return nullptr;
+    if (FILE* f = std::fopen(name, "rb")) {
+        std::fclose(f);
+        return read_modifier_path(name, name);
+    }
+    const char* data = get_gfxdata();
+    if (!data) return nullptr;
+    std::string path = path_join(data, "mods", name);
+    return read_modifier_path(path.c_str(), name);
+}
+
+ModifierNode* modifier_get(const char* name, MenuItem* item) {
+    if (name && std::strcmp(name, "kminput") == 0) name = runkmac_macro_name();
+    if (!name || !*name) return nullptr;
+    std::vector<int> busy;
+    std::vector<std::string> chain;
+    return get_tree(name, item, busy, chain);
+}
+
+int modcache_free_slot() { return free_slot({}); }
+
+void modcache_reset(int slots) {
+    for (int i = 0; i < modcache_count; ++i) {
+        // Command trees first, so no freed tree is still linked.
+        if (modcache_slots[i].name && modcache_slots[i].name[0] != '_') empty_slot(i);
+    }
+    for (int i = 0; i < modcache_count; ++i) empty_slot(i);
+    std::free(modcache_slots);
+    modcache_slots = nullptr;
+    modcache_count = 0;
+    if (slots > 0) {
+        modcache_slots = static_cast<ModcacheSlot*>(std::calloc(static_cast<size_t>(slots), sizeof(ModcacheSlot)));
+        modcache_count = slots;
+    }
+}
+
+void modcache_load() {
+    const char* data = get_gfxdata();
+    std::string path = path_join(data ? data : "", "modcache");
+    FILE* f = data ? std::fopen(path.c_str(), "rb") : nullptr;
+    modcache_reset(0);
+    if (!f) {
+        modcache_reset(kDefaultSlots);
+        return;
+    }
+    if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(2, 1);
+    prompt_show_msg(1);
+    if (cmd_hooks().flush_window_input) cmd_hooks().flush_window_input();
+    char line[101];
+    gfxCleanupRead();
+    int count = -1;
+    if (gfxReadNextLineVanilla(f, line, sizeof line, 0) >= 0) {
+        LexToken* t = gfxTokenize(line, nullptr);
+        if (t && t->kind == LEX_INTEGER && t->next && t->next->kind == LEX_END && t->integer >= 1 && t->integer <= 64)
+            count = static_cast<int>(t->integer);
+        gfxFreeLexToken(&t);
+    }
+    if (count < 0) {
+        prompt_show_msg(2);
+        modcache_reset(kDefaultSlots);
+    } else {
+        modcache_reset(count);
+        for (int i = 0; i < count; ++i) {
+            if (gfxReadNextLineVanilla(f, line, sizeof line, 0) < 0) break;
+            std::string name = line;
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+            ModifierNode* tree = read_modifier_file(name.c_str());
+            if (!tree) continue;
+            int built = cmd_hooks().modifier_build ? cmd_hooks().modifier_build(tree, name.c_str()) : 1;
+            if (!built) {
+                modifier_free(&tree);
+                continue;
+            }
+            modcache_slots[i] = ModcacheSlot{dup(name.c_str()), tree, 10};
+        }
+    }
+    std::fclose(f);
+    prompt_hide();
+    if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(1, 1);
+}
+
+void modcache_forget_commands() {
+    for (int i = 0; i < modcache_count; ++i)
+        for_each_node(modcache_slots[i].tree, [](ModifierNode* n) { n->command = nullptr; });
+}
+
+ModifierNode* find_modifier_by_id(ModifierNode* node, int option_id) {
+    for (ModifierNode* n = node; n; n = n->next) {
+        if (n->option_id == option_id) return n;
+        if (ModifierNode* c = find_modifier_by_id(n->first_child, option_id)) return c;
+    }
+    return nullptr;
+}
+
+void modifier_free(ModifierNode** tree) {
+    if (!tree || !*tree) return;
+    free_chain(*tree);
+    *tree = nullptr;
+}
+
+void modifier_reset(ModifierNode* tree) {
+    for_each_node(tree, [](ModifierNode* n) {
+        n->given = 0;
+        n->excluded = 0;
+        n->dialog_set = 0;
+        n->value_error = 0;
+    });
+}
+
+void apply_exclusions(ModifierNode* node, bool give) {
+    if (!node || node->group_count == 0) return;
+    ModifierNode* root = node->top ? node->top : node;
+    for_each_node(root, [&](ModifierNode* n) {
+        if (n == node) return;
+        for (int i = 0; i < node->group_count; ++i)
+            for (int j = 0; j < n->group_count; ++j)
+                if (node->groups[i] == n->groups[j]) {
+                    n->excluded = give ? 1 : 0;
+                    return;
+                }
+    });
+}
+
+void apply_enables(ModifierNode* node, bool give) {
+    if (!node || node->enable_count == 0) return;
+    ModifierNode* root = node->top ? node->top : node;
+    for_each_node(root, [&](ModifierNode* n) {
+        for (int i = 0; i < node->enable_count; ++i)
+            if (n->option_id == node->enables[i]) {
+                if (give) {
+                    n->excluded = 0;
+                } else {
+                    n->excluded = 1;
+                    n->dialog_set = 0;
+                }
+                return;
+            }
+    });
+}

@@ -1,0 +1,675 @@
+// The command loop over its four levels, the value list, and the runner.
+#include "cmdproc/runner.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/hooks.h"
+#include "cmdproc/input.h"
+#include "cmdproc/modifiers.h"
+#include "platform/lumsys/lumsys.h"
+
+ValueNode* value_list = nullptr;
+MenuGroup* current_group = nullptr;
+MenuItem* current_command = nullptr;
+AbortCode abort_code = 0;
+int* pending_highlights = nullptr;
+int pending_highlight_count = 0;
+
+namespace {
+
+// What abort_command throws; only run_command catches it.
+struct CommandAbort {
+    AbortCode code;
+};
+
+int g_handler_depth = 0;
+
+bool is_text_type(int32_t t) {
+    return t == int32_t(ModType::STRING) || t == int32_t(ModType::FILENAME) || t == int32_t(ModType::ATTRIBUTE);
+}
+
+void free_node_values(ValueNode* v) {
+    if (is_text_type(v->type) && v->values.texts) {
+        for (int i = 0; i < v->count; ++i) std::free(v->values.texts[i]);
+    }
+    std::free(v->values.raw);
+    v->values.raw = nullptr;
+    std::free(v->separators);
+    v->separators = nullptr;
+}
+
+ValueNode* last_node() {
+    ValueNode* v = value_list;
+    while (v && v->next) v = v->next;
+    return v;
+}
+
+// Shows a parser message: kelda_msg n, with the attribute name when given.
+void refuse(int n, const char* name = nullptr) {
+    if (!name) {
+        prompt_show_msg(n);
+        return;
+    }
+    std::string text;
+    if (msg_text("kelda_msg", n, text, name)) prompt_show_text(text.c_str());
+}
+
+char** text_array(const std::vector<std::string>& v) {
+    char** a = static_cast<char**>(std::calloc(v.size() ? v.size() : 1, sizeof(char*)));
+    for (size_t i = 0; i < v.size(); ++i) a[i] = strdup(v[i].c_str());
+    return a;
+}
+
+struct Tokens {
+    LexToken* head = nullptr;
+    std::vector<LexToken*> list;   // without the end node
+    explicit Tokens(const char* text) {
+        head = gfxTokenize(text, ",~;:");
+        for (LexToken* t = head; t && t->kind != LEX_END; t = t->next) list.push_back(t);
+    }
+    ~Tokens() { gfxFreeLexToken(&head); }
+};
+
+bool within_limits(const ModifierNode* m, double v) {
+    const bool is_int = m->type == ModType::INT;
+    const double lo = is_int ? m->int_min : m->real_min;
+    const double hi = is_int ? m->int_max : m->real_max;
+    if ((m->flags & modflag::MIN_INCL) && !(v >= lo)) return false;
+    if ((m->flags & modflag::MAX_INCL) && !(v <= hi)) return false;
+    if ((m->flags & modflag::MIN_EXCL) && !(v > lo)) return false;
+    if ((m->flags & modflag::MAX_EXCL) && !(v < hi)) return false;
+    return true;
+}
+
+char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
+    std::vector<std::string> out;
+    std::vector<bool> closer;
+    size_t i = 0;
+    int value_total = 0;
+    const auto& t = tk.list;
+    for (;;) {
+        if (i >= t.size() || t[i]->kind != LEX_WORD) {
+            refuse(37);
+            return nullptr;
+        }
+        const char* name = t[i]->text;
+        if (std::strlen(name) > 16) {
+            refuse(36);
+            return nullptr;
+        }
+        int type = cmd_hooks().attribute_type ? cmd_hooks().attribute_type(name) : -1;
+        if (type < 0) return nullptr;   // no such attribute: refused without a message
+        if (type == 0) {
+            refuse(38, name);
+            return nullptr;
+        }
+        out.push_back(name);
+        closer.push_back(false);
+        ++i;
+        int values = 0;
+        while (i < t.size()) {
+            if (t[i]->kind == LEX_SEPARATOR && std::strcmp(t[i]->text, ";") == 0) break;
+            if (t[i]->kind != LEX_SEPARATOR || std::strcmp(t[i]->text, ",") != 0) {
+                refuse(40, name);
+                return nullptr;
+            }
+            ++i;
+            if (i >= t.size() || t[i]->kind == LEX_SEPARATOR) {
+                refuse(40, name);
+                return nullptr;
+            }
+            const LexToken* v = t[i];
+            if (type == 1) {
+                refuse(41, name);
+                return nullptr;
+            }
+            if (type == 2 && v->kind != LEX_INTEGER) {
+                refuse(42, name);
+                return nullptr;
+            }
+            if (type == 3 && v->kind != LEX_INTEGER && v->kind != LEX_REAL) {
+                refuse(43, name);
+                return nullptr;
+            }
+            if (type == 4 && values == 1) {
+                refuse(44, name);
+                return nullptr;
+            }
+            out.push_back(v->text);
+            closer.push_back(false);
+            ++values;
+            ++i;
+        }
+        if (type != 1 && values == 0 && m->widget_kind != WK_ATTRIBUTE_NV && m->widget_kind != WK_ATTRIBUTE_NVR) {
+            refuse(39, name);
+            return nullptr;
+        }
+        value_total += values;
+        out.emplace_back();
+        closer.push_back(true);
+        if (i >= t.size()) break;
+        ++i;   // the ';'
+    }
+    if ((m->flags & modflag::LIST) && value_total > m->max_count) {
+        refuse(22);
+        return nullptr;
+    }
+    char** a = text_array(out);
+    for (size_t k = 0; k < out.size(); ++k)
+        if (closer[k]) {
+            std::free(a[k]);
+            a[k] = nullptr;
+        }
+    *count = static_cast<int>(out.size());
+    return a;
+}
+
+// Candidates of the modifier level.
+KeywordList* modifier_candidates(ModifierNode* tree, ModifierNode* current) {
+    KeywordList* list = new_keyword_list();
+    auto add = [&](ModifierNode* n) { add_keyword(list, n->label ? n->label : "", n, n->option_id); };
+    auto open = [](ModifierNode* n) { return !n->given && !n->excluded; };
+    if (!current) {
+        for (ModifierNode* n = tree; n; n = n->next) add(n);
+        return list;
+    }
+    for (ModifierNode* c = current->first_child; c; c = c->next)
+        if (open(c)) add(c);
+    std::vector<ModifierNode*> ancestors;
+    for (ModifierNode* a = current->parent; a; a = a->parent) ancestors.insert(ancestors.begin(), a);
+    for (ModifierNode* n = tree; n; n = n->next)
+        if (open(n)) add(n);
+    for (ModifierNode* a : ancestors)
+        for (ModifierNode* n = a->first_child; n; n = n->next)
+            if (open(n)) add(n);
+    return list;
+}
+
+void show_dialog(ModifierNode* tree, ModifierNode* current) {
+    if (!tree || !cmd_hooks().modifier_dialog_show || !current_group || !current_command) return;
+    cmd_hooks().modifier_dialog_show(current_group->verb, current_command->object, current_command->command_name, tree,
+                                     current);
+}
+
+void take_back(ModifierNode* m) {
+    apply_exclusions(m, false);
+    apply_enables(m, false);
+    m->given = 0;
+    m->dialog_set = 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- value list
+
+void push_parameter_value(ModifierNode* m) {
+    auto* v = static_cast<ValueNode*>(std::calloc(1, sizeof(ValueNode)));
+    v->option_id = m->option_id;
+    v->type = static_cast<int32_t>(m->type);
+    v->name = m->value_name ? m->value_name : m->label;
+    v->count = 1;
+    if (ValueNode* last = last_node()) last->next = v;
+    else value_list = v;
+    m->given = 1;
+}
+
+void pop_parameter_value() {
+    if (!value_list) return;
+    ValueNode** p = &value_list;
+    while ((*p)->next) p = &(*p)->next;
+    free_node_values(*p);
+    std::free(*p);
+    *p = nullptr;
+}
+
+void clear_parameter_value() {
+    ValueNode* v = last_node();
+    if (!v) return;
+    free_node_values(v);
+    v->count = 1;
+    v->int_value = 0;
+    v->real_value = 0;
+}
+
+void free_value_list() {
+    while (value_list) {
+        ValueNode* v = value_list;
+        value_list = v->next;
+        free_node_values(v);
+        std::free(v);
+    }
+}
+
+ModifierNode* last_parameter_modifier(ModifierNode* tree) {
+    ValueNode* v = last_node();
+    return v ? find_modifier_by_id(tree, v->option_id) : nullptr;
+}
+
+void store_parameter_value(ModifierNode* m, char** texts, int count, char* separators) {
+    ValueNode* v = last_node();
+    if (!v) {
+        for (int i = 0; i < count; ++i) std::free(texts[i]);
+        std::free(texts);
+        std::free(separators);
+        return;
+    }
+    free_node_values(v);
+    const ModType t = m->type;
+    auto to_int = [](const char* s) {
+        long x = 0;
+        std::from_chars(s, s + std::strlen(s), x);
+        return static_cast<int32_t>(x);
+    };
+    auto to_real = [](const char* s) {
+        double x = 0;
+        const char* b = (*s == '+') ? s + 1 : s;
+        std::from_chars(b, s + std::strlen(s), x);
+        return x;
+    };
+    if (t == ModType::INT) {
+        v->int_value = count > 0 ? to_int(texts[0]) : 0;
+        if (count > 1) {
+            v->values.ints = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
+            for (int i = 0; i < count; ++i) v->values.ints[i] = to_int(texts[i]);
+        }
+    } else if (t == ModType::REAL) {
+        v->real_value = count > 0 ? to_real(texts[0]) : 0;
+        if (count > 1) {
+            v->values.reals = static_cast<double*>(std::malloc(sizeof(double) * count));
+            for (int i = 0; i < count; ++i) v->values.reals[i] = to_real(texts[i]);
+        }
+    } else if (t == ModType::TOGGLE) {
+        v->int_value = count > 0 && strcasecmp(texts[0], "On") == 0 ? 1 : 0;
+    } else if (is_text_type(static_cast<int32_t>(t))) {
+        v->values.texts = texts;
+    }
+    v->count = static_cast<int16_t>(count);
+    v->separators = separators;
+    if (m->flags & modflag::CHOICES) v->int_value = m->chosen;
+    if (!is_text_type(static_cast<int32_t>(t))) {
+        for (int i = 0; i < count; ++i) std::free(texts[i]);
+        std::free(texts);
+    }
+}
+
+char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char** separators) {
+    *count = 0;
+    if (separators) *separators = nullptr;
+    if (!m || !text) return nullptr;
+    Tokens tk(text);
+    if (tk.list.empty()) return nullptr;
+
+    if (m->type == ModType::STRING) {
+        std::vector<std::string> parts;
+        std::string s = text;
+        if (m->flags & modflag::LIST) {
+            std::string cur;
+            for (size_t i = 0; i < s.size(); ++i) {
+                if (s[i] == ',' && i + 1 < s.size() && !(i > 0 && s[i - 1] == '\\')) {
+                    parts.push_back(cur);
+                    cur.clear();
+                } else {
+                    cur += s[i];
+                }
+            }
+            parts.push_back(cur);
+        } else {
+            parts.push_back(s);
+        }
+        *count = static_cast<int>(parts.size());
+        return text_array(parts);
+    }
+    if (m->type == ModType::FILENAME) {
+        *count = 1;
+        return text_array({text});
+    }
+    if (m->type == ModType::ATTRIBUTE) return parse_attributes(m, tk, count);
+
+    const auto& t = tk.list;
+    std::vector<const LexToken*> values;
+    std::vector<char> seps;
+    const bool list = m->flags & modflag::LIST;
+    const bool range = m->flags & modflag::RANGE;
+    if (list || range) {
+        for (size_t i = 0; i < t.size(); ++i) {
+            const bool want_value = i % 2 == 0;
+            const bool is_sep = t[i]->kind == LEX_SEPARATOR;
+            if (want_value) {
+                if (is_sep) {
+                    if (range && t[i]->text[0] == '~' && i > 0 && t[i - 1]->text[0] == '~') refuse(14);
+                    else refuse(12);
+                    return nullptr;
+                }
+                values.push_back(t[i]);
+                seps.push_back(0);
+            } else {
+                const char c = is_sep ? t[i]->text[0] : 0;
+                const bool ok = c == ',' || (range && c == '~');
+                if (!ok) {
+                    refuse(12);
+                    return nullptr;
+                }
+                seps.back() = c;
+            }
+        }
+        if (t.size() % 2 == 0) {
+            refuse(13);   // a separator at the end
+            return nullptr;
+        }
+    } else {
+        if (t.size() != 1) {
+            refuse(15);
+            return nullptr;
+        }
+        values.push_back(t[0]);
+    }
+    if (list && static_cast<int>(values.size()) > m->max_count) {
+        refuse(22);
+        return nullptr;
+    }
+    for (const LexToken* v : values) {
+        if (m->type == ModType::INT) {
+            if (v->kind != LEX_INTEGER || v->integer < INT32_MIN || v->integer > INT32_MAX) {
+                refuse(16);
+                return nullptr;
+            }
+            if (!within_limits(m, static_cast<double>(v->integer))) {
+                refuse(18);
+                return nullptr;
+            }
+        } else if (m->type == ModType::REAL) {
+            if (v->kind != LEX_INTEGER && v->kind != LEX_REAL) {
+                refuse(17);
+                return nullptr;
+            }
+            if (!within_limits(m, v->real)) {
+                refuse(18);
+                return nullptr;
+            }
+        }
+    }
+    std::vector<std::string> texts;
+    for (const LexToken* v : values) texts.push_back(v->text);
+    *count = static_cast<int>(texts.size());
+    if (range && separators) {
+        *separators = static_cast<char*>(std::malloc(seps.size()));
+        std::memcpy(*separators, seps.data(), seps.size());
+    }
+    return text_array(texts);
+}
+
+ModifierNode* find_missing_parameter(ModifierNode* tree) {
+    for (ModifierNode* n = tree; n; n = n->next) {
+        if ((n->flags & modflag::REQUIRED) && !n->given && !n->excluded && !n->dialog_set) return n;
+        if (n->given || n->dialog_set)
+            if (ModifierNode* c = find_missing_parameter(n->first_child)) return c;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- runner
+
+void pending_highlight_append(int entity) {
+    auto* grown = static_cast<int*>(std::realloc(pending_highlights, sizeof(int) * (pending_highlight_count + 1)));
+    if (!grown) return;
+    pending_highlights = grown;
+    pending_highlights[pending_highlight_count++] = entity;
+}
+
+[[noreturn]] void abort_command(AbortCode code) {
+    abort_code = code;
+    if (g_handler_depth == 0) {
+        // Only the runner can end a command; nothing else may be unwound.
+        std::fprintf(stderr, "abort_command(%d) called while no command runs\n", static_cast<int>(code));
+        std::abort();
+    }
+    throw CommandAbort{code};
+}
+
+const char* current_modifier_file() { return current_command ? current_command->command_name : nullptr; }
+
+int run_command(MenuGroup* group, MenuItem* item, ValueNode* values) {
+    CmdHooks& h = cmd_hooks();
+    const bool macro = kmac_is_running();
+    if (pending_highlight_count > 0) {
+        for (int i = 0; i < pending_highlight_count; ++i)
+            if (h.redraw_entity) h.redraw_entity(pending_highlights[i], 1);
+        std::free(pending_highlights);
+        pending_highlights = nullptr;
+        pending_highlight_count = 0;
+    }
+    if (!item || !item->handler) {
+        prompt_show_msg(25);
+        return 1;
+    }
+    record_command_line();
+    const std::string group_word = group && group->verb ? group->verb : "";
+    const std::string command_word = item->object ? item->object : "";
+    if (macro) {
+        if (h.undo_ignore) h.undo_ignore(1);
+    } else {
+        if (h.undo_ignore) h.undo_ignore(0);
+        if (h.undo_begin) h.undo_begin((group_word + " " + command_word).c_str());
+    }
+    prompt_write(("\n" + group_word + " " + command_word + "... ").c_str(), 0);
+    if (!macro && !is_replaying() && h.menubar_set_sensitive) h.menubar_set_sensitive(0);
+
+    const uint32_t flag = item->flag;   // the handler may replace the menu items
+    abort_code = 0;
+    ++g_handler_depth;
+    try {
+        item->handler(values, ':');
+    } catch (const CommandAbort&) {
+        // abort_code holds the code
+    }
+    --g_handler_depth;
+    if (abort_code == ABORT_EXIT) return 0;
+
+    if (!macro && !is_replaying()) {
+        if (h.set_cursor) h.set_cursor(1, 1);
+        if (h.menubar_set_sensitive) h.menubar_set_sensitive(1);
+        if (h.status_update) h.status_update();
+        if (h.autosave_after_command) h.autosave_after_command();
+    }
+    gfxClearSys(1);
+    if (h.clear_all_tmpgfx) h.clear_all_tmpgfx();
+    if (!(flag & CMD_NO_REDRAW) && !macro && h.redraw_all) h.redraw_all();
+    prompt_write("\nCommand ?", 0);
+    return 1;
+}
+
+// ---------------------------------------------------------------- the loop
+
+void command_loop() {
+    enum { GROUP, COMMAND, MODIFIER, VALUE } level = GROUP;
+    // The group candidates are kept while the group table stays the same.
+    static KeywordList* groups = nullptr;
+    static int groups_generation = -1;
+    ModifierNode* tree = nullptr;
+    ModifierNode* current = nullptr;
+    bool dialog_used = false;
+    ReadResult rr = ReadResult::done;
+
+    command_prompt();
+    for (;;) {
+        if (rr == ReadResult::end_of_input) break;
+        switch (level) {
+        case GROUP: {
+            free_value_list();
+            if (!groups || groups_generation != menu_groups_generation) {
+                free_keyword_list(groups);
+                groups = new_keyword_list();
+                for (int i = 0; i < menu_group_count; ++i) add_keyword(groups, menu_groups[i].verb, &menu_groups[i], i);
+                groups_generation = menu_groups_generation;
+            }
+            current_group = static_cast<MenuGroup*>(select_keyword(groups, LEVEL_GROUP, &rr, nullptr));
+            if (cmd_hooks().startup_picture_end) cmd_hooks().startup_picture_end();
+            if (rr == ReadResult::done) {
+                level = COMMAND;
+            } else if (rr == ReadResult::end_of_line) {
+                command_prompt();
+            } else if (rr == ReadResult::comment_star || rr == ReadResult::comment_dot) {
+                read_line();   // a comment line: dropped
+                command_prompt();
+            }
+            break;
+        }
+        case COMMAND: {
+            KeywordList* list = new_keyword_list();
+            for (int i = 0; i < current_group->count; ++i) add_keyword(list, current_group->items[i].object, &current_group->items[i], i);
+            current_command = static_cast<MenuItem*>(select_keyword(list, LEVEL_COMMAND, &rr, nullptr));
+            free_keyword_list(list);
+            if (rr == ReadResult::done) {
+                tree = modifier_get(current_command->command_name, current_command);
+                if (!tree) queue_char(':');
+                level = MODIFIER;
+                current = nullptr;
+                dialog_used = false;
+            } else if (rr == ReadResult::abort || rr == ReadResult::end_of_line) {
+                command_prompt();
+                level = GROUP;
+            } else if (rr == ReadResult::back) {
+                erase_word();
+                level = GROUP;
+            }
+            break;
+        }
+        case MODIFIER: {
+            KeywordList* list = modifier_candidates(tree, current);
+            auto* m = static_cast<ModifierNode*>(select_keyword(list, LEVEL_MODIFIER, &rr, nullptr));
+            free_keyword_list(list);
+            switch (rr) {
+            case ReadResult::done:
+                current = m;
+                push_parameter_value(m);
+                apply_exclusions(m, true);
+                apply_enables(m, true);
+                if (m->type != ModType::FLAG) level = VALUE;
+                break;
+            case ReadResult::abort:
+            case ReadResult::end_of_line:
+                command_prompt();
+                level = GROUP;
+                break;
+            case ReadResult::back: {
+                erase_word();
+                ModifierNode* last = last_parameter_modifier(tree);
+                if (!last) {
+                    level = COMMAND;
+                } else if (last->type == ModType::FLAG) {
+                    take_back(last);
+                    pop_parameter_value();
+                    current = last;
+                } else {
+                    clear_parameter_value();
+                    current = last;
+                    level = VALUE;
+                }
+                break;
+            }
+            case ReadResult::dialog:
+                if (tree) {
+                    show_dialog(tree, current);
+                    dialog_used = true;
+                }
+                break;
+            case ReadResult::execute:
+                if (ModifierNode* missing = find_missing_parameter(tree)) {
+                    if (cmd_hooks().message_box) {
+                        cmd_hooks().message_box(23, missing->label);
+                    } else {
+                        std::string text;
+                        if (msg_text("kelda_msg", 23, text, missing->label)) prompt_show_text(text.c_str());
+                    }
+                } else {
+                    echo_char(':');
+                    if (run_command(current_group, current_command, value_list) == 0) {
+                        free_value_list();
+                        return;
+                    }
+                    command_prompt();
+                    level = GROUP;
+                }
+                break;
+            default:
+                break;
+            }
+            break;
+        }
+        case VALUE: {
+            ModifierNode* m = current;
+            char* text = nullptr;
+            std::string chosen_text;
+            if ((m->type == ModType::STRING || m->type == ModType::FILENAME || m->type == ModType::ATTRIBUTE) &&
+                (m->flags & modflag::CHOICES)) {
+                KeywordList* list = new_keyword_list();
+                for (int i = 0; i < m->choice_count; ++i)
+                    add_keyword(list, m->choices[i], reinterpret_cast<void*>(static_cast<intptr_t>(i + 1)), i);
+                void* r = select_keyword(list, LEVEL_VALUE, &rr, nullptr);
+                free_keyword_list(list);
+                if (rr == ReadResult::done) {
+                    m->chosen = static_cast<int32_t>(reinterpret_cast<intptr_t>(r) - 1);
+                    chosen_text = m->choices[m->chosen];
+                    text = chosen_text.data();
+                }
+            } else if (m->type == ModType::TOGGLE) {
+                static const char* on_off[] = {"On", "Off"};
+                KeywordList* list = new_keyword_list();
+                add_keyword(list, on_off[0], const_cast<char*>(on_off[0]), 0);
+                add_keyword(list, on_off[1], const_cast<char*>(on_off[1]), 1);
+                void* r = select_keyword(list, LEVEL_VALUE, &rr, nullptr);
+                free_keyword_list(list);
+                if (rr == ReadResult::done) {
+                    chosen_text = static_cast<const char*>(r);
+                    text = chosen_text.data();
+                }
+            } else {
+                text = read_text(LEVEL_VALUE, &rr);
+            }
+            switch (rr) {
+            case ReadResult::done: {
+                int count = 0;
+                char* seps = nullptr;
+                char** texts = parse_parameter_value(m, text, &count, &seps);
+                if (texts) {
+                    store_parameter_value(m, texts, count, seps);
+                    level = MODIFIER;
+                } else {
+                    flush_events();
+                    erase_word();
+                    if (dialog_used) {
+                        m->value_error = 1;
+                        show_dialog(tree, m);
+                    }
+                }
+                break;
+            }
+            case ReadResult::abort:
+            case ReadResult::end_of_line:
+                command_prompt();
+                level = GROUP;
+                break;
+            case ReadResult::back:
+                erase_word();
+                pop_parameter_value();
+                take_back(m);
+                level = MODIFIER;
+                break;
+            default:
+                break;
+            }
+            break;
+        }
+        }
+    }
+    free_value_list();
+}

@@ -1,0 +1,46 @@
+// The macro loader on arbitrary bytes: the file is loaded and, when it
+// loads, run for a bounded number of statements. The builtins that change
+// the file system or the process (files opened for writing, folders, the
+// working folder, temporary names) are switched off for the run.
+#include "macro/kmac.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+int polls = 0;
+
+void set_up()
+{
+    for (const char* name : {"chdir", "chmod", "mkdir", "rmdir", "unlink", "fopen", "tmpnam"})
+        kmac::kmac_install_builtin(name, nullptr);
+    kmac::kmac_host().console = [](const char*) {};
+    kmac::kmac_host().poll = [] {
+        if (++polls >= 4) kmac::kmac_stop();
+    };
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = "/tmp/fuzz_kmac_" + std::to_string(getpid()) + ".km";
+    static bool ready = (set_up(), true);
+    (void)ready;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    char buffer[4096];
+    polls = 0;
+    if (kmac::kmac_load_file(path.c_str(), buffer, sizeof buffer) == 0) {
+        for (int lines = 0; lines < 200 && kmac::kmac_next_command_line(); ++lines) {
+        }
+        kmac::kmac_stop();
+        kmac::kmac_next_command_line();
+    }
+    return 0;
+}

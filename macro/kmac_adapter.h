@@ -1,0 +1,19 @@
+// The macro interpreter in the command spine: the input reader's macro
+// hooks, console output, event polling between statements (so that the
+// stop key is seen), and the macro commands.
+#pragma once
+
+struct ValueNode;
+
+// Installs the hooks and registers the handlers of the macro commands; the
+// program calls it once at start.
+void kmac_install_hooks();
+
+// Command handlers.
+void runkmac(ValueNode* values, char terminator);
+void kminput(ValueNode* values, char terminator);
+void pastcomm(ValueNode* values, char terminator);
+
+// Stores the values of the input dialog into macro variables of level 1,
+// one variable per modifier, one element per value.
+void kminput_store_values(ValueNode* values);

@@ -1,0 +1,155 @@
+// The macro commands: `runkmac` runs a macro file (or, for a file with a
+// title line, opens the input dialog first), `kminput` runs the remembered
+// file with the dialog's values as variables, `pastcomm` does nothing.
+#include "macro/kmac_adapter.h"
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/hooks.h"
+#include "cmdproc/input.h"
+#include "cmdproc/modifiers.h"
+#include "cmdproc/runner.h"
+#include "macro/kmac.h"
+#include "platform/lumsys/lumsys.h"
+
+#include <string>
+
+namespace {
+
+constexpr int line_buffer_size = 4096;
+
+const ValueNode* option(const ValueNode* values, int id)
+{
+    for (const ValueNode* v = values; v; v = v->next)
+        if (v->option_id == id) return v;
+    return nullptr;
+}
+
+const char* option_text(const ValueNode* values, int id)
+{
+    const ValueNode* v = option(values, id);
+    if (!v || !v->values.texts) return nullptr;
+    const char* text = v->values.texts[0];
+    return text && *text ? text : nullptr;
+}
+
+// Prints a load error: the head, catalogue text n and the failed line.
+void report_load_error(const std::string& head, int n, const char* line)
+{
+    console_print(head.c_str());
+    print_message("kmac_msg", n);
+    console_print("\n");
+    if (line && *line) {
+        console_print(line);
+        console_print("\n");
+    }
+}
+
+char* line_buffer()
+{
+    char* buffer = static_cast<char*>(gfxAllocSys(line_buffer_size, 1));
+    if (buffer) buffer[0] = 0;
+    return buffer;
+}
+
+}  // namespace
+
+void kminput_store_values(ValueNode* values)
+{
+    kmac::kmac_set_scope_level(1);
+    for (const ValueNode* v = values; v; v = v->next) {
+        if (!v->name) continue;
+        kmac::KmacToken name;
+        name.kind = kmac::KT_NAME;
+        name.name = v->name;
+        const int count = v->count > 0 ? v->count : 1;
+        for (int k = 0; k < count; ++k) {
+            switch (static_cast<ModType>(v->type)) {
+            case ModType::FLAG:
+                kmac::kmac_store_variable(&name, kmac::kmac_integer(1), k);
+                break;
+            case ModType::INT: case ModType::TOGGLE: {
+                int32_t i = count > 1 && v->values.ints ? v->values.ints[k] : v->int_value;
+                kmac::kmac_store_variable(&name, kmac::kmac_integer(i), k);
+                break;
+            }
+            case ModType::REAL: {
+                double r = count > 1 && v->values.reals ? v->values.reals[k] : v->real_value;
+                kmac::kmac_store_variable(&name, kmac::kmac_number(r), k);
+                break;
+            }
+            case ModType::STRING: case ModType::FILENAME:
+                if (v->values.texts)
+                    kmac::kmac_store_variable(&name, kmac::kmac_text_value(v->values.texts[k] ? v->values.texts[k] : ""), k);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+void runkmac(ValueNode* values, char)
+{
+    const char* path = option_text(values, 1);
+    if (!path) return;
+    const std::string file = path;
+    const int echo = option(values, 2) != nullptr;
+    const bool quiet = option(values, 3) != nullptr;
+    const int was_interactive = is_interactive();
+    if (quiet) set_interactive(0);
+
+    if (const char* title = kmac::kmac_read_title(file.c_str())) {
+        kmac::runkmac_set_arguments(title, file.c_str(), echo);
+        push_string("input kmac @");
+        abort_command(0);
+    }
+    char* buffer = line_buffer();
+    if (!buffer) abort_command(0);
+    int n = kmac::kmac_load_file(file.c_str(), buffer, line_buffer_size);
+    if (n) {
+        // Nothing runs, so nothing would give the interactive flag back.
+        if (quiet) set_interactive(was_interactive);
+        if (n == 60 && is_interactive() && cmd_hooks().io_message) cmd_hooks().io_message(file.c_str(), 1);
+        report_load_error("\nerror (" + std::to_string(n) + "): ", n, buffer);
+        abort_command(0);
+    }
+    if (!echo) set_echo(0);
+}
+
+void kminput(ValueNode* values, char)
+{
+    int echo = 1;
+    const char* remembered = kmac::kminput_arguments(&echo);
+    if (!remembered || !*remembered) return;
+    const std::string file = remembered;
+    char* buffer = line_buffer();
+    if (!buffer) abort_command(0);
+    int n = kmac::kmac_load_file(file.c_str(), buffer, line_buffer_size);
+    if (n) {
+        report_load_error("\nerror: ", n, buffer);
+        abort_command(0);
+    }
+    kminput_store_values(values);
+    if (!echo) set_echo(0);
+}
+
+void pastcomm(ValueNode*, char) {}
+
+void kmac_install_hooks()
+{
+    CmdHooks& h = cmd_hooks();
+    h.kmac_is_running = [] { return kmac::kmac_is_running(); };
+    h.kmac_user_turn = [] { return kmac::kmac_user_turn(); };
+    h.kmac_next_command_line = [] { return kmac::kmac_next_command_line(); };
+    h.runkmac_macro_name = [] { return kmac::runkmac_macro_name(); };
+    kmac::KmacHost& host = kmac::kmac_host();
+    host.console = [](const char* text) { console_print(text); };
+    host.poll = [] {
+        if (auto flush = cmd_hooks().flush_window_input) flush();
+    };
+    kmac::kmac_init_builtins();
+    register_command_handler("runkmac", runkmac);
+    register_command_handler("kminput", kminput);
+    register_command_handler("pastcomm", pastcomm);
+}

@@ -1,0 +1,201 @@
+// Undo steps.  Every change the library makes to an entity first records the
+// entity as it stood when the command's step began (the first record per
+// entity and step wins), so undoing a step puts each entity it touched back
+// exactly, partners of links and attribute definitions included.  The
+// explicit dbStackUndo calls of the commands cover the changes made in place
+// through dbGetSrecData.
+#include <algorithm>
+
+#include "platform/lumdb/internal.h"
+
+namespace lumdb {
+
+namespace {
+bool g_ignore = false;
+int g_max_steps = 100;
+
+Snapshot takeSnapshot(const Entity& en) {
+    Snapshot s;
+    s.type = en.header.type;
+    s.layer = en.header.layer;
+    s.viewport = en.header.viewport;
+    s.depth = en.header.depth;
+    s.selection = en.header.selection;
+    s.base = en.base;
+    s.flags = en.flags;
+    s.attr_type = en.attr_type;
+    s.records.reserve(en.records.size());
+    for (const auto& r : en.records) {
+        Record c;
+        c.type = r->type;
+        c.sub = r->sub;
+        c.bytes = r->bytes;
+        s.records.push_back(std::move(c));
+    }
+    return s;
+}
+
+void putBack(LumdbState* s, int e, const Snapshot& snap) {
+    Entity* en = entity(s, e);
+    if (!en) {
+        en = createEntity(s, e);
+        en->header.selection = snap.selection;
+    }
+    en->header.type = snap.type;
+    en->header.layer = snap.layer;
+    en->header.viewport = snap.viewport;
+    en->header.depth = snap.depth;
+    en->base = snap.base;
+    en->flags = static_cast<uint16_t>((en->flags & ~kStoredFlags) | (snap.flags & kStoredFlags));
+    en->attr_type = snap.attr_type;
+    en->records.clear();
+    en->members.reset();
+    for (const Record& r : snap.records) {
+        auto c = std::make_unique<Record>();
+        c->type = r.type;
+        c->sub = r.sub;
+        c->bytes = r.bytes;
+        c->sync();
+        en->records.push_back(std::move(c));
+    }
+    refreshViewport(s, e);
+}
+
+bool recording(LumdbState* s) {
+    return s && !g_ignore && !s->restoring && s->step_open && g_max_steps > 0 && !s->steps.empty();
+}
+
+Step* openStep(LumdbState* s) { return s->steps.back().get(); }
+
+void trimSteps(LumdbState* s) {
+    while (static_cast<int>(s->steps.size()) > std::max(g_max_steps, 0)) s->steps.erase(s->steps.begin());
+    if (s->steps.empty()) s->step_open = false;
+}
+
+void newStep(LumdbState* s, const char* label) {
+    if (s->step_open && !s->steps.empty() && openStep(s)->entries.empty()) {
+        openStep(s)->label = label ? label : "";
+        return;
+    }
+    auto st = std::make_unique<Step>();
+    st->label = label ? label : "";
+    s->steps.push_back(std::move(st));
+    s->step_open = true;
+    trimSteps(s);
+}
+
+void record(DrawingContext* d, int e, bool created) {
+    LumdbState* s = state(d);
+    if (!recording(s)) return;
+    Step* st = openStep(s);
+    if (st->index.count(e)) return;
+    UndoEntry u;
+    u.entity = e;
+    u.created = created;
+    if (!created) {
+        Entity* en = entity(s, e);
+        if (!en) return;
+        flushViewport(s, e);
+        u.before = takeSnapshot(*en);
+    }
+    st->index.emplace(e, st->entries.size());
+    st->entries.push_back(std::move(u));
+}
+
+// Drops empty steps from the newest end (the open one included).
+void dropEmpty(LumdbState* s) {
+    while (!s->steps.empty() && s->steps.back()->entries.empty()) {
+        s->steps.pop_back();
+        s->step_open = false;
+    }
+}
+
+}  // namespace
+
+void touch(DrawingContext* d, int e) { record(d, e, false); }
+void noteCreated(DrawingContext* d, int e) { record(d, e, true); }
+
+void clearUndo(LumdbState* s) {
+    if (!s) return;
+    s->steps.clear();
+    s->step_open = false;
+    s->changes = 0;
+}
+
+}  // namespace lumdb
+
+using namespace lumdb;
+
+void dbUndoIgnore(int flag) { g_ignore = flag != 0; }
+
+int dbInitUndo(DrawingContext* d, const char* label) {
+    LumdbState* s = state(d);
+    if (!s) return 0;
+    makeOpen(d);
+    if (g_ignore || g_max_steps <= 0) return 1;
+    newStep(s, label);
+    return 1;
+}
+
+int dbStackUndo(DrawingContext* d, int e, int kind) {
+    LumdbState* s = state(d);
+    if (!s || kind < kUndoCreated || kind > kUndoViewport) return 0;
+    if (kind != kUndoCreated && !entity(s, e)) return 0;
+    ++s->changes;
+    if (g_ignore || g_max_steps <= 0) return 1;
+    if (!s->step_open) newStep(s, nullptr);
+    record(d, e, kind == kUndoCreated);
+    return 1;
+}
+
+int dbUndoLast(DrawingContext* d) {
+    LumdbState* s = state(d);
+    if (!s) return 0;
+    dropEmpty(s);
+    if (s->steps.empty()) return 0;
+    std::unique_ptr<Step> st = std::move(s->steps.back());
+    s->steps.pop_back();
+    s->step_open = false;
+    s->restoring = true;
+    // Entities that did not exist when the step began go first, so that a
+    // number freed and taken again within the step comes back as it was.
+    for (auto it = st->entries.rbegin(); it != st->entries.rend(); ++it)
+        if (it->created) destroyEntity(d, s, it->entity);
+    for (auto it = st->entries.rbegin(); it != st->entries.rend(); ++it)
+        if (!it->created) putBack(s, it->entity, it->before);
+    s->restoring = false;
+    for (const UndoEntry& u : st->entries)
+        if (!u.created) dbRegen(d, u.entity);
+    ++s->changes;
+    return std::max<int>(1, static_cast<int>(st->entries.size()));
+}
+
+int dbUndoLast() { return dbUndoLast(openDrawing()); }
+
+const UndoStep* dbUndoRoot(int* steps, int* changes) {
+    LumdbState* s = state(openDrawing());
+    const UndoStep* newest = nullptr;
+    int n = 0;
+    if (s) {
+        for (auto& st : s->steps) {
+            if (st->entries.empty()) continue;
+            st->pub.label = st->label.c_str();
+            st->pub.next = newest;
+            newest = &st->pub;
+            ++n;
+        }
+    }
+    if (steps) *steps = n;
+    if (changes) *changes = s ? s->changes : 0;
+    return newest;
+}
+
+void dbSetUndoSize(int n) {
+    g_max_steps = std::max(n, 0);
+    if (LumdbState* s = state(openDrawing())) trimSteps(s);
+}
+
+void dbClearUndo(DrawingContext* d) {
+    LumdbState* s = state(d);
+    clearUndo(s);
+}

@@ -1,0 +1,239 @@
+// lumsys: the system library.
+//
+// Short-lived memory pools, message catalogues, the text tokenizer, line
+// readers, environment substitution, wild-card matching, folder listings,
+// sleeping, the data-folder look-up and the path helper. Plain C++, no Qt.
+// The parameter-file reader is declared in pfile.h (included below) and the
+// analytic curves in curves/curves.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#if __has_include("platform/lumsys/pfile.h")
+#include "platform/lumsys/pfile.h"
+#endif
+
+// ---------------------------------------------------------------------------
+// Short-lived pools
+//
+// A pool is a set of blocks that is released at once. The command runner
+// clears pool 1 after every command (gfxClearSys(1)), so no block of pool 1
+// outlives its command. Blocks are zero-filled when allocated; a block grown
+// by gfxReallocSys keeps its contents and its new bytes are zero.
+// Any pool number may be used; blocks belong to the pool they were made in.
+
+// A new block of `size` bytes (a size of 0 gives a valid 1-byte block), or
+// null when memory is exhausted or the size is above 1 TiB.
+void* gfxAllocSys(std::size_t size, int pool);
+
+// Resizes a block of the pool, keeping its contents; a null block allocates.
+// Returns the (possibly moved) block, or null when memory is exhausted or the
+// block does not belong to the pool (the old block is then left as it was).
+void* gfxReallocSys(void* block, std::size_t size, int pool);
+
+// Frees *block (when it belongs to the pool) and sets *block to null. A null
+// or foreign block is left alone (and *block is still set to null).
+void gfxFreeSys(void** block, int pool);
+
+template <class T>
+inline void gfxFreeSys(T** block, int pool)
+{
+    if (!block) return;
+    void* p = const_cast<void*>(static_cast<const void*>(*block));
+    gfxFreeSys(&p, pool);
+    *block = nullptr;
+}
+
+// Frees every block left in the pool.
+void gfxClearSys(int pool);
+
+// Number of blocks the pool holds (for checks and tests).
+std::size_t gfxPoolBlockCount(int pool);
+
+// ---------------------------------------------------------------------------
+// Message catalogues
+//
+// A catalogue is the text file data/<catalogue> (app_msg, kelda_msg,
+// intf_msg, dxf_msg, ravona_msg, kmac_msg), read once and kept. One entry per
+// line: `<number> <text>`; the text is the rest of the line and uses the
+// escapes \n \t \\ \" (when it begins with a double quote and ends with one,
+// the quotes are dropped, so a text may begin or end with blanks). Empty lines
+// and lines beginning with '#' are skipped.
+//
+// The texts are outside input, so formatting is checked against the actual
+// arguments: the conversions allowed are %d %i %u %x %X %o %c (integer
+// arguments), %f %F %e %E %g %G (numbers), %s (texts) and %%, with the flags
+// "-+ #0", a width and a precision of at most 3 digits each and any of the
+// length letters h l ll z (which are ignored). A text with any other
+// conversion (%n, %p, '*', '$', ...), with more conversions than arguments or
+// with %s against a number (or a number conversion against a text) is
+// refused: the look-up gives null, as for a missing entry, and the refusal
+// is written once to the standard error stream. A null text argument prints
+// as "(null)". The result is at most 64 KiB.
+//
+// The formatted text is a block of pool 1: it stays valid until the runner
+// clears the pool after the command; copy it to keep it longer.
+
+// One argument of a message: an integer, a real or a text.
+struct MsgArg {
+    enum Kind { Int, Real, Text };
+    Kind kind = Int;
+    long long integer = 0;
+    double real = 0.0;
+    const char* text = nullptr;
+
+    MsgArg() = default;
+    template <class T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>, int> = 0>
+    MsgArg(T v) : kind(Int), integer(static_cast<long long>(v)) {}
+    MsgArg(float v) : kind(Real), real(v) {}
+    MsgArg(double v) : kind(Real), real(v) {}
+    MsgArg(const char* v) : kind(Text), text(v) {}
+    MsgArg(char* v) : kind(Text), text(v) {}
+    MsgArg(std::nullptr_t) : kind(Text), text(nullptr) {}
+    MsgArg(const std::string& v) : kind(Text), text(v.c_str()) {}
+};
+
+// The entry `number` of the catalogue formatted with the arguments, or null
+// for a missing catalogue, a missing entry or a refused text.
+char* gfxGetMsgText_va(const char* catalogue, int number, const MsgArg* args, int count);
+
+inline char* gfxGetMsgText_va(const char* catalogue, int number, std::initializer_list<MsgArg> args)
+{
+    return gfxGetMsgText_va(catalogue, number, args.begin(), static_cast<int>(args.size()));
+}
+
+// gfxGetMsgText(catalogue, number, arguments...): arguments are integers,
+// enums, reals or texts (const char*, char*, std::string). A caller that
+// forwards its own arguments (print_message) is a template as well:
+//   template <class... A> void f(const char* c, int n, const A&... a)
+//   { char* t = gfxGetMsgText(c, n, a...); ... }
+template <class... A>
+inline char* gfxGetMsgText(const char* catalogue, int number, const A&... args)
+{
+    const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
+    return gfxGetMsgText_va(catalogue, number, list, static_cast<int>(sizeof...(A)));
+}
+
+// ---------------------------------------------------------------------------
+// Tokenizer
+//
+// gfxTokenize(text, separators) splits a text into tokens. Blanks (space,
+// tab, CR, LF) end a token and are never tokens themselves; each character of
+// `separators` that is not a blank is a one-character separator token (kind
+// 5); null or "" for `separators` means blanks only. A double quote at the
+// start of a token opens a quoted text that runs to the next double quote
+// (or the end of the text) and may hold blanks and separators: it is a word
+// with `quoted` 1, whatever it holds. Any other run of characters is an
+// integer (optional sign and decimal digits, within the range of long), a
+// real (optional sign, digits with a decimal point and/or an exponent, read
+// in the "C" locale; an integer beyond long is read as a real, a real beyond
+// the range of double is a word) or else a word.
+//
+// The list always ends with an end node (kind -1, text ""); an empty or
+// blank text gives the end node alone. A null text gives null. The list is
+// ordinary heap memory: free it with gfxFreeLexToken.
+
+enum LexKind { LEX_WORD = 2, LEX_INTEGER = 3, LEX_REAL = 4, LEX_SEPARATOR = 5, LEX_END = -1 };
+
+struct LexToken {
+    LexToken* next;  // null after the end node
+    int kind;        // LexKind
+    int quoted;      // 1 for a quoted text
+    long integer;    // kind 3: the value; kind 4: the value truncated (0 out of range)
+    double real;     // kinds 3 and 4: the value
+    char* text;      // the token as written (quoted: without the quotes)
+};
+
+LexToken* gfxTokenize(const char* text, const char* separators);
+
+// Frees a whole list and sets *list to null.
+void gfxFreeLexToken(LexToken** list);
+
+// ---------------------------------------------------------------------------
+// Line readers
+//
+// Both read the next line of `file` into `buffer` (at most size-1 characters
+// and a terminator) and return the number of characters stored, or -1 at
+// the end of the file (or for a null file or buffer, or a size below 1). The
+// line end ("\n" or "\r\n") is removed; the last line needs no line end. A
+// longer line is cut at size-1 characters and the rest of it is skipped.
+// Lines whose first non-blank character is the comment character (0: none)
+// are skipped, and so are empty lines.
+//
+// gfxReadNextLineVanilla returns the other lines as they stand.
+// gfxReadNextLine also removes a comment that begins later in the line (a
+// comment character outside double quotes) and the blanks at both ends,
+// skipping lines that are left empty.
+//
+// gfxCleanupRead() resets the readers' state (call it before reading a new
+// file); the readers are not meant for two files read in turns.
+
+void gfxCleanupRead();
+int gfxReadNextLine(FILE* file, char* buffer, int size, int comment);
+int gfxReadNextLineVanilla(FILE* file, char* buffer, int size, int comment);
+
+// ---------------------------------------------------------------------------
+// Texts
+
+// Replaces environment references in place: "$NAME" or "${NAME}", NAME made
+// of letters, digits and '_'. A reference to an unset variable stays as
+// typed; values are not expanded again. The result stays within `size` bytes
+// (a longer result is cut at size-1 characters) and is always terminated.
+// `flag` is accepted for the callers' sake and changes nothing. Returns 0, or
+// 1 when the result was cut.
+int gfxSubEnvs(char* buffer, int size, int flag);
+
+// Non-zero for a null or empty text.
+int gfxEmptyString(const char* text);
+
+// Non-zero when the whole text matches the pattern: '*' stands for any run of
+// characters (also none), '?' for any one character; every other character
+// stands for itself (case counts). Null text or pattern: 0.
+int gfxPatternMatch(const char* text, const char* pattern);
+
+// ---------------------------------------------------------------------------
+// Folders
+
+// Lists `folder`: the names of its files that match `pattern`
+// (gfxPatternMatch without regard to case; null or "" lists every file) and,
+// when `folders` is not null, the names of its sub-folders (all of them but
+// links to folders, so that a caller walking the tree never loops). Both
+// lists are sorted by plain byte comparison.
+// With `flag` 0 the names are bare; otherwise each is the folder joined with
+// the name (path_join). The arrays and names are heap memory: free them with
+// gfxFreeFileListing. Returns 0, or -1 when the folder cannot be read (the
+// counts are then 0 and the lists null).
+int gfxGenerateFileListing(const char* folder, const char* pattern, int flag,
+                           char*** names, int* count, char*** folders, int* folder_count);
+
+// Frees a list made by gfxGenerateFileListing and sets *names to null.
+void gfxFreeFileListing(char*** names, int count);
+
+// ---------------------------------------------------------------------------
+// Other services
+
+// Waits n seconds (nothing for n <= 0).
+void gfxSleep(int seconds);
+
+// The data folder: $QUARN_DATA when set and not empty, else the folder
+// "data" beside the executable, else "../data" from the executable's folder.
+// Null when the chosen folder does not exist. The text stays valid for the
+// whole run.
+const char* get_gfxdata();
+
+// Joins a folder and a name with '/'. Both separators are accepted in either
+// part ('\\' becomes '/'); a name beginning with a separator is absolute and
+// is returned alone; an empty folder gives the name alone (with its
+// separators turned to '/'). Doubled separators at the joint are merged.
+std::string path_join(std::string_view folder, std::string_view name);
+
+template <class... R>
+inline std::string path_join(std::string_view folder, std::string_view name, std::string_view next, R... rest)
+{
+    return path_join(path_join(folder, name), next, rest...);
+}

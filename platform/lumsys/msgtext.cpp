@@ -1,0 +1,256 @@
+// Message catalogues: one text file per catalogue in the data folder, read
+// once, with every text checked against its arguments when it is formatted.
+#include "platform/lumsys/lumsys.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMaxMessage = 64 * 1024;
+
+using Catalogue = std::map<int, std::string>;
+
+struct Catalogues {
+    std::mutex lock;
+    // Keyed by the file's path; a null catalogue marks a missing file.
+    std::map<std::string, std::unique_ptr<Catalogue>> loaded;
+    std::set<std::pair<std::string, int>> refused;  // reported once each
+};
+
+Catalogues& catalogues()
+{
+    static Catalogues c;
+    return c;
+}
+
+// A catalogue is named by a plain file name of the data folder.
+bool valid_catalogue_name(const char* name)
+{
+    if (!name || !*name || name[0] == '.') return false;
+    for (const char* p = name; *p; ++p) {
+        const char c = *p;
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string unescape(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            const char n = s[i + 1];
+            if (n == 'n') { out += '\n'; ++i; continue; }
+            if (n == 't') { out += '\t'; ++i; continue; }
+            if (n == '\\') { out += '\\'; ++i; continue; }
+            if (n == '"') { out += '"'; ++i; continue; }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+// A text wrapped in double quotes (the closing one not escaped) loses them.
+std::string strip_quotes(const std::string& s)
+{
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+        std::size_t backslashes = 0;
+        for (std::size_t i = s.size() - 1; i > 1 && s[i - 1] == '\\'; --i) ++backslashes;
+        if (backslashes % 2 == 0) return s.substr(1, s.size() - 2);
+    }
+    return s;
+}
+
+std::unique_ptr<Catalogue> load_catalogue(const std::string& path, const char* name)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    auto cat = std::make_unique<Catalogue>();
+    std::string line;
+    int line_no = 0;
+    while (std::getline(in, line)) {
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::size_t i = line.find_first_not_of(" \t");
+        if (i == std::string::npos || line[i] == '#') continue;
+        int number = 0;
+        auto r = std::from_chars(line.data() + i, line.data() + line.size(), number);
+        const std::size_t after = static_cast<std::size_t>(r.ptr - line.data());
+        if (r.ec != std::errc() || number < 0 || (after < line.size() && line[after] != ' ' && line[after] != '\t')) {
+            std::fprintf(stderr, "Message catalogue %s, line %d: no message number, line ignored.\n", name, line_no);
+            continue;
+        }
+        std::size_t text_start = line.find_first_not_of(" \t", after);
+        std::string text = text_start == std::string::npos ? std::string() : line.substr(text_start);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+        if (cat->count(number)) {
+            std::fprintf(stderr, "Message catalogue %s, line %d: message %d given twice, the first one kept.\n", name,
+                         line_no, number);
+            continue;
+        }
+        (*cat)[number] = unescape(strip_quotes(text));
+    }
+    return cat;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Formats `text` with the arguments into `out`; false when the text does not
+// fit its arguments.
+bool format_message(const std::string& text, const MsgArg* args, int count, std::string& out)
+{
+    int next = 0;
+    const std::size_t n = text.size();
+    char piece[4096];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (out.size() >= kMaxMessage) break;
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 < n && text[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        // %[flags][width][.precision][length]conversion
+        std::string spec = "%";
+        std::size_t j = i + 1;
+        int flags = 0;
+        while (j < n && text[j] != '\0' && std::strchr("-+ #0", text[j])) {
+            if (++flags > 5) return false;
+            spec += text[j++];
+        }
+        int width_digits = 0;
+        while (j < n && is_digit(text[j])) {
+            if (++width_digits > 3) return false;
+            spec += text[j++];
+        }
+        if (j < n && text[j] == '.') {
+            spec += text[j++];
+            int precision_digits = 0;
+            while (j < n && is_digit(text[j])) {
+                if (++precision_digits > 3) return false;
+                spec += text[j++];
+            }
+        }
+        // Length letters are read and dropped: the argument's own type decides.
+        if (j < n && (text[j] == 'h' || text[j] == 'l')) {
+            const char c = text[j++];
+            if (j < n && text[j] == c) ++j;
+        } else if (j < n && text[j] == 'z') {
+            ++j;
+        }
+        if (j >= n) return false;
+        const char conv = text[j];
+        if (next >= count) return false;
+        const MsgArg& a = args[next++];
+        int written = 0;
+        switch (conv) {
+        case 'd': case 'i': {
+            if (a.kind == MsgArg::Text) return false;
+            long long v = a.integer;
+            if (a.kind == MsgArg::Real) {
+                v = a.real != a.real ? 0
+                    : a.real >= 9.2e18 ? LLONG_MAX
+                    : a.real <= -9.2e18 ? LLONG_MIN
+                    : static_cast<long long>(a.real);
+            }
+            written = std::snprintf(piece, sizeof piece, (spec + "ll" + conv).c_str(), v);
+            break;
+        }
+        case 'u': case 'x': case 'X': case 'o': {
+            if (a.kind != MsgArg::Int) return false;
+            written = std::snprintf(piece, sizeof piece, (spec + "ll" + conv).c_str(),
+                                    static_cast<unsigned long long>(a.integer));
+            break;
+        }
+        case 'c': {
+            if (a.kind != MsgArg::Int) return false;
+            const char c = static_cast<char>(a.integer);
+            if (c == '\0') { written = 0; piece[0] = '\0'; break; }
+            written = std::snprintf(piece, sizeof piece, (spec + 'c').c_str(), static_cast<int>(static_cast<unsigned char>(c)));
+            break;
+        }
+        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+            if (a.kind == MsgArg::Text) return false;
+            const double v = a.kind == MsgArg::Real ? a.real : static_cast<double>(a.integer);
+            written = std::snprintf(piece, sizeof piece, (spec + conv).c_str(), v);
+            break;
+        }
+        case 's': {
+            if (a.kind != MsgArg::Text) return false;
+            written = std::snprintf(piece, sizeof piece, (spec + 's').c_str(), a.text ? a.text : "(null)");
+            break;
+        }
+        default:
+            return false;
+        }
+        if (written < 0) return false;
+        // A text argument may be longer than the scratch piece: copy it whole.
+        if (conv == 's' && static_cast<std::size_t>(written) >= sizeof piece) {
+            std::string s = a.text ? a.text : "(null)";
+            std::vector<char> big(static_cast<std::size_t>(written) + 1);
+            std::snprintf(big.data(), big.size(), (spec + 's').c_str(), s.c_str());
+            out.append(big.data(), static_cast<std::size_t>(written));
+        } else {
+            out.append(piece, std::min(static_cast<std::size_t>(written), sizeof piece - 1));
+        }
+        i = j;
+    }
+    if (out.size() > kMaxMessage) out.resize(kMaxMessage);
+    return true;
+}
+
+}  // namespace
+
+char* gfxGetMsgText_va(const char* catalogue, int number, const MsgArg* args, int count)
+{
+    if (!valid_catalogue_name(catalogue)) return nullptr;
+    if (count < 0 || (count > 0 && !args)) return nullptr;
+    const char* data = get_gfxdata();
+    if (!data) return nullptr;
+    const std::string path = path_join(data, catalogue);
+
+    std::string text;
+    {
+        Catalogues& c = catalogues();
+        std::lock_guard<std::mutex> guard(c.lock);
+        auto it = c.loaded.find(path);
+        if (it == c.loaded.end()) it = c.loaded.emplace(path, load_catalogue(path, catalogue)).first;
+        if (!it->second) return nullptr;
+        auto entry = it->second->find(number);
+        if (entry == it->second->end()) return nullptr;
+        text = entry->second;
+    }
+
+    std::string out;
+    if (!format_message(text, args, count, out)) {
+        Catalogues& c = catalogues();
+        std::lock_guard<std::mutex> guard(c.lock);
+        if (c.refused.insert({path, number}).second)
+            std::fprintf(stderr, "Message %d of catalogue %s does not fit its arguments and is not shown.\n", number,
+                         catalogue);
+        return nullptr;
+    }
+    char* block = static_cast<char*>(gfxAllocSys(out.size() + 1, 1));
+    if (!block) return nullptr;
+    std::memcpy(block, out.data(), out.size());
+    block[out.size()] = '\0';
+    return block;
+}

@@ -1,0 +1,301 @@
+// Inner state of a display, shared by the scene core and the Qt painter of
+// this layer only. Other folders use lumview.h and lumview_qt.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <algorithm>
+#include <vector>
+
+#include "platform/lumview/lumview.h"
+
+namespace lumview {
+
+struct Box {
+    double x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // empty while x0 > x1
+    bool empty() const { return x0 > x1 || y0 > y1; }
+    void add(double x, double y) {
+        if (empty()) {
+            x0 = x1 = x;
+            y0 = y1 = y;
+            return;
+        }
+        if (x < x0) x0 = x;
+        if (x > x1) x1 = x;
+        if (y < y0) y0 = y;
+        if (y > y1) y1 = y;
+    }
+    void add(const Box& b) {
+        if (b.empty()) return;
+        add(b.x0, b.y0);
+        add(b.x1, b.y1);
+    }
+    bool intersects(const Box& b) const {
+        return !empty() && !b.empty() && x0 <= b.x1 && b.x0 <= x1 && y0 <= b.y1 && b.y0 <= y1;
+    }
+    bool inside(const Box& b) const {  // this box lies within b
+        return !empty() && !b.empty() && x0 >= b.x0 && x1 <= b.x1 && y0 >= b.y0 && y1 <= b.y1;
+    }
+};
+
+// The graphics of one element, never changed once made (an erase that is
+// painted later still sees the graphics it erased).
+struct Geometry {
+    std::vector<GfxRun> runs;                   // as handed over (gfxUserDraw replays them)
+    std::vector<std::vector<GfxPoint>> model;   // per run, the points in the view's model coordinates
+    std::string soft_font;
+    Box box;                                    // model coordinates of the view
+    GfxPoint anchor = {0, 0};                   // first point (symbol dots)
+    bool has_points = false;
+};
+
+struct Element {
+    bool alive = false;
+    uint32_t generation = 0;  // changes each time the slot is used again
+    int entity = 0;
+    int view = 0;
+    std::shared_ptr<const Geometry> geom;
+    int plain = 1, layer = 0, depth_index = 128, colour = 1, line_style = 0, weight = 1, type = 0;
+    int status = 0;
+    int draw_code = 0;      // 0 as the status bits say, 1 plain, 2 highlighted, 4 flagged, 8 erased
+    uint64_t seq = 0;       // creation order
+    Box sheet;              // sheet bounds as indexed
+    // Spatial index bookkeeping.
+    bool indexed = false, big = false;
+    int64_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
+};
+
+// Hashed uniform grid over the sheet; elements covering many cells live in
+// one list that every query looks through.
+class SpatialIndex {
+public:
+    void reset(double cell);
+    double cell() const { return cell_; }
+    void insert(std::vector<Element>& elements, int slot);
+    void remove(std::vector<Element>& elements, int slot);
+    // Calls back every indexed slot whose sheet box may meet `query` (each
+    // once). `elements` gives the slot count for the de-duplication stamps.
+    template <class F>
+    void query(std::vector<Element>& elements, const Box& q, F&& f);
+    // Too many elements cover too many cells: the cells should grow.
+    bool too_fine() const { return big_.size() > 256 && big_.size() * 8 > count_; }
+
+private:
+    static uint64_t key(int64_t x, int64_t y) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+    }
+    int64_t cell_of(double v) const;
+    double cell_ = 8.0;
+    std::unordered_map<uint64_t, std::vector<int>> cells_;
+    std::vector<int> big_;
+    std::vector<uint32_t> stamp_;
+    uint32_t stamp_now_ = 0;
+    size_t count_ = 0;
+};
+
+struct ScreenRect {
+    double x0, y0, x1, y1;
+};
+
+struct ViewState {
+    double cx, cy, ppu;  // sheet point at the window's centre, pixels per sheet unit
+};
+
+struct XorMarker {
+    int x, y, code;
+};
+
+struct Window {
+    bool exists = false;
+    LumSurface* surface = nullptr;
+    ViewState view = {420.5, 297.0, 1.0};
+    std::vector<ViewState> history;
+    size_t history_pos = 0;
+    bool full_dirty = true;
+    bool cleared = false;                   // gfxClearWindow: background only until the next redraw
+    std::vector<ScreenRect> dirty;          // patches of the back buffer
+    std::unordered_map<uint64_t, XorMarker> xor_markers;
+    int cursor_shape = 1, cursor_colour = 0;
+    double pointer_x = -1, pointer_y = -1;
+    bool pointer_in = false;
+    // The painter's back buffer; freed with the display.
+    void* painter_state = nullptr;
+    void (*painter_free)(void*) = nullptr;
+};
+
+struct TmpItem {
+    int handle = 0;
+    int group = 0;
+    int view = 0;
+    int kind = 0;                          // 1 vectors, 2 symbol, 3 element copy
+    std::vector<std::vector<GfxPoint>> lines;  // model points of the view
+    std::vector<int> line_kinds;           // GfxRunKind of each line (copies)
+    double x = 0, y = 0;
+    int code = 0;
+};
+
+struct Dynamics {
+    int active = 0;  // 1 running, 2 suspended
+    int window = 0, kind = 0;
+    double ax = 0, ay = 0, w = 0, h = 0;
+    GfxElement element = 0;
+    bool element_had_drag_bit = false;
+    double m[4] = {1, 0, 0, 1};
+};
+
+struct ViewDef {
+    bool defined = false;
+    GfxViewDefinition def;
+};
+
+}  // namespace lumview
+
+// Element handles: the slot number plus 1 in the low 20 bits, the slot's
+// generation in the 10 bits above, so that a handle kept after its element
+// went (or from an earlier display) addresses nothing.
+constexpr uint32_t kSlotBits = 20;
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+constexpr uint32_t kGenerationMask = 0x3FF;
+inline GfxElement handle_of(int slot, uint32_t generation) {
+    return static_cast<GfxElement>(((generation & kGenerationMask) << kSlotBits) | static_cast<uint32_t>(slot + 1));
+}
+inline int slot_of(GfxElement e) { return static_cast<int>(static_cast<uint32_t>(e) & kSlotMask) - 1; }
+
+struct GfxDisplayRec {
+    lumview::Window windows[GFX_MAX_WINDOWS];
+    lumview::ViewDef views[GFX_MAX_VIEWS];
+    std::vector<lumview::Element> elements;  // by slot (see handle_of)
+    uint32_t first_generation = 0;           // of new slots: differs between displays
+    std::vector<int> free_slots;
+    int live_elements = 0;
+    uint64_t next_seq = 1;
+    lumview::SpatialIndex index;
+    uint32_t colours[GFX_COLOUR_COUNT] = {};
+    uint8_t layer_mask[256];
+    uint8_t depth_mask[256];
+    bool reverse_order = false;
+    int symbol_mode = 0;   // 0 on, 1 off, 2 dots
+    bool frames = false;
+    double orientations[4][9] = {};
+    bool orientation_set[4] = {};
+    std::string background_name;
+    int background_fit = 0;
+    double background_corners[4] = {};
+    uint64_t background_serial = 0;  // changes with every new background
+    std::vector<GfxSoftFont> soft_fonts;
+    std::vector<lumview::TmpItem> tmp;
+    int next_tmp_handle = 1;
+    lumview::Dynamics dyn;
+    std::vector<lumview::Dynamics> dyn_stack;
+    lumview::Box extents;
+    GfxExposeCallback expose = nullptr;
+    void* expose_data = nullptr;
+    bool in_expose = false;
+};
+
+namespace lumview {
+
+// Sheet point of a model point of the view (identity for views without
+// definition).
+// The live element of a handle, or null.
+inline Element* element_of(GfxDisplayRec* d, GfxElement e) {
+    if (!d || e <= 0) return nullptr;
+    int slot = slot_of(e);
+    if (slot < 0 || static_cast<size_t>(slot) >= d->elements.size()) return nullptr;
+    Element& el = d->elements[slot];
+    if (!el.alive || handle_of(slot, el.generation) != e) return nullptr;
+    return &el;
+}
+
+inline void view_to_sheet(const GfxDisplayRec* d, int view, double x, double y, double* sx, double* sy) {
+    const ViewDef& v = d->views[view];
+    if (!v.defined) {
+        *sx = x;
+        *sy = y;
+        return;
+    }
+    *sx = v.def.sheet_x + (x + v.def.origin_x) / v.def.scale;
+    *sy = v.def.sheet_y + (y + v.def.origin_y) / v.def.scale;
+}
+inline void sheet_to_view(const GfxDisplayRec* d, int view, double x, double y, double* mx, double* my) {
+    const ViewDef& v = d->views[view];
+    if (!v.defined) {
+        *mx = x;
+        *my = y;
+        return;
+    }
+    *mx = (x - v.def.sheet_x) * v.def.scale - v.def.origin_x;
+    *my = (y - v.def.sheet_y) * v.def.scale - v.def.origin_y;
+}
+// Sheet rectangle of a defined view's window.
+Box view_sheet_box(const GfxDisplayRec* d, int view);
+bool view_shown(const GfxDisplayRec* d, int view);
+
+// Window size in pixels (at least 1 x 1).
+void window_size(const Window& w, int* width, int* height);
+inline void sheet_to_screen(const Window& w, int width, int height, double x, double y, double* sx, double* sy) {
+    *sx = width / 2.0 + (x - w.view.cx) * w.view.ppu;
+    *sy = height / 2.0 - (y - w.view.cy) * w.view.ppu;
+}
+inline void screen_to_sheet(const Window& w, int width, int height, double sx, double sy, double* x, double* y) {
+    *x = w.view.cx + (sx - width / 2.0) / w.view.ppu;
+    *y = w.view.cy - (sy - height / 2.0) / w.view.ppu;
+}
+Box window_sheet_box(const Window& w);
+
+// Whether the element belongs to the static picture now.
+bool element_drawn(const GfxDisplayRec* d, const Element& e);
+// Whether masks, view and symbol switches let it be found (blanked: also
+// elements with status bit 2).
+bool element_findable(const GfxDisplayRec* d, const Element& e, bool blanked_too);
+// Draw-order key: elements with a smaller key are painted first.
+uint64_t draw_key(const GfxDisplayRec* d, const Element& e);
+// The look: 0 plain, 1 highlighted, 2 flagged.
+int element_look(const Element& e);
+
+const GfxSoftFont* find_soft_font(const GfxDisplayRec* d, const std::string& name);
+
+// Set by the Qt painter when it is linked in: whether a file holds a picture
+// it can read.
+extern bool (*image_probe)(const char* path);
+
+template <class F>
+void SpatialIndex::query(std::vector<Element>& elements, const Box& q, F&& f) {
+    if (q.empty() || count_ == 0) return;
+    if (stamp_.size() < elements.size()) stamp_.resize(elements.size(), 0);
+    if (++stamp_now_ == 0) {
+        std::fill(stamp_.begin(), stamp_.end(), 0);
+        stamp_now_ = 1;
+    }
+    for (int s : big_)
+        if (elements[s].sheet.intersects(q)) f(s);
+    int64_t x0 = cell_of(q.x0), x1 = cell_of(q.x1), y0 = cell_of(q.y0), y1 = cell_of(q.y1);
+    double cells = (double(x1 - x0) + 1) * (double(y1 - y0) + 1);
+    if (cells > double(cells_.size())) {
+        // A query wider than the occupied cells: walk the cells instead.
+        for (auto& [k, list] : cells_) {
+            int64_t cx = static_cast<int32_t>(k >> 32), cy = static_cast<int32_t>(k & 0xffffffffu);
+            if (cx < x0 || cx > x1 || cy < y0 || cy > y1) continue;
+            for (int s : list) {
+                if (stamp_[s] == stamp_now_) continue;
+                stamp_[s] = stamp_now_;
+                if (elements[s].sheet.intersects(q)) f(s);
+            }
+        }
+        return;
+    }
+    for (int64_t cx = x0; cx <= x1; ++cx)
+        for (int64_t cy = y0; cy <= y1; ++cy) {
+            auto it = cells_.find(key(cx, cy));
+            if (it == cells_.end()) continue;
+            for (int s : it->second) {
+                if (stamp_[s] == stamp_now_) continue;
+                stamp_[s] = stamp_now_;
+                if (elements[s].sheet.intersects(q)) f(s);
+            }
+        }
+}
+
+}  // namespace lumview

@@ -1,0 +1,396 @@
+// Spatial index and picking: near a point, in a window, in a polygon.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/lumview/lumview_internal.h"
+
+using namespace lumview;
+
+namespace {
+
+// Elements covering more cells than this go to the list every query reads.
+constexpr int64_t kMaxCellsPerElement = 64;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Index
+
+void SpatialIndex::reset(double cell) {
+    cell_ = cell > 0 && std::isfinite(cell) ? cell : 8.0;
+    cells_.clear();
+    big_.clear();
+    count_ = 0;
+}
+
+int64_t SpatialIndex::cell_of(double v) const {
+    double c = std::floor(v / cell_);
+    if (!(c > -2.0e9)) return -2000000000;
+    if (!(c < 2.0e9)) return 2000000000;
+    return static_cast<int64_t>(c);
+}
+
+void SpatialIndex::insert(std::vector<Element>& elements, int slot) {
+    Element& e = elements[slot];
+    if (e.indexed || e.sheet.empty()) return;
+    e.cx0 = cell_of(e.sheet.x0);
+    e.cx1 = cell_of(e.sheet.x1);
+    e.cy0 = cell_of(e.sheet.y0);
+    e.cy1 = cell_of(e.sheet.y1);
+    e.indexed = true;
+    ++count_;
+    if ((double(e.cx1 - e.cx0) + 1) * (double(e.cy1 - e.cy0) + 1) > double(kMaxCellsPerElement)) {
+        e.big = true;
+        big_.push_back(slot);
+        return;
+    }
+    e.big = false;
+    for (int64_t x = e.cx0; x <= e.cx1; ++x)
+        for (int64_t y = e.cy0; y <= e.cy1; ++y) cells_[key(x, y)].push_back(slot);
+}
+
+void SpatialIndex::remove(std::vector<Element>& elements, int slot) {
+    Element& e = elements[slot];
+    if (!e.indexed) return;
+    e.indexed = false;
+    --count_;
+    auto drop = [slot](std::vector<int>& list) {
+        auto it = std::find(list.begin(), list.end(), slot);
+        if (it != list.end()) {
+            *it = list.back();
+            list.pop_back();
+        }
+    };
+    if (e.big) {
+        drop(big_);
+        return;
+    }
+    for (int64_t x = e.cx0; x <= e.cx1; ++x)
+        for (int64_t y = e.cy0; y <= e.cy1; ++y) {
+            auto it = cells_.find(key(x, y));
+            if (it == cells_.end()) continue;
+            drop(it->second);
+            if (it->second.empty()) cells_.erase(it);
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Geometry helpers (sheet coordinates)
+
+namespace {
+
+struct P {
+    double x, y;
+};
+
+bool type_allowed(const uint8_t* types, int type) {
+    if (!types) return true;
+    return type >= 1 && type <= 64 && types[type - 1] == 1;
+}
+
+double seg_dist2(P p, P a, P b) {
+    double dx = b.x - a.x, dy = b.y - a.y;
+    double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    double qx = a.x + t * dx - p.x, qy = a.y + t * dy - p.y;
+    return qx * qx + qy * qy;
+}
+
+bool in_box(P p, const Box& b) { return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1; }
+
+// Whether segment a-b meets the box (Liang-Barsky).
+bool seg_meets_box(P a, P b, const Box& r) {
+    double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
+    auto clip = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        double t = q / p;
+        if (p < 0) {
+            if (t > t1) return false;
+            if (t > t0) t0 = t;
+        } else {
+            if (t < t0) return false;
+            if (t < t1) t1 = t;
+        }
+        return true;
+    };
+    return clip(-dx, a.x - r.x0) && clip(dx, r.x1 - a.x) && clip(-dy, a.y - r.y0) && clip(dy, r.y1 - a.y);
+}
+
+double cross(P o, P a, P b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+bool on_segment(P a, P b, P p) {
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+bool segs_meet(P a, P b, P c, P d) {
+    double d1 = cross(c, d, a), d2 = cross(c, d, b), d3 = cross(a, b, c), d4 = cross(a, b, d);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+    if (d1 == 0 && on_segment(c, d, a)) return true;
+    if (d2 == 0 && on_segment(c, d, b)) return true;
+    if (d3 == 0 && on_segment(a, b, c)) return true;
+    if (d4 == 0 && on_segment(a, b, d)) return true;
+    return false;
+}
+
+bool point_in_poly(P p, const std::vector<P>& poly) {
+    bool in = false;
+    size_t n = poly.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const P& a = poly[i];
+        const P& b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+// Calls f(a, b) for every segment of an element in sheet coordinates and
+// g(p) for every lone point (markers, single-point runs). Stops when either
+// returns true; returns whether it stopped.
+template <class Seg, class Pt>
+bool walk(const GfxDisplayRec* d, const Element& e, Seg&& f, Pt&& g) {
+    const Geometry& geom = *e.geom;
+    auto sheet = [&](const GfxPoint& m) {
+        P p;
+        view_to_sheet(d, e.view, m.x, m.y, &p.x, &p.y);
+        return p;
+    };
+    if (!e.plain && d->symbol_mode == 2) return g(sheet(geom.anchor));
+    for (size_t r = 0; r < geom.runs.size(); ++r) {
+        const std::vector<GfxPoint>& pts = geom.model[r];
+        if (pts.empty()) continue;
+        GfxRunKind kind = geom.runs[r].kind;
+        if (kind == GFX_RUN_MARKER || pts.size() == 1) {
+            for (const GfxPoint& m : pts)
+                if (g(sheet(m))) return true;
+            continue;
+        }
+        if (kind == GFX_RUN_TEXT) {
+            for (size_t i = 0; i + 1 < pts.size(); i += 2)
+                if (f(sheet(pts[i]), sheet(pts[i + 1]))) return true;
+            continue;
+        }
+        P prev = sheet(pts[0]);
+        for (size_t i = 1; i < pts.size(); ++i) {
+            P cur = sheet(pts[i]);
+            if (f(prev, cur)) return true;
+            prev = cur;
+        }
+        if (kind == GFX_RUN_POLYGON && pts.size() > 2 && f(prev, sheet(pts[0]))) return true;
+    }
+    return false;
+}
+
+// Filled polygons of an element containing the point.
+bool fill_contains(const GfxDisplayRec* d, const Element& e, P p) {
+    if (!e.plain && d->symbol_mode == 2) return false;
+    const Geometry& geom = *e.geom;
+    for (size_t r = 0; r < geom.runs.size(); ++r) {
+        if (geom.runs[r].kind != GFX_RUN_POLYGON || geom.model[r].size() < 3) continue;
+        std::vector<P> poly;
+        poly.reserve(geom.model[r].size());
+        for (const GfxPoint& m : geom.model[r]) {
+            P q;
+            view_to_sheet(d, e.view, m.x, m.y, &q.x, &q.y);
+            poly.push_back(q);
+        }
+        if (point_in_poly(p, poly)) return true;
+    }
+    return false;
+}
+
+// Sheet box that the element occupies for a selection (a dot for a symbol
+// shown as a dot).
+Box find_box(const GfxDisplayRec* d, const Element& e) {
+    if (!e.plain && d->symbol_mode == 2) {
+        Box b;
+        double x, y;
+        view_to_sheet(d, e.view, e.geom->anchor.x, e.geom->anchor.y, &x, &y);
+        b.add(x, y);
+        return b;
+    }
+    return e.sheet;
+}
+
+bool view_allowed(const Element& e, int restrict_view) { return restrict_view < 0 || e.view == restrict_view; }
+
+enum Where { INSIDE = 1, OUTSIDE = 2, CROSSING = 4 };
+
+// Where the element lies against the region; `inside_region` tests a point,
+// `edge_meets` a segment against the region's boundary or area.
+template <class InRegion, class SegMeets>
+int classify(const GfxDisplayRec* d, const Element& e, InRegion&& inside_region, SegMeets&& seg_meets) {
+    bool any_in = false, any_out = false, crossing = false;
+    walk(
+        d, e,
+        [&](P a, P b) {
+            bool ia = inside_region(a), ib = inside_region(b);
+            any_in |= ia || ib;
+            any_out |= !ia || !ib;
+            if (ia != ib || (!ia && seg_meets(a, b))) crossing = true;
+            if (ia && ib && seg_meets(a, b)) crossing = true;
+            return crossing;
+        },
+        [&](P p) {
+            if (inside_region(p)) any_in = true;
+            else any_out = true;
+            return false;
+        });
+    if (crossing || (any_in && any_out)) return CROSSING;
+    return any_in ? INSIDE : OUTSIDE;
+}
+
+int collect(const GfxDisplayRec* d, std::vector<int>& slots, int32_t* ids, int capacity) {
+    std::sort(slots.begin(), slots.end(),
+              [&](int a, int b) { return d->elements[a].seq < d->elements[b].seq; });
+    int n = 0;
+    for (int s : slots) {
+        if (n >= capacity) break;
+        ids[n++] = d->elements[s].entity;
+    }
+    return n;
+}
+
+template <class Classify>
+int select_region(GfxDisplay d, const Box& region, int mode, int restrict_view, const uint8_t* types, int32_t* ids,
+                  int capacity, Classify&& where) {
+    bool blanked = (mode & 8) != 0;
+    std::vector<int> found;
+    auto consider = [&](int s) {
+        const Element& e = d->elements[s];
+        if (!element_findable(d, e, blanked) || !type_allowed(types, e.type) || !view_allowed(e, restrict_view))
+            return;
+        if (mode & where(e)) found.push_back(s);
+    };
+    if (mode & OUTSIDE) {
+        // Outside selects from the whole drawing; only those meeting the
+        // region's box need the exact test.
+        for (size_t s = 0; s < d->elements.size(); ++s) {
+            const Element& e = d->elements[s];
+            if (!e.alive) continue;
+            if (!find_box(d, e).intersects(region)) {
+                if (element_findable(d, e, blanked) && type_allowed(types, e.type) && view_allowed(e, restrict_view))
+                    found.push_back(static_cast<int>(s));
+            } else
+                consider(static_cast<int>(s));
+        }
+    } else {
+        d->index.query(d->elements, region, consider);
+    }
+    return collect(d, found, ids, capacity);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pick near a point
+
+int gfxIdentifyEntityMloc(GfxDisplay d, double x, double y, int view, int restrict_view, const uint8_t* types,
+                          int pick_box, int mode) {
+    if (!d || view < 0 || view >= GFX_MAX_VIEWS || !std::isfinite(x) || !std::isfinite(y)) return 0;
+    if (pick_box < 1) pick_box = 1;
+    P loc;
+    view_to_sheet(d, view, x, y, &loc.x, &loc.y);
+    int best_entity = 0;
+    double best_dist = 0;  // pixels
+    uint64_t best_key = 0;
+    for (int w = 0; w < GFX_MAX_WINDOWS; ++w) {
+        const Window& win = d->windows[w];
+        if (!win.exists) continue;
+        double half = pick_box / 2.0 / win.view.ppu;
+        Box aperture;
+        aperture.add(loc.x - half, loc.y - half);
+        aperture.add(loc.x + half, loc.y + half);
+        if (!window_sheet_box(win).intersects(aperture)) continue;
+        d->index.query(d->elements, aperture, [&](int s) {
+            const Element& e = d->elements[s];
+            if (!element_findable(d, e, false) || !type_allowed(types, e.type) || !view_allowed(e, restrict_view))
+                return;
+            if (mode == 0 && (e.status & (GFX_STATUS_HIGHLIGHTED | GFX_STATUS_MARKED))) return;
+            if (e.view != 0 && d->views[e.view].defined && !in_box(loc, view_sheet_box(d, e.view))) return;
+            double best2 = -1;
+            walk(
+                d, e,
+                [&](P a, P b) {
+                    if (seg_meets_box(a, b, aperture)) {
+                        double d2 = seg_dist2(loc, a, b);
+                        if (!(d2 >= 0)) return false;  // beyond what doubles resolve
+                        if (best2 < 0 || d2 < best2) best2 = d2;
+                    }
+                    return false;
+                },
+                [&](P p) {
+                    if (in_box(p, aperture)) {
+                        double d2 = (p.x - loc.x) * (p.x - loc.x) + (p.y - loc.y) * (p.y - loc.y);
+                        if (best2 < 0 || d2 < best2) best2 = d2;
+                    }
+                    return false;
+                });
+            if (best2 < 0 && fill_contains(d, e, loc)) best2 = 0;
+            if (best2 < 0) return;
+            double dist = std::sqrt(best2) * win.view.ppu;
+            uint64_t key = draw_key(d, e);
+            if (!best_entity || dist < best_dist - 1e-9 || (std::fabs(dist - best_dist) <= 1e-9 && key > best_key)) {
+                best_entity = e.entity;
+                best_dist = dist;
+                best_key = key;
+            }
+        });
+    }
+    return best_entity;
+}
+
+// ---------------------------------------------------------------------------
+// Window and polygon selection
+
+int gfxIdentifyWindow(GfxDisplay d, int32_t* ids, int capacity, double x0, double y0, double x1, double y1,
+                      int mode, int restrict_view, const uint8_t* types) {
+    if (!d || !ids || capacity <= 0 || !(mode & 7)) return 0;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return 0;
+    Box r;
+    r.add(x0, y0);
+    r.add(x1, y1);
+    return select_region(d, r, mode, restrict_view, types, ids, capacity, [&](const Element& e) {
+        Box b = find_box(d, e);
+        if (b.inside(r)) return static_cast<int>(INSIDE);
+        if (!b.intersects(r)) return static_cast<int>(OUTSIDE);
+        return classify(
+            d, e, [&](P p) { return in_box(p, r); },
+            [&](P a, P b2) {
+                // Both ends outside: crossing when the segment passes through.
+                return !in_box(a, r) && !in_box(b2, r) && seg_meets_box(a, b2, r);
+            });
+    });
+}
+
+int gfxIdentifyPwin(GfxDisplay d, int32_t* ids, int capacity, const double* vertices, int count, int mode,
+                    int restrict_view, const uint8_t* types) {
+    if (!d || !ids || capacity <= 0 || !vertices || count < 3 || !(mode & 7)) return 0;
+    std::vector<P> poly;
+    Box r;
+    for (int i = 0; i < count; ++i) {
+        P p = {vertices[3 * i], vertices[3 * i + 1]};
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
+        poly.push_back(p);
+        r.add(p.x, p.y);
+    }
+    if (poly.size() > 1 && poly.front().x == poly.back().x && poly.front().y == poly.back().y) poly.pop_back();
+    if (poly.size() < 3) return 0;
+    return select_region(d, r, mode, restrict_view, types, ids, capacity, [&](const Element& e) {
+        Box b = find_box(d, e);
+        if (!b.intersects(r)) return static_cast<int>(OUTSIDE);
+        return classify(
+            d, e, [&](P p) { return point_in_poly(p, poly); },
+            [&](P a, P b2) {
+                Box sb;
+                sb.add(a.x, a.y);
+                sb.add(b2.x, b2.y);
+                if (!sb.intersects(r)) return false;
+                size_t n = poly.size();
+                for (size_t i = 0, j = n - 1; i < n; j = i++)
+                    if (segs_meet(a, b2, poly[j], poly[i])) return true;
+                return false;
+            });
+    });
+}

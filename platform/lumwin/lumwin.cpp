@@ -1,0 +1,1348 @@
+// lumwin: the widget layer over Qt 6 Widgets.
+#include "platform/lumwin/lumwin.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/lumwin/lumwin_qt.h"
+
+namespace {
+
+// --- process-wide state ------------------------------------------------------
+
+int g_argc = 1;
+char g_arg0[] = "quarn";
+char* g_argv[] = {g_arg0, nullptr};
+
+struct TopLevel;
+
+struct State {
+    QApplication* app = nullptr;
+    bool own_app = false;
+    TopLevel* top = nullptr;
+    GfxCloseHandler close_handler = nullptr;
+    GfxKeyProc key_proc = nullptr;
+    int test_mode = -1;  // -1: not yet read from the environment
+    bool answers_loaded = false;
+    std::deque<std::string> answers;
+    std::map<int, QTimer*> timeouts;
+    int next_timeout = 1;
+    std::string plot_file;
+    std::unique_ptr<QPageLayout> page_layout;
+    std::string title;
+    GfxWidget status = nullptr;  // the main window's status bar
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+// Texts handed out stay valid until the next call of the same getter.
+const char* keep(std::string& slot, const QString& s) {
+    slot = s.toStdString();
+    return slot.c_str();
+}
+
+QString q(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+void copy_out(char* buf, int size, const QString& text) {
+    if (!buf || size <= 0) return;
+    QByteArray b = text.toUtf8();
+    int n = b.size() < size - 1 ? static_cast<int>(b.size()) : size - 1;
+    std::memcpy(buf, b.constData(), static_cast<size_t>(n));
+    buf[n] = 0;
+}
+
+const char* kUserData = "gfx_user_data";
+
+class KeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+};
+
+struct TopLevel : public QMainWindow {
+    TopLevel() { setObjectName("toplevel"); }
+    void closeEvent(QCloseEvent* ev) override {
+        // The close handler decides: it ends the process, or the window stays.
+        ev->ignore();
+        if (st().close_handler) st().close_handler();
+    }
+};
+
+bool KeyFilter::eventFilter(QObject* obj, QEvent* ev) {
+    if (ev->type() != QEvent::KeyPress || !st().key_proc || !st().top) return false;
+    auto* w = qobject_cast<QWidget*>(obj);
+    if (!w || w->window() != st().top) return false;
+    // Text fields of the main window keep their keys.
+    if (qobject_cast<QLineEdit*>(w)) return false;
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(w); pe && !pe->isReadOnly()) return false;
+    auto* ke = static_cast<QKeyEvent*>(ev);
+    int code = gfxTranslateKey(ke->key(), ke->text().toUtf8().constData());
+    if (code < 0) return false;
+    st().key_proc(code);
+    return true;
+}
+
+bool test_mode() {
+    State& s = st();
+    if (s.test_mode < 0) {
+        const char* e = std::getenv("QUARN_TEST_MODE");
+        s.test_mode = (e && *e && std::strcmp(e, "0") != 0) ? 1 : 0;
+        if (std::getenv("QUARN_TEST_ANSWERS")) s.test_mode = 1;
+    }
+    return s.test_mode == 1;
+}
+
+void load_answers() {
+    State& s = st();
+    if (!s.answers_loaded) {
+        s.answers_loaded = true;
+        if (const char* e = std::getenv("QUARN_TEST_ANSWERS")) {
+            std::string all = e, cur;
+            for (char c : all) {
+                if (c == ',') {
+                    s.answers.push_back(cur);
+                    cur.clear();
+                } else {
+                    cur += c;
+                }
+            }
+            if (!cur.empty()) s.answers.push_back(cur);
+        }
+    }
+}
+
+// The next scripted answer; false when none is queued.
+bool next_answer(std::string& out) {
+    State& s = st();
+    load_answers();
+    if (s.answers.empty()) return false;
+    out = s.answers.front();
+    s.answers.pop_front();
+    return true;
+}
+
+bool answer_is_yes(const std::string& a) {
+    QString t = QString::fromStdString(a).trimmed().toLower();
+    return t == "yes" || t == "y" || t == "ok" || t == "1";
+}
+
+QFrame::Shape shape_for(int border) {
+    switch (border) {
+    case 106:
+    case 108:
+    case 109:
+        return QFrame::StyledPanel;
+    default:
+        return QFrame::NoFrame;
+    }
+}
+
+// Adds a new child to its parent's layout (when it has one).
+void attach(QWidget* parent, QWidget* child) {
+    if (!parent) return;
+    if (auto* sp = qobject_cast<QSplitter*>(parent)) {
+        sp->addWidget(child);
+        return;
+    }
+    if (auto* mw = qobject_cast<QMainWindow*>(parent)) {
+        if (!mw->centralWidget()) mw->setCentralWidget(child);
+        return;
+    }
+    if (parent->layout()) parent->layout()->addWidget(child);
+}
+
+QFrame* make_frame(GfxWidget parent, const char* name, int border, int margin, int spacing, bool row) {
+    QWidget* p = gfxQWidget(parent);
+    auto* f = new QFrame(p);
+    if (name) f->setObjectName(name);
+    f->setFrameShape(shape_for(border));
+    f->setFrameShadow(border == 106 ? QFrame::Sunken : QFrame::Raised);
+    QBoxLayout* l = row ? static_cast<QBoxLayout*>(new QHBoxLayout(f)) : static_cast<QBoxLayout*>(new QVBoxLayout(f));
+    l->setContentsMargins(margin, margin, margin, margin);
+    l->setSpacing(spacing);
+    l->setAlignment(row ? Qt::AlignLeft : Qt::AlignTop);
+    attach(p, f);
+    return f;
+}
+
+QColor from_bgr(unsigned c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+unsigned to_bgr(const QColor& c) {
+    return static_cast<unsigned>(c.red()) | (static_cast<unsigned>(c.green()) << 8) |
+           (static_cast<unsigned>(c.blue()) << 16);
+}
+
+// --- canvas ------------------------------------------------------------------
+
+class Canvas : public QWidget {
+public:
+    Canvas(QWidget* parent, int w, int h) : QWidget(parent), w_(w), h_(h) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAcceptDrops(true);
+        setMinimumSize(100, 80);
+    }
+    QSize sizeHint() const override { return QSize(w_, h_); }
+
+    GfxExposeProc expose = nullptr;
+    void* expose_data = nullptr;
+    GfxMouseProc mouse = nullptr;
+    void* mouse_data = nullptr;
+    GfxDropProc drop = nullptr;
+    GfxCanvasPainter painter;
+    std::function<void(int, int)> resized;
+
+protected:
+    void paintEvent(QPaintEvent* ev) override {
+        QPainter p(this);
+        if (painter) {
+            painter(p, ev->rect());
+        } else {
+            p.fillRect(ev->rect(), palette().color(QPalette::Window));
+        }
+        p.end();
+        if (pending_expose_) {
+            // The expose callback redraws the display; it runs after the
+            // paint event, never inside it.
+            pending_expose_ = false;
+            QTimer::singleShot(0, this, [this] {
+                if (expose) expose(gfxHandle(this), expose_data);
+            });
+        }
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (resized) resized(width(), height());
+        pending_expose_ = true;
+    }
+    void showEvent(QShowEvent*) override { pending_expose_ = true; }
+    void mousePressEvent(QMouseEvent* e) override { send(1, e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { send(2, e); }
+    void mouseMoveEvent(QMouseEvent* e) override { send(e->buttons() != Qt::NoButton ? 3 : 4, e); }
+    void wheelEvent(QWheelEvent* e) override {
+        if (!mouse) return;
+        GfxMouseEvent m{7, 0, static_cast<int>(e->position().x()), static_cast<int>(e->position().y()),
+                        e->angleDelta().y()};
+        mouse(gfxHandle(this), &m, mouse_data);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (drop && e->mimeData()->hasUrls()) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (!drop) return;
+        std::vector<std::string> files;
+        for (const QUrl& u : e->mimeData()->urls()) files.push_back(u.toLocalFile().toStdString());
+        std::vector<const char*> ptrs;
+        for (auto& f : files) ptrs.push_back(f.c_str());
+        drop(ptrs.data(), static_cast<int>(ptrs.size()));
+        e->acceptProposedAction();
+    }
+
+private:
+    static int button_of(Qt::MouseButton b) {
+        switch (b) {
+        case Qt::LeftButton: return 1;
+        case Qt::MiddleButton: return 2;
+        case Qt::RightButton: return 3;
+        default: return 0;
+        }
+    }
+    void send(int reason, QMouseEvent* e) {
+        if (!mouse) return;
+        int b = button_of(e->button());
+        if (reason == 3) {
+            Qt::MouseButtons bs = e->buttons();
+            b = (bs & Qt::LeftButton) ? 1 : (bs & Qt::MiddleButton) ? 2 : (bs & Qt::RightButton) ? 3 : 0;
+        }
+        GfxMouseEvent m{reason, b, static_cast<int>(e->position().x()), static_cast<int>(e->position().y()), 0};
+        mouse(gfxHandle(this), &m, mouse_data);
+    }
+    int w_, h_;
+    bool pending_expose_ = true;
+};
+
+// --- status bar --------------------------------------------------------------
+
+class StatusBar : public QStatusBar {
+public:
+    explicit StatusBar(QWidget* parent) : QStatusBar(parent) {
+        prompt = new QLabel(this);
+        prompt->setObjectName("status_prompt");
+        prompt->setTextFormat(Qt::PlainText);
+        addWidget(prompt, 1);
+        help = new QLabel(this);
+        help->setObjectName("status_help");
+        help->setTextFormat(Qt::PlainText);
+        addWidget(help, 1);
+        progress = new QProgressBar(this);
+        progress->setRange(0, 100);
+        progress->setMaximumWidth(160);
+        progress->hide();
+        addPermanentWidget(progress);
+    }
+    QLabel* prompt;
+    QLabel* help;
+    QProgressBar* progress;
+    std::vector<QLabel*> fields;
+    std::string prompt_text;
+};
+
+StatusBar* as_status(GfxWidget w) { return dynamic_cast<StatusBar*>(gfxQWidget(w)); }
+
+// --- popups ------------------------------------------------------------------
+
+class Popup : public QWidget {
+public:
+    Popup() : QWidget(st().top, Qt::Window) {
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(8, 8, 8, 8);
+    }
+    GfxCloseProc close_proc = nullptr;
+    void* close_data = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (close_proc) {
+            e->ignore();
+            close_proc(gfxHandle(this), close_data);
+        } else {
+            e->accept();
+        }
+    }
+};
+
+// Buttons with help show it as their tooltip and, while the pointer is on
+// them, in the help text of the status bar.
+class HelpFilter : public QObject {
+public:
+    HelpFilter(QObject* parent, GfxHelpProc p, void* d) : QObject(parent), proc(p), data(d) {}
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        auto* w = qobject_cast<QWidget*>(obj);
+        if (!w) return false;
+        if (ev->type() == QEvent::ToolTip || ev->type() == QEvent::Enter) {
+            if (proc) w->setToolTip(q(proc(gfxHandle(w), data)));
+            if (ev->type() == QEvent::Enter && st().status) gfxSetStatusHelp(st().status, w->toolTip().toUtf8().constData());
+        } else if (ev->type() == QEvent::Leave && st().status) {
+            gfxSetStatusHelp(st().status, "");
+        }
+        return false;
+    }
+    GfxHelpProc proc;
+    void* data;
+};
+
+QString msg_text(const char* catalogue, int number, const MsgArg* args, int count) {
+    if (char* t = gfxGetMsgText_va(catalogue, number, args, count)) {
+        QString r = QString::fromUtf8(t);
+        gfxFreeSys(&t, 1);
+        return r;
+    }
+    return QString("%1 %2").arg(q(catalogue)).arg(number);
+}
+
+QSettings& settings() {
+    static QSettings* s = nullptr;
+    if (!s) s = new QSettings(QSettings::IniFormat, QSettings::UserScope, "quarn", "quarn");
+    return *s;
+}
+
+QString reg_path(const char* key, const char* name) {
+    QString k = q(key);
+    return k.isEmpty() ? q(name) : k + "/" + q(name);
+}
+
+}  // namespace
+
+// ============================================================================
+
+QWidget* gfxQWidget(GfxWidget w) { return reinterpret_cast<QWidget*>(w); }
+GfxWidget gfxHandle(QWidget* w) { return reinterpret_cast<GfxWidget>(w); }
+
+int gfxInitialize(const char* app_name, void*, int, GfxCloseHandler close_handler) {
+    State& s = st();
+    s.close_handler = close_handler;
+    if (!QApplication::instance()) {
+        s.app = new QApplication(g_argc, g_argv);
+        s.own_app = true;
+    } else {
+        s.app = qobject_cast<QApplication*>(QApplication::instance());
+        if (!s.app) return -1;
+    }
+    // Qt has set the user's locale; every number the program reads or
+    // prints uses the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(q(app_name));
+    if (!s.top) {
+        s.top = new TopLevel();
+        s.top->setWindowTitle(q(app_name));
+        s.app->installEventFilter(new KeyFilter(s.app));
+    }
+    test_mode();
+    return 0;
+}
+
+bool gfxInitialized() { return st().top != nullptr; }
+GfxWidget gfxToplevel() { return gfxHandle(st().top); }
+
+void gfxMapToplevel(int iconic) {
+    if (!st().top) return;
+    if (iconic) st().top->showMinimized();
+    else st().top->show();
+}
+
+void gfxDestroyToplevel() {
+    if (!st().top) return;
+    delete st().top;
+    st().top = nullptr;
+}
+
+void gfxSetTitle(const char* title) {
+    st().title = title ? title : "";
+    if (st().top) st().top->setWindowTitle(q(title));
+    gfxTestTrace("title", title);
+}
+
+const char* gfxGetTitle() { return st().title.c_str(); }
+
+void gfxFlushInput() {
+    if (!st().app) return;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int gfx1Event() {
+    if (!st().app) return 0;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return 1;
+}
+
+int gfxAddTimeout(int ms, GfxTimeoutProc proc, void* data) {
+    State& s = st();
+    int id = s.next_timeout++;
+    auto* t = new QTimer();
+    t->setSingleShot(true);
+    QObject::connect(t, &QTimer::timeout, [id, proc, data] {
+        auto it = st().timeouts.find(id);
+        if (it == st().timeouts.end()) return;
+        it->second->deleteLater();
+        st().timeouts.erase(it);
+        if (proc) proc(data);
+    });
+    s.timeouts[id] = t;
+    t->start(ms < 0 ? 0 : ms);
+    return id;
+}
+
+void gfxRemoveTimeout(int id) {
+    auto it = st().timeouts.find(id);
+    if (it == st().timeouts.end()) return;
+    it->second->stop();
+    it->second->deleteLater();
+    st().timeouts.erase(it);
+}
+
+void gfxBeep() {
+    if (st().app) QApplication::beep();
+}
+
+// --- test mode -----------------------------------------------------------------
+
+void gfxSetTestMode(int on) { st().test_mode = on ? 1 : 0; }
+int gfxTestMode() { return test_mode() ? 1 : 0; }
+void gfxQueueTestAnswer(const char* answer) {
+    // The environment's answers come first.
+    load_answers();
+    st().answers.push_back(answer ? answer : "");
+}
+void gfxClearTestAnswers() {
+    st().answers.clear();
+    st().answers_loaded = true;
+}
+void gfxTestTrace(const char* what, const char* text) {
+    if (!test_mode()) return;
+    std::fprintf(stderr, "quarn-test: %s %s\n", what ? what : "", text ? text : "");
+    std::fflush(stderr);
+}
+
+namespace {
+// Menu items are QActions; their handle is a hidden QWidget per item that
+// carries the item's user data.
+class MenuItem : public QWidget {
+public:
+    MenuItem(QWidget* parent, QAction* a) : QWidget(parent), action(a) { hide(); }
+    QAction* action;
+};
+}  // namespace
+
+// --- generic widgets ---------------------------------------------------------------
+
+GfxWidget gfxCreateForm(GfxWidget parent, const char* name, int border, int margin) {
+    return gfxHandle(make_frame(parent, name, border, margin, 2, false));
+}
+GfxWidget gfxCreateRow(GfxWidget parent, const char* name, int border, int margin, int spacing) {
+    return gfxHandle(make_frame(parent, name, border, margin, spacing, true));
+}
+GfxWidget gfxCreateColumn(GfxWidget parent, const char* name, int border, int margin, int spacing) {
+    return gfxHandle(make_frame(parent, name, border, margin, spacing, false));
+}
+GfxWidget gfxCreateStub(GfxWidget parent, int width, int height, int border) {
+    QWidget* p = gfxQWidget(parent);
+    auto* f = new QFrame(p);
+    f->setFrameShape(border ? QFrame::VLine : QFrame::NoFrame);
+    f->setFrameShadow(QFrame::Sunken);
+    f->setFixedSize(width, height);
+    attach(p, f);
+    return gfxHandle(f);
+}
+
+GfxWidget gfxCreateLabel(GfxWidget parent, const char* name, const char* text, int bold) {
+    QWidget* p = gfxQWidget(parent);
+    auto* l = new QLabel(q(text), p);
+    l->setTextFormat(Qt::PlainText);
+    if (name) l->setObjectName(name);
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    attach(p, l);
+    return gfxHandle(l);
+}
+
+void gfxSetLabelText(GfxWidget label, const char* text) {
+    auto* l = qobject_cast<QLabel*>(gfxQWidget(label));
+    if (!l) return;
+    l->setText(q(text));
+    if (!l->objectName().isEmpty()) gfxTestTrace(("label " + l->objectName().toStdString()).c_str(), text);
+}
+
+const char* gfxGetLabelText(GfxWidget label) {
+    static std::string slot;
+    auto* l = qobject_cast<QLabel*>(gfxQWidget(label));
+    return keep(slot, l ? l->text() : QString());
+}
+
+GfxWidget gfxCreateButton(GfxWidget parent, const char* name, const char* text, GfxActivateProc proc, void* data) {
+    QWidget* p = gfxQWidget(parent);
+    auto* b = new QPushButton(q(text), p);
+    if (name) b->setObjectName(name);
+    QObject::connect(b, &QPushButton::clicked, [b, proc, data] {
+        if (proc) proc(gfxHandle(b), data);
+    });
+    attach(p, b);
+    return gfxHandle(b);
+}
+
+GfxWidget gfxCreateToolButton(GfxWidget parent, const char* name, const char* icon_path, const char* help,
+                              GfxActivateProc proc, void* data) {
+    if (!icon_path || !QFileInfo::exists(q(icon_path))) return nullptr;
+    QWidget* p = gfxQWidget(parent);
+    auto* b = new QToolButton(p);
+    if (name) b->setObjectName(name);
+    b->setIcon(QIcon(q(icon_path)));
+    b->setIconSize(QSize(20, 20));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    if (help && *help) {
+        b->setToolTip(q(help));
+        b->installEventFilter(new HelpFilter(b, nullptr, nullptr));
+    }
+    QObject::connect(b, &QToolButton::clicked, [b, proc, data] {
+        if (proc) proc(gfxHandle(b), data);
+    });
+    attach(p, b);
+    return gfxHandle(b);
+}
+
+void gfxSetHelpProc(GfxWidget w, GfxHelpProc proc, void* data) {
+    QWidget* qw = gfxQWidget(w);
+    if (!qw) return;
+    qw->installEventFilter(new HelpFilter(qw, proc, data));
+    if (proc) qw->setToolTip(q(proc(w, data)));
+}
+
+void gfxMapWidget(GfxWidget w) {
+    if (QWidget* qw = gfxQWidget(w)) qw->show();
+}
+void gfxUnmapWidget(GfxWidget w) {
+    if (QWidget* qw = gfxQWidget(w)) qw->hide();
+}
+int gfxIsMapped(GfxWidget w) {
+    QWidget* qw = gfxQWidget(w);
+    return qw && !qw->isHidden() ? 1 : 0;
+}
+void gfxSetSensitive(GfxWidget w, int flag) {
+    if (QWidget* qw = gfxQWidget(w)) qw->setEnabled(flag != 0);
+}
+int gfxIsSensitive(GfxWidget w) {
+    QWidget* qw = gfxQWidget(w);
+    return qw && qw->isEnabled() ? 1 : 0;
+}
+void gfxDestroyWidget(GfxWidget w) {
+    if (QWidget* qw = gfxQWidget(w)) qw->deleteLater();
+}
+void gfxSetUserData(GfxWidget w, void* data) {
+    if (QObject* o = gfxQWidget(w)) o->setProperty(kUserData, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
+}
+void* gfxGetUserData(GfxWidget w) {
+    QObject* o = gfxQWidget(w);
+    if (!o) return nullptr;
+    return reinterpret_cast<void*>(o->property(kUserData).value<quintptr>());
+}
+const char* gfxWidgetName(GfxWidget w) {
+    static std::string slot;
+    QObject* o = gfxQWidget(w);
+    return keep(slot, o ? o->objectName() : QString());
+}
+GfxWidget gfxFindWidget(GfxWidget root, const char* name) {
+    QWidget* r = root ? gfxQWidget(root) : st().top;
+    if (!r || !name) return nullptr;
+    if (r->objectName() == q(name)) return gfxHandle(r);
+    return gfxHandle(r->findChild<QWidget*>(q(name)));
+}
+void gfxSetBold(GfxWidget w, int flag) {
+    QWidget* qw = gfxQWidget(w);
+    if (!qw) return;
+    if (auto* mi = dynamic_cast<MenuItem*>(qw)) {
+        QFont f = mi->action->font();
+        f.setBold(flag != 0);
+        mi->action->setFont(f);
+        return;
+    }
+    QFont f = qw->font();
+    f.setBold(flag != 0);
+    qw->setFont(f);
+}
+void gfxWidgetSize(GfxWidget w, int* width, int* height) {
+    QWidget* qw = gfxQWidget(w);
+    if (width) *width = qw ? qw->width() : 0;
+    if (height) *height = qw ? qw->height() : 0;
+}
+void gfxSetWidgetSize(GfxWidget w, int width, int height) {
+    if (QWidget* qw = gfxQWidget(w)) qw->resize(width, height);
+}
+void gfxSetBackground(GfxWidget w, unsigned colour) {
+    QWidget* qw = gfxQWidget(w);
+    if (!qw) return;
+    QPalette p = qw->palette();
+    p.setColor(QPalette::Window, from_bgr(colour));
+    qw->setPalette(p);
+    qw->setAutoFillBackground(true);
+    qw->update();
+}
+unsigned gfxGetBackground(GfxWidget w) {
+    QWidget* qw = gfxQWidget(w);
+    return qw ? to_bgr(qw->palette().color(QPalette::Window)) : 0;
+}
+unsigned gfxGetForeground(GfxWidget w) {
+    QWidget* qw = gfxQWidget(w);
+    return qw ? to_bgr(qw->palette().color(QPalette::WindowText)) : 0;
+}
+
+GfxWidget gfxCreateSplitter(GfxWidget parent, const char* name, int vertical) {
+    QWidget* p = gfxQWidget(parent);
+    auto* s = new QSplitter(vertical ? Qt::Vertical : Qt::Horizontal, p);
+    if (name) s->setObjectName(name);
+    s->setChildrenCollapsible(false);
+    attach(p, s);
+    return gfxHandle(s);
+}
+void gfxSetSplitterSizes(GfxWidget splitter, int first, int second) {
+    if (auto* s = qobject_cast<QSplitter*>(gfxQWidget(splitter))) s->setSizes({first, second});
+}
+void gfxSetStretch(GfxWidget child, int stretch) {
+    QWidget* w = gfxQWidget(child);
+    if (!w || !w->parentWidget()) return;
+    if (auto* sp = qobject_cast<QSplitter*>(w->parentWidget())) {
+        sp->setStretchFactor(sp->indexOf(w), stretch);
+        return;
+    }
+    if (auto* l = qobject_cast<QBoxLayout*>(w->parentWidget()->layout())) {
+        l->setStretchFactor(w, stretch);
+        if (stretch > 0) {
+            // A stretched child fills the cross direction as well.
+            l->setAlignment(w, Qt::Alignment());
+            w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        }
+    }
+}
+
+GfxWidget gfxCreateMainArea(const char* name) {
+    if (!st().top) return nullptr;
+    auto* f = new QWidget(st().top);
+    if (name) f->setObjectName(name);
+    auto* l = new QVBoxLayout(f);
+    l->setContentsMargins(2, 2, 2, 2);
+    l->setSpacing(2);
+    st().top->setCentralWidget(f);
+    return gfxHandle(f);
+}
+
+// --- fields, toggles, lists, sliders ------------------------------------------------
+
+GfxWidget gfxCreateTextField(GfxWidget parent, const char* name, const char* text, int columns,
+                             GfxChangeProc changed, void* data) {
+    QWidget* p = gfxQWidget(parent);
+    auto* f = new QLineEdit(q(text), p);
+    if (name) f->setObjectName(name);
+    if (columns > 0) f->setMinimumWidth(f->fontMetrics().horizontalAdvance('0') * columns + 12);
+    QObject::connect(f, &QLineEdit::editingFinished, [f, changed, data] {
+        if (changed) changed(gfxHandle(f), data);
+    });
+    attach(p, f);
+    return gfxHandle(f);
+}
+void gfxSetFieldText(GfxWidget field, const char* text) {
+    if (auto* f = qobject_cast<QLineEdit*>(gfxQWidget(field))) f->setText(q(text));
+}
+const char* gfxGetFieldText(GfxWidget field) {
+    static std::string slot;
+    auto* f = qobject_cast<QLineEdit*>(gfxQWidget(field));
+    return keep(slot, f ? f->text() : QString());
+}
+
+GfxWidget gfxCreateToggle(GfxWidget parent, const char* name, const char* label, int state, GfxChangeProc changed,
+                          void* data) {
+    QWidget* p = gfxQWidget(parent);
+    auto* t = new QCheckBox(q(label), p);
+    if (name) t->setObjectName(name);
+    t->setChecked(state != 0);
+    QObject::connect(t, &QCheckBox::clicked, [t, changed, data] {
+        if (changed) changed(gfxHandle(t), data);
+    });
+    attach(p, t);
+    return gfxHandle(t);
+}
+void gfxSetToggleState(GfxWidget toggle, int state) {
+    if (auto* t = qobject_cast<QCheckBox*>(gfxQWidget(toggle))) t->setChecked(state != 0);
+}
+int gfxGetToggleState(GfxWidget toggle) {
+    auto* t = qobject_cast<QCheckBox*>(gfxQWidget(toggle));
+    return t && t->isChecked() ? 1 : 0;
+}
+
+GfxWidget gfxCreateList(GfxWidget parent, const char* name, int rows, GfxChangeProc select, void* data) {
+    QWidget* p = gfxQWidget(parent);
+    auto* l = new QListWidget(p);
+    if (name) l->setObjectName(name);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (rows > 0) l->setMinimumHeight(l->fontMetrics().lineSpacing() * rows + 8);
+    QObject::connect(l, &QListWidget::itemClicked, [l, select, data](QListWidgetItem*) {
+        if (select) select(gfxHandle(l), data);
+    });
+    attach(p, l);
+    return gfxHandle(l);
+}
+static QListWidget* as_list(GfxWidget w) { return qobject_cast<QListWidget*>(gfxQWidget(w)); }
+int gfxAddListItem(GfxWidget list, const char* text, int position) {
+    QListWidget* l = as_list(list);
+    if (!l) return -1;
+    if (position < 0 || position > l->count()) position = l->count();
+    l->insertItem(position, q(text));
+    return position;
+}
+void gfxClearList(GfxWidget list) {
+    if (QListWidget* l = as_list(list)) l->clear();
+}
+int gfxListCount(GfxWidget list) {
+    QListWidget* l = as_list(list);
+    return l ? l->count() : 0;
+}
+const char* gfxListItemText(GfxWidget list, int index) {
+    static std::string slot;
+    QListWidget* l = as_list(list);
+    QListWidgetItem* it = l && index >= 0 && index < l->count() ? l->item(index) : nullptr;
+    return keep(slot, it ? it->text() : QString());
+}
+int gfxListSelected(GfxWidget list) {
+    QListWidget* l = as_list(list);
+    if (!l) return -1;
+    QList<QListWidgetItem*> sel = l->selectedItems();
+    return sel.isEmpty() ? -1 : l->row(sel.front());
+}
+void gfxSelectListItem(GfxWidget list, int index) {
+    QListWidget* l = as_list(list);
+    if (!l) return;
+    l->clearSelection();
+    if (index >= 0 && index < l->count()) l->setCurrentRow(index);
+}
+
+GfxWidget gfxCreateSlider(GfxWidget parent, const char* name, int min, int max, int value, GfxChangeProc changed,
+                          void* data) {
+    QWidget* p = gfxQWidget(parent);
+    auto* sl = new QSlider(Qt::Horizontal, p);
+    if (name) sl->setObjectName(name);
+    sl->setRange(min, max);
+    sl->setValue(value);
+    QObject::connect(sl, &QSlider::valueChanged, [sl, changed, data](int) {
+        if (changed) changed(gfxHandle(sl), data);
+    });
+    attach(p, sl);
+    return gfxHandle(sl);
+}
+void gfxSetSliderValue(GfxWidget slider, int value) {
+    if (auto* sl = qobject_cast<QSlider*>(gfxQWidget(slider))) {
+        QSignalBlocker block(sl);  // a value set by the program is no user change
+        sl->setValue(value);
+    }
+}
+int gfxGetSliderValue(GfxWidget slider) {
+    auto* sl = qobject_cast<QSlider*>(gfxQWidget(slider));
+    return sl ? sl->value() : 0;
+}
+
+// --- menus ---------------------------------------------------------------------
+
+GfxWidget gfxCreateMenuBar(GfxWidget toplevel, const char* name) {
+    auto* mw = qobject_cast<QMainWindow*>(gfxQWidget(toplevel));
+    if (!mw) mw = st().top;
+    if (!mw) return nullptr;
+    QMenuBar* mb = mw->menuBar();
+    if (name) mb->setObjectName(name);
+    return gfxHandle(mb);
+}
+
+
+static GfxWidget fill_menu(QMenu* menu, const char* const* entries, int count, GfxMenuSelectProc select) {
+    for (int i = 0; i < count; ++i) {
+        QString text = q(entries[i]);
+        if (text == "-") {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(text);
+        auto* item = new MenuItem(menu, a);
+        item->setObjectName(text);
+        QObject::connect(a, &QAction::triggered, [item, select] {
+            if (select) select(gfxHandle(item), gfxGetUserData(gfxHandle(item)));
+        });
+    }
+    return gfxHandle(menu);
+}
+
+GfxWidget gfxCreatePulldownMenuWidget(GfxWidget menubar, const char* name, const char* const* entries, int count,
+                                      int position, GfxMenuSelectProc select) {
+    auto* mb = qobject_cast<QMenuBar*>(gfxQWidget(menubar));
+    if (!mb) return nullptr;
+    auto* menu = new QMenu(q(name), mb);
+    menu->setObjectName(q(name));
+    QList<QAction*> acts = mb->actions();
+    if (position >= 0 && position < acts.size()) mb->insertMenu(acts[position], menu);
+    else mb->addMenu(menu);
+    return fill_menu(menu, entries, count, select);
+}
+
+int gfxMenuItemCount(GfxWidget menu) {
+    QWidget* m = gfxQWidget(menu);
+    return m ? static_cast<int>(m->findChildren<MenuItem*>(QString(), Qt::FindDirectChildrenOnly).size()) : 0;
+}
+GfxWidget gfxMenuItem(GfxWidget menu, int index) {
+    QWidget* m = gfxQWidget(menu);
+    if (!m) return nullptr;
+    auto items = m->findChildren<MenuItem*>(QString(), Qt::FindDirectChildrenOnly);
+    if (index < 0 || index >= items.size()) return nullptr;
+    return gfxHandle(items[index]);
+}
+const char* gfxMenuItemText(GfxWidget item) {
+    static std::string slot;
+    auto* mi = dynamic_cast<MenuItem*>(gfxQWidget(item));
+    return keep(slot, mi ? mi->action->text() : QString());
+}
+void gfxActivateMenuItem(GfxWidget item) {
+    if (auto* mi = dynamic_cast<MenuItem*>(gfxQWidget(item))) mi->action->trigger();
+}
+GfxWidget gfxCreatePopupMenu(const char* name, const char* const* entries, int count, GfxMenuSelectProc select) {
+    auto* menu = new QMenu(st().top);
+    if (name) menu->setObjectName(name);
+    return fill_menu(menu, entries, count, select);
+}
+void gfxPostPopupMenu(GfxWidget menu, int x, int y) {
+    if (auto* m = qobject_cast<QMenu*>(gfxQWidget(menu))) m->popup(QPoint(x, y));
+}
+
+
+GfxWidget gfxCreatePopup(const char* name, const char* title) {
+    auto* p = new Popup();
+    if (name) p->setObjectName(name);
+    p->setWindowTitle(q(title));
+    return gfxHandle(p);
+}
+void gfxSetPopupCloseProc(GfxWidget popup, GfxCloseProc proc, void* data) {
+    if (auto* p = dynamic_cast<Popup*>(gfxQWidget(popup))) {
+        p->close_proc = proc;
+        p->close_data = data;
+    }
+}
+GfxWidget gfxCreateImage(GfxWidget parent, const char* image_path) {
+    QWidget* p = gfxQWidget(parent);
+    auto* l = new QLabel(p);
+    QPixmap pm(q(image_path));
+    if (!pm.isNull()) l->setPixmap(pm);
+    attach(p, l);
+    return gfxHandle(l);
+}
+
+// --- message boxes -------------------------------------------------------------------
+
+void gfxPopupMessageDialogButton(const char* button, const char* text, int kind) {
+    gfxTestTrace("message", text);
+    if (test_mode() || !st().app) {
+        std::string a;
+        next_answer(a);
+        return;
+    }
+    QMessageBox box(kind == 2 ? QMessageBox::Critical : kind == 1 ? QMessageBox::Warning : QMessageBox::Information,
+                    QApplication::applicationName(), q(text), QMessageBox::NoButton, st().top);
+    box.addButton(q(button ? button : "OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+void gfxPopupMessageDialog(const char* text, int kind) { gfxPopupMessageDialogButton("OK", text, kind); }
+
+int gfxPopupYesNoDialog(const char* text, const char* yes, const char* no, int default_button, int kind) {
+    if (test_mode() || !st().app) {
+        std::string a;
+        int r = next_answer(a) ? (answer_is_yes(a) ? 1 : 0) : 1;
+        gfxTestTrace(r ? "ask-yes" : "ask-no", text);
+        return r;
+    }
+    QMessageBox box(kind == 2 ? QMessageBox::Critical : kind == 1 ? QMessageBox::Warning : QMessageBox::Question,
+                    QApplication::applicationName(), q(text), QMessageBox::NoButton, st().top);
+    QPushButton* y = box.addButton(q(yes ? yes : "Yes"), QMessageBox::YesRole);
+    QPushButton* n = box.addButton(q(no ? no : "No"), QMessageBox::NoRole);
+    box.setDefaultButton(default_button == 2 ? n : y);
+    box.exec();
+    return box.clickedButton() == y ? 1 : 0;
+}
+
+int gfxPopupTextDialog(const char* prompt, const char* initial, char* buf, int size) {
+    if (test_mode() || !st().app) {
+        std::string a;
+        bool got = next_answer(a) && a != "cancel";
+        gfxTestTrace(got ? "text" : "text-cancelled", prompt);
+        if (!got) return 0;
+        copy_out(buf, size, QString::fromStdString(a));
+        return 1;
+    }
+    bool ok = false;
+    QString t = QInputDialog::getText(st().top, QApplication::applicationName(), q(prompt), QLineEdit::Normal,
+                                      q(initial), &ok);
+    if (!ok) return 0;
+    copy_out(buf, size, t);
+    return 1;
+}
+
+void gfxMessageBoxArgs(const char* catalogue, int number, const MsgArg* args, int count) {
+    gfxPopupMessageDialog(msg_text(catalogue, number, args, count).toUtf8().constData(), 0);
+}
+
+int gfxMessageConfirmArgs(const char* catalogue, int number, const MsgArg* args, int count) {
+    return gfxPopupYesNoDialog(msg_text(catalogue, number, args, count).toUtf8().constData(), "Yes", "No", 1, 0);
+}
+
+void gfxIOMessage(const char* path, int mode) {
+    QString t = mode == 2 ? QString("Cannot write the file %1.").arg(q(path))
+                          : QString("Cannot read the file %1.").arg(q(path));
+    gfxPopupMessageDialog(t.toUtf8().constData(), 1);
+}
+
+
+// --- settings -------------------------------------------------------------------
+
+int gfxReadRegdbKey(const char* key, int index, char* name, int size, int* type) {
+    QSettings& s = settings();
+    s.beginGroup(q(key));
+    QStringList keys = s.childKeys();
+    s.endGroup();
+    if (index < 0 || index >= keys.size()) {
+        if (type) *type = GFX_REG_NONE;
+        return 0;
+    }
+    copy_out(name, size, keys[index]);
+    if (type) *type = GFX_REG_STRING;
+    return 1;
+}
+
+int gfxReadRegdbValue(const char* key, const char* name, int* value) {
+    QVariant v = settings().value(reg_path(key, name));
+    if (!v.isValid()) return 0;
+    bool ok = false;
+    int n = v.toString().trimmed().toInt(&ok);
+    if (!ok) return 0;
+    if (value) *value = n;
+    return 1;
+}
+
+int gfxReadRegdbStrValue(const char* key, const char* name, char* buf, int size) {
+    QVariant v = settings().value(reg_path(key, name));
+    if (!v.isValid()) return 0;
+    copy_out(buf, size, v.toString());
+    return 1;
+}
+
+int gfxWriteRegdbValue(const char* key, const char* name, int value) {
+    settings().setValue(reg_path(key, name), value);
+    return 1;
+}
+int gfxWriteRegdbStrValue(const char* key, const char* name, const char* text) {
+    settings().setValue(reg_path(key, name), q(text));
+    return 1;
+}
+int gfxDeleteRegdbValue(const char* key, const char* name) {
+    if (!settings().contains(reg_path(key, name))) return 0;
+    settings().remove(reg_path(key, name));
+    return 1;
+}
+void gfxSyncRegdb() { settings().sync(); }
+
+// --- file finder ---------------------------------------------------------------------
+
+void gfxInitFinderTool() {}
+
+void gfxPopupFinderTool(GfxWidget parent, int mode, const char* title, const char* start, const char* filters,
+                        GfxFinderProc proc, void* data) {
+    if (test_mode() || !st().app) {
+        std::string a;
+        bool got = next_answer(a) && a != "cancel" && !a.empty();
+        gfxTestTrace(got ? "finder" : "finder-cancelled", title);
+        if (proc) proc(got ? a.c_str() : nullptr, data);
+        return;
+    }
+    QWidget* p = parent ? gfxQWidget(parent) : st().top;
+    QString filter;
+    if (filters && *filters) filter = q(filters).split(';', Qt::SkipEmptyParts).join(' ') + ";;All files (*)";
+    QString path;
+    switch (mode) {
+    case 2: path = QFileDialog::getSaveFileName(p, q(title), q(start), filter); break;
+    case 3: path = QFileDialog::getExistingDirectory(p, q(title), q(start)); break;
+    default: path = QFileDialog::getOpenFileName(p, q(title), q(start), filter); break;
+    }
+    std::string s = path.toStdString();
+    if (proc) proc(path.isEmpty() ? nullptr : s.c_str(), data);
+}
+
+// --- console ------------------------------------------------------------------------
+
+namespace {
+class Console : public QPlainTextEdit {
+public:
+    explicit Console(QWidget* parent) : QPlainTextEdit(parent) {
+        setReadOnly(true);
+        setObjectName("console");
+        setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        setUndoRedoEnabled(false);
+        setMaximumBlockCount(20000);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    std::string text_copy;
+};
+}  // namespace
+
+GfxWidget gfxCreateREConsoleWidget(GfxWidget parent, int lines, int columns) {
+    QWidget* p = gfxQWidget(parent);
+    auto* c = new Console(p);
+    QFontMetrics fm(c->font());
+    c->setMinimumHeight(fm.lineSpacing() * (lines > 0 ? lines : 4) / 2);
+    (void)columns;
+    attach(p, c);
+    return gfxHandle(c);
+}
+
+void gfxREConsoleAppend(GfxWidget console, const char* text) {
+    if (!text || !*text) return;
+    if (test_mode()) {
+        std::fputs(text, stdout);
+        std::fflush(stdout);
+    }
+    auto* c = dynamic_cast<Console*>(gfxQWidget(console));
+    if (!c) return;
+    QTextCursor cur(c->document());
+    cur.movePosition(QTextCursor::End);
+    cur.insertText(q(text));
+    QScrollBar* sb = c->verticalScrollBar();
+    sb->setValue(sb->maximum());
+}
+
+const char* gfxREConsoleText(GfxWidget console) {
+    auto* c = dynamic_cast<Console*>(gfxQWidget(console));
+    if (!c) return "";
+    c->text_copy = c->toPlainText().toStdString();
+    return c->text_copy.c_str();
+}
+
+void gfxREConsoleClear(GfxWidget console) {
+    if (auto* c = dynamic_cast<Console*>(gfxQWidget(console))) c->clear();
+}
+
+// --- status bar -----------------------------------------------------------------------
+
+GfxWidget gfxCreateStatusBar(GfxWidget toplevel, const char* name) {
+    auto* mw = qobject_cast<QMainWindow*>(gfxQWidget(toplevel));
+    if (!mw) mw = st().top;
+    if (!mw) return nullptr;
+    auto* sb = new StatusBar(mw);
+    if (name) sb->setObjectName(name);
+    mw->setStatusBar(sb);
+    if (mw == st().top) st().status = gfxHandle(sb);
+    return gfxHandle(sb);
+}
+
+void gfxInitStatusValues(GfxWidget bar, int count, const int* widths) {
+    StatusBar* sb = as_status(bar);
+    if (!sb) return;
+    for (QLabel* l : sb->fields) delete l;
+    sb->fields.clear();
+    QFontMetrics fm(sb->font());
+    for (int i = 0; i < count; ++i) {
+        auto* l = new QLabel(sb);
+        l->setTextFormat(Qt::PlainText);
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setMinimumWidth(fm.horizontalAdvance('0') * (widths ? widths[i] : 8) + 8);
+        l->setObjectName(QString("status_field_%1").arg(i));
+        sb->addPermanentWidget(l);
+        sb->fields.push_back(l);
+    }
+}
+
+void gfxSetStatusValue(GfxWidget bar, int field, const char* text) {
+    StatusBar* sb = as_status(bar);
+    if (!sb || field < 0 || field >= static_cast<int>(sb->fields.size())) return;
+    sb->fields[static_cast<size_t>(field)]->setText(q(text));
+}
+
+const char* gfxGetStatusValue(GfxWidget bar, int field) {
+    static std::string slot;
+    StatusBar* sb = as_status(bar);
+    if (!sb || field < 0 || field >= static_cast<int>(sb->fields.size())) return "";
+    return keep(slot, sb->fields[static_cast<size_t>(field)]->text());
+}
+
+void gfxSetStatusString(GfxWidget bar, const char* text) {
+    StatusBar* sb = as_status(bar);
+    if (!sb) return;
+    sb->prompt_text = text ? text : "";
+    sb->prompt->setText(q(text));
+}
+
+const char* gfxGetStatusString(GfxWidget bar) {
+    StatusBar* sb = as_status(bar);
+    return sb ? sb->prompt_text.c_str() : "";
+}
+
+void gfxSetStatusHelp(GfxWidget bar, const char* text) {
+    if (StatusBar* sb = as_status(bar)) sb->help->setText(q(text));
+}
+
+const char* gfxGetStatusHelp(GfxWidget bar) {
+    static std::string slot;
+    StatusBar* sb = as_status(bar);
+    return keep(slot, sb ? sb->help->text() : QString());
+}
+
+void gfxStatusProgress(GfxWidget bar, int value, const char* text) {
+    StatusBar* sb = as_status(bar);
+    if (!sb) return;
+    if (value == -1) {
+        sb->progress->setValue(0);
+        sb->progress->setFormat(q(text) + " %p%");
+        sb->progress->show();
+    } else if (value == -2) {
+        sb->progress->hide();
+    } else {
+        sb->progress->setValue(value < 0 ? 0 : value > 100 ? 100 : value);
+    }
+}
+
+// --- canvases -----------------------------------------------------------------------------
+
+GfxWidget gfxCreateCanvas(GfxWidget parent, const char* name, int width, int height, GfxExposeProc expose,
+                          void* data) {
+    QWidget* p = gfxQWidget(parent);
+    auto* c = new Canvas(p, width, height);
+    if (name) c->setObjectName(name);
+    c->expose = expose;
+    c->expose_data = data;
+    attach(p, c);
+    return gfxHandle(c);
+}
+
+static Canvas* as_canvas(GfxWidget w) { return dynamic_cast<Canvas*>(gfxQWidget(w)); }
+
+void gfxSetCanvasMouseHandler(GfxWidget canvas, GfxMouseProc proc, void* data) {
+    if (Canvas* c = as_canvas(canvas)) {
+        c->mouse = proc;
+        c->mouse_data = data;
+    }
+}
+void gfxSetCanvasDropHandler(GfxWidget canvas, GfxDropProc proc) {
+    if (Canvas* c = as_canvas(canvas)) c->drop = proc;
+}
+void gfxSetKeyHandler(GfxWidget, GfxKeyProc proc) { st().key_proc = proc; }
+void gfxCanvasSize(GfxWidget canvas, int* width, int* height) { gfxWidgetSize(canvas, width, height); }
+void gfxCanvasUpdate(GfxWidget canvas) {
+    if (QWidget* w = gfxQWidget(canvas)) w->update();
+}
+void gfxSetCanvasPainter(GfxWidget canvas, GfxCanvasPainter painter) {
+    if (Canvas* c = as_canvas(canvas)) {
+        c->painter = std::move(painter);
+        c->update();
+    }
+}
+void gfxSetCanvasResizeHandler(GfxWidget canvas, std::function<void(int, int)> handler) {
+    if (Canvas* c = as_canvas(canvas)) c->resized = std::move(handler);
+}
+void gfxSetCanvasCursor(GfxWidget canvas, Qt::CursorShape shape) {
+    if (QWidget* w = gfxQWidget(canvas)) w->setCursor(shape);
+}
+
+int gfxTranslateKey(int key, const char* text) {
+    switch (key) {
+    case Qt::Key_Left: return 256;
+    case Qt::Key_Up: return 257;
+    case Qt::Key_Right: return 258;
+    case Qt::Key_Down: return 259;
+    case Qt::Key_Home: return 260;
+    case Qt::Key_End: return 261;
+    case Qt::Key_PageUp: return 262;
+    case Qt::Key_PageDown: return 263;
+    case Qt::Key_Escape: return 300;
+    case Qt::Key_Backspace: return 301;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 302;
+    case Qt::Key_Tab: return '\t';
+    default: break;
+    }
+    if (text && text[0] && !text[1]) return static_cast<unsigned char>(text[0]);
+    if (text && text[0]) {
+        // A character outside ASCII: its first UTF-16 unit's low byte.
+        QString t = QString::fromUtf8(text);
+        if (t.size() == 1 && t[0].unicode() < 256) return t[0].unicode();
+    }
+    return -1;
+}
+
+// --- plot tool --------------------------------------------------------------------------------
+
+static QPageLayout& page_layout() {
+    if (!st().page_layout)
+        st().page_layout = std::make_unique<QPageLayout>(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                                        QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    return *st().page_layout;
+}
+
+static int paint_on(QPagedPaintDevice& dev, GfxPlotRedrawProc redraw, void* data) {
+    QPainter p;
+    if (!p.begin(&dev)) return -1;
+    QRect r = p.viewport();
+    if (redraw) redraw(&p, r.width(), r.height(), data);
+    p.end();
+    return 0;
+}
+
+static int write_pdf(const QString& path, GfxPlotRedrawProc redraw, void* data) {
+    QPdfWriter pdf(path);
+    pdf.setPageLayout(page_layout());
+    pdf.setResolution(300);
+    pdf.setCreator("QUARN");
+    int r = paint_on(pdf, redraw, data);
+    if (r == 0) st().plot_file = path.toStdString();
+    return r;
+}
+
+int gfxPopupPlotTool(int mode, const char* name, GfxPlotRedrawProc redraw, void* data) {
+    st().plot_file.clear();
+    QString base = QFileInfo(q(name && *name ? name : "Unnamed")).completeBaseName();
+    if (base.isEmpty()) base = "Unnamed";
+    bool have_printer = !test_mode() && st().app && !QPrinterInfo::availablePrinters().isEmpty();
+    if (mode == 2) {
+        if (!have_printer) {
+            gfxTestTrace("pagesetup", name);
+            return 0;
+        }
+        QPrinter printer;
+        printer.setPageLayout(page_layout());
+        QPageSetupDialog dlg(&printer, st().top);
+        if (dlg.exec() != QDialog::Accepted) return -1;
+        page_layout() = printer.pageLayout();
+        return 0;
+    }
+    if (!have_printer) {
+        QString path = QDir::current().filePath(base + ".pdf");
+        if (test_mode()) {
+            std::string a;
+            if (next_answer(a)) {
+                if (a == "cancel") return -1;
+                path = QString::fromStdString(a);
+            }
+            gfxTestTrace("plot", path.toUtf8().constData());
+        } else if (st().app && st().top && st().top->isVisible()) {
+            path = QFileDialog::getSaveFileName(st().top, "Print to PDF", path, "PDF files (*.pdf)");
+            if (path.isEmpty()) return -1;
+        }
+        return write_pdf(path, redraw, data);
+    }
+    QPrinter printer;
+    printer.setPageLayout(page_layout());
+    printer.setDocName(base);
+    QPrintDialog dlg(&printer, st().top);
+    if (dlg.exec() != QDialog::Accepted) return -1;
+    if (printer.outputFormat() == QPrinter::PdfFormat) st().plot_file = printer.outputFileName().toStdString();
+    return paint_on(printer, redraw, data);
+}
+
+const char* gfxPlotLastFile() { return st().plot_file.c_str(); }

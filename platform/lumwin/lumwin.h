@@ -1,0 +1,293 @@
+// lumwin: the widget layer of Quarn over Qt 6 Widgets.
+//
+// The program builds its windows through these calls only; the header is
+// free of Qt so that every folder may include it.  Widgets are opaque
+// handles.  Callbacks run inside the event processing that the input reader
+// drives (gfxFlushInput, gfx1Event): they must only queue input, change the
+// view or show popups.
+//
+// Test mode (environment QUARN_TEST_MODE=1, or gfxSetTestMode): every
+// question that would open a modal dialog takes the next scripted answer
+// instead (gfxQueueTestAnswer, or the comma-separated list in the
+// environment variable QUARN_TEST_ANSWERS), so that no headless run can
+// hang.  Without a scripted answer a question is answered "yes", a text or
+// file question is cancelled.  In test mode every question, label text and
+// window title is also written to the standard error stream as a line
+// "quarn-test: <what> <text>", and console text is copied to the standard
+// output stream, so that end-to-end tests can follow the run.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/lumsys/lumsys.h"
+
+struct GfxWidgetRec;
+using GfxWidget = GfxWidgetRec*;
+
+// ---------------------------------------------------------------------------
+// Initialisation, top level, event processing
+
+using GfxCloseHandler = void (*)();
+
+// Creates the application (once) under the given name and the top-level
+// window; `close_handler` runs when the user closes the top level (the window
+// stays open unless the handler ends the process).  Sets LC_NUMERIC back to
+// "C" after the toolkit has set the user's locale.  Returns 0, or -1 when the
+// toolkit cannot start (no display).
+int gfxInitialize(const char* app_name, void* instance, int show_mode, GfxCloseHandler close_handler);
+bool gfxInitialized();
+GfxWidget gfxToplevel();
+// Shows the top level (iconic != 0: minimised).
+void gfxMapToplevel(int iconic);
+void gfxDestroyToplevel();
+void gfxSetTitle(const char* title);
+const char* gfxGetTitle();
+
+// Processes pending window events without waiting.
+void gfxFlushInput();
+// Waits for at least one window event (or timeout) and processes it.
+int gfx1Event();
+using GfxTimeoutProc = void (*)(void* data);
+// Arms a single-shot timeout; returns its id (> 0).
+int gfxAddTimeout(int milliseconds, GfxTimeoutProc proc, void* data);
+void gfxRemoveTimeout(int id);
+void gfxBeep();
+
+// ---------------------------------------------------------------------------
+// Test mode
+
+void gfxSetTestMode(int on);
+int gfxTestMode();
+// Appends a scripted answer: "yes"/"y"/"ok", "no"/"n"/"cancel", or a text
+// (free-text and file questions; "cancel" cancels them).
+void gfxQueueTestAnswer(const char* answer);
+void gfxClearTestAnswers();
+// Writes "quarn-test: <what> <text>" to stderr in test mode.
+void gfxTestTrace(const char* what, const char* text);
+
+// ---------------------------------------------------------------------------
+// Generic widgets
+
+// Border styles: 106 sunken stub, 108 framed form, 109 raised row; 0 none.
+GfxWidget gfxCreateForm(GfxWidget parent, const char* name, int border, int margin);
+GfxWidget gfxCreateRow(GfxWidget parent, const char* name, int border, int margin, int spacing);
+GfxWidget gfxCreateColumn(GfxWidget parent, const char* name, int border, int margin, int spacing);
+// A fixed-size empty widget (gaps in toolbars).
+GfxWidget gfxCreateStub(GfxWidget parent, int width, int height, int border);
+GfxWidget gfxCreateLabel(GfxWidget parent, const char* name, const char* text, int bold);
+void gfxSetLabelText(GfxWidget label, const char* text);
+const char* gfxGetLabelText(GfxWidget label);
+using GfxActivateProc = void (*)(GfxWidget w, void* data);
+GfxWidget gfxCreateButton(GfxWidget parent, const char* name, const char* text, GfxActivateProc proc, void* data);
+// A tool button showing the icon file (nullptr when the file does not exist).
+GfxWidget gfxCreateToolButton(GfxWidget parent, const char* name, const char* icon_path,
+                              const char* help, GfxActivateProc proc, void* data);
+using GfxHelpProc = const char* (*)(GfxWidget w, void* data);
+// The help text is asked from the procedure when it is shown.
+void gfxSetHelpProc(GfxWidget w, GfxHelpProc proc, void* data);
+void gfxMapWidget(GfxWidget w);
+void gfxUnmapWidget(GfxWidget w);
+int gfxIsMapped(GfxWidget w);
+void gfxSetSensitive(GfxWidget w, int flag);
+int gfxIsSensitive(GfxWidget w);
+void gfxDestroyWidget(GfxWidget w);
+void gfxSetUserData(GfxWidget w, void* data);
+void* gfxGetUserData(GfxWidget w);
+const char* gfxWidgetName(GfxWidget w);
+// Finds a descendant of `root` (the top level when null) by name.
+GfxWidget gfxFindWidget(GfxWidget root, const char* name);
+void gfxSetBold(GfxWidget w, int flag);
+void gfxWidgetSize(GfxWidget w, int* width, int* height);
+void gfxSetWidgetSize(GfxWidget w, int width, int height);
+// Background colour as 0x00BBGGRR.
+void gfxSetBackground(GfxWidget w, unsigned colour);
+unsigned gfxGetBackground(GfxWidget w);
+unsigned gfxGetForeground(GfxWidget w);
+
+// A horizontal or vertical split pane; children are added in order.
+GfxWidget gfxCreateSplitter(GfxWidget parent, const char* name, int vertical);
+void gfxSetSplitterSizes(GfxWidget splitter, int first, int second);
+// Lets a child take the free room of its parent's row or column.
+void gfxSetStretch(GfxWidget child, int stretch);
+// The main window's content form (central widget of the top level).
+GfxWidget gfxCreateMainArea(const char* name);
+
+// ---------------------------------------------------------------------------
+// Fields, toggles, lists, sliders (dialog contents)
+
+using GfxChangeProc = void (*)(GfxWidget w, void* data);
+// A one-line text field `columns` characters wide; `changed` runs when the
+// user ends an edit (Return or leaving the field).
+GfxWidget gfxCreateTextField(GfxWidget parent, const char* name, const char* text, int columns,
+                             GfxChangeProc changed, void* data);
+void gfxSetFieldText(GfxWidget field, const char* text);
+const char* gfxGetFieldText(GfxWidget field);
+// A check box; `changed` runs when the user switches it.
+GfxWidget gfxCreateToggle(GfxWidget parent, const char* name, const char* label, int state,
+                          GfxChangeProc changed, void* data);
+void gfxSetToggleState(GfxWidget toggle, int state);
+int gfxGetToggleState(GfxWidget toggle);
+// A list of texts showing `rows` rows; `select` runs when the user picks an
+// item (single selection).
+GfxWidget gfxCreateList(GfxWidget parent, const char* name, int rows, GfxChangeProc select, void* data);
+// Inserts an item before `position` (-1: at the end); returns its index.
+int gfxAddListItem(GfxWidget list, const char* text, int position);
+void gfxClearList(GfxWidget list);
+int gfxListCount(GfxWidget list);
+const char* gfxListItemText(GfxWidget list, int index);
+// The selected item, -1 for none; selecting -1 clears the selection.
+int gfxListSelected(GfxWidget list);
+void gfxSelectListItem(GfxWidget list, int index);
+// A horizontal slider from min to max; `changed` runs while it moves.
+GfxWidget gfxCreateSlider(GfxWidget parent, const char* name, int min, int max, int value,
+                          GfxChangeProc changed, void* data);
+void gfxSetSliderValue(GfxWidget slider, int value);
+int gfxGetSliderValue(GfxWidget slider);
+
+// ---------------------------------------------------------------------------
+// Menus and popups
+
+GfxWidget gfxCreateMenuBar(GfxWidget toplevel, const char* name);
+using GfxMenuSelectProc = void (*)(GfxWidget item, void* data);
+// A pulldown of the menu bar with `count` entries (an entry "-" is a
+// separator); `select` gets the item and its user data.  `position` -1
+// appends the menu.
+GfxWidget gfxCreatePulldownMenuWidget(GfxWidget menubar, const char* name, const char* const* entries,
+                                      int count, int position, GfxMenuSelectProc select);
+int gfxMenuItemCount(GfxWidget menu);
+GfxWidget gfxMenuItem(GfxWidget menu, int index);
+const char* gfxMenuItemText(GfxWidget item);
+// Runs a menu item as if chosen (tests, keyboard shortcuts).
+void gfxActivateMenuItem(GfxWidget item);
+GfxWidget gfxCreatePopupMenu(const char* name, const char* const* entries, int count, GfxMenuSelectProc select);
+void gfxPostPopupMenu(GfxWidget menu, int x, int y);
+
+// A non-modal popup window with a vertical content column.
+GfxWidget gfxCreatePopup(const char* name, const char* title);
+using GfxCloseProc = void (*)(GfxWidget popup, void* data);
+void gfxSetPopupCloseProc(GfxWidget popup, GfxCloseProc proc, void* data);
+GfxWidget gfxCreateImage(GfxWidget parent, const char* image_path);
+
+// ---------------------------------------------------------------------------
+// Message boxes and questions (modal; test mode answers them)
+
+// kind: 0 information, 1 warning, 2 error.
+void gfxPopupMessageDialog(const char* text, int kind);
+void gfxPopupMessageDialogButton(const char* button, const char* text, int kind);
+// Returns 1 for the first button (yes), 0 for the second.  `default_button`
+// 1 or 2 marks the default.
+int gfxPopupYesNoDialog(const char* text, const char* yes, const char* no, int default_button, int kind);
+// A free-text question: copies the answer into buf (NUL-terminated) and
+// returns 1, or 0 when cancelled.
+int gfxPopupTextDialog(const char* prompt, const char* initial, char* buf, int size);
+// The standard I/O failure message for a path (mode 1 read, 2 write).
+void gfxIOMessage(const char* path, int mode);
+// Catalogue texts: the message `number` of catalogue `catalogue` (e.g.
+// "app_msg") formatted with the arguments (integers, reals, texts), shown in
+// a message box or asked as a yes/no question (1 yes, 0 no).  A missing
+// entry shows "<catalogue> <number>".
+void gfxMessageBoxArgs(const char* catalogue, int number, const MsgArg* args, int count);
+int gfxMessageConfirmArgs(const char* catalogue, int number, const MsgArg* args, int count);
+template <class... A>
+inline void gfxMessageBox(const char* catalogue, int number, const A&... args) {
+    const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
+    gfxMessageBoxArgs(catalogue, number, list, static_cast<int>(sizeof...(A)));
+}
+template <class... A>
+inline int gfxMessageConfirm(const char* catalogue, int number, const A&... args) {
+    const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
+    return gfxMessageConfirmArgs(catalogue, number, list, static_cast<int>(sizeof...(A)));
+}
+
+// ---------------------------------------------------------------------------
+// Settings store (INI file under the XDG config folder, application "quarn")
+
+enum { GFX_REG_NONE = 0, GFX_REG_INT = 1, GFX_REG_STRING = 3 };
+// Reads value `index` of `key`: its name into `name` and its type; returns 1,
+// or 0 when there is no such value.
+int gfxReadRegdbKey(const char* key, int index, char* name, int size, int* type);
+int gfxReadRegdbValue(const char* key, const char* name, int* value);
+int gfxReadRegdbStrValue(const char* key, const char* name, char* buf, int size);
+int gfxWriteRegdbValue(const char* key, const char* name, int value);
+int gfxWriteRegdbStrValue(const char* key, const char* name, const char* text);
+int gfxDeleteRegdbValue(const char* key, const char* name);
+void gfxSyncRegdb();
+
+// ---------------------------------------------------------------------------
+// File finder
+
+void gfxInitFinderTool();
+using GfxFinderProc = void (*)(const char* path, void* data);  // path null: cancelled
+// mode 1 open an existing file, 2 save a file, 3 choose a folder.  `filters`
+// is a list of patterns separated by ';' (e.g. "*.vzd;*.sym"), or null.
+// The procedure runs before the call returns.
+void gfxPopupFinderTool(GfxWidget parent, int mode, const char* title, const char* start,
+                        const char* filters, GfxFinderProc proc, void* data);
+
+// ---------------------------------------------------------------------------
+// Console widget
+
+GfxWidget gfxCreateREConsoleWidget(GfxWidget parent, int lines, int columns);
+void gfxREConsoleAppend(GfxWidget console, const char* text);
+// The console's whole text (tests).
+const char* gfxREConsoleText(GfxWidget console);
+void gfxREConsoleClear(GfxWidget console);
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+GfxWidget gfxCreateStatusBar(GfxWidget toplevel, const char* name);
+// Creates `count` value fields of the given widths (in characters).
+void gfxInitStatusValues(GfxWidget bar, int count, const int* widths);
+void gfxSetStatusValue(GfxWidget bar, int field, const char* text);
+const char* gfxGetStatusValue(GfxWidget bar, int field);
+// The prompt field.
+void gfxSetStatusString(GfxWidget bar, const char* text);
+const char* gfxGetStatusString(GfxWidget bar);
+void gfxSetStatusHelp(GfxWidget bar, const char* text);
+const char* gfxGetStatusHelp(GfxWidget bar);
+// -1 starts the progress indicator with the text, -2 ends it, 0..100 sets it.
+void gfxStatusProgress(GfxWidget bar, int value, const char* text);
+
+// ---------------------------------------------------------------------------
+// Canvases
+
+// Mouse reasons: 1 press, 2 release, 3 motion with a button held, 4 motion,
+// 7 wheel (delta > 0 away from the user).
+struct GfxMouseEvent {
+    int reason;
+    int button;  // 1 left, 2 middle, 3 right; 0 none
+    int x, y;    // pixels, y growing downwards
+    int delta;   // wheel
+};
+using GfxExposeProc = void (*)(GfxWidget canvas, void* data);
+using GfxMouseProc = void (*)(GfxWidget canvas, const GfxMouseEvent* event, void* data);
+using GfxDropProc = void (*)(const char* const* files, int count);
+using GfxKeyProc = void (*)(int code);
+
+GfxWidget gfxCreateCanvas(GfxWidget parent, const char* name, int width, int height,
+                          GfxExposeProc expose, void* data);
+void gfxSetCanvasMouseHandler(GfxWidget canvas, GfxMouseProc proc, void* data);
+void gfxSetCanvasDropHandler(GfxWidget canvas, GfxDropProc proc);
+// Key codes delivered: printable characters and control characters as their
+// code; 256 left, 257 up, 258 right, 259 down, 260 home, 261 end, 262 page up,
+// 263 page down, 300 escape, 301 backspace, 302 return.
+void gfxSetKeyHandler(GfxWidget toplevel, GfxKeyProc proc);
+void gfxCanvasSize(GfxWidget canvas, int* width, int* height);
+void gfxCanvasUpdate(GfxWidget canvas);
+// Converts a Qt key and its text to the codes above (tests); -1 for none.
+int gfxTranslateKey(int qt_key, const char* text);
+
+// ---------------------------------------------------------------------------
+// Plot tool
+
+// Draws the picture into a paint device of the given pixel size; `painter`
+// is a QPainter*.
+using GfxPlotRedrawProc = void (*)(void* painter, int width, int height, void* data);
+// mode 1 print, 2 page setup, 3 print (drawing command).  Without a printer
+// (and in test mode) printing writes a PDF file: the scripted answer in test
+// mode, else `name` with ".pdf" in the current folder.  Returns 0 when
+// printed or set up, -1 when cancelled or failed.
+int gfxPopupPlotTool(int mode, const char* name, GfxPlotRedrawProc redraw, void* data);
+// The file the last print wrote, or "" when it went to a printer.
+const char* gfxPlotLastFile();

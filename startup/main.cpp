@@ -1,0 +1,143 @@
+// The entry point: the message port, the application main and the start-up
+// up to the command loop.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/hooks.h"
+#include "cmdproc/input.h"
+#include "cmdproc/modifiers.h"
+#include "cmdproc/runner.h"
+#include "platform/lumport/lumport.h"
+#include "platform/lumsys/lumsys.h"
+#include "platform/lumwin/lumwin.h"
+#include "startup/startup.h"
+#include "ui/display.h"
+#include "ui/main_window.h"
+#include "ui/ui_core.h"
+
+#if __has_include("platform/lumdb/lumdb.h")
+#include "platform/lumdb/lumdb.h"
+#define QUARN_HAVE_LUMDB 1
+#endif
+
+namespace {
+
+const char* start_file;
+
+bool data_folder_missing() {
+#ifdef QUARN_HAVE_LUMDB
+    if (!get_kddata()) return true;
+#endif
+    return get_gfxdata() == nullptr;
+}
+
+// Puts every text value of the settings key "environment" into the process
+// environment, then a second time with the environment references in the
+// value substituted, so that one stored value may use another.
+void env_load_default() {
+    for (int pass = 0; pass < 2; ++pass) {
+        char name[256];
+        int type = 0;
+        for (int i = 0; gfxReadRegdbKey("environment", i, name, sizeof name, &type); ++i) {
+            if (type != GFX_REG_STRING || !name[0] || std::strchr(name, '=')) continue;
+            char value[4096];
+            if (!gfxReadRegdbStrValue("environment", name, value, sizeof value)) continue;
+            if (pass == 1) gfxSubEnvs(value, sizeof value, 0);
+            setenv(name, value, 1);
+        }
+    }
+}
+
+}  // namespace
+
+// The drawing-file commands bring their own exit command and start-up step
+// (with the autosave question and the start-up picture); until they do,
+// these stand in for them.
+__attribute__((weak)) void exitkelda(ValueNode*, char) {
+    if (drawing_has_unsaved_changes() && is_interactive()) {
+        if (!gfxMessageConfirm("app_msg", 40)) return;
+    }
+#ifdef QUARN_HAVE_LUMDB
+    if (drawing_context) dbDeleteDatabase(drawing_context);
+#endif
+    abort_command(ABORT_EXIT);
+}
+
+__attribute__((weak)) void startup_open(const char* file) {
+    if (ui_hooks().startup_open) {
+        ui_hooks().startup_open(file);
+        return;
+    }
+    // Wait for the first expose of the canvas; a window that never shows
+    // (no display server) must not stall start-up for ever.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!canvas_exposed && std::chrono::steady_clock::now() < until) {
+        gfxAddTimeout(50, [](void*) {}, nullptr);
+        gfx1Event();
+    }
+    canvas_cursor(7, 0);
+    modcache_load();
+    gfxFlushInput();
+    const char* home = std::getenv("HOME");
+    std::string rc = home && *home ? path_join(home, "keldarc") : std::string("keldarc");
+    struct stat sb;
+    if (stat(rc.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) replay_command_file(rc.c_str());
+    canvas_cursor(1, 1);
+}
+
+int app_init(int argc, char** argv, void* instance, int show_mode) {
+    start_file = file_argument(argc, argv);
+    if (gfxInitialize("QUARN", instance, show_mode, exit_request) != 0) {
+        std::fputs("quarn: the window system cannot be started.\n", stderr);
+        return 2;
+    }
+    ui_install_hooks();
+    ui_register_commands();
+    register_command_handler("exitkelda", exitkelda);
+    if (ui_hooks().env_load) ui_hooks().env_load();
+    else env_load_default();
+    font_data_switch = 0;
+    if (std::getenv("REV3_DEFAULT")) font_data_switch |= 3;
+    if (std::getenv("REV3_FONTS")) font_data_switch |= 1;
+    if (data_folder_missing()) gfxPopupMessageDialog("Environment not set correctly.", 2);
+    if (!main_window_create()) {
+        std::fprintf(stderr,
+                     "quarn: the main window cannot be built: the menu file %s is missing or broken.\n",
+                     path_join(data_folder(), "vn").c_str());
+        return 1;
+    }
+    zoom_drawing();
+#ifdef QUARN_HAVE_LUMDB
+    dbSetRegenMode(1);
+#endif
+    console_print(banner_text());
+    set_window_title("Unnamed");
+    gfxMapToplevel(0);
+    startup_open(start_file);
+    return 0;
+}
+
+int app_main(int argc, char** argv, void* instance, int show_mode) {
+    setenv("KELDA_REV3", "unset", 1);
+    setenv("QUARN", "set", 1);
+    setenv("WINDOWS", "set", 1);
+    int r = app_init(argc, argv, instance, show_mode);
+    if (r != 0) return r;
+    command_loop();
+    return 0;
+}
+
+// The argument vector is the one the system hands over: a file name with
+// blanks stays one argument.
+int main(int argc, char** argv) {
+    tcplMsgPort port(argc, argv, 1048576, 1, 0, 1);
+    int r = app_main(argc, argv, nullptr, 1);
+    std::fflush(stdout);
+    return r;
+}

@@ -1,0 +1,142 @@
+#include "platform/lumsys/lumsys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tempdir.h"
+
+namespace {
+
+struct SubCase {
+    const char* text;
+    int size;
+    const char* expected;
+    int cut;
+};
+
+TEST(SubEnvs, ReplacesSetNamesKeepsUnsetOnesAndStaysWithinSize)
+{
+    ScopedEnv a("QL_A", "alpha");
+    ScopedEnv e("QL_EMPTY", "");
+    ScopedEnv b("QL_B", "$QL_A");
+    ScopedEnv l("QL_LONG", "a-much-longer-value");
+    ScopedEnv u("QL_UNSET", nullptr);
+    const SubCase cases[] = {
+        {"$QL_A/x", 64, "alpha/x", 0},
+        {"${QL_A}x", 64, "alphax", 0},
+        {"\\$QL_A\\", 64, "\\alpha\\", 0},
+        {"$QL_Ax", 64, "$QL_Ax", 0},  // the longest name is taken: unset
+        {"$QL_UNSET/y", 64, "$QL_UNSET/y", 0},
+        {"${QL_UNSET}/y", 64, "${QL_UNSET}/y", 0},
+        {"cost $ 5 $", 64, "cost $ 5 $", 0},
+        {"${QL_A", 64, "${QL_A", 0},
+        {"${}", 64, "${}", 0},
+        {"$QL_EMPTY.", 64, ".", 0},
+        {"$QL_B", 64, "$QL_A", 0},  // values are not expanded again
+        {"$QL_A$QL_A", 11, "alphaalpha", 0},
+        {"$QL_LONG", 10, "a-much-lo", 1},
+        {"<$QL_A>", 8, "<alpha>", 0},
+        {"[$QL_LONG]", 12, "[a-much-lon", 1},
+        {"$QL_LONG$QL_A", 25, "a-much-longer-valuealpha", 0},
+        {"$QL_LONG$QL_A", 20, "a-much-longer-value", 1},
+        {"", 1, "", 0},
+        {"plain", 6, "plain", 0},
+        {"", 4, "", 0},
+    };
+    for (const SubCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.size));
+        // Guard bytes after the given size must stay untouched.
+        char buffer[128];
+        std::memset(buffer, '#', sizeof buffer);
+        const std::size_t len = std::strlen(c.text);
+        ASSERT_LT(len, static_cast<std::size_t>(c.size)) << "the case's text must fit its buffer";
+        std::memcpy(buffer, c.text, len + 1);
+        EXPECT_EQ(gfxSubEnvs(buffer, c.size, static_cast<int>(len % 2)), c.cut);
+        EXPECT_STREQ(buffer, c.expected);
+        for (std::size_t i = static_cast<std::size_t>(c.size); i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], '#') << "written past size at " << i;
+    }
+}
+
+TEST(SubEnvs, UnterminatedBufferIsReadOnlyWithinSize)
+{
+    ScopedEnv a("QL_A", "alpha");
+    char buffer[12];
+    std::memset(buffer, '.', sizeof buffer);
+    std::memcpy(buffer, "$QL_A", 5);  // no terminator within the 8 bytes given
+    EXPECT_EQ(gfxSubEnvs(buffer, 8, 0), 1);
+    EXPECT_STREQ(buffer, "alpha..");
+    EXPECT_EQ(buffer[8], '.');
+    EXPECT_EQ(gfxSubEnvs(nullptr, 8, 0), 0);
+}
+
+TEST(PatternMatch, StarAndQuestionMark)
+{
+    struct Case {
+        const char* text;
+        const char* pattern;
+        int match;
+    };
+    const Case cases[] = {
+        {"abc", "abc", 1},         {"abc", "abd", 0},       {"abc", "ab", 0},
+        {"ab", "abc", 0},          {"abc", "a*", 1},        {"abc", "*c", 1},
+        {"abc", "*", 1},           {"", "*", 1},            {"", "", 1},
+        {"a", "", 0},              {"", "?", 0},            {"abc", "a?c", 1},
+        {"ac", "a?c", 0},          {"abc", "???", 1},       {"abcd", "???", 0},
+        {"abc", "*b*", 1},         {"abc", "*d*", 0},       {"aXbXc", "a*b*c", 1},
+        {"mississippi", "m*iss*ppi", 1}, {"mississippi", "m*iss*pi*x", 0},
+        {"PUMP12", "PUMP??", 1},   {"PUMP1", "PUMP??", 0},  {"pump12", "PUMP??", 0},
+        {"a*c", "a*c", 1},         {"abc", "a**c", 1},      {"ab", "a*?", 1},
+        {"a", "a*?", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);
+        EXPECT_EQ(gfxPatternMatch(c.text, c.pattern) != 0, c.match != 0);
+    }
+    EXPECT_EQ(gfxPatternMatch(nullptr, "*"), 0);
+    EXPECT_EQ(gfxPatternMatch("a", nullptr), 0);
+}
+
+TEST(PatternMatch, ManyStarsOnALongTextFinishQuickly)
+{
+    const std::string text(20000, 'a');
+    EXPECT_EQ(gfxPatternMatch(text.c_str(), "*a*a*a*a*a*a*a*a*b"), 0);
+    EXPECT_NE(gfxPatternMatch(text.c_str(), "*a*a*a*a*a*a*a*a"), 0);
+}
+
+TEST(EmptyString, NullAndEmptyOnly)
+{
+    EXPECT_NE(gfxEmptyString(nullptr), 0);
+    EXPECT_NE(gfxEmptyString(""), 0);
+    EXPECT_EQ(gfxEmptyString(" "), 0);
+    EXPECT_EQ(gfxEmptyString("x"), 0);
+}
+
+TEST(PathJoin, SeparatorsAndAbsoluteNames)
+{
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"data", "vn", "data/vn"},
+        {"data/", "vn", "data/vn"},
+        {"data\\", "mods\\line.mod", "data/mods/line.mod"},
+        {"data", "/abs/file", "/abs/file"},
+        {"data", "\\abs\\file", "/abs/file"},
+        {"", "a\\b", "a/b"},
+        {"data", "", "data"},
+        {"/", "etc", "/etc"},
+        {"//", "etc", "/etc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " + " + c.name);
+        EXPECT_EQ(path_join(c.folder, c.name), c.expected);
+    }
+    EXPECT_EQ(path_join("data", "mods", "line.mod"), "data/mods/line.mod");
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The built-in stroke font: coverage, layout and extents.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/lumview/lumview.h"
+
+namespace {
+
+struct Ext {
+    double x0, y0, x1, y1;
+};
+
+Ext extents(const std::string& text, const GfxTextStyle& st, double x = 0, double y = 0) {
+    double b[4];
+    gfxTextExtents(text.c_str(), x, y, st, b);
+    return {b[0], b[1], b[2], b[3]};
+}
+
+GfxTextStyle height6() {
+    GfxTextStyle st;
+    st.height = 6;  // one grid unit per drawing unit; advance 4.8
+    return st;
+}
+
+}  // namespace
+
+TEST(StrokeFont, CoversPrintableAsciiAndLatin1Letters) {
+    for (int c = 33; c < 256; ++c) {
+        bool expected = c < 127 || c >= 0xC0;
+        EXPECT_EQ(gfxFontHasChar(static_cast<unsigned char>(c)), expected ? 1 : 0) << c;
+        if (!expected) continue;
+        std::string s(1, static_cast<char>(c));
+        std::vector<GfxPoint> strokes;
+        EXPECT_GT(gfxTextVectors(s.c_str(), 0, 0, height6(), strokes), 0) << c;
+        EXPECT_EQ(strokes.size() % 2, 0u);
+    }
+    std::vector<GfxPoint> strokes;
+    EXPECT_EQ(gfxTextVectors(" ", 0, 0, height6(), strokes), 0);
+    EXPECT_TRUE(gfxFontHasChar(' '));
+    EXPECT_FALSE(gfxFontHasChar(0x7F));
+    EXPECT_FALSE(gfxFontHasChar(0xA9));
+}
+
+TEST(StrokeFont, CharactersSitOnTheBaselineAndAccentsRiseAboveTheirLetter) {
+    Ext e = extents("E", height6());
+    EXPECT_DOUBLE_EQ(e.y0, 0);
+    EXPECT_DOUBLE_EQ(e.y1, 6);
+    EXPECT_DOUBLE_EQ(e.x0, 0);
+    EXPECT_DOUBLE_EQ(e.x1, 4);
+    EXPECT_GT(extents("\xC9", height6()).y1, 6.5);  // E acute
+    EXPECT_GT(extents("\xE9", height6()).y1, extents("e", height6()).y1);
+    EXPECT_LT(extents("g", height6()).y0, 0);        // descender
+    EXPECT_LT(extents("\xE7", height6()).y0, 0);     // c cedilla
+    // A character the font lacks is drawn as '?'.
+    std::vector<GfxPoint> a, b;
+    gfxTextVectors("\x90", 0, 0, height6(), a);
+    gfxTextVectors("?", 0, 0, height6(), b);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].x, b[i].x);
+}
+
+TEST(StrokeFont, BlanksAdvanceAndLinesFollowOneAndAHalfHeightsApart) {
+    Ext one = extents("A", height6()), spaced = extents("A  A", height6());
+    EXPECT_DOUBLE_EQ(spaced.x1, 3 * 4.8 + one.x1);
+    // Bottom-left alignment puts the last line on the insertion point.
+    Ext two = extents("A\nA", height6());
+    EXPECT_DOUBLE_EQ(two.y0, 0);
+    EXPECT_DOUBLE_EQ(two.y1, 9 + 6);
+    GfxTextStyle top = height6();
+    top.alignment = 7;  // top-left: the first line hangs from it
+    Ext hang = extents("A\nA", top);
+    EXPECT_DOUBLE_EQ(hang.y1, 0);
+    EXPECT_DOUBLE_EQ(hang.y0, -15);
+    Ext none = extents("", height6(), 3, 4);
+    EXPECT_EQ(none.x0, 3);
+    EXPECT_EQ(none.y1, 4);
+    double b[4];
+    EXPECT_EQ(gfxTextExtents("   ", 3, 4, height6(), b), 0);
+    EXPECT_EQ(gfxTextExtents(nullptr, 3, 4, height6(), b), 0);
+}
+
+TEST(StrokeFont, AlignmentMovesTheCellBoxAsAKeypad) {
+    // "EE": cell box 9.6 wide (two advances) and 6 high.
+    Ext base = extents("EE", height6());
+    for (int a = 1; a <= 9; ++a) {
+        GfxTextStyle st = height6();
+        st.alignment = a;
+        Ext e = extents("EE", st);
+        int col = (a - 1) % 3, row = (a - 1) / 3;
+        EXPECT_NEAR(e.x0, base.x0 - col * 4.8, 1e-12) << a;
+        EXPECT_NEAR(e.x1, base.x1 - col * 4.8, 1e-12) << a;
+        EXPECT_NEAR(e.y0, base.y0 - row * 3.0, 1e-12) << a;
+        EXPECT_NEAR(e.y1, base.y1 - row * 3.0, 1e-12) << a;
+    }
+}
+
+TEST(StrokeFont, HeightWidthSlantAndAngleTransformTheStrokes) {
+    Ext e = extents("HI", height6());
+    GfxTextStyle st = height6();
+    st.height = 12;
+    Ext big = extents("HI", st);
+    EXPECT_NEAR(big.x1, 2 * e.x1, 1e-12);
+    EXPECT_NEAR(big.y1, 2 * e.y1, 1e-12);
+    st = height6();
+    st.width_factor = 2;
+    Ext wide = extents("HI", st);
+    EXPECT_NEAR(wide.x1, 2 * e.x1, 1e-12);
+    EXPECT_NEAR(wide.y1, e.y1, 1e-12);
+    st = height6();
+    st.slant = std::atan(0.5);  // the top leans 3 units right
+    Ext lean = extents("H", st);
+    EXPECT_NEAR(lean.x1, 4 + 3, 1e-12);
+    EXPECT_NEAR(lean.x0, 0, 1e-12);
+    st = height6();
+    st.angle = 3.141592653589793 / 2;  // a quarter turn about the insertion point
+    Ext up = extents("HI", st, 10, 20);
+    EXPECT_NEAR(up.x0, 10 - e.y1, 1e-9);
+    EXPECT_NEAR(up.x1, 10 - e.y0, 1e-9);
+    EXPECT_NEAR(up.y0, 20 + e.x0, 1e-9);
+    EXPECT_NEAR(up.y1, 20 + e.x1, 1e-9);
+    std::vector<GfxPoint> strokes;
+    st.height = 0;
+    EXPECT_EQ(gfxTextVectors("H", 0, 0, st, strokes), 0);
+    st.height = NAN;
+    EXPECT_EQ(gfxTextVectors("H", 0, 0, st, strokes), 0);
+}
