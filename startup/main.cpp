@@ -81,6 +81,8 @@ __attribute__((weak)) void startup_open(const char* file) {
         gfxAddTimeout(50, [](void*) {}, nullptr);
         gfx1Event();
     }
+    // The canvas has its real size only now that it is shown.
+    zoom_drawing();
     canvas_cursor(7, 0);
     modcache_load();
     gfxFlushInput();

@@ -362,7 +362,8 @@ void render_scene(QPainter& p, PainterState* st, const GfxDisplayRec* d, const W
     p.setClipRect(clip);
     if (d->frames) {
         pens.set(colour_of(d, 1), 1, {}, false);
-        for (int v = 1; v < GFX_MAX_VIEWS; ++v)
+        // The sheet (view 0) is framed too, so its edge shows on screen.
+        for (int v = 0; v < GFX_MAX_VIEWS; ++v)
             if (d->views[v].defined && d->views[v].def.shown)
                 p.drawRect(sheet_rect_on_screen(w, width, height, view_sheet_box(d, v)));
     }
