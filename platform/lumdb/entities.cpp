@@ -15,6 +15,7 @@ namespace lumdb {
 namespace {
 DrawingContext* g_open = nullptr;
 int g_regen_mode = 0;
+int g_font_data = 0;
 DbRegenerator g_regenerators[64] = {};
 DbElementRelease g_release = nullptr;
 }  // namespace
@@ -160,6 +161,8 @@ void dbReleaseDatabase(DrawingContext* d) {
 
 void dbSetRegenMode(int mode) { g_regen_mode = mode; }
 int dbRegenMode() { return g_regen_mode; }
+void dbSetFontData(int flag) { g_font_data = flag; }
+int dbFontData() { return g_font_data; }
 
 const char* get_kddata() {
     static std::string found;

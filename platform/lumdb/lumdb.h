@@ -10,7 +10,12 @@
 // both sides (a child entry has its parent entry, an equal entry its own
 // inverse); records edited directly with dbAddSrec / dbGetSrecData are taken
 // as they are.  The members of an attribute definition are the entries of
-// its child list of sub id 0; members carry no inverse for them.
+// its child list of sub id 0, in no particular order; members carry no
+// inverse for them.
+//
+// Undo: every change made through the library records the entity as it
+// stood when the open step began, partners and definitions included, so a
+// step is undone exactly; dbStackUndo covers changes made in place.
 //
 // Results: non-zero is success unless stated.  Nothing here draws: the
 // display layer registers a regenerator per entity type (dbSetRegenerator)
@@ -36,6 +41,10 @@ void dbReleaseDatabase(DrawingContext* d);
 // Regeneration mode set at start-up (stored, handed to the regenerators).
 void dbSetRegenMode(int mode);
 int dbRegenMode();
+// The font-data switch the display hands over when it is made (stored for
+// the regenerators).
+void dbSetFontData(int flag);
+int dbFontData();
 
 // The data folder: $QUARN_DATA, else <executable folder>/data, else
 // <executable folder>/../data; null when none of them is a folder.
