@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(f);
     char buffer[4096];
     polls = 0;
-    if (kmac::kmac_load_file(path.c_str(), buffer, sizeof buffer) == 0) {
+    int error = kmac::kmac_load_file(path.c_str(), buffer, sizeof buffer);
+    std::remove(path.c_str());
+    if (error == 0) {
         for (int lines = 0; lines < 200 && kmac::kmac_next_command_line(); ++lines) {
         }
         kmac::kmac_stop();

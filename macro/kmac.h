@@ -3,10 +3,10 @@
 // expansion, and the builtin table with its dispatcher.
 //
 // The interpreter knows nothing of the command loop. The input reader asks it
-// for the next command line (kmac_next_command_line) while it runs; the
-// adapter in kmac_adapter.cpp installs these entry points into the command
-// spine's hooks, and the host functions below (console output, event polling)
-// are set by whoever embeds the interpreter.
+// for the next command line (kmac_next_command_line) while it runs;
+// kmac_install_hooks (kmac_adapter.h) installs these entry points into the
+// command spine's hooks, and the host functions below (console output, event
+// polling) are set by whoever embeds the interpreter.
 //
 // Everything lives in namespace kmac: the command spine declares global
 // wrappers of the same names (kmac_is_running, ...) that call through its
@@ -86,7 +86,6 @@ struct KmacToken {
     int index = 0;                  // keyword number or builtin row
     KmacValue value;
     std::string name;
-    int braced = 0;                 // a name written in braces (never a keyword)
 };
 
 // The process-wide error number of the last failed compile or load step.
@@ -199,12 +198,10 @@ constexpr int kmac_error_recursive_call = 90;
 
 // Host functions. Console output defaults to the standard output stream;
 // polling (processing pending window events so that the stop key is seen)
-// runs every `kmac_poll_interval` statements and defaults to nothing;
-// `end` runs whenever a macro ends (stopped, finished or exhausted).
+// runs every `kmac_poll_interval` statements and defaults to nothing.
 struct KmacHost {
     void (*console)(const char* text) = nullptr;
     void (*poll)() = nullptr;
-    void (*end)() = nullptr;
 };
 KmacHost& kmac_host();
 constexpr int kmac_poll_interval = 256;

@@ -5,9 +5,14 @@
 
 struct ValueNode;
 
-// Installs the hooks and registers the handlers of the macro commands; the
-// program calls it once at start.
+// Installs the hooks, registers the handlers of the macro commands and
+// installs the drawing and dialog builtins; the program calls it once at start.
 void kmac_install_hooks();
+
+// Installs the builtins that read the open drawing (drawing_context).
+void kmac_install_drawing_builtins();
+// Installs `ok` and `ok_or_cancel` (message boxes of the widget library).
+void kmac_install_dialog_builtins();
 
 // Command handlers.
 void runkmac(ValueNode* values, char terminator);

@@ -41,7 +41,6 @@ void end_macro()
     std::string().swap(expansion);
     kmac_free_variables();
     kmac_close_all_files();
-    if (kmac_host().end) kmac_host().end();
 }
 
 void report_error(int number)

@@ -244,7 +244,6 @@ KmacToken* kmac_lex(const char* text)
             int keyword = state == NAME ? kmac_keyword_number(name, n) : 0;
             KmacToken* t = append(keyword ? KT_KEYWORD : KT_NAME);
             t->index = keyword;
-            t->braced = state == BRACED;
             t->name.assign(name, n);
             break;
         }

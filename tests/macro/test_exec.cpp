@@ -163,15 +163,3 @@ TEST(KmacExec, StartReplacesTheProgramAndKeepsItsVariables)
     EXPECT_STREQ(kmac_next_command_line(), "second 0 \n");
     EXPECT_EQ(kmac_next_command_line(), nullptr);
 }
-
-TEST(KmacExec, EndHookRunsOnceWhenTheMacroEnds)
-{
-    static int ends;
-    ends = 0;
-    kmac_host().end = [] { ++ends; };
-    auto run = run_macro("a\nb\n");
-    kmac_host().end = nullptr;
-    EXPECT_EQ(run.lines.size(), 2u);
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(kmac_next_command_line(), nullptr);
-}

@@ -1,0 +1,103 @@
+// The builtins that read the open drawing, on a small drawing made in the
+// test: entity fields, records, links, marks, attributes and the viewport.
+#include "kmac_test_support.h"
+
+#include "cmdproc/context.h"
+#include "macro/kmac_adapter.h"
+#include "platform/lumdb/lumdb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using kmac_test::print_of;
+
+namespace {
+
+class KmacDrawing : public testing::Test {
+protected:
+    DrawingContext dc{};
+    int line = 0;
+    int child = 0;
+    std::string setup;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dbInitDB(&dc));
+        drawing_context = &dc;
+        active_viewport = 0;
+        kmac_install_drawing_builtins();
+
+        ViewportData sheet{};
+        std::strcpy(sheet.name, "Sheet");
+        sheet.width = 420.0;
+        sheet.height = 297.0;
+        ASSERT_NE(dbNewViewport(&dc, &sheet, 2.0, 0), 0);
+
+        line = dbNewEntity(&dc, 0);
+        child = dbNewEntity(&dc, 0);
+        ASSERT_NE(line, 0);
+        dbSetType(&dc, line, EntityType::LINE);
+        dbSetLayer(&dc, line, 5);
+        dbSetDepth(&dc, line, -3);
+        const Point2 points[] = {{1.0, 2.0}, {3.0, 4.0}};
+        dbAddSrec(&dc, line, RecordType::COORDINATE_LIST, 0, sizeof points, points);
+        dbAddSrec(&dc, line, RecordType::TEXT_STRING, 0, 6, "hello");
+        FontData pen = FontData::make(2, 3);
+        dbAddSrec(&dc, line, RecordType::FONT_DATA, kFontDataPen, sizeof pen, &pen);
+        ArcParameters arc{2.5, 0.1, 0.2};
+        dbAddSrec(&dc, line, RecordType::ARC_PARAMETERS, 0, sizeof arc, &arc);
+        const int16_t ids[] = {static_cast<int16_t>(child)};
+        ASSERT_TRUE(dbConnect(&dc, line, ids, 1, 13, 3));
+        dbNewAttrEntity(&dc, "W", kAttrReal);
+        dbNewAttrEntity(&dc, "N", kAttrInteger);
+        dbNewAttrEntity(&dc, "T", kAttrText);
+        const double w = 2.5;
+        const int32_t n[] = {7, 8};
+        ASSERT_TRUE(dbAddAttr(&dc, line, "W", 1, &w));
+        ASSERT_TRUE(dbAddAttr(&dc, line, "N", 2, n));
+        ASSERT_TRUE(dbAddAttr(&dc, line, "T", 1, "abc"));
+        const char mmi[] = "Tag=FIC101";
+        dbAddSrec(&dc, line, RecordType::RAVONA_MMI_PARAMETER, 0, sizeof mmi, mmi);
+        setup = "E = " + std::to_string(line) + "\nC = " + std::to_string(child);
+    }
+    void TearDown() override
+    {
+        drawing_context = nullptr;
+        dbReleaseDatabase(&dc);
+    }
+};
+
+}  // namespace
+
+TEST_F(KmacDrawing, ReadsEntitiesRecordsAndAttributes)
+{
+    struct Case { const char* expression; const char* printed; };
+    const Case cases[] = {
+        {"ent_type(E), ent_layer(E), ent_depth(E), ent_viewport(E)", "8 5 -3 0"},
+        {"srec_coords(E, p), p[1], srec_coords(C, p), p[0]", "2 x 3.000000 y 4.000000 0 x 1.000000 y 2.000000"},
+        {"srec_string(E), srec_string(C) == \"\"", "hello 1"},
+        {"srec_hfont(E, f, w), f, w", "1 2 3"},
+        {"srec_hfont(C, f, w), f, w", "0 0 1"},
+        {"srec_arcp(E, a), a[0], a[2], srec_ellipsep(E, b), is_set(b)", "1 2.5 0.2 0 0"},
+        {"srec_child(E, 3, k), k[0] == C, srec_child(E, 1, k2), srec_parent(C, 3, q), q[0] == E", "1 1 0 1 1"},
+        {"ent_family(E, fam), fam[0] == E, fam[1] == C", "2 1 1"},
+        {"marked(E), mark(E), marked(E) != 0, unmark(E), marked(E)", "0 0 1 0 0"},
+        {"att_rvalue(E, \"W\", w), w[0]", "1 2.5"},
+        {"att_ivalue(E, \"N\", n), n[0], n[1]", "2 7 8"},
+        {"att_ivalue(E, \"W\", n), n[0]", "0 0"},
+        {"att_tvalue(E, \"T\", t), t, att_tvalue(C, \"T\", u), u == \"\"", "1 abc 0 1"},
+        {"att_present(E, \"T\"), att_present(C, \"T\"), att_type(\"W\"), att_type(\"N\")", "1 0 3 2"},
+        {"att_list(E, names), names[0], names[1], names[2]", "3 W N T"},
+        {"rmmi_par(E, \"tag\"), rmmi_par(E, \"other\") == \"\", rmmi_par(C, \"tag\") == \"\"", "FIC101 1 1"},
+        {"last_ent() >= C, next_ent(E) == C", "1 1"},
+        {"vp_width(), vp_height(), vp_scale(), srec_vpname(2), srec_vpname(E) == \"\"", "420 297 2 Sheet 1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(print_of(c.expression, setup), c.printed) << c.expression;
+}
+
+TEST_F(KmacDrawing, NoDrawingGivesZeroAndEmptyTexts)
+{
+    drawing_context = nullptr;
+    EXPECT_EQ(print_of("ent_type(E), srec_string(E) == \"\", att_ivalue(E, \"N\", n), vp_scale()", setup), "0 1 0 1");
+}
