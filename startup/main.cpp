@@ -13,6 +13,7 @@
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
 #include "cmdproc/runner.h"
+#include "geometry/regen.h"
 #include "macro/kmac.h"
 #include "macro/kmac_adapter.h"
 #include "platform/lumport/lumport.h"
@@ -104,6 +105,7 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
     ui_install_hooks();
     ui_register_commands();
     kmac_install_hooks();
+    regen_install();
     ui_hooks().kmac_stop = [] { kmac::kmac_stop(); };
     register_command_handler("exitkelda", exitkelda);
     if (ui_hooks().env_load) ui_hooks().env_load();

@@ -404,7 +404,10 @@ void about_box() {
     gfxMapWidget(about_popup);
 }
 
+void ui_install_idents();
+
 void ui_install_hooks() {
+    ui_install_idents();
     ConsoleSinks s{};
     s.console_append = sink_console;
     s.prompt_field_set = sink_prompt_field;
@@ -426,6 +429,7 @@ void ui_install_hooks() {
     h.undo_ignore = dbUndoIgnore;
     h.undo_begin = [](const char* label) { dbInitUndo(drawing_context, label); };
     h.attribute_type = [](const char* name) { return dbAttrType(drawing_context, name); };
+    { void envlayer_install_hooks(); envlayer_install_hooks(); }  // grid, layer tool, soft fonts, find panels
 }
 
 // ---- print commands ----

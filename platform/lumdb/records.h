@@ -425,3 +425,107 @@ struct MemberList {
         std::memcpy(data + static_cast<size_t>(i) * 2, &v, 2);
     }
 };
+
+// Record 11, 68 bytes: the text parameters of a Text, Tnode or Dimension
+// (sub 0), or a viewport's default for new texts (sub 1, on entity v + 2).
+struct TextParameters {
+    char font[36];          // soft-font name, NUL-terminated; empty: the default font
+    float height;           // character height, model units
+    float width;            // character width
+    float angle;            // radians, 0 to 2 pi
+    float spacing;          // character spacing
+    float slant;            // radians
+    uint8_t alignment;      // bits 0-2 horizontal (1, 2, 4), bits 3-5 vertical (8, 16, 32), bit 6
+    uint8_t reserved1;
+    uint16_t flags;         // kTextFlag* below
+    float line_spacing;     // distance between lines, as a factor
+    int16_t box_colour;     // valid when kTextFlagBoxColour is set
+    unsigned char reserved2[2];
+};
+static_assert(sizeof(TextParameters) == 68);
+static_assert(offsetof(TextParameters, height) == 36);
+static_assert(offsetof(TextParameters, width) == 40);
+static_assert(offsetof(TextParameters, angle) == 44);
+static_assert(offsetof(TextParameters, spacing) == 48);
+static_assert(offsetof(TextParameters, slant) == 52);
+static_assert(offsetof(TextParameters, alignment) == 56);
+static_assert(offsetof(TextParameters, reserved1) == 57);
+static_assert(offsetof(TextParameters, flags) == 58);
+static_assert(offsetof(TextParameters, line_spacing) == 60);
+static_assert(offsetof(TextParameters, box_colour) == 64);
+static_assert(offsetof(TextParameters, reserved2) == 66);
+constexpr int kTextParametersOwn = 0;        // sub id on a text
+constexpr int kTextParametersDefault = 1;    // sub id on a viewport entity
+constexpr uint8_t kTextAlignHorizontal = 0x07;
+constexpr uint8_t kTextAlignVertical = 0x38;
+constexpr uint8_t kTextAlignBit6 = 0x40;
+constexpr uint16_t kTextFlagSpacingMode = 0x0001;
+constexpr uint16_t kTextFlagBoxed = 0x0002;          // carries a pattern fill (4/4)
+constexpr uint16_t kTextFlagSwitch = 0x0004;
+constexpr uint16_t kTextFlagOff1 = 0x0008;
+constexpr uint16_t kTextFlagOff2 = 0x0010;
+constexpr uint16_t kTextFlagOff3 = 0x0020;
+constexpr uint16_t kTextFlagWidthFromHeight = 0x0040;
+constexpr uint16_t kTextFlagBoxColour = 0x0080;
+constexpr uint16_t kTextFlagJustification = 0x7F00; // one bit 0x100 << k, k 0-6
+constexpr uint16_t kTextFlagBit15 = 0x8000;
+
+// Record 12: a NUL-terminated text.  Sub 0 is the text of a Text or Tnode
+// (lines separated by newlines) and the name of a Symbol; on a Dimension sub 2
+// is the prefix and sub 3 the suffix.
+constexpr int kTextStringText = 0;
+constexpr int kTextStringPrefix = 2;
+constexpr int kTextStringSuffix = 3;
+struct TextString {
+    // Characters of the text in a body of `length` bytes: up to the first NUL,
+    // or the whole body when it holds none.
+    static size_t length(const unsigned char* data, int32_t length) {
+        if (!data || length <= 0) return 0;
+        const void* nul = std::memchr(data, 0, static_cast<size_t>(length));
+        return nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - data) : static_cast<size_t>(length);
+    }
+};
+
+// Record 16, sub 0, 40 bytes, one per SYMBOL instance.
+struct SymbolParameters {
+    double x_scale;         // 1.0 by default; box placement: signed box width
+    double y_scale;         // 1.0 by default; box placement: signed box height
+    double angle;           // radians, 0 to 2 pi
+    uint16_t flags;         // kSymbol* below
+    unsigned char reserved[6];
+    double point_value;     // symbols with a placement point count; else 0
+};
+static_assert(sizeof(SymbolParameters) == 40);
+static_assert(offsetof(SymbolParameters, y_scale) == 8);
+static_assert(offsetof(SymbolParameters, angle) == 16);
+static_assert(offsetof(SymbolParameters, flags) == 24);
+static_assert(offsetof(SymbolParameters, reserved) == 26);
+static_assert(offsetof(SymbolParameters, point_value) == 32);
+constexpr uint16_t kSymbolMirrored = 0x0001;
+constexpr uint16_t kSymbolUnitsOff = 0x0004;
+constexpr uint16_t kSymbolTextRotateOff = 0x0008;
+constexpr uint16_t kSymbolTextScaleOff = 0x0010;
+constexpr uint16_t kSymbolTextMirrorOff = 0x0020;
+constexpr uint16_t kSymbolFollowLayer = 0x0040;
+constexpr uint16_t kSymbolFollowDepth = 0x0080;
+constexpr uint16_t kSymbolAllPoints = 0x0100;
+constexpr uint16_t kSymbolTwoCorners = 0x0200;
+constexpr uint16_t kSymbolRelativeLayers = 0x0400;
+constexpr uint16_t kSymbolExploded = 0x8000;
+
+// Record 209, sub 0: one MMI parameter, the NUL-terminated text of a name,
+// "=" and a value, stored with its NUL (length = text length + 1).  An
+// entity, the drawing entity 1 included, may hold any number of them.
+struct RavonaMmiParameter {
+    // Characters of the text in a body of `length` bytes (see TextString).
+    static size_t length(const unsigned char* data, int32_t length) { return TextString::length(data, length); }
+    // Characters of the name, the part before the first "=" of the text;
+    // -1 when the text holds no "=".
+    static int nameLength(const unsigned char* data, int32_t length) {
+        size_t n = TextString::length(data, length);
+        const void* eq = n ? std::memchr(data, '=', n) : nullptr;
+        return eq ? static_cast<int>(static_cast<const unsigned char*>(eq) - data) : -1;
+    }
+    // The body length that stores `text`.
+    static int32_t bodyLength(const char* text) { return text ? static_cast<int32_t>(std::strlen(text) + 1) : 0; }
+};

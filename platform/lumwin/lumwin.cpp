@@ -911,6 +911,13 @@ GfxWidget gfxCreatePopupMenu(const char* name, const char* const* entries, int c
     if (name) menu->setObjectName(name);
     return fill_menu(menu, entries, count, select);
 }
+void gfxWidgetToScreen(GfxWidget w, int x, int y, int* screen_x, int* screen_y) {
+    QPoint p(x, y);
+    if (QWidget* qw = gfxQWidget(w)) p = qw->mapToGlobal(p);
+    if (screen_x) *screen_x = p.x();
+    if (screen_y) *screen_y = p.y();
+}
+
 void gfxPostPopupMenu(GfxWidget menu, int x, int y) {
     if (auto* m = qobject_cast<QMenu*>(gfxQWidget(menu))) m->popup(QPoint(x, y));
 }

@@ -99,6 +99,8 @@ GfxWidget gfxFindWidget(GfxWidget root, const char* name);
 void gfxSetBold(GfxWidget w, int flag);
 void gfxWidgetSize(GfxWidget w, int* width, int* height);
 void gfxSetWidgetSize(GfxWidget w, int width, int height);
+// Screen position of a point given in the widget's own pixels.
+void gfxWidgetToScreen(GfxWidget w, int x, int y, int* screen_x, int* screen_y);
 // Background colour as 0x00BBGGRR.
 void gfxSetBackground(GfxWidget w, unsigned colour);
 unsigned gfxGetBackground(GfxWidget w);

@@ -1,0 +1,70 @@
+// Routines that command handlers of every folder share: reading a modifier
+// value by option number, redrawing one entity, line styles from a command's
+// font options, the default pen, the default text and dimension sizes, view
+// look-up by name, and layer sets typed as ranges and their listing.
+#pragma once
+
+#include <cstdint>
+
+#include "cmdproc/runner.h"
+#include "geometry/construct_records.h"
+
+struct GfxSoftFont;
+
+// The first node of the value list with that option number, or null when the
+// modifier was not given.
+const ValueNode* find_option(int option, const ValueNode* list);
+
+// Value i of a node (ints, reals or texts; the first value also stands in
+// the node itself). Out-of-range indexes give 0, 0.0 or null.
+int option_int(const ValueNode* node, int i);
+double option_real(const ValueNode* node, int i);
+const char* option_text(const ValueNode* node, int i);
+
+// mode 0 erases, 1 draws, 2 highlights, 3 draws in the display's flagged
+// colour, in every window; nothing for an entity without a display element.
+void redraw_entity(int entity, int mode);
+
+// Builds a line style from the font options 30001-30013 of the value list.
+// 2 when a style was built, 0 when the options give none, -1 when the named
+// soft font does not exist (app_msg 73 printed). `unused` is not read.
+int font_from_options(int unused, KdFont* out, const ValueNode* list);
+
+// Conversions between the line-style record and the display's soft fonts.
+void softfont_to_kdfont(const GfxSoftFont& in, KdFont* out);
+void kdfont_to_softfont(const KdFont& in, GfxSoftFont* out);
+
+// The default pen (Font data sub 1 on the sheet viewport's entity 2): hard
+// font in the low byte, weight in the high byte; 0 and 1 without a record.
+int current_hard_font();
+int current_weight();
+
+// The entity's first pen or line-style record: 1 a pen (font and weight
+// set), 3 a line style (*kd filled when not null; font 0, weight 1), 0 none
+// (font 0, weight 1).
+int entity_font_data(int entity, int* font, int* weight, KdFont* kd);
+
+// The default text parameters and dimension parameters, their sizes scaled
+// from millimetres into the active viewport's units (text height 2; gap 2,
+// extension 4 and arrowhead 5). The records are static and rescaled on
+// every call.
+const TextParameters* default_text_font();
+const DimensionParameters* default_dimension_sizes();
+// Millimetres per unit of the active viewport, inverted: dbUnits(0) divided
+// by dbUnits(active viewport's units).
+double units_factor();
+
+// The viewport 0-31 whose name equals `name` without regard to case, or -1.
+int find_view_by_name(const char* name);
+
+// Sets the bits of the numbers and ranges of a RANGE node (values, with ','
+// and '~' between them) in the bit set `words` of `bit_count` bits (bit n is
+// bit n % 16 of word n / 16), each number plus `offset`. Numbers that fall
+// outside the set are refused and nothing is written for them (a range is
+// cut to the set). Returns how many of the given numbers were outside (0:
+// all were set).
+int layer_set_add(const ValueNode* node, uint16_t* words, int offset, int bit_count = 256);
+
+// Prints the runs of non-zero entries of a 257-entry table as "b~c" or "b"
+// (plus base), separated by ',', or "none"; a newline ends the line.
+void print_layer_set(const uint8_t* table, int base);

@@ -1,0 +1,84 @@
+// Entity constructors: every new entity of the drawing is made here. Each
+// constructor creates the header, adds the entity's records in a fixed
+// order, regenerates its display element when asked (regen non-zero; 2 also
+// marks the element as dragged, for ghosts that follow the cursor) and
+// returns the new entity number, or 0 after deleting whatever it had built.
+//
+// Layer -1, viewport -1 and depth -200 stand for the active layer, viewport
+// and depth. The constructors neither stack undo nor draw: the caller stacks
+// undo kind 1, draws with redraw_entity(e, 1) and attaches the attributes.
+#pragma once
+
+#include "geometry/cmdshared.h"
+#include "geometry/construct_records.h"
+#include "geometry/geom2d.h"
+
+int new_entity(int type, int layer, int viewport, int depth);
+
+// A STRING of last + 1 points, or a LINE of two points when last is -1.
+int new_line_entity(const Point2* points, int last, const KdFont* soft, int layer, int depth, int hard_font,
+                    int weight, int viewport, int regen);
+// CPOINT, TNODE or TERMINAL: one point, coordinate list sub id `sub`.
+int new_point_entity(int type, Point2 point, int sub, int layer, int depth, int viewport, int regen);
+int new_text_entity(const char* text, double x, double y, int plane, const TextParameters* params,
+                    const PatternFill* fill, int layer, int depth, int hard_font, int weight, int viewport,
+                    int regen);
+int new_symbol_entity(const Point2* points, int sub, int count, const SymbolParameters* params, const char* name,
+                      int layer, int depth, int hard_font, int weight, int viewport, int regen);
+int new_polygon_entity(const PointLoop* loops, int loop_count, const PatternFill* fill, int layer, int depth,
+                       int viewport, int regen);
+// Always regenerates; the dimension is kept only when that succeeds. The
+// caller's structure is not changed.
+int new_dimension_entity(const DimensionStructure* structure, const DimensionParameters* params, const char* text,
+                         const char* prefix, const char* suffix, int plane, int hard_font, int weight,
+                         const TextParameters* text_params, const PatternFill* fill, int layer, int depth,
+                         int viewport, int regen);
+int new_spline_entity(const Point2* points, int count, int closed, const CurveParameters* range, const KdFont* soft,
+                      int layer, int depth, int hard_font, int weight, int viewport, int regen);
+int new_bezier_entity(const Point2* points, int count, int closed, const CurveParameters* range, const KdFont* soft,
+                      int layer, int depth, int hard_font, int weight, int viewport, int regen);
+int new_bspline_entity(const Point2* points, int count, int closed, int degree, const CurveParameters* range,
+                       const KdFont* soft, int layer, int depth, int hard_font, int weight, int viewport, int regen);
+int new_xhatch_entity(const PointLoop* loops, int loop_count, double angle, double spacing, const KdFont* soft,
+                      int layer, int depth, int hard_font, int weight, int viewport, int regen);
+int new_arc_entity(double radius, double cx, double cy, double start, double end, int plane, const KdFont* soft,
+                   int layer, int depth, int hard_font, int weight, int viewport, int regen);
+int new_ellipse_entity(double major, double minor, double cx, double cy, double start, double end,
+                       double inclination, int plane, const KdFont* soft, int layer, int depth, int hard_font,
+                       int weight, int viewport, int regen);
+
+// A line style as 4/3 (and no pen), else nothing for font 0 with weight 1,
+// else a pen 4/1. Non-zero on success.
+int attach_font_data(int entity, const KdFont* soft, int hard_font, int weight);
+
+// The attribute list of option 30500 (null without it). An attribute that
+// has no definition, or an exhausted pool, ends the command (code 0).
+AttributeNode* attribute_options(const ValueNode* list);
+// One record 22 per node; a value replaces an earlier value of the same
+// attribute, and one that cannot be stored leaves the earlier value.
+void attach_attributes(int entity, const AttributeNode* list);
+
+// A point into isometric plane 1-3 about `origin`, by the plane's
+// orientation (the display's, else the built-in one). Plane 0: unchanged.
+Point2 transform_into_plane(int plane, Point2 origin, Point2 point);
+// The 2 x 2 part of the plane's orientation (row by row); identity for 0.
+void plane_matrix(int plane, double m[4]);
+
+// The creation options shared by the drawing commands.
+struct CreationOptions {
+    int layer = -1;
+    int depth = -200;
+    int hard_font = 0;
+    int weight = 1;
+    KdFont style{};            // the command's line style, valid with has_style
+    bool has_style = false;
+    AttributeNode* attributes = nullptr;
+    const KdFont* soft() const { return has_style ? &style : nullptr; }
+};
+// Reads options 1 and 2, the hard-font switch `font_switch` (F, F + 1,
+// F + 2; 0 when the command has none), the line style of option 30000 and
+// the attributes of option 30500. A missing soft font or a bad attribute
+// ends the command with code 0.
+void creation_options(const ValueNode* list, int font_switch, CreationOptions* out);
+// After a created entity: undo kind 1, draw it, attach the attributes.
+void finish_created_entity(int entity, const CreationOptions& options);

@@ -1,0 +1,559 @@
+#include "geometry/regen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "geometry/construct.h"
+#include "platform/lumsys/curves/curves.h"
+
+namespace {
+
+GfxDisplay display_of(DrawingContext* d) { return d ? static_cast<GfxDisplay>(d->display) : nullptr; }
+
+GfxElement handle_of(const EntityHeader* h) {
+    return h ? static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)) : 0;
+}
+
+// The points of one coordinate-list record.
+bool read_points(DrawingContext* d, int e, int sub, int n, std::vector<Point2>& out) {
+    out.clear();
+    Srec* r = dbGetSrec(d, e, RecordType::COORDINATE_LIST, sub, n);
+    if (!r || !r->data) return false;
+    int count = CoordinateList::count(r->length);
+    out.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Point2 p;
+        if (!CoordinateList::point(r->data, r->length, i, &p)) return false;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        out.push_back(p);
+    }
+    return count > 0;
+}
+
+// The sub id of the first coordinate list (the isometric plane of an arc,
+// an ellipse or a text).
+int first_list_sub(DrawingContext* d, int e) {
+    Srec* r = dbGetSrec(d, e, RecordType::COORDINATE_LIST, 0, 1);
+    return r ? r->sub : 0;
+}
+
+template <class T>
+bool read_record(DrawingContext* d, int e, int type, int sub, T* out) {
+    return recordRead(dbGetSrec(d, e, type, sub, 1), out);
+}
+
+std::vector<GfxPoint> to_gfx(const std::vector<Point2>& pts) {
+    std::vector<GfxPoint> out;
+    out.reserve(pts.size());
+    for (const Point2& p : pts) out.push_back({p.x, p.y});
+    return out;
+}
+
+// Carries points about `origin` into isometric plane 1-3.
+void into_plane(int plane, GfxPoint origin, std::vector<GfxPoint>& pts) {
+    if (plane < 1 || plane > 3) return;
+    double m[4];
+    plane_matrix(plane, m);
+    for (GfxPoint& p : pts) {
+        double dx = p.x - origin.x, dy = p.y - origin.y;
+        p = {origin.x + m[0] * dx + m[1] * dy, origin.y + m[2] * dx + m[3] * dy};
+    }
+}
+
+// Loops of a polygon or cross-hatch: the outer boundary, then the holes.
+bool read_loops(DrawingContext* d, int e, std::vector<std::vector<Point2>>& loops) {
+    loops.clear();
+    std::vector<Point2> pts;
+    if (!read_points(d, e, kCoordOuterBoundary, 1, pts)) return false;
+    loops.push_back(pts);
+    for (int n = 1; read_points(d, e, kCoordHole, n, pts); ++n) loops.push_back(pts);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry of each type
+
+bool build_string(DrawingContext* d, int e, bool line, GfxElementData& data) {
+    std::vector<Point2> pts;
+    if (!read_points(d, e, 0, 1, pts)) return false;
+    if (line) {
+        if (pts.size() < 2) return false;
+        pts.resize(2);
+    }
+    std::vector<GfxPoint> g = to_gfx(pts);
+    data.add_polyline(g.data(), static_cast<int>(g.size()));
+    return true;
+}
+
+bool build_point(DrawingContext* d, int e, GfxElementData& data) {
+    std::vector<Point2> pts;
+    if (!read_points(d, e, 0, 1, pts)) return false;
+    data.add_marker(pts[0].x, pts[0].y, 1);
+    return true;
+}
+
+bool build_arc(DrawingContext* d, int e, GfxElementData& data) {
+    std::vector<Point2> pts;
+    ArcParameters a;
+    if (!read_points(d, e, 0, 1, pts) || !read_record(d, e, RecordType::ARC_PARAMETERS, 0, &a)) return false;
+    if (!(a.radius > 0) || !std::isfinite(a.radius) || !std::isfinite(a.start_angle) ||
+        !std::isfinite(a.end_angle))
+        return false;
+    std::vector<GfxPoint> g;
+    if (!gfxGenerateArcVectors(a.radius, a.start_angle, a.end_angle, pts[0].x, pts[0].y, a.radius * 0.0005, g))
+        return false;
+    into_plane(first_list_sub(d, e), {pts[0].x, pts[0].y}, g);
+    data.add_polyline(g.data(), static_cast<int>(g.size()));
+    return true;
+}
+
+bool build_ellipse(DrawingContext* d, int e, GfxElementData& data) {
+    std::vector<Point2> pts;
+    EllipseParameters p;
+    if (!read_points(d, e, 0, 1, pts) || !read_record(d, e, RecordType::ELLIPSE_PARAMETERS, 0, &p)) return false;
+    if (!(p.major > 0) || !(p.minor > 0) || !std::isfinite(p.major) || !std::isfinite(p.minor) ||
+        !std::isfinite(p.inclination) || !std::isfinite(p.start_angle) || !std::isfinite(p.end_angle))
+        return false;
+    std::vector<GfxPoint> g;
+    if (!gfxGenerateEllipseVectors(p.major, p.minor, p.inclination, p.start_angle, p.end_angle, pts[0].x, pts[0].y,
+                                   std::max(p.major, p.minor) * 0.0005, g))
+        return false;
+    into_plane(first_list_sub(d, e), {pts[0].x, pts[0].y}, g);
+    data.add_polyline(g.data(), static_cast<int>(g.size()));
+    return true;
+}
+
+bool build_curve(DrawingContext* d, int e, int type, GfxElementData& data) {
+    std::vector<Point2> pts;
+    if (!read_points(d, e, 0, 1, pts)) return false;
+    bool closed = first_list_sub(d, e) == kCoordClosedCurve;
+    if (closed && pts.size() > 1 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y))
+        pts.push_back(pts.front());
+    CurveParameters range{0.0, 1.0};
+    read_record(d, e, RecordType::CURVE_PARAMETERS, 0, &range);
+    if (!std::isfinite(range.t0) || !std::isfinite(range.t1)) return false;
+    double* v = expand_vlist(pts.data(), static_cast<int>(pts.size()));
+    if (!v) return false;
+    CurveObject c;
+    int n = static_cast<int>(pts.size()), made = 0;
+    if (type == EntityType::SPLINE) {
+        made = create_sp_curve(v, n, &c);
+    } else if (type == EntityType::BEZIER) {
+        made = create_bz_curve(v, n, &c);
+    } else {
+        BsplineDegree deg{2};
+        read_record(d, e, RecordType::BSPLINE_DEGREE, 0, &deg);
+        made = create_bs_curve(v, n, deg.degree, &c);
+    }
+    std::free(v);
+    if (!made) return false;
+    curve(1, &c, 0, nullptr);
+    double* out = nullptr;
+    int count = 0;
+    generate_curve(range.t0, range.t1, &c, 0.0, &out, &count);
+    curve(4, &c, 0, nullptr);
+    if (!out || count < 1) {
+        std::free(out);
+        return false;
+    }
+    std::vector<GfxPoint> g(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) g[static_cast<size_t>(i)] = {out[3 * i], out[3 * i + 1]};
+    std::free(out);
+    data.add_polyline(g.data(), count);
+    return true;
+}
+
+// One filled area of several loops: the loops joined into one outline by
+// bridges from the first loop's first point, which the even-odd fill
+// cancels, so the holes stay open.
+std::vector<GfxPoint> joined_outline(const std::vector<std::vector<Point2>>& loops) {
+    std::vector<GfxPoint> out;
+    for (const auto& loop : loops) {
+        for (const Point2& p : loop) out.push_back({p.x, p.y});
+        if (loop.front().x != loop.back().x || loop.front().y != loop.back().y)
+            out.push_back({loop.front().x, loop.front().y});
+        if (&loop != &loops.front()) out.push_back({loops.front().front().x, loops.front().front().y});
+    }
+    return out;
+}
+
+bool build_polygon(DrawingContext* d, int e, GfxElementData& data) {
+    std::vector<std::vector<Point2>> loops;
+    if (!read_loops(d, e, loops)) return false;
+    PatternFill fill;
+    bool has_fill = read_record(d, e, RecordType::FONT_DATA, kFontDataPatternFill, &fill);
+    // A fill whose 0x100 bit was cleared shows the outline only.
+    bool filled = !has_fill || (fill.flags & 0x100);
+    int colour = has_fill && (fill.flags & kFillColourGiven) && fill.colour >= 1 && fill.colour <= 256
+                     ? fill.colour
+                     : -1;
+    if (filled) {
+        std::vector<GfxPoint> area = joined_outline(loops);
+        if (area.size() >= 3) data.add_polygon(area.data(), static_cast<int>(area.size())).colour = colour;
+    }
+    for (const auto& loop : loops) {
+        std::vector<GfxPoint> g = to_gfx(loop);
+        if (g.size() > 1 && (g.front().x != g.back().x || g.front().y != g.back().y)) g.push_back(g.front());
+        data.add_polyline(g.data(), static_cast<int>(g.size()));
+    }
+    return true;
+}
+
+bool build_xhatch(DrawingContext* d, int e, GfxElementData& data) {
+    std::vector<std::vector<Point2>> loops;
+    XhatchData x;
+    if (!read_loops(d, e, loops) || !read_record(d, e, RecordType::XHATCH_DATA, 0, &x)) return false;
+    std::vector<GfxPoint> lines;
+    if (hatch_lines(loops, x.spacing, x.angle, lines) < 0) return false;
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) data.add_polyline(&lines[i], 2);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Text layout
+
+struct TextLayout {
+    double height, advance, pitch, width_factor;
+};
+
+TextLayout layout_of(const TextParameters& t) {
+    TextLayout l;
+    l.height = t.height;
+    double cell = 0.8 * l.height;
+    double w = (t.flags & kTextWidthFollowsHeight) || !(t.width > 0) || !std::isfinite(t.width) ? cell : t.width;
+    l.width_factor = cell > 0 ? w / cell : 1.0;
+    // Spacing: a distance added after every character, or with flag bit 0 a
+    // factor of the character width.
+    double s = std::isfinite(t.spacing) ? t.spacing : 0.0;
+    l.advance = w + ((t.flags & 0x1) ? s * w : s);
+    double ls = t.line_spacing > 0 && std::isfinite(t.line_spacing) ? t.line_spacing : 1.5;
+    l.pitch = ls * l.height;
+    return l;
+}
+
+// Strokes in the text's own frame: the insertion point at (0, 0), unturned.
+// `cell` gets the box of the advance widths and line heights.
+int local_strokes(const char* text, const TextParameters& t, std::vector<GfxPoint>& out, double cell[4]) {
+    out.clear();
+    cell[0] = cell[1] = cell[2] = cell[3] = 0;
+    if (!text || !(t.height > 0) || !std::isfinite(t.height)) return 0;
+    TextLayout l = layout_of(t);
+    std::vector<std::string> lines(1);
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') lines.emplace_back();
+        else lines.back().push_back(*p);
+    }
+    auto line_width = [&](const std::string& s) {
+        return s.empty() ? 0.0 : (s.size() - 1) * l.advance + 0.8 * l.height * l.width_factor;
+    };
+    double width = 0;
+    for (const auto& s : lines) width = std::max(width, line_width(s));
+    double top = l.height, bottom = -(static_cast<double>(lines.size()) - 1.0) * l.pitch;
+    int h = t.alignment & 0x7, v = t.alignment & 0x38;
+    double oy = v == 32 ? -top : v == 16 ? -(top + bottom) / 2 : -bottom;
+    double left = h == 4 ? -width : h == 2 ? -width / 2 : 0;
+    cell[0] = left, cell[1] = bottom + oy, cell[2] = left + width, cell[3] = top + oy;
+
+    GfxTextStyle st;
+    st.height = l.height;
+    st.width_factor = l.width_factor;
+    st.slant = std::isfinite(t.slant) ? t.slant : 0.0;
+    st.alignment = 1;
+    char one[2] = {0, 0};
+    int count = 0;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const std::string& s = lines[li];
+        double lw = line_width(s);
+        double ox = h == 4 ? -lw : h == 2 ? -lw / 2 : 0;
+        double base = -static_cast<double>(li) * l.pitch + oy;
+        for (size_t k = 0; k < s.size(); ++k) {
+            one[0] = s[k];
+            count += gfxTextVectors(one, ox + k * l.advance, base, st, out);
+        }
+    }
+    return count;
+}
+
+void place(std::vector<GfxPoint>& pts, double x, double y, double angle, int plane) {
+    double c = std::cos(angle), s = std::sin(angle);
+    for (GfxPoint& p : pts) p = {x + c * p.x - s * p.y, y + s * p.x + c * p.y};
+    into_plane(plane, {x, y}, pts);
+}
+
+bool build_text(DrawingContext* d, int e, GfxElementData& data) {
+    std::vector<Point2> pts;
+    TextParameters t;
+    if (!read_points(d, e, 0, 1, pts) || !read_record(d, e, RecordType::TEXT_PARAMETERS, 0, &t)) return false;
+    Srec* s = dbGetSrec(d, e, RecordType::TEXT_STRING, 0, 1);
+    std::string text;
+    if (s && s->data && s->length > 0) {
+        const char* p = reinterpret_cast<const char*>(s->data);
+        text.assign(p, strnlen(p, static_cast<size_t>(s->length)));
+    }
+    int plane = first_list_sub(d, e);
+    double angle = std::isfinite(t.angle) ? t.angle : 0.0;
+    std::vector<GfxPoint> strokes;
+    double cell[4];
+    local_strokes(text.c_str(), t, strokes, cell);
+    if (t.flags & kTextBoxed) {
+        double m = 0.25 * t.height;
+        std::vector<GfxPoint> box = {{cell[0] - m, cell[1] - m},
+                                     {cell[2] + m, cell[1] - m},
+                                     {cell[2] + m, cell[3] + m},
+                                     {cell[0] - m, cell[3] + m},
+                                     {cell[0] - m, cell[1] - m}};
+        place(box, pts[0].x, pts[0].y, angle, plane);
+        PatternFill fill;
+        if (read_record(d, e, RecordType::FONT_DATA, kFontDataPatternFill, &fill) && (fill.flags & kFillColourGiven) &&
+            fill.colour >= 1 && fill.colour <= 256)
+            data.add_polygon(box.data(), 4).colour = fill.colour;
+        GfxRun& outline = data.add_polyline(box.data(), 5);
+        if ((t.flags & kTextBoxColourValid) && t.box_colour >= 1 && t.box_colour <= 256) outline.colour = t.box_colour;
+    }
+    place(strokes, pts[0].x, pts[0].y, angle, plane);
+    data.runs.emplace_back();
+    data.runs.back().kind = GFX_RUN_TEXT;
+    data.runs.back().points = std::move(strokes);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Pens and line styles
+
+// A line style that the display does not know by name: its dashes are laid
+// along the polylines as separate pieces.
+void lay_dashes(GfxElementData& data, const KdFont& k) {
+    int n = std::clamp<int>(k.dash_count, 0, 16) & ~1;
+    double period = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!(k.dashes[i] >= 0) || !std::isfinite(k.dashes[i])) return;
+        period += k.dashes[i];
+    }
+    if (n == 0 || !(period > 0)) return;
+    std::vector<GfxRun> out;
+    for (GfxRun& run : data.runs) {
+        if (run.kind != GFX_RUN_POLYLINE || run.points.size() < 2) {
+            out.push_back(std::move(run));
+            continue;
+        }
+        double total = 0;
+        for (size_t i = 0; i + 1 < run.points.size(); ++i)
+            total += std::hypot(run.points[i + 1].x - run.points[i].x, run.points[i + 1].y - run.points[i].y);
+        if (total / period > 20000) {  // too fine to show: drawn solid
+            out.push_back(std::move(run));
+            continue;
+        }
+        int dash = 0;
+        double left = k.dashes[0];
+        std::vector<GfxPoint> piece{run.points[0]};
+        auto flush = [&]() {
+            if (piece.size() >= 2) {
+                GfxRun r = run;
+                r.points = piece;
+                out.push_back(std::move(r));
+            }
+        };
+        for (size_t i = 0; i + 1 < run.points.size(); ++i) {
+            GfxPoint a = run.points[i], b = run.points[i + 1];
+            double len = std::hypot(b.x - a.x, b.y - a.y), pos = 0;
+            while (len - pos > left) {
+                pos += left;
+                GfxPoint c{a.x + (b.x - a.x) * pos / len, a.y + (b.y - a.y) * pos / len};
+                if (dash % 2 == 0) {
+                    piece.push_back(c);
+                    flush();
+                }
+                piece.assign(1, c);
+                dash = (dash + 1) % n;
+                left = k.dashes[dash];
+            }
+            left -= len - pos;
+            if (dash % 2 == 0) piece.push_back(b);
+            else piece.assign(1, b);
+        }
+        if (dash % 2 == 0) flush();
+    }
+    data.runs = std::move(out);
+}
+
+struct Look {
+    int line_style = 0;
+    int weight = 1;
+};
+
+Look apply_font_data(DrawingContext* d, int e, GfxElementData& data) {
+    Look look;
+    for (int n = 1;; ++n) {
+        Srec* r = dbGetSrec(d, e, RecordType::FONT_DATA, 0, n);
+        if (!r) break;
+        if (r->sub == kFontDataPen) {
+            FontData f;
+            if (!recordRead(r, &f)) continue;
+            look.line_style = f.font() <= 15 ? f.font() : 0;
+            look.weight = std::clamp(f.weight(), 1, 15);
+            break;
+        }
+        if (r->sub == kFontDataKdFont) {
+            KdFont k;
+            if (!recordRead(r, &k)) continue;
+            char name[sizeof k.name + 1] = {};
+            std::memcpy(name, k.name, sizeof k.name);
+            int w = k.weight_word >> 8;
+            if (w >= 1 && w <= 15) look.weight = w;
+            if (name[0] && gfxGetSoftfont(display_of(d), name)) data.soft_font = name;
+            else lay_dashes(data, k);
+            break;
+        }
+    }
+    return look;
+}
+
+bool build(DrawingContext* d, int e, int type, GfxElementData& data) {
+    switch (type) {
+    case EntityType::STRING: return build_string(d, e, false, data);
+    case EntityType::LINE: return build_string(d, e, true, data);
+    case EntityType::CPOINT: return build_point(d, e, data);
+    case EntityType::ARC: return build_arc(d, e, data);
+    case EntityType::ELLIPSE: return build_ellipse(d, e, data);
+    case EntityType::POLYGON: return build_polygon(d, e, data);
+    case EntityType::SPLINE:
+    case EntityType::BEZIER:
+    case EntityType::BSPLINE: return build_curve(d, e, type, data);
+    case EntityType::XHATCH: return build_xhatch(d, e, data);
+    case EntityType::TEXT: return build_text(d, e, data);
+    default: return false;
+    }
+}
+
+void release_element(DrawingContext* d, void* element) {
+    GfxElement el = static_cast<GfxElement>(reinterpret_cast<intptr_t>(element));
+    if (el) gfxDeleteElement(display_of(d), el);
+}
+
+}  // namespace
+
+GfxElement entity_element(DrawingContext* d, int e) { return handle_of(dbEntityHeader(d, e)); }
+
+int regen_basic_entity(DrawingContext* d, int e, EntityHeader* h, int) {
+    if (!d || !h) return 0;
+    GfxElementData data;
+    if (!build(d, e, h->type, data)) return 0;
+    Look look = apply_font_data(d, e, data);
+    GfxDisplay disp = display_of(d);
+    if (!disp) return 1;  // nothing to show it on: the records are sound
+
+    GfxElement el = handle_of(h);
+    bool fresh = false;
+    if (el && gfxElementEntity(disp, el) == e && gfxReplaceElement(disp, el, std::move(data))) {
+        gfxSetElementView(disp, el, h->viewport);
+    } else {
+        el = gfxCreateElement(disp, e, h->viewport, std::move(data));
+        if (!el) return 0;
+        h->element = reinterpret_cast<void*>(static_cast<intptr_t>(el));
+        fresh = true;
+    }
+    int layer = std::clamp<int>(h->layer, 0, 255);
+    int colour = d->layer_table[layer] & 0x7FFF;
+    if (colour < 1 || colour > 256) colour = 1;
+    gfxSetElementAttributes(disp, el, 1, layer, 0, std::clamp(h->depth + 128, 0, 255), colour, look.line_style,
+                            look.weight, h->type, 0);
+    if (fresh && dbBlanked(d, e)) gfxSetStatusBits(disp, el, GFX_STATUS_DRAGGED, 0, 1);
+    return 1;
+}
+
+void regen_install() {
+    static const int types[] = {EntityType::STRING, EntityType::LINE,   EntityType::POLYGON, EntityType::CPOINT,
+                                EntityType::ARC,    EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BEZIER,
+                                EntityType::BSPLINE, EntityType::XHATCH, EntityType::TEXT};
+    for (int t : types) dbSetRegenerator(t, regen_basic_entity);
+    dbSetElementRelease(release_element);
+}
+
+int text_strokes(const char* text, double x, double y, int plane, const TextParameters& params,
+                 std::vector<GfxPoint>& strokes) {
+    std::vector<GfxPoint> local;
+    double cell[4];
+    int n = local_strokes(text, params, local, cell);
+    place(local, x, y, std::isfinite(params.angle) ? params.angle : 0.0, plane);
+    strokes.insert(strokes.end(), local.begin(), local.end());
+    return n;
+}
+
+int dbGetTextExtents(DrawingContext*, const char* text, const TextParameters* params, double* width,
+                     double* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    if (!params) return 0;
+    std::vector<GfxPoint> local;
+    double cell[4];
+    local_strokes(text, *params, local, cell);
+    if (local.empty()) return 0;
+    double x0 = local[0].x, x1 = x0, y0 = local[0].y, y1 = y0;
+    for (const GfxPoint& p : local) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    if (width) *width = x1 - x0;
+    if (height) *height = y1 - y0;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Hatching
+
+int hatch_lines(const std::vector<std::vector<Point2>>& loops, double spacing, double angle,
+                std::vector<GfxPoint>& lines) {
+    if (!(spacing > 0) || !std::isfinite(spacing) || !std::isfinite(angle)) return -1;
+    double c = std::cos(angle), s = std::sin(angle);
+    // Into the frame where the hatch lines run along x.
+    struct Edge {
+        double x0, y0, x1, y1;
+    };
+    // Heights within a hair of a hatch line are put on it, so that the
+    // rounding of the turn neither adds nor loses a crossing at a vertex.
+    auto snap = [spacing](double y) {
+        double k = std::round(y / spacing);
+        return std::fabs(y - k * spacing) < 1e-9 * spacing ? k * spacing : y;
+    };
+    std::vector<Edge> edges;
+    double lo = INFINITY, hi = -INFINITY;
+    for (const auto& loop : loops) {
+        size_t n = loop.size();
+        if (n < 2) continue;
+        for (size_t i = 0; i < n; ++i) {
+            const Point2& a = loop[i];
+            const Point2& b = loop[(i + 1) % n];
+            Edge ed{c * a.x + s * a.y, snap(-s * a.x + c * a.y), c * b.x + s * b.y, snap(-s * b.x + c * b.y)};
+            if (ed.y0 == ed.y1) continue;
+            edges.push_back(ed);
+            lo = std::min({lo, ed.y0, ed.y1});
+            hi = std::max({hi, ed.y0, ed.y1});
+        }
+    }
+    if (edges.empty()) return 0;
+    double k0 = std::ceil(lo / spacing), k1 = std::floor(hi / spacing);
+    if (!(k1 - k0 < 200000)) return -1;
+    int count = 0;
+    std::vector<double> xs;
+    for (double k = k0; k <= k1; k += 1) {
+        double y = k * spacing;
+        xs.clear();
+        for (const Edge& ed : edges) {
+            // Half-open in y, so a vertex on the line counts once.
+            bool up = ed.y0 <= y && y < ed.y1, down = ed.y1 <= y && y < ed.y0;
+            if (!up && !down) continue;
+            xs.push_back(ed.x0 + (y - ed.y0) * (ed.x1 - ed.x0) / (ed.y1 - ed.y0));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+            if (xs[i + 1] - xs[i] <= 0) continue;
+            lines.push_back({c * xs[i] - s * y, s * xs[i] + c * y});
+            lines.push_back({c * xs[i + 1] - s * y, s * xs[i + 1] + c * y});
+            ++count;
+        }
+    }
+    return count;
+}

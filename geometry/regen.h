@@ -1,0 +1,43 @@
+// Regeneration: the display element of every basic entity type built from
+// the entity's records (STRING, LINE, POLYGON, CPOINT, ARC, ELLIPSE, SPLINE,
+// BEZIER, BSPLINE, XHATCH and TEXT), with its pen or line style, and the
+// measuring of texts in the same stroke font, so that measuring and drawing
+// agree.
+#pragma once
+
+#include <vector>
+
+#include "geometry/construct_records.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumview/lumview.h"
+
+// Registers the regenerators of the basic types and the release of display
+// elements with the database. Call once, before the first regeneration.
+void regen_install();
+
+// The regenerator of the basic types (what regen_install registers).
+int regen_basic_entity(DrawingContext* d, int e, EntityHeader* header, int mode);
+
+// The display element of an entity, 0 when it has none.
+GfxElement entity_element(DrawingContext* d, int e);
+
+// Width and height of a text as drawn with these parameters, unturned (the
+// text's angle and isometric plane left out). 1, or 0 when it draws nothing
+// (both 0 then).
+int dbGetTextExtents(DrawingContext* d, const char* text, const TextParameters* params, double* width,
+                     double* height);
+
+// The strokes (pairs of points) of a text placed at (x, y) with its
+// parameters, turned by its angle and carried into isometric plane 1-3 (0:
+// none). Returns the stroke count.
+int text_strokes(const char* text, double x, double y, int plane, const TextParameters& params,
+                 std::vector<GfxPoint>& strokes);
+
+// The hatch lines of closed loops (each a list of points; a loop need not
+// repeat its first point) at `spacing` apart, turned by `angle`: each line
+// is two points, inside the area where an odd number of loops overlap.
+// Lines lie on the multiples of the spacing from the origin. Returns the
+// number of lines, or -1 for a spacing that is not positive or more lines
+// than a drawing can show.
+int hatch_lines(const std::vector<std::vector<Point2>>& loops, double spacing, double angle,
+                std::vector<GfxPoint>& lines);

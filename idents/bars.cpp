@@ -1,0 +1,530 @@
+// The identification bars, the right-button popup menus of the canvas, the
+// entity filter popup, the coordinate dialog and the array dialog. None of
+// them calls a command: they queue characters, strings and key codes, which
+// the identification routines read like typed input.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cmdproc/console.h"
+#include "cmdproc/hooks.h"
+#include "cmdproc/input.h"
+#include "cmdproc/msgtext.h"
+#include "idents/idents_internal.h"
+#include "platform/lumwin/lumwin.h"
+
+using namespace idents_detail;
+
+namespace {
+
+enum : int { CODE_FILTER = -2, CODE_X0Y0 = 121 };
+
+struct IdentsButton {
+    int icon;
+    int code;
+    int gap;
+    int help;
+};
+
+const char* const kIcons[] = {"finish.ico", "next.ico",     "back.ico",     "abort.ico",    "free.ico",
+                              "end.ico",    "org.ico",      "mid.ico",      "near.ico",     "int.ico",
+                              "intof.ico",  "chain.ico",    "generate.ico", "boundary.ico", "x0y0.ico",
+                              "close.ico",  "lockon.ico",   "lockoff.ico",  "exclude.ico",  "include.ico",
+                              "filter.ico", "window.ico",   "pwin.ico",     "winin.ico",    "winout.ico",
+                              "wincross.ico", "prop.ico",   "root.ico",     "network.ico",  "viewport.ico"};
+
+const IdentsButton kLocationBar[] = {
+    {0, IDENTS_FINISH, 0, 450}, {1, IDENTS_NEXT, 0, 451},  {2, IDENTS_BACK, 0, 452},    {3, IDENTS_ABORT, 0, 453},
+    {4, KW_FREEDIG, 1, 454},    {5, KW_END, 1, 455},       {6, KW_ORIGIN, 0, 456},      {7, KW_MID, 0, 457},
+    {8, KW_NEAR, 0, 470},       {9, KW_INTOF1, 0, 458},    {10, KW_INTOF, 0, 459},      {14, CODE_X0Y0, 1, 460},
+    {15, KW_CLOSE, 0, 461},     {11, KW_CHAIN, 1, 462},    {12, KW_GENERATE, 0, 463},   {13, KW_BOUNDARY, 0, 464},
+    {16, KW_ORTHLOCK, 1, 465},  {17, KW_LOCKOFF, 0, 466},  {18, KW_EXCLUDE, 1, 467},    {19, KW_INCLUDE, 0, 468},
+    {20, CODE_FILTER, 1, 469},  {-1, 0, 0, 0}};
+
+const IdentsButton kEntityBar[] = {
+    {0, IDENTS_FINISH, 0, 450}, {1, IDENTS_NEXT, 0, 451},   {2, IDENTS_BACK, 0, 452},   {3, IDENTS_ABORT, 0, 453},
+    {4, KW_FREEDIG, 1, 454},    {21, KW_WINDOW, 1, 471},    {22, KW_PWINDOW, 0, 472},   {23, KW_INSIDE, 0, 473},
+    {24, KW_OUTSIDE, 0, 474},   {25, KW_CROSS, 0, 475},     {15, KW_CLOSE, 0, 476},     {11, KW_CHAIN, 1, 477},
+    {26, KW_PROPOGATE, 0, 478}, {27, KW_ROOT, 0, 479},      {28, KW_NETWORK, 0, 480},   {29, KW_VIEWPORT, 0, 481},
+    {18, KW_EXCLUDE, 1, 467},   {19, KW_INCLUDE, 0, 468},   {20, CODE_FILTER, 1, 469},  {-1, 0, 0, 0}};
+
+const IdentsButton kViewBar[] = {{0, IDENTS_FINISH, 0, 450}, {1, IDENTS_NEXT, 0, 451}, {2, IDENTS_BACK, 0, 452},
+                                 {3, IDENTS_ABORT, 0, 453},  {-1, 0, 0, 0}};
+
+// Menu entries: text and code; "-" a separator. Submenus are shown as
+// entries headed by the submenu's name, since the popup menus are flat.
+struct MenuEntry {
+    const char* text;
+    int code;
+};
+
+#define FILTER_ENTRIES                                                                                             \
+    {"Entity Filter: All", KW_ALL}, {"Entity Filter: Multiple Select...", 100}, {"Entity Filter: Cpoint", 39},    \
+        {"Entity Filter: Line", 40}, {"Entity Filter: String", 41}, {"Entity Filter: Arc", 42},                    \
+        {"Entity Filter: Ellipse", 43}, {"Entity Filter: Spline", 44}, {"Entity Filter: Bspline", 45},             \
+        {"Entity Filter: Bezier", 46}, {"Entity Filter: Polygon", 47}, {"Entity Filter: Xhatch", 48},              \
+        {"Entity Filter: Text", 49}, {"Entity Filter: Tnode", 50}, {"Entity Filter: Dimension", 51},               \
+        {"Entity Filter: Terminal", 52}, {"Entity Filter: Netline", 53}, {"Entity Filter: Symbol", 54}
+
+const MenuEntry kLocationMenu[] = {
+    {"Finish", 102}, {"Next", 101}, {"Abort", 106}, {"Reset", 11}, {"Free Digitise", 12}, {"Undo", 104}, {"-", 0},
+    {"Coordinate...", 103}, {"Array...", 9}, {"X0Y0", 121}, {"Local Origin", 7}, {"Reference", 10},
+    {"Point on Entity: End", 13}, {"Point on Entity: Origin", 14}, {"Point on Entity: Near", 16},
+    {"Point on Entity: Mid Point", 17}, {"Point on Entity: Intersection Point", 62},
+    {"Point on Entity: Intersection of ...", 18}, {"Lock: X", 20}, {"Lock: Y", 21}, {"Lock: Orthogonal", 19},
+    {"Lock: Off", 22}, {"Generate", 23}, {"Chain", 24}, {"Boundary", 25}, {"Close", 33}, {"Continuous", 60},
+    {"-", 0}, {"Include", 26}, {"Exclude", 27}, FILTER_ENTRIES};
+
+const MenuEntry kEntityMenu[] = {
+    {"Finish", 102}, {"Next", 101}, {"Abort", 106}, {"Reset", 11}, {"Free Digitise", 12}, {"Undo", 104}, {"-", 0},
+    {"Coordinate...", 103}, {"Array...", 9}, {"Window: Inside", 112}, {"Window: Outside", 113},
+    {"Window: Cross", 114}, {"Window: Inside/Cross", 109}, {"Window: Outside/Cross", 110},
+    {"Window: Inside/Outside", 111}, {"Polygon Window: Inside", 118}, {"Polygon Window: Outside", 119},
+    {"Polygon Window: Cross", 120}, {"Polygon Window: Inside/Cross", 115}, {"Polygon Window: Outside/Cross", 116},
+    {"Polygon Window: Inside/Outside", 117}, {"Polygon Close", 33}, {"Chain", 24}, {"Viewport", 37},
+    {"Propogate", 61}, {"Root", 64}, {"Network", 63}, {"Marked", 58}, {"Last Selected", 65}, {"-", 0},
+    {"Include", 26}, {"Exclude", 27}, FILTER_ENTRIES};
+
+const MenuEntry kViewMenu[] = {{"Finish", 102}, {"Next", 101}, {"Abort", 106}, {"Reset", 11},
+                               {"Undo", 104},   {"-", 0},      {"Coordinate...", 103}};
+
+const char* const kWindowWords[12] = {
+    "Window Inside Cross ",   "Window Outside Cross ",   "Window Inside Outside ",   "Window Inside ",
+    "Window Outside ",        "Window Cross ",           "Pwindow Inside Cross ",    "Pwindow Outside Cross ",
+    "Pwindow Inside Outside ", "Pwindow Inside ",        "Pwindow Outside ",         "Pwindow Cross "};
+
+// The sixteen filter keywords and their entity types.
+const int kFilterWords[16] = {KW_CPOINT, KW_LINE,    KW_STRING, KW_ARC,  KW_ELLIPSE,   KW_SPLINE,
+                              KW_BSPLINE, KW_BEZIER, KW_POLYGON, KW_HATCH, KW_TEXT,     KW_TNODE,
+                              KW_DIMENSION, KW_TERMINAL, KW_NETLINE, KW_SYMBOL};
+const int kFilterTypes[16] = {EntityType::CPOINT,  EntityType::LINE,      EntityType::STRING,   EntityType::ARC,
+                              EntityType::ELLIPSE, EntityType::SPLINE,    EntityType::BSPLINE,  EntityType::BEZIER,
+                              EntityType::POLYGON, EntityType::XHATCH,    EntityType::TEXT,     EntityType::TNODE,
+                              EntityType::DIMENSION, EntityType::TERMINAL, EntityType::NETLINE, EntityType::SYMBOL};
+
+GfxWidget g_bars[3] = {};       // locations, entities, views
+int g_current = -1;             // index of the current bar, -1 none
+GfxWidget g_menus[3] = {};
+GfxWidget g_canvas_menu = nullptr;
+std::string g_help;
+GfxWidget g_coord = nullptr;    // the coordinate dialog while it exists
+GfxWidget g_coord_fields[8] = {};
+GfxWidget g_coord_labels[8] = {};
+GfxWidget g_coord_column = nullptr;
+GfxWidget g_position[2] = {};
+int g_coord_group = 0;
+
+bool widgets() { return gfxInitialized(); }
+bool unattended() { return (kmac_is_running() && !kmac_user_turn()) || is_replaying(); }
+
+std::string images_path(const char* name) {
+    const char* data = get_kddata();
+    std::string path = data ? data : ".";
+    return path + "/images/" + name;
+}
+
+void queue_keyword(int code) {
+    if (const char* w = idents_keyword(code)) {
+        queue_string(w);
+        queue_blank();
+    }
+}
+
+void button_proc(GfxWidget, void* data) { idents_button(static_cast<const IdentsButton*>(data)->code); }
+
+const char* help_proc(GfxWidget, void* data) {
+    return idents_help_text(0, static_cast<int>(reinterpret_cast<intptr_t>(data)));
+}
+
+int bar_index(int kind) { return kind == 1 ? 0 : kind == 2 ? 1 : kind == 4 ? 2 : -1; }
+
+void menu_proc(GfxWidget item, void* data) {
+    idents_menu_choice(item, static_cast<int>(reinterpret_cast<intptr_t>(data)));
+}
+
+// ---- filter popup ----
+struct FilterPopup {
+    GfxWidget popup;
+    GfxWidget toggles[16];
+    bool single;
+};
+FilterPopup* g_filter = nullptr;
+
+void close_filter() {
+    if (!g_filter) return;
+    gfxUnmapWidget(g_filter->popup);
+    gfxDestroyWidget(g_filter->popup);
+    delete g_filter;
+    g_filter = nullptr;
+}
+void filter_close_proc(GfxWidget, void*) { close_filter(); }
+void filter_toggle(GfxWidget w, void* data) {
+    if (!g_filter || !g_filter->single || !gfxGetToggleState(w)) return;
+    queue_keyword(kFilterWords[static_cast<int>(reinterpret_cast<intptr_t>(data))]);
+    close_filter();
+}
+void filter_set_all(int on) {
+    for (auto* t : g_filter->toggles)
+        if (gfxIsSensitive(t)) gfxSetToggleState(t, on);
+}
+void filter_all(GfxWidget, void*) { if (g_filter) filter_set_all(1); }
+void filter_none(GfxWidget, void*) { if (g_filter) filter_set_all(0); }
+void filter_ok(GfxWidget, void*) {
+    if (!g_filter) return;
+    queue_keyword(KW_ALL);
+    for (int i = 0; i < 16; ++i)
+        if (gfxIsSensitive(g_filter->toggles[i]) && gfxGetToggleState(g_filter->toggles[i])) queue_keyword(kFilterWords[i]);
+    close_filter();
+}
+
+// ---- coordinate dialog ----
+const char* const kFieldLabels[8] = {"X", "Y", "IX", "IY", "IV", "Rad", "IA", "Array"};
+const int kFieldGroup[8] = {0, 0, 1, 1, 2, 2, 3, 4};
+
+void coord_destroyed() {
+    g_coord = nullptr;
+    g_coord_column = nullptr;
+    for (auto& f : g_coord_fields) f = nullptr;
+    for (auto& l : g_coord_labels) l = nullptr;
+    g_position[0] = g_position[1] = nullptr;
+}
+void coord_close_proc(GfxWidget popup, void*) {
+    coord_destroyed();
+    gfxUnmapWidget(popup);
+    gfxDestroyWidget(popup);
+}
+void coord_select_group(int group) {
+    g_coord_group = group;
+    for (int i = 0; i < 8; ++i)
+        if (g_coord_labels[i]) gfxSetSensitive(g_coord_labels[i], kFieldGroup[i] == group);
+}
+void coord_apply(GfxWidget, void*) {
+    if (!g_coord) return;
+    std::string first, second;
+    for (int i = 0; i < 8; ++i) {
+        if (kFieldGroup[i] != g_coord_group) continue;
+        const char* t = gfxGetFieldText(g_coord_fields[i]);
+        // The first field of a group, then its partner (X/Y, IX/IY, IV/Rad).
+        std::string& slot = (i > 0 && kFieldGroup[i - 1] == g_coord_group) ? second : first;
+        slot = t ? t : "";
+    }
+    char text[256];
+    if (!coordinate_group_text(g_coord_group, first.c_str(), second.c_str(), text, sizeof text)) {
+        bell();
+        return;
+    }
+    if (text[0]) queue_string(text);
+}
+void coord_field_changed(GfxWidget, void* data) {
+    coord_select_group(kFieldGroup[static_cast<int>(reinterpret_cast<intptr_t>(data))]);
+    coord_apply(nullptr, nullptr);
+}
+void coord_reset(GfxWidget, void*) {
+    for (auto* f : g_coord_fields)
+        if (f) gfxSetFieldText(f, "");
+    coord_select_group(0);
+}
+void coord_close(GfxWidget, void*) {
+    if (g_coord) gfxUnmapWidget(g_coord);
+}
+
+// ---- array dialog ----
+GfxWidget g_array = nullptr;
+GfxWidget g_array_field = nullptr;
+void array_close_proc(GfxWidget popup, void*) {
+    gfxUnmapWidget(popup);
+    gfxDestroyWidget(popup);
+    g_array = g_array_field = nullptr;
+}
+void array_ok(GfxWidget, void*) {
+    if (!g_array) return;
+    const char* t = gfxGetFieldText(g_array_field);
+    if (t && *t) {
+        queue_string("Array ");
+        queue_string(t);
+        queue_blank();
+    }
+    array_close_proc(g_array, nullptr);
+}
+void array_close(GfxWidget, void*) {
+    if (g_array) array_close_proc(g_array, nullptr);
+}
+
+// A field's value: absent when empty; false for text that is no number.
+bool parse_real(const char* text, double* v, bool* given) {
+    *given = false;
+    if (!text) return true;
+    while (*text == ' ' || *text == '\t') ++text;
+    const char* end = text + std::strlen(text);
+    while (end > text && (end[-1] == ' ' || end[-1] == '\t')) --end;
+    if (end == text) return true;
+    if (*text == '+') ++text;
+    auto r = std::from_chars(text, end, *v);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(*v)) return false;
+    *given = true;
+    return true;
+}
+
+}  // namespace
+
+int idents_bar_create(GfxWidget parent) {
+    if (!widgets()) return 0;
+    const IdentsButton* tables[3] = {kLocationBar, kEntityBar, kViewBar};
+    int height = 0;
+    for (int b = 0; b < 3; ++b) {
+        GfxWidget bar = gfxCreateRow(parent, "idents_bar", 109, 2, 1);
+        for (const IdentsButton* row = tables[b]; row->icon >= 0; ++row) {
+            if (row->gap) {
+                gfxCreateStub(bar, 2, 1, 0);
+                gfxCreateStub(bar, 4, 22, 106);
+            }
+            const std::string icon = images_path(kIcons[row->icon]);
+            GfxWidget button = gfxCreateToolButton(bar, kIcons[row->icon], icon.c_str(), nullptr, button_proc,
+                                                   const_cast<IdentsButton*>(row));
+            gfxSetHelpProc(button, help_proc, reinterpret_cast<void*>(static_cast<intptr_t>(row->help)));
+            int w = 0, h = 0;
+            gfxWidgetSize(button, &w, &h);
+            if (h > height) height = h;
+        }
+        gfxUnmapWidget(bar);
+        g_bars[b] = bar;
+    }
+    g_current = -1;
+    return height + 6;
+}
+
+void idents_button(int code) {
+    switch (code) {
+        case IDENTS_NEXT: queue_char(':'); break;
+        case IDENTS_FINISH: queue_char('\n'); break;
+        case IDENTS_BACK: queue_key_code(KEY_BACK); break;
+        case IDENTS_ABORT: queue_key_code(KEY_ABORT); break;
+        case CODE_X0Y0: queue_string("x0y0 "); break;
+        case CODE_FILTER: entity_filter_popup(-2, -2, 1); break;
+        default: queue_keyword(code); break;
+    }
+}
+
+const char* idents_help_text(int flag, int number) {
+    std::string text;
+    if (!msg_text("intf_msg", number, text)) return nullptr;
+    const size_t amp = text.find('&');
+    if (flag == 0) {
+        g_help = text.substr(0, amp);
+        return g_help.c_str();
+    }
+    if (amp == std::string::npos) return nullptr;
+    g_help = text.substr(amp + 1);
+    return g_help.c_str();
+}
+
+void idents_bar_select(int kind) {
+    if (unattended() || !widgets() || !g_bars[0]) return;
+    auto show_only = [](int index) {
+        for (int b = 0; b < 3; ++b) {
+            if (b == index) gfxMapWidget(g_bars[b]);
+            else gfxUnmapWidget(g_bars[b]);
+        }
+        g_current = index;
+    };
+    const int index = bar_index(kind);
+    if (index >= 0) {
+        if (g_current != index) show_only(index);
+        gfxSetSensitive(g_bars[index], 1);
+    } else if (kind == -1) {
+        show_only(0);
+        gfxSetSensitive(g_bars[0], 0);
+    } else if (kind == 0) {
+        if (g_current < 0) show_only(0);
+        gfxSetSensitive(g_bars[g_current], 0);
+    } else if (g_current >= 0) {
+        gfxSetSensitive(g_bars[g_current], 1);
+    }
+}
+
+void show_snap_mode(int code) {
+    char text[40];
+    const char* word = idents_keyword(code ? code : KW_FREEDIG);
+    std::snprintf(text, sizeof text, " [%s]", word ? word : "Freedig");
+    prompt_write(text, 2);
+}
+
+void set_idents_menu(int kind) {
+    const int index = bar_index(kind);
+    if (index < 0) {
+        g_canvas_menu = nullptr;
+        return;
+    }
+    if (!widgets()) return;
+    if (!g_menus[index]) {
+        const MenuEntry* table = index == 0 ? kLocationMenu : index == 1 ? kEntityMenu : kViewMenu;
+        const size_t count = index == 0 ? std::size(kLocationMenu) : index == 1 ? std::size(kEntityMenu) : std::size(kViewMenu);
+        std::vector<const char*> texts;
+        for (size_t i = 0; i < count; ++i) texts.push_back(table[i].text);
+        GfxWidget menu = gfxCreatePopupMenu("idents_menu", texts.data(), int(texts.size()), menu_proc);
+        int item = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (std::string(table[i].text) == "-") continue;
+            gfxSetUserData(gfxMenuItem(menu, item++), reinterpret_cast<void*>(static_cast<intptr_t>(table[i].code)));
+        }
+        g_menus[index] = menu;
+    }
+    g_canvas_menu = g_menus[index];
+}
+
+GfxWidget idents_canvas_menu() { return g_canvas_menu; }
+
+void idents_post_menu(int global_x, int global_y) {
+    if (g_canvas_menu) gfxPostPopupMenu(g_canvas_menu, global_x, global_y);
+}
+
+void idents_menu_choice(GfxWidget widget, int code) {
+    if (code >= 109 && code <= 120) {
+        queue_string(kWindowWords[code - 109]);
+        return;
+    }
+    switch (code) {
+        case KW_ARRAY: array_dialog(widget); break;
+        case 100: entity_filter_popup(0, 0, 0); break;
+        case IDENTS_NEXT: queue_char(':'); break;
+        case IDENTS_FINISH: queue_char('\n'); break;
+        case 103: coordinate_dialog(widget); break;
+        case IDENTS_BACK: queue_key_code(KEY_BACK); break;
+        case IDENTS_ABORT: queue_key_code(KEY_ABORT); break;
+        case CODE_X0Y0: queue_string("X0Y0 "); break;
+        default: queue_keyword(code); break;
+    }
+}
+
+void entity_filter_popup(int, int, int single) {
+    if (!widgets()) return;
+    close_filter();
+    g_filter = new FilterPopup{};
+    g_filter->single = single != 0;
+    g_filter->popup = gfxCreatePopup("idents_qmenu", "Filter");
+    gfxSetPopupCloseProc(g_filter->popup, filter_close_proc, nullptr);
+    GfxWidget list = gfxCreateColumn(g_filter->popup, "entity_list", 0, 2, 1);
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t slot = idents_type_allowed[kFilterTypes[i]];
+        const int on = single ? 0 : slot == 1;
+        GfxWidget t = gfxCreateToggle(list, idents_keyword(kFilterWords[i]), idents_keyword(kFilterWords[i]), on,
+                                      filter_toggle, reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+        gfxSetSensitive(t, slot != 0xFF);
+        g_filter->toggles[i] = t;
+    }
+    GfxWidget buttons = gfxCreateRow(g_filter->popup, "buttons", 0, 2, 4);
+    if (!single) {
+        gfxCreateButton(buttons, "ok", "OK", filter_ok, nullptr);
+        gfxCreateButton(buttons, "all", "All", filter_all, nullptr);
+        gfxCreateButton(buttons, "none", "None", filter_none, nullptr);
+    }
+    gfxCreateButton(buttons, "close", "Close", [](GfxWidget, void*) { close_filter(); }, nullptr);
+    gfxMapWidget(g_filter->popup);
+}
+
+void coordinate_dialog(GfxWidget) {
+    if (!widgets()) return;
+    if (g_coord) {
+        gfxMapWidget(g_coord);
+        return;
+    }
+    g_coord = gfxCreatePopup("idents_coord", "Co-ordinate input");
+    gfxSetPopupCloseProc(g_coord, coord_close_proc, nullptr);
+    gfxCreateLabel(g_coord, "label", "Current position:", 0);
+    GfxWidget pos = gfxCreateRow(g_coord, "position", 0, 2, 4);
+    gfxCreateLabel(pos, "label", "X", 0);
+    g_position[0] = gfxCreateLabel(pos, "cpfield", "0", 0);
+    gfxSetWidgetSize(g_position[0], 120, -1);
+    gfxCreateLabel(pos, "label", "Y", 0);
+    g_position[1] = gfxCreateLabel(pos, "cpfield", "0", 0);
+    gfxSetWidgetSize(g_position[1], 120, -1);
+    gfxCreateStub(g_coord, 1, 6, 0);
+    g_coord_column = gfxCreateColumn(g_coord, "fields", 0, 2, 2);
+    for (int i = 0; i < 8; i += (i < 6 ? 2 : 1)) {
+        GfxWidget row = gfxCreateRow(g_coord_column, "row", 0, 0, 4);
+        const int per_row = i < 6 ? 2 : 1;
+        for (int k = 0; k < per_row; ++k) {
+            g_coord_labels[i + k] = gfxCreateLabel(row, "label", kFieldLabels[i + k], 0);
+            g_coord_fields[i + k] = gfxCreateTextField(row, "field", "", 10, coord_field_changed,
+                                                       reinterpret_cast<void*>(static_cast<intptr_t>(i + k)));
+        }
+    }
+    GfxWidget buttons = gfxCreateRow(g_coord, "buttons", 0, 2, 4);
+    gfxCreateButton(buttons, "apply", "Apply", coord_apply, nullptr);
+    gfxCreateButton(buttons, "close", "Close", coord_close, nullptr);
+    gfxCreateButton(buttons, "reset", "Reset", coord_reset, nullptr);
+    coord_select_group(0);
+    gfxMapWidget(g_coord);
+}
+
+bool coordinate_group_text(int group, const char* first, const char* second, char* out, int size) {
+    std::string text;
+    double a = 0, b = 0;
+    bool has_a = false, has_b = false;
+    // Text that is no number is refused rather than typed as 0.
+    if (!parse_real(first, &a, &has_a) || !parse_real(second, &b, &has_b)) return false;
+    char num[64];
+    auto add = [&](const char* word, double v) {
+        format_coordinate(v, num, sizeof num);
+        text += word;
+        text += num;
+        text += ' ';
+    };
+    switch (group) {
+        case 0:
+        case 1:
+            if (has_a) add(group == 0 ? "x " : "ix ", a);
+            if (has_b) add(group == 0 ? "y " : "iy ", b);
+            else text += ',';
+            break;
+        case 2:
+            if (!has_a && !has_b) return false;
+            if (has_a) add("iv ", a);
+            // The radius keyword: the number reader refuses the longer "radius".
+            if (has_b) add("rad ", b);
+            break;
+        case 3:
+            if (has_a) add("ia ", a);
+            break;
+        case 4:
+            if (has_a) {
+                std::snprintf(num, sizeof num, "array %d ", static_cast<int>(a));
+                text += num;
+            }
+            break;
+        default: break;
+    }
+    std::snprintf(out, size_t(size), "%s", text.c_str());
+    return true;
+}
+
+void show_current_position(double x, double y) {
+    if (!g_coord) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", x);
+    gfxSetLabelText(g_position[0], text);
+    std::snprintf(text, sizeof text, "%g", y);
+    gfxSetLabelText(g_position[1], text);
+}
+
+void coordinate_dialog_sensitive(int on) {
+    if (g_coord && g_coord_column) gfxSetSensitive(g_coord_column, on);
+}
+
+void array_dialog(GfxWidget) {
+    if (!widgets()) return;
+    if (g_array) array_close_proc(g_array, nullptr);
+    g_array = gfxCreatePopup("idents_array", "Array");
+    gfxSetPopupCloseProc(g_array, array_close_proc, nullptr);
+    GfxWidget row = gfxCreateRow(g_array, "row", 0, 2, 4);
+    gfxCreateLabel(row, "label", "Array:", 0);
+    g_array_field = gfxCreateTextField(row, "array_data", "", 8, nullptr, nullptr);
+    GfxWidget buttons = gfxCreateRow(g_array, "buttons", 0, 2, 4);
+    gfxCreateButton(buttons, "ok", "OK", array_ok, nullptr);
+    gfxCreateButton(buttons, "close", "Close", array_close, nullptr);
+    gfxMapWidget(g_array);
+}

@@ -1,0 +1,295 @@
+// Location identification: snaps, locks, reference point, closing, rubber
+// bands, the dragged ghost and the recording of the locations.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "cmdproc/console.h"
+#include "cmdproc/input.h"
+#include "idents/idents_internal.h"
+
+using namespace idents_detail;
+
+namespace {
+
+const double kTurns[8][4] = {{1, 0, 0, 1},  {0, -1, 1, 0}, {-1, 0, 0, -1}, {0, 1, -1, 0},
+                             {1, 0, 0, -1}, {0, 1, 1, 0},  {-1, 0, 0, 1},  {0, -1, -1, 0}};
+
+struct LocationRun {
+    int viewport = 0;
+    int flags = 0;
+    int maximum = 0;
+    const IdentsGhost* ghost = nullptr;
+    IdentsResult* result = nullptr;
+    int snap = 0;                 // the snap word in force (0 none)
+    bool reference = false;
+    int lock = 0;                 // 0 none, KW_ORTHLOCK, KW_LOCKX, KW_LOCKY (active)
+    int lock_pending = 0;         // KW_LOCKX / KW_LOCKY: the next location is the lock point
+    int reference_marker = 0;
+    int lock_marker = 0;
+    int turn = 0;
+    std::vector<int> drawn;       // temporary item of each location
+    bool close_pending = false;
+
+    void restart_band(Point2 p) {
+        double sx = 0, sy = 0;
+        gfxModelToScreen(display(), 0, viewport, p.x, p.y, &sx, &sy);
+        if (flags & 2) dynamics_on(2, sx, sy, 0);
+        else if (flags & 4) dynamics_on(4, sx, sy, 0);
+    }
+    void stop_band() {
+        if (!(flags & 0x20)) dynamics_off();
+    }
+    double matrix9(double m[9]) const {
+        const double* t = kTurns[turn & 7];
+        double r[9] = {t[0], t[1], 0, t[2], t[3], 0, 0, 0, 1};
+        for (int i = 0; i < 9; ++i) m[i] = r[i];
+        return 0;
+    }
+    void push(Point2 p) {
+        IdentsState& s = idents_state();
+        s.previous = s.last;
+        s.last = p;
+        s.accepted += 1;
+    }
+    // Adds an accepted location; true when the result is full.
+    bool add(Point2 p) {
+        IdentsState& s = idents_state();
+        const bool codes = flags & (0x400 | 0x20000);
+        ensure_room(result, 128, true, false, codes);
+        const int n = result->count;
+        result->points[n] = p;
+        if (codes) result->codes[n] = static_cast<uint8_t>(turn);
+        result->count = static_cast<uint16_t>(n + 1);
+        show_current_position(p.x, p.y);
+        stop_band();
+        GfxDisplay d = display();
+        int item = 0;
+        if ((flags & 1) && result->count >= 2) {
+            GfxPoint v[2] = {{s.last.x, s.last.y}, {p.x, p.y}};
+            item = gfxCreateTmpVector(d, 1, viewport, v, 2);
+        } else if ((flags & 4) && result->count == 2) {
+            GfxPoint v[5] = {{s.last.x, s.last.y}, {p.x, s.last.y}, {p.x, p.y}, {s.last.x, p.y}, {s.last.x, s.last.y}};
+            item = gfxCreateTmpVector(d, 1, viewport, v, 5);
+        } else if ((flags & 0x20) && (flags & 0x10000) && ghost) {
+            double m[9];
+            matrix9(m);
+            item = gfxCreateTmpEntity(d, 1, element_of(ghost->entity), p.x, p.y, m);
+        } else {
+            item = gfxCreateTmpSymbol(d, 1, viewport, p.x, p.y, 12);
+        }
+        drawn.push_back(item);
+        push(p);
+        if (result->count >= maximum) return true;
+        restart_band(p);
+        return false;
+    }
+    void back() {
+        IdentsState& s = idents_state();
+        stop_band();
+        if (result->count == 0) return;
+        if (!drawn.empty()) {
+            if (drawn.back()) gfxClearTmpgfx(display(), drawn.back());
+            drawn.pop_back();
+        }
+        result->count = static_cast<uint16_t>(result->count - 1);
+        const int n = result->count;
+        if (n > 0) {
+            s.last = result->points[n - 1];
+            if (n >= 2) s.previous = result->points[n - 2];
+            show_current_position(s.last.x, s.last.y);
+            restart_band(s.last);
+        } else {
+            show_current_position(0, 0);
+        }
+    }
+    void turn_ghost() {
+        GfxDisplay d = display();
+        if (flags & 0x400) {
+            turn = (turn + 1) % 8;
+            gfxDynamicsModify(d, 1.5707963267948966, 1.0, 0);
+            if (turn == 4 || turn == 0) gfxDynamicsModify(d, 0, 1.0, 1);
+        } else {
+            gfxDynamicsModify(d, ghost ? ghost->angle : 0, 1.0, 2);
+            turn = (turn + 1) % 2;
+        }
+    }
+};
+
+void finish(LocationRun& run, char end, bool record) {
+    IdentsResult* r = run.result;
+    idents_mode = 0;
+    dynamics_off();
+    GfxDisplay d = display();
+    if (!(run.flags & 0x200)) gfxClearTmpGroup(d, 1);
+    gfxClearTmpGroup(d, 3);
+    const int recorded = r->count;
+    if ((run.flags & 0x40) && r->count >= 1) {
+        ensure_room(r, 128, true, false, run.flags & (0x400 | 0x20000));
+        r->points[r->count] = r->points[0];
+        if (r->codes) r->codes[r->count] = r->codes[0];
+        r->count = static_cast<uint16_t>(r->count + 1);
+    }
+    if ((run.flags & 4) && !(run.flags & 0x100000) && r->count == 2) {
+        if (r->points[0].x > r->points[1].x) std::swap(r->points[0].x, r->points[1].x);
+        if (r->points[0].y > r->points[1].y) std::swap(r->points[0].y, r->points[1].y);
+    }
+    set_idents_menu(0);
+    release_exclusions();
+    idents_state().continuous = 0;
+    cursor_normal();
+    prompt_hide();
+    idents_bar_select(0);
+    coordinate_dialog_sensitive(0);
+    if (end == ':') console_print(":");
+    r->end = end;
+    if (record && command_recording()) {
+        record_points(r->points, recorded);
+        record_end(end, recorded, run.maximum);
+    }
+}
+
+}  // namespace
+
+IdentsResult* identify_locations(int viewport, int maximum, int flags, int prompt, const IdentsGhost* ghost,
+                                 const char* prompt_text) {
+    idents_mode = 1;
+    if (maximum > 100) maximum = 32000;
+    if (maximum < 1) maximum = 1;
+    IdentsResult* result = new_result();
+    if (!result) {
+        idents_mode = 0;
+        return nullptr;
+    }
+    if (viewport == -1) viewport = active_viewport;
+    set_idents_menu(1);
+    for (auto& slot : idents_type_allowed) slot = 1;
+    show_prompt(prompt, prompt_text, true);
+    if (flags & 0x20 && ghost) dynamics_on(32, 0, 0, ghost->entity);
+    reset_idents(1);
+    idents_bar_select(1);
+    coordinate_dialog_sensitive(1);
+    show_kind_word("Loc ", maximum);
+    show_snap_mode(0);
+    show_current_position(0, 0);
+
+    LocationRun run;
+    run.viewport = viewport;
+    run.flags = flags;
+    run.maximum = maximum;
+    run.ghost = ghost;
+    run.result = result;
+    IdentsState& s = idents_state();
+    for (;;) {
+        double x = 0, y = 0, sx = 0, sy = 0;
+        int picked = 0;
+        int code;
+        if (run.close_pending) {
+            run.close_pending = false;
+            x = result->points[0].x;
+            y = result->points[0].y;
+            code = IDENTS_LOCATION;
+        } else {
+            code = read_location(1, viewport, &x, &y, &sx, &sy, &picked);
+        }
+        if (code == 0) {
+            idents_mode = 0;
+            return nullptr;
+        }
+        if (code == IDENTS_LOCATION) {
+            if (run.snap) {
+                // Snapping to entities is not available yet: the pick gives the bell.
+                bell();
+                continue;
+            }
+            if (run.lock == KW_ORTHLOCK && result->count >= 1) {
+                if (std::fabs(x - s.last.x) <= std::fabs(y - s.last.y)) x = s.last.x;
+                else y = s.last.y;
+            } else if (run.lock == KW_LOCKX) {
+                x = s.last.x;
+            } else if (run.lock == KW_LOCKY) {
+                y = s.last.y;
+            }
+            GfxDisplay d = display();
+            if (run.reference) {
+                if (run.reference_marker) gfxClearTmpgfx(d, run.reference_marker);
+                run.reference_marker = gfxCreateTmpSymbol(d, 3, viewport, x, y, 11);
+                run.push({x, y});
+                run.reference = false;
+                continue;
+            }
+            if (run.lock_pending) {
+                if (run.lock_marker) gfxClearTmpgfx(d, run.lock_marker);
+                run.lock_marker = gfxCreateTmpSymbol(d, 3, viewport, x, y, run.lock_pending == KW_LOCKX ? 13 : 14);
+                run.push({x, y});
+                run.lock = run.lock_pending;
+                run.lock_pending = 0;
+                continue;
+            }
+            if (run.reference_marker) {
+                gfxClearTmpgfx(d, run.reference_marker);
+                run.reference_marker = 0;
+            }
+            if (run.add({x, y})) {
+                finish(run, ':', true);
+                return result;
+            }
+            continue;
+        }
+        switch (code) {
+            case KW_REFERENCE: run.reference = true; break;
+            case KW_RESET:
+                gfxClearTmpGroup(display(), 3);
+                run.reference_marker = run.lock_marker = 0;
+                run.reference = false;
+                run.lock = run.lock_pending = 0;
+                [[fallthrough]];
+            case KW_FREEDIG:
+                run.snap = 0;
+                show_snap_mode(0);
+                break;
+            case KW_END: case KW_ORIGIN: case KW_VERTEX: case KW_NEAR: case KW_MID: case KW_INTOF:
+            case KW_INTOF1: case KW_GENERATE: case KW_CHAIN: case KW_BOUNDARY:
+                // The entity snaps come with the entity locators; until then
+                // the word is refused and no snap is in force.
+                bell();
+                s.mode_bits &= ~8;
+                set_idents_cursor(1);
+                break;
+            case KW_ORTHLOCK: run.lock = KW_ORTHLOCK; run.lock_pending = 0; break;
+            case KW_LOCKX: case KW_LOCKY: run.lock_pending = code; break;
+            case KW_LOCKOFF:
+                if (run.lock_marker) gfxClearTmpgfx(display(), run.lock_marker);
+                run.lock_marker = 0;
+                run.lock = run.lock_pending = 0;
+                break;
+            case KW_CLOSE:
+                if (result->count < 3) {
+                    prompt_show_msg(33);
+                    erase_echo_word();
+                } else {
+                    run.close_pending = true;
+                }
+                break;
+            case IDENTS_NEXT:
+                finish(run, ':', true);
+                return result;
+            case IDENTS_FINISH:
+                finish(run, '\n', true);
+                return result;
+            case IDENTS_BUTTON2:
+                if ((flags & 0x20) && ghost && (flags & (0x400 | 0x20000))) {
+                    run.turn_ghost();
+                    break;
+                }
+                [[fallthrough]];
+            case IDENTS_BACK:
+                run.back();
+                break;
+            case IDENTS_ABORT:
+                finish(run, 0, false);
+                return nullptr;
+            default: break;
+        }
+    }
+}

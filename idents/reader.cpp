@@ -1,0 +1,644 @@
+// The shared identification reader: keywords, typed coordinates, arrays,
+// the local origin, exclusions, type filters and grid snap.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "cmdproc/console.h"
+#include "cmdproc/hooks.h"
+#include "cmdproc/input.h"
+#include "cmdproc/runner.h"
+#include "idents/idents_internal.h"
+#include "platform/lumsys/lumsys.h"
+
+using namespace idents_detail;
+
+int idents_mode = 0;
+uint8_t idents_type_allowed[64] = {};
+
+namespace {
+
+constexpr double kDegree = 57.29577951308232;
+
+IdentsState g_state = [] {
+    IdentsState s{};
+    s.array_mode = 1;
+    s.pick_box = 10;
+    s.all_types = 1;
+    return s;
+}();
+
+KeywordList* g_keywords = nullptr;
+
+const char* const kWords[KW_COUNT] = {
+    "X", "Y", "IX", "IY", "IV", "RAD", "LORG", "IA", "Array", "Reference", "Reset", "Freedig", "End",
+    "Origin", "Vertex", "Near", "Mid", "Intof", "OrthLock", "LockX", "LockY", "LockOff", "Generate",
+    "Chain", "Boundary", "Include", "Exclude", "Small", "Medium", "Large", "Window", "Pwindow", "Close",
+    "Inside", "Outside", "Cross", "Viewport", "All", "Cpoint", "Line", "String", "Arc", "Ellipse",
+    "Spline", "Bspline", "Bezier", "Polygon", "Hatch", "Text", "Tnode", "Dimension", "Terminal",
+    "Netline", "Symbol", "Entity", "ID", "Attribute", "Marked", "Image", "Continuous", "Propogate",
+    "Intof1", "Network", "Root", "Last"};
+
+// Entity type selected by each type keyword (Cpoint to Symbol).
+const int kTypeOfWord[KW_SYMBOL - KW_CPOINT + 1] = {
+    EntityType::CPOINT,  EntityType::LINE,     EntityType::STRING,    EntityType::ARC,
+    EntityType::ELLIPSE, EntityType::SPLINE,   EntityType::BSPLINE,   EntityType::BEZIER,
+    EntityType::POLYGON, EntityType::XHATCH,   EntityType::TEXT,      EntityType::TNODE,
+    EntityType::DIMENSION, EntityType::TERMINAL, EntityType::NETLINE, EntityType::SYMBOL};
+
+bool input_unattended() { return (kmac_is_running() && !kmac_user_turn()) || is_replaying(); }
+
+void build_keywords() {
+    if (g_keywords) return;
+    g_keywords = new_keyword_list();
+    for (int code = 1; code <= KW_COUNT; ++code)
+        add_keyword(g_keywords, kWords[code - 1], reinterpret_cast<void*>(static_cast<intptr_t>(code)), code);
+}
+
+void push_last(Point2 p) {
+    g_state.previous = g_state.last;
+    g_state.last = p;
+    g_state.accepted += 1;
+}
+
+Point2 turned_about_origin(Point2 p, double a) {
+    const double ox = g_state.origin.x, oy = g_state.origin.y;
+    const double c = std::cos(a), s = std::sin(a);
+    return {(p.x - ox) * c - (p.y - oy) * s + ox, (p.x - ox) * s + (p.y - oy) * c + oy};
+}
+
+// The nearest multiple of s to v; halfway values go away from zero.
+double nearest_multiple(double v, double s) {
+    const double t = std::fmod(v, s);
+    if (std::fabs(t) < s / 2) return v - t;
+    return t >= 0 ? v + (s - t) : v - (s + t);
+}
+
+bool usable_pitch(double p) { return std::isfinite(p) && p > 0; }
+
+void screen_of(int viewport, double x, double y, double* sx, double* sy) {
+    double a = 0, b = 0;
+    gfxModelToScreen(display(), 0, viewport, x, y, &a, &b);
+    if (sx) *sx = a;
+    if (sy) *sy = b;
+}
+
+// Step 6: applies a typed, generated or picked location. True when it is
+// delivered to the caller, false when the origin or an exclusion took it.
+bool apply_location(int kind, int viewport, Point2 p, bool picked, double* x, double* y) {
+    IdentsState& s = g_state;
+    const bool may_snap = picked && kind == 1 && !(s.mode_bits & 8);
+    if (s.mode_bits & 2) {
+        if (s.origin_marker) gfxClearTmpgfx(display(), s.origin_marker);
+        if (may_snap) snap_to_viewport_grid(viewport, &p.x, &p.y);
+        s.origin = p;
+        s.origin_marker = gfxCreateTmpSymbol(display(), 3, viewport, p.x, p.y, 10);
+        s.mode_bits &= ~2;
+        push_last(p);
+        set_idents_cursor(kind);
+        return false;
+    }
+    if (s.mode_bits & 1) {
+        const int e = entity_at(p.x, p.y, viewport, viewport, 0);
+        if (!e) {
+            bell();
+        } else {
+            add_exclusion(e);
+        }
+        return false;
+    }
+    if (may_snap) snap_to_viewport_grid(viewport, &p.x, &p.y);
+    *x = p.x;
+    *y = p.y;
+    return true;
+}
+
+enum class Num { value, comma, abort, back };
+
+Num read_number(double* v) {
+    ReadResult r = ReadResult::done;
+    *v = read_number_token(&r);
+    switch (r) {
+        case ReadResult::done: return Num::value;
+        case ReadResult::next: return Num::comma;
+        case ReadResult::back: return Num::back;
+        default: return Num::abort;   // abort, or nothing more can arrive
+    }
+}
+
+}  // namespace
+
+IdentsState& idents_state() { return g_state; }
+
+const char* idents_keyword(int code) { return code >= 1 && code <= KW_COUNT ? kWords[code - 1] : nullptr; }
+
+namespace idents_detail {
+
+GfxDisplay display() { return drawing_context ? static_cast<GfxDisplay>(drawing_context->display) : nullptr; }
+
+void bell() {
+    if (cmd_hooks().beep) cmd_hooks().beep();
+}
+
+GfxElement element_of(int entity) {
+    if (!drawing_context) return 0;
+    EntityHeader* h = dbEntityHeader(drawing_context, entity);
+    if (!h || !h->element) return 0;
+    return static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element));
+}
+
+void redraw(int entity, int mode) {
+    if (cmd_hooks().redraw_entity) {
+        cmd_hooks().redraw_entity(entity, mode);
+        return;
+    }
+    if (GfxElement el = element_of(entity)) gfxRedrawElement(display(), -1, el, mode);
+}
+
+IdentsResult* new_result() { return static_cast<IdentsResult*>(gfxAllocSys(sizeof(IdentsResult), 1)); }
+
+void ensure_room(IdentsResult* r, int step, bool points, bool ids, bool codes) {
+    if (r->count < r->capacity) return;
+    const size_t cap = size_t(r->capacity) + size_t(step);
+    if (cap > 65535) abort_command(0);
+    auto grow = [&](auto*& array, size_t each) {
+        void* block = gfxReallocSys(array, cap * each, 1);
+        if (!block) abort_command(0);
+        array = static_cast<std::remove_reference_t<decltype(array)>>(block);
+    };
+    if (points) grow(r->points, sizeof(Point2));
+    if (ids) grow(r->ids, sizeof(int16_t));
+    if (codes) grow(r->codes, sizeof(uint8_t));
+    r->capacity = static_cast<uint16_t>(cap);
+}
+
+void show_prompt(int prompt, const char* text, bool zero_shows) {
+    if (prompt == -1) {
+        if (text) prompt_show_text(text);
+    } else if (prompt >= 0 && prompt <= 500) {
+        if (prompt != 0 || zero_shows) prompt_show_msg(prompt);
+    } else {
+        std::fputs("(IDENTS prompt not mapped yet)\n", stdout);
+    }
+}
+
+void show_kind_word(const char* word, int maximum) {
+    char text[32];
+    if (maximum < 10) std::snprintf(text, sizeof text, "%s(%d) ", word, maximum);
+    else std::snprintf(text, sizeof text, "%s", word);
+    console_print(text);
+    prompt_write(text, 1);
+}
+
+void release_exclusions() {
+    IdentsState& s = g_state;
+    if (s.exclusions) {
+        unhighlight_entities(s.exclusions, s.exclusion_count);
+        std::free(s.exclusions);
+    }
+    s.exclusions = nullptr;
+    s.exclusion_count = 0;
+}
+
+void add_exclusion(int entity) {
+    IdentsState& s = g_state;
+    auto* grown = static_cast<int16_t*>(std::realloc(s.exclusions, sizeof(int16_t) * size_t(s.exclusion_count + 1)));
+    if (!grown) return;
+    s.exclusions = grown;
+    const int16_t id = static_cast<int16_t>(entity);
+    s.exclusions[s.exclusion_count++] = id;
+    highlight_entities(&id, 1, 1);
+}
+
+void record_points(const Point2* points, int n) {
+    FILE* f = command_recording();
+    if (!f) return;
+    for (int i = 0; i < n; ++i) {
+        char x[64], y[64];
+        format_coordinate(points[i].x, x, sizeof x);
+        format_coordinate(points[i].y, y, sizeof y);
+        std::fprintf(f, "x%sy%s ", x, y);
+        if (i > 0 && i % 4 == 0) std::fputs("\\\n", f);
+    }
+}
+
+void record_ids(const int16_t* ids, int n) {
+    FILE* f = command_recording();
+    if (!f) return;
+    for (int i = 0; i < n; ++i) {
+        std::fprintf(f, "id%d ", ids[i]);
+        if (i > 0 && i % 16 == 0) std::fputs("\\\n", f);
+    }
+}
+
+void record_end(char end, int count, int maximum) {
+    FILE* f = command_recording();
+    if (!f) return;
+    if (count != maximum) std::fputc(end == '\n' ? '|' : end, f);
+    std::fflush(f);
+}
+
+void erase_echo_word() { erase_word(); }
+
+void snap_to_viewport_grid(int viewport, double* x, double* y) {
+    if (!drawing_context) return;
+    int length = 0;
+    const unsigned char* data = dbGetSrecData(drawing_context, viewport + 2, 23, 0, 1, &length);
+    if (!data || length < int(sizeof(ViewportGrid))) return;
+    ViewportGrid grid;
+    std::memcpy(&grid, data, sizeof grid);
+    if (grid.flags & kGridSnap) grid_snap(grid, x, y);
+}
+
+int entity_at(double x, double y, int viewport, int restrict_view, int mode) {
+    return gfxIdentifyEntityMloc(display(), x, y, viewport, restrict_view, pick_types(), g_state.pick_box, mode);
+}
+
+}  // namespace idents_detail
+
+void format_coordinate(double v, char* out, int size) {
+    if (size <= 0) return;
+    if (!std::isfinite(v)) v = 0;
+    if (v == 0) v = 0;   // no "-0"
+    auto r = std::to_chars(out, out + size - 1, v, std::chars_format::fixed);
+    if (r.ec != std::errc()) {
+        std::snprintf(out, size_t(size), "%.17g", v);
+        return;
+    }
+    *r.ptr = 0;
+}
+
+void grid_snap(const ViewportGrid& g, double* x, double* y) {
+    const double ox = g.origin_x, oy = g.origin_y, p1 = g.dx, p2 = g.dy;
+    if (g.flags & (kGridIsometric | kGridTwoAngle)) {
+        const double s = (g.flags & kGridIsometric) ? p1 : p2;
+        const double a1 = g.angle1, a2 = g.angle2;
+        const double b = M_PI / 2 - (a1 + a2);
+        const double h = s * std::cos(b);
+        if (!usable_pitch(p1) || !usable_pitch(s) || !std::isfinite(h) || std::fabs(h) < 1e-12 * s) return;
+        const double dx = *x - ox, dy = *y - oy;
+        const double c = std::cos(a1), sn = std::sin(a1);
+        const double u = dx * c + dy * sn, v = -dx * sn + dy * c;
+        const double v2 = nearest_multiple(v, std::fabs(h));
+        const double w = std::tan(b) * v2;
+        const double u2 = nearest_multiple(u - w, p1) + w;
+        *x = ox + u2 * c - v2 * sn;
+        *y = oy + u2 * sn + v2 * c;
+        return;
+    }
+    if (g.flags & kGridPolar) {
+        if (!usable_pitch(p1) || !usable_pitch(p2)) return;
+        double angle = std::atan2(*y - oy, *x - ox);
+        if (angle < 0) angle += 6.283185307179586;
+        const double r = std::hypot(*x - ox, *y - oy);
+        const double d = std::fmod(angle, p1);
+        const double a = d <= p1 / 2 ? angle - d : angle + (p1 - d);
+        const double e = std::fmod(r, p2);
+        const double r2 = e <= p2 / 2 ? r - e : r + (p2 - e);
+        *x = ox + r2 * std::cos(a);
+        *y = oy + r2 * std::sin(a);
+        return;
+    }
+    if (!usable_pitch(p1) || !usable_pitch(p2)) return;
+    *x = ox + nearest_multiple(*x - ox, p1);
+    *y = oy + nearest_multiple(*y - oy, p2);
+}
+
+void print_idents_word(int kind) {
+    console_print(kind == 2 ? "Ent " : kind == 4 ? "View " : "Loc ");
+}
+
+void set_idents_cursor(int kind) {
+    if (input_unattended()) return;
+    const IdentsState& s = g_state;
+    int shape;
+    if (!(s.mode_bits & 2) && (kind == 2 || (s.mode_bits & 9))) {
+        shape = s.pick_box <= 4 ? 4 : s.pick_box <= 10 ? 5 : 6;
+    } else {
+        shape = 3;
+        if (drawing_context) {
+            int length = 0;
+            const unsigned char* d = dbGetSrecData(drawing_context, 1, 24, 0, 1, &length);
+            if (d && length >= 4) {
+                uint32_t status;
+                std::memcpy(&status, d, 4);
+                if (status & 8) shape = -2;
+            }
+        }
+    }
+    if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(shape, 0);
+    else gfxSetCursor(display(), 0, shape, 0);
+}
+
+void reset_idents(int kind) {
+    IdentsState& s = g_state;
+    s.mode_bits = 0;
+    s.continuous = 0;
+    s.origin = {0, 0};
+    s.last = {0, 0};
+    s.previous = {0, 0};
+    s.accepted = 0;
+    s.array_mode = 1;
+    // Array locations of an abandoned identification must not leak into the next one.
+    s.array_left = 0;
+    s.previous_keyword = 0;
+    s.origin_marker = 0;
+    s.all_types = 1;
+    for (auto& slot : idents_type_allowed)
+        if (slot != 0xFF) slot = 1;
+    set_idents_cursor(kind);
+    build_keywords();
+}
+
+void free_idents(IdentsResult** result) {
+    if (!result || !*result) return;
+    IdentsResult* r = *result;
+    gfxFreeSys(&r->codes, 1);
+    gfxFreeSys(&r->points, 1);
+    gfxFreeSys(&r->ids, 1);
+    gfxFreeSys(result, 1);
+    *result = nullptr;
+}
+
+int read_location(int kind, int viewport, double* x, double* y, double* sx, double* sy, int* from_pick) {
+    IdentsState& s = g_state;
+    double dx = 0, dy = 0, dsx = 0, dsy = 0;
+    int dpick = 0;
+    if (!x) x = &dx;
+    if (!y) y = &dy;
+    if (!sx) sx = &dsx;
+    if (!sy) sy = &dsy;
+    if (!from_pick) from_pick = &dpick;
+    *from_pick = 0;
+    build_keywords();
+
+    // Typed (and generated) locations are delivered with their screen position.
+    auto deliver = [&](Point2 p) -> bool {
+        if (!apply_location(kind, viewport, p, false, x, y)) return false;
+        screen_of(viewport, *x, *y, sx, sy);
+        return true;
+    };
+
+    while (s.array_left > 0) {
+        Point2 p = s.array_mode == 2 ? turned_about_origin(s.last, s.array_angle)
+                                     : Point2{s.last.x + s.array_step.x, s.last.y + s.array_step.y};
+        --s.array_left;
+        if (deliver(p)) return IDENTS_LOCATION;
+    }
+    s.previous_keyword = 0;
+
+    for (;;) {
+        ReadResult res = ReadResult::done;
+        InputRecord rec{};
+        void* thing = select_keyword(g_keywords, LEVEL_IDENT, &res, &rec);
+        switch (res) {
+            case ReadResult::abort:
+            case ReadResult::end_of_input: return IDENTS_ABORT;
+            case ReadResult::back: return IDENTS_BACK;
+            case ReadResult::execute: return IDENTS_NEXT;
+            case ReadResult::end_of_line: return IDENTS_FINISH;
+            case ReadResult::next:
+                if (s.previous_keyword == KW_X || s.previous_keyword == KW_IX) {
+                    echo_char(',');
+                    s.previous_keyword = 0;
+                    if (deliver({s.pending, s.last.y})) return IDENTS_LOCATION;
+                }
+                continue;
+            case ReadResult::location: {
+                s.previous_keyword = 0;
+                if (rec.button_class == 1) return IDENTS_BUTTON2;
+                if (rec.button_class != 0) continue;
+                s.array_mode = 1;
+                GfxDisplay d = display();
+                double mx = 0, my = 0;
+                gfxScreenToModel(d, rec.window, viewport, rec.x, rec.y, &mx, &my);
+                double wx = rec.x, wy = rec.y;
+                if (rec.window != 0) gfxScreenToScreen(d, rec.window, 0, rec.x, rec.y, &wx, &wy);
+                if (apply_location(kind, viewport, {mx, my}, true, x, y)) {
+                    *sx = wx;
+                    *sy = wy;
+                    *from_pick = 1;
+                    return IDENTS_LOCATION;
+                }
+                continue;
+            }
+            case ReadResult::done: break;
+            default: continue;
+        }
+
+        const int code = static_cast<int>(reinterpret_cast<intptr_t>(thing));
+        double v = 0;
+        Num n;
+        switch (code) {
+            case KW_X:
+                n = read_number(&v);
+                if (n == Num::abort) return IDENTS_ABORT;
+                if (n == Num::back) break;
+                if (n == Num::value) {
+                    s.pending = v;
+                    break;
+                }
+                s.previous_keyword = 0;
+                if (deliver({v, s.last.y})) return IDENTS_LOCATION;
+                continue;
+            case KW_Y: {
+                const double px = s.previous_keyword == KW_X ? s.pending : s.last.x;
+                n = read_number(&v);
+                if (n == Num::abort) return IDENTS_ABORT;
+                if (n == Num::back) break;
+                s.previous_keyword = 0;
+                if (deliver({px, v})) return IDENTS_LOCATION;
+                continue;
+            }
+            case KW_IX:
+                n = read_number(&v);
+                if (n == Num::abort) return IDENTS_ABORT;
+                if (n == Num::back) break;
+                if (n == Num::value) {
+                    s.pending = s.last.x + v;
+                    break;
+                }
+                s.previous_keyword = 0;
+                if (deliver({s.last.x + v, s.last.y})) return IDENTS_LOCATION;
+                continue;
+            case KW_IY: {
+                const double px = s.previous_keyword == KW_IX ? s.pending : s.last.x;
+                n = read_number(&v);
+                if (n == Num::abort) return IDENTS_ABORT;
+                if (n == Num::back) break;
+                s.previous_keyword = 0;
+                if (deliver({px, s.last.y + v})) return IDENTS_LOCATION;
+                continue;
+            }
+            case KW_IV:
+                n = read_number(&v);
+                if (n == Num::abort) return IDENTS_ABORT;
+                if (n == Num::back) break;
+                s.pending = v / kDegree;
+                break;
+            case KW_RAD:
+                if (s.previous_keyword != KW_IV) {
+                    bell();
+                    break;
+                }
+                n = read_number(&v);
+                if (n == Num::abort) return IDENTS_ABORT;
+                if (n == Num::back) break;
+                s.previous_keyword = 0;
+                if (deliver({s.last.x + v * std::cos(s.pending), s.last.y + v * std::sin(s.pending)}))
+                    return IDENTS_LOCATION;
+                continue;
+            case KW_LORG:
+                s.mode_bits |= 2;
+                set_idents_cursor(kind);
+                break;
+            case KW_IA:
+                if (s.accepted == 0) {
+                    prompt_show_msg(47);
+                    erase_echo_word();
+                    break;
+                }
+                n = read_number(&v);
+                if (n == Num::abort) return IDENTS_ABORT;
+                if (n == Num::back) break;
+                s.array_angle = v / kDegree;
+                s.array_mode = 2;
+                s.previous_keyword = 0;
+                if (deliver(turned_about_origin(s.last, s.array_angle))) return IDENTS_LOCATION;
+                continue;
+            case KW_ARRAY: {
+                if (s.array_mode != 2 && s.accepted < 2) {
+                    prompt_show_msg(31);
+                    erase_echo_word();
+                    break;
+                }
+                if (s.array_mode == 2 && s.accepted == 0) {
+                    prompt_show_msg(32);
+                    erase_echo_word();
+                    break;
+                }
+                if (s.array_mode != 2) s.array_step = {s.last.x - s.previous.x, s.last.y - s.previous.y};
+                for (;;) {
+                    n = read_number(&v);
+                    if (n == Num::abort) return IDENTS_ABORT;
+                    if (n == Num::back) break;
+                    const double count = std::trunc(v);
+                    if (!(count >= 1)) {
+                        prompt_show_msg(18);
+                        erase_echo_word();
+                        continue;
+                    }
+                    s.array_left = count > 32000 ? 32000 : static_cast<int>(count);
+                    return IDENTS_ARRAY;
+                }
+                break;
+            }
+            case KW_RESET:
+                if (s.origin_marker) gfxClearTmpgfx(display(), s.origin_marker);
+                reset_idents(kind);
+                print_idents_word(kind);
+                return code;
+            case KW_FREEDIG:
+                s.mode_bits &= ~(1 | 8);
+                s.continuous = 0;
+                set_idents_cursor(kind);
+                print_idents_word(kind);
+                return code;
+            case KW_END: case KW_ORIGIN: case KW_VERTEX: case KW_NEAR: case KW_MID: case KW_INTOF:
+            case KW_GENERATE: case KW_CHAIN: case KW_INTOF1:
+                s.mode_bits = (s.mode_bits & ~1) | 8;
+                set_idents_cursor(kind);
+                console_print("Ent ");
+                return code;
+            case KW_BOUNDARY:
+                s.mode_bits &= ~(1 | 8);
+                set_idents_cursor(kind);
+                console_print("Loc ");
+                return code;
+            case KW_INCLUDE:
+                s.mode_bits &= ~1;
+                release_exclusions();
+                set_idents_cursor(kind);
+                show_snap_mode(0);
+                break;
+            case KW_EXCLUDE:
+                s.mode_bits |= 1;
+                // Entities of an earlier list are released with their highlight,
+                // so that they can be picked again.
+                release_exclusions();
+                set_idents_cursor(kind);
+                console_print("Ent ");
+                show_snap_mode(KW_EXCLUDE);
+                break;
+            case KW_SMALL: case KW_MEDIUM: case KW_LARGE:
+                s.pick_box = code == KW_SMALL ? 4 : code == KW_MEDIUM ? 10 : 20;
+                set_idents_cursor(kind);
+                break;
+            case KW_WINDOW: case KW_PWINDOW:
+                set_idents_cursor(1);
+                return code;
+            case KW_CLOSE:
+                if (kind == 2) set_idents_cursor(2);
+                return code;
+            case KW_ALL:
+                for (auto& slot : idents_type_allowed)
+                    if (slot != 0xFF) slot = 1;
+                s.all_types = 1;
+                break;
+            case KW_CONTINUOUS:
+                s.continuous = 1;
+                break;
+            default:
+                if (code >= KW_CPOINT && code <= KW_SYMBOL) {
+                    if (s.all_types) {
+                        for (auto& slot : idents_type_allowed)
+                            if (slot != 0xFF) slot = 0;
+                        s.all_types = 0;
+                    }
+                    uint8_t& slot = idents_type_allowed[kTypeOfWord[code - KW_CPOINT]];
+                    if (slot != 0xFF) slot = 1;
+                    break;
+                }
+                return code;
+        }
+        s.previous_keyword = code;
+    }
+}
+
+// ---------------------------------------------------------------- dynamics
+
+namespace {
+bool g_dynamics = false;
+}
+
+void dynamics_on(int mode, double x, double y, int entity) {
+    GfxDisplay d = display();
+    int ok = 0;
+    if (mode == 2) ok = gfxDynamicsOn(d, 0, 2, x, y, 0, 0, 0);
+    else if (mode == 4) ok = gfxDynamicsOn(d, 0, 1, x, y, 0, 0, 0);
+    else if (mode == 32) {
+        if (GfxElement el = element_of(entity)) ok = gfxDynamicsOn(d, 0, 3, x, y, el, 0, 0);
+    }
+    if (ok) g_dynamics = true;
+}
+
+void dynamics_off() {
+    if (g_dynamics) gfxDynamicsOff(display());
+    g_dynamics = false;
+}
+
+void dynamics_update(double x, double y) {
+    if (g_dynamics) gfxCursorMotion(display(), 0, x, y);
+}
+
+void continuous_location(int x, int y, int window) {
+    if (g_state.continuous && g_state.mode_bits == 0 && idents_mode == 1) queue_location(x, y, 1, window, 1);
+}
+
+void idents_detail::cursor_normal() {
+    if (input_unattended()) return;
+    if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(1, 0);
+    else gfxSetCursor(display(), 0, 1, 0);
+}

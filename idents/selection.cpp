@@ -1,0 +1,133 @@
+// Highlight and mark routines and the window and polygon selections.
+#include <cstdlib>
+#include <vector>
+
+#include "idents/idents_internal.h"
+
+using namespace idents_detail;
+
+namespace {
+
+EntityHeader* header(int e) { return drawing_context ? dbEntityHeader(drawing_context, e) : nullptr; }
+
+void status_bits(int e, int set, int clear) {
+    if (GfxElement el = element_of(e)) gfxSetStatusBits(display(), el, set, clear, 1);
+}
+
+Point2 into_sheet(int viewport, Point2 p) {
+    if (viewport > 0) dbViewToView(drawing_context, p.x, p.y, viewport, 0, &p.x, &p.y);
+    return p;
+}
+
+int copy_ids(const std::vector<int32_t>& found, int n, int16_t* ids) {
+    for (int i = 0; i < n; ++i) ids[i] = static_cast<int16_t>(found[size_t(i)] & 0xFFFF);
+    return n;
+}
+
+}  // namespace
+
+void highlight_entities(const int16_t* ids, int n, int mark) {
+    for (int i = 0; i < n; ++i) {
+        EntityHeader* h = header(ids[i]);
+        if (!h || (h->status & 0x40)) continue;
+        h->status |= mark ? 0x60 : 0x40;
+        status_bits(ids[i], mark ? 5 : 4, 0);
+        if (mark) redraw(ids[i], 2);
+    }
+}
+
+void mark_entities(const int16_t* ids, int n) {
+    for (int i = 0; i < n; ++i) {
+        EntityHeader* h = header(ids[i]);
+        if (!h) continue;
+        h->status |= 0x20;
+        status_bits(ids[i], 1, 0);
+        redraw(ids[i], 2);
+    }
+}
+
+void unhighlight_entities(const int16_t* ids, int n) {
+    for (int i = 0; i < n; ++i) {
+        EntityHeader* h = header(ids[i]);
+        if (!h) continue;
+        const uint16_t was = h->status;
+        h->status &= ~0x60;
+        if (was & 0x40) status_bits(ids[i], 0, 5);
+        if (was & 0x20) redraw(ids[i], 1);
+    }
+}
+
+void clear_highlight_flags(const int16_t* ids, int n) {
+    for (int i = 0; i < n; ++i) {
+        EntityHeader* h = header(ids[i]);
+        if (!h) continue;
+        h->status &= ~0x60;
+        status_bits(ids[i], 0, 5);
+    }
+}
+
+int is_highlighted(int entity) {
+    EntityHeader* h = header(entity);
+    return h && (h->status & 0x40) ? 1 : 0;
+}
+
+int clear_all_highlights() {
+    if (!drawing_context) return 0;
+    int count = 0;
+    for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
+        EntityHeader* h = dbEntityHeader(drawing_context, e);
+        if (!h || !((h->status & 0xE0) || (h->selection & 0x40))) continue;
+        h->status &= ~0xE0;
+        h->selection &= ~0x40;
+        status_bits(e, 0, 5);
+        redraw(e, 1);
+        ++count;
+    }
+    return count;
+}
+
+void clear_all_status() {
+    if (!drawing_context) return;
+    for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) status_bits(e, 0, 16);
+    gfxRedraw(display(), -1);
+}
+
+int entities_in_window(int maximum, int16_t* ids, int viewport, int flags, Point2 c1, Point2 c2,
+                       const uint8_t* types) {
+    if (maximum <= 0 || !ids || !display()) return 0;
+    if (viewport == -1) viewport = active_viewport;
+    const int restrict_view = viewport == -2 ? -1 : viewport;
+    int mode = (flags & 1 ? 1 : 0) | (flags & 2 ? 4 : 0) | (flags & 4 ? 2 : 0);
+    Point2 a = into_sheet(viewport, c1), b;
+    if (flags & 8) {
+        // A square around corner 1, corner 2's x its half side in pixels.
+        const double half = gfxPixelToDistance(display(), 0, 0, c2.x);
+        b = {a.x + half, a.y + half};
+        a = {a.x - half, a.y - half};
+        if (mode == 0) mode = 1 | 4;
+    } else {
+        b = into_sheet(viewport, c2);
+    }
+    std::vector<int32_t> found(size_t(maximum), 0);
+    const int n = gfxIdentifyWindow(display(), found.data(), maximum, a.x, a.y, b.x, b.y, mode, restrict_view,
+                                    types ? types + 1 : nullptr);
+    return copy_ids(found, n, ids);
+}
+
+int entities_in_polygon(int maximum, int16_t* ids, int viewport, int flags, const Point2* points, int count,
+                        const uint8_t* types) {
+    if (maximum <= 0 || !ids || !points || count < 3 || !display()) return 0;
+    if (viewport == -1) viewport = active_viewport;
+    const int restrict_view = viewport == -2 ? -1 : viewport;
+    const int mode = (flags & 1 ? 1 : 0) | (flags & 2 ? 4 : 0) | (flags & 4 ? 2 : 0) | (flags & 8 ? 8 : 0);
+    std::vector<double> v;
+    for (int i = 0; i < count; ++i) {
+        const Point2 p = into_sheet(viewport, points[i]);
+        v.insert(v.end(), {p.x, p.y, 0.0});
+    }
+    if (v[0] != v[v.size() - 3] || v[1] != v[v.size() - 2]) v.insert(v.end(), {v[0], v[1], 0.0});
+    std::vector<int32_t> found(size_t(maximum), 0);
+    const int n = gfxIdentifyPwin(display(), found.data(), maximum, v.data(), int(v.size() / 3), mode,
+                                  restrict_view, types ? types + 1 : nullptr);
+    return copy_ids(found, n, ids);
+}

@@ -1,0 +1,26 @@
+// Ties the identification to the main window: its bars in the bar area,
+// its popup menus on button 3, its dynamics and continuous digitising on
+// pointer motion, and the filter popup of the left gesture.
+#include "cmdproc/hooks.h"
+#include "geometry/cmdshared.h"
+#include "idents/idents.h"
+#include "platform/lumwin/lumwin.h"
+#include "ui/display.h"
+#include "ui/main_window.h"
+
+void ui_install_idents() {
+    UiHooks& u = ui_hooks();
+    u.idents_bar_create = [](GfxWidget parent) { return idents_bar_create(parent); };
+    u.idents_bar_select = idents_bar_select;
+    identification_running_hook = [] { return idents_mode != 0; };
+    entity_filter_popup_hook = [](int x, int y) { entity_filter_popup(x, y, 1); };
+    idents_popup_hook = [](int, int x, int y) {
+        int gx, gy;
+        gfxWidgetToScreen(canvas, x, y, &gx, &gy);
+        idents_post_menu(gx, gy);
+    };
+    idents_drag_hook = [](int window, int x, int y) { continuous_location(x, y, window); };
+    dynamics_update_hook = [](int x, int y) { dynamics_update(x, y); };
+    // The runner draws the previous command's highlights plainly.
+    cmd_hooks().redraw_entity = [](int entity, int mode) { redraw_entity(entity, mode); };
+}

@@ -1,0 +1,110 @@
+// The soft-font commands, the default pen command and the graphic menu.
+#include "ui/softfont_cmds.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cmdproc/context.h"
+#include "cmdproc/input.h"
+#include "cmdproc/runner.h"
+#include "geometry/cmdshared.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lummenu/lummenu.h"
+#include "platform/lumview/lumview.h"
+#include "platform/lumwin/lumwin.h"
+#include "ui/main_window.h"
+
+namespace {
+
+GfxDisplay disp() { return drawing_context ? static_cast<GfxDisplay>(drawing_context->display) : nullptr; }
+
+int active_units() {
+    const ViewportData* v = drawing_context ? dbViewport(drawing_context, active_viewport) : nullptr;
+    return v ? v->units : 0;
+}
+
+}  // namespace
+
+void defsoft(ValueNode* values, char) {
+    const ValueNode* name_node = find_option(2, values);
+    const char* name = option_text(name_node, 0);
+    if (!find_option(30000, values) || !name || !*name) return;
+    GfxDisplay d = disp();
+    if (!d) return;
+    if (gfxGetSoftfont(d, name) && is_interactive()) {
+        if (!gfxMessageConfirm("app_msg", 71, name)) return;
+    }
+    KdFont kd;
+    if (font_from_options(0, &kd, values) != 2) return;
+    // A name the record cannot hold whole is refused rather than cut.
+    if (std::strlen(name) >= sizeof kd.name) {
+        print_message("app_msg", 72, name);
+        return;
+    }
+    kd.kind = static_cast<uint8_t>(kd.kind | 2);
+    std::memset(kd.name, 0, sizeof kd.name);
+    std::memcpy(kd.name, name, std::strlen(name));
+    const ValueNode* units = find_option(1, values);
+    if (units && option_int(units, 0) == 1) {
+        int u = active_units();
+        kd.units = static_cast<uint8_t>(u);
+        kd.kind = static_cast<uint8_t>(kd.kind | 4);
+        double k = dbUnits(u);
+        kd.width = static_cast<float>(kd.width * k);
+        for (int i = 0; i < kd.dash_count && i < 16; ++i) kd.dashes[i] = static_cast<float>(kd.dashes[i] * k);
+    }
+    GfxSoftFont sf;
+    kdfont_to_softfont(kd, &sf);
+    if (!gfxAddSoftfont(d, &sf)) print_message("app_msg", 72, name);
+}
+
+void delsoft(ValueNode* values, char) {
+    const char* name = option_text(find_option(1, values), 0);
+    if (!name || !gfxRemoveSoftfont(disp(), name)) print_message("app_msg", 138, name ? name : "");
+}
+
+void selfont(ValueNode* values, char) {
+    if (!find_option(20, values) || !drawing_context) return;
+    int font = current_hard_font();
+    int weight = current_weight();
+    if (const ValueNode* f = find_option(21, values)) font = option_int(f, 0);
+    if (const ValueNode* w = find_option(22, values)) weight = option_int(w, 0);
+    // Each half of the pen word is one byte; a value outside it would spill
+    // into the other half.
+    if (font < 0 || font > 255 || weight < 0 || weight > 255) return;
+    FontData pen = FontData::make(font, weight);
+    dbDeleteSrec(drawing_context, kFirstViewportEntity, RecordType::FONT_DATA, kFontDataPen, 1);
+    dbAddSrec(drawing_context, kFirstViewportEntity, RecordType::FONT_DATA, kFontDataPen, static_cast<int>(sizeof pen),
+              &pen);
+    status_update();
+}
+
+// ---------------------------------------------------------------------------
+// Graphic menu
+
+namespace {
+
+GfxGmenuSystem gmenu = nullptr;
+
+void gmenu_command(const char* command, void*) {
+    if (command && *command) queue_string(command);
+}
+
+void gmenu_help(const char* help, void*) { status_help_text(help ? help : ""); }
+
+}  // namespace
+
+int load_gmenu(const char* path) {
+    if (gmenu) {
+        gfxFreeGmenuSystem(gmenu);
+        gmenu = nullptr;
+    }
+    if (!path) return 0;
+    std::string p = path;
+    size_t cut = p.find_last_of("/\\");
+    std::string folder = cut == std::string::npos ? p : p.substr(0, cut);
+    setenv("KD_MENU", folder.c_str(), 1);
+    gmenu = gfxCreateGmenuSystem(path, gmenu_command, gmenu_help, nullptr);
+    return gmenu ? 1 : 0;
+}
