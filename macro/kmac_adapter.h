@@ -13,6 +13,10 @@ void kmac_install_hooks();
 void kmac_install_drawing_builtins();
 // Installs `ok` and `ok_or_cancel` (message boxes of the widget library).
 void kmac_install_dialog_builtins();
+// Installs `locs` and `ents` (the identification routines).
+void kmac_install_pick_builtins();
+// Installs `draw_name` (the main window's drawing name).
+void kmac_install_window_builtins();
 
 // Command handlers.
 void runkmac(ValueNode* values, char terminator);

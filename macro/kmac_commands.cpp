@@ -108,9 +108,10 @@ void runkmac(ValueNode* values, char)
     if (!buffer) abort_command(0);
     int n = kmac::kmac_load_file(file.c_str(), buffer, line_buffer_size);
     if (n) {
-        // Nothing runs, so nothing would give the interactive flag back.
-        if (quiet) set_interactive(was_interactive);
+        // The box follows the flag as the quiet option left it; then, since
+        // nothing runs that would give the flag back, it is restored here.
         if (n == 60 && is_interactive() && cmd_hooks().io_message) cmd_hooks().io_message(file.c_str(), 1);
+        if (quiet) set_interactive(was_interactive);
         report_load_error("\nerror (" + std::to_string(n) + "): ", n, buffer);
         abort_command(0);
     }
@@ -154,6 +155,12 @@ void kmac_install_hooks()
 #endif
 #ifdef KMAC_WITH_DIALOGS
     kmac_install_dialog_builtins();
+#endif
+#ifdef KMAC_WITH_PICKS
+    kmac_install_pick_builtins();
+#endif
+#ifdef KMAC_WITH_WINDOW
+    kmac_install_window_builtins();
 #endif
     register_command_handler("runkmac", runkmac);
     register_command_handler("kminput", kminput);

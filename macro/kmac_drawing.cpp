@@ -29,12 +29,10 @@ void clear(KmacToken* name)
 }
 
 // A record's text: the bytes up to the first zero within its length.
-std::string record_text(const Srec* rec, int offset = 0)
+std::string record_text(const Srec* rec)
 {
-    if (!rec || !rec->data || rec->length <= offset) return "";
-    const char* p = reinterpret_cast<const char*>(rec->data) + offset;
-    std::size_t most = static_cast<std::size_t>(rec->length - offset);
-    return std::string(p, strnlen(p, most));
+    if (!rec || !rec->data) return "";
+    return std::string(reinterpret_cast<const char*>(rec->data), TextString::length(rec->data, rec->length));
 }
 
 std::string text_string_of(int e)
@@ -134,6 +132,53 @@ void srec_ellipsep(KmacCall& c)
     const double values[] = {p.major, p.minor, p.inclination, p.start_angle, p.end_angle};
     store_reals(arg(c, 1), values, 5);
     c.integer = 1;
+}
+
+void srec_textp(KmacCall& c)
+{
+    TextParameters t{};
+    if (!dc() || !recordRead(dbGetSrec(dc(), entity_of(c, 0), RecordType::TEXT_PARAMETERS, 0, 1), &t)) return;
+    const double values[] = {t.height, t.width, t.angle, t.spacing, t.slant, static_cast<double>(t.alignment),
+                             t.line_spacing};
+    store_reals(arg(c, 1), values, 7);
+    c.integer = 1;
+}
+
+void srec_tfont(KmacCall& c)
+{
+    TextParameters t{};
+    c.has_text = true;
+    if (!dc() || !recordRead(dbGetSrec(dc(), c.slot[0].integer, RecordType::TEXT_PARAMETERS, 0, 1), &t)) return;
+    c.text.assign(t.font, strnlen(t.font, sizeof t.font));
+}
+
+void srec_symbolp(KmacCall& c)
+{
+    SymbolParameters p{};
+    if (!dc() || !recordRead(dbGetSrec(dc(), entity_of(c, 0), RecordType::SYMBOL_PARAMETERS, 0, 1), &p)) return;
+    const double values[] = {p.x_scale, p.y_scale, p.angle};
+    store_reals(arg(c, 1), values, 3);
+    c.integer = 1;
+}
+
+// The symbol name of a SYMBOL entity: its text string record; empty for any
+// other entity.
+std::string symbol_name_of(int e)
+{
+    if (!dc() || dbEntityType(dc(), e) != EntityType::SYMBOL) return "";
+    return text_string_of(e);
+}
+
+void find_symbol(KmacCall& c)
+{
+    if (!dc() || !c.slot[0].text) return;
+    const std::string wanted = c.slot[0].text;
+    for (int e = dbNextEntity(dc(), 0); e; e = dbNextEntity(dc(), e)) {
+        if (dbEntityType(dc(), e) == EntityType::SYMBOL && symbol_name_of(e) == wanted) {
+            c.integer = e;
+            return;
+        }
+    }
 }
 
 void srec_vpname(KmacCall& c)
@@ -237,11 +282,11 @@ void rmmi_par(KmacCall& c)
     for (int n = 1;; ++n) {
         const Srec* rec = dbGetSrec(dc(), c.slot[0].integer, RecordType::RAVONA_MMI_PARAMETER, 0, n);
         if (!rec) return;
+        int name = RavonaMmiParameter::nameLength(rec->data, rec->length);
+        if (name < 0) continue;
         std::string text = record_text(rec);
-        std::size_t eq = text.find('=');
-        if (eq == std::string::npos) continue;
-        if (strncasecmp(text.c_str(), wanted, eq) == 0) {
-            c.text = text.substr(eq + 1);
+        if (strncasecmp(text.c_str(), wanted, static_cast<std::size_t>(name)) == 0) {
+            c.text = text.substr(static_cast<std::size_t>(name) + 1);
             return;
         }
     }
@@ -280,6 +325,11 @@ void kmac_install_drawing_builtins()
         {"srec_mutual", +[](KmacCall& c) { links(c, RecordType::EQUAL_LIST); }},
         {"srec_parent", +[](KmacCall& c) { links(c, RecordType::PARENT_LIST); }},
         {"srec_hfont", srec_hfont},
+        {"srec_textp", srec_textp},
+        {"srec_tfont", srec_tfont},
+        {"srec_symbolp", srec_symbolp},
+        {"find_symbol", find_symbol},
+        {"symbol_name", +[](KmacCall& c) { set_text(c, symbol_name_of(c.slot[0].integer)); }},
         {"att_list", att_list},
         {"att_type", DB(c.integer = dbAttrType(dc(), c.slot[0].text ? c.slot[0].text : ""))},
         {"att_ivalue", att_ivalue},

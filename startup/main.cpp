@@ -13,6 +13,8 @@
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
 #include "cmdproc/runner.h"
+#include "draw/draw.h"
+#include "filecmd/filecmd.h"
 #include "geometry/regen.h"
 #include "macro/kmac.h"
 #include "macro/kmac_adapter.h"
@@ -59,43 +61,6 @@ void env_load_default() {
 
 }  // namespace
 
-// The drawing-file commands bring their own exit command and start-up step
-// (with the autosave question and the start-up picture); until they do,
-// these stand in for them.
-__attribute__((weak)) void exitkelda(ValueNode*, char) {
-    if (drawing_has_unsaved_changes() && is_interactive()) {
-        if (!gfxMessageConfirm("app_msg", 40)) return;
-    }
-#ifdef QUARN_HAVE_LUMDB
-    if (drawing_context) dbDeleteDatabase(drawing_context);
-#endif
-    abort_command(ABORT_EXIT);
-}
-
-__attribute__((weak)) void startup_open(const char* file) {
-    if (ui_hooks().startup_open) {
-        ui_hooks().startup_open(file);
-        return;
-    }
-    // Wait for the first expose of the canvas; a window that never shows
-    // (no display server) must not stall start-up for ever.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!canvas_exposed && std::chrono::steady_clock::now() < until) {
-        gfxAddTimeout(50, [](void*) {}, nullptr);
-        gfx1Event();
-    }
-    // The canvas has its real size only now that it is shown.
-    zoom_drawing();
-    canvas_cursor(7, 0);
-    modcache_load();
-    gfxFlushInput();
-    const char* home = std::getenv("HOME");
-    std::string rc = home && *home ? path_join(home, "keldarc") : std::string("keldarc");
-    struct stat sb;
-    if (stat(rc.c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) replay_command_file(rc.c_str());
-    canvas_cursor(1, 1);
-}
-
 int app_init(int argc, char** argv, void* instance, int show_mode) {
     start_file = file_argument(argc, argv);
     if (gfxInitialize("QUARN", instance, show_mode, exit_request) != 0) {
@@ -104,10 +69,11 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
     }
     ui_install_hooks();
     ui_register_commands();
+    draw_register_commands();
     kmac_install_hooks();
     regen_install();
     ui_hooks().kmac_stop = [] { kmac::kmac_stop(); };
-    register_command_handler("exitkelda", exitkelda);
+    filecmd_register();
     if (ui_hooks().env_load) ui_hooks().env_load();
     else env_load_default();
     font_data_switch = 0;

@@ -15,6 +15,8 @@
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin.h"
 #include "ui/display.h"
+#include "ui/envgrid.h"
+#include "ui/moddialog.h"
 #include "ui/ui_core.h"
 
 GfxWidget main_area, menu_bar, canvas, console_widget, prompt_msg, status_bar, side_menu;
@@ -429,7 +431,8 @@ void ui_install_hooks() {
     h.undo_ignore = dbUndoIgnore;
     h.undo_begin = [](const char* label) { dbInitUndo(drawing_context, label); };
     h.attribute_type = [](const char* name) { return dbAttrType(drawing_context, name); };
-    { void envlayer_install_hooks(); envlayer_install_hooks(); }  // grid, layer tool, soft fonts, find panels
+    moddialog_install_hooks();
+    envlayer_install_hooks();
 }
 
 // ---- print commands ----

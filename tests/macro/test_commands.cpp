@@ -137,6 +137,29 @@ TEST_F(KmacCommands, LoadErrorsArePrintedAndTheQuietFlagIsGivenBack)
     EXPECT_NE(console_text.find("\nx = (1\n"), std::string::npos) << console_text;
 }
 
+TEST_F(KmacCommands, FileErrorBoxOnlyWhenInteractiveAndNotQuiet)
+{
+    static int boxes = 0;
+    cmd_hooks().io_message = [](const char*, int mode) { boxes += mode == 1; };
+    struct Case {
+        int interactive;
+        bool quiet;
+        int box;
+    };
+    const Case cases[] = {{1, false, 1}, {1, true, 0}, {0, false, 0}, {0, true, 0}};
+    for (const Case& c : cases) {
+        boxes = 0;
+        set_interactive(c.interactive);
+        Options missing(2);
+        missing.text(1, (kmac_test::temp_dir() / "missing.km").string());
+        if (c.quiet) missing.flag(3);
+        run(runkmac, missing.head());
+        EXPECT_EQ(boxes, c.box) << c.interactive << c.quiet;
+        EXPECT_EQ(is_interactive(), c.interactive) << c.interactive << c.quiet;
+    }
+    cmd_hooks().io_message = nullptr;
+}
+
 TEST_F(KmacCommands, TitleOpensTheInputDialogAndKminputRunsWithItsValues)
 {
     Options none(0);

@@ -1,0 +1,840 @@
+// Drawing files, autosave, the start-up step and the general commands.
+#include "filecmd/filecmd.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "cmdproc/hooks.h"
+#include "cmdproc/input.h"
+#include "cmdproc/modifiers.h"
+#include "cmdproc/runner.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/lumsys.h"
+#include "platform/lumview/lumview.h"
+#include "platform/lumwin/lumwin.h"
+#include "ui/display.h"
+#include "ui/main_window.h"
+#include "ui/softfont_cmds.h"
+
+int autosave_interval = 10;
+int autosave_counter = 1;
+int size_class = 3;
+int startup_picture_flag = 0;
+
+namespace {
+
+FILE* g_console_log = nullptr;
+
+// The display colour slot of red in the default table (0x000000FF).
+constexpr int kRedSlot = 1;
+
+GfxDisplay disp() { return drawing_context ? static_cast<GfxDisplay>(drawing_context->display) : nullptr; }
+
+GfxElement element_of(int entity) {
+    if (!drawing_context) return 0;
+    EntityHeader* h = dbEntityHeader(drawing_context, entity);
+    return h ? static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)) : 0;
+}
+
+// ---- values of the command line ----
+
+ValueNode* option(ValueNode* values, int id) {
+    for (ValueNode* v = values; v; v = v->next)
+        if (v->option_id == id) return v;
+    return nullptr;
+}
+
+const char* option_text(ValueNode* values, int id) {
+    ValueNode* v = option(values, id);
+    if (!v || !v->values.texts || v->count < 1) return nullptr;
+    const char* t = v->values.texts[0];
+    return t && *t ? t : nullptr;
+}
+
+bool option_int(ValueNode* values, int id, int* out) {
+    ValueNode* v = option(values, id);
+    if (!v) return false;
+    if (v->type == int32_t(ModType::INT) && v->count > 1 && v->values.ints) *out = v->values.ints[0];
+    else if (v->type == int32_t(ModType::REAL)) *out = static_cast<int>(v->real_value);
+    else *out = v->int_value;
+    return true;
+}
+
+bool ends_with_nocase(const std::string& s, const char* tail) {
+    size_t n = std::strlen(tail);
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+bool file_exists(const char* path) {
+    struct stat sb;
+    return path && stat(path, &sb) == 0 && S_ISREG(sb.st_mode);
+}
+
+bool unsaved_changes() {
+    int steps = 0, changes = 0;
+    dbUndoRoot(&steps, &changes);
+    return changes > 0;
+}
+
+void set_name(const std::string& name) {
+    std::memset(drawing_name, 0, sizeof drawing_name);
+    std::strncpy(drawing_name, name.c_str(), sizeof drawing_name - 1);
+    status_update();  // the title shows the name
+}
+
+// Makes `data` the only record of that type (sub 0) on the drawing entity.
+// A record that already holds the same bytes is left alone, so a save of an
+// unchanged drawing adds nothing to the undo list.
+void replace_record(DrawingContext* d, int type, const void* data, size_t size) {
+    int len = 0;
+    const unsigned char* cur = dbGetSrecData(d, kDrawingEntity, type, 0, 1, &len);
+    if (cur && len == static_cast<int>(size) && std::memcmp(cur, data, size) == 0 &&
+        !dbGetSrec(d, kDrawingEntity, type, 0, 2))
+        return;
+    while (dbDeleteSrec(d, kDrawingEntity, type, 0, 1)) {
+    }
+    dbAddSrec(d, kDrawingEntity, type, 0, static_cast<int>(size), data);
+}
+
+void progress_start(const char* text) { status_progress(-1, text); }
+void progress_end() { status_progress(-2, nullptr); }
+
+void apply_part_status_display() {
+    GfxDisplay d = disp();
+    if (!d) return;
+    gfxSetFrames(d, (part_status & 1) ? 1 : 0);
+    if (part_status & 2) gfxSetSymbolsOn(d);
+    else if (part_status & 0x80) gfxSetSymbolsDot(d);
+    else gfxSetSymbolsOff(d);
+}
+
+// Empties the database and starts a new drawing shown whole.
+void fresh_drawing() {
+    if (drawing_context) dbDeleteDatabase(drawing_context);
+    init_new_drawing();
+    zoom_drawing();
+    dbClearUndo(drawing_context);
+    set_name("");
+}
+
+// The console log copy, installed while a log is open.
+void log_write(const char* text) {
+    if (g_console_log && text) std::fputs(text, g_console_log);
+}
+void log_back() {
+    if (g_console_log) std::fseek(g_console_log, -1, SEEK_CUR);
+}
+
+void picture_timeout(void*) { startup_picture_end(); }
+
+// The start-up picture of the data folder, shown until the next redraw.
+void show_startup_picture() {
+    const char* data = get_kddata();
+    if (data) {
+        std::string pic = path_join(data, "ravona.vzd");
+        if (file_exists(pic.c_str())) {
+            if (drawing_context) dbDeleteDatabase(drawing_context);
+            create_display();
+            int version = 0;
+            if (dbLoadPart(drawing_context, pic.c_str(), &version, nullptr, 0) == DB_LOAD_OK) {
+                dbRegenPart(drawing_context, nullptr);
+                if (GfxDisplay d = disp()) {
+                    gfxSetFrames(d, 0);
+                    gfxUpdateExtents(d);
+                    gfxZoomDrawing(d, 0);
+                    gfxRedraw(d, 0);
+                    gfxSetFrames(d, 1);
+                }
+                startup_picture_flag = 1;
+                gfxAddTimeout(2000, picture_timeout, nullptr);
+            }
+        }
+    }
+    if (drawing_context) dbDeleteDatabase(drawing_context);
+    init_new_drawing();
+    if (GfxDisplay d = disp()) gfxZoomDrawing(d, -2);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- name rules
+
+std::string save_name_rule(const char* name) {
+    std::string s = name ? name : "";
+    if (s.size() < 5 || !(ends_with_nocase(s, ".vzd") || ends_with_nocase(s, ".sym"))) s += ".vzd";
+    return s;
+}
+
+std::string open_name_rule(const char* name) {
+    std::string s = name ? name : "";
+    if (s.size() <= 4 || !(ends_with_nocase(s, ".vzd") || ends_with_nocase(s, ".sym"))) s += ".vzd";
+    return s;
+}
+
+std::string close_name_rule(const char* name) {
+    std::string s = name ? name : "";
+    if (!ends_with_nocase(s, ".vzd")) s += ".vzd";
+    return s;
+}
+
+std::string env_name_rule(const char* name) {
+    std::string s = name ? name : "";
+    if (s.size() < 4 || s.compare(s.size() - 4, 4, ".env") != 0) s += ".env";
+    return s;
+}
+
+// ---------------------------------------------------------------- shared routines
+
+int confirm_overwrite(const char* path) {
+    if (is_interactive() && file_exists(path)) return gfxMessageConfirm("app_msg", 5, path) ? 1 : 0;
+    return 1;
+}
+
+int require_file(const char* path) {
+    if (file_exists(path)) return 1;
+    gfxIOMessage(path ? path : "", 1);
+    return 0;
+}
+
+std::string symbol_file_name(const char* name, int flag) {
+    std::string in = name ? name : "";
+    std::string out;
+    if (flag == 0 || (part_status & 4)) {
+        out = in;
+    } else {
+        bool absolute = !in.empty() && (in[0] == '/' || in[0] == '\\' || in.find(':') != std::string::npos);
+        if (absolute) {
+            out = in;
+            if (const char* sd = std::getenv("KD_SYMDIR")) {
+                std::string first = sd;
+                first = first.substr(0, first.find(';'));
+                while (first.size() > 1 && (first.back() == '/' || first.back() == '\\')) first.pop_back();
+                if (!first.empty() && in.size() > first.size() &&
+                    strncasecmp(in.c_str(), first.c_str(), first.size()) == 0 &&
+                    (in[first.size()] == '/' || in[first.size()] == '\\'))
+                    out = path_join("$KD_SYMDIR", in.substr(first.size() + 1));
+            }
+        } else {
+            // The drawing's symbol folder: Drawing parameters sub 7 of entity 1.
+            std::string folder;
+            int len = 0;
+            const unsigned char* data = drawing_context
+                ? dbGetSrecData(drawing_context, kDrawingEntity, RecordType::DRAWING_PARAMETERS, 7, 1, &len)
+                : nullptr;
+            if (data && len > 0) {
+                const void* z = std::memchr(data, 0, static_cast<size_t>(len));
+                folder.assign(reinterpret_cast<const char*>(data),
+                              z ? static_cast<size_t>(static_cast<const unsigned char*>(z) - data)
+                                : static_cast<size_t>(len));
+            }
+            out = path_join(folder.empty() ? std::string("$KD_SYMDIR") : folder, in);
+        }
+    }
+    if (out.size() > 4 && ends_with_nocase(out, ".sym")) out.resize(out.size() - 4);
+    return out;
+}
+
+void add_highlight(int entity) {
+    pending_highlight_append(entity);
+    if (cmd_hooks().redraw_entity) cmd_hooks().redraw_entity(entity, 2);
+    else if (GfxElement el = element_of(entity)) gfxRedrawElement(disp(), -1, el, 2);
+}
+
+// ---------------------------------------------------------------- sheet and size class
+
+int create_sheet_view(const ViewportData* record) {
+    if (!record || !drawing_context) return 2;
+    ViewportData v = *record;
+    std::memset(v.name, 0, sizeof v.name);
+    std::strcpy(v.name, "SHEET");
+    if (!dbNewViewport(drawing_context, &v, 1.0, 0)) return 2;
+    if (GfxDisplay d = disp()) {
+        GfxViewDefinition def;
+        def.sheet_x = v.sheet_x;
+        def.sheet_y = v.sheet_y;
+        def.width = v.width;
+        def.height = v.height;
+        def.origin_x = v.origin_x;
+        def.origin_y = v.origin_y;
+        def.scale = 1.0;
+        def.shown = v.shown;
+        gfxSetViewDefinition(d, 0, def);
+    }
+    active_viewport = 0;
+    set_size_class(size_class);
+    status_update();
+    return 0;
+}
+
+void set_size_class(int cls) {
+    static const double divisors[5] = {2000.0, 20000.0, 40000.0, 80000.0, 400000.0};
+    if (cls < 1 || cls > 5) return;
+    size_class = cls;
+    if (!drawing_context) return;
+    if (ViewportData* v = dbViewport(drawing_context, 0))
+        drawing_context->size_scale = std::max(v->width, v->height) / divisors[cls - 1];
+}
+
+// ---------------------------------------------------------------- background image
+
+void apply_background_image() {
+    if (!drawing_context) return;
+    Srec* rec = dbGetSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, 0, 1);
+    if (!rec || rec->length <= 0 || !rec->data) return;
+    int fit = rec->sub == 1 ? 2 : 1;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (rec->sub == 2) {
+        bool have_min = false, have_max = false;
+        double mn[2] = {0, 0}, mx[2] = {0, 0};
+        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
+            if (dbEntityType(drawing_context, e) != EntityType::CPOINT || dbEntityViewport(drawing_context, e) != 0)
+                continue;
+            bool is_min = dbHasAttr(drawing_context, e, "ImageMin") != nullptr;
+            bool is_max = dbHasAttr(drawing_context, e, "ImageMax") != nullptr;
+            if (!is_min && !is_max) continue;
+            int len = 0;
+            const unsigned char* data =
+                dbGetSrecData(drawing_context, e, RecordType::COORDINATE_LIST, 0, 1, &len);
+            Point2 p;
+            if (!data || len < 0 || !recordRead(data, static_cast<size_t>(len), &p)) continue;
+            if (is_min) { mn[0] = p.x; mn[1] = p.y; have_min = true; }
+            if (is_max) { mx[0] = p.x; mx[1] = p.y; have_max = true; }
+        }
+        if (have_min && have_max && mn[0] < mx[0] && mn[1] < mx[1]) {
+            fit = 3;
+            x0 = mn[0]; y0 = mn[1]; x1 = mx[0]; y1 = mx[1];
+        }
+    }
+    char name[256];
+    size_t n = std::min(static_cast<size_t>(rec->length), sizeof name - 1);
+    std::memcpy(name, rec->data, n);
+    name[n] = 0;
+    gfxSubEnvs(name, sizeof name, 0);
+    int r = gfxSetBackgroundImage(disp(), name, fit, x0, y0, x1, y1);
+    if (r != 0) print_message("app_msg", 221, name, r);
+    else redraw_all();
+}
+
+// ---------------------------------------------------------------- load and save
+
+int load_drawing_file(const char* path) {
+    if (!path) return DB_LOAD_CANNOT_OPEN;
+    if (!drawing_context) create_display();
+    DrawingContext* d = drawing_context;
+    // The library replaces the open drawing only when the whole file is
+    // sound, so a file that cannot be read leaves the drawing as it was.
+    progress_start("Loading drawing:");
+    int version = 0;
+    int r = dbLoadPart(d, path, &version, progress_callback, 0);
+    if (r != DB_LOAD_OK) {
+        if (r == DB_LOAD_CANNOT_OPEN) print_message("app_msg", 3, path);
+        else if (r == DB_LOAD_NOT_DRAWING) print_message("app_msg", 182);
+        else {
+            print_message("app_msg", 16, path, r);
+            print_message("app_msg", 183);
+        }
+        progress_end();
+        return r;
+    }
+    progress_end();
+    uint16_t layers[256];
+    std::memcpy(layers, d->layer_table, sizeof layers);
+    create_display();
+    dbClearUndo(d);
+    struct stat sb;
+    d->file_time = stat(path, &sb) == 0 ? static_cast<int64_t>(sb.st_mtime) : 0;
+
+    PartStatus ps;
+    if (recordRead(dbGetSrec(d, kDrawingEntity, RecordType::PART_STATUS, 0, 1), &ps)) {
+        part_status = ps.value;
+        apply_part_status_display();
+    }
+    int len = 0;
+    const unsigned char* colours =
+        dbGetSrecData(d, kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0, 1, &len);
+    if (colours) {
+        uint32_t c;
+        for (int i = 0; DisplayColourTable::colour(colours, len, i, &c); ++i) gfxSetDisplayColour(disp(), i, c);
+    }
+    for (int i = 0; i < 256; ++i) d->layer_table[i] = static_cast<uint16_t>((layers[i] & 0x8000) | (i + 1));
+    if (ui_hooks().layer_tool_refresh) ui_hooks().layer_tool_refresh();
+    set_size_class(size_class);
+    if (version > 4) gfxSetDisplayReverseOrder(disp());
+
+    progress_start("Regenerating graphics:");
+    dbRegenPart(d, progress_callback);
+    progress_end();
+
+    if (!dbGetSrec(d, kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0, 1)) {
+        ViewportGrid g;
+        std::memset(&g, 0, sizeof g);
+        g.flags = kGridRectangular | kGridDisplayed | kGridSnap;
+        g.dx = 2.0;
+        g.dy = 2.0;
+        dbAddSrec(d, kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0, static_cast<int>(sizeof g), &g);
+        status_update();
+    }
+    // The sheet's view definition follows the loaded sheet record.
+    if (ViewportData* v = dbViewport(d, 0)) {
+        if (GfxDisplay dp = disp()) {
+            GfxViewDefinition def;
+            def.sheet_x = v->sheet_x;
+            def.sheet_y = v->sheet_y;
+            def.width = v->width;
+            def.height = v->height;
+            def.origin_x = v->origin_x;
+            def.origin_y = v->origin_y;
+            def.scale = 1.0;
+            def.shown = v->shown;
+            gfxSetViewDefinition(dp, 0, def);
+        }
+    }
+    reset_layer_mask();
+    if (GfxDisplay dp = disp()) {
+        gfxUpdateExtents(dp);
+        gfxRedrawNewView(dp, 0);
+    }
+    apply_background_image();
+    return 0;
+}
+
+int save_drawing_file(const char* path) {
+    if (!path || !*path || !drawing_context) return 0;
+    DrawingContext* d = drawing_context;
+    uint32_t colours[kDisplayColourCount];
+    for (int i = 0; i < kDisplayColourCount; ++i) colours[i] = display_colour(i);
+    replace_record(d, RecordType::DISPLAY_COLOUR_TABLE, colours, sizeof colours);
+    PartStatus ps{static_cast<uint32_t>(part_status)};
+    replace_record(d, RecordType::PART_STATUS, &ps, sizeof ps);
+
+    progress_start("Saving drawing:");
+    // Symbol files share the drawing file format: every entity of the
+    // drawing goes into the file.
+    int r = dbSavePart(d, path, progress_callback);
+    progress_end();
+    if (r == DB_SAVE_OK) return 1;
+    if (r == DB_SAVE_CANNOT_WRITE) {
+        if (is_interactive()) gfxIOMessage(path, 2);
+        print_message("app_msg", 12, path);
+    } else {
+        print_message("app_msg", 199, r);
+    }
+    return 0;
+}
+
+int save_and_name(const char* path) {
+    if (!save_drawing_file(path)) return 0;
+    delete_autosave();
+    dbClearUndo(drawing_context);
+    set_name(path);
+    return 1;
+}
+
+// ---------------------------------------------------------------- autosave
+
+std::string autosave_path() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? path_join(home, "#asave.vzd") : std::string("#asave.vzd");
+}
+
+void set_autosave_interval(int n) { autosave_interval = n < 0 ? 0 : n; }
+
+void delete_autosave() {
+    std::remove(autosave_path().c_str());
+    autosave_counter = 1;
+}
+
+void autosave_after_command() {
+    if (autosave_interval <= 0) return;
+    if (autosave_counter % autosave_interval == 0) {
+        prompt_show_msg(201);
+        if (cmd_hooks().flush_window_input) cmd_hooks().flush_window_input();
+        save_drawing_file(autosave_path().c_str());
+        prompt_hide();
+    }
+    ++autosave_counter;
+}
+
+// ---------------------------------------------------------------- start-up
+
+void startup_open(const char* file) {
+    // Wait for the first expose of the canvas; a window that never shows
+    // (no display server) must not stall start-up for ever.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!canvas_exposed && std::chrono::steady_clock::now() < until) {
+        gfxAddTimeout(50, [](void*) {}, nullptr);
+        gfx1Event();
+    }
+    // The canvas has its real size only now that it is shown.
+    zoom_drawing();
+    canvas_cursor(7, kRedSlot);
+    modcache_load();
+    if (!file) show_startup_picture();
+    gfxFlushInput();
+    bool loaded = false;
+    std::string asave = autosave_path();
+    if (file_exists(asave.c_str())) {
+        if (gfxMessageConfirm("kelda_msg", 202)) {
+            loaded = load_drawing_file(asave.c_str()) == 0;
+            if (loaded) set_name("");
+        } else {
+            delete_autosave();
+        }
+    }
+    if (!loaded && file) {
+        if (load_drawing_file(file) == 0) {
+            loaded = true;
+            set_name(file);
+        }
+        status_update();
+    }
+    if (!loaded) {
+        const char* home = std::getenv("HOME");
+        std::string rc = home && *home ? path_join(home, "keldarc") : std::string("keldarc");
+        if (file_exists(rc.c_str())) replay_command_file(rc.c_str());
+    }
+    canvas_cursor(1, 1);
+}
+
+void startup_picture_end() {
+    if (!startup_picture_flag) return;
+    startup_picture_flag = 0;
+    zoom_drawing();
+    redraw_all();
+}
+
+// ---------------------------------------------------------------- drawing commands
+
+void opendraw(ValueNode* values, char) {
+    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 15)) return;
+    const char* typed = option_text(values, 1);
+    if (!typed) return;
+    std::string name = open_name_rule(typed);
+    if (!require_file(name.c_str())) {
+        print_message("app_msg", 6, name);
+        return;
+    }
+    if (load_drawing_file(name.c_str()) != 0) return;
+    delete_autosave();
+    const char* shown = option_text(values, 2);
+    set_name(shown ? shown : name);
+}
+
+void newdraw(ValueNode*, char) {
+    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 21)) return;
+    delete_autosave();
+    fresh_drawing();
+}
+
+void clsdraw(ValueNode* values, char) {
+    if (option(values, 3)) {
+        if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 21)) return;
+    } else {
+        const char* typed = option_text(values, 1);
+        const char* base = typed ? typed : (drawing_name[0] ? drawing_name : nullptr);
+        if (!base) return;
+        std::string name = close_name_rule(base);
+        if (typed && !confirm_overwrite(name.c_str())) return;
+        if (!save_drawing_file(name.c_str())) return;
+        delete_autosave();
+        print_message("app_msg", 20, name);
+    }
+    fresh_drawing();
+}
+
+void savedraw(ValueNode*, char) {
+    if (!drawing_name[0]) {
+        print_message("app_msg", 133);
+        return;
+    }
+    std::string name = save_name_rule(drawing_name);
+    if (save_and_name(name.c_str())) print_message("app_msg", 20, name);
+}
+
+void savemdl(ValueNode*, char) {
+    std::string name;
+    bool derived = false;
+    if (drawing_name[0]) {
+        name = drawing_name;
+    } else if (drawing_context) {
+        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
+            if (dbEntityType(drawing_context, e) != EntityType::CPOINT) continue;
+            const char* sym = dbHasTextAttr(drawing_context, e, "SymName");
+            if (!sym || !*sym) continue;
+            std::string file = symbol_file_name(sym, 1);
+            char resolved[256];
+            std::snprintf(resolved, sizeof resolved, "%s", file.c_str());
+            gfxSubEnvs(resolved, sizeof resolved, 0);
+            name = resolved;
+            derived = true;
+            break;
+        }
+    }
+    if (name.empty()) {
+        print_message("app_msg", 133);
+        return;
+    }
+    name = save_name_rule(name.c_str());
+    // A name taken from the drawing may hit an existing file just as a typed one.
+    if (derived && !confirm_overwrite(name.c_str())) return;
+    if (save_and_name(name.c_str())) print_message("app_msg", 20, name);
+}
+
+void saveas(ValueNode* values, char) {
+    const char* typed = option_text(values, 1);
+    if (!typed) return;
+    std::string name = save_name_rule(typed);
+    if (!confirm_overwrite(name.c_str())) return;
+    if (save_and_name(name.c_str())) print_message("app_msg", 20, name);
+}
+
+void saveenv(ValueNode* values, char) {
+    const char* typed = option_text(values, 1);
+    if (!typed) return;
+    std::string name = env_name_rule(typed);
+    if (!confirm_overwrite(name.c_str())) return;
+    if (save_drawing_file(name.c_str())) print_message("app_msg", 163, name);
+}
+
+void loadenv(ValueNode*, char) {}
+
+void outxml(ValueNode* values, char) {
+    const char* file = option_text(values, 1);
+    if (!file) abort_command(10);
+    if (!dbWriteXML(drawing_context, file)) {
+        if (is_interactive()) gfxIOMessage(file, 2);
+        print_message("app_msg", 12, file);
+    }
+}
+
+void print_drawing(ValueNode*, char) {
+    if (!have_display()) return;
+    gfxPopupPlotTool(3, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
+}
+
+void loadback(ValueNode* values, char) {
+    if (!drawing_context) return;
+    if (const char* file = option_text(values, 1)) {
+        int fit = 0, v = 0;
+        if (option_int(values, 2, &v)) fit = v == 0 ? 0 : v == 1 ? 1 : 2;
+        while (dbDeleteSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, 0, 1)) {
+        }
+        dbAddSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, fit,
+                  static_cast<int>(std::strlen(file) + 1), file);
+        apply_background_image();
+    } else if (option(values, 3)) {
+        while (dbDeleteSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, 0, 1)) {
+        }
+        gfxSetBackgroundImage(disp(), nullptr, 0, 0, 0, 0, 0);
+        redraw_all();
+    }
+}
+
+void loadmenu(ValueNode* values, char) {
+    const char* name = option_text(values, 1);
+    if (!name) return;
+    if (!load_gmenu(name)) print_message("app_msg", 91, name);
+}
+
+// ---------------------------------------------------------------- undo
+
+void undolast(ValueNode* values, char) {
+    int n = 0;
+    if (option(values, 1)) {
+        int steps = 0, changes = 0;
+        const UndoStep* step = dbUndoRoot(&steps, &changes);
+        if (!step) {
+            print_message("app_msg", 86);
+        } else {
+            console_print("\n");
+            int i = 1;
+            for (const UndoStep* s = step; s; s = s->next) {
+                if (!s->label || !*s->label) continue;
+                char num[32];
+                std::snprintf(num, sizeof num, "%4d: ", i++);
+                console_print(num);
+                console_print(s->label);
+                console_print("\n");
+            }
+        }
+        print_message("app_msg", 88, steps, changes);
+        return;
+    }
+    if (option_int(values, 2, &n)) {
+        for (int i = 0; i < n; ++i) {
+            int r = dbUndoLast(drawing_context);
+            if (r == 0) {
+                print_message("app_msg", 86);
+                break;
+            }
+            print_message("app_msg", 87, r);
+        }
+        redraw_all();
+        return;
+    }
+    if (option_int(values, 3, &n)) {
+        dbSetUndoSize(n);
+        return;
+    }
+    if (!option(values, 4) && is_interactive() && !gfxMessageConfirm("app_msg", 85)) return;
+    int r = dbUndoLast(drawing_context);
+    if (r) print_message("app_msg", 87, r);
+    else print_message("app_msg", 86);
+    redraw_all();
+}
+
+// ---------------------------------------------------------------- console log, recording, replay
+
+void console_log_close() {
+    if (!g_console_log) return;
+    cmd_hooks().console_log_write = nullptr;
+    cmd_hooks().console_log_back = nullptr;
+    std::fclose(g_console_log);
+    g_console_log = nullptr;
+}
+
+void recout(ValueNode* values, char) {
+    if (const char* file = option_text(values, 1)) {
+        if (g_console_log) {
+            print_message("app_msg", 8);
+            return;
+        }
+        if (!confirm_overwrite(file)) return;
+        FILE* f = std::fopen(file, "w");
+        if (!f) {
+            if (is_interactive()) gfxIOMessage(file, 2);
+            print_message("app_msg", 12, file);
+            return;
+        }
+        g_console_log = f;
+        cmd_hooks().console_log_write = log_write;
+        cmd_hooks().console_log_back = log_back;
+        print_message("app_msg", 9);
+    } else if (option(values, 2)) {
+        if (!g_console_log) {
+            print_message("app_msg", 11);
+            return;
+        }
+        console_log_close();
+        print_message("app_msg", 10);
+    }
+}
+
+void reccom(ValueNode* values, char) {
+    if (const char* file = option_text(values, 1)) {
+        if (command_recording()) {
+            print_message("app_msg", 7);
+            return;
+        }
+        if (!confirm_overwrite(file)) return;
+        FILE* f = std::fopen(file, "w");
+        if (!f) {
+            if (is_interactive()) gfxIOMessage(file, 2);
+            print_message("app_msg", 12, file);
+            return;
+        }
+        set_command_recording(f);
+        print_message("app_msg", 1);
+    } else if (option(values, 2)) {
+        FILE* f = command_recording();
+        if (!f) {
+            print_message("app_msg", 4);
+            return;
+        }
+        set_command_recording(nullptr);
+        std::fclose(f);
+        print_message("app_msg", 2);
+    }
+}
+
+void repcom(ValueNode* values, char) {
+    if (option(values, 2)) {
+        gfxMessageBox("app_msg", 205);
+        return;
+    }
+    int n = 0;
+    if (option_int(values, 5, &n)) {
+        gfxSleep(n);
+        return;
+    }
+    const char* file = option_text(values, 1);
+    if (!file) abort_command(1);
+    if (option(values, 3)) set_interactive(0);
+    if (!require_file(file)) {
+        // No replay starts, so nothing would switch echo and the
+        // interactive flag back on: leave them on.
+        print_message("app_msg", 6, file);
+        set_interactive(1);
+        return;
+    }
+    replay_command_file(file);
+    if (!option(values, 10)) set_echo(0);
+}
+
+// ---------------------------------------------------------------- regen, exit
+
+void regen(ValueNode*, char) {
+    DrawingContext* d = drawing_context;
+    GfxDisplay dp = disp();
+    if (d) {
+        int total = 0;
+        for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) ++total;
+        bool show = total > 5000;
+        if (show) progress_start("Regenerating graphics:");
+        int done = 0;
+        for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+            EntityHeader* h = dbEntityHeader(d, e);
+            if (h) h->status &= static_cast<uint16_t>(~0x60u);  // highlighted and marked
+            if (GfxElement el = element_of(e)) {
+                gfxSetStatusBits(dp, el, 0, GFX_STATUS_MARKED | GFX_STATUS_HIGHLIGHTED, 1);
+                gfxRedrawElement(dp, -1, el, 8);
+            }
+            dbRegen(d, e);
+            if (GfxElement el = element_of(e)) gfxRedrawElement(dp, -1, el, 1);
+            ++done;
+            if (show && done % 1000 == 0) progress_callback(done * 100 / total);
+        }
+        if (show) progress_end();
+    }
+    redraw_all();
+}
+
+void exitkelda(ValueNode*, char) {
+    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 40)) return;
+    console_log_close();
+    if (drawing_context) dbDeleteDatabase(drawing_context);
+    abort_command(ABORT_EXIT);
+}
+
+// ---------------------------------------------------------------- registration
+
+void filecmd_register() {
+    struct Row {
+        const char* name;
+        CommandHandler handler;
+    };
+    static const Row rows[] = {
+        {"opendraw", opendraw}, {"openmdl", opendraw},   {"openss", opendraw},     {"newdraw", newdraw},
+        {"clsdraw", clsdraw},   {"clsmdl", clsdraw},     {"savedraw", savedraw},   {"savemdl", savemdl},
+        {"saveas", saveas},     {"saveas_d", saveas},    {"saveenv", saveenv},     {"loadenv", loadenv},
+        {"outxml", outxml},     {"print_drawing", print_drawing}, {"loadback", loadback}, {"loadmenu", loadmenu},
+        {"undolast", undolast}, {"recout", recout},      {"reccom", reccom},       {"repcom", repcom},
+        {"regen", regen},       {"exitkelda", exitkelda},
+    };
+    for (const Row& r : rows) register_command_handler(r.name, r.handler);
+    CmdHooks& h = cmd_hooks();
+    h.autosave_after_command = autosave_after_command;
+    h.startup_picture_end = startup_picture_end;
+    create_sheet_view_hook = [](const ViewportData* record) { return create_sheet_view(record) == 0 ? 1 : 0; };
+}

@@ -1,0 +1,797 @@
+#include "ui/moddialog.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/hooks.h"
+#include "cmdproc/input.h"
+#include "cmdproc/modifiers.h"
+#include "cmdproc/msgtext.h"
+#include "cmdproc/runner.h"
+#include "platform/lumsys/lumsys.h"
+#include "platform/lumwin/lumwin_qt.h"
+#include "ui/main_window.h"
+#include "ui/pickers.h"
+
+// ---------------------------------------------------------------- plain rules
+
+std::string finder_start_folder(const char* field_text, const char* first_text) {
+    const std::string t = field_text ? field_text : "";
+    const size_t cut = t.find_last_of("\\/");
+    if (cut != std::string::npos && cut > 0) {
+        // "C:\" keeps its backslash, "C:\dir\file" gives "C:\dir".
+        if (cut == 2 && t[1] == ':') return t.substr(0, 3);
+        return t.substr(0, cut);
+    }
+    return first_text ? first_text : "";
+}
+
+std::string finder_filters(const char* second_text) {
+    const std::string t = second_text ? second_text : "";
+    if (t.empty()) return std::string();
+    if (t.find(',') == std::string::npos) return t + ";" + t;
+    std::string out;
+    for (char c : t) out += c == ',' ? ';' : c;
+    return out;
+}
+
+std::string attribute_field_value(const std::string& text) {
+    // The attribute picker ends every attribute with ';', but the value
+    // reader takes ';' only between attributes.
+    size_t end = text.find_last_not_of(" \t");
+    if (end != std::string::npos && text[end] == ';') return text.substr(0, end);
+    return text;
+}
+
+std::string multiline_to_field(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- remembered values
+
+namespace {
+
+std::string remember_name(const ModifierNode* node) {
+    return std::string(node->command->command_name ? node->command->command_name : "") + "_" +
+           (node->label ? node->label : "");
+}
+
+}  // namespace
+
+void modifier_remember(ModifierNode* node, const char* text) {
+    if (!node || !node->command) return;
+    gfxWriteRegdbStrValue("mods", remember_name(node).c_str(), text ? text : "");
+}
+
+bool modifier_recall(ModifierNode* node, std::string* text) {
+    if (!node || !node->command) return false;
+    char buf[1024];
+    if (!gfxReadRegdbStrValue("mods", remember_name(node).c_str(), buf, sizeof buf)) return false;
+    *text = buf;
+    return true;
+}
+
+// ---------------------------------------------------------------- widgets
+
+namespace {
+
+// Every popup the dialogs made, with the first node of its level.
+struct Level {
+    ModifierNode* first;
+    bool top;
+};
+std::map<QWidget*, Level>& levels() {
+    static std::map<QWidget*, Level> m;
+    return m;
+}
+
+QWidget* live(void* handle) {
+    QWidget* w = gfxQWidget(static_cast<GfxWidget>(handle));
+    return w && levels().count(w) ? w : nullptr;
+}
+
+QString q(const char* s) { return QString::fromUtf8(s ? s : ""); }
+
+template <class F>
+void for_each_node(ModifierNode* chain, const F& f) {
+    for (ModifierNode* n = chain; n; n = n->next) {
+        f(n);
+        for_each_node(n->first_child, f);
+    }
+}
+
+ModifierNode* root_of(ModifierNode* n) { return n->top ? n->top : n; }
+
+QCheckBox* toggle_of(ModifierNode* n) { return qobject_cast<QCheckBox*>(static_cast<QWidget*>(n->select_toggle)); }
+QLineEdit* field_of(ModifierNode* n) { return qobject_cast<QLineEdit*>(static_cast<QWidget*>(n->text_field)); }
+QWidget* row_of(ModifierNode* n) { return static_cast<QWidget*>(n->row); }
+// The choice or font menu button of a node (null for other rows).
+QPushButton* menu_button_of(ModifierNode* n) {
+    if (!n->value_widget || n->text_field || n->on_button) return nullptr;
+    return qobject_cast<QPushButton*>(static_cast<QWidget*>(n->value_widget));
+}
+
+bool is_choice(const ModifierNode* n) { return (n->flags & modflag::CHOICES) && n->choice_count > 0; }
+
+void set_orange(ModifierNode* n, bool orange) {
+    if (QCheckBox* t = toggle_of(n)) t->setStyleSheet(orange ? "QCheckBox { background-color: orange; }" : "");
+}
+
+void show_box(int number, const char* label) {
+    if (cmd_hooks().message_box) cmd_hooks().message_box(number, label);
+    else gfxMessageBox("kelda_msg", number, label ? label : "");
+}
+
+// The popup that holds a node's row: its parent's sub-level, or the top dialog.
+QWidget* popup_of(ModifierNode* n) {
+    if (n->parent) return live(n->parent->level_dialog);
+    return live(root_of(n)->dialog);
+}
+
+QWidget* top_popup(ModifierNode* n) { return live(root_of(n)->dialog); }
+
+void map_sub_level(ModifierNode* owner) {
+    QWidget* sub = live(owner->level_dialog);
+    if (!sub) return;
+    if (QWidget* top = top_popup(owner)) sub->move(top->pos() + QPoint(80 * owner->level, 20 * owner->level));
+    sub->show();
+    sub->raise();
+}
+
+// Maps the sub-levels of a node's ancestors, outermost first.
+void map_down_to(ModifierNode* n) {
+    std::vector<ModifierNode*> chain;
+    for (ModifierNode* a = n->parent; a; a = a->parent) chain.insert(chain.begin(), a);
+    for (ModifierNode* a : chain) map_sub_level(a);
+}
+
+void hide_sub_levels_below(ModifierNode* chain) {
+    for_each_node(chain, [](ModifierNode* n) {
+        if (QWidget* w = live(n->level_dialog)) w->hide();
+    });
+}
+
+// ---- selection ----
+
+void reset_row(ModifierNode* n) {
+    n->dialog_set = 0;
+    if (QWidget* r = row_of(n)) r->setEnabled(true);
+    if (QCheckBox* t = toggle_of(n)) t->setChecked(false);
+    set_orange(n, false);
+}
+
+void select_node(ModifierNode* n) {
+    n->dialog_set = 1;
+    if (QCheckBox* t = toggle_of(n)) t->setChecked(true);
+    if (QLineEdit* f = field_of(n)) f->setFocus();
+    switch (n->type) {
+    case ModType::INT: prompt_show_msg(3); break;
+    case ModType::REAL: prompt_show_msg(4); break;
+    case ModType::FILENAME: prompt_show_msg(7); break;
+    case ModType::STRING:
+    case ModType::ATTRIBUTE: prompt_show_msg(6); break;
+    default: prompt_hide(); break;
+    }
+    for_each_node(root_of(n), [n](ModifierNode* o) {
+        if (o == n) return;
+        for (int i = 0; i < n->group_count; ++i)
+            for (int j = 0; j < o->group_count; ++j)
+                if (n->groups[i] == o->groups[j]) {
+                    if (QWidget* r = row_of(o)) r->setEnabled(false);
+                    if (QCheckBox* t = toggle_of(o)) t->setChecked(false);
+                    o->dialog_set = 0;
+                    return;
+                }
+        for (int i = 0; i < n->enable_count; ++i)
+            if (o->option_id == n->enables[i]) {
+                if (QWidget* r = row_of(o)) r->setEnabled(true);
+                o->excluded = 0;
+                return;
+            }
+    });
+}
+
+void deselect_node(ModifierNode* n) {
+    reset_row(n);
+    for_each_node(root_of(n), [n](ModifierNode* o) {
+        if (o == n) return;
+        for (int i = 0; i < n->enable_count; ++i)
+            if (o->option_id == n->enables[i]) {
+                if (QWidget* r = row_of(o)) r->setEnabled(false);
+                if (QCheckBox* t = toggle_of(o)) t->setChecked(false);
+                o->excluded = 1;
+                o->dialog_set = 0;
+                return;
+            }
+        for (int i = 0; i < n->group_count; ++i)
+            for (int j = 0; j < o->group_count; ++j)
+                if (n->groups[i] == o->groups[j]) {
+                    if (QWidget* r = row_of(o)) r->setEnabled(true);
+                    return;
+                }
+    });
+    prompt_hide();
+}
+
+// ---- sending values ----
+
+void quoted(const std::string& text) {
+    queue_key_code(KEY_QUOTE);
+    queue_string(text.c_str());
+    queue_key_code(KEY_QUOTE);
+    queue_blank();
+}
+
+void send_value(ModifierNode* n) {
+    if (n->type == ModType::FLAG) return;
+    if (n->type == ModType::TOGGLE) {
+        auto* on = qobject_cast<QAbstractButton*>(static_cast<QWidget*>(n->on_button));
+        const bool is_on = on && on->isChecked();
+        queue_string(is_on ? "On" : "Off");
+        queue_blank();
+        modifier_remember(n, is_on ? "on" : "off");
+        return;
+    }
+    if (QPushButton* b = menu_button_of(n)) {
+        const std::string text = b->text().toStdString();
+        if (is_choice(n)) {
+            queue_string(text.c_str());
+            queue_blank();
+            modifier_remember(n, text.c_str());
+        } else {
+            quoted(text);   // the font menu: not remembered
+        }
+        return;
+    }
+    // Text fields, numbers too: quoting keeps a value with blanks one value.
+    std::string text = field_of(n) ? field_of(n)->text().toStdString() : std::string();
+    if (n->type == ModType::ATTRIBUTE) text = attribute_field_value(text);
+    quoted(text);
+    modifier_remember(n, text.c_str());
+}
+
+ModifierNode* first_value_error(ModifierNode* chain) {
+    for (ModifierNode* n = chain; n; n = n->next) {
+        if (ModifierNode* c = first_value_error(n->first_child)) return c;
+        if (n->value_error) return n;
+    }
+    return nullptr;
+}
+
+void send_selected(ModifierNode* chain) {
+    for (ModifierNode* n = chain; n; n = n->next) {
+        if (n->dialog_set && !n->given) {
+            queue_key_code(KEY_SELECT);
+            queue_key_code(n->option_id);
+            send_value(n);
+        }
+        if (n->dialog_set || n->given) send_selected(n->first_child);
+    }
+}
+
+ModifierNode* empty_selected_field(ModifierNode* chain) {
+    for (ModifierNode* n = chain; n; n = n->next) {
+        if (n->dialog_set && field_of(n) && field_of(n)->text().isEmpty()) return n;
+        if (ModifierNode* c = empty_selected_field(n->first_child)) return c;
+    }
+    return nullptr;
+}
+
+void refuse_at(int number, ModifierNode* n) {
+    show_box(number, n->label);
+    map_down_to(n);
+    set_orange(n, true);
+}
+
+void execute(ModifierNode* first) {
+    ModifierNode* root = root_of(first);
+    prompt_hide();
+    hide_sub_levels_below(root);
+    if (ModifierNode* missing = find_missing_parameter(root)) {
+        refuse_at(23, missing);
+        return;
+    }
+    if (ModifierNode* empty = empty_selected_field(root)) {
+        refuse_at(24, empty);
+        return;
+    }
+    if (ModifierNode* e = first_value_error(root)) {
+        send_value(e);   // answers the value the loop is waiting for
+        if (QCheckBox* t = toggle_of(e)) t->setChecked(true);
+        set_orange(e, false);
+        e->value_error = 0;
+    }
+    send_selected(root);
+    if (QWidget* top = top_popup(root)) top->hide();
+    queue_char(':');
+}
+
+void cancel(ModifierNode* first) {
+    ModifierNode* root = root_of(first);
+    prompt_hide();
+    hide_sub_levels_below(root);
+    if (QWidget* top = top_popup(root)) top->hide();
+    queue_key_code(KEY_ABORT);
+}
+
+void reset_level(ModifierNode* first) {
+    prompt_hide();
+    modifier_reset(first);
+    for_each_node(first, [](ModifierNode* n) { reset_row(n); });
+}
+
+// ---- pickers ----
+
+void set_field_cb(const char* value, ModifierNode* n) {
+    if (QLineEdit* f = field_of(n)) f->setText(q(value));
+}
+void append_field_cb(const char* value, ModifierNode* n) {
+    if (QLineEdit* f = field_of(n)) f->setText(f->text() + q(value));
+}
+
+void finder_answer(const char* path, void* data) {
+    auto* n = static_cast<ModifierNode*>(data);
+    if (path) set_field_cb(path, n);
+}
+
+void open_multiline(ModifierNode* n, QPoint at) {
+    GfxWidget popup = gfxCreatePopup("mod_edit_win", n->label);
+    gfxSetPopupCloseProc(popup, [](GfxWidget p, void*) {
+        gfxUnmapWidget(p);
+        gfxDestroyWidget(p);
+    }, nullptr);
+    QWidget* pw = gfxQWidget(popup);
+    // A window of the dialog's own, so that it goes with the dialog.
+    if (QWidget* owner = popup_of(n)) pw->setParent(owner, Qt::Window);
+    auto* editor = new QPlainTextEdit(pw);
+    editor->setObjectName("text_win");
+    editor->setFixedWidth(500);
+    if (QLineEdit* f = field_of(n)) editor->setPlainText(f->text());
+    pw->layout()->addWidget(editor);
+    auto* buttons = new QWidget(pw);
+    auto* bl = new QHBoxLayout(buttons);
+    auto* ok = new QPushButton("OK", buttons);
+    ok->setObjectName("OK");
+    auto* cancel_button = new QPushButton("Cancel", buttons);
+    cancel_button->setObjectName("Cancel");
+    bl->addWidget(ok);
+    bl->addWidget(cancel_button);
+    pw->layout()->addWidget(buttons);
+    QObject::connect(ok, &QPushButton::clicked, pw, [n, editor, pw] {
+        if (QLineEdit* f = field_of(n)) f->setText(q(multiline_to_field(editor->toPlainText().toStdString()).c_str()));
+        pw->hide();
+    });
+    QObject::connect(cancel_button, &QPushButton::clicked, pw, [pw] { pw->hide(); });
+    pw->move(at);
+    pw->show();
+}
+
+void open_picker(ModifierNode* n, QWidget* icon) {
+    select_node(n);
+    const QPoint below = icon ? icon->mapToGlobal(QPoint(0, icon->height())) : QPoint(0, 0);
+    const int x = below.x(), y = below.y();
+    switch (n->widget_kind) {
+    case WK_MULTILINE: open_multiline(n, below); break;
+    case WK_COLOR: pick_layer(set_field_cb, x, y, n, 1); break;
+    case WK_LAYER: pick_layer(set_field_cb, x, y, n, 0); break;
+    case WK_HARDFONT: pick_hard_font(set_field_cb, x, y, n); break;
+    case WK_WEIGHT: pick_weight(set_field_cb, x, y, n); break;
+    case WK_SOFTFONT: pick_soft_font(set_field_cb, x, y, n); break;
+    case WK_PATTERNFILL: pick_texture(set_field_cb, x, y, n); break;
+    case WK_VIEWPORT: pick_view(set_field_cb, x, y, n); break;
+    case WK_SYMFINDER:
+    case WK_VZDFINDER:
+    case WK_FINDER:
+    case WK_FINDER_S:
+    case WK_FINDER_D: {
+        const int mode = n->widget_kind == WK_FINDER_S ? 2 : n->widget_kind == WK_FINDER_D ? 3 : 1;
+        const std::string text = field_of(n) ? field_of(n)->text().toStdString() : std::string();
+        const std::string start =
+            finder_start_folder(text.c_str(), (n->flags & modflag::FIRST_TEXT) ? n->first_text : nullptr);
+        const std::string filters = (n->flags & modflag::SECOND_TEXT) ? finder_filters(n->second_text) : "";
+        const char* title = current_modifier_file();
+        gfxPopupFinderTool(gfxHandle(popup_of(n)), mode, title ? title : "", start.empty() ? nullptr : start.c_str(),
+                           filters.empty() ? nullptr : filters.c_str(), finder_answer, n);
+        break;
+    }
+    default: break;
+    }
+}
+
+void open_attribute_picker(ModifierNode* n, QWidget* icon) {
+    select_node(n);
+    if (QLineEdit* f = field_of(n)) f->clear();
+    const QPoint below = icon ? icon->mapToGlobal(QPoint(0, icon->height())) : QPoint(0, 0);
+    QWidget* parent = n->parent ? live(n->parent->level_dialog) : nullptr;
+    if (!parent) parent = top_popup(n);
+    const int mode = n->widget_kind == WK_ATTRIBUTE_NV ? 1 : n->widget_kind == WK_ATTRIBUTE_NVR ? 2 : 0;
+    pick_attribute(gfxHandle(parent), append_field_cb, below.x(), below.y(), n, mode);
+}
+
+void open_sub_level(ModifierNode* n, QWidget* icon) {
+    QWidget* sub = live(n->level_dialog);
+    if (!sub) return;
+    sub->adjustSize();
+    if (icon) sub->move(icon->mapToGlobal(QPoint(-20, -sub->height() / 2)));
+    select_node(n);
+    sub->show();
+    sub->raise();
+}
+
+// ---- building ----
+
+QToolButton* icon_button(QWidget* parent, const char* name, const char* icon) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(QIcon(q(image_path(icon))));
+    b->setText(name);
+    b->setIconSize(QSize(20, 20));
+    b->setAutoRaise(true);
+    parent->layout()->addWidget(b);
+    return b;
+}
+
+QPushButton* menu_button(QWidget* parent, ModifierNode* n, const QStringList& entries, bool choice) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(choice ? "choice" : "font");
+    auto* menu = new QMenu(b);
+    for (const QString& e : entries) {
+        QAction* a = menu->addAction(e);
+        QObject::connect(a, &QAction::triggered, b, [b, n, e, choice, entries] {
+            b->setText(e);
+            select_node(n);
+            if (choice) n->chosen = static_cast<int32_t>(entries.indexOf(e));
+        });
+    }
+    b->setMenu(menu);
+    if (!entries.isEmpty()) b->setText(entries.front());
+    parent->layout()->addWidget(b);
+    return b;
+}
+
+QWidget* build_level(ModifierNode* first, const char* title, bool top, const char* name, bool* failed);
+
+bool build_row(QWidget* popup, ModifierNode* n, std::vector<QWidget*>& toggles, std::vector<QWidget*>& buttons) {
+    auto* row = new QWidget(popup);
+    row->setObjectName(q(n->label));
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(2, 1, 2, 1);
+    popup->layout()->addWidget(row);
+    n->row = row;
+
+    auto* toggle = new QCheckBox(q(n->label), row);
+    toggle->setObjectName("select");
+    QFont bold = toggle->font();
+    bold.setBold(true);
+    toggle->setFont(bold);
+    std::string help;
+    if (n->help && msg_text("intf_msg", n->help, help)) toggle->setToolTip(q(help.c_str()));
+    rl->addWidget(toggle);
+    n->select_toggle = toggle;
+    toggles.push_back(toggle);
+    QObject::connect(toggle, &QCheckBox::clicked, toggle, [n](bool on) {
+        if (on) select_node(n);
+        else deselect_node(n);
+    });
+
+    if (n->first_child) {
+        QToolButton* second = icon_button(row, "second", "second.ico");
+        QObject::connect(second, &QToolButton::clicked, second, [n, second] { open_sub_level(n, second); });
+    }
+
+    if (n->type == ModType::FLAG) {
+        // the keyword alone
+    } else if (n->type == ModType::TOGGLE) {
+        auto* pair = new QWidget(row);
+        pair->setObjectName("toggle");
+        auto* pl = new QHBoxLayout(pair);
+        pl->setContentsMargins(0, 0, 0, 0);
+        auto* on = new QRadioButton("On", pair);
+        on->setObjectName("On");
+        auto* off = new QRadioButton("Off", pair);
+        off->setObjectName("Off");
+        auto* group = new QButtonGroup(pair);
+        group->addButton(on);
+        group->addButton(off);
+        pl->addWidget(on);
+        pl->addWidget(off);
+        ((n->flags & modflag::DEFAULT) && n->default_int ? on : off)->setChecked(true);
+        QObject::connect(on, &QRadioButton::clicked, on, [n] { select_node(n); });
+        QObject::connect(off, &QRadioButton::clicked, off, [n] { select_node(n); });
+        rl->addWidget(pair);
+        n->value_widget = pair;
+        n->on_button = on;
+        n->off_button = off;
+    } else if (is_choice(n)) {
+        QStringList entries;
+        for (int i = 0; i < n->choice_count; ++i) entries << q(n->choices[i]);
+        QPushButton* b = menu_button(row, n, entries, true);
+        if ((n->flags & modflag::DEFAULT) && n->default_text && entries.contains(q(n->default_text)))
+            b->setText(q(n->default_text));
+        n->value_widget = b;
+        buttons.push_back(b);
+    } else if (n->widget_kind == WK_TEXTFONT) {
+        QPushButton* b = menu_button(row, n, QFontDatabase::families(), false);
+        n->value_widget = b;
+        buttons.push_back(b);
+    } else {
+        auto* field = new QLineEdit(row);
+        field->setObjectName("vfield");
+        field->setFixedWidth(220);
+        if ((n->flags & modflag::DEFAULT) && n->default_text) field->setText(q(n->default_text));
+        QObject::connect(field, &QLineEdit::textEdited, field, [n] {
+            if (!n->dialog_set) select_node(n);
+        });
+        QObject::connect(field, &QLineEdit::returnPressed, field, [n] { select_node(n); });
+        rl->addWidget(field);
+        n->value_widget = field;
+        n->text_field = field;
+        if (n->type == ModType::ATTRIBUTE) {
+            QToolButton* pick = icon_button(row, "picker", "select.ico");
+            QObject::connect(pick, &QToolButton::clicked, pick, [n, pick] { open_attribute_picker(n, pick); });
+            n->picker_icon = pick;
+        } else if (n->flags & modflag::WIDGET) {
+            QToolButton* pick = icon_button(row, "picker", "select.ico");
+            QObject::connect(pick, &QToolButton::clicked, pick, [n, pick] { open_picker(n, pick); });
+            n->picker_icon = pick;
+        }
+    }
+    rl->addStretch(1);
+
+    if (n->first_child) {
+        ModifierNode* sub = n->first_child;
+        if (n->linked && !live(n->level_dialog) && live(sub->dialog)) n->level_dialog = sub->dialog;
+        if (!live(n->level_dialog)) {
+            bool failed = false;
+            QWidget* w = build_level(sub, n->label, false, nullptr, &failed);
+            if (!w) return false;
+            n->level_dialog = gfxHandle(w);
+            if (n->linked) sub->dialog = gfxHandle(w);   // the sub-file's tree owns its popup
+        }
+    }
+    return true;
+}
+
+void level_closed(GfxWidget, void*) { prompt_hide(); }
+
+QWidget* build_level(ModifierNode* first, const char* title, bool top, const char* name, bool* failed) {
+    GfxWidget popup = gfxCreatePopup("mod_menu", title);
+    QWidget* pw = gfxQWidget(popup);
+    if (!pw) {
+        *failed = true;
+        return nullptr;
+    }
+    levels()[pw] = Level{first, top};
+    gfxSetPopupCloseProc(popup, [](GfxWidget p, void*) {
+        level_closed(p, nullptr);
+        gfxUnmapWidget(p);
+    }, nullptr);
+
+    if (top && name) {
+        const std::string picture = path_join(data_folder(), "images", std::string(name) + ".ico");
+        struct stat sb;
+        if (stat(picture.c_str(), &sb) == 0) {
+            GfxWidget frame = gfxCreateForm(popup, "picture", 108, 2);
+            gfxSetBackground(frame, 0x00F0FFFF);   // ivory1
+            gfxCreateImage(frame, picture.c_str());
+        }
+    }
+
+    std::vector<QWidget*> toggles, buttons;
+    for (ModifierNode* n = first; n; n = n->next) {
+        if (n->flags & modflag::NOT_SHOWN) continue;
+        if (!build_row(pw, n, toggles, buttons)) {
+            levels().erase(pw);
+            delete pw;
+            *failed = true;
+            return nullptr;
+        }
+    }
+    auto common_width = [](std::vector<QWidget*>& ws) {
+        int w = 0;
+        for (QWidget* x : ws) w = std::max(w, x->sizeHint().width());
+        for (QWidget* x : ws) x->setFixedWidth(w);
+    };
+    common_width(toggles);
+    common_width(buttons);
+
+    auto* bar = new QWidget(pw);
+    bar->setObjectName("buttons");
+    auto* bl = new QHBoxLayout(bar);
+    auto add = [&](const char* label, std::function<void()> f) {
+        auto* b = new QPushButton(label, bar);
+        b->setObjectName(label);
+        QObject::connect(b, &QPushButton::clicked, b, std::move(f));
+        bl->addWidget(b);
+    };
+    add("Execute", [first] { execute(first); });
+    if (!top)
+        add("Back", [first, pw] {
+            prompt_hide();
+            hide_sub_levels_below(first);
+            pw->hide();
+        });
+    add("Cancel", [first] { cancel(first); });
+    add("Reset", [first] { reset_level(first); });
+    pw->layout()->addWidget(bar);
+    return pw;
+}
+
+void finder_for_command(const char* path, void* data) {
+    auto* n = static_cast<ModifierNode*>(data);
+    if (!path) {
+        queue_key_code(KEY_ABORT);
+        return;
+    }
+    queue_key_code(KEY_SELECT);
+    queue_key_code(n->option_id);
+    quoted(path);
+    queue_char(':');
+}
+
+void place_popup(QWidget* w, int code) {
+    w->adjustSize();
+    QScreen* screen = w->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 960);
+    QPoint at;
+    if (code == -2) at = QCursor::pos() - QPoint(w->width() / 2, 20);
+    else at = area.center() - QPoint(w->width() / 2, w->height() / 2);
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() - w->width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() - w->height())));
+    w->move(at);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- interface
+
+GfxWidget modifier_level_popup(ModifierNode* node) {
+    if (!node) return nullptr;
+    if (QWidget* w = live(node->dialog)) return gfxHandle(w);
+    if (QWidget* w = live(node->level_dialog)) return gfxHandle(w);
+    return nullptr;
+}
+
+int modifier_build(ModifierNode* tree, const char* name) {
+    if (!tree) return 0;
+    if (!tree->next && !tree->first_child && (tree->flags & modflag::BROWSER_ONLY)) {
+        // Preloaded at start-up (no command yet): the finder waits for '@',
+        // or its answer would be typed where no command is being given.
+        if (!tree->command) return 0;
+        const int mode = tree->widget_kind == WK_FINDER_S ? 2 : tree->widget_kind == WK_FINDER_D ? 3 : 1;
+        const std::string filters = (tree->flags & modflag::SECOND_TEXT) ? finder_filters(tree->second_text) : "";
+        gfxPopupFinderTool(gfxToplevel(), mode, name ? name : "",
+                           (tree->flags & modflag::FIRST_TEXT) ? tree->first_text : nullptr,
+                           filters.empty() ? nullptr : filters.c_str(), finder_for_command, tree);
+        return 0;
+    }
+    if (!gfxInitialized()) return 0;
+    bool failed = false;
+    QWidget* w = build_level(tree, tree->label, true, name, &failed);
+    if (!w) return 0;
+    tree->dialog = gfxHandle(w);
+    for_each_node(tree, [](ModifierNode* n) {
+        std::string value;
+        if (!modifier_recall(n, &value)) return;
+        if (n->type == ModType::TOGGLE) {
+            auto* on = qobject_cast<QAbstractButton*>(static_cast<QWidget*>(n->on_button));
+            auto* off = qobject_cast<QAbstractButton*>(static_cast<QWidget*>(n->off_button));
+            if (on && off) (value == "on" ? on : off)->setChecked(true);
+        } else if (QPushButton* b = menu_button_of(n)) {
+            // A value the choices no longer hold would be refused by the loop.
+            for (int i = 0; is_choice(n) && i < n->choice_count; ++i)
+                if (value == n->choices[i]) b->setText(q(value.c_str()));
+        } else if (QLineEdit* f = field_of(n)) {
+            f->setText(q(value.c_str()));
+        }
+    });
+    return 1;
+}
+
+void modifier_dialog_show(const char* group_word, const char* command_word, const char* name, ModifierNode* tree,
+                          ModifierNode* current) {
+    if (!tree) return;
+    QWidget* top = live(tree->dialog);
+    if (!top) {
+        if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(2, 1);
+        modifier_build(tree, name);
+        if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(1, 1);
+        top = live(tree->dialog);
+        if (!top) return;
+    }
+    top->setWindowTitle(q((std::string(group_word ? group_word : "") + " " + (command_word ? command_word : "")).c_str()));
+    for_each_node(tree, [](ModifierNode* n) {
+        if (!n->value_error) {
+            if (n->given) {
+                if (QWidget* r = row_of(n)) r->setEnabled(false);
+            } else if (!n->dialog_set) {
+                reset_row(n);
+            }
+        }
+        if (n->excluded)
+            if (QWidget* r = row_of(n)) r->setEnabled(false);
+    });
+    // Rows still selected keep their exclusion partners off.
+    for_each_node(tree, [tree](ModifierNode* n) {
+        if (!n->dialog_set || n->group_count == 0) return;
+        for_each_node(tree, [n](ModifierNode* o) {
+            for (int i = 0; o != n && i < n->group_count; ++i)
+                for (int j = 0; j < o->group_count; ++j)
+                    if (n->groups[i] == o->groups[j])
+                        if (QWidget* r = row_of(o)) r->setEnabled(false);
+        });
+    });
+    ModifierNode* only = nullptr;
+    int required = 0;
+    for (ModifierNode* n = tree; n; n = n->next)
+        if (n->flags & modflag::REQUIRED) {
+            ++required;
+            only = n;
+        }
+    if (required == 1 && !only->given && !only->value_error) select_node(only);
+
+    place_popup(top, current ? -2 : -3);
+    top->show();
+    top->raise();
+    if (current) {
+        if (current->value_error) set_orange(current, true);
+        map_down_to(current);
+        if (!current->value_error && current->first_child) map_sub_level(current);
+        if (QLineEdit* f = field_of(current)) f->setFocus();
+    }
+}
+
+void modifier_destroy_dialogs(ModifierNode* node) {
+    if (!node) return;
+    picker_forget(node);
+    auto destroy = [](void*& slot) {
+        if (QWidget* w = live(slot)) {
+            levels().erase(w);
+            w->hide();
+            w->deleteLater();
+        }
+        slot = nullptr;
+    };
+    destroy(node->dialog);
+    if (!node->linked) destroy(node->level_dialog);
+    else node->level_dialog = nullptr;
+    node->row = node->select_toggle = node->value_widget = node->text_field = nullptr;
+    node->on_button = node->off_button = node->picker_icon = nullptr;
+}
+
+void moddialog_install_hooks() {
+    CmdHooks& h = cmd_hooks();
+    h.modifier_build = modifier_build;
+    h.modifier_dialog_show = modifier_dialog_show;
+    h.modifier_destroy_dialogs = modifier_destroy_dialogs;
+    ui_hooks().font_pickers_init = font_pickers_init;
+}
