@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "platform/lumdb/lumdb.h"
+#include "tests/support/quarn_run.h"
 
 namespace {
 
@@ -47,47 +45,19 @@ const Row kRows[] = {
     {"Draw Line : X 900 Y 500 X 900 Y 500 X 950 Y 500 \n", {{900, 500, 950, 500, 0}}},
 };
 
-TEST(DrawLineProgram, EveryModeReachesTheSavedDrawing) {
-    QTemporaryDir home;
+class DrawLineProgram : public QuarnRun {};
+
+TEST_F(DrawLineProgram, EveryModeReachesTheSavedDrawing) {
     ASSERT_TRUE(home.isValid());
-    const std::string saved = home.filePath("lines.vzd").toStdString();
+    const std::string saved = path("lines.vzd");
     std::string rc;
     for (const Row& r : kRows) rc += r.command;
     rc += "SaveAs Graphic File " + saved + " :\nExit Quarn :\n";
-    {
-        QFile f(home.filePath("keldarc"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(rc.data(), qint64(rc.size()));
-    }
-
-    // The font library keeps a cache for the life of the process, which a
-    // sanitizer build would report when the program ends.
-    {
-        QFile f(home.filePath("lsan.supp"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("leak:libfontconfig\n");
-    }
-
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LSAN_OPTIONS", "suppressions=" + home.filePath("lsan.supp"));
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QUARN_TEST_MODE", "1");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(home.path());
-    p.start(QString(QUARN_BINARY_DIR) + "/bin/quarn", {});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    const bool finished = p.waitForFinished(60000);
-    if (!finished) {
-        p.kill();
-        p.waitForFinished();
-    }
-    const std::string out = p.readAllStandardOutput().toStdString();
-    const std::string err = p.readAllStandardError().toStdString();
-    ASSERT_TRUE(finished) << out << err;
-    EXPECT_EQ(p.exitCode(), 0) << err;
+    write("keldarc", rc);
+    RunResult run_result = run();
+    const std::string& out = run_result.out;
+    ASSERT_TRUE(run_result.finished) << out << run_result.err;
+    EXPECT_EQ(run_result.status, 0) << run_result.err;
     EXPECT_NE(out.find("\nZero length line ignored.\n"), std::string::npos) << out;
     EXPECT_NE(out.find('\\'), std::string::npos) << out;   // the refused tangent
 

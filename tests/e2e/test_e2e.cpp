@@ -4,56 +4,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
+
+#include "tests/support/quarn_run.h"
 
 #include <string>
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    bool finished = false;
-    std::string out, err;
-};
-
-class Quarn : public ::testing::Test {
-protected:
-    QTemporaryDir home;
-
-    void write(const QString& name, const std::string& text) {
-        QFile f(home.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.data(), static_cast<qint64>(text.size()));
-    }
-
-    RunResult run(const QStringList& args = {}, const QString& data = QString()) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QUARN_TEST_MODE", "1");
-        if (!data.isEmpty()) env.insert("QUARN_DATA", data);
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(home.path());
-        p.start(QString(QUARN_BINARY_DIR) + "/bin/quarn", args);
-        RunResult r;
-        if (!p.waitForStarted(10000)) return r;
-        r.finished = p.waitForFinished(30000);
-        if (!r.finished) {
-            p.kill();
-            p.waitForFinished();
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput().toStdString();
-        r.err = p.readAllStandardError().toStdString();
-        return r;
-    }
-};
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+class Quarn : public QuarnRun {};
 
 TEST_F(Quarn, StartsShowsBannerAndTitleAndExitsWithZero) {
     write("keldarc", "Exit Quarn :\n");
@@ -89,13 +47,13 @@ TEST_F(Quarn, BrokenMenuFileEndsWithMessageAndFailure) {
     QDir(home.path()).mkpath("data");
     write("data/kelda_msg", "25 This command is not available.\n");
     write("keldarc", "Exit Quarn :\n");
-    RunResult r = run({}, home.filePath("data"));
+    RunResult r = run({}, {}, home.filePath("data"));
     ASSERT_TRUE(r.finished) << r.err;
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(has(r.err, "menu file")) << r.err;
 
     write("data/vn", "menu name=\"&File\"\nitem name=Open\n");  // an item without its command
-    r = run({}, home.filePath("data"));
+    r = run({}, {}, home.filePath("data"));
     ASSERT_TRUE(r.finished) << r.err;
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(has(r.err, "Command file error")) << r.err;
@@ -103,7 +61,7 @@ TEST_F(Quarn, BrokenMenuFileEndsWithMessageAndFailure) {
 
 TEST_F(Quarn, MissingDataFolderIsReportedAndStartUpEnds) {
     write("keldarc", "Exit Quarn :\n");
-    RunResult r = run({}, home.filePath("no-such-folder"));
+    RunResult r = run({}, {}, home.filePath("no-such-folder"));
     ASSERT_TRUE(r.finished) << r.err;
     EXPECT_TRUE(has(r.err, "quarn-test: message Environment not set correctly.")) << r.err;
     EXPECT_NE(r.status, 0);

@@ -5,67 +5,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
+
+#include "tests/support/quarn_run.h"
 
 #include <string>
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    bool finished = false;
-    std::string out, err;
-};
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-class QuarnFiles : public ::testing::Test {
-protected:
-    QTemporaryDir home;
-
-    void write(const QString& name, const std::string& text) {
-        QFile f(home.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.data(), static_cast<qint64>(text.size()));
-    }
-    std::string read(const QString& name) {
-        QFile f(home.filePath(name));
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return f.readAll().toStdString();
-    }
-    bool exists(const QString& name) { return QFile::exists(home.filePath(name)); }
-
-    RunResult run(const QStringList& args = {}, const QString& answers = QString(), const QString& data = QString()) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QUARN_TEST_MODE", "1");
-        if (!answers.isEmpty()) env.insert("QUARN_TEST_ANSWERS", answers);
-        if (!data.isEmpty()) env.insert("QUARN_DATA", data);
-        // Under the leak checker: the font library keeps its cache until
-        // the process ends, which is no leak of ours.
-        write("lsan.supp", "leak:libfontconfig\n");
-        env.insert("LSAN_OPTIONS", "suppressions=" + home.filePath("lsan.supp"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(home.path());
-        p.start(QString(QUARN_BINARY_DIR) + "/bin/quarn", args);
-        RunResult r;
-        if (!p.waitForStarted(10000)) return r;
-        r.finished = p.waitForFinished(30000);
-        if (!r.finished) {
-            p.kill();
-            p.waitForFinished();
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput().toStdString();
-        r.err = p.readAllStandardError().toStdString();
-        return r;
-    }
-};
+class QuarnFiles : public QuarnRun {};
 
 TEST_F(QuarnFiles, NameRulesOfTheSaveCommands) {
     write("keldarc",

@@ -6,74 +6,28 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
+
+#include "tests/support/quarn_run.h"
 
 #include <string>
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    bool finished = false;
-    std::string out, err;
-};
-
-class MacroRun : public testing::Test {
+class MacroRun : public QuarnRun {
 protected:
-    QTemporaryDir home;
-
-    std::string path(const char* name) const { return home.filePath(name).toStdString(); }
-
-    void write(const char* name, const std::string& text)
-    {
-        QFile f(home.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.data(), static_cast<qint64>(text.size()));
+    // The user's locale has a decimal comma.
+    RunResult run() {
+        RunOptions o;
+        o.env = {{"LC_ALL", "de_DE.utf8"}, {"LANG", "de_DE.utf8"}};
+        return QuarnRun::run(o);
     }
-
-    std::string read(const char* name) const
-    {
-        QFile f(home.filePath(name));
-        if (!f.open(QIODevice::ReadOnly)) return "(missing)";
-        return f.readAll().toStdString();
-    }
-
-    RunResult run()
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QUARN_TEST_MODE", "1");
-        env.insert("LC_ALL", "de_DE.utf8");
-        env.insert("LANG", "de_DE.utf8");
-        // Under the leak checker: the font library keeps its caches to the
-        // end of the process; every other leak still fails the run.
-        write("lsan.supp", "leak:libfontconfig.so\n");
-        env.insert("LSAN_OPTIONS", "suppressions=" + home.filePath("lsan.supp"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(home.path());
-        p.start(QString(QUARN_BINARY_DIR) + "/bin/quarn", QStringList{});
-        RunResult r;
-        if (!p.waitForStarted(10000)) return r;
-        r.finished = p.waitForFinished(30000);
-        if (!r.finished) {
-            p.kill();
-            p.waitForFinished();
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput().toStdString();
-        r.err = p.readAllStandardError().toStdString();
-        return r;
+    std::string read(const char* name) const {
+        return QFile::exists(home.filePath(name)) ? QuarnRun::read(name) : std::string("(missing)");
     }
 };
 
 std::string lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
