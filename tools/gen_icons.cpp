@@ -17,32 +17,12 @@
 #include <map>
 #include <string>
 
+#include "tools/icon_paint.h"
+
 namespace {
 
-using Draw = std::function<void(QPainter&)>;
+using namespace icon_paint;
 
-const QColor kInk(30, 40, 60);
-const QColor kBlue(40, 90, 200);
-const QColor kRed(200, 40, 40);
-const QColor kGreen(30, 140, 60);
-
-void pen(QPainter& p, const QColor& c, double w = 1.6) {
-    QPen q(c, w);
-    q.setCapStyle(Qt::RoundCap);
-    q.setJoinStyle(Qt::RoundJoin);
-    p.setPen(q);
-    p.setBrush(Qt::NoBrush);
-}
-
-void arrow(QPainter& p, QPointF from, QPointF to, const QColor& c) {
-    pen(p, c, 2.0);
-    p.drawLine(from, to);
-    double a = std::atan2(to.y() - from.y(), to.x() - from.x());
-    QPointF l = to - QPointF(std::cos(a - 0.5) * 5, std::sin(a - 0.5) * 5);
-    QPointF r = to - QPointF(std::cos(a + 0.5) * 5, std::sin(a + 0.5) * 5);
-    p.setBrush(c);
-    p.drawPolygon(QPolygonF({to, l, r}));
-}
 
 void magnifier(QPainter& p, const QColor& c) {
     pen(p, kInk, 2.0);
@@ -249,15 +229,6 @@ std::map<std::string, Draw> pictograms() {
     return m;
 }
 
-bool write_icon(const QString& path, const Draw& draw) {
-    QImage img(24, 24, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return img.save(path, "ICO") || img.save(path, "PNG");
-}
 
 bool write_picture(const QString& path, int kind) {
     QImage img(96, 96, QImage::Format_ARGB32);
@@ -300,7 +271,7 @@ int main(int argc, char** argv) {
     }
     int failed = 0;
     for (const auto& [name, draw] : pictograms()) {
-        if (!write_icon(dir.filePath(QString::fromStdString(name) + ".ico"), draw)) ++failed;
+        if (!write_icon(dir.filePath(QString::fromStdString(name) + ".ico"), 24, draw)) ++failed;
     }
     if (!write_picture(dir.filePath("about1.png"), 0)) ++failed;
     if (!write_picture(dir.filePath("about2.png"), 1)) ++failed;

@@ -15,40 +15,12 @@
 #include <map>
 #include <string>
 
+#include "tools/icon_paint.h"
+
 namespace {
 
-using Draw = std::function<void(QPainter&)>;
+using namespace icon_paint;
 
-const QColor kInk(30, 40, 60);
-const QColor kBlue(40, 90, 200);
-const QColor kRed(200, 40, 40);
-const QColor kGreen(30, 140, 60);
-
-void pen(QPainter& p, const QColor& c, double w = 1.6) {
-    QPen q(c, w);
-    q.setCapStyle(Qt::RoundCap);
-    q.setJoinStyle(Qt::RoundJoin);
-    p.setPen(q);
-    p.setBrush(Qt::NoBrush);
-}
-
-void dot(QPainter& p, QPointF at, const QColor& c, double r = 2.2) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawEllipse(at, r, r);
-    p.setBrush(Qt::NoBrush);
-}
-
-void arrow(QPainter& p, QPointF from, QPointF to, const QColor& c) {
-    pen(p, c, 2.0);
-    p.drawLine(from, to);
-    const double a = std::atan2(to.y() - from.y(), to.x() - from.x());
-    const QPointF l = to - QPointF(std::cos(a - 0.5) * 5, std::sin(a - 0.5) * 5);
-    const QPointF r = to - QPointF(std::cos(a + 0.5) * 5, std::sin(a + 0.5) * 5);
-    p.setBrush(c);
-    p.drawPolygon(QPolygonF({to, l, r}));
-    p.setBrush(Qt::NoBrush);
-}
 
 // A dashed selection rectangle with shapes inside, across or outside.
 void window_frame(QPainter& p) {
@@ -216,15 +188,6 @@ std::map<std::string, Draw> icons() {
     return m;
 }
 
-bool write_icon(const QString& path, const Draw& draw) {
-    QImage img(22, 22, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return img.save(path, "ICO") || img.save(path, "PNG");
-}
 
 }  // namespace
 
@@ -242,7 +205,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& [name, draw] : icons()) {
         const QString path = dir.filePath(QString::fromStdString(name) + ".ico");
-        if (!write_icon(path, draw)) {
+        if (!write_icon(path, 22, draw)) {
             std::fprintf(stderr, "gen_ident_icons: cannot write %s\n", path.toLocal8Bit().constData());
             return 1;
         }

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+#include "tools/icon_paint.h"
+
 namespace {
 
 const QColor kInk(20, 20, 30);
@@ -56,15 +58,6 @@ bool write_weight(const QString& path, int weight) {
     return img.save(path, "BMP");
 }
 
-bool write_icon(const QString& path, const std::function<void(QPainter&)>& draw) {
-    QImage img(20, 20, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return img.save(path, "ICO") || img.save(path, "PNG");
-}
 
 // A texture: a 32 x 32 tile.
 bool write_texture(const QString& path, const std::function<void(QPainter&)>& draw) {
@@ -99,7 +92,7 @@ int main(int argc, char** argv) {
         if (!write_weight(images.filePath(QString("weight%1.bmp").arg(w)), w)) ++failed;
 
     // A small window with a second one behind it: opens the sub-level.
-    if (!write_icon(images.filePath("second.ico"), [](QPainter& p) {
+    if (!icon_paint::write_icon(images.filePath("second.ico"), 20, [](QPainter& p) {
             p.setPen(QPen(kInk, 1.2));
             p.setBrush(Qt::white);
             p.drawRect(QRectF(6.5, 3.5, 11, 9));
@@ -108,7 +101,7 @@ int main(int argc, char** argv) {
         }))
         ++failed;
     // Three dots: opens the picker.
-    if (!write_icon(images.filePath("select.ico"), [](QPainter& p) {
+    if (!icon_paint::write_icon(images.filePath("select.ico"), 20, [](QPainter& p) {
             p.setPen(QPen(kInk, 1.2));
             p.setBrush(QColor(235, 235, 235));
             p.drawRoundedRect(QRectF(1.5, 5.5, 17, 9), 2, 2);
