@@ -2,6 +2,7 @@
 // entity filter popup, the coordinate dialog and the array dialog. None of
 // them calls a command: they queue characters, strings and key codes, which
 // the identification routines read like typed input.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -55,42 +56,47 @@ const IdentsButton kEntityBar[] = {
 const IdentsButton kViewBar[] = {{0, IDENTS_FINISH, 0, 450}, {1, IDENTS_NEXT, 0, 451}, {2, IDENTS_BACK, 0, 452},
                                  {3, IDENTS_ABORT, 0, 453},  {-1, 0, 0, 0}};
 
-// Menu entries: text and code; "-" a separator. Submenus are shown as
-// entries headed by the submenu's name, since the popup menus are flat.
-struct MenuEntry {
-    const char* text;
-    int code;
-};
+// The popup menus, in the widget layer's popup-menu form: submenu, label,
+// code ("-" a separator).
+#define FILTER_ENTRIES(sub)                                                                                    \
+    {sub, "All", KW_ALL}, {sub, "Multiple Select...", 100}, {sub, "-", 0}, {sub, "Cpoint", 39},               \
+        {sub, "Line", 40}, {sub, "String", 41}, {sub, "Arc", 42}, {sub, "Ellipse", 43}, {sub, "Spline", 44},  \
+        {sub, "Bspline", 45}, {sub, "Bezier", 46}, {sub, "Polygon", 47}, {sub, "Xhatch", 48}, {sub, "Text", 49}, \
+        {sub, "Tnode", 50}, {sub, "Dimension", 51}, {sub, "Terminal", 52}, {sub, "Netline", 53},              \
+        {sub, "Symbol", 54}
 
-#define FILTER_ENTRIES                                                                                             \
-    {"Entity Filter: All", KW_ALL}, {"Entity Filter: Multiple Select...", 100}, {"Entity Filter: Cpoint", 39},    \
-        {"Entity Filter: Line", 40}, {"Entity Filter: String", 41}, {"Entity Filter: Arc", 42},                    \
-        {"Entity Filter: Ellipse", 43}, {"Entity Filter: Spline", 44}, {"Entity Filter: Bspline", 45},             \
-        {"Entity Filter: Bezier", 46}, {"Entity Filter: Polygon", 47}, {"Entity Filter: Xhatch", 48},              \
-        {"Entity Filter: Text", 49}, {"Entity Filter: Tnode", 50}, {"Entity Filter: Dimension", 51},               \
-        {"Entity Filter: Terminal", 52}, {"Entity Filter: Netline", 53}, {"Entity Filter: Symbol", 54}
+constexpr const char* kPoint = "Point on Entity";
+constexpr const char* kLock = "Lock";
+constexpr const char* kFilter = "Entity Filter";
+constexpr const char* kWin = "Window";
+constexpr const char* kPwin = "Polygon Window";
 
-const MenuEntry kLocationMenu[] = {
-    {"Finish", 102}, {"Next", 101}, {"Abort", 106}, {"Reset", 11}, {"Free Digitise", 12}, {"Undo", 104}, {"-", 0},
-    {"Coordinate...", 103}, {"Array...", 9}, {"X0Y0", 121}, {"Local Origin", 7}, {"Reference", 10},
-    {"Point on Entity: End", 13}, {"Point on Entity: Origin", 14}, {"Point on Entity: Near", 16},
-    {"Point on Entity: Mid Point", 17}, {"Point on Entity: Intersection Point", 62},
-    {"Point on Entity: Intersection of ...", 18}, {"Lock: X", 20}, {"Lock: Y", 21}, {"Lock: Orthogonal", 19},
-    {"Lock: Off", 22}, {"Generate", 23}, {"Chain", 24}, {"Boundary", 25}, {"Close", 33}, {"Continuous", 60},
-    {"-", 0}, {"Include", 26}, {"Exclude", 27}, FILTER_ENTRIES};
+const GfxMenuEntry kLocationMenu[] = {
+    {nullptr, "Finish", 102}, {nullptr, "Next", 101}, {nullptr, "Abort", 106}, {nullptr, "Reset", 11},
+    {nullptr, "Free Digitise", 12}, {nullptr, "Undo", 104}, {nullptr, "-", 0}, {nullptr, "Coordinate...", 103},
+    {nullptr, "Array...", 9}, {nullptr, "X0Y0", 121}, {nullptr, "Local Origin", 7}, {nullptr, "Reference", 10},
+    {kPoint, "End", 13}, {kPoint, "Origin", 14}, {kPoint, "Near", 16}, {kPoint, "Mid Point", 17},
+    {kPoint, "Intersection Point", 62}, {kPoint, "Intersection of ...", 18},
+    {kLock, "X", 20}, {kLock, "Y", 21}, {kLock, "Orthogonal", 19}, {kLock, "Off", 22},
+    {nullptr, "Generate", 23}, {nullptr, "Chain", 24}, {nullptr, "Boundary", 25}, {nullptr, "Close", 33},
+    {nullptr, "Continuous", 60}, {nullptr, "-", 0}, {nullptr, "Include", 26}, {nullptr, "Exclude", 27},
+    FILTER_ENTRIES(kFilter)};
 
-const MenuEntry kEntityMenu[] = {
-    {"Finish", 102}, {"Next", 101}, {"Abort", 106}, {"Reset", 11}, {"Free Digitise", 12}, {"Undo", 104}, {"-", 0},
-    {"Coordinate...", 103}, {"Array...", 9}, {"Window: Inside", 112}, {"Window: Outside", 113},
-    {"Window: Cross", 114}, {"Window: Inside/Cross", 109}, {"Window: Outside/Cross", 110},
-    {"Window: Inside/Outside", 111}, {"Polygon Window: Inside", 118}, {"Polygon Window: Outside", 119},
-    {"Polygon Window: Cross", 120}, {"Polygon Window: Inside/Cross", 115}, {"Polygon Window: Outside/Cross", 116},
-    {"Polygon Window: Inside/Outside", 117}, {"Polygon Close", 33}, {"Chain", 24}, {"Viewport", 37},
-    {"Propogate", 61}, {"Root", 64}, {"Network", 63}, {"Marked", 58}, {"Last Selected", 65}, {"-", 0},
-    {"Include", 26}, {"Exclude", 27}, FILTER_ENTRIES};
+const GfxMenuEntry kEntityMenu[] = {
+    {nullptr, "Finish", 102}, {nullptr, "Next", 101}, {nullptr, "Abort", 106}, {nullptr, "Reset", 11},
+    {nullptr, "Free Digitise", 12}, {nullptr, "Undo", 104}, {nullptr, "-", 0}, {nullptr, "Coordinate...", 103},
+    {nullptr, "Array...", 9},
+    {kWin, "Inside", 112}, {kWin, "Outside", 113}, {kWin, "Cross", 114}, {kWin, "Inside/Cross", 109},
+    {kWin, "Outside/Cross", 110}, {kWin, "Inside/Outside", 111},
+    {kPwin, "Inside", 118}, {kPwin, "Outside", 119}, {kPwin, "Cross", 120}, {kPwin, "Inside/Cross", 115},
+    {kPwin, "Outside/Cross", 116}, {kPwin, "Inside/Outside", 117},
+    {nullptr, "Polygon Close", 33}, {nullptr, "Chain", 24}, {nullptr, "Viewport", 37}, {nullptr, "Propogate", 61},
+    {nullptr, "Root", 64}, {nullptr, "Network", 63}, {nullptr, "Marked", 58}, {nullptr, "Last Selected", 65},
+    {nullptr, "-", 0}, {nullptr, "Include", 26}, {nullptr, "Exclude", 27}, FILTER_ENTRIES(kFilter)};
 
-const MenuEntry kViewMenu[] = {{"Finish", 102}, {"Next", 101}, {"Abort", 106}, {"Reset", 11},
-                               {"Undo", 104},   {"-", 0},      {"Coordinate...", 103}};
+const GfxMenuEntry kViewMenu[] = {{nullptr, "Finish", 102}, {nullptr, "Next", 101}, {nullptr, "Abort", 106},
+                                  {nullptr, "Reset", 11},   {nullptr, "Undo", 104}, {nullptr, "-", 0},
+                                  {nullptr, "Coordinate...", 103}};
 
 const char* const kWindowWords[12] = {
     "Window Inside Cross ",   "Window Outside Cross ",   "Window Inside Outside ",   "Window Inside ",
@@ -219,14 +225,19 @@ void coord_apply(GfxWidget, void*) {
     }
     if (text[0]) queue_string(text);
 }
+// Ending an edit in a field selects its group; only Return types it.
 void coord_field_changed(GfxWidget, void* data) {
     coord_select_group(kFieldGroup[static_cast<int>(reinterpret_cast<intptr_t>(data))]);
+}
+void coord_field_return(GfxWidget w, void* data) {
+    coord_field_changed(w, data);
     coord_apply(nullptr, nullptr);
 }
 void coord_reset(GfxWidget, void*) {
     for (auto* f : g_coord_fields)
         if (f) gfxSetFieldText(f, "");
     coord_select_group(0);
+    if (g_coord_fields[0]) gfxSetInputFocus(g_coord_fields[0]);
 }
 void coord_close(GfxWidget, void*) {
     if (g_coord) gfxUnmapWidget(g_coord);
@@ -252,6 +263,17 @@ void array_ok(GfxWidget, void*) {
 }
 void array_close(GfxWidget, void*) {
     if (g_array) array_close_proc(g_array, nullptr);
+}
+
+// A position left of and above the menu that `item` was chosen from (kept
+// a screen position, never one of the placement codes).
+struct Placement {
+    int x, y;
+};
+Placement beside_menu(GfxWidget item, int left, int up) {
+    int x = 0, y = 0;
+    gfxMenuPosition(item, &x, &y);
+    return {std::max(0, x - left), std::max(0, y - up)};
 }
 
 // A field's value: absent when empty; false for text that is no number.
@@ -361,17 +383,9 @@ void set_idents_menu(int kind) {
     }
     if (!widgets()) return;
     if (!g_menus[index]) {
-        const MenuEntry* table = index == 0 ? kLocationMenu : index == 1 ? kEntityMenu : kViewMenu;
+        const GfxMenuEntry* table = index == 0 ? kLocationMenu : index == 1 ? kEntityMenu : kViewMenu;
         const size_t count = index == 0 ? std::size(kLocationMenu) : index == 1 ? std::size(kEntityMenu) : std::size(kViewMenu);
-        std::vector<const char*> texts;
-        for (size_t i = 0; i < count; ++i) texts.push_back(table[i].text);
-        GfxWidget menu = gfxCreatePopupMenu("idents_menu", texts.data(), int(texts.size()), menu_proc);
-        int item = 0;
-        for (size_t i = 0; i < count; ++i) {
-            if (std::string(table[i].text) == "-") continue;
-            gfxSetUserData(gfxMenuItem(menu, item++), reinterpret_cast<void*>(static_cast<intptr_t>(table[i].code)));
-        }
-        g_menus[index] = menu;
+        g_menus[index] = gfxCreatePopupMenuForm("idents_menu", table, static_cast<int>(count), menu_proc);
     }
     g_canvas_menu = g_menus[index];
 }
@@ -389,7 +403,11 @@ void idents_menu_choice(GfxWidget widget, int code) {
     }
     switch (code) {
         case KW_ARRAY: array_dialog(widget); break;
-        case 100: entity_filter_popup(0, 0, 0); break;
+        case 100: {
+            const Placement at = beside_menu(widget, 50, 50);
+            entity_filter_popup(at.x, at.y, 0);
+            break;
+        }
         case IDENTS_NEXT: queue_char(':'); break;
         case IDENTS_FINISH: queue_char('\n'); break;
         case 103: coordinate_dialog(widget); break;
@@ -400,7 +418,7 @@ void idents_menu_choice(GfxWidget widget, int code) {
     }
 }
 
-void entity_filter_popup(int, int, int single) {
+void entity_filter_popup(int x, int y, int single) {
     if (!widgets()) return;
     close_filter();
     g_filter = new FilterPopup{};
@@ -423,13 +441,14 @@ void entity_filter_popup(int, int, int single) {
         gfxCreateButton(buttons, "none", "None", filter_none, nullptr);
     }
     gfxCreateButton(buttons, "close", "Close", [](GfxWidget, void*) { close_filter(); }, nullptr);
-    gfxMapWidget(g_filter->popup);
+    gfxMapPopup(g_filter->popup, x, y);
 }
 
-void coordinate_dialog(GfxWidget) {
+void coordinate_dialog(GfxWidget widget) {
     if (!widgets()) return;
+    const Placement at = beside_menu(widget, 50, 30);
     if (g_coord) {
-        gfxMapWidget(g_coord);
+        gfxMapPopup(g_coord, at.x, at.y);
         return;
     }
     g_coord = gfxCreatePopup("idents_coord", "Co-ordinate input");
@@ -449,8 +468,9 @@ void coordinate_dialog(GfxWidget) {
         const int per_row = i < 6 ? 2 : 1;
         for (int k = 0; k < per_row; ++k) {
             g_coord_labels[i + k] = gfxCreateLabel(row, "label", kFieldLabels[i + k], 0);
-            g_coord_fields[i + k] = gfxCreateTextField(row, "field", "", 10, coord_field_changed,
-                                                       reinterpret_cast<void*>(static_cast<intptr_t>(i + k)));
+            void* index = reinterpret_cast<void*>(static_cast<intptr_t>(i + k));
+            g_coord_fields[i + k] = gfxCreateTextField(row, "field", "", 10, coord_field_changed, index);
+            gfxSetFieldReturnProc(g_coord_fields[i + k], coord_field_return, index);
         }
     }
     GfxWidget buttons = gfxCreateRow(g_coord, "buttons", 0, 2, 4);
@@ -458,7 +478,8 @@ void coordinate_dialog(GfxWidget) {
     gfxCreateButton(buttons, "close", "Close", coord_close, nullptr);
     gfxCreateButton(buttons, "reset", "Reset", coord_reset, nullptr);
     coord_select_group(0);
-    gfxMapWidget(g_coord);
+    gfxMapPopup(g_coord, at.x, at.y);
+    gfxSetInputFocus(g_coord_fields[0]);
 }
 
 bool coordinate_group_text(int group, const char* first, const char* second, char* out, int size) {
@@ -515,8 +536,9 @@ void coordinate_dialog_sensitive(int on) {
     if (g_coord && g_coord_column) gfxSetSensitive(g_coord_column, on);
 }
 
-void array_dialog(GfxWidget) {
+void array_dialog(GfxWidget widget) {
     if (!widgets()) return;
+    const Placement at = beside_menu(widget, 50, 30);
     if (g_array) array_close_proc(g_array, nullptr);
     g_array = gfxCreatePopup("idents_array", "Array");
     gfxSetPopupCloseProc(g_array, array_close_proc, nullptr);
@@ -526,5 +548,5 @@ void array_dialog(GfxWidget) {
     GfxWidget buttons = gfxCreateRow(g_array, "buttons", 0, 2, 4);
     gfxCreateButton(buttons, "ok", "OK", array_ok, nullptr);
     gfxCreateButton(buttons, "close", "Close", array_close, nullptr);
-    gfxMapWidget(g_array);
+    gfxMapPopup(g_array, at.x, at.y);
 }

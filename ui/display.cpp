@@ -15,6 +15,7 @@
 #include "platform/lumview/lumview.h"
 #include "platform/lumview/lumview_qt.h"
 #include "platform/lumwin/lumwin_qt.h"
+#include "ui/layertool.h"
 #include "ui/main_window.h"
 
 unsigned part_status = kPartStatusDefault;
@@ -70,25 +71,6 @@ struct DragState {
 } drag;
 
 void expose_callback(GfxDisplay, int window, void*) { display_redrawn(window); }
-
-// The default display colours: 0 white background, 1-16 the usual pen
-// colours, the rest a ramp, and the display's own slots.
-void default_colours(uint32_t* c) {
-    static const uint32_t base[16] = {0x000000, 0x0000FF, 0x00A000, 0xFF0000, 0x00C0C0, 0xC000C0, 0xC0C000, 0x808080,
-                                      0x000080, 0x008000, 0x800000, 0x008080, 0x800080, 0x808000, 0xC0C0C0, 0x004080};
-    c[0] = 0xFFFFFF;
-    for (int i = 1; i <= 256; ++i) {
-        if (i <= 16) {
-            c[i] = base[i - 1];
-        } else {
-            unsigned v = static_cast<unsigned>(i - 17);
-            c[i] = ((v * 37u) & 0xFFu) | (((v * 91u) & 0xFFu) << 8) | (((v * 53u) & 0xFFu) << 16);
-        }
-    }
-    c[GFX_COLOUR_HIGHLIGHT] = 0x00A5FF;
-    c[GFX_COLOUR_TEMPORARY] = 0x0000E0;
-    c[GFX_COLOUR_FLAGGED] = 0x808080;
-}
 
 int make_sheet_view(const ViewportData* rec) {
     if (create_sheet_view_hook) return create_sheet_view_hook(rec);
@@ -171,8 +153,9 @@ void create_display() {
     active_layer = 0;
     std::memset(depth_visible, 1, sizeof depth_visible);
     active_depth = 0;
-    default_colours(display_colours);
-    if (ui_hooks().reset_display_colours) ui_hooks().reset_display_colours();
+    // The new display starts from the built-in default colours.
+    const std::vector<uint32_t> defaults = display_colours_reset();
+    std::memcpy(display_colours, defaults.data(), sizeof display_colours);
 
     // Each new display replaces the previous one, which is released.
     if (GfxDisplay old = disp()) {

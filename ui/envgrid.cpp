@@ -306,7 +306,7 @@ void ep_griddialog(ValueNode*, char) {
     }
     QWidget* parent = gfxInitialized() ? gfxQWidget(gfxToplevel()) : nullptr;
     QPointer<GridDialog> dlg = new GridDialog(parent, start, have);
-    dlg->show();
+    gfxMapPopup(gfxHandle(dlg.data()), GFX_AT_POINTER, GFX_AT_POINTER);
     if (gfxTestMode()) {
         scripted_answer(dlg);
     } else {

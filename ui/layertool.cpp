@@ -432,7 +432,7 @@ void ep_layertool(ValueNode*, char) {
     if (!drawing_context) return;
     if (!tool) build_tool();
     tool->state.saved_active = active_layer;
-    gfxMapWidget(tool->popup);
+    gfxMapPopup(tool->popup, GFX_AT_POINTER, GFX_AT_POINTER);
     tool->state.last_cell = 0;
     tool->state.selected = 1;
     layer_tool_refresh();

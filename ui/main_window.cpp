@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <sys/stat.h>
 
@@ -90,8 +91,12 @@ int hook_create_pulldown(void* menubar, const char* name, const MenuEntrySpec* e
         if (!entries[i].text) continue;  // separators have no item
         GfxWidget w = gfxMenuItem(menu, item++);
         if (!w) continue;
-        // The item keeps its own copy of the command text for the whole run.
-        gfxSetUserData(w, entries[i].command_text ? strdup(entries[i].command_text) : nullptr);
+        // The menu bar lives for the whole run; its command texts are kept
+        // here with it.
+        static std::deque<std::string> command_texts;
+        const char* text = nullptr;
+        if (entries[i].command_text) text = command_texts.emplace_back(entries[i].command_text).c_str();
+        gfxSetUserData(w, const_cast<char*>(text));
         if (entries[i].bold) gfxSetBold(w, 1);
     }
     return 1;

@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCursor>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -17,6 +16,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -162,9 +162,13 @@ QWidget* top_popup(ModifierNode* n) { return live(root_of(n)->dialog); }
 void map_sub_level(ModifierNode* owner) {
     QWidget* sub = live(owner->level_dialog);
     if (!sub) return;
-    if (QWidget* top = top_popup(owner)) sub->move(top->pos() + QPoint(80 * owner->level, 20 * owner->level));
-    sub->show();
-    sub->raise();
+    if (QWidget* top = top_popup(owner)) {
+        int x = 0, y = 0;
+        gfxPopupGeometry(gfxHandle(top), &x, &y, nullptr, nullptr);
+        gfxMapPopup(gfxHandle(sub), std::max(0, x + 80 * owner->level), std::max(0, y + 20 * owner->level));
+    } else {
+        gfxMapPopup(gfxHandle(sub), GFX_CENTRED, GFX_CENTRED);
+    }
 }
 
 // Maps the sub-levels of a node's ancestors, outermost first.
@@ -391,13 +395,24 @@ void open_multiline(ModifierNode* n, QPoint at) {
         pw->hide();
     });
     QObject::connect(cancel_button, &QPushButton::clicked, pw, [pw] { pw->hide(); });
-    pw->move(at);
-    pw->show();
+    gfxMapPopup(popup, at.x(), at.y());
 }
+
+// The screen position under an icon's lower-left corner (the pointer when
+// there is no icon).
+QPoint under(QWidget* icon) {
+    if (!icon) return QCursor::pos();
+    int x = 0, y = 0;
+    gfxPositionBeside(gfxHandle(icon), GFX_BELOW, 0, 0, &x, &y);
+    return QPoint(x, y);
+}
+
+// The file finder of a row opens at this screen x.
+constexpr int kFinderX = 300;
 
 void open_picker(ModifierNode* n, QWidget* icon) {
     select_node(n);
-    const QPoint below = icon ? icon->mapToGlobal(QPoint(0, icon->height())) : QPoint(0, 0);
+    const QPoint below = under(icon);
     const int x = below.x(), y = below.y();
     switch (n->widget_kind) {
     case WK_MULTILINE: open_multiline(n, below); break;
@@ -419,8 +434,10 @@ void open_picker(ModifierNode* n, QWidget* icon) {
             finder_start_folder(text.c_str(), (n->flags & modflag::FIRST_TEXT) ? n->first_text : nullptr);
         const std::string filters = (n->flags & modflag::SECOND_TEXT) ? finder_filters(n->second_text) : "";
         const char* title = current_modifier_file();
-        gfxPopupFinderTool(gfxHandle(popup_of(n)), mode, title ? title : "", start.empty() ? nullptr : start.c_str(),
-                           filters.empty() ? nullptr : filters.c_str(), finder_answer, n);
+        // Beside the dialogs, level with the icon's lower edge.
+        gfxPopupFinderToolAt(gfxHandle(popup_of(n)), mode, title ? title : "",
+                             start.empty() ? nullptr : start.c_str(), filters.empty() ? nullptr : filters.c_str(),
+                             kFinderX, y, finder_answer, n);
         break;
     }
     default: break;
@@ -430,7 +447,7 @@ void open_picker(ModifierNode* n, QWidget* icon) {
 void open_attribute_picker(ModifierNode* n, QWidget* icon) {
     select_node(n);
     if (QLineEdit* f = field_of(n)) f->clear();
-    const QPoint below = icon ? icon->mapToGlobal(QPoint(0, icon->height())) : QPoint(0, 0);
+    const QPoint below = under(icon);
     QWidget* parent = n->parent ? live(n->parent->level_dialog) : nullptr;
     if (!parent) parent = top_popup(n);
     const int mode = n->widget_kind == WK_ATTRIBUTE_NV ? 1 : n->widget_kind == WK_ATTRIBUTE_NVR ? 2 : 0;
@@ -440,11 +457,13 @@ void open_attribute_picker(ModifierNode* n, QWidget* icon) {
 void open_sub_level(ModifierNode* n, QWidget* icon) {
     QWidget* sub = live(n->level_dialog);
     if (!sub) return;
-    sub->adjustSize();
-    if (icon) sub->move(icon->mapToGlobal(QPoint(-20, -sub->height() / 2)));
+    int height = 0;
+    gfxPopupGeometry(gfxHandle(sub), nullptr, nullptr, nullptr, &height);
+    int x = 0, y = 0;
+    if (icon) gfxPositionBeside(gfxHandle(icon), GFX_OVER, -20, -height / 2, &x, &y);
     select_node(n);
-    sub->show();
-    sub->raise();
+    if (icon) gfxMapPopup(gfxHandle(sub), x, y);
+    else gfxMapPopup(gfxHandle(sub), GFX_AT_POINTER, GFX_AT_POINTER);
 }
 
 // ---- building ----
@@ -458,6 +477,17 @@ QToolButton* icon_button(QWidget* parent, const char* name, const char* icon) {
     b->setAutoRaise(true);
     parent->layout()->addWidget(b);
     return b;
+}
+
+// The families of the system's fonts, for the font menus.
+QStringList system_fonts() {
+    QStringList fonts;
+    char** names = nullptr;
+    int count = 0;
+    if (gfxGenerateFontList(&names, &count) != 0) return fonts;
+    for (int i = 0; i < count; ++i) fonts << QString::fromUtf8(names[i]);
+    gfxFreeFontList(&names, count);
+    return fonts;
 }
 
 QPushButton* menu_button(QWidget* parent, ModifierNode* n, const QStringList& entries, bool choice) {
@@ -540,7 +570,7 @@ bool build_row(QWidget* popup, ModifierNode* n, std::vector<QWidget*>& toggles, 
         n->value_widget = b;
         buttons.push_back(b);
     } else if (n->widget_kind == WK_TEXTFONT) {
-        QPushButton* b = menu_button(row, n, QFontDatabase::families(), false);
+        QPushButton* b = menu_button(row, n, system_fonts(), false);
         n->value_widget = b;
         buttons.push_back(b);
     } else {
@@ -658,17 +688,7 @@ void finder_for_command(const char* path, void* data) {
     queue_char(':');
 }
 
-void place_popup(QWidget* w, int code) {
-    w->adjustSize();
-    QScreen* screen = w->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 960);
-    QPoint at;
-    if (code == -2) at = QCursor::pos() - QPoint(w->width() / 2, 20);
-    else at = area.center() - QPoint(w->width() / 2, w->height() / 2);
-    at.setX(std::max(area.left(), std::min(at.x(), area.right() - w->width())));
-    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() - w->height())));
-    w->move(at);
-}
+void place_popup(QWidget* w, int code) { gfxPlacePopup(gfxHandle(w), code, code); }
 
 }  // namespace
 
@@ -759,7 +779,7 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
         }
     if (required == 1 && !only->given && !only->value_error) select_node(only);
 
-    place_popup(top, current ? -2 : -3);
+    place_popup(top, current ? GFX_AT_POINTER : GFX_CENTRED);
     top->show();
     top->raise();
     if (current) {

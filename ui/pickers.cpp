@@ -105,12 +105,9 @@ namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s ? s : ""); }
 
-void place(GfxWidget popup, int x, int y) {
-    QWidget* w = gfxQWidget(popup);
-    if (!w) return;
-    w->adjustSize();
-    w->move(x, y);
-}
+// Pickers open at the screen position they are given (under the dialog's
+// icon), or at a placement code of the widget layer.
+void place(GfxWidget popup, int x, int y) { gfxPlacePopup(popup, x, y); }
 
 // The picker that is open, with what it hands back.
 struct Pending {

@@ -7,6 +7,10 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -47,6 +51,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -204,6 +209,11 @@ void attach(QWidget* parent, QWidget* child) {
         if (!mw->centralWidget()) mw->setCentralWidget(child);
         return;
     }
+    if (auto* sa = qobject_cast<QScrollArea*>(parent)) {
+        // A scrolled window's children go into its content column.
+        if (sa->widget() && sa->widget()->layout()) sa->widget()->layout()->addWidget(child);
+        return;
+    }
     if (parent->layout()) parent->layout()->addWidget(child);
 }
 
@@ -219,6 +229,47 @@ QFrame* make_frame(GfxWidget parent, const char* name, int border, int margin, i
     l->setAlignment(row ? Qt::AlignLeft : Qt::AlignTop);
     attach(p, f);
     return f;
+}
+
+// --- placement ---------------------------------------------------------------
+
+QRect screen_area(QWidget* w) {
+    QScreen* screen = nullptr;
+    if (st().top && st().top->isVisible()) screen = st().top->screen();
+    if (!screen && w) screen = w->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 960);
+}
+
+// The upper-left corner of a window of the given size placed at (x, y): a
+// screen position, the pointer (GFX_AT_POINTER) or the main window's centre,
+// kept inside the screen.
+QPoint placement(QWidget* w, QSize size, int x, int y, bool menu = false) {
+    const QRect area = screen_area(w);
+    QPoint at;
+    if (x >= 0 && y >= 0) {
+        at = QPoint(x, y);
+    } else if (x == GFX_AT_POINTER && y == GFX_AT_POINTER) {
+        // A menu opens with its first entry under the pointer.
+        at = menu ? QCursor::pos() : QCursor::pos() - QPoint(size.width() / 2, 20);
+    } else {
+        const QRect ref = st().top && st().top->isVisible() ? st().top->frameGeometry() : area;
+        at = ref.center() - QPoint(size.width() / 2, size.height() / 2);
+    }
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height())));
+    return at;
+}
+
+// The size a window is shown at: its natural size before it is first shown.
+QSize shown_size(QWidget* w) {
+    if (!w->isVisible()) w->adjustSize();
+    return w->size();
+}
+
+void place_window(QWidget* w, int x, int y) {
+    if (!w) return;
+    w->move(placement(w, shown_size(w), x, y));
 }
 
 QColor from_bgr(unsigned c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
@@ -629,6 +680,9 @@ int gfxIsMapped(GfxWidget w) {
 void gfxSetSensitive(GfxWidget w, int flag) {
     if (QWidget* qw = gfxQWidget(w)) qw->setEnabled(flag != 0);
 }
+void gfxSetInputFocus(GfxWidget w) {
+    if (QWidget* qw = gfxQWidget(w)) qw->setFocus(Qt::OtherFocusReason);
+}
 int gfxIsSensitive(GfxWidget w) {
     QWidget* qw = gfxQWidget(w);
     return qw && qw->isEnabled() ? 1 : 0;
@@ -747,6 +801,34 @@ GfxWidget gfxCreateTextField(GfxWidget parent, const char* name, const char* tex
     attach(p, f);
     return gfxHandle(f);
 }
+namespace {
+// The Return-only procedure of a text field.
+class ReturnHook : public QObject {
+public:
+    using QObject::QObject;
+    GfxChangeProc proc = nullptr;
+    void* data = nullptr;
+};
+}  // namespace
+
+void gfxSetFieldReturnProc(GfxWidget field, GfxChangeProc proc, void* data) {
+    auto* f = qobject_cast<QLineEdit*>(gfxQWidget(field));
+    if (!f) return;
+    ReturnHook* hook = nullptr;
+    for (QObject* o : f->children())
+        if ((hook = dynamic_cast<ReturnHook*>(o))) break;
+    if (!hook) {
+        hook = new ReturnHook(f);
+        // Return emits returnPressed before editingFinished, so this runs
+        // before the field's change procedure.
+        QObject::connect(f, &QLineEdit::returnPressed, hook, [f, hook] {
+            if (hook->proc) hook->proc(gfxHandle(f), hook->data);
+        });
+    }
+    hook->proc = proc;
+    hook->data = data;
+}
+
 void gfxSetFieldText(GfxWidget field, const char* text) {
     if (auto* f = qobject_cast<QLineEdit*>(gfxQWidget(field))) f->setText(q(text));
 }
@@ -858,19 +940,21 @@ GfxWidget gfxCreateMenuBar(GfxWidget toplevel, const char* name) {
 }
 
 
+static MenuItem* add_menu_item(QMenu* menu, const QString& text, GfxMenuSelectProc select) {
+    QAction* a = menu->addAction(text);
+    auto* item = new MenuItem(menu, a);
+    item->setObjectName(text);
+    QObject::connect(a, &QAction::triggered, [item, select] {
+        if (select) select(gfxHandle(item), gfxGetUserData(gfxHandle(item)));
+    });
+    return item;
+}
+
 static GfxWidget fill_menu(QMenu* menu, const char* const* entries, int count, GfxMenuSelectProc select) {
     for (int i = 0; i < count; ++i) {
         QString text = q(entries[i]);
-        if (text == "-") {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* a = menu->addAction(text);
-        auto* item = new MenuItem(menu, a);
-        item->setObjectName(text);
-        QObject::connect(a, &QAction::triggered, [item, select] {
-            if (select) select(gfxHandle(item), gfxGetUserData(gfxHandle(item)));
-        });
+        if (text == "-") menu->addSeparator();
+        else add_menu_item(menu, text, select);
     }
     return gfxHandle(menu);
 }
@@ -887,16 +971,20 @@ GfxWidget gfxCreatePulldownMenuWidget(GfxWidget menubar, const char* name, const
     return fill_menu(menu, entries, count, select);
 }
 
-int gfxMenuItemCount(GfxWidget menu) {
-    QWidget* m = gfxQWidget(menu);
-    return m ? static_cast<int>(m->findChildren<MenuItem*>(QString(), Qt::FindDirectChildrenOnly).size()) : 0;
+// The items of a menu, in order (its submenus are no items of it).
+static std::vector<MenuItem*> menu_items(QWidget* m) {
+    std::vector<MenuItem*> items;
+    if (!m) return items;
+    for (QObject* o : m->children())
+        if (auto* item = dynamic_cast<MenuItem*>(o)) items.push_back(item);
+    return items;
 }
+
+int gfxMenuItemCount(GfxWidget menu) { return static_cast<int>(menu_items(gfxQWidget(menu)).size()); }
 GfxWidget gfxMenuItem(GfxWidget menu, int index) {
-    QWidget* m = gfxQWidget(menu);
-    if (!m) return nullptr;
-    auto items = m->findChildren<MenuItem*>(QString(), Qt::FindDirectChildrenOnly);
-    if (index < 0 || index >= items.size()) return nullptr;
-    return gfxHandle(items[index]);
+    auto items = menu_items(gfxQWidget(menu));
+    if (index < 0 || index >= static_cast<int>(items.size())) return nullptr;
+    return gfxHandle(items[static_cast<size_t>(index)]);
 }
 const char* gfxMenuItemText(GfxWidget item) {
     static std::string slot;
@@ -918,8 +1006,149 @@ void gfxWidgetToScreen(GfxWidget w, int x, int y, int* screen_x, int* screen_y) 
     if (screen_y) *screen_y = p.y();
 }
 
+GfxWidget gfxCreatePopupMenuForm(const char* name, const GfxMenuEntry* entries, int count, GfxMenuSelectProc select) {
+    auto* menu = new QMenu(st().top);
+    if (name) menu->setObjectName(name);
+    std::map<QString, QMenu*> submenus;
+    for (int i = 0; entries && i < count; ++i) {
+        const GfxMenuEntry& e = entries[i];
+        QMenu* target = menu;
+        if (e.submenu && *e.submenu) {
+            const QString title = q(e.submenu);
+            auto it = submenus.find(title);
+            if (it == submenus.end()) {
+                QMenu* sub = menu->addMenu(title);
+                sub->setObjectName(title);
+                it = submenus.emplace(title, sub).first;
+            }
+            target = it->second;
+        }
+        const QString label = q(e.label);
+        if (label == "-") {
+            target->addSeparator();
+            continue;
+        }
+        MenuItem* item = add_menu_item(target, label, select);
+        item->setProperty(kUserData, QVariant::fromValue(static_cast<quintptr>(static_cast<intptr_t>(e.code))));
+    }
+    return gfxHandle(menu);
+}
+
+GfxWidget gfxMenuSubmenu(GfxWidget menu, const char* title) {
+    auto* m = qobject_cast<QMenu*>(gfxQWidget(menu));
+    if (!m || !title) return nullptr;
+    for (QMenu* sub : m->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        if (sub->title() == q(title)) return gfxHandle(sub);
+    return nullptr;
+}
+
+GfxWidget gfxFindMenuItem(GfxWidget menu, const char* submenu, const char* label) {
+    GfxWidget in = submenu && *submenu ? gfxMenuSubmenu(menu, submenu) : menu;
+    QWidget* m = gfxQWidget(in);
+    if (!m || !label) return nullptr;
+    for (MenuItem* item : menu_items(m))
+        if (item->action->text() == q(label)) return gfxHandle(item);
+    return nullptr;
+}
+
+static const char* kPosted = "gfx_posted";
+
 void gfxPostPopupMenu(GfxWidget menu, int x, int y) {
-    if (auto* m = qobject_cast<QMenu*>(gfxQWidget(menu))) m->popup(QPoint(x, y));
+    auto* m = qobject_cast<QMenu*>(gfxQWidget(menu));
+    if (!m) return;
+    const QPoint at = placement(m, m->sizeHint(), x, y, true);
+    m->popup(at);
+    m->setProperty(kPosted, m->isVisible() ? m->pos() : at);
+}
+
+void gfxMenuPosition(GfxWidget item, int* x, int* y) {
+    QWidget* w = gfxQWidget(item);
+    QMenu* m = dynamic_cast<MenuItem*>(w) ? qobject_cast<QMenu*>(w->parentWidget()) : qobject_cast<QMenu*>(w);
+    while (m && qobject_cast<QMenu*>(m->parentWidget())) m = qobject_cast<QMenu*>(m->parentWidget());
+    QPoint at = QCursor::pos();
+    if (m) {
+        const QVariant v = m->property(kPosted);
+        at = v.isValid() ? v.toPoint() : m->pos();
+    }
+    if (x) *x = at.x();
+    if (y) *y = at.y();
+}
+
+void gfxPlacePopup(GfxWidget popup, int x, int y) { place_window(gfxQWidget(popup), x, y); }
+
+void gfxMapPopup(GfxWidget popup, int x, int y) {
+    QWidget* w = gfxQWidget(popup);
+    if (!w) return;
+    place_window(w, x, y);
+    w->show();
+    w->raise();
+}
+
+void gfxPositionBeside(GfxWidget anchor, int side, int dx, int dy, int* x, int* y) {
+    QPoint p(0, 0);
+    if (QWidget* a = gfxQWidget(anchor)) {
+        const QPoint corner = side == GFX_BELOW ? QPoint(0, a->height()) : side == GFX_RIGHT ? QPoint(a->width(), 0)
+                                                                                            : QPoint(0, 0);
+        p = a->mapToGlobal(corner);
+    }
+    p += QPoint(dx, dy);
+    if (x) *x = std::max(0, p.x());
+    if (y) *y = std::max(0, p.y());
+}
+
+void gfxMapPopupBeside(GfxWidget popup, GfxWidget anchor, int side, int dx, int dy) {
+    int x = 0, y = 0;
+    gfxPositionBeside(anchor, side, dx, dy, &x, &y);
+    gfxMapPopup(popup, x, y);
+}
+
+void gfxPopupGeometry(GfxWidget popup, int* x, int* y, int* width, int* height) {
+    QWidget* w = gfxQWidget(popup);
+    const QSize size = w ? shown_size(w) : QSize();
+    const QPoint at = w ? w->pos() : QPoint();
+    if (x) *x = at.x();
+    if (y) *y = at.y();
+    if (width) *width = size.width();
+    if (height) *height = size.height();
+}
+
+GfxWidget gfxCreateScrolledWindow(GfxWidget parent, const char* name, int width, int height) {
+    QWidget* p = gfxQWidget(parent);
+    auto* sa = new QScrollArea(p);
+    if (name) sa->setObjectName(name);
+    sa->setWidgetResizable(true);
+    auto* content = new QWidget();
+    auto* l = new QVBoxLayout(content);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->setAlignment(Qt::AlignTop);
+    sa->setWidget(content);
+    if (width > 0 && height > 0) sa->setFixedSize(width, height);
+    attach(p, sa);
+    return gfxHandle(sa);
+}
+
+void gfxSetScrollIncrement(GfxWidget window, int rows, int spacing, int horizontal) {
+    auto* sa = qobject_cast<QScrollArea*>(gfxQWidget(window));
+    if (!sa) return;
+    if (rows > 0 && sa->widget()) {
+        if (spacing < 0) spacing = 0;
+        QWidget* content = sa->widget();
+        int h = content->sizeHint().height();
+        if (content->layout()) {
+            const QMargins m = content->layout()->contentsMargins();
+            h -= m.top() + m.bottom();
+        }
+        const int row = std::max(1, (h - spacing * (rows - 1)) / rows);
+        sa->verticalScrollBar()->setSingleStep(row + spacing);
+    }
+    if (horizontal > 0) sa->horizontalScrollBar()->setSingleStep(horizontal);
+}
+
+void gfxGetScrollIncrement(GfxWidget window, int* vertical, int* horizontal) {
+    auto* sa = qobject_cast<QScrollArea*>(gfxQWidget(window));
+    if (vertical) *vertical = sa ? sa->verticalScrollBar()->singleStep() : 0;
+    if (horizontal) *horizontal = sa ? sa->horizontalScrollBar()->singleStep() : 0;
 }
 
 
@@ -1060,18 +1289,46 @@ void gfxSyncRegdb() { settings().sync(); }
 
 void gfxInitFinderTool() {}
 
+// Test mode: the finder takes the next scripted answer.
+static bool scripted_finder(const char* title, GfxFinderProc proc, void* data) {
+    if (!test_mode() && st().app) return false;
+    std::string a;
+    bool got = next_answer(a) && a != "cancel" && !a.empty();
+    gfxTestTrace(got ? "finder" : "finder-cancelled", title);
+    if (proc) proc(got ? a.c_str() : nullptr, data);
+    return true;
+}
+
+static QString finder_filter(const char* filters) {
+    if (!filters || !*filters) return QString();
+    return q(filters).split(';', Qt::SkipEmptyParts).join(' ') + ";;All files (*)";
+}
+
+void gfxPopupFinderToolAt(GfxWidget parent, int mode, const char* title, const char* start, const char* filters,
+                          int x, int y, GfxFinderProc proc, void* data) {
+    if (scripted_finder(title, proc, data)) return;
+    QFileDialog dlg(parent ? gfxQWidget(parent) : st().top, q(title), q(start), finder_filter(filters));
+    if (mode == 2) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+    } else if (mode == 3) {
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        dlg.setFileMode(QFileDialog::ExistingFile);
+    }
+    place_window(&dlg, x, y);
+    QString path;
+    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) path = dlg.selectedFiles().front();
+    std::string s = path.toStdString();
+    if (proc) proc(path.isEmpty() ? nullptr : s.c_str(), data);
+}
+
 void gfxPopupFinderTool(GfxWidget parent, int mode, const char* title, const char* start, const char* filters,
                         GfxFinderProc proc, void* data) {
-    if (test_mode() || !st().app) {
-        std::string a;
-        bool got = next_answer(a) && a != "cancel" && !a.empty();
-        gfxTestTrace(got ? "finder" : "finder-cancelled", title);
-        if (proc) proc(got ? a.c_str() : nullptr, data);
-        return;
-    }
+    if (scripted_finder(title, proc, data)) return;
     QWidget* p = parent ? gfxQWidget(parent) : st().top;
-    QString filter;
-    if (filters && *filters) filter = q(filters).split(';', Qt::SkipEmptyParts).join(' ') + ";;All files (*)";
+    QString filter = finder_filter(filters);
     QString path;
     switch (mode) {
     case 2: path = QFileDialog::getSaveFileName(p, q(title), q(start), filter); break;
@@ -1080,6 +1337,44 @@ void gfxPopupFinderTool(GfxWidget parent, int mode, const char* title, const cha
     }
     std::string s = path.toStdString();
     if (proc) proc(path.isEmpty() ? nullptr : s.c_str(), data);
+}
+
+// --- fonts ------------------------------------------------------------------------
+
+int gfxGenerateFontList(char*** names, int* count) {
+    if (names) *names = nullptr;
+    if (count) *count = 0;
+    if (!names || !count || !QGuiApplication::instance()) return -1;
+    QStringList families = QFontDatabase::families();
+    std::sort(families.begin(), families.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    std::vector<std::string> list;
+    for (const QString& f : families) {
+        if (f.isEmpty()) continue;
+        if (!list.empty() && QString::compare(q(list.back().c_str()), f, Qt::CaseInsensitive) == 0) continue;
+        list.push_back(f.toStdString());
+    }
+    if (list.empty()) return 0;
+    auto** out = static_cast<char**>(std::calloc(list.size(), sizeof(char*)));
+    if (!out) return -1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        out[i] = static_cast<char*>(std::malloc(list[i].size() + 1));
+        if (!out[i]) {
+            gfxFreeFontList(&out, static_cast<int>(i));
+            return -1;
+        }
+        std::memcpy(out[i], list[i].c_str(), list[i].size() + 1);
+    }
+    *names = out;
+    *count = static_cast<int>(list.size());
+    return 0;
+}
+
+void gfxFreeFontList(char*** names, int count) {
+    if (!names || !*names) return;
+    for (int i = 0; i < count; ++i) std::free((*names)[i]);
+    std::free(*names);
+    *names = nullptr;
 }
 
 // --- console ------------------------------------------------------------------------

@@ -89,6 +89,8 @@ void gfxMapWidget(GfxWidget w);
 void gfxUnmapWidget(GfxWidget w);
 int gfxIsMapped(GfxWidget w);
 void gfxSetSensitive(GfxWidget w, int flag);
+// Gives the widget the keyboard focus (within its window).
+void gfxSetInputFocus(GfxWidget w);
 int gfxIsSensitive(GfxWidget w);
 void gfxDestroyWidget(GfxWidget w);
 void gfxSetUserData(GfxWidget w, void* data);
@@ -122,6 +124,10 @@ using GfxChangeProc = void (*)(GfxWidget w, void* data);
 // user ends an edit (Return or leaving the field).
 GfxWidget gfxCreateTextField(GfxWidget parent, const char* name, const char* text, int columns,
                              GfxChangeProc changed, void* data);
+// A procedure that runs on Return in the field only (leaving the field does
+// not run it); on Return it runs before the field's `changed` procedure.
+// A null procedure removes it.
+void gfxSetFieldReturnProc(GfxWidget field, GfxChangeProc proc, void* data);
 void gfxSetFieldText(GfxWidget field, const char* text);
 const char* gfxGetFieldText(GfxWidget field);
 // A check box; `changed` runs when the user switches it.
@@ -162,10 +168,62 @@ const char* gfxMenuItemText(GfxWidget item);
 // Runs a menu item as if chosen (tests, keyboard shortcuts).
 void gfxActivateMenuItem(GfxWidget item);
 GfxWidget gfxCreatePopupMenu(const char* name, const char* const* entries, int count, GfxMenuSelectProc select);
+
+// The popup-menu form: one row per entry, in order.  `submenu` names the
+// submenu the entry belongs to (null or "": the menu itself); a submenu
+// shows where its first entry stands.  `label` "-" is a separator.  The
+// entry's `code` is its item's user data, handed to `select` when chosen.
+struct GfxMenuEntry {
+    const char* submenu;
+    const char* label;
+    int code;
+};
+GfxWidget gfxCreatePopupMenuForm(const char* name, const GfxMenuEntry* entries, int count, GfxMenuSelectProc select);
+// The submenu of `menu` titled `title`, or null.
+GfxWidget gfxMenuSubmenu(GfxWidget menu, const char* title);
+// The item labelled `label` of `menu` or of its submenu `submenu`, or null.
+GfxWidget gfxFindMenuItem(GfxWidget menu, const char* submenu, const char* label);
+
+// Placement.  The calls that post a popup menu or map a popup take a
+// position: x, y >= 0 is the screen position of its upper-left corner;
+// GFX_AT_POINTER (-2, -2) puts it under the pointer (a popup menu with its
+// upper-left corner there, a popup centred across it with its top 20
+// pixels above it); GFX_CENTRED (-3, -3), and any other negative
+// value, centres it on the main window (on the screen while the main window
+// is not shown).  A popup is always kept inside the screen.
+enum { GFX_AT_POINTER = -2, GFX_CENTRED = -3 };
 void gfxPostPopupMenu(GfxWidget menu, int x, int y);
+// Where the popup menu holding `item` (or the menu itself) was last posted,
+// on the screen; for a submenu's item, where its top menu was posted.
+void gfxMenuPosition(GfxWidget item, int* x, int* y);
 
 // A non-modal popup window with a vertical content column.
 GfxWidget gfxCreatePopup(const char* name, const char* title);
+// Places a popup (or any window) at a position as above, without showing it.
+void gfxPlacePopup(GfxWidget popup, int x, int y);
+// Places it, shows it and raises it.
+void gfxMapPopup(GfxWidget popup, int x, int y);
+// The screen position beside a widget, plus (dx, dy): GFX_BELOW its
+// lower-left corner, GFX_RIGHT its upper-right corner, GFX_OVER its own
+// upper-left corner.
+enum { GFX_BELOW = 0, GFX_RIGHT = 1, GFX_OVER = 2 };
+void gfxPositionBeside(GfxWidget anchor, int side, int dx, int dy, int* x, int* y);
+// Maps a popup beside a widget (kept inside the screen).
+void gfxMapPopupBeside(GfxWidget popup, GfxWidget anchor, int side, int dx, int dy);
+// A popup's upper-left corner on the screen, and its size as it will be
+// shown (its natural size while it has not been shown).
+void gfxPopupGeometry(GfxWidget popup, int* x, int* y, int* width, int* height);
+
+// A scrolled window `width` by `height` pixels whose children form a
+// vertical column.
+GfxWidget gfxCreateScrolledWindow(GfxWidget parent, const char* name, int width, int height);
+// The scroll steps of a scrolled window holding `rows` rows `spacing`
+// pixels apart: one arrow step scrolls by one row (its height plus the
+// spacing).  `horizontal` > 0 sets the horizontal step in pixels, -1 leaves
+// it.
+void gfxSetScrollIncrement(GfxWidget window, int rows, int spacing, int horizontal);
+// The vertical and horizontal arrow steps (tests).
+void gfxGetScrollIncrement(GfxWidget window, int* vertical, int* horizontal);
 using GfxCloseProc = void (*)(GfxWidget popup, void* data);
 void gfxSetPopupCloseProc(GfxWidget popup, GfxCloseProc proc, void* data);
 GfxWidget gfxCreateImage(GfxWidget parent, const char* image_path);
@@ -225,6 +283,19 @@ using GfxFinderProc = void (*)(const char* path, void* data);  // path null: can
 // The procedure runs before the call returns.
 void gfxPopupFinderTool(GfxWidget parent, int mode, const char* title, const char* start,
                         const char* filters, GfxFinderProc proc, void* data);
+// The same, the finder placed at a position as for popups (x, y).
+void gfxPopupFinderToolAt(GfxWidget parent, int mode, const char* title, const char* start, const char* filters,
+                          int x, int y, GfxFinderProc proc, void* data);
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+// The families of the system's fonts, sorted without regard to case and
+// without repeats, as a heap list freed with gfxFreeFontList.  Returns 0,
+// or -1 (count 0, list null) when the toolkit is not started or memory
+// runs out.
+int gfxGenerateFontList(char*** names, int* count);
+void gfxFreeFontList(char*** names, int count);
 
 // ---------------------------------------------------------------------------
 // Console widget

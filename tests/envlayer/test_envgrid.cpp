@@ -1,10 +1,12 @@
 // Environment values at start and the grid commands of the active viewport.
+#include <QCursor>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -13,6 +15,9 @@
 #include "ui/envgrid.h"
 
 using namespace envlayer;
+
+// The system font library keeps a cache for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 namespace {
 
@@ -172,6 +177,18 @@ TEST_F(EnvGrid, DialogShowsTheRecordAndOkRefusesABadPitch) {
     EXPECT_DOUBLE_EQ(g.origin_x, 7.0);
     // The dialog is gone once the command ends.
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "grid_dialog");
+}
+
+TEST_F(EnvGrid, DialogOpensAtThePointer) {
+    const QPoint pointer(500, 400);
+    QCursor::setPos(pointer);
+    QRect shown;
+    with_dialog([&shown](QWidget* dlg) {
+        shown = dlg->geometry();
+        child<QPushButton>(dlg, "cancel")->click();
+    });
+    EXPECT_TRUE(shown.contains(pointer));
+    EXPECT_LE(std::abs(shown.center().x() - pointer.x()), 3);  // centred across the pointer
 }
 
 TEST_F(EnvGrid, DialogCancelAndCloseChangeNothing) {

@@ -1,4 +1,5 @@
 // The layer tool and the palette files.
+#include <QCursor>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "ui/display.h"
 #include "ui/layertool.h"
 
 using namespace envlayer;
@@ -132,6 +134,30 @@ TEST_F(LayerTool, ToolHasItsTabsAndButtons) {
     uint32_t c1 = display_colour(1);
     EXPECT_EQ(child<QSlider>("red")->value(), static_cast<int>(c1 & 0xFF));
     EXPECT_EQ(child<QSpinBox>("blue_field")->value(), static_cast<int>((c1 >> 16) & 0xFF));
+}
+
+TEST_F(LayerTool, ToolOpensAtThePointer) {
+    QPoint last;
+    for (QPoint pointer : {QPoint(300, 250), QPoint(700, 600)}) {
+        popup->hide();
+        QCursor::setPos(pointer);
+        ep_layertool(nullptr, ':');
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_TRUE(popup->geometry().contains(pointer)) << pointer.x();
+        EXPECT_NE(popup->pos(), last);
+        last = popup->pos();
+    }
+}
+
+TEST_F(LayerTool, NewDisplayStartsFromTheDefaultTable) {
+    layer_tool_set_rgb(1, 2, 3);
+    layer_tool_click_cell(0, 4, 1);
+    layer_tool_set_rgb(9, 8, 7);
+    ASSERT_NE(display_colours_read(), display_colours_reset());
+    create_display();
+    EXPECT_EQ(display_colours_read(), display_colours_reset());
+    // The tool shows the fresh colours too.
+    EXPECT_EQ(child<QSlider>("red")->value(), static_cast<int>(display_colour(layer_tool_state()->selected) & 0xFF));
 }
 
 TEST_F(LayerTool, ActiveTabTakesEffectAtOnceAndCancelRestoresIt) {

@@ -3,7 +3,10 @@
 // remembered values and browser-only commands.
 #include "fixture.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
@@ -11,6 +14,7 @@
 #include <QRadioButton>
 #include <QSettings>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cmdproc/context.h"
@@ -18,6 +22,9 @@
 #include "ui/pickers.h"
 
 using namespace mdtest;
+
+// The system font library keeps a cache for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 namespace {
 
@@ -413,6 +420,73 @@ TEST_F(DialogTest, AttributeRowTakesThePickersText) {
         press(top, "Execute");
     }});
     EXPECT_EQ(got, "1=[Service|cooling water|^|Size|40|^]");
+}
+
+// The upper-left corner of a window of the given size centred on the main
+// window (on the screen while the main window is hidden).
+QPoint centred(QSize size) {
+    QWidget* main = gfxQWidget(gfxToplevel());
+    const QRect ref = main && main->isVisible() ? main->frameGeometry()
+                                                 : QGuiApplication::primaryScreen()->availableGeometry();
+    return ref.center() - QPoint(size.width() / 2, size.height() / 2);
+}
+
+TEST_F(DialogTest, DialogsAndPickersOpenWhereTheyArePlaced) {
+    // Opened by '@', the dialog is centred; reopened on a refused value it
+    // comes up at the pointer.
+    ModifierNode* tree = open("drawline");
+    QWidget* top = popup(tree);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->pos(), centred(top->size()));
+    top->hide();
+    QCursor::setPos(420, 330);
+    modifier_dialog_show("Draw", "Line", "drawline", tree, find_modifier_by_id(tree, 1));
+    EXPECT_EQ(top->pos(), QPoint(420 - top->width() / 2, 310));
+
+    // The sub-level opens 20 pixels left of its icon, centred on it in height.
+    QWidget* second = row(top, "Style")->findChild<QWidget*>("second");
+    ASSERT_NE(second, nullptr);
+    click(row(top, "Style"), "second");
+    QWidget* sub = popup(find_modifier_by_id(tree, 11));
+    ASSERT_TRUE(sub && sub->isVisible());
+    const QPoint icon = second->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(sub->pos(), QPoint(icon.x() - 20, icon.y() - sub->height() / 2));
+
+    // A picker opens under its icon.
+    QWidget* picker = row(top, "Font")->findChild<QWidget*>("picker");
+    ASSERT_NE(picker, nullptr);
+    click(row(top, "Font"), "picker");
+    QWidget* fonts = visible_window("font_popup");
+    ASSERT_NE(fonts, nullptr);
+    // (pushed left when it would pass the screen's right edge)
+    const QPoint below = picker->mapToGlobal(QPoint(0, picker->height()));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(fonts->pos(), QPoint(std::min(below.x(), screen.right() + 1 - fonts->width()), below.y()));
+    fonts->hide();
+    press(top, "Cancel");
+    drain();
+}
+
+TEST_F(DialogTest, FontMenuOffersTheSystemFonts) {
+    write_file(dir / "drawarc", "modifier name=family type=string id=1 widget=textfont\n");
+    ModifierNode* tree = open("drawarc", "Draw", "Arc");
+    QWidget* top = popup(tree);
+    ASSERT_NE(top, nullptr);
+    auto* button = row(top, "Family")->findChild<QPushButton*>("font");
+    ASSERT_NE(button, nullptr);
+    char** names = nullptr;
+    int count = 0;
+    ASSERT_EQ(gfxGenerateFontList(&names, &count), 0);
+    QStringList expected;
+    for (int i = 0; i < count; ++i) expected << names[i];
+    gfxFreeFontList(&names, count);
+    QStringList offered;
+    for (QAction* a : button->menu()->actions()) offered << a->text();
+    EXPECT_EQ(offered, expected);
+    if (offered.isEmpty()) GTEST_SKIP() << "no fonts on this system";
+    button->menu()->actions().back()->trigger();
+    press(top, "Execute");
+    EXPECT_EQ(drain(), "<33><1><4>" + expected.back().toStdString() + "<4> :");
 }
 
 TEST(FinderRules, StartFolderAndFilters) {

@@ -3,16 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QFontDatabase>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/lumwin/lumwin.h"
 #include "platform/lumwin/lumwin_qt.h"
+
+// The system font library keeps a cache for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 namespace {
 
@@ -65,6 +78,12 @@ TEST_F(LumwinTest, TextAndFinderQuestionsCancelWithoutAnswer) {
     gfxQueueTestAnswer("/tmp/x.vzd");
     gfxPopupFinderTool(nullptr, 1, "Open", "", "*.vzd", proc, &got);
     EXPECT_EQ(got, "/tmp/x.vzd");
+    // The placed finder answers the same way.
+    gfxQueueTestAnswer("/tmp/y.sym");
+    gfxPopupFinderToolAt(nullptr, 1, "Open", "", "*.sym", 300, 40, proc, &got);
+    EXPECT_EQ(got, "/tmp/y.sym");
+    gfxPopupFinderToolAt(nullptr, 3, "Folder", "", nullptr, GFX_CENTRED, GFX_CENTRED, proc, &got);
+    EXPECT_EQ(got, "<null>");
 }
 
 TEST_F(LumwinTest, SettingsStoreKeepsIntegersAndTextsByKey) {
@@ -216,6 +235,206 @@ TEST_F(LumwinTest, TimeoutsFireOnceAndCanBeRemoved) {
     }
     gfxFlushInput();
     EXPECT_EQ(fired, 1);
+}
+
+// A popup with a content of a known size.
+GfxWidget sized_popup(const char* name) {
+    GfxWidget p = gfxCreatePopup(name, name);
+    gfxCreateStub(p, 120, 60, 0);
+    return p;
+}
+
+TEST_F(LumwinTest, PopupsLandWhereTheCallerPlacesThem) {
+    GfxWidget top = gfxToplevel();
+    gfxQWidget(top)->setGeometry(40, 30, 500, 400);
+    gfxMapToplevel(0);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(300, 250);
+
+    GfxWidget p = sized_popup("placed");
+    int x = 0, y = 0, w = 0, h = 0;
+    gfxPopupGeometry(p, nullptr, nullptr, &w, &h);
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    const QPoint main_centre = gfxQWidget(top)->frameGeometry().center();
+    struct Case {
+        int x, y;
+        QPoint expected;
+        const char* what;
+    } cases[] = {
+        {100, 120, QPoint(100, 120), "screen position"},
+        {GFX_AT_POINTER, GFX_AT_POINTER, QPoint(300 - w / 2, 250 - 20), "at the pointer"},
+        {GFX_CENTRED, GFX_CENTRED, main_centre - QPoint(w / 2, h / 2), "centred on the main window"},
+        {-1, -1, main_centre - QPoint(w / 2, h / 2), "other codes centre"},
+        {100000, 100000, QPoint(screen.right() + 1 - w, screen.bottom() + 1 - h), "kept inside the screen"},
+    };
+    for (const Case& c : cases) {
+        gfxMapPopup(p, c.x, c.y);
+        EXPECT_EQ(gfxQWidget(p)->pos(), c.expected) << c.what;
+        EXPECT_TRUE(gfxIsMapped(p)) << c.what;
+        gfxUnmapWidget(p);
+    }
+    // Near the screen's edge the pointer placement stays inside too.
+    QCursor::setPos(screen.left(), screen.top());
+    gfxMapPopup(p, GFX_AT_POINTER, GFX_AT_POINTER);
+    EXPECT_EQ(gfxQWidget(p)->pos(), screen.topLeft());
+
+    // Beside a widget: under it, to its right, over it, plus an offset.
+    GfxWidget anchor = gfxCreatePopup("anchor", "anchor");
+    GfxWidget icon = gfxCreateStub(anchor, 30, 20, 0);
+    gfxMapPopup(anchor, 200, 100);
+    gfxFlushInput();
+    int ax = 0, ay = 0;
+    gfxWidgetToScreen(icon, 0, 0, &ax, &ay);
+    gfxPositionBeside(icon, GFX_BELOW, 0, 0, &x, &y);
+    EXPECT_EQ(QPoint(x, y), QPoint(ax, ay + 20));
+    gfxPositionBeside(icon, GFX_RIGHT, 0, 0, &x, &y);
+    EXPECT_EQ(QPoint(x, y), QPoint(ax + 30, ay));
+    gfxPositionBeside(icon, GFX_OVER, -20, -5, &x, &y);
+    EXPECT_EQ(QPoint(x, y), QPoint(ax - 20, ay - 5));
+    gfxMapPopupBeside(p, icon, GFX_BELOW, 0, 0);
+    EXPECT_EQ(gfxQWidget(p)->pos(), QPoint(ax, ay + 20));
+    gfxDestroyWidget(anchor);
+    gfxDestroyWidget(p);
+    gfxFlushInput();
+}
+
+TEST_F(LumwinTest, PlacedFinderOpensAtItsPosition) {
+    // Outside test mode the finder is a real dialog: look at it, then cancel.
+    gfxSetTestMode(0);
+    static QPoint seen;
+    seen = QPoint(-1, -1);
+    QTimer::singleShot(0, [] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg) return;
+        seen = dlg->pos();
+        dlg->close();
+    });
+    std::string got = "unset";
+    gfxPopupFinderToolAt(nullptr, 1, "Symbol", nullptr, "*.sym", 40, 30,
+                         [](const char* path, void* data) { *static_cast<std::string*>(data) = path ? path : "<null>"; },
+                         &got);
+    gfxSetTestMode(1);
+    EXPECT_EQ(seen, QPoint(40, 30));
+    EXPECT_EQ(got, "<null>");
+}
+
+TEST_F(LumwinTest, PopupMenuFormBuildsSubmenusWhoseEntriesRunTheirCodes) {
+    const GfxMenuEntry entries[] = {
+        {nullptr, "Finish", 102}, {nullptr, "-", 0},  {"Lock", "X", 20},    {"Lock", "Y", 21},
+        {nullptr, "Generate", 23}, {"Filter", "All", 38}, {"Filter", "-", 0}, {"Filter", "Line", 40},
+        {"Lock", "Off", 22},
+    };
+    static std::vector<int> codes;
+    codes.clear();
+    GfxWidget menu = gfxCreatePopupMenuForm("form", entries, static_cast<int>(std::size(entries)),
+                                            [](GfxWidget, void* data) {
+                                                codes.push_back(static_cast<int>(reinterpret_cast<intptr_t>(data)));
+                                            });
+    // The menu itself holds its own entries; each submenu stands where its
+    // first entry does and gathers its entries wherever they are listed.
+    ASSERT_EQ(gfxMenuItemCount(menu), 2);
+    QStringList shown;
+    for (QAction* a : static_cast<QMenu*>(gfxQWidget(menu))->actions())
+        shown << (a->isSeparator() ? "-" : a->menu() ? ">" + a->text() : a->text());
+    EXPECT_EQ(shown.join(","), "Finish,-,>Lock,Generate,>Filter");
+    GfxWidget lock = gfxMenuSubmenu(menu, "Lock");
+    ASSERT_NE(lock, nullptr);
+    ASSERT_EQ(gfxMenuItemCount(lock), 3);
+    EXPECT_STREQ(gfxMenuItemText(gfxMenuItem(lock, 2)), "Off");
+    EXPECT_EQ(gfxMenuSubmenu(menu, "Nothing"), nullptr);
+    EXPECT_EQ(gfxFindMenuItem(menu, "Lock", "Line"), nullptr);
+
+    gfxActivateMenuItem(gfxFindMenuItem(menu, "Lock", "Y"));
+    gfxActivateMenuItem(gfxFindMenuItem(menu, "Filter", "Line"));
+    gfxActivateMenuItem(gfxFindMenuItem(menu, nullptr, "Finish"));
+    EXPECT_EQ(codes, (std::vector<int>{21, 40, 102}));
+
+    // Posted at the pointer, the menu opens there, and its items (also a
+    // submenu's) report where it was posted.
+    QCursor::setPos(150, 120);
+    gfxPostPopupMenu(menu, GFX_AT_POINTER, GFX_AT_POINTER);
+    EXPECT_EQ(gfxQWidget(menu)->pos(), QPoint(150, 120));
+    int x = 0, y = 0;
+    gfxMenuPosition(gfxFindMenuItem(menu, "Lock", "X"), &x, &y);
+    EXPECT_EQ(QPoint(x, y), QPoint(150, 120));
+    gfxUnmapWidget(menu);
+    gfxPostPopupMenu(menu, 60, 70);
+    gfxMenuPosition(gfxFindMenuItem(menu, nullptr, "Generate"), &x, &y);
+    EXPECT_EQ(QPoint(x, y), QPoint(60, 70));
+    gfxUnmapWidget(menu);
+}
+
+TEST_F(LumwinTest, ReturnOnlyProcedureIgnoresLeavingTheField) {
+    GfxWidget form = gfxCreatePopup("fields", "Fields");
+    static std::string calls;
+    calls.clear();
+    GfxWidget field = gfxCreateTextField(form, "x", "", 8, [](GfxWidget, void*) { calls += "changed;"; }, nullptr);
+    static int tag = 7;
+    gfxSetFieldReturnProc(field, [](GfxWidget, void* data) { calls += "return" + std::to_string(*static_cast<int*>(data)) + ";"; }, &tag);
+    auto* edit = qobject_cast<QLineEdit*>(gfxQWidget(field));
+    ASSERT_NE(edit, nullptr);
+    gfxMapPopup(form, 10, 10);
+    edit->setFocus();
+    edit->setText("3");
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(edit, &press);
+    EXPECT_EQ(calls, "return7;changed;");
+
+    calls.clear();
+    edit->setText("4");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+    EXPECT_EQ(calls, "changed;");  // leaving runs the change procedure only
+
+    // Removing the procedure leaves Return to the change procedure.
+    calls.clear();
+    gfxSetFieldReturnProc(field, nullptr, nullptr);
+    QApplication::sendEvent(edit, &press);
+    EXPECT_EQ(calls, "changed;");
+    gfxDestroyWidget(form);
+}
+
+TEST_F(LumwinTest, ScrollIncrementIsOneRowWithItsSpacing) {
+    GfxWidget popup = gfxCreatePopup("scrolled", "Scrolled");
+    GfxWidget window = gfxCreateScrolledWindow(popup, "rows", 200, 120);
+    GfxWidget column = gfxCreateColumn(window, "column", 0, 0, 5);
+    for (int i = 0; i < 20; ++i) gfxCreateStub(column, 150, 20, 0);
+    EXPECT_EQ(gfxQWidget(column)->parentWidget()->parentWidget(),
+              static_cast<QScrollArea*>(gfxQWidget(window))->viewport());
+    int v = 0, h = 0;
+    gfxGetScrollIncrement(window, nullptr, &h);
+    const int h_before = h;
+    gfxSetScrollIncrement(window, 20, 5, -1);
+    gfxGetScrollIncrement(window, &v, &h);
+    EXPECT_EQ(v, 25);
+    EXPECT_EQ(h, h_before);  // -1 leaves the horizontal step
+    gfxSetScrollIncrement(window, 20, 5, 12);
+    gfxGetScrollIncrement(window, &v, &h);
+    EXPECT_EQ(h, 12);
+    // No rows, or no scrolled window: nothing changes and nothing breaks.
+    gfxSetScrollIncrement(window, 0, 5, -1);
+    gfxGetScrollIncrement(window, &v, nullptr);
+    EXPECT_EQ(v, 25);
+    gfxSetScrollIncrement(column, 20, 5, 3);
+    gfxDestroyWidget(popup);
+}
+
+TEST_F(LumwinTest, FontListIsSortedWithoutRepeats) {
+    char** names = nullptr;
+    int count = -1;
+    ASSERT_EQ(gfxGenerateFontList(&names, &count), 0);
+    for (int i = 1; i < count; ++i)
+        EXPECT_LT(QString::compare(names[i - 1], names[i], Qt::CaseInsensitive), 0) << names[i];
+    QStringList families = QFontDatabase::families();
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(families.contains(QString(names[i]))) << names[i];
+    if (!families.isEmpty()) {
+        EXPECT_GT(count, 0);
+    }
+    gfxFreeFontList(&names, count);
+    EXPECT_EQ(names, nullptr);
+    EXPECT_EQ(gfxGenerateFontList(nullptr, &count), -1);
 }
 
 }  // namespace

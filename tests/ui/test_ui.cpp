@@ -33,6 +33,9 @@
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
 
+// The system font library keeps a cache for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 
 // Everything queued, as text (key codes as "<k n>", locations as "<loc ...>").
