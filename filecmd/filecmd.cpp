@@ -254,23 +254,7 @@ void add_highlight(int entity) {
 // ---------------------------------------------------------------- sheet and size class
 
 int create_sheet_view(const ViewportData* record) {
-    if (!record || !drawing_context) return 2;
-    ViewportData v = *record;
-    std::memset(v.name, 0, sizeof v.name);
-    std::strcpy(v.name, "SHEET");
-    if (!dbNewViewport(drawing_context, &v, 1.0, 0)) return 2;
-    if (GfxDisplay d = disp()) {
-        GfxViewDefinition def;
-        def.sheet_x = v.sheet_x;
-        def.sheet_y = v.sheet_y;
-        def.width = v.width;
-        def.height = v.height;
-        def.origin_x = v.origin_x;
-        def.origin_y = v.origin_y;
-        def.scale = 1.0;
-        def.shown = v.shown;
-        gfxSetViewDefinition(d, 0, def);
-    }
+    if (!new_sheet_viewport(record)) return 2;
     active_viewport = 0;
     set_size_class(size_class);
     status_update();
@@ -386,20 +370,7 @@ int load_drawing_file(const char* path) {
         status_update();
     }
     // The sheet's view definition follows the loaded sheet record.
-    if (ViewportData* v = dbViewport(d, 0)) {
-        if (GfxDisplay dp = disp()) {
-            GfxViewDefinition def;
-            def.sheet_x = v->sheet_x;
-            def.sheet_y = v->sheet_y;
-            def.width = v->width;
-            def.height = v->height;
-            def.origin_x = v->origin_x;
-            def.origin_y = v->origin_y;
-            def.scale = 1.0;
-            def.shown = v->shown;
-            gfxSetViewDefinition(dp, 0, def);
-        }
-    }
+    if (ViewportData* v = dbViewport(d, 0)) define_sheet_view(*v);
     reset_layer_mask();
     if (GfxDisplay dp = disp()) {
         gfxUpdateExtents(dp);

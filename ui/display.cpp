@@ -74,21 +74,7 @@ void expose_callback(GfxDisplay, int window, void*) { display_redrawn(window); }
 
 int make_sheet_view(const ViewportData* rec) {
     if (create_sheet_view_hook) return create_sheet_view_hook(rec);
-    ViewportData v = *rec;
-    std::memset(v.name, 0, sizeof v.name);
-    std::strcpy(v.name, "SHEET");
-    if (!dbNewViewport(drawing_context, &v, 1.0, 0)) return 0;
-    GfxViewDefinition def;
-    def.sheet_x = v.sheet_x;
-    def.sheet_y = v.sheet_y;
-    def.width = v.width;
-    def.height = v.height;
-    def.origin_x = v.origin_x;
-    def.origin_y = v.origin_y;
-    def.scale = 1.0;
-    def.shown = v.shown;
-    gfxSetViewDefinition(disp(), 0, def);
-    return 1;
+    return new_sheet_viewport(rec);
 }
 
 bool read_grid(int viewport, ViewportGrid* g) {
@@ -470,4 +456,29 @@ void status_values(StatusValues* v) {
 
 void plot_redraw(void* painter, int width, int height, void*) {
     if (disp() && painter) lumview_render(disp(), 0, *static_cast<QPainter*>(painter), width, height);
+}
+
+void define_sheet_view(const ViewportData& v) {
+    GfxDisplay d = disp();
+    if (!d) return;
+    GfxViewDefinition def;
+    def.sheet_x = v.sheet_x;
+    def.sheet_y = v.sheet_y;
+    def.width = v.width;
+    def.height = v.height;
+    def.origin_x = v.origin_x;
+    def.origin_y = v.origin_y;
+    def.scale = 1.0;
+    def.shown = v.shown;
+    gfxSetViewDefinition(d, 0, def);
+}
+
+int new_sheet_viewport(const ViewportData* record) {
+    if (!record || !drawing_context) return 0;
+    ViewportData v = *record;
+    std::memset(v.name, 0, sizeof v.name);
+    std::strcpy(v.name, "SHEET");
+    if (!dbNewViewport(drawing_context, &v, 1.0, 0)) return 0;
+    define_sheet_view(v);
+    return 1;
 }

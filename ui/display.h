@@ -58,6 +58,11 @@ extern void (*idents_drag_hook)(int window, int x, int y);   // button-1 motion 
 extern void (*dynamics_update_hook)(int x, int y);           // pointer motion in window 0
 // Names the sheet "SHEET" and creates viewport 0 with scale 1; 0 on failure.
 extern int (*create_sheet_view_hook)(const ViewportData* record);
+// The sheet as viewport 0: named "SHEET", made with scale 1 and shown on the
+// display. 1 on success, 0 when the database refuses it.
+int new_sheet_viewport(const ViewportData* record);
+// Gives the display the view of the sheet record (view 0, scale 1).
+void define_sheet_view(const ViewportData& v);
 // The part-status word of the drawing (bit 0 frames, 1 symbols, 7 dots).
 extern unsigned part_status;
 // Button-2 release: the gesture from the press point to the release point.
