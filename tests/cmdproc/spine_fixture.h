@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,16 +23,6 @@ namespace spine {
 inline std::string& console_text() {
     static std::string text;
     return text;
-}
-
-inline void write_file(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream f(p, std::ios::binary);
-    f << text;
-}
-
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 // The catalogue text of kelda_msg n with one optional text argument.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,16 +33,6 @@ namespace fctest {
 inline std::string& console_text() {
     static std::string text;
     return text;
-}
-
-inline void write_file(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream f(p, std::ios::binary);
-    f << text;
-}
-
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 // The catalogue text of a message, formatted as the commands print it.

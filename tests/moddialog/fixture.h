@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -34,11 +36,6 @@
 #include "ui/moddialog.h"
 
 namespace mdtest {
-
-inline void write_file(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream f(p, std::ios::binary);
-    f << text;
-}
 
 // Everything queued, as text: key codes as "<n>", characters as themselves.
 inline std::string drain() {
