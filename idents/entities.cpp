@@ -9,6 +9,7 @@
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
 #include "idents/idents_internal.h"
+#include "idents/snaps.h"
 
 using namespace idents_detail;
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int kFirstOrdinaryEntity = 1025;
 
-enum { SEL_NONE = 0, SEL_PWINDOW = 1, SEL_WINDOW = 2 };
+enum { SEL_NONE = 0, SEL_PWINDOW = 1, SEL_WINDOW = 2, SEL_CHAIN = 3 };
 enum { PICK_PLAIN = 0, PICK_PROPOGATE = 1, PICK_ROOT = 2 };
 
 struct EntityRun {
@@ -355,6 +356,17 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt
                     e = parent;
                 }
             }
+            if (run.selection_state == SEL_CHAIN) {
+                int16_t* chain = nullptr;
+                const int ev = dbEntityViewport(drawing_context, e);
+                Point2 pick{x, y};
+                if (ev != run.viewport && ev >= 0)
+                    dbViewToView(drawing_context, x, y, run.viewport, ev, &pick.x, &pick.y);
+                const int n = trace_chain(e, pick, &chain, ev);
+                add_entities(chain, n, result, flags, maximum);
+                std::free(chain);
+                continue;
+            }
             const int16_t id = static_cast<int16_t>(e);
             const int before = result->count;
             add_entities(&id, 1, result, flags, maximum);
@@ -373,9 +385,13 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt
                 show_snap_mode(0);
                 break;
             case KW_CHAIN:
-                // Chains are traced by the entity locators, which are not
-                // available yet: the word is refused like one under 0x100.
-                refuse_word();
+                if (flags & 0x100) {
+                    refuse_word();
+                    break;
+                }
+                cancel_pick_window(run);
+                run.selection_state = SEL_CHAIN;
+                show_snap_mode(code);
                 break;
             case KW_WINDOW:
             case KW_PWINDOW:

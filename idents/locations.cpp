@@ -2,11 +2,13 @@
 // bands, the dragged ghost and the recording of the locations.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
 #include "idents/idents_internal.h"
+#include "idents/snaps.h"
 
 using namespace idents_detail;
 
@@ -30,6 +32,13 @@ struct LocationRun {
     int turn = 0;
     std::vector<int> drawn;       // temporary item of each location
     bool close_pending = false;
+    int intof_first = 0;          // the first entity of Intof, drawn highlighted
+    Point2 intof_pick{};          //   and its pick, in its own viewport
+
+    void forget_intof() {
+        if (intof_first) redraw(intof_first, 1);
+        intof_first = 0;
+    }
 
     void restart_band(Point2 p) {
         double sx = 0, sy = 0;
@@ -116,6 +125,140 @@ struct LocationRun {
     }
 };
 
+// What a pick under a snap gave.
+enum : int {
+    SNAP_NONE = 0,          // nothing (the bell has sounded, or Intof waits)
+    SNAP_LOCATION = 1,      // x, y hold the snapped location
+    SNAP_POINTS_ADDED = 2,  // Generate, Chain or Boundary added their points
+    SNAP_FILLED = 3,        // ... and the result is full
+};
+
+Point2 into_view(Point2 p, int from, int to) {
+    if (from != to && from >= 0 && to >= 0) dbViewToView(drawing_context, p.x, p.y, from, to, &p.x, &p.y);
+    return p;
+}
+
+int snap_kind(int code) {
+    switch (code) {
+        case KW_END: case KW_VERTEX: return SNAP_END;
+        case KW_ORIGIN: return SNAP_ORIGIN;
+        case KW_NEAR: return SNAP_NEAR;
+        case KW_MID: return SNAP_MID;
+        default: return 0;
+    }
+}
+
+int apply_snap(LocationRun& run, double* x, double* y) {
+    const Point2 at{*x, *y};
+    const int v = run.viewport;
+    if (const int kind = snap_kind(run.snap)) {
+        const int e = entity_at(at.x, at.y, v, -1, 1);
+        if (!e) {
+            bell();
+            return SNAP_NONE;
+        }
+        const int ev = dbEntityViewport(drawing_context, e);
+        Point2 out[2];
+        double par = 0;
+        if (!entity_snap_point(e, kind, into_view(at, v, ev), out, &par)) {
+            bell();
+            return SNAP_NONE;
+        }
+        const Point2 p = into_view(out[0], ev, v);
+        *x = p.x;
+        *y = p.y;
+        return SNAP_LOCATION;
+    }
+    if (run.snap == KW_INTOF) {
+        const int e = entity_at(at.x, at.y, v, -1, 1);
+        if (!e) {
+            bell();
+            return SNAP_NONE;
+        }
+        const int ev = dbEntityViewport(drawing_context, e);
+        if (!run.intof_first) {
+            run.intof_first = e;
+            run.intof_pick = into_view(at, v, ev);
+            redraw(e, 2);
+            return SNAP_NONE;
+        }
+        const int first = run.intof_first;
+        const Point2 first_pick = run.intof_pick;
+        run.forget_intof();
+        Point2 p;
+        double pars[2];
+        if (dbEntityViewport(drawing_context, first) != ev ||
+            !intersection_snap(first, e, first_pick, into_view(at, v, ev), &p, pars)) {
+            bell();
+            return SNAP_NONE;
+        }
+        p = into_view(p, ev, v);
+        *x = p.x;
+        *y = p.y;
+        return SNAP_LOCATION;
+    }
+    if (run.snap == KW_INTOF1) {
+        const int e1 = entity_at(at.x, at.y, v, -1, 1);
+        if (!e1) {
+            bell();
+            return SNAP_NONE;
+        }
+        // Highlighted for the moment of the second look-up, which passes
+        // over highlighted entities.
+        const int16_t first = static_cast<int16_t>(e1);
+        const bool was_highlighted = is_highlighted(e1);
+        if (!was_highlighted) highlight_entities(&first, 1, 0);
+        const int e2 = entity_at(at.x, at.y, v, -1, 0);
+        if (!was_highlighted) unhighlight_entities(&first, 1);
+        if (!e2 || e2 == e1) {
+            bell();
+            return SNAP_NONE;
+        }
+        const int ev = dbEntityViewport(drawing_context, e2);
+        const Point2 pick = into_view(at, v, ev);
+        Point2 p;
+        double pars[2];
+        if (!intersection_snap(e2, e1, pick, pick, &p, pars)) {
+            bell();
+            return SNAP_LOCATION;   // the pick itself
+        }
+        p = into_view(p, ev, v);
+        *x = p.x;
+        *y = p.y;
+        return SNAP_LOCATION;
+    }
+    // Generate, Chain and Boundary.
+    Point2* pts = nullptr;
+    int n = 0;
+    if (run.snap == KW_BOUNDARY) {
+        n = trace_boundary(into_view(at, v, active_viewport), run.maximum, &pts);
+        if (n > 0 && v != active_viewport)
+            for (int i = 0; i < n; ++i) pts[i] = into_view(pts[i], active_viewport, v);
+    } else {
+        const int e = entity_at(at.x, at.y, v, -1, 0);
+        if (!e) {
+            bell();
+            return SNAP_NONE;
+        }
+        const Point2 ref = into_view(at, v, dbEntityViewport(drawing_context, e));
+        n = run.snap == KW_GENERATE ? entity_points(e, ref, run.maximum, v, &pts)
+                                    : chain_points(e, ref, run.maximum, v, &pts);
+    }
+    if (n <= 0) {
+        std::free(pts);
+        bell();
+        return SNAP_NONE;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (run.add(pts[i])) {
+            std::free(pts);
+            return SNAP_FILLED;
+        }
+    }
+    std::free(pts);
+    return SNAP_POINTS_ADDED;
+}
+
 void finish(LocationRun& run, char end, bool record) {
     IdentsResult* r = run.result;
     idents_mode = 0;
@@ -123,6 +266,7 @@ void finish(LocationRun& run, char end, bool record) {
     GfxDisplay d = display();
     if (!(run.flags & 0x200)) gfxClearTmpGroup(d, 1);
     gfxClearTmpGroup(d, 3);
+    run.forget_intof();
     const int recorded = r->count;
     if ((run.flags & 0x40) && r->count >= 1) {
         ensure_room(r, 128, true, false, run.flags & (0x400 | 0x20000));
@@ -198,9 +342,13 @@ IdentsResult* identify_locations(int viewport, int maximum, int flags, int promp
         }
         if (code == IDENTS_LOCATION) {
             if (run.snap) {
-                // Snapping to entities is not available yet: the pick gives the bell.
-                bell();
-                continue;
+                const int snapped = apply_snap(run, &x, &y);
+                if (snapped == SNAP_NONE) continue;
+                if (snapped == SNAP_FILLED) {
+                    finish(run, ':', true);
+                    return result;
+                }
+                if (snapped == SNAP_POINTS_ADDED) continue;
             }
             if (run.lock == KW_ORTHLOCK && result->count >= 1) {
                 if (std::fabs(x - s.last.x) <= std::fabs(y - s.last.y)) x = s.last.x;
@@ -245,16 +393,23 @@ IdentsResult* identify_locations(int viewport, int maximum, int flags, int promp
                 run.lock = run.lock_pending = 0;
                 [[fallthrough]];
             case KW_FREEDIG:
+                run.forget_intof();
                 run.snap = 0;
                 show_snap_mode(0);
                 break;
+            case KW_GENERATE: case KW_CHAIN: case KW_BOUNDARY:
+                if (flags & 4) {
+                    bell();
+                    s.mode_bits &= ~8;
+                    set_idents_cursor(1);
+                    break;
+                }
+                [[fallthrough]];
             case KW_END: case KW_ORIGIN: case KW_VERTEX: case KW_NEAR: case KW_MID: case KW_INTOF:
-            case KW_INTOF1: case KW_GENERATE: case KW_CHAIN: case KW_BOUNDARY:
-                // The entity snaps come with the entity locators; until then
-                // the word is refused and no snap is in force.
-                bell();
-                s.mode_bits &= ~8;
-                set_idents_cursor(1);
+            case KW_INTOF1:
+                run.forget_intof();
+                run.snap = code;
+                show_snap_mode(code);
                 break;
             case KW_ORTHLOCK: run.lock = KW_ORTHLOCK; run.lock_pending = 0; break;
             case KW_LOCKX: case KW_LOCKY: run.lock_pending = code; break;

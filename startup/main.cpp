@@ -14,6 +14,7 @@
 #include "cmdproc/modifiers.h"
 #include "cmdproc/runner.h"
 #include "draw/draw.h"
+#include "edit/edit.h"
 #include "filecmd/filecmd.h"
 #include "geometry/regen.h"
 #include "macro/kmac.h"
@@ -70,6 +71,7 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
     ui_install_hooks();
     ui_register_commands();
     draw_register_commands();
+    edit_register_commands();
     kmac_install_hooks();
     regen_install();
     ui_hooks().kmac_stop = [] { kmac::kmac_stop(); };

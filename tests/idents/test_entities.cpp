@@ -369,12 +369,12 @@ TEST_F(EntityTest, NetworksLeaveOutNetlinesThatLeaveTheChosenSet) {
 
 namespace {
 
-TEST_F(EntityTest, ChainAndNetworkGiveTheBellUntilAvailable) {
-    type("chain network ");
+TEST_F(EntityTest, NetworkGivesTheBellUntilAvailable) {
+    type("network ");
     click(15, 10);
     type(":");
     EXPECT_EQ(ids_of(entities()), (std::vector<int>{a}));   // the pick is a plain one
-    EXPECT_EQ(bells(), 2);
+    EXPECT_EQ(bells(), 1);
 }
 
 }  // namespace

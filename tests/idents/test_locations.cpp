@@ -192,15 +192,14 @@ TEST_F(LocationTest, ResetDropsArrayLocationsOfAnAbandonedIdentification) {
     expect_points(r, {{9, 9}}, "next identification");
 }
 
-TEST_F(LocationTest, SnapWordsGiveTheBellUntilEntitySnapsExist) {
-    line(0, 0, 100, 0);
+TEST_F(LocationTest, SnapOnAnEntityWithoutGeometryGivesTheBell) {
+    line(0, 0, 100, 0);   // a display element only: no coordinate records
     type("end ");
     click(98, 0);
     type(":");
     IdentsResult* r = identify_locations(0, 100, 0, -1, nullptr, nullptr);
     EXPECT_EQ(bells(), 1);
-    // The word leaves no snap in force: the pick is a free location.
-    expect_points(r, {{98, 0}}, "end");
+    expect_points(r, {}, "end");
 }
 
 TEST_F(LocationTest, KindWordPromptAndUnmappedPrompt) {

@@ -1,0 +1,34 @@
+// Trim, extend and break: triment moves the nearer end of curves to a
+// crossing, a picked point or a given length; brkent splits curves in two at
+// a crossing or a picked point. The curve objects and curve parameters they
+// share with the snaps (entity_to_curve, segment_to_curve, param_position)
+// live with the entity locators in idents/snaps.h.
+#pragma once
+
+#include "idents/snaps.h"
+#include "platform/lumdb/records.h"
+
+struct ValueNode;
+
+// Binds the handlers of this folder in the command table.
+void edit_register_commands();
+
+// Command handlers; any final character but ':' ends them with code 8.
+void triment(ValueNode* values, char terminator);
+void brkent(ValueNode* values, char terminator);
+
+// Moves the end of e nearer `pick` to `new_end` (strings, arcs, ellipses,
+// lines) or to curve parameter `parameter` (splines, B-splines, Beziers).
+// Erases e, stacks undo kind 2, changes it, regenerates and draws it.
+void trim_entity_end(int e, Point2 pick, Point2 new_end, double parameter);
+
+// Splits e at `point` (parameter `parameter` on arcs, ellipses, lines and
+// the spline kinds). Returns the new second part, or 0 when the point is
+// not on the entity or the part cannot be made; e is then left as it was.
+// With `undo` the change of e and the new part are stacked.
+int break_entity_at(int e, Point2 point, double parameter, int undo);
+
+// After e was copied with its records: makes it a member of each attribute
+// definition whose value it carries; a value whose membership cannot be
+// added is deleted.
+void renew_attribute_members(int e);

@@ -1,0 +1,541 @@
+// triment and brkent, and the per-entity operations they stand on:
+// trim_entity_end moves one end of a curve, break_entity_at splits a curve
+// in two. Crossings and nearest points come from the entity locators.
+#include "edit/edit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "cmdproc/runner.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "geometry/geom2d.h"
+#include "idents/idents.h"
+#include "platform/lumdb/lumdb.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTol = 0.0001;
+
+// Option numbers.
+enum : int { OPT_TWO = 1, OPT_MANY = 2, OPT_LENGTH = 3, OPT_GROUP = 3 };
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_BREAK_CURVE = 96,
+    PROMPT_BREAK_POINT = 97,
+    PROMPT_BREAK_TWO = 98,
+    PROMPT_BREAK_MANY = 99,
+    PROMPT_TRIM_CURVE = 115,
+    PROMPT_TRIM_POINT = 116,
+    PROMPT_TRIM_TWO = 117,
+    PROMPT_TRIM_MANY = 118,
+    PROMPT_TRIM_LINES = 119,
+};
+
+DrawingContext* ctx() { return drawing_context; }
+
+EntityTypeMask mask_of(std::initializer_list<int> types) {
+    EntityTypeMask m{{0, 0}};
+    for (int t : types) entityTypeAllow(&m, t);
+    return m;
+}
+
+const EntityTypeMask& curves_mask() {
+    static const EntityTypeMask m = mask_of({EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE,
+                                             EntityType::LINE, EntityType::SPLINE, EntityType::BSPLINE,
+                                             EntityType::BEZIER});
+    return m;
+}
+const EntityTypeMask& lines_mask() {
+    static const EntityTypeMask m = mask_of({EntityType::LINE});
+    return m;
+}
+
+bool is_spline_kind(int type) {
+    return type == EntityType::SPLINE || type == EntityType::BSPLINE || type == EntityType::BEZIER;
+}
+
+// The first coordinate list: its points and sub id.
+bool read_list(int e, std::vector<Point2>& pts, int* sub) {
+    pts.clear();
+    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
+    if (!r || !r->data) return false;
+    const int n = CoordinateList::count(r->length);
+    for (int i = 0; i < n; ++i) {
+        Point2 p;
+        if (!CoordinateList::point(r->data, r->length, i, &p)) return false;
+        pts.push_back(p);
+    }
+    if (sub) *sub = r->sub;
+    return !pts.empty();
+}
+
+bool write_list(int e, const std::vector<Point2>& pts) {
+    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
+    if (!r) return false;
+    return dbModifySrec(ctx(), e, RecordType::COORDINATE_LIST, r->sub, 1, pts.data(),
+                        static_cast<int>(pts.size() * sizeof(Point2))) != 0;
+}
+
+template <class T>
+bool read_rec(int e, int type, T* out) {
+    return recordRead(dbGetSrec(ctx(), e, type, 0, 1), out);
+}
+
+template <class T>
+bool write_rec(int e, int type, const T& value) {
+    if (dbGetSrec(ctx(), e, type, 0, 1)) return dbModifySrec(ctx(), e, type, 0, 1, &value, sizeof value) != 0;
+    return dbAddSrec(ctx(), e, type, 0, sizeof value, &value) != 0;
+}
+
+CurveParameters curve_params(int e) {
+    CurveParameters cp{0.0, 1.0};
+    read_rec(e, RecordType::CURVE_PARAMETERS, &cp);
+    return cp;
+}
+
+// The angle of a point on an arc or ellipse (the eccentric angle).
+double conic_angle(int e, int type, Point2 p, bool* ok) {
+    std::vector<Point2> pts;
+    *ok = read_list(e, pts, nullptr);
+    if (!*ok) return 0;
+    const double dx = p.x - pts[0].x, dy = p.y - pts[0].y;
+    if (type == EntityType::ARC) return dbAtan2(dy, dx);
+    EllipseParameters ep;
+    if (!read_rec(e, RecordType::ELLIPSE_PARAMETERS, &ep) || !(ep.major > 0) || !(ep.minor > 0)) {
+        *ok = false;
+        return 0;
+    }
+    const double c = std::cos(-ep.inclination), s = std::sin(-ep.inclination);
+    const double xr = dx * c - dy * s, yr = dx * s + dy * c;
+    return dbAtan2(yr / ep.minor, xr / ep.major);
+}
+
+// Start and end angles of an arc or ellipse record.
+bool read_angles(int e, int type, double* start, double* end) {
+    if (type == EntityType::ARC) {
+        ArcParameters a;
+        if (!read_rec(e, RecordType::ARC_PARAMETERS, &a)) return false;
+        *start = a.start_angle;
+        *end = a.end_angle;
+        return true;
+    }
+    EllipseParameters p;
+    if (!read_rec(e, RecordType::ELLIPSE_PARAMETERS, &p)) return false;
+    *start = p.start_angle;
+    *end = p.end_angle;
+    return true;
+}
+
+bool write_angles(int e, int type, double start, double end) {
+    if (type == EntityType::ARC) {
+        ArcParameters a;
+        if (!read_rec(e, RecordType::ARC_PARAMETERS, &a)) return false;
+        a.start_angle = start;
+        a.end_angle = end;
+        return write_rec(e, RecordType::ARC_PARAMETERS, a);
+    }
+    EllipseParameters p;
+    if (!read_rec(e, RecordType::ELLIPSE_PARAMETERS, &p)) return false;
+    p.start_angle = start;
+    p.end_angle = end;
+    return write_rec(e, RecordType::ELLIPSE_PARAMETERS, p);
+}
+
+// The record that an edit of e changes, kept so that it can be put back.
+struct Snapshot {
+    int type = 0;
+    int sub = 0;
+    bool present = false;
+    std::vector<unsigned char> bytes;
+
+    void take(int e, int record_type) {
+        type = record_type;
+        Srec* r = dbGetSrec(ctx(), e, record_type, 0, 1);
+        present = r && r->data;
+        if (present) {
+            sub = r->sub;
+            bytes.assign(r->data, r->data + r->length);
+        }
+    }
+    void restore(int e) const {
+        if (present) {
+            dbModifySrec(ctx(), e, type, sub, 1, bytes.data(), static_cast<int>(bytes.size()));
+        } else {
+            dbDeleteSrec(ctx(), e, type, 0, 1);
+        }
+    }
+};
+
+int record_changed_by_break(int type) {
+    switch (type) {
+        case EntityType::STRING: case EntityType::LINE: return RecordType::COORDINATE_LIST;
+        case EntityType::ARC: return RecordType::ARC_PARAMETERS;
+        case EntityType::ELLIPSE: return RecordType::ELLIPSE_PARAMETERS;
+        default: return is_spline_kind(type) ? RecordType::CURVE_PARAMETERS : 0;
+    }
+}
+
+void print_not_on_entity() { console_print("\nBreak point not on entity.\n"); }
+
+// Splits the records of e and part; false when the point is refused.
+bool split_records(int e, int part, int type, Point2 point, double parameter, bool* silent) {
+    *silent = false;
+    if (type == EntityType::STRING) {
+        std::vector<Point2> pts;
+        NearestSegment ns;
+        if (!read_list(e, pts, nullptr) || !nearest_segment(ctx(), e, point.x, point.y, &ns)) return false;
+        const int k = ns.segment, n = static_cast<int>(pts.size()) - 1;
+        if (k < 0 || k + 1 > n) return false;
+        const Point2 s = pts[size_t(k)], f = pts[size_t(k + 1)];
+        std::vector<Point2> first, second;
+        auto near = [&](Point2 a) { return std::fabs(point.x - a.x) <= kTol && std::fabs(point.y - a.y) <= kTol; };
+        int cut;            // vertices up to cut - 1 stay in the first part
+        int resume;         // the second part goes on from this vertex
+        if (near(s)) {
+            if (k == 0) return false;
+            cut = k;
+            resume = k + 1;
+        } else if (near(f)) {
+            if (k + 1 == n) return false;
+            cut = k + 1;
+            resume = k + 2;
+        } else {
+            const double x0 = std::min(s.x, f.x) - kTol, x1 = std::max(s.x, f.x) + kTol;
+            const double y0 = std::min(s.y, f.y) - kTol, y1 = std::max(s.y, f.y) + kTol;
+            if (point.x < x0 || point.x > x1 || point.y < y0 || point.y > y1) return false;
+            cut = k + 1;
+            resume = k + 1;
+        }
+        first.assign(pts.begin(), pts.begin() + cut);
+        first.push_back(point);
+        second.push_back(point);
+        second.insert(second.end(), pts.begin() + resume, pts.end());
+        return write_list(e, first) && write_list(part, second);
+    }
+    if (type == EntityType::ARC || type == EntityType::ELLIPSE) {
+        double start = 0, end = 0;
+        if (!read_angles(e, type, &start, &end)) return false;
+        double a = parameter * kTwoPi;
+        if (a < start) a += kTwoPi;
+        if (!(a > start && a < end)) return false;
+        double s1 = start, e1 = a, s2 = a, e2 = end;
+        if (s1 >= kTwoPi) { s1 -= kTwoPi; e1 -= kTwoPi; }
+        if (s2 >= kTwoPi) { s2 -= kTwoPi; e2 -= kTwoPi; }
+        return write_angles(e, type, s1, e1) && write_angles(part, type, s2, e2);
+    }
+    if (type == EntityType::LINE) {
+        std::vector<Point2> pts;
+        if (!read_list(e, pts, nullptr) || pts.size() < 2) return false;
+        if (!(parameter >= 0.0001 && parameter <= 0.9999)) return false;
+        std::vector<Point2> first = {pts[0], point}, second = {point, pts[1]};
+        return write_list(e, first) && write_list(part, second);
+    }
+    if (is_spline_kind(type)) {
+        const CurveParameters cp = curve_params(e);
+        if (!(parameter >= cp.t0 + 0.0001 && parameter <= cp.t1 - 0.0001)) return false;
+        return write_rec(e, RecordType::CURVE_PARAMETERS, CurveParameters{cp.t0, parameter}) &&
+               write_rec(part, RecordType::CURVE_PARAMETERS, CurveParameters{parameter, cp.t1});
+    }
+    *silent = true;
+    return false;
+}
+
+// ------------------------------------------------------------------ picks
+
+// Ends the command for an identification that gave nothing.
+void check_result(IdentsResult* r) {
+    if (!r) abort_command(7);
+    if (r->count == 0) abort_command(0);
+}
+
+struct Pick {
+    int16_t entity;
+    Point2 at;
+};
+
+std::vector<Pick> picks_of(IdentsResult* r) {
+    std::vector<Pick> out;
+    for (int i = 0; i < r->count; ++i) out.push_back({r->ids[i], r->points ? r->points[i] : Point2{0, 0}});
+    return out;
+}
+
+// The two- and many-curve modes of both commands: returns the end of the
+// pick.
+template <class Act>
+char pairs_round(int maximum, int prompt, Act act) {
+    IdentsResult* r = identify_entities(-1, maximum, 256, prompt, &curves_mask(), nullptr);
+    check_result(r);
+    const char end = r->end;
+    if (r->count < 2) abort_command(5);
+    const std::vector<Pick> picks = picks_of(r);
+    free_idents(&r);
+    if (maximum == 2) {
+        act(picks[0], picks[1], true);
+    } else {
+        for (size_t i = 1; i < picks.size(); ++i) act(picks[0], picks[i], false);
+    }
+    return end;
+}
+
+// The curve and the location of the point modes; the curve is
+// unhighlighted before the location is used.
+bool curve_and_location(int flags, int curve_prompt, int location_flags, int location_prompt, Pick* curve,
+                        Point2* location) {
+    IdentsResult* r = identify_entities(-1, 1, flags, curve_prompt, &curves_mask(), nullptr);
+    check_result(r);
+    int16_t e = r->ids[0];
+    if (r->end != ':') {
+        unhighlight_entities(&e, 1);
+        abort_command(8);
+    }
+    curve->entity = e;
+    curve->at = r->points ? r->points[0] : Point2{0, 0};
+    free_idents(&r);
+    IdentsResult* loc = identify_locations(-1, 1, location_flags, location_prompt, nullptr, nullptr);
+    unhighlight_entities(&e, 1);
+    if (!loc || loc->count < 1) abort_command(4);
+    *location = loc->points[0];
+    const bool more = loc->end == ':';
+    free_idents(&loc);
+    return more;
+}
+
+int first_mode_option(const ValueNode* values, std::initializer_list<int> modes) {
+    for (const ValueNode* v = values; v; v = v->next)
+        for (int m : modes)
+            if (v->option_id == m) return m;
+    return 0;
+}
+
+void trim_lines_to_length(double length) {
+    IdentsResult* r = identify_entities(-1, 100, 256, PROMPT_TRIM_LINES, &lines_mask(), nullptr);
+    check_result(r);
+    const char end = r->end;
+    const std::vector<Pick> picks = picks_of(r);
+    free_idents(&r);
+    for (const Pick& p : picks) {
+        std::vector<Point2> pts;
+        if (dbEntityType(ctx(), p.entity) != EntityType::LINE || !read_list(p.entity, pts, nullptr) ||
+            pts.size() < 2)
+            continue;
+        const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y;
+        const double len = std::hypot(dx, dy);
+        if (!(len > 0)) continue;   // a line of zero length has no direction: left alone
+        const bool move_start = point_distance(p.at, pts[0]) < point_distance(p.at, pts[1]);
+        redraw_entity(p.entity, 0);
+        dbStackUndo(ctx(), p.entity, 2);
+        if (move_start) pts[0] = {pts[1].x - dx / len * length, pts[1].y - dy / len * length};
+        else pts[1] = {pts[0].x + dx / len * length, pts[0].y + dy / len * length};
+        write_list(p.entity, pts);
+        dbRegen(ctx(), p.entity);
+        redraw_entity(p.entity, 1);
+    }
+    if (end != ':') abort_command(0);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ operations
+
+void trim_entity_end(int e, Point2 pick, Point2 new_end, double parameter) {
+    const int type = dbEntityType(ctx(), e);
+    if (type < 0) return;
+    Point2 ends[2];
+    double par = 0;
+    const bool first_end = entity_snap_point(e, SNAP_BOTH_ENDS_NEARER, pick, ends, &par) == 1;
+    redraw_entity(e, 0);
+    dbStackUndo(ctx(), e, 2);
+    if (type == EntityType::STRING) {
+        std::vector<Point2> pts;
+        NearestSegment ns;
+        if (read_list(e, pts, nullptr) && nearest_segment(ctx(), e, new_end.x, new_end.y, &ns) &&
+            ns.segment + 1 < static_cast<int>(pts.size())) {
+            const size_t k = size_t(ns.segment);
+            if (first_end) {
+                pts[k] = new_end;
+                pts.erase(pts.begin(), pts.begin() + static_cast<long>(k));
+            } else {
+                pts[k + 1] = new_end;
+                pts.resize(k + 2);
+            }
+            const int last = clean_point_list(pts.data(), static_cast<int>(pts.size()) - 1, 0.0001,
+                                              CLEAN_REPEATS | CLEAN_STRAIGHT, 0.0);
+            if (last >= 1) {
+                pts.resize(size_t(last) + 1);
+                write_list(e, pts);
+            }
+        }
+    } else if (type == EntityType::ARC || type == EntityType::ELLIPSE) {
+        bool ok = false;
+        const double a = conic_angle(e, type, new_end, &ok);
+        double start = 0, end = 0;
+        if (ok && read_angles(e, type, &start, &end)) {
+            if (first_end) {
+                start = a;
+                if (end >= kTwoPi) end -= kTwoPi;
+            } else {
+                end = a;
+                if (start >= kTwoPi) start -= kTwoPi;
+            }
+            if (end <= start) end += kTwoPi;
+            write_angles(e, type, start, end);
+        }
+    } else if (type == EntityType::LINE) {
+        std::vector<Point2> pts;
+        if (read_list(e, pts, nullptr) && pts.size() >= 2) {
+            pts[first_end ? 0 : 1] = new_end;
+            write_list(e, pts);
+        }
+    } else if (is_spline_kind(type)) {
+        CurveParameters cp = curve_params(e);
+        (first_end ? cp.t0 : cp.t1) = parameter;
+        if (std::fabs(cp.t1 - cp.t0) > 0.001) {
+            if (cp.t0 > cp.t1) std::swap(cp.t0, cp.t1);
+            write_rec(e, RecordType::CURVE_PARAMETERS, cp);
+        }
+    }
+    dbRegen(ctx(), e);
+    redraw_entity(e, 1);
+}
+
+void renew_attribute_members(int e) {
+    for (int n = 1;;) {
+        Srec* r = dbGetSrec(ctx(), e, RecordType::ATTRIBUTE_VALUE, 0, n);
+        if (!r) break;
+        int16_t definition = 0;
+        const bool ok = r->data && r->length >= 2;
+        if (ok) std::memcpy(&definition, r->data, sizeof definition);
+        if (!ok || !dbAddAttrMember(ctx(), definition, e)) {
+            dbDeleteSrec(ctx(), e, RecordType::ATTRIBUTE_VALUE, 0, n);
+            continue;
+        }
+        ++n;
+    }
+}
+
+int break_entity_at(int e, Point2 point, double parameter, int undo) {
+    int type = 0, layer = 0, viewport = 0, depth = 0;
+    if (!ctx() || dbEntityType(ctx(), e) < 0 || !dbExpandEntityHeader(ctx(), e, &type, &layer, &viewport, &depth))
+        return 0;
+    const int part = new_entity(type, layer, viewport, depth);
+    if (!part || !dbCopyEntity(ctx(), e, part)) {
+        console_print("\nNo memory left to create new entity.\n");
+        if (part) dbDeleteEntity(ctx(), part);
+        return 0;
+    }
+    // The copy's member lists would be one-sided: the part starts unlinked.
+    for (int list : {RecordType::CHILD_LIST, RecordType::EQUAL_LIST, RecordType::PARENT_LIST})
+        while (dbDeleteSrec(ctx(), part, list, 0, 1)) {
+        }
+    redraw_entity(e, 0);
+    if (undo) dbStackUndo(ctx(), e, 2);
+    Snapshot before;
+    if (const int rt = record_changed_by_break(type)) before.take(e, rt);
+    bool silent = false;
+    if (!split_records(e, part, type, point, parameter, &silent)) {
+        if (!silent) print_not_on_entity();
+        before.restore(e);
+        redraw_entity(e, 1);
+        dbDeleteEntity(ctx(), part);
+        return 0;
+    }
+    const bool regenerated = dbRegen(ctx(), e) != 0;
+    if (!regenerated || !dbRegen(ctx(), part)) {
+        // The cut-off part cannot be shown: the entity gets its whole form back.
+        dbDeleteEntity(ctx(), part);
+        before.restore(e);
+        dbRegen(ctx(), e);
+        redraw_entity(e, 1);
+        return 0;
+    }
+    renew_attribute_members(part);
+    redraw_entity(part, 1);
+    if (undo) dbStackUndo(ctx(), part, 1);
+    redraw_entity(e, 1);
+    return part;
+}
+
+// ------------------------------------------------------------ commands
+
+void triment(ValueNode* values, char terminator) {
+    if (terminator != ':') abort_command(8);
+    const int mode = first_mode_option(values, {OPT_TWO, OPT_MANY, OPT_LENGTH});
+    if (mode == OPT_LENGTH) {
+        const ValueNode* n = find_option(OPT_LENGTH, values);
+        const double length = n ? option_real(n, 0) : 0.0;
+        if (length == 0) abort_command(6);
+        for (;;) trim_lines_to_length(length);
+    }
+    for (;;) {
+        char end;
+        if (mode == OPT_TWO || mode == OPT_MANY) {
+            end = pairs_round(mode == OPT_TWO ? 2 : 1000, mode == OPT_TWO ? PROMPT_TRIM_TWO : PROMPT_TRIM_MANY,
+                              [](const Pick& a, const Pick& b, bool both) {
+                                  Point2 p;
+                                  double pars[2];
+                                  if (!intersection_snap(a.entity, b.entity, a.at, b.at, &p, pars)) return;
+                                  if (both) trim_entity_end(a.entity, a.at, p, pars[0]);
+                                  trim_entity_end(b.entity, b.at, p, pars[1]);
+                              });
+        } else {
+            Pick c;
+            Point2 at;
+            const bool more = curve_and_location(272, PROMPT_TRIM_CURVE, 16, PROMPT_TRIM_POINT, &c, &at);
+            Point2 out[2];
+            double par = 0;
+            if (entity_snap_point(c.entity, SNAP_NEAR, at, out, &par)) trim_entity_end(c.entity, c.at, out[0], par);
+            end = more ? ':' : '\n';
+        }
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void brkent(ValueNode* values, char terminator) {
+    if (terminator != ':') abort_command(8);
+    const int mode = first_mode_option(values, {OPT_TWO, OPT_MANY});
+    const bool group = find_option(OPT_GROUP, values) != nullptr;
+    auto split = [group](int e, Point2 p, double par) {
+        const int part = break_entity_at(e, p, par, 1);
+        if (part && group) {
+            const int16_t ids[2] = {static_cast<int16_t>(e), static_cast<int16_t>(part)};
+            dbConnect(ctx(), 0, ids, 2, RecordType::EQUAL_LIST, kLinkUserGroup);
+        }
+    };
+    for (;;) {
+        char end;
+        if (mode == OPT_TWO || mode == OPT_MANY) {
+            end = pairs_round(mode == OPT_TWO ? 2 : 1000, mode == OPT_TWO ? PROMPT_BREAK_TWO : PROMPT_BREAK_MANY,
+                              [&split](const Pick& a, const Pick& b, bool both) {
+                                  Point2 p;
+                                  double pars[2];
+                                  if (!intersection_snap(a.entity, b.entity, a.at, b.at, &p, pars)) return;
+                                  if (both) split(a.entity, p, pars[0]);
+                                  split(b.entity, p, pars[1]);
+                              });
+        } else {
+            Pick c;
+            Point2 at;
+            const bool more = curve_and_location(16, PROMPT_BREAK_CURVE, 0, PROMPT_BREAK_POINT, &c, &at);
+            Point2 out[2];
+            double par = 0;
+            if (entity_snap_point(c.entity, SNAP_NEAR, at, out, &par)) split(c.entity, out[0], par);
+            end = more ? ':' : '\n';
+        }
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void edit_register_commands() {
+    register_command_handler("triment", triment);
+    register_command_handler("brkent", brkent);
+}
