@@ -8,6 +8,10 @@ struct ValueNode;
 
 // Binds the handlers of this folder in the command table.
 void draw_register_commands();
+// The registrations of each group of drawing commands (called by it).
+void draw_register_circles();
+void draw_register_strings();
+void draw_register_curves();
 
 // The command handler: draws LINE entities until a pick does not end with
 // ':'; ends through abort_command with code 0.

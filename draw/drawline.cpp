@@ -468,4 +468,9 @@ void drawline(ValueNode* values, char) {
     abort_command(0);
 }
 
-void draw_register_commands() { register_command_handler("drawline", drawline); }
+void draw_register_commands() {
+    register_command_handler("drawline", drawline);
+    draw_register_circles();
+    draw_register_strings();
+    draw_register_curves();
+}

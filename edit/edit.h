@@ -12,6 +12,9 @@ struct ValueNode;
 
 // Binds the handlers of this folder in the command table.
 void edit_register_commands();
+// The registrations of each group of editing commands (called by it).
+void edit_register_delete();
+void edit_register_transform();
 
 // Command handlers; any final character but ':' ends them with code 8.
 void triment(ValueNode* values, char terminator);

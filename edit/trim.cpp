@@ -538,4 +538,6 @@ void brkent(ValueNode* values, char terminator) {
 void edit_register_commands() {
     register_command_handler("triment", triment);
     register_command_handler("brkent", brkent);
+    edit_register_delete();
+    edit_register_transform();
 }
