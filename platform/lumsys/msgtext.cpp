@@ -1,6 +1,7 @@
 // Message catalogues: one text file per catalogue in the data folder, read
 // once, with every text checked against its arguments when it is formatted.
 #include "platform/lumsys/lumsys.h"
+#include "platform/lumsys/msgtext_parse.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr std::size_t kMaxMessage = 64 * 1024;
 
-using Catalogue = std::map<int, std::string>;
+using Catalogue = MsgCatalogue;
 
 struct Catalogues {
     std::mutex lock;
@@ -76,11 +77,8 @@ std::string strip_quotes(const std::string& s)
     return s;
 }
 
-std::unique_ptr<Catalogue> load_catalogue(const std::string& path, const char* name)
+void parse_catalogue(std::istream& in, const char* name, Catalogue* cat)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    auto cat = std::make_unique<Catalogue>();
     std::string line;
     int line_no = 0;
     while (std::getline(in, line)) {
@@ -105,6 +103,14 @@ std::unique_ptr<Catalogue> load_catalogue(const std::string& path, const char* n
         }
         (*cat)[number] = unescape(strip_quotes(text));
     }
+}
+
+std::unique_ptr<Catalogue> load_catalogue(const std::string& path, const char* name)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    auto cat = std::make_unique<Catalogue>();
+    parse_catalogue(in, name, cat.get());
     return cat;
 }
 
@@ -218,6 +224,17 @@ bool format_message(const std::string& text, const MsgArg* args, int count, std:
 }
 
 }  // namespace
+
+void msg_parse_catalogue(std::istream& in, const char* name, MsgCatalogue* out)
+{
+    if (out) parse_catalogue(in, name ? name : "", out);
+}
+
+bool msg_format_text(const std::string& text, const MsgArg* args, int count, std::string& out)
+{
+    if (count < 0 || (count > 0 && !args)) return false;
+    return format_message(text, args, count, out);
+}
 
 char* gfxGetMsgText_va(const char* catalogue, int number, const MsgArg* args, int count)
 {
