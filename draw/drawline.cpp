@@ -58,24 +58,18 @@ enum class Mode {
 
 DrawingContext* ctx() { return drawing_context; }
 
-EntityTypeMask mask_of(std::initializer_list<int> types) {
-    EntityTypeMask m{{0, 0}};
-    for (int t : types) entityTypeAllow(&m, t);
-    return m;
-}
-
 const EntityTypeMask& line_like() {
-    static const EntityTypeMask m = mask_of({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
+    static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
                                              EntityType::XHATCH, EntityType::NETLINE});
     return m;
 }
 const EntityTypeMask& line_like_or_arc() {
-    static const EntityTypeMask m = mask_of({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
+    static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
                                              EntityType::XHATCH, EntityType::NETLINE, EntityType::ARC});
     return m;
 }
 const EntityTypeMask& tangent_objects() {
-    static const EntityTypeMask m = mask_of({EntityType::STRING, EntityType::ARC, EntityType::CPOINT,
+    static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT,
                                              EntityType::POLYGON, EntityType::LINE, EntityType::NETLINE});
     return m;
 }

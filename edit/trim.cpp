@@ -41,20 +41,14 @@ enum : int {
 
 DrawingContext* ctx() { return drawing_context; }
 
-EntityTypeMask mask_of(std::initializer_list<int> types) {
-    EntityTypeMask m{{0, 0}};
-    for (int t : types) entityTypeAllow(&m, t);
-    return m;
-}
-
 const EntityTypeMask& curves_mask() {
-    static const EntityTypeMask m = mask_of({EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE,
+    static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE,
                                              EntityType::LINE, EntityType::SPLINE, EntityType::BSPLINE,
                                              EntityType::BEZIER});
     return m;
 }
 const EntityTypeMask& lines_mask() {
-    static const EntityTypeMask m = mask_of({EntityType::LINE});
+    static const EntityTypeMask m = entityTypeMaskOf({EntityType::LINE});
     return m;
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 struct LumdbState;  // the database's own state, opaque to the program
 
@@ -68,6 +69,12 @@ inline bool entityTypeAllowed(const EntityTypeMask* m, int type) {
 }
 inline void entityTypeAllow(EntityTypeMask* m, int type) {
     if (m && type >= 0 && type <= 63) m->words[type / 32] |= 1u << (type % 32);
+}
+// A mask that allows exactly the given types.
+inline EntityTypeMask entityTypeMaskOf(std::initializer_list<int> types) {
+    EntityTypeMask m{{0, 0}};
+    for (int t : types) entityTypeAllow(&m, t);
+    return m;
 }
 
 // ---------------------------------------------------------------------------

@@ -298,4 +298,27 @@ void SpatialIndex::query(std::vector<Element>& elements, const Box& q, F&& f) {
         }
 }
 
+// Liang-Barsky: the part t0..t1 (within 0..1) of the segment from (ax, ay)
+// by (dx, dy) that lies inside the box x0..x1, y0..y1; false when none does.
+inline bool clip_to_box(double ax, double ay, double dx, double dy, double x0, double y0, double x1, double y1,
+                        double* t0_out, double* t1_out) {
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        double t = q / p;
+        if (p < 0) {
+            if (t > t1) return false;
+            if (t > t0) t0 = t;
+        } else {
+            if (t < t0) return false;
+            if (t < t1) t1 = t;
+        }
+        return true;
+    };
+    if (!(edge(-dx, ax - x0) && edge(dx, x1 - ax) && edge(-dy, ay - y0) && edge(dy, y1 - ay))) return false;
+    if (t0_out) *t0_out = t0;
+    if (t1_out) *t1_out = t1;
+    return true;
+}
+
 }  // namespace lumview

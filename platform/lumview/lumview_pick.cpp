@@ -101,20 +101,7 @@ bool in_box(P p, const Box& b) { return p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y
 
 // Whether segment a-b meets the box (Liang-Barsky).
 bool seg_meets_box(P a, P b, const Box& r) {
-    double t0 = 0, t1 = 1, dx = b.x - a.x, dy = b.y - a.y;
-    auto clip = [&](double p, double q) {
-        if (p == 0) return q >= 0;
-        double t = q / p;
-        if (p < 0) {
-            if (t > t1) return false;
-            if (t > t0) t0 = t;
-        } else {
-            if (t < t0) return false;
-            if (t < t1) t1 = t;
-        }
-        return true;
-    };
-    return clip(-dx, a.x - r.x0) && clip(dx, r.x1 - a.x) && clip(-dy, a.y - r.y0) && clip(dy, r.y1 - a.y);
+    return clip_to_box(a.x, a.y, b.x - a.x, b.y - a.y, r.x0, r.y0, r.x1, r.y1, nullptr, nullptr);
 }
 
 double cross(P o, P a, P b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }

@@ -193,21 +193,9 @@ void draw_lines(QPainter& p, const std::vector<GfxPoint>& pts, GfxRunKind kind, 
 constexpr double kFar = 1.0e5;
 
 bool clip_segment(QPointF& a, QPointF& b, double lo, double hi) {
-    double t0 = 0, t1 = 1, dx = b.x() - a.x(), dy = b.y() - a.y();
-    auto edge = [&](double p, double q) {
-        if (p == 0) return q >= 0;
-        double t = q / p;
-        if (p < 0) {
-            if (t > t1) return false;
-            if (t > t0) t0 = t;
-        } else {
-            if (t < t0) return false;
-            if (t < t1) t1 = t;
-        }
-        return true;
-    };
-    if (!(edge(-dx, a.x() - lo) && edge(dx, hi - a.x()) && edge(-dy, a.y() - lo) && edge(dy, hi - a.y())))
-        return false;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    double t0, t1;
+    if (!clip_to_box(a.x(), a.y(), dx, dy, lo, lo, hi, hi, &t0, &t1)) return false;
     QPointF a0 = a;
     a = QPointF(a0.x() + t0 * dx, a0.y() + t0 * dy);
     b = QPointF(a0.x() + t1 * dx, a0.y() + t1 * dy);
