@@ -1,4 +1,336 @@
-// Registered with the command table by draw_register_commands.
-#include "draw/draw.h"
+// Splines, Bezier and B-spline curves through picked points, cross-hatched
+// areas from picked boundary loops, and ellipses from option values, picks
+// or a box. Registered with the command table by draw_register_commands.
+#include "draw/curves.h"
 
-void draw_register_curves() {}
+#include <cmath>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/runner.h"
+#include "draw/draw.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "geometry/geom2d.h"
+#include "idents/idents.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Degrees typed in options become radians by these divisors.
+constexpr double kHatchDegreesPerRadian = 57.29577951;
+constexpr double kEllipseDegreesPerRadian = 57.29577951308232;
+// The cross-hatch angle without option 4: this decimal value, not pi / 4.
+constexpr double kDefaultHatchAngle = 0.78539816;
+
+// Abort codes of the drawing commands.
+enum : int { END_NORMAL = 0, END_BAD_DEFINITION = 10, END_PICK_ABORTED = 20, END_NOT_CREATED = 50 };
+
+// Location flags: 1 connect, 2 rubber line, 4 box, 0x10, 0x40 close, 0x200 keep markers.
+constexpr int kFlagClose = 0x40;
+
+double option_degrees(const ValueNode* list, int option, double divisor, double fallback) {
+    const ValueNode* o = find_option(option, list);
+    if (!o) return fallback;
+    double v = option_real(o, 0);
+    if (v < 0) v += 360.0;
+    return v / divisor;
+}
+
+// ---- the three curves ----
+
+enum class Curve { Spline, Bezier, Bspline };
+
+enum : int { OPT_CURVE_FONT_SWITCH = 4, OPT_DEGREE = 9, OPT_CLOSED = 10 };
+
+void draw_curve(Curve kind, ValueNode* values) {
+    CreationOptions options;
+    creation_options(values, OPT_CURVE_FONT_SWITCH, &options);
+    const bool closed = find_option(OPT_CLOSED, values) != nullptr;
+    int degree = 2;
+    if (kind == Curve::Bspline)
+        if (const ValueNode* o = find_option(OPT_DEGREE, values)) degree = option_int(o, 0);
+
+    int flags = kind == Curve::Spline ? 0 : 3;
+    if (closed) flags |= kFlagClose;
+    const int prompt = kind == Curve::Spline ? 169 : kind == Curve::Bezier ? 168 : 72;
+    const CurveParameters range{0.0, 1.0};
+
+    for (;;) {
+        IdentsResult* r = identify_locations(-1, 500, flags, prompt, nullptr, nullptr);
+        if (!r) abort_command(END_PICK_ABORTED);
+        const char end = r->end;
+        const int count = r->count;
+        if (count < 3) abort_command(END_NORMAL);
+        if (kind == Curve::Bspline && degree >= count) {
+            print_message("app_msg", 24, degree, count);
+            abort_command(END_NORMAL);
+        }
+        std::vector<Point2> points(r->points, r->points + count);
+        free_idents(&r);
+        const int last = clean_point_list(points.data(), count - 1, 0.0, CLEAN_REPEATS, 0.0);
+        if (last < 2) abort_command(END_NORMAL);
+        // Repeats dropped by the cleaning can leave too few points for the
+        // degree; the curve could not be drawn, so it is refused as above.
+        if (kind == Curve::Bspline && degree >= last + 1) {
+            print_message("app_msg", 24, degree, last + 1);
+            abort_command(END_NORMAL);
+        }
+
+        int e = 0;
+        switch (kind) {
+        case Curve::Spline:
+            e = new_spline_entity(points.data(), last + 1, closed, &range, options.soft(), options.layer,
+                                  options.depth, options.hard_font, options.weight, -1, 1);
+            break;
+        case Curve::Bezier:
+            e = new_bezier_entity(points.data(), last + 1, closed, &range, options.soft(), options.layer,
+                                  options.depth, options.hard_font, options.weight, -1, 1);
+            break;
+        case Curve::Bspline:
+            e = new_bspline_entity(points.data(), last + 1, closed, degree, &range, options.soft(), options.layer,
+                                   options.depth, options.hard_font, options.weight, -1, 1);
+            break;
+        }
+        if (e) finish_created_entity(e, options);
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+// ---- cross-hatch ----
+
+enum : int { OPT_SPACING = 3, OPT_HATCH_ANGLE = 4, OPT_HATCH_FONT_SWITCH = 10 };
+constexpr int kHatchPickFlags = 579;   // keep markers, close, rubber line, connect
+constexpr int kHatchPrompt = 88;
+constexpr int kMostLoops = 63;
+
+// ---- ellipse ----
+
+enum : int {
+    OPT_A = 3, OPT_B = 4, OPT_START = 5, OPT_END = 6, OPT_INCLINATION = 7, OPT_ELP_FONT_SWITCH = 9,
+    OPT_PICK_A = 20, OPT_PICK_B = 21, OPT_PICK_INCLINATION = 22, OPT_HALF = 23, OPT_BOX = 29,
+    OPT_PLANE = 30123,
+};
+enum : int { PICK_A = 1, PICK_B = 2, PICK_INCLINATION = 4, MODE_BOX = 8 };
+
+constexpr int kModePoints[9] = {100, 2, 2, 3, 2, 3, 3, 4, 2};
+constexpr int kModePrompt[9] = {76, 77, 78, 79, 80, 81, 82, 83, 188};
+
+struct EllipseShape {
+    double a = 0, b = 0, cx = 0, cy = 0, start = 0, end = 2 * kPi, inclination = 0;
+};
+
+// The ellipse of a box from its two corners; `half` -1 for a whole one.
+EllipseShape ellipse_in_box(Point2 p, Point2 q, int half) {
+    const double x0 = std::fmin(p.x, q.x), x1 = std::fmax(p.x, q.x);
+    const double y0 = std::fmin(p.y, q.y), y1 = std::fmax(p.y, q.y);
+    const double w = x1 - x0, h = y1 - y0;
+    EllipseShape s;
+    s.a = w / 2;
+    s.b = h / 2;
+    s.cx = (x0 + x1) / 2;
+    s.cy = (y0 + y1) / 2;
+    s.start = 0;
+    s.end = 2 * kPi;
+    auto swapped = [&s] { std::swap(s.a, s.b); };
+    switch (half) {
+    case -1:
+        if (s.a < s.b) {
+            swapped();
+            s.inclination = kPi / 2;
+        } else {
+            s.inclination = 0;
+        }
+        break;
+    case 0:   // left half: centre on the right edge
+    case 2:   // right half: centre on the left edge
+        s.cx = half == 0 ? x1 : x0;
+        s.a = w;
+        if (s.b <= s.a) {
+            s.inclination = half == 0 ? 0 : kPi;
+            s.start = kPi / 2;
+            s.end = 3 * kPi / 2;
+        } else {
+            swapped();
+            s.inclination = half == 0 ? kPi / 2 : 3 * kPi / 2;
+            s.start = 0;
+            s.end = kPi;
+        }
+        break;
+    default:  // 1 upper half on the bottom edge, 3 lower half on the top edge
+        s.cy = half == 1 ? y0 : y1;
+        s.b = h;
+        if (s.a >= s.b) {
+            s.inclination = half == 1 ? 0 : kPi;
+            s.start = 0;
+            s.end = kPi;
+        } else {
+            swapped();
+            s.inclination = half == 1 ? -kPi / 2 : kPi / 2;
+            s.start = kPi / 2;
+            s.end = 3 * kPi / 2;
+        }
+        break;
+    }
+    return s;
+}
+
+}  // namespace
+
+void ellipse_from_picks(int mode, const Point2* points, double* a, double* b, double* cx, double* cy,
+                        double* inclination) {
+    const Point2 c = points[0];
+    *cx = c.x;
+    *cy = c.y;
+    auto direction = [c](Point2 p) { return std::atan2(p.y - c.y, p.x - c.x); };
+    int next = 1;
+    if (mode & PICK_A) *a = std::fabs(points[next++].x - c.x);
+    if (mode & PICK_B) *b = std::fabs(points[next++].y - c.y);
+    if (mode & PICK_INCLINATION) *inclination = direction(points[next]);
+}
+
+void drawspln(ValueNode* values, char) { draw_curve(Curve::Spline, values); }
+void drawbez(ValueNode* values, char) { draw_curve(Curve::Bezier, values); }
+void drawbspl(ValueNode* values, char) { draw_curve(Curve::Bspline, values); }
+
+void drawxh(ValueNode* values, char) {
+    CreationOptions options;
+    creation_options(values, OPT_HATCH_FONT_SWITCH, &options);
+    const ValueNode* spacing_opt = find_option(OPT_SPACING, values);
+    const double spacing = spacing_opt ? option_real(spacing_opt, 0) : 0.0;
+    if (spacing == 0.0) abort_command(END_NORMAL);
+    const double angle = option_degrees(values, OPT_HATCH_ANGLE, kHatchDegreesPerRadian, kDefaultHatchAngle);
+
+    std::vector<std::vector<Point2>> loops;
+    for (;;) {
+        IdentsResult* r = identify_locations(-1, 512, kHatchPickFlags, kHatchPrompt, nullptr, nullptr);
+        if (!r) abort_command(END_PICK_ABORTED);
+        const char end = r->end;
+        const int count = r->count;
+        if (count < 4) abort_command(END_NORMAL);
+        std::vector<Point2> loop(r->points, r->points + count);
+        free_idents(&r);
+        const int last = clean_point_list(loop.data(), count - 1, 0.0001, CLEAN_REPEATS | CLEAN_STRAIGHT, 0.0);
+        if (last < 3) abort_command(END_NORMAL);
+        loop.resize(size_t(last) + 1);
+        loops.push_back(std::move(loop));
+        if (end != ':' || int(loops.size()) >= kMostLoops) break;
+    }
+
+    std::vector<PointLoop> list;
+    for (auto& l : loops) list.push_back(PointLoop{l.data(), int16_t(l.size() - 1)});
+    const int e = new_xhatch_entity(list.data(), int(list.size()), angle, spacing, options.soft(), options.layer,
+                                    options.depth, options.hard_font, options.weight, -1, 1);
+    if (e) finish_created_entity(e, options);
+    abort_command(END_NORMAL);
+}
+
+void drawelp(ValueNode* values, char) {
+    CreationOptions options;
+    creation_options(values, OPT_ELP_FONT_SWITCH, &options);
+    const ValueNode* a_opt = find_option(OPT_A, values);
+    const ValueNode* b_opt = find_option(OPT_B, values);
+    const ValueNode* incl_opt = find_option(OPT_INCLINATION, values);
+    const ValueNode* half_opt = find_option(OPT_HALF, values);
+    const ValueNode* plane_opt = find_option(OPT_PLANE, values);
+    const int half = half_opt ? option_int(half_opt, 0) : -1;
+    const int plane = plane_opt ? option_int(plane_opt, 0) + 1 : 0;
+
+    int mode = 0;
+    if (!a_opt && find_option(OPT_PICK_A, values)) mode |= PICK_A;
+    if (!b_opt && find_option(OPT_PICK_B, values)) mode |= PICK_B;
+    if (!incl_opt && find_option(OPT_PICK_INCLINATION, values)) mode |= PICK_INCLINATION;
+    if (find_option(OPT_BOX, values)) mode = MODE_BOX;
+
+    double a = a_opt ? option_real(a_opt, 0) : 0.0;
+    double b = b_opt ? option_real(b_opt, 0) : 0.0;
+    double start = option_degrees(values, OPT_START, kEllipseDegreesPerRadian, 0.0);
+    double end = option_degrees(values, OPT_END, kEllipseDegreesPerRadian, 2 * kPi);
+    double inclination = 0.0;
+    if (half >= 0) {
+        static constexpr double kHalfInclination[4] = {kPi / 2, 0.0, 3 * kPi / 2, kPi};
+        start = 0.0;
+        end = kPi;
+        if (half <= 3) inclination = kHalfInclination[half];
+    }
+    if (incl_opt) inclination = option_degrees(values, OPT_INCLINATION, kEllipseDegreesPerRadian, 0.0);
+
+    // The missing semi-axis follows the other: a = 2 b, b = a / 2. A picked
+    // one is known only after the pick, so the other is derived from it then.
+    bool derive_a = false, derive_b = false;
+    if (mode != MODE_BOX) {
+        const bool a_known = a_opt || (mode & PICK_A);
+        const bool b_known = b_opt || (mode & PICK_B);
+        if (!a_known && !b_known) {
+            print_message("app_msg", 28);
+            abort_command(END_BAD_DEFINITION);
+        }
+        if (!a_known || !b_known) {
+            print_message("app_msg", 29);
+            derive_a = !a_known;
+            derive_b = !b_known;
+        }
+    }
+
+    for (;;) {
+        const int wanted = kModePoints[mode];
+        IdentsResult* r = identify_locations(-1, wanted, mode == MODE_BOX ? 20 : 16, kModePrompt[mode], nullptr,
+                                             nullptr);
+        if (!r) abort_command(END_PICK_ABORTED);
+        const char pick_end = r->end;
+        const int count = r->count;
+        if (mode != 0 && count != wanted) abort_command(END_BAD_DEFINITION);
+        std::vector<Point2> points(r->points, r->points + count);
+        free_idents(&r);
+
+        std::vector<EllipseShape> shapes;
+        if (mode == MODE_BOX) {
+            shapes.push_back(ellipse_in_box(points[0], points[1], half >= 0 && half <= 3 ? half : -1));
+        } else {
+            EllipseShape s;
+            s.a = a;
+            s.b = b;
+            s.start = start;
+            s.end = end;
+            s.inclination = inclination;
+            if (mode != 0)
+                ellipse_from_picks(mode, points.data(), &s.a, &s.b, &s.cx, &s.cy, &s.inclination);
+            if (derive_a) s.a = 2 * s.b;
+            if (derive_b) s.b = s.a / 2;
+            if (mode != 0) {
+                shapes.push_back(s);
+            } else {
+                for (const Point2& p : points) {
+                    s.cx = p.x;
+                    s.cy = p.y;
+                    shapes.push_back(s);
+                }
+            }
+        }
+        for (const EllipseShape& s : shapes) {
+            if (!(s.a > s.b)) {
+                print_message("app_msg", 30);
+                abort_command(END_BAD_DEFINITION);
+            }
+        }
+        for (const EllipseShape& s : shapes) {
+            const int e = new_ellipse_entity(s.a, s.b, s.cx, s.cy, s.start, s.end, s.inclination, plane,
+                                             options.soft(), options.layer, options.depth, options.hard_font,
+                                             options.weight, -1, 1);
+            if (!e) abort_command(END_NOT_CREATED);
+            finish_created_entity(e, options);
+        }
+        if (pick_end != ':' && pick_end != ';') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+void draw_register_curves() {
+    register_command_handler("drawspln", drawspln);
+    register_command_handler("drawbez", drawbez);
+    register_command_handler("drawbspl", drawbspl);
+    register_command_handler("drawxh", drawxh);
+    register_command_handler("drawelp", drawelp);
+}

@@ -1,4 +1,426 @@
-// Registered with the command table by draw_register_commands.
-#include "draw/draw.h"
+// drawstg, drawpoly and drawbox: open STRING entities, POLYGON entities with
+// holes, and boxes of a given size as closed strings or filled polygons.
+// drawstg and drawpoly also draw the offset of a picked outline. Picks are
+// typed or clicked in the active viewport; every entity made is drawn, gets
+// the command's attributes and an undo step of its own.
+#include "draw/strings.h"
 
-void draw_register_strings() {}
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "draw/draw.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "idents/idents.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/lumsys.h"
+#include "platform/lumview/lumview.h"
+
+namespace {
+
+// Fill options.
+enum : int {
+    OPT_FILL_COLOUR = 30301,
+    OPT_FILL_PATTERN = 30302,
+    OPT_FILL_VALUE = 30303,
+    OPT_FILL_STRETCH = 30304,
+    OPT_FILL_OPEN = 30305,
+    OPT_FILL_SOLID = 30306,
+};
+
+// drawstg options.
+enum : int { STG_OFFSET = 3, STG_FONT_SWITCH = 4, STG_RECTANGLE = 7 };
+// drawpoly options.
+enum : int { POLY_OFFSET = 3, POLY_RECTANGLE = 4, POLY_CIRCLE = 5, POLY_THREE_POINTS = 6 };
+// drawbox options.
+enum : int { BOX_HEIGHT = 3, BOX_WIDTH = 4, BOX_CORNER = 6, BOX_FONT_SWITCH = 20, BOX_FILL_SWITCH = 30300 };
+constexpr int OPT_SOFT_FONT = 30000;
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_THREE_POINTS = 63,
+    PROMPT_LOOP = 84,
+    PROMPT_RECTANGLE = 85,
+    PROMPT_POINTS = 87,
+    PROMPT_OUTLINE = 89,
+    PROMPT_SIDE = 95,
+    PROMPT_BOX = 133,
+    PROMPT_CENTRES = 167,
+};
+
+// Point cleaning after every pick: repeats and straight runs go.
+constexpr double kSlopeTolerance = 0.0001;
+constexpr int kCleanFlags = CLEAN_REPEATS | CLEAN_STRAIGHT;
+// Loops of one polygon (the outer boundary and its holes).
+constexpr int kMaxLoops = 63;
+
+DrawingContext* ctx() { return drawing_context; }
+
+// The rectangle of two opposite corners, closed, from the first corner.
+std::vector<Point2> rectangle_of(Point2 a, Point2 b) {
+    return {a, Point2{a.x, b.y}, b, Point2{b.x, a.y}, a};
+}
+
+// Cleans the list in place and returns its last index.
+int clean(std::vector<Point2>& pts) {
+    if (pts.empty()) return -1;
+    const int last = clean_point_list(pts.data(), int(pts.size()) - 1, kSlopeTolerance, kCleanFlags, 0.0);
+    pts.resize(size_t(last + 1));
+    return last;
+}
+
+// The closed point list the database draws for a full circle: 64 chords,
+// the first point repeated at the end. Empty for a radius that is not
+// positive and finite.
+std::vector<Point2> circle_points(Point2 centre, double radius) {
+    std::vector<GfxPoint> g;
+    std::vector<Point2> out;
+    if (!(radius > 0.0) || !std::isfinite(radius)) return out;
+    const int n = gfxGenerateArcVectors(radius, 0.0, 2.0 * M_PI, centre.x, centre.y, 0.0, g);
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) out.push_back(Point2{g[size_t(i)].x, g[size_t(i)].y});
+    return out;
+}
+
+// A copy of the picked points, the result freed.
+std::vector<Point2> take_points(IdentsResult** r) {
+    std::vector<Point2> pts((*r)->points, (*r)->points + (*r)->count);
+    free_idents(r);
+    return pts;
+}
+
+// The points and the character that ended the pick that gave them.
+struct Pick {
+    std::vector<Point2> points;
+    char end = 0;
+};
+
+Pick pick_locations(int maximum, int flags, int prompt, int null_code) {
+    IdentsResult* r = identify_locations(-1, maximum, flags, prompt, nullptr, nullptr);
+    if (!r) abort_command(null_code);
+    Pick p;
+    p.end = r->end;
+    p.points = take_points(&r);
+    return p;
+}
+
+// The pick of one outline and its side, then the offset of that outline.
+Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char* end) {
+    IdentsResult* r = identify_entities(-1, 1, 16, PROMPT_OUTLINE, &mask, nullptr);
+    if (!r || r->count != 1) {
+        if (r) {
+            unhighlight_entities(r->ids, r->count);
+            free_idents(&r);
+        }
+        abort_command(0);
+    }
+    int16_t e = r->ids[0];
+    const char entity_end = r->end;
+    free_idents(&r);
+    if (entity_end != ':') {
+        unhighlight_entities(&e, 1);
+        abort_command(0);
+    }
+    IdentsResult* s = identify_locations(-1, 1, 16, PROMPT_SIDE, nullptr, nullptr);
+    unhighlight_entities(&e, 1);
+    if (!s || s->count != 1) {
+        if (s) free_idents(&s);
+        abort_command(0);
+    }
+    const Point2 side = s->points[0];
+    *end = s->end;
+    free_idents(&s);
+
+    NearestSegment ns{};
+    if (!nearest_segment(ctx(), e, side.x, side.y, &ns)) abort_command(0);
+    int length = 0;
+    const unsigned char* data =
+        dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, ns.record_sub, ns.record_index, &length);
+    const int count = data && length > 0 ? length / int(sizeof(Point2)) : 0;
+    if (count < 2) abort_command(0);
+    std::vector<Point2> pts(static_cast<size_t>(count));
+    std::memcpy(pts.data(), data, size_t(count) * sizeof(Point2));
+
+    // Left of the nearest segment is the positive side.
+    const double dx = ns.second.x - ns.first.x, dy = ns.second.y - ns.first.y;
+    const double across = -dy * (side.x - ns.first.x) + dx * (side.y - ns.first.y);
+    const double d = across < 0.0 ? -std::fabs(distance) : std::fabs(distance);
+
+    // Repeated points carry no direction, and a segment that runs straight
+    // back over the one before it has no mitre: the offset of such an
+    // outline would put points at the ends of the plane.
+    const int n = clean_point_list(pts.data(), count - 1, 0.0, CLEAN_REPEATS, 0.0);
+    if (n < 1) abort_command(0);
+    for (int i = 1; i < n; ++i) {
+        const double ax = pts[size_t(i)].x - pts[size_t(i - 1)].x, ay = pts[size_t(i)].y - pts[size_t(i - 1)].y;
+        const double bx = pts[size_t(i + 1)].x - pts[size_t(i)].x, by = pts[size_t(i + 1)].y - pts[size_t(i)].y;
+        if (ax * by - ay * bx == 0.0 && ax * bx + ay * by < 0.0) abort_command(0);
+    }
+    Point2* out = static_cast<Point2*>(gfxAllocSys(size_t(n + 1) * sizeof(Point2), 1));
+    if (!out) abort_command(0);
+    offset_points(pts.data(), n, out, d, 0.0);
+
+    const int type = dbEntityType(ctx(), e);
+    if ((type == EntityType::POLYGON || type == EntityType::XHATCH) && n >= 2) {
+        const Point2 first[2] = {out[0], out[1]};
+        const Point2 closing[2] = {out[n - 1], out[n]};
+        Point2 corner{};
+        if (line_line_intersection(first, closing, &corner)) out[0] = out[n] = corner;
+    }
+    for (int i = 0; i <= n; ++i)
+        if (!std::isfinite(out[i].x) || !std::isfinite(out[i].y)) abort_command(0);
+    *last = n;
+    return out;
+}
+
+double real_option(const ValueNode* values, int option) {
+    const ValueNode* o = find_option(option, values);
+    return o ? option_real(o, 0) : 0.0;
+}
+
+// ---------------------------------------------------------------- drawstg
+
+void make_string(std::vector<Point2>& pts, const CreationOptions& options) {
+    const int last = clean(pts);
+    if (last <= 0) return;
+    const int e = new_line_entity(pts.data(), last, options.soft(), options.layer, options.depth,
+                                  options.hard_font, options.weight, -1, 1);
+    if (!e) abort_command(50);
+    finish_created_entity(e, options);
+}
+
+// ---------------------------------------------------------------- drawpoly
+
+// One polygon of the loops that keep more than three points after
+// cleaning; nothing when none does. Returns the new entity or 0.
+int make_polygon(std::vector<std::vector<Point2>>& loops, const PatternFill* fill, const CreationOptions& options) {
+    std::vector<PointLoop> kept;
+    for (auto& loop : loops) {
+        const int last = clean(loop);
+        if (last > 2) kept.push_back(PointLoop{loop.data(), int16_t(last)});
+    }
+    if (kept.empty()) return 0;
+    const int e = new_polygon_entity(kept.data(), int(kept.size()), fill, options.layer, options.depth, -1, 1);
+    if (e) finish_created_entity(e, options);
+    return e;
+}
+
+int make_one_loop_polygon(std::vector<Point2> loop, const PatternFill* fill, const CreationOptions& options) {
+    std::vector<std::vector<Point2>> loops{std::move(loop)};
+    return make_polygon(loops, fill, options);
+}
+
+}  // namespace
+
+int parse_fill_options(PatternFill* record, const ValueNode* list, bool* given) {
+    std::memset(record, 0, sizeof *record);
+    record->kind = 1;
+    record->flags = kFillDefaultFlags;
+    bool any = false;
+    if (const ValueNode* o = find_option(OPT_FILL_COLOUR, list)) {
+        record->colour = int16_t(option_int(o, 0));
+        record->flags |= kFillColourGiven;
+        any = true;
+    }
+    if (const ValueNode* o = find_option(OPT_FILL_PATTERN, list)) {
+        const char* name = option_text(o, 0);
+        if (name) std::strncpy(record->pattern_name, name, sizeof record->pattern_name - 1);
+        record->flags |= kFillPatternGiven;
+        any = true;
+        if (const ValueNode* v = find_option(OPT_FILL_VALUE, list)) {
+            record->second_value = int16_t(option_int(v, 0));
+            record->flags |= kFillValueGiven;
+        }
+        if (find_option(OPT_FILL_STRETCH, list)) record->flags |= kFillStretched;
+    }
+    if (find_option(OPT_FILL_OPEN, list)) {
+        record->flags &= uint16_t(~kFillBordered);
+        any = true;
+    }
+    if (find_option(OPT_FILL_SOLID, list)) any = true;
+    if (given) *given = any;
+    return 1;
+}
+
+void offset_points(const Point2* pts, int last, Point2* out, double distance, double extension) {
+    if (last < 1) {
+        if (last == 0) out[0] = pts[0];
+        return;
+    }
+    const double d = distance, e = extension;
+    std::vector<double> angle(static_cast<size_t>(last));
+    for (int i = 0; i < last; ++i) angle[size_t(i)] = std::atan2(pts[i + 1].y - pts[i].y, pts[i + 1].x - pts[i].x);
+    auto u = [&](int i) { return Point2{std::cos(angle[size_t(i)]), std::sin(angle[size_t(i)])}; };
+    auto n = [&](int i) { return Point2{-std::sin(angle[size_t(i)]), std::cos(angle[size_t(i)])}; };
+
+    const Point2 u0 = u(0), n0 = n(0);
+    out[0] = Point2{pts[0].x + d * n0.x - e * u0.x, pts[0].y + d * n0.y - e * u0.y};
+    for (int i = 1; i < last; ++i) {
+        const Point2 up = u(i - 1), np = n(i - 1);
+        const double t = d * std::tan((angle[size_t(i - 1)] - angle[size_t(i)]) / 2.0);
+        out[i] = Point2{pts[i].x + d * np.x + t * up.x, pts[i].y + d * np.y + t * up.y};
+    }
+    const Point2 ul = u(last - 1), nl = n(last - 1);
+    out[last] = Point2{pts[last].x + d * nl.x + e * ul.x, pts[last].y + d * nl.y + e * ul.y};
+}
+
+Point2* pick_offset_outline(double distance, int* last, char* end) {
+    static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
+                                                EntityType::XHATCH, EntityType::NETLINE});
+    return pick_offset(mask, distance, last, end);
+}
+
+Point2* pick_offset_loop(double distance, int* last, char* end) {
+    static const EntityTypeMask mask = entityTypeMaskOf({EntityType::POLYGON, EntityType::XHATCH});
+    return pick_offset(mask, distance, last, end);
+}
+
+void drawstg(ValueNode* values, char) {
+    CreationOptions options;
+    creation_options(values, STG_FONT_SWITCH, &options);
+    const bool rectangle = find_option(STG_RECTANGLE, values) != nullptr;
+    const bool offset = !rectangle && find_option(STG_OFFSET, values) != nullptr;
+    const double distance = real_option(values, STG_OFFSET);
+    for (;;) {
+        std::vector<Point2> pts;
+        char end = 0;
+        if (rectangle) {
+            Pick p = pick_locations(2, 20, PROMPT_RECTANGLE, 20);
+            if (p.points.size() != 2) abort_command(0);
+            pts = rectangle_of(p.points[0], p.points[1]);
+            end = p.end;
+        } else if (offset) {
+            int last = 0;
+            const Point2* o = pick_offset_outline(distance, &last, &end);
+            pts.assign(o, o + last + 1);
+        } else {
+            Pick p = pick_locations(2000, 19, PROMPT_POINTS, 20);
+            if (p.points.size() < 2) abort_command(0);
+            pts = std::move(p.points);
+            end = p.end;
+        }
+        make_string(pts, options);
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void drawpoly(ValueNode* values, char) {
+    CreationOptions options;
+    creation_options(values, 0, &options);
+    PatternFill fill_record;
+    bool fill_given = false;
+    parse_fill_options(&fill_record, values, &fill_given);
+    const PatternFill* fill = fill_given ? &fill_record : nullptr;
+
+    enum class Mode { Free, Rectangle, Offset, Circle, ThreePoints };
+    Mode mode = Mode::Free;
+    if (find_option(POLY_RECTANGLE, values)) mode = Mode::Rectangle;
+    else if (find_option(POLY_OFFSET, values)) mode = Mode::Offset;
+    else if (find_option(POLY_CIRCLE, values)) mode = Mode::Circle;
+    else if (find_option(POLY_THREE_POINTS, values)) mode = Mode::ThreePoints;
+
+    switch (mode) {
+    case Mode::Circle: {
+        const double radius = real_option(values, POLY_CIRCLE);
+        for (;;) {
+            Pick p = pick_locations(10000, 0, PROMPT_CENTRES, 0);
+            for (const Point2& centre : p.points) make_one_loop_polygon(circle_points(centre, radius), fill, options);
+            if (p.end != ':') break;
+        }
+        break;
+    }
+    case Mode::Free: {
+        std::vector<std::vector<Point2>> loops;
+        for (;;) {
+            Pick p = pick_locations(512, 579, PROMPT_LOOP, 20);
+            if (p.points.size() < 4) abort_command(0);
+            loops.push_back(std::move(p.points));
+            if (p.end != ':' || loops.size() >= size_t(kMaxLoops)) break;
+        }
+        make_polygon(loops, fill, options);
+        break;
+    }
+    default:
+        for (;;) {
+            std::vector<Point2> loop;
+            if (mode == Mode::Rectangle) {
+                Pick p = pick_locations(2, 516, PROMPT_RECTANGLE, 20);
+                if (p.points.size() != 2) abort_command(0);
+                loop = rectangle_of(p.points[0], p.points[1]);
+            } else if (mode == Mode::Offset) {
+                int last = 0;
+                char end = 0;
+                const Point2* o = pick_offset_loop(real_option(values, POLY_OFFSET), &last, &end);
+                loop.assign(o, o + last + 1);
+            } else {
+                Pick p = pick_locations(3, 16, PROMPT_THREE_POINTS, 20);
+                if (p.points.size() != 3) abort_command(0);
+                Point2 centre{};
+                double radius = 0, start = 0, finish = 0;
+                if (!circle_through_three_points(p.points[0], p.points[1], p.points[2], &centre, &radius, &start,
+                                                 &finish)) {
+                    console_print("\nBad circle definition.\n");
+                    abort_command(10);
+                }
+                loop = circle_points(centre, radius);
+            }
+            make_one_loop_polygon(std::move(loop), fill, options);
+        }
+    }
+    abort_command(0);
+}
+
+void drawbox(ValueNode* values, char) {
+    CreationOptions options;
+    creation_options(values, BOX_FONT_SWITCH, &options);
+    const bool font_given = find_option(BOX_FONT_SWITCH, values) || find_option(OPT_SOFT_FONT, values);
+    const bool filled = !font_given && find_option(BOX_FILL_SWITCH, values);
+    PatternFill fill_record;
+    bool fill_given = false;
+    if (filled) parse_fill_options(&fill_record, values, &fill_given);
+    const PatternFill* fill = fill_given ? &fill_record : nullptr;
+
+    const double w = real_option(values, BOX_WIDTH);
+    const double h = real_option(values, BOX_HEIGHT);
+    const Point2 box[6] = {{0, 0}, {-w / 2, 0}, {-w / 2, h}, {w / 2, h}, {w / 2, 0}, {0, 0}};
+    Point2 shift{0, -h / 2};
+    if (const ValueNode* c = find_option(BOX_CORNER, values)) {
+        switch (option_int(c, 0)) {
+        case 1: shift = {w / 2, -h}; break;
+        case 2: shift = {-w / 2, -h}; break;
+        case 3: shift = {w / 2, 0}; break;
+        case 4: shift = {-w / 2, 0}; break;
+        default: break;
+        }
+    }
+    for (;;) {
+        Pick p = pick_locations(10000, 0, PROMPT_BOX, 0);
+        for (const Point2& at : p.points) {
+            Point2 pts[6];
+            for (int i = 0; i < 6; ++i) pts[i] = Point2{box[i].x + shift.x + at.x, box[i].y + shift.y + at.y};
+            int e = 0;
+            if (filled) {
+                const PointLoop loop{pts, 5};
+                e = new_polygon_entity(&loop, 1, fill, options.layer, options.depth, -1, 1);
+            } else {
+                e = new_line_entity(pts, 5, options.soft(), options.layer, options.depth, options.hard_font,
+                                    options.weight, -1, 1);
+            }
+            if (!e) abort_command(0);
+            finish_created_entity(e, options);
+        }
+        if (p.end != ':') break;
+    }
+    abort_command(0);
+}
+
+void draw_register_strings() {
+    register_command_handler("drawstg", drawstg);
+    register_command_handler("drawpoly", drawpoly);
+    register_command_handler("drawbox", drawbox);
+}
