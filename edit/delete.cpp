@@ -1,4 +1,619 @@
-// Registered with the command table by edit_register_commands.
-#include "edit/edit.h"
+// delent, echoent, clipent, delarea and unhidear: deleting, blanking,
+// clipping and hiding entities, and cutting the curves that cross a window
+// or fence. Hidden pieces of curves go into the HideList record, which the
+// regeneration leaves out of the picture.
+#include "edit/delete.h"
 
-void edit_register_delete() {}
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/context.h"
+#include "cmdproc/hooks.h"
+#include "cmdproc/runner.h"
+#include "edit/edit.h"
+#include "geometry/cmdshared.h"
+#include "geometry/geom2d.h"
+#include "geometry/regen.h"
+#include "idents/idents.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/curves/curves.h"
+#include "platform/lumsys/lumsys.h"
+#include "platform/lumview/lumview.h"
+#include "ui/display.h"
+
+namespace {
+
+constexpr double kTol = 0.0001;
+constexpr int kBufferSize = 65536;
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_ENTITIES = 104,
+    PROMPT_WINDOW = 128,
+    PROMPT_FENCE = 189,
+    PROMPT_UNBLANK = 208,
+    PROMPT_CLIP_POINTS = 209,
+    PROMPT_CLIP_CURVE = 211,
+};
+
+DrawingContext* ctx() { return drawing_context; }
+
+void set_status(int e, int set, int clear) {
+    if (!ctx() || !ctx()->display) return;
+    if (GfxElement el = entity_element(ctx(), e)) gfxSetStatusBits(static_cast<GfxDisplay>(ctx()->display), el, set, clear, 1);
+}
+
+void redraw_all_windows() {
+    if (cmd_hooks().redraw_all) cmd_hooks().redraw_all();
+}
+
+bool has_option(const ValueNode* values, int option) { return find_option(option, values) != nullptr; }
+int option_value(const ValueNode* values, int option) {
+    const ValueNode* n = find_option(option, values);
+    return n ? option_int(n, 0) : 0;
+}
+
+bool read_points(int e, std::vector<Point2>& pts) {
+    pts.clear();
+    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
+    if (!r || !r->data) return false;
+    const int n = CoordinateList::count(r->length);
+    for (int i = 0; i < n; ++i) {
+        Point2 p;
+        if (!CoordinateList::point(r->data, r->length, i, &p)) return false;
+        pts.push_back(p);
+    }
+    return true;
+}
+
+void write_hide_list(int e, const std::vector<HideGap>& gaps) {
+    while (dbDeleteSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1)) {
+    }
+    if (gaps.empty()) return;
+    std::vector<unsigned char> bytes(gaps.size() * sizeof(HideGap));
+    std::memcpy(bytes.data(), gaps.data(), bytes.size());
+    dbAddSrec(ctx(), e, RecordType::HIDE_LIST, 0, static_cast<int>(bytes.size()), bytes.data());
+}
+
+// The region test: inside mode and inside, or outside mode and outside.
+bool selected(const Point2* polygon, int n, int mode, Point2 p) {
+    const bool inside = point_in_polygon(polygon, n, p);
+    return mode == 4 ? !inside : inside;
+}
+
+bool mid_selected(int e, const Point2* polygon, int n, int mode) {
+    Point2 out[2];
+    double par = 0;
+    if (!entity_snap_point(e, SNAP_MID, Point2{0, 0}, out, &par)) return false;
+    return selected(polygon, n, mode, out[0]);
+}
+
+bool point_at(int e, double parameter, Point2* p) {
+    Point2 out[2];
+    double par = 0;
+    if (!entity_snap_point(e, SNAP_AT_PARAMETER, Point2{parameter, 0}, out, &par)) return false;
+    *p = out[0];
+    return true;
+}
+
+// The start of e's parameter range (0 when it has none).
+double range_start(int e) {
+    Point2 out[2];
+    double par = 0;
+    if (!entity_snap_point(e, SNAP_RANGE, Point2{0, 0}, out, &par)) return 0;
+    return out[0].x;
+}
+
+void erase_and_delete(int e, bool stack) {
+    redraw_entity(e, 0);
+    if (stack) dbStackUndo(ctx(), e, kUndoDeleted);
+    dbDeleteEntity(ctx(), e);
+}
+
+void blank_entity(int e) {
+    redraw_entity(e, 0);
+    dbStackUndo(ctx(), e, kUndoLayer);
+    set_status(e, GFX_STATUS_DRAGGED, 0);
+    dbBlank(ctx(), e);
+}
+
+void unblank_entity(int e) {
+    dbStackUndo(ctx(), e, kUndoLayer);
+    set_status(e, 0, GFX_STATUS_DRAGGED);
+    dbUnblank(ctx(), e);
+    redraw_entity(e, 1);
+}
+
+void group_pieces(const std::vector<int16_t>& ids) {
+    if (ids.size() >= 2)
+        dbConnect(ctx(), 0, ids.data(), static_cast<int>(ids.size()), RecordType::EQUAL_LIST, kLinkUserGroup);
+}
+
+const EntityTypeMask& clip_mask(bool with_netline) {
+    static const EntityTypeMask curves = entityTypeMaskOf({EntityType::STRING, EntityType::ARC,
+                                                           EntityType::ELLIPSE, EntityType::LINE,
+                                                           EntityType::SPLINE, EntityType::BSPLINE,
+                                                           EntityType::BEZIER});
+    static const EntityTypeMask with_net = entityTypeMaskOf({EntityType::STRING, EntityType::ARC,
+                                                             EntityType::ELLIPSE, EntityType::LINE,
+                                                             EntityType::SPLINE, EntityType::BSPLINE,
+                                                             EntityType::BEZIER, EntityType::NETLINE});
+    return with_netline ? with_net : curves;
+}
+
+struct TypeTable {
+    uint8_t t[64] = {};
+    TypeTable(std::initializer_list<int> types) {
+        for (int x : types)
+            if (x >= 0 && x < 64) t[x] = 1;
+    }
+};
+
+// The window (two corners) or the fence; fewer than 4 points ends the
+// command with code 0. Returns the end of the pick.
+char pick_region(bool window, std::vector<Point2>& polygon) {
+    polygon.clear();
+    IdentsResult* r = window ? identify_locations(-1, 2, 0x14, PROMPT_WINDOW, nullptr, nullptr)
+                             : identify_locations(-1, 500, 0x243, PROMPT_FENCE, nullptr, nullptr);
+    if (!r) abort_command(0);
+    const char end = r->end;
+    if (window && r->count >= 2) {
+        const Point2 a = r->points[0], b = r->points[1];
+        polygon = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}, {a.x, a.y}};
+    } else if (!window) {
+        polygon.assign(r->points, r->points + r->count);
+    }
+    free_idents(&r);
+    if (polygon.size() < 4) abort_command(0);
+    return end;
+}
+
+struct Found {
+    int16_t* ids;
+    int enclosed;
+    int crossing;
+};
+
+Found find_in_region(int16_t* buffer, const std::vector<Point2>& polygon, int enclosed_mode,
+                     const TypeTable& crossing_types) {
+    const int n = static_cast<int>(polygon.size());
+    std::memset(buffer, 0, sizeof(int16_t) * kBufferSize);
+    Found f{buffer, 0, 0};
+    f.enclosed = entities_in_polygon(kBufferSize, buffer, -1, enclosed_mode, polygon.data(), n, nullptr);
+    f.crossing = entities_in_polygon(kBufferSize - f.enclosed, buffer + f.enclosed, -1, 2, polygon.data(), n,
+                                     crossing_types.t);
+    // An entity found both ways (blanked ones with mode 8) counts once.
+    if (f.enclosed + f.crossing == 0) abort_command(0);
+    highlight_entities(buffer, f.enclosed + f.crossing, 1);
+    return f;
+}
+
+int16_t* work_buffer() {
+    auto* b = static_cast<int16_t*>(gfxAllocSys(sizeof(int16_t) * kBufferSize, 1));
+    if (!b) abort_command(1);
+    return b;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ hide lists
+
+std::vector<HideGap> read_hide_list(int e) {
+    std::vector<HideGap> gaps;
+    Srec* r = dbGetSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1);
+    if (!r || !r->data || r->length <= 0 || r->length % int(sizeof(HideGap)) != 0) return gaps;
+    gaps.resize(size_t(r->length) / sizeof(HideGap));
+    std::memcpy(gaps.data(), r->data, size_t(r->length));
+    return gaps;
+}
+
+int merge_interval(int e, double start, double end) {
+    if (!ctx() || dbEntityType(ctx(), e) < 0) return 0;
+    if (start > end) std::swap(start, end);
+    std::vector<HideGap> gaps = read_hide_list(e);
+    gaps.push_back({start, end});
+    std::sort(gaps.begin(), gaps.end(), [](const HideGap& a, const HideGap& b) { return a.start < b.start; });
+    std::vector<HideGap> merged;
+    for (const HideGap& g : gaps) {
+        if (!merged.empty() && g.start <= merged.back().end) merged.back().end = std::max(merged.back().end, g.end);
+        else merged.push_back(g);
+    }
+    write_hide_list(e, merged);
+    return 1;
+}
+
+// ------------------------------------------------------------ operations
+
+void clip_between_points(int e, Point2 p, Point2 q, int mode, int group) {
+    Point2 o1[2], o2[2];
+    double t1 = 0, t2 = 0;
+    if (!entity_snap_point(e, SNAP_NEAR, p, o1, &t1) || !entity_snap_point(e, SNAP_NEAR, q, o2, &t2)) return;
+    const Point2 P1 = o1[0], P2 = o2[0];
+    if (point_distance(P1, P2) < kTol) {
+        print_message("app_msg", 165);
+        return;
+    }
+    std::vector<int16_t> pieces = {static_cast<int16_t>(e)};
+    if (mode == 0) {
+        const bool forward = t1 < t2;
+        const Point2 at = forward ? P1 : P2, near_end = forward ? p : q, other = forward ? q : p;
+        const int n = break_entity_at(e, at, forward ? t1 : t2, 1);
+        if (!n) return;
+        pieces.push_back(static_cast<int16_t>(n));
+        Point2 o[2];
+        double tn = 0;
+        if (entity_snap_point(n, SNAP_NEAR, other, o, &tn)) trim_entity_end(n, near_end, o[0], tn);
+    } else if (mode == 1) {
+        const bool forward = t1 < t2;
+        const int n = break_entity_at(e, forward ? P1 : P2, forward ? t1 : t2, 1);
+        if (!n) return;
+        pieces.push_back(static_cast<int16_t>(n));
+        Point2 o[2];
+        double tn = 0;
+        if (entity_snap_point(n, SNAP_NEAR, forward ? q : p, o, &tn)) {
+            const int m = break_entity_at(n, o[0], tn, 0);
+            if (m) {
+                dbStackUndo(ctx(), m, kUndoCreated);
+                pieces.push_back(static_cast<int16_t>(m));
+            }
+        }
+    } else {
+        const int type = dbEntityType(ctx(), e);
+        double a = t1, b = t2;
+        if (a > b) {
+            if (type == EntityType::ARC || type == EntityType::ELLIPSE) {
+                b += 1.0;
+                if (b - a > 0.5) {
+                    b -= 1.0;
+                    std::swap(a, b);
+                }
+            } else {
+                std::swap(a, b);
+            }
+        }
+        dbStackUndo(ctx(), e, kUndoChanged);
+        redraw_entity(e, 0);
+        merge_interval(e, a, b);
+        dbRegen(ctx(), e);
+        redraw_entity(e, 1);
+        return;
+    }
+    if (group) group_pieces(pieces);
+}
+
+int fence_cuts(int e, const Point2* polygon, int n, FenceCut* cuts) {
+    const int type = dbEntityType(ctx(), e);
+    if (type < 0 || n < 2) return 0;
+    std::vector<CurveObject> curves;
+    const bool string = type == EntityType::STRING;
+    if (string) {
+        std::vector<Point2> pts;
+        if (read_points(e, pts))
+            for (size_t i = 0; i + 1 < pts.size(); ++i) {
+                const double a[3] = {pts[i].x, pts[i].y, 0}, b[3] = {pts[i + 1].x, pts[i + 1].y, 0};
+                CurveObject c;
+                create_ln_curve(a, b, &c);
+                curves.push_back(c);
+            }
+    } else {
+        CurveObject c;
+        double t0 = 0, t1 = 0;
+        if (entity_to_curve(ctx(), e, Point2{0, 0}, &c, &t0, &t1)) curves.push_back(c);
+    }
+    const int segments = string ? std::max(1, int(curves.size())) : 1;
+    int count = 0;
+    for (int i = 0; i + 1 < n && count < kMaxFenceCuts; ++i) {
+        const double a[3] = {polygon[i].x, polygon[i].y, 0}, b[3] = {polygon[i + 1].x, polygon[i + 1].y, 0};
+        CurveObject edge;
+        if (!create_ln_curve(a, b, &edge)) continue;
+        for (size_t k = 0; k < curves.size() && count < kMaxFenceCuts; ++k) {
+            CurveIntersection* found = nullptr;
+            int m = 0;
+            intersect_curves(&edge, &curves[k], &found, &m);
+            for (int j = 0; j < m && count < kMaxFenceCuts; ++j) {
+                if (found[j].t1 < kTol || found[j].t1 > 1 - kTol) continue;
+                double t = found[j].t2;
+                bool inside;
+                if (string) {
+                    // A crossing at a vertex makes no cut.
+                    inside = t >= kTol && t <= 1 - kTol;
+                } else {
+                    inside = param_position(e, t) == 1;
+                    if (!inside && param_position(e, t + 1.0) == 1) {   // arcs past the zero angle
+                        t += 1.0;
+                        inside = true;
+                    }
+                }
+                if (!inside) continue;
+                cuts[count++] = FenceCut{found[j].point[0], found[j].point[1], double(k) + t, segments};
+            }
+            std::free(found);
+        }
+        curve(4, &edge, 0, nullptr);
+    }
+    for (CurveObject& c : curves) curve(4, &c, 0, nullptr);
+    return count;
+}
+
+void sort_fence_cuts(FenceCut* cuts, int k) {
+    std::stable_sort(cuts, cuts + k, [](const FenceCut& a, const FenceCut& b) { return a.key < b.key; });
+}
+
+void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, int action,
+                  int group, int mark) {
+    const bool string = dbEntityType(ctx(), e) == EntityType::STRING;
+    dbStackUndo(ctx(), e, kUndoChanged);
+    std::vector<int> made;
+    int newest = e;
+    for (int i = 0; i < k; ++i) {
+        const int part = break_entity_at(newest, Point2{cuts[i].x, cuts[i].y}, string ? 0.0 : cuts[i].key, 0);
+        if (!part) break;
+        made.push_back(part);
+        newest = part;
+    }
+    if (action == 1 && group) {
+        std::vector<int16_t> ids;
+        for (int m : made) ids.push_back(static_cast<int16_t>(m));
+        ids.push_back(static_cast<int16_t>(e));
+        group_pieces(ids);
+    }
+    if (mid_selected(e, polygon, n, mode)) {
+        if (action == 0) erase_and_delete(e, true);
+        else if (mark) dbMark(ctx(), e);
+    }
+    for (int m : made) {
+        const bool sel = mid_selected(m, polygon, n, mode);
+        if (action == 0 && sel) {
+            erase_and_delete(m, false);   // its creation was never stacked
+            continue;
+        }
+        if (sel && mark) dbMark(ctx(), m);
+        dbStackUndo(ctx(), m, kUndoCreated);
+    }
+}
+
+void hide_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode) {
+    if (k <= 0) return;
+    const double end = cuts[0].segments > 0 ? cuts[0].segments : 1;
+    // The first piece runs from the start of the entity's range to the
+    // first cut: its middle is tested there (not at half the key, which
+    // lies off an arc that does not start at angle 0).
+    Point2 probe;
+    const bool first_selected =
+        point_at(e, (range_start(e) + cuts[0].key) / 2, &probe) && selected(polygon, n, mode, probe);
+    std::vector<HideGap> gaps;
+    if (first_selected) {
+        gaps.push_back({0.0, cuts[0].key});
+        for (int i = 1; i < k; i += 2) gaps.push_back({cuts[i].key, i + 1 < k ? cuts[i + 1].key : end});
+    } else {
+        for (int i = 0; i < k; i += 2) gaps.push_back({cuts[i].key, i + 1 < k ? cuts[i + 1].key : end});
+    }
+    dbStackUndo(ctx(), e, kUndoChanged);
+    redraw_entity(e, 0);
+    for (const HideGap& g : gaps) merge_interval(e, g.start, g.end);
+    dbRegen(ctx(), e);
+    redraw_entity(e, 1);
+}
+
+// ------------------------------------------------------------ commands
+
+void delent(ValueNode* values, char terminator) {
+    if (terminator != ':') abort_command(8);
+    const int flags = has_option(values, 1) ? 0x10 : 0x4010;
+    for (;;) {
+        IdentsResult* r = identify_entities(-1, 32000, flags, PROMPT_ENTITIES, nullptr, nullptr);
+        if (!r) abort_command(7);
+        if (r->count == 0) {
+            free_idents(&r);
+            abort_command(0);
+        }
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        const char end = r->end;
+        free_idents(&r);
+        for (int16_t e : ids) dbStackUndo(ctx(), e, kUndoDeleted);
+        for (int16_t e : ids) {
+            if (dbEntityType(ctx(), e) < 0) continue;
+            dbUnlink(ctx(), e, 7, 0);
+            redraw_entity(e, 0);
+            dbDeleteEntity(ctx(), e);
+        }
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void echoent(ValueNode* values, char terminator) {
+    if (terminator != ':') abort_command(8);
+    if (has_option(values, 1)) {
+        if (has_option(values, 4)) {
+            for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
+                if (!dbBlanked(ctx(), e)) continue;
+                dbStackUndo(ctx(), e, kUndoLayer);
+                set_status(e, 0, GFX_STATUS_DRAGGED);
+                dbUnblank(ctx(), e);
+            }
+            redraw_all_windows();
+        } else {
+            for (;;) {
+                IdentsResult* r = identify_entities(-1, 10000, 0x40000, PROMPT_UNBLANK, nullptr, nullptr);
+                if (!r || r->count == 0) {
+                    free_idents(&r);
+                    break;
+                }
+                const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+                const char end = r->end;
+                free_idents(&r);
+                for (int16_t e : ids)
+                    if (dbBlanked(ctx(), e)) unblank_entity(e);
+                if (end != ':') break;
+            }
+        }
+    } else if (has_option(values, 2)) {
+        const int v = option_value(values, 2);
+        GfxDisplay d = ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr;
+        if (v == 1) {
+            if (d) gfxSetSymbolsOff(d);
+            part_status &= ~0x82u;
+        } else if (v == 2) {
+            if (d) gfxSetSymbolsDot(d);
+            part_status = (part_status & ~0x02u) | 0x80u;
+        } else {
+            if (d) gfxSetSymbolsOn(d);
+            part_status = (part_status & ~0x80u) | 0x02u;
+        }
+        redraw_all_windows();
+    } else if (has_option(values, 3)) {
+        for (;;) {
+            IdentsResult* r = identify_entities(-1, 5000, 0x10, PROMPT_ENTITIES, nullptr, nullptr);
+            if (!r) abort_command(7);
+            if (r->count == 0) {
+                free_idents(&r);
+                abort_command(0);
+            }
+            const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+            const char end = r->end;
+            free_idents(&r);
+            clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
+            for (int16_t e : ids) blank_entity(e);
+            if (end != ':') break;
+        }
+    }
+    abort_command(0);
+}
+
+void clipent(ValueNode* values, char terminator) {
+    if (terminator != ':') abort_command(8);
+    const int mode = option_value(values, 1);
+    const int group = has_option(values, 2) ? 1 : 0;
+    for (;;) {
+        IdentsResult* r = identify_entities(-1, 1, 0x10, PROMPT_CLIP_CURVE, &clip_mask(mode == 2), nullptr);
+        if (!r || r->count != 1) {
+            free_idents(&r);
+            abort_command(0);
+        }
+        int16_t e = r->ids[0];
+        free_idents(&r);
+        IdentsResult* pts = identify_locations(-1, 2, 0, PROMPT_CLIP_POINTS, nullptr, nullptr);
+        unhighlight_entities(&e, 1);
+        if (!pts || pts->count != 2) {
+            free_idents(&pts);
+            abort_command(0);
+        }
+        const Point2 p = pts->points[0], q = pts->points[1];
+        const char end = pts->end;
+        free_idents(&pts);
+        clip_between_points(e, p, q, mode, group);
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void delarea(ValueNode* values, char terminator) {
+    if (terminator != ':') abort_command(8);
+    enum { DELETE_ACTION = 0, CUT_ACTION = 1, HIDE_ACTION = 2 };
+    const int action = has_option(values, 3) ? CUT_ACTION : has_option(values, 6) ? HIDE_ACTION : DELETE_ACTION;
+    const int mark = action == CUT_ACTION && has_option(values, 4);
+    const int group = action == CUT_ACTION && has_option(values, 5);
+    const int mode = option_value(values, 2) != 0 ? 4 : 1;
+    const bool window = has_option(values, 1);
+    int16_t* buffer = work_buffer();
+    static const TypeTable crossing_types{EntityType::STRING, EntityType::ARC,    EntityType::ELLIPSE,
+                                          EntityType::LINE,   EntityType::SPLINE, EntityType::NETLINE,
+                                          EntityType::BSPLINE, EntityType::BEZIER};
+    for (;;) {
+        std::vector<Point2> polygon;
+        const char end = pick_region(window, polygon);
+        const int n = static_cast<int>(polygon.size());
+        const Found f = find_in_region(buffer, polygon, mode, crossing_types);
+        const std::vector<int16_t> enclosed(f.ids, f.ids + f.enclosed);
+        const std::vector<int16_t> crossing(f.ids + f.enclosed, f.ids + f.enclosed + f.crossing);
+        if (action == DELETE_ACTION) {
+            for (int16_t e : enclosed) dbStackUndo(ctx(), e, kUndoDeleted);
+            for (int16_t e : enclosed) {
+                dbUnlink(ctx(), e, 7, 0);
+                redraw_entity(e, 0);
+                dbDeleteEntity(ctx(), e);
+            }
+        } else {
+            unhighlight_entities(enclosed.data(), static_cast<int>(enclosed.size()));
+            for (int16_t e : enclosed) {
+                if (action == HIDE_ACTION) blank_entity(e);
+                else if (mark) dbMark(ctx(), e);
+            }
+        }
+        for (int16_t e : crossing) {
+            if (dbEntityType(ctx(), e) < 0) continue;
+            unhighlight_entities(&e, 1);
+            FenceCut cuts[kMaxFenceCuts];
+            const int k = fence_cuts(e, polygon.data(), n, cuts);
+            if (k > 0) {
+                sort_fence_cuts(cuts, k);
+                if (action == HIDE_ACTION) hide_at_fence(e, cuts, k, polygon.data(), n, mode);
+                else cut_at_fence(e, cuts, k, polygon.data(), n, mode, action, group, mark);
+            } else if (mid_selected(e, polygon.data(), n, mode)) {
+                if (action == DELETE_ACTION) erase_and_delete(e, true);
+                else if (action == HIDE_ACTION) blank_entity(e);
+                else if (mark) dbMark(ctx(), e);
+            }
+        }
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void unhidear(ValueNode* values, char terminator) {
+    if (terminator != ':') abort_command(8);
+    const int mode = option_value(values, 2) != 0 ? 4 : 1;
+    const bool window = has_option(values, 1);
+    int16_t* buffer = work_buffer();
+    static const TypeTable crossing_types{EntityType::STRING, EntityType::ARC,     EntityType::ELLIPSE,
+                                          EntityType::LINE,   EntityType::SPLINE,  EntityType::BSPLINE,
+                                          EntityType::BEZIER};
+    for (;;) {
+        std::vector<Point2> polygon;
+        const char end = pick_region(window, polygon);
+        const int n = static_cast<int>(polygon.size());
+        const Found f = find_in_region(buffer, polygon, mode | 8, crossing_types);
+        const std::vector<int16_t> enclosed(f.ids, f.ids + f.enclosed);
+        const std::vector<int16_t> crossing(f.ids + f.enclosed, f.ids + f.enclosed + f.crossing);
+        unhighlight_entities(enclosed.data(), static_cast<int>(enclosed.size()));
+        for (int16_t e : enclosed) {
+            dbStackUndo(ctx(), e, kUndoChanged);
+            set_status(e, 0, GFX_STATUS_DRAGGED);
+            dbUnblank(ctx(), e);
+            const bool had_gaps = dbDeleteSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1) != 0;
+            if (had_gaps) dbRegen(ctx(), e);
+            redraw_entity(e, 1);
+        }
+        for (int16_t e : crossing) {
+            unhighlight_entities(&e, 1);
+            const std::vector<HideGap> gaps = read_hide_list(e);
+            if (gaps.empty()) continue;
+            std::vector<HideGap> kept;
+            for (const HideGap& g : gaps) {
+                Point2 mid;
+                if (point_at(e, (g.start + g.end) / 2, &mid) && selected(polygon.data(), n, mode, mid)) continue;
+                kept.push_back(g);
+            }
+            if (kept.size() == gaps.size()) continue;
+            dbStackUndo(ctx(), e, kUndoChanged);
+            write_hide_list(e, kept);
+            redraw_entity(e, 0);
+            dbRegen(ctx(), e);
+            redraw_entity(e, 1);
+        }
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void edit_register_delete() {
+    register_command_handler("delent", delent);
+    register_command_handler("echoent", echoent);
+    register_command_handler("clipent", clipent);
+    register_command_handler("delarea", delarea);
+    register_command_handler("unhidear", unhidear);
+}

@@ -1,4 +1,678 @@
-// Registered with the command table by edit_register_commands.
-#include "edit/edit.h"
+// moveent, rotent, sclent, mirrent, traisop and chgisop, and the routines
+// they share: transform_entities moves or copies a set of entities through
+// one Transform, repairing netline ends at moved terminals and the texts of
+// moved text nodes; copies are relinked among themselves afterwards.
+#include "edit/transform.h"
 
-void edit_register_transform() {}
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "cmdproc/hooks.h"
+#include "cmdproc/runner.h"
+#include "edit/edit.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "geometry/geom2d.h"
+#include "idents/idents.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumview/lumview.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = 57.29577951;
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_ENTITIES = 120,
+    PROMPT_MIRROR_LINE = 121,
+    PROMPT_ROTATE_BASE = 124,
+    PROMPT_ROTATE_THREE = 125,
+    PROMPT_ROTATE_MANY = 126,
+    PROMPT_SCALE_BASE = 127,
+    PROMPT_SCALE_REFERENCE = 171,
+    PROMPT_ISO_BASE = 217,
+    PROMPT_MOVE = 222,
+    PROMPT_COPY = 223,
+};
+
+constexpr int kMaxEntities = 5000;
+constexpr int kMaxTargets = 1000;
+
+DrawingContext* ctx() { return drawing_context; }
+
+EntityHeader* header(int e) { return e ? dbEntityHeader(ctx(), e) : nullptr; }
+
+int linked_of(int e) {
+    EntityHeader* h = header(e);
+    return h && h->base ? h->base->linked_id : 0;
+}
+
+void set_linked(int e, int value) {
+    EntityHeader* h = header(e);
+    if (h && h->base) h->base->linked_id = static_cast<int16_t>(value);
+}
+
+// The points of e's first coordinate list.
+std::vector<Point2> read_points(int e) {
+    std::vector<Point2> pts;
+    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
+    if (!r || !r->data) return pts;
+    const int n = CoordinateList::count(r->length);
+    for (int i = 0; i < n; ++i) {
+        Point2 p;
+        if (CoordinateList::point(r->data, r->length, i, &p)) pts.push_back(p);
+    }
+    return pts;
+}
+
+bool first_point(int e, Point2* out) {
+    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
+    return r && CoordinateList::point(r->data, r->length, 0, out);
+}
+
+// Rewrites e's first coordinate list with pts (sub id kept).
+void write_points(int e, const std::vector<Point2>& pts) {
+    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
+    if (!r) return;
+    dbModifySrec(ctx(), e, RecordType::COORDINATE_LIST, r->sub, 1, pts.data(), static_cast<int>(pts.size() * 16));
+}
+
+// Sets the first (end 0) or last point of netline n to p and cleans the
+// list of the repeats and straight runs this may leave.
+void reattach_end(int n, Point2 p, bool last) {
+    std::vector<Point2> pts = read_points(n);
+    if (pts.empty()) return;
+    (last ? pts.back() : pts.front()) = p;
+    const int end = clean_point_list(pts.data(), static_cast<int>(pts.size()) - 1, 0.0001, 3, 0);
+    if (end >= 0 && end + 1 < static_cast<int>(pts.size())) pts.resize(static_cast<size_t>(end) + 1);
+    write_points(n, pts);
+    dbRegen(ctx(), n);
+    redraw_entity(n, 1);
+}
+
+// The ids of e's member list (13, 14 or 15) of `kind`.
+std::vector<int> members(int e, int list, int kind) {
+    std::vector<int> out;
+    for (int n = 1;; ++n) {
+        Srec* r = dbGetSrec(ctx(), e, list, kind, n);
+        if (!r) break;
+        const int c = MemberList::count(r->length);
+        for (int i = 0; i < c; ++i) {
+            const int id = MemberList::entry(r->data, r->length, i);
+            if (id) out.push_back(id);
+        }
+    }
+    return out;
+}
+
+int target_of(int e, int copy) { return copy ? linked_of(e) : e; }
+
+struct Options {
+    bool copy = false;
+    int layer = 0;
+    int depth = 0;
+    uint16_t option_bits = 0;
+};
+
+// Options 1 copy, 2 copies to the active layer, 3 copies to the active depth.
+Options copy_options(const ValueNode* values) {
+    Options o;
+    if (find_option(2, values)) o.layer = -1;
+    if (find_option(3, values)) o.depth = -200;
+    o.copy = find_option(1, values) || find_option(2, values) || find_option(3, values);
+    return o;
+}
+
+// The entity pick every command starts with; it must end with ':'.
+IdentsResult* pick_entities(int flags, const EntityTypeMask* mask = nullptr) {
+    IdentsResult* r = identify_entities(-1, kMaxEntities, flags, PROMPT_ENTITIES, mask, nullptr);
+    if (!r) abort_command(0);
+    if (r->count == 0) {
+        free_idents(&r);
+        abort_command(0);
+    }
+    if (r->end != ':') {
+        unhighlight_entities(r->ids, r->count);
+        free_idents(&r);
+        abort_command(0);
+    }
+    return r;
+}
+
+// Ends the command after unhighlighting the picked entities.
+[[noreturn]] void give_up(IdentsResult** ents, IdentsResult** locs) {
+    if (ents && *ents) {
+        unhighlight_entities((*ents)->ids, (*ents)->count);
+        free_idents(ents);
+    }
+    if (locs) free_idents(locs);
+    abort_command(0);
+}
+
+void release_sources(const IdentsResult* r, bool copy) {
+    if (copy)
+        unhighlight_entities(r->ids, r->count);
+    else
+        clear_highlight_flags(r->ids, r->count);
+}
+
+}  // namespace
+
+int in_transformed_set(const int16_t* ids, int count, int id, int copy) {
+    if (!id) return 0;
+    for (int i = 0; i < count; ++i) {
+        if (!ids[i]) continue;
+        if (copy ? linked_of(ids[i]) == id : ids[i] == id) return 1;
+    }
+    return 0;
+}
+
+int copy_entity_linked(int id, int layer, int depth) {
+    EntityHeader* src = header(id);
+    if (!src) return 0;
+    if (src->base) src->base->linked_id = 0;
+    const int copy = dbNewEntity(ctx(), 0);
+    if (!copy) return 0;
+    if (!dbCopyEntity(ctx(), id, copy)) {
+        dbDeleteEntity(ctx(), copy);
+        return 0;
+    }
+    src = header(id);
+    EntityHeader* dst = header(copy);
+    if (!src || !dst) return 0;
+    dst->selection = src->selection;
+    dst->status = src->status;
+    if (src->base && dst->base) {
+        dst->base->scratch = src->base->scratch;
+        dst->base->words[0] = src->base->words[0];
+        dst->base->words[1] = src->base->words[1];
+        src->base->linked_id = static_cast<int16_t>(copy);
+        dst->base->linked_id = static_cast<int16_t>(id);
+    }
+    if (layer == -1) dbSetLayer(ctx(), copy, active_layer);
+    if (depth == -200) dbSetDepth(ctx(), copy, active_depth);
+    return copy;
+}
+
+void relink_copies(const int16_t* ids, int count) {
+    DrawingContext* d = ctx();
+    std::map<int, std::vector<int16_t>> groups;
+    for (int i = 0; i < count; ++i) {
+        if (!ids[i]) continue;
+        const int copy = linked_of(ids[i]);
+        if (!copy || linked_of(copy) != ids[i]) continue;
+        // Member lists: keep only the entries among the copied set.
+        for (int n = 1;;) {
+            Srec* r = dbGetSrec(d, copy, 0, 0, n);
+            if (!r) break;
+            if (r->type != RecordType::CHILD_LIST && r->type != RecordType::PARENT_LIST) {
+                ++n;
+                continue;
+            }
+            const int c = MemberList::count(r->length);
+            bool replaced = false;
+            for (int k = 0; k < c; ++k) {
+                const int id = MemberList::entry(r->data, r->length, k);
+                int16_t to = 0;
+                if (id && in_transformed_set(ids, count, id, 0) && linked_of(id)) {
+                    to = static_cast<int16_t>(linked_of(id));
+                    replaced = true;
+                }
+                MemberList::setEntry(r->data, r->length, k, to);
+            }
+            if (replaced)
+                ++n;
+            else
+                dbDeleteSrec(d, copy, 0, 0, n);
+        }
+        // Groups: noted per kind, rebuilt among the copies below.
+        for (;;) {
+            Srec* r = dbGetSrec(d, copy, RecordType::EQUAL_LIST, 0, 1);
+            if (!r) break;
+            groups[r->sub].push_back(static_cast<int16_t>(copy));
+            dbDeleteSrec(d, copy, RecordType::EQUAL_LIST, 0, 1);
+        }
+        // Attribute memberships.
+        for (int n = 1;; ++n) {
+            Srec* r = dbGetSrec(d, copy, RecordType::ATTRIBUTE_VALUE, 0, n);
+            if (!r) break;
+            AttributeValue v;
+            if (recordRead(r, &v) && v.definition) dbAddAttrMember(d, v.definition, copy);
+        }
+    }
+    for (auto& [kind, copies] : groups)
+        if (copies.size() > 1) dbConnect(d, 0, copies.data(), static_cast<int>(copies.size()), RecordType::EQUAL_LIST, kind);
+}
+
+int transform_entities(const int16_t* ids, int count, int copy, Transform* t, int layer, int depth) {
+    DrawingContext* d = ctx();
+    if (!d || !t) return 0;
+    if (copy)
+        for (int i = 0; i < count; ++i)
+            if (ids[i]) set_linked(ids[i], 0);
+    t->flags &= static_cast<uint16_t>(~kTransformReady);
+    int result = 1;
+    for (int i = 0; i < count; ++i) {
+        const int id = ids[i];
+        if (!id || !header(id)) continue;
+        int target = id;
+        if (!copy) {
+            dbStackUndo(d, id, kUndoChanged);
+            redraw_entity(id, 0);
+        } else {
+            target = copy_entity_linked(id, layer, depth);
+            if (!target) {
+                console_print("\nNo more memory for new entities.\n");
+                result = 0;
+                break;
+            }
+            dbStackUndo(d, target, kUndoCreated);
+        }
+        dbTranslate(d, target, t);
+        if (dbRegen(d, target)) {
+            redraw_entity(target, 1);
+        } else if (!copy) {
+            redraw_entity(target, 2);
+        } else {
+            set_linked(id, 0);
+            dbDeleteEntity(d, target);
+        }
+    }
+    if (copy) relink_copies(ids, count);
+
+    for (int i = 0; i < count; ++i) {
+        const int id = ids[i];
+        if (!id) continue;
+        const int type = dbEntityType(d, id);
+        const int target = target_of(id, copy);
+        if (!target || !header(target)) continue;
+        if (type == EntityType::TERMINAL) {
+            Point2 p;
+            if (!first_point(target, &p)) continue;
+            for (int kind : {kLinkNetStart, kLinkNetEnd})
+                for (int n : members(target, RecordType::CHILD_LIST, kind)) {
+                    if (in_transformed_set(ids, count, n, copy) || read_points(n).empty()) continue;
+                    dbStackUndo(d, n, kUndoChanged);
+                    redraw_entity(n, 0);
+                    reattach_end(n, p, kind == kLinkNetEnd);
+                }
+        } else if (type == EntityType::NETLINE) {
+            for (int kind : {kLinkNetStart, kLinkNetEnd}) {
+                const int term = dbFirstIndex(d, target, RecordType::PARENT_LIST, kind);
+                Point2 p;
+                if (!term || in_transformed_set(ids, count, term, copy) || !first_point(term, &p)) continue;
+                if (read_points(target).empty()) continue;
+                redraw_entity(target, 0);
+                reattach_end(target, p, kind == kLinkNetEnd);
+            }
+        } else if (type == EntityType::TNODE) {
+            const int text = dbFirstIndex(d, target, RecordType::CHILD_LIST, kLinkLabelText);
+            Point2 p, q;
+            if (!text || in_transformed_set(ids, count, text, copy) || !first_point(target, &p) ||
+                !first_point(text, &q))
+                continue;
+            redraw_entity(text, 0);
+            dbStackUndo(d, text, kUndoChanged);
+            std::vector<Point2> pts = read_points(text);
+            pts[0] = p;
+            write_points(text, pts);
+            dbRegen(d, text);
+            redraw_entity(text, 1);
+        }
+    }
+    return result;
+}
+
+void move_transform(const int16_t* ids, int count, Point2 base, const Point2* targets, int target_count, int copy,
+                    int layer, int depth) {
+    for (int i = 0; i < target_count; ++i) {
+        Transform t{};
+        t.flags = kTransformTranslate;
+        t.dx = targets[i].x - base.x;
+        t.dy = targets[i].y - base.y;
+        if (!transform_entities(ids, count, copy, &t, layer, depth)) return;
+    }
+}
+
+namespace {
+
+// moveent option 2: each entity's first point onto the grid.
+[[noreturn]] void move_onto_grid(const ValueNode* values) {
+    ViewportGrid grid{};
+    if (const ValueNode* s = find_option(3, values)) {
+        grid.flags = kGridRectangular | kGridSnap;
+        grid.dx = grid.dy = option_real(s, 0);
+    } else {
+        int length = 0;
+        const unsigned char* data =
+            dbGetSrecData(ctx(), active_viewport + kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0, 1, &length);
+        if (!data || !recordRead(data, static_cast<size_t>(length), &grid) || !(grid.flags & kGridSnap)) {
+            print_message("app_msg", 214);
+            abort_command(0);
+        }
+    }
+    for (;;) {
+        IdentsResult* r = identify_entities(-1, kMaxEntities, 0x10, PROMPT_ENTITIES, nullptr, nullptr);
+        if (!r || r->count == 0) {
+            free_idents(&r);
+            abort_command(0);
+        }
+        clear_highlight_flags(r->ids, r->count);
+        for (int i = 0; i < r->count; ++i) {
+            const int e = r->ids[i];
+            Point2 p;
+            if (!first_point(e, &p)) continue;
+            double x = p.x, y = p.y;
+            grid_snap(grid, &x, &y);
+            const Point2 offset{x - p.x, y - p.y};
+            if (offset.x == 0 && offset.y == 0) {
+                redraw_entity(e, 1);
+                continue;
+            }
+            int16_t* family = nullptr;
+            const int n = dbGenerateFamily(ctx(), e, &family, 0);
+            for (int k = 1; k < n; ++k)
+                if (dbEntityType(ctx(), family[k]) == EntityType::NETLINE) family[k] = 0;
+            if (n > 0) move_transform(family, n, Point2{0, 0}, &offset, 1, 0, 0, 0);
+            std::free(family);
+        }
+        const char end = r->end;
+        free_idents(&r);
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+// The drag ghost of moveent: a copy of a single entity, else a closed
+// string around the display extents of them all; 0 when none can be made.
+int make_ghost(const IdentsResult* r) {
+    if (r->count == 1) return copy_entity_linked(r->ids[0], 0, 0);
+    double box[4] = {0, 0, 0, 0};
+    bool any = false;
+    for (int i = 0; i < r->count; ++i) {
+        EntityHeader* h = header(r->ids[i]);
+        double ext[4];
+        if (!h || !h->element ||
+            !gfxGetElementExtents(static_cast<GfxDisplay>(ctx()->display),
+                                  static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)), ext))
+            continue;
+        if (!any) {
+            std::copy(ext, ext + 4, box);
+            any = true;
+        } else {
+            box[0] = std::min(box[0], ext[0]);
+            box[1] = std::min(box[1], ext[1]);
+            box[2] = std::max(box[2], ext[2]);
+            box[3] = std::max(box[3], ext[3]);
+        }
+    }
+    if (!any) return 0;
+    const Point2 pts[5] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}, {box[0], box[1]}};
+    return new_line_entity(pts, 4, nullptr, 0, 0, 0, 1, -1, 0);
+}
+
+}  // namespace
+
+void moveent(ValueNode* values, char) {
+    if (find_option(2, values)) move_onto_grid(values);
+    const bool copy = find_option(1, values) != nullptr;
+    const ValueNode* drag = find_option(4, values);
+    const bool preview = !drag || option_int(drag, 0) != 0;
+    const int maximum = copy ? kMaxTargets : 2;
+    const int prompt = copy ? PROMPT_COPY : PROMPT_MOVE;
+    for (;;) {
+        IdentsResult* ents = pick_entities(0x8010);
+        int flags = 0;
+        IdentsGhost ghost{0, 0};
+        if (preview) {
+            ghost.entity = make_ghost(ents);
+            flags = 0x80000 | (maximum > 2 ? 0x10000 : 0);
+        }
+        IdentsResult* locs =
+            identify_locations(-1, maximum, flags, prompt, ghost.entity ? &ghost : nullptr, nullptr);
+        if (ghost.entity) {
+            redraw_entity(ghost.entity, 0);
+            if (ents->count == 1) set_linked(ents->ids[0], 0);
+            dbDeleteEntity(ctx(), ghost.entity);
+        }
+        if (!locs || locs->count < 2) give_up(&ents, &locs);
+        release_sources(ents, copy);
+        move_transform(ents->ids, ents->count, locs->points[0], locs->points + 1, locs->count - 1, copy, 0, 0);
+        const char end = locs->end;
+        free_idents(&ents);
+        free_idents(&locs);
+        if (end != ':') break;
+        if (cmd_hooks().redraw_all) cmd_hooks().redraw_all();
+    }
+    abort_command(0);
+}
+
+void rotent(ValueNode* values, char) {
+    const Options o = copy_options(values);
+    const uint16_t bit = find_option(10, values) ? 0x0010 : 0;
+    const ValueNode* given = find_option(4, values);
+    double step = 0;
+    int repeats = 1;
+    if (given) {
+        double a = option_real(given, 0);
+        if (a == 0) abort_command(0);
+        if (a < 0) a += 360;
+        step = a / kDegree;
+        if (o.copy) {
+            const ValueNode* n = find_option(5, values);
+            repeats = n ? option_int(n, 0) : 1;
+        }
+    }
+    for (;;) {
+        IdentsResult* ents = pick_entities(0x8010);
+        const int maximum = given ? 1 : (o.copy ? kMaxTargets : 3);
+        const int prompt = given ? PROMPT_ROTATE_BASE : (o.copy ? PROMPT_ROTATE_MANY : PROMPT_ROTATE_THREE);
+        IdentsResult* locs = identify_locations(-1, maximum, 0x10, prompt, nullptr, nullptr);
+        if (!locs || locs->count < 1 || (!given && locs->count < 3)) give_up(&ents, &locs);
+        release_sources(ents, o.copy);
+        Transform t{};
+        t.flags = static_cast<uint16_t>(kTransformRotate | bit);
+        t.base_x = locs->points[0].x;
+        t.base_y = locs->points[0].y;
+        if (given) {
+            for (int i = 1; i <= repeats; ++i) {
+                t.angle = i * step;
+                if (!transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth)) break;
+            }
+        } else {
+            const Point2 b = locs->points[0];
+            const double ref = dbAtan2(locs->points[1].y - b.y, locs->points[1].x - b.x);
+            for (int i = 2; i < locs->count; ++i) {
+                t.angle = dbAtan2(locs->points[i].y - b.y, locs->points[i].x - b.x) - ref;
+                if (!transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth)) break;
+            }
+        }
+        const char end = locs->end;
+        free_idents(&ents);
+        free_idents(&locs);
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void sclent(ValueNode* values, char) {
+    const Options o = copy_options(values);
+    uint16_t bits = 0;
+    if (find_option(10, values)) bits |= 0x0020;
+    if (find_option(11, values)) bits |= 0x0080;
+    if (find_option(12, values)) bits |= 0x0100;
+    double sx = 1.0, sy = 1.0;
+    bool reference = false;
+    if (const ValueNode* f = find_option(4, values)) {
+        sx = sy = option_real(f, 0);
+        if (sx == 0) abort_command(0);
+    } else if (find_option(7, values)) {
+        reference = true;
+    } else if (find_option(5, values) || find_option(6, values)) {
+        if (const ValueNode* x = find_option(5, values)) sx = option_real(x, 0);
+        if (const ValueNode* y = find_option(6, values)) sy = option_real(y, 0);
+    } else {
+        print_message("app_msg", 55);
+        abort_command(0);
+    }
+    for (;;) {
+        IdentsResult* ents = pick_entities(0x8010);
+        IdentsResult* locs = nullptr;
+        if (reference) {
+            locs = identify_locations(-1, 3, 0, PROMPT_SCALE_REFERENCE, nullptr, nullptr);
+            if (!locs || locs->count != 3) give_up(&ents, &locs);
+            const Point2 p0 = locs->points[0], p1 = locs->points[1], p2 = locs->points[2];
+            sx = (p2.x - p0.x) / (p1.x - p0.x);
+            sy = (p2.y - p0.y) / (p1.y - p0.y);
+            // A reference point level with the base leaves a factor without
+            // bound (or undefined): refused like one too small.
+            if (!std::isfinite(sx) || !std::isfinite(sy) || !(std::fabs(sx) >= 0.0001) ||
+                !(std::fabs(sy) >= 0.0001)) {
+                print_message("app_msg", 69);
+                give_up(&ents, &locs);
+            }
+        } else {
+            locs = identify_locations(-1, 1, 0x10, PROMPT_SCALE_BASE, nullptr, nullptr);
+            if (!locs || locs->count != 1) give_up(&ents, &locs);
+        }
+        release_sources(ents, o.copy);
+        Transform t{};
+        t.flags = static_cast<uint16_t>(bits | kTransformScale);
+        if (sx < 0 && sy < 0) {
+            t.flags |= kTransformRotate;
+            t.angle = kPi;
+        } else if (sx < 0) {
+            t.flags |= kTransformRotate | kTransformReflect;
+            t.angle = kPi;
+        } else if (sy < 0) {
+            t.flags |= kTransformReflect;
+        }
+        t.sx = std::fabs(sx);
+        t.sy = std::fabs(sy);
+        t.base_x = locs->points[0].x;
+        t.base_y = locs->points[0].y;
+        transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth);
+        const char end = locs->end;
+        free_idents(&ents);
+        free_idents(&locs);
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void mirrent(ValueNode* values, char) {
+    const Options o = copy_options(values);
+    const uint16_t bit = find_option(10, values) ? 0x0040 : 0;
+    for (;;) {
+        IdentsResult* ents = pick_entities(0x8010);
+        IdentsResult* locs = identify_locations(-1, 2, 3, PROMPT_MIRROR_LINE, nullptr, nullptr);
+        if (!locs || locs->count != 2) give_up(&ents, &locs);
+        release_sources(ents, o.copy);
+        const Point2 a = locs->points[0], b = locs->points[1];
+        double turn = 2 * dbAtan2(b.y - a.y, b.x - a.x);
+        if (turn >= kTwoPi) turn -= kTwoPi;
+        Transform t{};
+        t.flags = static_cast<uint16_t>(bit | kTransformReflect);
+        if (turn != 0) {
+            t.flags |= kTransformRotate;
+            t.angle = turn;
+        }
+        t.base_x = a.x;
+        t.base_y = a.y;
+        transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth);
+        const char end = locs->end;
+        free_idents(&ents);
+        free_idents(&locs);
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void traisop(ValueNode* values, char) {
+    const ValueNode* p = find_option(30123, values);
+    if (!p) abort_command(0);
+    const int plane = option_int(p, 0) + 1;
+    const Options o = copy_options(values);
+    for (;;) {
+        IdentsResult* ents = pick_entities(0x8010);
+        IdentsResult* locs = identify_locations(-1, 1, 0x10, PROMPT_ISO_BASE, nullptr, "");
+        if (!locs || locs->count != 1) give_up(&ents, &locs);
+        release_sources(ents, o.copy);
+        Transform t{};
+        t.flags = kTransformIsometric;
+        t.plane = static_cast<uint16_t>(plane);
+        t.base_x = locs->points[0].x;
+        t.base_y = locs->points[0].y;
+        transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth);
+        const char end = locs->end;
+        free_idents(&ents);
+        free_idents(&locs);
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void chgisop(ValueNode* values, char) {
+    int plane;
+    if (const ValueNode* p = find_option(30123, values))
+        plane = option_int(p, 0) + 1;
+    else if (find_option(1, values))
+        plane = 0;
+    else
+        abort_command(0);
+    const bool about = find_option(2, values) != nullptr;
+    EntityTypeMask mask{{0, 0}};
+    const EntityTypeMask* filter = nullptr;
+    if (plane != 0 && !about) {
+        for (int t : {EntityType::ARC, EntityType::ELLIPSE, EntityType::TEXT, EntityType::TNODE,
+                      EntityType::DIMENSION, EntityType::SYMBOL})
+            entityTypeAllow(&mask, t);
+        filter = &mask;
+    }
+    for (;;) {
+        IdentsResult* ents = identify_entities(-1, kMaxEntities, 0x10, PROMPT_ENTITIES, filter, nullptr);
+        if (!ents || ents->count == 0) {
+            free_idents(&ents);
+            abort_command(0);
+        }
+        char end = ents->end;
+        Point2 base{0, 0};
+        if (about) {
+            IdentsResult* locs = identify_locations(-1, 1, 0, PROMPT_ISO_BASE, nullptr, "");
+            if (!locs || locs->count != 1) give_up(&ents, &locs);
+            base = locs->points[0];
+            end = locs->end;
+            free_idents(&locs);
+        }
+        clear_highlight_flags(ents->ids, ents->count);
+        for (int i = 0; i < ents->count; ++i) {
+            const int e = ents->ids[i];
+            redraw_entity(e, 0);
+            dbStackUndo(ctx(), e, kUndoChanged);
+            dbSetOrientation(ctx(), e, about ? &base : nullptr, plane);
+            dbRegen(ctx(), e);
+            redraw_entity(e, 1);
+        }
+        free_idents(&ents);
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void edit_register_transform() {
+    register_command_handler("moveent", moveent);
+    register_command_handler("rotent", rotent);
+    register_command_handler("sclent", sclent);
+    register_command_handler("mirrent", mirrent);
+    register_command_handler("traisop", traisop);
+    register_command_handler("chgisop", chgisop);
+}

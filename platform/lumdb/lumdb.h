@@ -194,6 +194,29 @@ double dbAtan2(double dy, double dx);
 int dbTransformPoint(DrawingContext* d, int e, const Point2* in, Point2* out);
 
 // ---------------------------------------------------------------------------
+// Transforms (Transform in records.h)
+
+// Fills the matrix of t: the rotation by t->angle (when flag 0x0004 is set,
+// else none) scaled by the y scale (when flag 0x0002 is set, else 1), and
+// sets flag 0x8000.
+void makemat(Transform* t);
+// Carries a point through t (flag 0x0800 included).
+Point2 dbTransformXY(const Transform* t, Point2 p);
+// Carries a point into isometric plane `plane` (1-3) about `base`; any other
+// plane leaves it as it is.
+Point2 dbTransformXYi(int plane, Point2 base, Point2 p);
+// Applies t to every coordinate-carrying record of entity e: coordinate
+// lists, arc and ellipse parameters, text and symbol parameters, hatch
+// angles and spacing, dimension definition points.  The isometric transform
+// also sets the plane (coordinate-list sub id of arcs, ellipses, texts, text
+// nodes and symbols; sub id of a dimension structure).  0 when e is free or
+// a record is damaged (nothing of e is changed then).
+int dbTranslate(DrawingContext* d, int e, Transform* t);
+// Sets the isometric plane of e (0 none, 1-3); with a base point and a
+// plane other than 0 the entity is also carried into the plane about it.
+int dbSetOrientation(DrawingContext* d, int e, const Point2* base, int plane);
+
+// ---------------------------------------------------------------------------
 // Regeneration
 
 // Builds (or rebuilds) the display element of entity e into header->element;

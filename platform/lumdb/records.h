@@ -536,3 +536,50 @@ struct RavonaMmiParameter {
     // The body length that stores `text`.
     static int32_t bodyLength(const char* text) { return text ? static_cast<int32_t>(std::strlen(text) + 1) : 0; }
 };
+
+// The transform record that callers fill on their own stack and hand to
+// dbTranslate and makemat.  A point p is carried to
+// base + R.F.S.(p - base) + t: S scales by (sx, sy) (flag 0x0002), F negates
+// the y offset (0x0008), R rotates by `angle` (0x0004), t is (dx, dy)
+// (0x0001); flag 0x0800 carries the entity into isometric plane `plane`
+// about the base point.  Flags 0x0010-0x0200 are carried through unchanged;
+// 0x8000 is the library's (it marks a record whose matrix is filled) and is
+// cleared by the caller whenever it fills new inputs.
+struct Transform {
+    uint16_t flags;
+    uint16_t plane;         // isometric plane 1-3 with flag 0x0800
+    unsigned char reserved[4];
+    double dx;
+    double dy;
+    double angle;           // radians
+    double sx;              // scale factors, non-negative
+    double sy;
+    double base_x;          // fixed point of scaling, reflection, rotation
+    double base_y;
+    double spare;
+    double m11;             // filled by makemat
+    double m12;
+    double m21;
+    double m22;
+};
+static_assert(sizeof(Transform) == 104);
+static_assert(offsetof(Transform, plane) == 2);
+static_assert(offsetof(Transform, dx) == 8);
+static_assert(offsetof(Transform, dy) == 16);
+static_assert(offsetof(Transform, angle) == 24);
+static_assert(offsetof(Transform, sx) == 32);
+static_assert(offsetof(Transform, sy) == 40);
+static_assert(offsetof(Transform, base_x) == 48);
+static_assert(offsetof(Transform, base_y) == 56);
+static_assert(offsetof(Transform, spare) == 64);
+static_assert(offsetof(Transform, m11) == 72);
+static_assert(offsetof(Transform, m12) == 80);
+static_assert(offsetof(Transform, m21) == 88);
+static_assert(offsetof(Transform, m22) == 96);
+constexpr uint16_t kTransformTranslate = 0x0001;
+constexpr uint16_t kTransformScale = 0x0002;
+constexpr uint16_t kTransformRotate = 0x0004;
+constexpr uint16_t kTransformReflect = 0x0008;
+constexpr uint16_t kTransformUnequalScale = 0x0200;
+constexpr uint16_t kTransformIsometric = 0x0800;
+constexpr uint16_t kTransformReady = 0x8000;

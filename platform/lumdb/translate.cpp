@@ -1,0 +1,296 @@
+// Transforms of entity geometry: makemat, dbTransformXY(i), dbTranslate and
+// dbSetOrientation.  Every transform is affine, p -> base + L.(p - base) + t,
+// so each record is carried through the 2x2 linear part L: points directly,
+// arcs and ellipses through the principal axes of their image, angles of
+// texts, hatches and symbols through the image of their direction.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/lumdb/internal.h"
+#include "platform/lumdb/lumdb.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+struct Linear {
+    double a, b, c, d;  // [a b; c d]
+    Point2 apply(Point2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }
+    double det() const { return a * d - b * c; }
+};
+
+Linear multiply(const Linear& l, const Linear& r) {
+    return {l.a * r.a + l.b * r.c, l.a * r.b + l.b * r.d, l.c * r.a + l.d * r.c, l.c * r.b + l.d * r.d};
+}
+
+// The isometric axes of plane 1 (top), 2 (left) and 3 (right): the images
+// of the x and y unit vectors, as the regenerators project them.
+Linear iso_linear(int plane) {
+    const double c = std::cos(kTwoPi / 12), s = std::sin(kTwoPi / 12);  // 30 degrees
+    switch (plane) {
+    case 1: return {c, -c, s, s};
+    case 2: return {c, 0, -s, 1};
+    case 3: return {c, 0, s, 1};
+    default: return {1, 0, 0, 1};
+    }
+}
+
+// The linear part of t (scale, reflect, rotate; then the isometric plane).
+Linear linear_of(const Transform* t) {
+    Linear l{1, 0, 0, 1};
+    if (t->flags & kTransformScale) l = multiply(Linear{t->sx, 0, 0, t->sy}, l);
+    if (t->flags & kTransformReflect) l = multiply(Linear{1, 0, 0, -1}, l);
+    if (t->flags & kTransformRotate) {
+        const double c = std::cos(t->angle), s = std::sin(t->angle);
+        l = multiply(Linear{c, -s, s, c}, l);
+    }
+    if (t->flags & kTransformIsometric) l = multiply(iso_linear(t->plane), l);
+    return l;
+}
+
+double fold(double a) {
+    a = std::fmod(a, kTwoPi);
+    if (a < 0) a += kTwoPi;
+    return a;
+}
+
+double direction(const Linear& l, double angle) {
+    const Point2 v = l.apply({std::cos(angle), std::sin(angle)});
+    return fold(std::atan2(v.y, v.x));
+}
+
+double stretch(const Linear& l, double angle) {
+    const Point2 v = l.apply({std::cos(angle), std::sin(angle)});
+    return std::hypot(v.x, v.y);
+}
+
+// The image under l of the ellipse c + Rot(incl).(major cos u, minor sin u),
+// u from start to end: new semi-axes, inclination and parameter range.
+// Always true: a degenerate ellipse is left as it is.
+bool map_ellipse(const Linear& l, EllipseParameters* e) {
+    const double ci = std::cos(e->inclination), si = std::sin(e->inclination);
+    // M = l . Rot(incl) . diag(major, minor)
+    const Linear m = multiply(l, Linear{ci * e->major, -si * e->minor, si * e->major, ci * e->minor});
+    const double p = m.a * m.a + m.b * m.b, q = m.a * m.c + m.b * m.d, r = m.c * m.c + m.d * m.d;
+    const double h = std::sqrt(((p - r) / 2) * ((p - r) / 2) + q * q);
+    const double s1 = std::sqrt(std::max(0.0, (p + r) / 2 + h));
+    const double s2 = std::sqrt(std::max(0.0, (p + r) / 2 - h));
+    // A degenerate curve (a zero axis) cannot be drawn anyway: its
+    // measures stay as they are and only its centre is carried.
+    if (!(s2 > 1e-12) || !std::isfinite(s1)) return true;
+    const double phi = 0.5 * std::atan2(2 * q, p - r);
+    const double cp = std::cos(phi), sp = std::sin(phi);
+    // V^T = diag(1/s1, 1/s2) . Rot(-phi) . M
+    const Linear vt{(cp * m.a + sp * m.c) / s1, (cp * m.b + sp * m.d) / s1, (-sp * m.a + cp * m.c) / s2,
+                    (-sp * m.b + cp * m.d) / s2};
+    const double psi = std::atan2(vt.c, vt.a);
+    const double span = e->end_angle - e->start_angle;
+    double start, end;
+    if (vt.det() >= 0) {
+        start = e->start_angle + psi;
+        end = e->end_angle + psi;
+    } else {
+        start = psi - e->end_angle;
+        end = psi - e->start_angle;
+    }
+    e->major = s1;
+    e->minor = s2;
+    e->inclination = fold(phi);
+    e->start_angle = fold(start);
+    e->end_angle = e->start_angle + (std::fabs(span) >= kTwoPi - 1e-9 ? span : fold(end - start));
+    if (std::fabs(span) < kTwoPi - 1e-9 && e->end_angle - e->start_angle == 0 && span != 0)
+        e->end_angle = e->start_angle + std::fabs(span);
+    return true;
+}
+
+bool map_arc(const Linear& l, ArcParameters* a) {
+    EllipseParameters e{a->radius, a->radius, 0, a->start_angle, a->end_angle};
+    if (!map_ellipse(l, &e)) return false;
+    a->radius = std::sqrt(e.major * e.minor);
+    a->start_angle = fold(e.start_angle + e.inclination);
+    a->end_angle = a->start_angle + (e.end_angle - e.start_angle);
+    return true;
+}
+
+bool takes_plane(int type) {
+    return type == EntityType::ARC || type == EntityType::ELLIPSE || type == EntityType::TEXT ||
+           type == EntityType::TNODE || type == EntityType::SYMBOL;
+}
+
+}  // namespace
+
+void makemat(Transform* t) {
+    if (!t) return;
+    const double a = (t->flags & kTransformRotate) ? t->angle : 0.0;
+    const double s = (t->flags & kTransformScale) ? t->sy : 1.0;
+    t->m11 = std::cos(a) * s;
+    t->m12 = -std::sin(a) * s;
+    t->m21 = std::sin(a) * s;
+    t->m22 = std::cos(a) * s;
+    t->flags |= kTransformReady;
+}
+
+Point2 dbTransformXYi(int plane, Point2 base, Point2 p) {
+    const Linear l = iso_linear(plane);
+    const Point2 v = l.apply({p.x - base.x, p.y - base.y});
+    return {base.x + v.x, base.y + v.y};
+}
+
+Point2 dbTransformXY(const Transform* t, Point2 p) {
+    if (!t) return p;
+    const Linear l = linear_of(t);
+    const Point2 v = l.apply({p.x - t->base_x, p.y - t->base_y});
+    Point2 out{t->base_x + v.x, t->base_y + v.y};
+    if (t->flags & kTransformTranslate) {
+        out.x += t->dx;
+        out.y += t->dy;
+    }
+    return out;
+}
+
+int dbTranslate(DrawingContext* d, int e, Transform* t) {
+    lumdb::Entity* ent = lumdb::entity(d, e);
+    if (!ent || !t) return 0;
+    const EntityHeader* h = dbEntityHeader(d, e);
+    if (!h) return 0;
+    const int type = h->type;
+    const bool iso = (t->flags & kTransformIsometric) && t->plane >= 1 && t->plane <= 3;
+    // Entities that carry a plane are shown projected into it by their
+    // regenerator: their shape records keep the plane's own measures, only
+    // their points are carried into it.
+    Linear l = linear_of(t);
+    if (iso && takes_plane(type)) {
+        Transform flat = *t;
+        flat.flags = static_cast<uint16_t>(flat.flags & ~kTransformIsometric);
+        l = linear_of(&flat);
+    }
+
+    // Work on copies of the bodies first, so that a damaged record leaves
+    // the entity as it was.
+    struct Change {
+        lumdb::Record* rec;
+        std::vector<unsigned char> bytes;
+        int sub;
+    };
+    std::vector<Change> changes;
+    for (auto& rp : ent->records) {
+        lumdb::Record* r = rp.get();
+        Change c{r, r->bytes, r->sub};
+        const int32_t len = static_cast<int32_t>(c.bytes.size());
+        switch (r->type) {
+        case RecordType::COORDINATE_LIST: {
+            if (len % 16) return 0;
+            const int n = CoordinateList::count(len);
+            for (int i = 0; i < n; ++i) {
+                Point2 p;
+                CoordinateList::point(c.bytes.data(), len, i, &p);
+                p = dbTransformXY(t, p);
+                if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
+                CoordinateList::setPoint(c.bytes.data(), len, i, p);
+            }
+            if (iso && takes_plane(type)) c.sub = t->plane;
+            break;
+        }
+        case RecordType::ARC_PARAMETERS: {
+            ArcParameters a;
+            if (!recordRead(c.bytes.data(), c.bytes.size(), &a) || !map_arc(l, &a)) return 0;
+            recordWrite(a, c.bytes.data());
+            break;
+        }
+        case RecordType::ELLIPSE_PARAMETERS: {
+            EllipseParameters p;
+            if (!recordRead(c.bytes.data(), c.bytes.size(), &p) || !map_ellipse(l, &p)) return 0;
+            recordWrite(p, c.bytes.data());
+            break;
+        }
+        case RecordType::XHATCH_DATA: {
+            XhatchData x;
+            if (!recordRead(c.bytes.data(), c.bytes.size(), &x)) return 0;
+            const double along = stretch(l, x.angle);
+            if (!(along > 0)) return 0;
+            x.spacing *= std::fabs(l.det()) / along;
+            x.angle = direction(l, x.angle);
+            recordWrite(x, c.bytes.data());
+            break;
+        }
+        case RecordType::TEXT_PARAMETERS: {
+            if (r->sub != kTextParametersOwn || (type != EntityType::TEXT && type != EntityType::TNODE)) break;
+            TextParameters p;
+            if (!recordRead(c.bytes.data(), c.bytes.size(), &p)) return 0;
+            const double a = p.angle;
+            p.width = static_cast<float>(p.width * stretch(l, a));
+            p.height = static_cast<float>(p.height * stretch(l, a + kTwoPi / 4));
+            p.angle = static_cast<float>(direction(l, a));
+            recordWrite(p, c.bytes.data());
+            break;
+        }
+        case RecordType::SYMBOL_PARAMETERS: {
+            SymbolParameters p;
+            if (!recordRead(c.bytes.data(), c.bytes.size(), &p)) return 0;
+            if (t->flags & kTransformScale) {
+                p.x_scale *= t->sx;
+                p.y_scale *= t->sy;
+            }
+            const double turn = (t->flags & kTransformRotate) ? t->angle : 0.0;
+            if (t->flags & kTransformReflect) {
+                p.flags ^= kSymbolMirrored;
+                p.angle = fold(turn - p.angle);
+            } else {
+                p.angle = fold(turn + p.angle);
+            }
+            recordWrite(p, c.bytes.data());
+            break;
+        }
+        case RecordType::DIMENSION_STRUCTURE: {
+            // 104 bytes: up to five definition points from byte 8, their
+            // count in byte 97.
+            if (len < 104) return 0;
+            const int n = c.bytes[97] < 5 ? c.bytes[97] : 5;
+            for (int i = 0; i < n; ++i) {
+                Point2 p;
+                std::memcpy(&p, c.bytes.data() + 8 + 16 * i, 16);
+                p = dbTransformXY(t, p);
+                if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
+                std::memcpy(c.bytes.data() + 8 + 16 * i, &p, 16);
+            }
+            if (iso) c.sub = t->plane;
+            break;
+        }
+        default: continue;
+        }
+        changes.push_back(std::move(c));
+    }
+    lumdb::touch(d, e);
+    for (Change& c : changes) {
+        c.rec->bytes = std::move(c.bytes);
+        c.rec->sub = static_cast<int16_t>(c.sub);
+        c.rec->sync();
+    }
+    return 1;
+}
+
+int dbSetOrientation(DrawingContext* d, int e, const Point2* base, int plane) {
+    lumdb::Entity* ent = lumdb::entity(d, e);
+    const EntityHeader* h = dbEntityHeader(d, e);
+    if (!ent || !h || plane < 0 || plane > 3) return 0;
+    if (base && plane != 0) {
+        Transform t{};
+        t.flags = kTransformIsometric;
+        t.plane = static_cast<uint16_t>(plane);
+        t.base_x = base->x;
+        t.base_y = base->y;
+        return dbTranslate(d, e, &t);
+    }
+    lumdb::touch(d, e);
+    for (auto& rp : ent->records) {
+        lumdb::Record* r = rp.get();
+        if ((r->type == RecordType::COORDINATE_LIST && takes_plane(h->type)) ||
+            (r->type == RecordType::DIMENSION_STRUCTURE && h->type == EntityType::DIMENSION)) {
+            r->sub = static_cast<int16_t>(plane);
+            r->sync();
+        }
+    }
+    return 1;
+}
