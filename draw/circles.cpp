@@ -122,11 +122,6 @@ double option_angle(const ValueNode* o) {
     return deg / kDegreesPerRadian;
 }
 
-double real_option(const ValueNode* values, int option) {
-    const ValueNode* o = find_option(option, values);
-    return o ? option_real(o, 0) : 0.0;
-}
-
 // The isometric plane of option 30123 (its value + 1), 0 without it.
 int iso_plane(const ValueNode* values) {
     const ValueNode* o = find_option(OPT_PLANE, values);

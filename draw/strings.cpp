@@ -177,11 +177,6 @@ Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char
     return out;
 }
 
-double real_option(const ValueNode* values, int option) {
-    const ValueNode* o = find_option(option, values);
-    return o ? option_real(o, 0) : 0.0;
-}
-
 // ---------------------------------------------------------------- drawstg
 
 void make_string(std::vector<Point2>& pts, const CreationOptions& options) {

@@ -311,3 +311,8 @@ void print_layer_set(const uint8_t* table, int base) {
     out += "\n";
     console_print(out.c_str());
 }
+
+double real_option(const ValueNode* list, int option) {
+    const ValueNode* o = find_option(option, list);
+    return o ? option_real(o, 0) : 0.0;
+}

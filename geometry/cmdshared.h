@@ -20,6 +20,8 @@ const ValueNode* find_option(int option, const ValueNode* list);
 int option_int(const ValueNode* node, int i);
 double option_real(const ValueNode* node, int i);
 const char* option_text(const ValueNode* node, int i);
+// The first real of option `option` in the list, 0.0 when it was not given.
+double real_option(const ValueNode* list, int option);
 
 // mode 0 erases, 1 draws, 2 highlights, 3 draws in the display's flagged
 // colour, in every window; nothing for an entity without a display element.
