@@ -12,15 +12,7 @@
 
 struct ValueNode;
 
-// One gap of a HideList record (type 20, sub 0): the record is an array of
-// them, 16 bytes each.
-struct HideGap {
-    double start;
-    double end;
-};
-static_assert(sizeof(HideGap) == 16);
-static_assert(offsetof(HideGap, start) == 0);
-static_assert(offsetof(HideGap, end) == 8);
+// HideGap, the layout of one gap of a HideList record, is in records.h.
 
 // A crossing of a curve with an edge of a window or fence.
 struct FenceCut {

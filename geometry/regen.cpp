@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "geometry/construct.h"
 #include "platform/lumsys/curves/curves.h"
@@ -74,6 +75,109 @@ bool read_loops(DrawingContext* d, int e, std::vector<std::vector<Point2>>& loop
 }
 
 // ---------------------------------------------------------------------------
+// Hidden pieces
+
+using Span = std::pair<double, double>;
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// The gaps of e's HideList record, each with its start not above its end.
+// False when e has none, or the record is damaged (a length that is not a
+// whole number of gaps, a value that is not a number): then e is drawn whole.
+bool read_gaps(DrawingContext* d, int e, std::vector<HideGap>& gaps) {
+    Srec* r = dbGetSrec(d, e, RecordType::HIDE_LIST, 0, 1);
+    if (!r) return false;
+    constexpr int kGap = static_cast<int>(sizeof(HideGap));
+    if (!r->data || r->length <= 0 || r->length % kGap != 0) return false;
+    const int n = r->length / kGap;
+    gaps.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        HideGap& g = gaps[static_cast<size_t>(i)];
+        std::memcpy(&g, r->data + static_cast<size_t>(i) * sizeof(HideGap), sizeof(HideGap));
+        if (!std::isfinite(g.start) || !std::isfinite(g.end)) return false;
+        if (g.start > g.end) std::swap(g.start, g.end);
+    }
+    return n > 0;
+}
+
+// The parts of lo..hi (lo <= hi) that no gap covers, in order. With
+// `turns` the parameters are angles in turns and a gap also stands for its
+// copies whole turns away (lo..hi then spans at most one turn). Parts
+// shorter than a hair are dropped.
+std::vector<Span> visible_spans(double lo, double hi, const std::vector<HideGap>& gaps, bool turns) {
+    std::vector<Span> hidden;
+    auto hide = [&](double a, double b) {
+        a = std::max(a, lo), b = std::min(b, hi);
+        if (a < b) hidden.push_back({a, b});
+    };
+    for (const HideGap& g : gaps) {
+        if (!turns) {
+            hide(g.start, g.end);
+        } else if (g.end - g.start >= 1.0) {
+            hide(lo, hi);
+        } else {
+            const double shift = std::floor(g.start - lo);
+            const double a = g.start - shift, b = g.end - shift;  // a in lo..lo+1
+            for (int k = -1; k <= 1; ++k) hide(a + k, b + k);
+        }
+    }
+    std::sort(hidden.begin(), hidden.end());
+    const double hair = 1e-9 * std::max(1.0, std::max(std::fabs(lo), std::fabs(hi)));
+    std::vector<Span> out;
+    double at = lo;
+    for (const Span& h : hidden) {
+        if (h.first - at > hair) out.push_back({at, h.first});
+        at = std::max(at, h.second);
+    }
+    if (hi - at > hair) out.push_back({at, hi});
+    if (hidden.empty() && out.empty()) out.push_back({lo, hi});
+    return out;
+}
+
+// The runs of a polyline without its hidden pieces: the parameter is the
+// segment index plus the fraction along that segment.
+void add_polyline_spans(const std::vector<Point2>& pts, const std::vector<HideGap>& gaps, GfxElementData& data) {
+    const int segments = static_cast<int>(pts.size()) - 1;
+    auto at = [&](double t) {
+        int i = std::clamp(static_cast<int>(std::floor(t)), 0, segments - 1);
+        double f = t - i;
+        const Point2& a = pts[static_cast<size_t>(i)];
+        const Point2& b = pts[static_cast<size_t>(i) + 1];
+        return GfxPoint{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
+    };
+    for (const Span& s : visible_spans(0.0, segments, gaps, false)) {
+        std::vector<GfxPoint> run{at(s.first)};
+        for (int i = static_cast<int>(std::floor(s.first)) + 1; i < s.second; ++i)
+            run.push_back({pts[static_cast<size_t>(i)].x, pts[static_cast<size_t>(i)].y});
+        run.push_back(at(s.second));
+        data.add_polyline(run.data(), static_cast<int>(run.size()));
+    }
+}
+
+// The sweep of an arc or ellipse drawn from `start` to `end`, in radians:
+// above 0, at most one turn.
+double sweep_of(double start, double end) {
+    double sweep = end - start;
+    if (!(sweep > 0)) sweep += kTwoPi * std::ceil((-sweep + 1e-12) / kTwoPi);
+    if (sweep > kTwoPi) sweep = std::fmod(sweep, kTwoPi) == 0 ? kTwoPi : std::fmod(sweep, kTwoPi);
+    return sweep;
+}
+
+// The angle spans (radians) of an arc or ellipse from `start` to `end` that
+// its gaps leave (all of it without gaps).
+std::vector<Span> visible_angles(double start, double end, const std::vector<HideGap>* gaps) {
+    if (!gaps) return {{start, end}};
+    const double lo = start / kTwoPi, hi = lo + sweep_of(start, end) / kTwoPi;
+    const std::vector<Span> spans = visible_spans(lo, hi, *gaps, true);
+    // Nothing hidden: the stored angles as they stand (a whole turn rebuilt
+    // from turns could round past one turn and draw almost nothing).
+    if (spans.size() == 1 && spans[0].first == lo && spans[0].second == hi) return {{start, end}};
+    std::vector<Span> out;
+    for (const Span& s : spans) out.push_back({s.first * kTwoPi, s.second * kTwoPi});
+    return out;
+}
+
+// ---------------------------------------------------------------------------
 // Geometry of each type
 
 bool build_string(DrawingContext* d, int e, bool line, GfxElementData& data) {
@@ -82,6 +186,11 @@ bool build_string(DrawingContext* d, int e, bool line, GfxElementData& data) {
     if (line) {
         if (pts.size() < 2) return false;
         pts.resize(2);
+    }
+    std::vector<HideGap> gaps;
+    if (pts.size() >= 2 && read_gaps(d, e, gaps)) {
+        add_polyline_spans(pts, gaps, data);
+        return true;
     }
     std::vector<GfxPoint> g = to_gfx(pts);
     data.add_polyline(g.data(), static_cast<int>(g.size()));
@@ -102,11 +211,16 @@ bool build_arc(DrawingContext* d, int e, GfxElementData& data) {
     if (!(a.radius > 0) || !std::isfinite(a.radius) || !std::isfinite(a.start_angle) ||
         !std::isfinite(a.end_angle))
         return false;
-    std::vector<GfxPoint> g;
-    if (!gfxGenerateArcVectors(a.radius, a.start_angle, a.end_angle, pts[0].x, pts[0].y, a.radius * 0.0005, g))
-        return false;
-    into_plane(first_list_sub(d, e), {pts[0].x, pts[0].y}, g);
-    data.add_polyline(g.data(), static_cast<int>(g.size()));
+    std::vector<HideGap> gaps;
+    const bool hidden = read_gaps(d, e, gaps);
+    const int plane = first_list_sub(d, e);
+    for (const Span& s : visible_angles(a.start_angle, a.end_angle, hidden ? &gaps : nullptr)) {
+        std::vector<GfxPoint> g;
+        if (!gfxGenerateArcVectors(a.radius, s.first, s.second, pts[0].x, pts[0].y, a.radius * 0.0005, g))
+            return false;
+        into_plane(plane, {pts[0].x, pts[0].y}, g);
+        data.add_polyline(g.data(), static_cast<int>(g.size()));
+    }
     return true;
 }
 
@@ -117,12 +231,17 @@ bool build_ellipse(DrawingContext* d, int e, GfxElementData& data) {
     if (!(p.major > 0) || !(p.minor > 0) || !std::isfinite(p.major) || !std::isfinite(p.minor) ||
         !std::isfinite(p.inclination) || !std::isfinite(p.start_angle) || !std::isfinite(p.end_angle))
         return false;
-    std::vector<GfxPoint> g;
-    if (!gfxGenerateEllipseVectors(p.major, p.minor, p.inclination, p.start_angle, p.end_angle, pts[0].x, pts[0].y,
-                                   std::max(p.major, p.minor) * 0.0005, g))
-        return false;
-    into_plane(first_list_sub(d, e), {pts[0].x, pts[0].y}, g);
-    data.add_polyline(g.data(), static_cast<int>(g.size()));
+    std::vector<HideGap> gaps;
+    const bool hidden = read_gaps(d, e, gaps);
+    const int plane = first_list_sub(d, e);
+    for (const Span& s : visible_angles(p.start_angle, p.end_angle, hidden ? &gaps : nullptr)) {
+        std::vector<GfxPoint> g;
+        if (!gfxGenerateEllipseVectors(p.major, p.minor, p.inclination, s.first, s.second, pts[0].x, pts[0].y,
+                                       std::max(p.major, p.minor) * 0.0005, g))
+            return false;
+        into_plane(plane, {pts[0].x, pts[0].y}, g);
+        data.add_polyline(g.data(), static_cast<int>(g.size()));
+    }
     return true;
 }
 
@@ -151,19 +270,35 @@ bool build_curve(DrawingContext* d, int e, int type, GfxElementData& data) {
     std::free(v);
     if (!made) return false;
     curve(1, &c, 0, nullptr);
-    double* out = nullptr;
-    int count = 0;
-    generate_curve(range.t0, range.t1, &c, 0.0, &out, &count);
-    curve(4, &c, 0, nullptr);
-    if (!out || count < 1) {
-        std::free(out);
-        return false;
+    // The pieces to sample: the whole range, or what the gaps leave of it
+    // (in the direction of the range).
+    std::vector<Span> spans{{range.t0, range.t1}};
+    std::vector<HideGap> gaps;
+    if (read_gaps(d, e, gaps)) {
+        const bool backwards = range.t1 < range.t0;
+        spans = visible_spans(std::min(range.t0, range.t1), std::max(range.t0, range.t1), gaps, false);
+        if (backwards) {
+            std::reverse(spans.begin(), spans.end());
+            for (Span& s : spans) std::swap(s.first, s.second);
+        }
     }
-    std::vector<GfxPoint> g(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) g[static_cast<size_t>(i)] = {out[3 * i], out[3 * i + 1]};
-    std::free(out);
-    data.add_polyline(g.data(), count);
-    return true;
+    bool ok = true;
+    for (const Span& s : spans) {
+        double* out = nullptr;
+        int count = 0;
+        generate_curve(s.first, s.second, &c, 0.0, &out, &count);
+        if (!out || count < 1) {
+            std::free(out);
+            ok = false;
+            break;
+        }
+        std::vector<GfxPoint> g(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) g[static_cast<size_t>(i)] = {out[3 * i], out[3 * i + 1]};
+        std::free(out);
+        data.add_polyline(g.data(), count);
+    }
+    curve(4, &c, 0, nullptr);
+    return ok;
 }
 
 // One filled area of several loops: the loops joined into one outline by

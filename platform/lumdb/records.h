@@ -331,6 +331,18 @@ struct CurveParameters {
 static_assert(sizeof(CurveParameters) == 16);
 static_assert(offsetof(CurveParameters, t1) == 8);
 
+// Record 20 (HideList), sub 0: an array of gaps, 16 bytes each, in the
+// entity's own curve parameters (strings: segment index plus fraction; arcs
+// and ellipses: angle in turns; the spline kinds: their curve parameters).
+// A body whose length is not a whole number of gaps holds none.
+struct HideGap {
+    double start;
+    double end;
+};
+static_assert(sizeof(HideGap) == 16);
+static_assert(offsetof(HideGap, start) == 0);
+static_assert(offsetof(HideGap, end) == 8);
+
 // Record 22: the body begins with the definition's entity number; the values
 // follow at byte 4 (integers, signed 32-bit), byte 8 (doubles) or byte 2
 // (text and its NUL); a flag has no value.

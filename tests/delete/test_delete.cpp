@@ -427,4 +427,71 @@ TEST(HideLists, MergeIntervalJoinsOverlappingGaps) {
     drawing_context = saved;
 }
 
+
+// The runs of e's display element, each run's points.
+std::vector<std::vector<GfxPoint>> element_runs(GfxDisplay display, int e) {
+    std::vector<std::vector<GfxPoint>> out;
+    gfxUserDraw(display, entity_element(drawing_context, e),
+                [](int count, const double* p, const double*, const double*, void* data) {
+                    auto* o = static_cast<std::vector<std::vector<GfxPoint>>*>(data);
+                    o->emplace_back();
+                    for (int i = 0; i < count; ++i) o->back().push_back({p[3 * i], p[3 * i + 1]});
+                    return 1;
+                },
+                &out);
+    return out;
+}
+
+void expect_point(GfxPoint got, double x, double y, const std::string& what) {
+    EXPECT_NEAR(got.x, x, 1e-6) << what;
+    EXPECT_NEAR(got.y, y, 1e-6) << what;
+}
+
+// What the hide commands record is what disappears from the entity's
+// display element, and unhiding brings it back.
+TEST_F(DeleteCommands, HiddenPiecesLeaveTheDisplayedElement) {
+    const int e = line(0, 100, 400, 100);
+    run("Delete Area Hide Outside 1 : X 100 Y 0 X 300 Y 0 X 300 Y 200 X 100 Y 200 \n");
+    auto r = element_runs(display, e);
+    ASSERT_EQ(r.size(), 1u) << "only the part inside the fence shows";
+    expect_point(r[0].front(), 100, 100, "line start");
+    expect_point(r[0].back(), 300, 100, "line end");
+    double box[4];
+    ASSERT_TRUE(gfxGetElementExtents(display, entity_element(drawing_context, e), box));
+    EXPECT_NEAR(box[0], 100, 1e-6);
+    EXPECT_NEAR(box[2], 300, 1e-6);
+    run("Unhide Area Window : X 300 Y 50 X 450 Y 150 \n");
+    r = element_runs(display, e);
+    ASSERT_EQ(r.size(), 1u);
+    expect_point(r[0].front(), 100, 100, "unhidden start");
+    expect_point(r[0].back(), 400, 100, "unhidden end");
+
+    // A string hidden over its corner: the vertex after the gap stays.
+    const Point2 p[4] = {{0, 300}, {100, 300}, {100, 400}, {200, 400}};
+    const int s = new_line_entity(p, 3, nullptr, -1, -200, 0, 1, -1, 1);
+    run("Clip Entity Mode 2 : X 10 Y 300 X 100 Y 350 X 50 Y 300 \n");
+    r = element_runs(display, s);
+    ASSERT_EQ(r.size(), 2u);
+    ASSERT_EQ(r[0].size(), 2u);
+    expect_point(r[0].front(), 0, 300, "string first run start");
+    expect_point(r[0].back(), 50, 300, "string first run end");
+    ASSERT_EQ(r[1].size(), 3u);
+    expect_point(r[1][0], 100, 350, "string second run start");
+    expect_point(r[1][1], 100, 400, "string corner kept");
+    expect_point(r[1][2], 200, 400, "string second run end");
+
+    // A circle hidden from 350 to 10 degrees shows the long arc between.
+    const int c = new_arc_entity(100, 400, 600, 0, 2 * kPi, 0, nullptr, -1, -200, 0, 1, -1, 1);
+    const double dx = 100 * std::cos(10 * kPi / 180), dy = 100 * std::sin(10 * kPi / 180);
+    char input[200];
+    std::snprintf(input, sizeof input, "Clip Entity Mode 2 : X 300 Y 600 X %.9f Y %.9f X %.9f Y %.9f \n", 400 + dx,
+                  600 - dy, 400 + dx, 600 + dy);
+    run(input);
+    r = element_runs(display, c);
+    ASSERT_EQ(r.size(), 1u) << console();
+    expect_point(r[0].front(), 400 + dx, 600 + dy, "arc start at 10 degrees");
+    expect_point(r[0].back(), 400 + dx, 600 - dy, "arc end at 350 degrees");
+    for (const GfxPoint& q : r[0]) EXPECT_LT(q.x, 400 + dx + 1e-6) << "a point of the hidden piece shows";
+}
+
 }  // namespace
