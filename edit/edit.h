@@ -15,6 +15,9 @@ void edit_register_commands();
 // The registrations of each group of editing commands (called by it).
 void edit_register_delete();
 void edit_register_transform();
+void edit_register_fillet();
+void edit_register_stretch();
+void edit_register_explode();
 
 // Command handlers; any final character but ':' ends them with code 8.
 void triment(ValueNode* values, char terminator);

@@ -534,4 +534,7 @@ void edit_register_commands() {
     register_command_handler("brkent", brkent);
     edit_register_delete();
     edit_register_transform();
+    edit_register_fillet();
+    edit_register_stretch();
+    edit_register_explode();
 }
