@@ -156,6 +156,8 @@ void show_startup_picture() {
                     gfxRedraw(d, 0);
                     gfxSetFrames(d, 1);
                 }
+                // The canvas keeps the picture while the new drawing is made.
+                gfxCanvasHoldPicture(canvas, 1);
                 startup_picture_flag = 1;
                 gfxAddTimeout(2000, picture_timeout, nullptr);
             }
@@ -481,6 +483,7 @@ void startup_open(const char* file) {
 void startup_picture_end() {
     if (!startup_picture_flag) return;
     startup_picture_flag = 0;
+    gfxCanvasHoldPicture(canvas, 0);
     zoom_drawing();
     redraw_all();
 }

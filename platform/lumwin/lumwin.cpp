@@ -298,11 +298,15 @@ public:
     GfxDropProc drop = nullptr;
     GfxCanvasPainter painter;
     std::function<void(int, int)> resized;
+    QPixmap held;  // shown in place of the painter while set
 
 protected:
     void paintEvent(QPaintEvent* ev) override {
         QPainter p(this);
-        if (painter) {
+        if (!held.isNull()) {
+            p.fillRect(ev->rect(), Qt::white);
+            p.drawPixmap(0, 0, held);
+        } else if (painter) {
             painter(p, ev->rect());
         } else {
             p.fillRect(ev->rect(), palette().color(QPalette::Window));
@@ -1538,6 +1542,24 @@ void gfxSetKeyHandler(GfxWidget, GfxKeyProc proc) { st().key_proc = proc; }
 void gfxCanvasSize(GfxWidget canvas, int* width, int* height) { gfxWidgetSize(canvas, width, height); }
 void gfxCanvasUpdate(GfxWidget canvas) {
     if (QWidget* w = gfxQWidget(canvas)) w->update();
+}
+void gfxCanvasHoldPicture(GfxWidget canvas, int hold) {
+    Canvas* c = as_canvas(canvas);
+    if (!c) return;
+    if (hold) {
+        // What the painter draws now, kept on screen until released.
+        c->held = QPixmap(c->size());
+        c->held.fill(Qt::white);
+        QPainter p(&c->held);
+        if (c->painter) c->painter(p, c->rect());
+    } else {
+        c->held = QPixmap();
+    }
+    c->update();
+}
+int gfxCanvasHoldsPicture(GfxWidget canvas) {
+    Canvas* c = as_canvas(canvas);
+    return c && !c->held.isNull() ? 1 : 0;
 }
 void gfxSetCanvasPainter(GfxWidget canvas, GfxCanvasPainter painter) {
     if (Canvas* c = as_canvas(canvas)) {

@@ -348,6 +348,10 @@ void gfxSetCanvasDropHandler(GfxWidget canvas, GfxDropProc proc);
 void gfxSetKeyHandler(GfxWidget toplevel, GfxKeyProc proc);
 void gfxCanvasSize(GfxWidget canvas, int* width, int* height);
 void gfxCanvasUpdate(GfxWidget canvas);
+// With hold 1 the canvas keeps showing what it shows now, whatever its
+// painter would draw, until it is called again with hold 0.
+void gfxCanvasHoldPicture(GfxWidget canvas, int hold);
+int gfxCanvasHoldsPicture(GfxWidget canvas);
 // Converts a Qt key and its text to the codes above (tests); -1 for none.
 int gfxTranslateKey(int qt_key, const char* text);
 

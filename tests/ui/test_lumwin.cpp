@@ -438,3 +438,24 @@ TEST_F(LumwinTest, FontListIsSortedWithoutRepeats) {
 }
 
 }  // namespace
+
+TEST_F(LumwinTest, HeldCanvasPictureStaysUntilReleased) {
+    // The start-up picture: what the canvas shows when held stays on screen
+    // while the painter goes on to draw something else.
+    GfxWidget canvas = gfxCreateCanvas(nullptr, "held", 60, 40, nullptr, nullptr);
+    QWidget* w = gfxQWidget(canvas);
+    ASSERT_NE(w, nullptr);
+    w->resize(60, 40);
+    QColor colour = Qt::red;
+    gfxSetCanvasPainter(canvas, [&](QPainter& p, const QRect& r) { p.fillRect(r, colour); });
+    auto centre = [&] { return w->grab().toImage().pixelColor(30, 20); };
+    EXPECT_EQ(centre(), QColor(Qt::red));
+    gfxCanvasHoldPicture(canvas, 1);
+    EXPECT_EQ(gfxCanvasHoldsPicture(canvas), 1);
+    colour = Qt::blue;
+    EXPECT_EQ(centre(), QColor(Qt::red));
+    gfxCanvasHoldPicture(canvas, 0);
+    EXPECT_EQ(gfxCanvasHoldsPicture(canvas), 0);
+    EXPECT_EQ(centre(), QColor(Qt::blue));
+    gfxDestroyWidget(canvas);
+}
