@@ -1,4 +1,449 @@
-// Registered with the command table by edit_register_commands.
-#include "edit/edit.h"
+// expxh, expcurv, exptext, measdist, measarea and measang. The explode
+// commands replay an entity's display element and make a LINE or STRING of
+// every polyline in it; the measuring commands print lengths, areas and
+// angles in the units of the viewport.
+#include "edit/explode.h"
 
-void edit_register_explode() {}
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "cmdproc/runner.h"
+#include "edit/edit.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "geometry/geom2d.h"
+#include "geometry/regen.h"
+#include "idents/idents.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumview/lumview.h"
+
+namespace {
+
+constexpr double kPi = 3.141592654;         // areas and arc lengths
+constexpr double kHalfTurn = 3.14159265358979323846;   // directions
+constexpr double kDegrees = 57.29577951308232;
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_ENTITIES = 120,
+    PROMPT_TEXTS = 130,
+    PROMPT_ANGLE_POINTS = 204,
+    PROMPT_ANGLE_LINES = 205,
+    PROMPT_MEASURE_ENTITY = 214,
+    PROMPT_MEASURE_POINTS = 215,
+};
+
+DrawingContext* ctx() { return drawing_context; }
+
+bool has_option(const ValueNode* values, int option) { return find_option(option, values) != nullptr; }
+
+// A number as %f prints it in the "C" locale, whatever locale the program runs in.
+std::string fixed(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("0.000000");
+}
+
+// ------------------------------------------------------------ explode
+
+// What the draw callback needs while one entity is replayed.
+struct Replay {
+    int layer = 0;
+    int depth = 0;
+    int viewport = 0;
+    std::vector<int16_t> pieces;
+};
+
+int take_polyline(int count, const double* points, const double* matrix, const double* origin, void* data) {
+    auto* replay = static_cast<Replay*>(data);
+    if (count < 1 || !points) return 1;
+    std::vector<Point2> pts;
+    try {
+        pts.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        const double* p = points + size_t(i) * 3;
+        if (matrix && origin) {
+            const double dx = p[0] - origin[0], dy = p[1] - origin[1], dz = p[2] - origin[2];
+            pts[size_t(i)].x = matrix[0] * dx + matrix[1] * dy + matrix[2] * dz + origin[0];
+            pts[size_t(i)].y = matrix[3] * dx + matrix[4] * dy + matrix[5] * dz + origin[1];
+        } else {
+            pts[size_t(i)] = Point2{p[0], p[1]};
+        }
+    }
+    const int last = count == 2 ? -1 : count - 1;
+    const int piece =
+        new_line_entity(pts.data(), last, nullptr, replay->layer, replay->depth, 0, 1, replay->viewport, 1);
+    if (piece) {
+        dbStackUndo(ctx(), piece, kUndoCreated);
+        replay->pieces.push_back(static_cast<int16_t>(piece));
+    }
+    return 1;
+}
+
+void explode_command(ValueNode* values, std::initializer_list<int> types, int prompt) {
+    const EntityTypeMask mask = entityTypeMaskOf(types);
+    const bool loose = has_option(values, 1);
+    char end = ':';
+    while (end == ':') {
+        IdentsResult* r = identify_entities(-1, 5000, 0x10, prompt, &mask, nullptr);
+        if (!r) abort_command(0);
+        if (r->count == 0) {
+            free_idents(&r);
+            abort_command(0);
+        }
+        end = r->end;
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        free_idents(&r);
+        for (int16_t e : ids) explode_entity(e, loose);
+    }
+}
+
+void expxh(ValueNode* values, char) { explode_command(values, {EntityType::XHATCH}, PROMPT_ENTITIES); }
+
+void expcurv(ValueNode* values, char) {
+    explode_command(values,
+                    {EntityType::ARC, EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BSPLINE,
+                     EntityType::BEZIER},
+                    PROMPT_ENTITIES);
+}
+
+void exptext(ValueNode* values, char) {
+    explode_command(values, {EntityType::TEXT, EntityType::TNODE, EntityType::DIMENSION}, PROMPT_TEXTS);
+}
+
+// ------------------------------------------------------------ measuring
+
+std::vector<Point2> read_list(int e, int sub, int n) {
+    std::vector<Point2> pts;
+    int length = 0;
+    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, sub, n, &length);
+    const int count = CoordinateList::count(length);
+    for (int i = 0; i < count; ++i) {
+        Point2 p;
+        if (!CoordinateList::point(data, length, i, &p)) break;
+        pts.push_back(p);
+    }
+    return pts;
+}
+
+double path_length(const std::vector<Point2>& pts) {
+    double sum = 0;
+    for (size_t i = 1; i < pts.size(); ++i) sum += point_distance(pts[i - 1], pts[i]);
+    return sum;
+}
+
+// The area inside a boundary; a list whose last point does not repeat the
+// first is closed for the sum.
+double loop_area(std::vector<Point2> pts) {
+    if (pts.size() < 3) return 0;
+    if (pts.front().x != pts.back().x || pts.front().y != pts.back().y) pts.push_back(pts.front());
+    return polygon_area(pts.data(), static_cast<int>(pts.size()) - 1);
+}
+
+int viewport_units(int v) {
+    const ViewportData* vp = v >= 0 ? dbViewport(ctx(), v) : nullptr;
+    return vp ? vp->units : 0;
+}
+
+const char* entity_units(int e) { return unit_name(viewport_units(dbEntityViewport(ctx(), e))); }
+const char* active_units() { return unit_name(viewport_units(active_viewport)); }
+
+bool read_arc(int e, ArcParameters* arc) {
+    int length = 0;
+    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::ARC_PARAMETERS, 0, 1, &length);
+    if (!data || length < int(sizeof(ArcParameters))) return false;
+    std::memcpy(arc, data, sizeof *arc);
+    return true;
+}
+
+bool read_ellipse(int e, EllipseParameters* el) {
+    int length = 0;
+    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::ELLIPSE_PARAMETERS, 0, 1, &length);
+    if (!data || length < int(sizeof(EllipseParameters))) return false;
+    std::memcpy(el, data, sizeof *el);
+    return true;
+}
+
+// The stored segment of e nearest the pick, as its two points.
+bool segment_near(int e, Point2 pick, Point2* a, Point2* b) {
+    NearestSegment ns{};
+    if (!nearest_segment(ctx(), e, pick.x, pick.y, &ns)) return false;
+    *a = ns.first;
+    *b = ns.second;
+    return true;
+}
+
+void measure_entity_length() {
+    static const EntityTypeMask mask =
+        entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::POLYGON, EntityType::LINE,
+                          EntityType::SPLINE, EntityType::XHATCH, EntityType::NETLINE, EntityType::BSPLINE,
+                          EntityType::BEZIER});
+    char end = ':';
+    while (end == ':') {
+        IdentsResult* r = identify_entities(-1, 1, 0x100, PROMPT_MEASURE_ENTITY, &mask, nullptr);
+        if (!r) abort_command(0);
+        if (r->count == 0) {
+            free_idents(&r);
+            abort_command(0);
+        }
+        end = r->end;
+        const int e = r->ids[0];
+        const Point2 pick = r->points ? r->points[0] : Point2{0, 0};
+        free_idents(&r);
+        const int type = dbEntityType(ctx(), e);
+        if (type == EntityType::STRING || type == EntityType::LINE || type == EntityType::NETLINE) {
+            print_message("app_msg", 179, path_length(read_list(e, 0, 1)), entity_units(e));
+        } else if (type == EntityType::ARC) {
+            ArcParameters arc{};
+            if (!read_arc(e, &arc)) continue;
+            double sweep = arc.end_angle - arc.start_angle;
+            // An arc stored across the zero direction still has a positive length.
+            if (sweep < 0) sweep += 2 * kPi;
+            print_message("app_msg", 180, arc.radius * 2 * kPi * sweep / (2 * kPi), entity_units(e));
+        } else if (type == EntityType::POLYGON || type == EntityType::XHATCH) {
+            NearestSegment ns{};
+            if (!nearest_segment(ctx(), e, pick.x, pick.y, &ns) || !ns.list) continue;
+            print_message("app_msg", 181, path_length(read_list(e, ns.record_sub, ns.record_index)),
+                          entity_units(e));
+        }
+    }
+    abort_command(0);
+}
+
+void measure_point_distance() {
+    char end = ':';
+    while (end == ':') {
+        IdentsResult* r = identify_locations(-1, 1000, 0x10, PROMPT_MEASURE_POINTS, nullptr, nullptr);
+        if (!r) abort_command(0);
+        if (r->count == 0) {
+            free_idents(&r);
+            abort_command(0);
+        }
+        end = r->end;
+        const std::vector<Point2> pts(r->points, r->points + r->count);
+        free_idents(&r);
+        const char* units = active_units();
+        if (pts.size() == 1) {
+            print_message("app_msg", 143, pts[0].x, pts[0].y);
+            print_message("app_msg", 144, std::hypot(pts[0].x, pts[0].y), units);
+        } else if (pts.size() == 2) {
+            print_message("app_msg", 145, point_distance(pts[0], pts[1]), units, pts[1].x - pts[0].x,
+                          pts[1].y - pts[0].y);
+        } else {
+            print_message("app_msg", 146, path_length(pts), units);
+        }
+    }
+    abort_command(0);
+}
+
+void measdist(ValueNode* values, char) {
+    if (has_option(values, 1)) measure_entity_length();
+    measure_point_distance();
+}
+
+// The running sums of one measarea command.
+struct AreaTally {
+    int count = 0;
+    double total = 0;
+    double first = 0;
+    double remainder = 0;
+};
+
+void report_area(AreaTally& tally, double gross, double net, const char* units) {
+    ++tally.count;
+    if (tally.count == 1) {
+        tally.first = gross;
+        tally.remainder = gross;
+        tally.total = gross;
+    } else {
+        tally.total += gross;
+        tally.remainder -= gross;
+        const std::string text =
+            "\n Accumulated total = " + fixed(tally.total) + "\n Subtracted from first = " + fixed(tally.remainder);
+        console_print(text.c_str());
+    }
+    std::string text = "\n This area = " + fixed(gross);
+    if (net != gross) text += " (" + fixed(net) + ")";
+    text += std::string(" square ") + units + ".\n";
+    console_print(text.c_str());
+}
+
+void measarea(ValueNode* values, char) {
+    static const EntityTypeMask mask =
+        entityTypeMaskOf({EntityType::ARC, EntityType::ELLIPSE, EntityType::POLYGON, EntityType::XHATCH});
+    const bool entities = has_option(values, 1);
+    AreaTally tally;
+    char end = ':';
+    while (end == ':') {
+        if (entities) {
+            IdentsResult* r = identify_entities(-1, 2, 0, 0, &mask, nullptr);
+            if (!r) abort_command(0);
+            if (r->count == 0) {
+                free_idents(&r);
+                abort_command(0);
+            }
+            end = r->end;
+            const int e = r->ids[0];
+            free_idents(&r);
+            const int type = dbEntityType(ctx(), e);
+            double gross = 0, net = 0;
+            if (type == EntityType::ARC) {
+                ArcParameters arc{};
+                if (!read_arc(e, &arc)) continue;
+                gross = net = kPi * arc.radius * arc.radius;
+            } else if (type == EntityType::ELLIPSE) {
+                EllipseParameters el{};
+                if (!read_ellipse(e, &el)) continue;
+                gross = net = kPi * el.major * el.minor;
+            } else {
+                const std::vector<Point2> outer = read_list(e, 2, 1);
+                if (outer.empty()) abort_command(0);
+                gross = net = loop_area(outer);
+                for (int n = 1;; ++n) {
+                    if (!dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 3, n)) break;
+                    net -= loop_area(read_list(e, 3, n));
+                }
+            }
+            report_area(tally, gross, net, entity_units(e));
+        } else {
+            IdentsResult* r = identify_locations(-1, 512, 0x53, 0, nullptr, nullptr);
+            if (!r) abort_command(0);
+            end = r->end;
+            const std::vector<Point2> pts(r->points, r->points + r->count);
+            free_idents(&r);
+            if (pts.empty()) abort_command(0);
+            if (pts.size() < 4) {
+                console_print("\n Not enough data points.\n");
+                continue;
+            }
+            const double area = polygon_area(pts.data(), static_cast<int>(pts.size()) - 1);
+            report_area(tally, area, area, active_units());
+        }
+    }
+    abort_command(0);
+}
+
+void print_direction_and_reverse(double a) {
+    // The reverse of a direction of exactly pi is 0, not 2 pi.
+    const double reverse = a >= kHalfTurn ? a - kHalfTurn : a + kHalfTurn;
+    print_message("app_msg", 140, a * kDegrees, reverse * kDegrees);
+}
+
+void measure_entity_angle() {
+    static const EntityTypeMask mask = entityTypeMaskOf(
+        {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
+    char end = ':';
+    while (end == ':') {
+        IdentsResult* r = identify_entities(-1, 2, 0x100, PROMPT_ANGLE_LINES, &mask, nullptr);
+        if (!r) abort_command(0);
+        if (r->count == 0) {
+            free_idents(&r);
+            abort_command(0);
+        }
+        end = r->end;
+        std::vector<Point2> seg;
+        for (int i = 0; i < r->count && i < 2; ++i) {
+            Point2 a, b;
+            const Point2 pick = r->points ? r->points[i] : Point2{0, 0};
+            if (segment_near(r->ids[i], pick, &a, &b)) {
+                seg.push_back(a);
+                seg.push_back(b);
+            }
+        }
+        free_idents(&r);
+        if (seg.size() == 2) {
+            print_direction_and_reverse(dbAtan2(seg[1].y - seg[0].y, seg[1].x - seg[0].x));
+        } else if (seg.size() == 4) {
+            const double a1 = std::atan2(seg[1].y - seg[0].y, seg[1].x - seg[0].x);
+            const double a2 = std::atan2(seg[3].y - seg[2].y, seg[3].x - seg[2].x);
+            double d = std::fabs(a1 - a2);
+            if (d > kHalfTurn) d = 2 * kHalfTurn - d;
+            print_message("app_msg", 141, d * kDegrees);
+            print_message("app_msg", 142, 180 - d * kDegrees);
+        }
+    }
+    abort_command(0);
+}
+
+void measure_point_angle() {
+    char end = ':';
+    while (end == ':') {
+        IdentsResult* r = identify_locations(-1, 3, 0x10, PROMPT_ANGLE_POINTS, nullptr, nullptr);
+        if (!r) abort_command(0);
+        if (r->count == 0) {
+            free_idents(&r);
+            abort_command(0);
+        }
+        end = r->end;
+        const std::vector<Point2> p(r->points, r->points + r->count);
+        free_idents(&r);
+        if (p.size() == 1) {
+            print_message("app_msg", 139, dbAtan2(p[0].y, p[0].x) * kDegrees);
+        } else if (p.size() == 2) {
+            print_direction_and_reverse(dbAtan2(p[1].y - p[0].y, p[1].x - p[0].x));
+        } else {
+            double a = dbAtan2(p[1].y - p[0].y, p[1].x - p[0].x);
+            double b = dbAtan2(p[2].y - p[0].y, p[2].x - p[0].x);
+            if (a > b) std::swap(a, b);
+            double deg = (b - a) * kDegrees;
+            if (deg > 180) deg = 360 - deg;
+            print_message("app_msg", 141, deg);
+            print_message("app_msg", 142, 360 - deg);
+        }
+    }
+    abort_command(0);
+}
+
+void measang(ValueNode* values, char) {
+    if (has_option(values, 1)) measure_entity_angle();
+    measure_point_angle();
+}
+
+}  // namespace
+
+const char* unit_name(int units) {
+    static const char* const names[] = {"millimetres", "centimetres", "metres", "kilometres",
+                                        "inches",      "feet",        "miles"};
+    return units >= 0 && units < 7 ? names[units] : "units";
+}
+
+int explode_entity(int e, bool loose) {
+    DrawingContext* d = ctx();
+    if (!d || !d->display) return 0;
+    GfxElement element = entity_element(d, e);
+    if (!element) return 0;
+    Replay replay;
+    replay.layer = dbEntityLayer(d, e);
+    replay.depth = dbEntityDepth(d, e);
+    replay.viewport = dbEntityViewport(d, e);
+    gfxUserDraw(static_cast<GfxDisplay>(d->display), element, take_polyline, &replay);
+    if (replay.pieces.empty()) return 0;
+    redraw_entity(e, 0);
+    dbStackUndo(d, e, kUndoDeleted);
+    dbUnlink(d, e, 7, 0);
+    dbDeleteEntity(d, e);
+    for (int16_t piece : replay.pieces) redraw_entity(piece, 1);
+    if (!loose && replay.pieces.size() > 1)
+        dbConnect(d, 0, replay.pieces.data(), static_cast<int>(replay.pieces.size()), RecordType::EQUAL_LIST,
+                  kLinkUserGroup);
+    return static_cast<int>(replay.pieces.size());
+}
+
+void edit_register_explode() {
+    register_command_handler("expxh", expxh);
+    register_command_handler("expcurv", expcurv);
+    register_command_handler("exptext", exptext);
+    register_command_handler("measdist", measdist);
+    register_command_handler("measarea", measarea);
+    register_command_handler("measang", measang);
+}
