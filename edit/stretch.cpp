@@ -1,4 +1,332 @@
-// Registered with the command table by edit_register_commands.
-#include "edit/edit.h"
+// strarea and strent, and stretch_vertices which they share. Entities wholly
+// inside the region go through move_transform, so netline ends and text-node
+// texts follow; crossing entities have their points edited in place.
+#include "edit/stretch.h"
 
-void edit_register_stretch() {}
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/context.h"
+#include "cmdproc/runner.h"
+#include "edit/edit.h"
+#include "edit/transform.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct_records.h"
+#include "geometry/geom2d.h"
+#include "idents/idents.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/lumsys.h"
+#include "platform/lumview/lumview.h"
+
+namespace {
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_ENTITY = 104,
+    PROMPT_VERTEX_MOVE = 114,
+    PROMPT_REGION = 128,
+    PROMPT_DISPLACEMENT = 129,
+};
+
+constexpr int kBufferSize = 65536;
+constexpr int kMaxFence = 500;
+constexpr double kMinWindow = 0.001;
+
+DrawingContext* ctx() { return drawing_context; }
+
+// The types whose points a crossing region may drag.
+struct StretchTypes {
+    uint8_t t[64] = {};
+    StretchTypes() {
+        for (int x : {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::SPLINE,
+                      EntityType::XHATCH, EntityType::DIMENSION, EntityType::SYMBOL, EntityType::NETLINE,
+                      EntityType::BSPLINE, EntityType::BEZIER})
+            t[x] = 1;
+    }
+};
+
+bool inside(const Point2* region, int fence_count, Point2 p) {
+    if (fence_count > 0) return point_in_polygon(region, fence_count, p);
+    return p.x >= region[0].x && p.x <= region[1].x && p.y >= region[0].y && p.y <= region[1].y;
+}
+
+bool read_dimension(int e, DimensionStructure* out) {
+    Srec* r = dbGetSrec(ctx(), e, RecordType::DIMENSION_STRUCTURE, 0, 1);
+    if (!r || !r->data || r->length < static_cast<int32_t>(sizeof(DimensionStructure))) return false;
+    std::memcpy(out, r->data, sizeof(DimensionStructure));
+    return true;
+}
+
+void write_dimension(int e, const DimensionStructure& ds) {
+    Srec* r = dbGetSrec(ctx(), e, RecordType::DIMENSION_STRUCTURE, 0, 1);
+    if (!r || !r->data || r->length < static_cast<int32_t>(sizeof(DimensionStructure))) return;
+    std::vector<unsigned char> body(r->data, r->data + r->length);
+    std::memcpy(body.data(), &ds, sizeof ds);
+    dbModifySrec(ctx(), e, RecordType::DIMENSION_STRUCTURE, r->sub, 1, body.data(), static_cast<int>(body.size()));
+}
+
+int dimension_points(const DimensionStructure& ds) { return ds.count > 5 ? 5 : ds.count; }
+
+// Index of the definition point nearest p (the first of equally near ones),
+// -1 when there is none.
+int nearest_definition_point(const DimensionStructure& ds, Point2 p) {
+    int best = -1;
+    double best_d = 0;
+    for (int i = 0; i < dimension_points(ds); ++i) {
+        const double d = std::hypot(ds.points[i].x - p.x, ds.points[i].y - p.y);
+        if (best < 0 || d < best_d) {
+            best = i;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+int16_t* work_buffer() {
+    auto* b = static_cast<int16_t*>(gfxAllocSys(sizeof(int16_t) * kBufferSize, 1));
+    if (!b) abort_command(0);
+    std::memset(b, 0, sizeof(int16_t) * kBufferSize);
+    return b;
+}
+
+// The end of the strarea cycle: pick from and to, drag the crossing
+// entities' inside points, move the enclosed ones. Returns the end of the
+// displacement pick.
+char stretch_found(int16_t* ids, int enclosed, int crossing, const Point2* region, int fence_count) {
+    const int total = enclosed + crossing;
+    if (total == 0) abort_command(0);
+    highlight_entities(ids, total, 1);
+    IdentsResult* r = identify_locations(-1, 2, 0x10, PROMPT_DISPLACEMENT, nullptr, "");
+    if (!r || r->count != 2) {
+        free_idents(&r);
+        unhighlight_entities(ids, total);
+        abort_command(0);
+    }
+    const Point2 from = r->points[0], to = r->points[1];
+    const char end = r->end;
+    free_idents(&r);
+
+    int16_t* crossing_ids = ids + enclosed;
+    clear_highlight_flags(crossing_ids, crossing);
+    for (int i = 0; i < crossing; ++i)
+        if (crossing_ids[i]) redraw_entity(crossing_ids[i], 0);
+    stretch_vertices(crossing_ids, crossing, region, {to.x - from.x, to.y - from.y}, fence_count);
+
+    if (enclosed > 0) {
+        clear_highlight_flags(ids, enclosed);
+        move_transform(ids, enclosed, from, &to, 1, 0, 0, 0);
+    }
+    return end;
+}
+
+// Finds the vertex of a non-dimension entity nearest the pick: the nearer
+// end of the nearest segment, its first end when both are equally near.
+bool nearest_vertex(int e, Point2 pick, NearestSegment* ns, int* index) {
+    if (!nearest_segment(ctx(), e, pick.x, pick.y, ns)) return false;
+    const double d1 = std::hypot(ns->first.x - pick.x, ns->first.y - pick.y);
+    const double d2 = std::hypot(ns->second.x - pick.x, ns->second.y - pick.y);
+    *index = d2 < d1 && ns->segment < ns->last ? ns->segment + 1 : ns->segment;
+    return true;
+}
+
+// The vertex strent marks and moves, in drawing coordinates.
+bool vertex_position(int e, Point2 pick, Point2* out) {
+    if (dbEntityType(ctx(), e) == EntityType::DIMENSION) {
+        DimensionStructure ds;
+        if (!read_dimension(e, &ds)) return false;
+        const int i = nearest_definition_point(ds, pick);
+        if (i < 0) return false;
+        *out = ds.points[i];
+        return true;
+    }
+    NearestSegment ns;
+    int index = 0;
+    if (!nearest_vertex(e, pick, &ns, &index)) return false;
+    *out = index == ns.segment ? ns.first : ns.second;
+    return true;
+}
+
+// Moves the vertex of e nearest the pick by d (the closing vertex of a
+// polygon or hatch boundary along with it).
+void move_vertex(int e, Point2 pick, Point2 d) {
+    const int type = dbEntityType(ctx(), e);
+    if (type == EntityType::DIMENSION) {
+        DimensionStructure ds;
+        if (!read_dimension(e, &ds)) return;
+        const int i = nearest_definition_point(ds, pick);
+        if (i < 0) return;
+        redraw_entity(e, 0);
+        dbStackUndo(ctx(), e, kUndoChanged);
+        ds.points[i].x += d.x;
+        ds.points[i].y += d.y;
+        write_dimension(e, ds);
+    } else {
+        NearestSegment ns;
+        int index = 0;
+        if (!nearest_vertex(e, pick, &ns, &index)) return;
+        Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, ns.record_sub, ns.record_index);
+        if (!r || !r->data) return;
+        const int32_t len = r->length;
+        std::vector<unsigned char> body(r->data, r->data + len);
+        const int n = CoordinateList::count(len);
+        // A symbol can only be stretched when placed by two corners.
+        if (type == EntityType::SYMBOL && n != 2) return;
+        if (index < 0 || index >= n) return;
+        redraw_entity(e, 0);
+        dbStackUndo(ctx(), e, kUndoChanged);
+        auto shift = [&](int i) {
+            Point2 p;
+            if (!CoordinateList::point(body.data(), len, i, &p)) return;
+            p.x += d.x;
+            p.y += d.y;
+            CoordinateList::setPoint(body.data(), len, i, p);
+        };
+        shift(index);
+        if ((type == EntityType::POLYGON || type == EntityType::XHATCH) && n > 1) {
+            if (index == 0) shift(n - 1);
+            else if (index == n - 1) shift(0);
+        }
+        dbModifySrec(ctx(), e, RecordType::COORDINATE_LIST, ns.record_sub, ns.record_index, body.data(),
+                     static_cast<int>(body.size()));
+    }
+    dbRegen(ctx(), e);
+    redraw_entity(e, 1);
+}
+
+}  // namespace
+
+void stretch_vertices(const int16_t* ids, int count, const Point2* region, Point2 d, int fence_count) {
+    for (int k = 0; k < count; ++k) {
+        const int e = ids[k];
+        if (!e || dbEntityType(ctx(), e) < 0) continue;
+        dbStackUndo(ctx(), e, kUndoChanged);
+        if (dbEntityType(ctx(), e) == EntityType::DIMENSION) {
+            DimensionStructure ds;
+            if (!read_dimension(e, &ds)) {
+                dbRegen(ctx(), e);
+            } else if (ds.kind < 4) {
+                for (int i = 0; i < dimension_points(ds); ++i) {
+                    if (!inside(region, fence_count, ds.points[i])) continue;
+                    ds.points[i].x += d.x;
+                    ds.points[i].y += d.y;
+                }
+                write_dimension(e, ds);
+                dbRegen(ctx(), e);
+            }
+        } else {
+            for (int n = 1;; ++n) {
+                Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, n);
+                if (!r) break;
+                if (!r->data || r->length <= 0) continue;
+                const int32_t len = r->length;
+                std::vector<unsigned char> body(r->data, r->data + len);
+                const int c = CoordinateList::count(len);
+                bool changed = false;
+                for (int i = 0; i < c; ++i) {
+                    Point2 p;
+                    if (!CoordinateList::point(body.data(), len, i, &p) || !inside(region, fence_count, p))
+                        continue;
+                    p.x += d.x;
+                    p.y += d.y;
+                    CoordinateList::setPoint(body.data(), len, i, p);
+                    changed = true;
+                }
+                if (changed)
+                    dbModifySrec(ctx(), e, RecordType::COORDINATE_LIST, 0, n, body.data(),
+                                 static_cast<int>(body.size()));
+            }
+            dbRegen(ctx(), e);
+        }
+        redraw_entity(e, 1);
+    }
+}
+
+void strarea(ValueNode* values, char) {
+    const bool window = find_option(1, values) != nullptr;
+    static const StretchTypes types;
+    int16_t* ids = work_buffer();
+    for (;;) {
+        std::memset(ids, 0, sizeof(int16_t) * kBufferSize);
+        char end = 0;
+        if (window) {
+            IdentsResult* r = identify_locations(-1, 2, 0x14, PROMPT_REGION, nullptr, "");
+            if (!r || r->count != 2 || r->end != ':') {
+                free_idents(&r);
+                abort_command(0);
+            }
+            const Point2 a = r->points[0], b = r->points[1];
+            free_idents(&r);
+            const Point2 lo{std::fmin(a.x, b.x), std::fmin(a.y, b.y)};
+            const Point2 hi{std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
+            if (hi.x - lo.x < kMinWindow || hi.y - lo.y < kMinWindow) abort_command(0);
+            const Point2 region[2] = {lo, hi};
+            const int enclosed =
+                entities_in_window(kBufferSize, ids, -1, 1, {lo.x, hi.y}, {hi.x, lo.y}, nullptr);
+            const int crossing = entities_in_window(kBufferSize - enclosed, ids + enclosed, -1, 2, {lo.x, hi.y},
+                                                    {hi.x, lo.y}, types.t);
+            end = stretch_found(ids, enclosed, crossing, region, 0);
+        } else {
+            IdentsResult* r = identify_locations(-1, kMaxFence, 0x243, PROMPT_REGION, nullptr, "");
+            if (!r || r->count < 4) {
+                free_idents(&r);
+                abort_command(0);
+            }
+            std::vector<Point2> fence(r->points, r->points + r->count);
+            free_idents(&r);
+            const int n = static_cast<int>(fence.size());
+            const int enclosed = entities_in_polygon(kBufferSize, ids, -1, 1, fence.data(), n, nullptr);
+            const int crossing =
+                entities_in_polygon(kBufferSize - enclosed, ids + enclosed, -1, 2, fence.data(), n, types.t);
+            end = stretch_found(ids, enclosed, crossing, fence.data(), n);
+        }
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void strent(ValueNode*, char) {
+    const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
+                                                  EntityType::XHATCH, EntityType::DIMENSION, EntityType::SYMBOL});
+    for (;;) {
+        IdentsResult* r = identify_entities(-1, 1, 0x110, PROMPT_ENTITY, &mask, nullptr);
+        if (!r) abort_command(7);
+        if (r->count == 0) {
+            free_idents(&r);
+            abort_command(0);
+        }
+        const int e = r->ids[0];
+        const Point2 pick = r->points ? r->points[0] : Point2{0, 0};
+        if (r->end != ':') {
+            unhighlight_entities(r->ids, r->count);
+            free_idents(&r);
+            abort_command(8);
+        }
+        free_idents(&r);
+        const int16_t one = static_cast<int16_t>(e);
+
+        Point2 vertex;
+        GfxDisplay display = ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr;
+        const bool marked = vertex_position(e, pick, &vertex);
+        if (marked && display) gfxCreateTmpSymbol(display, 2, active_viewport, vertex.x, vertex.y, 11);
+        IdentsResult* loc = identify_locations(-1, 2, 0, PROMPT_VERTEX_MOVE, nullptr, nullptr);
+        if (display) gfxClearTmpGroup(display, 2);
+        unhighlight_entities(&one, 1);
+        if (!loc || loc->count != 2) {
+            free_idents(&loc);
+            abort_command(4);
+        }
+        const Point2 from = loc->points[0], to = loc->points[1];
+        const char end = loc->end;
+        free_idents(&loc);
+        move_vertex(e, pick, {to.x - from.x, to.y - from.y});
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void edit_register_stretch() {
+    register_command_handler("strarea", strarea);
+    register_command_handler("strent", strent);
+}
