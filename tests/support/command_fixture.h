@@ -48,6 +48,8 @@ protected:
     std::filesystem::path dir, old_cwd;
 
     virtual void register_commands() = 0;
+    // The units code of the sheet (0 millimetres).
+    virtual int sheet_units() const { return 0; }
 
     void SetUp() override {
         old_cwd = std::filesystem::current_path();
@@ -86,6 +88,7 @@ protected:
         vp.height = 800;
         vp.reserved2 = 1.0;
         vp.shown = 1;
+        vp.units = static_cast<int16_t>(sheet_units());
         ASSERT_NE(dbNewViewport(drawing_context, &vp, 1.0, 0), 0);
         active_layer = 0;
         active_depth = 0;
