@@ -4,6 +4,8 @@
 // from their records.
 #include <gtest/gtest.h>
 
+#include "tests/support/command_fixture.h"
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -29,19 +31,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-class PlainSurface : public LumSurface {
-public:
-    int surface_width() const override { return 1000; }
-    int surface_height() const override { return 800; }
-    void request_repaint() override {}
-    void set_cursor_shape(LumCursorShape) override {}
-};
-
-std::string& console_text() {
-    static std::string t;
-    return t;
-}
 
 std::vector<Point2> points_of(int e, int sub, int n = 1) {
     int length = 0;
@@ -71,82 +60,19 @@ void expect_points(const std::vector<Point2>& got, const std::vector<Point2>& wa
 }
 
 // An empty drawing on the sheet (0, 0)-(1000, 800), one pixel per unit.
-class CurveCommands : public ::testing::Test {
+class CurveCommands : public CommandTest {
 protected:
-    PlainSurface surface;
-    GfxDisplay display = nullptr;
-    std::filesystem::path dir, old_cwd;
+
+    void register_commands() override { draw_register_commands(); }
 
     void SetUp() override {
-        old_cwd = std::filesystem::current_path();
-        char tmpl[] = "/tmp/quarn_curvecmds_XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::current_path(dir);
-
-        cmd_hooks() = CmdHooks{};
-        input_reset();
-        console_reset();
-        console_text().clear();
-        ConsoleSinks sinks{};
-        sinks.console_append = [](const char* t) { console_text() += t; };
-        console_set_sinks(sinks);
-        console_set_output(1);
-        modcache_reset(16);
-        menu_groups_free();
-        free_value_list();
-
-        drawing_context = new DrawingContext{};
-        ASSERT_TRUE(dbInitDB(drawing_context));
-        for (int i = 0; i < 256; ++i) drawing_context->layer_table[i] = uint16_t(0x8000 + i + 1);
-        std::memset(depth_visible, 1, sizeof depth_visible);
-        std::vector<uint32_t> colours(GFX_COLOUR_COUNT, 0x00FFFFFF);
-        display = gfxCreateDisplaySystem(&surface, colours.data(), GFX_COLOUR_COUNT, nullptr, nullptr);
-        ASSERT_NE(display, nullptr);
-        drawing_context->display = display;
-        GfxViewDefinition sheet;
-        sheet.width = 1000;
-        sheet.height = 800;
-        ASSERT_EQ(gfxSetViewDefinition(display, 0, sheet), 1);
-        ASSERT_EQ(gfxZoomSheet(display, 0, 0, 0, 1000, 800), 1);
-        ViewportData vp{};
-        std::snprintf(vp.name, sizeof vp.name, "SHEET");
-        vp.width = 1000;
-        vp.height = 800;
-        vp.reserved2 = 1.0;
-        vp.shown = 1;
-        ASSERT_NE(dbNewViewport(drawing_context, &vp, 1.0, 0), 0);
-        active_layer = 0;
-        active_depth = 0;
-        active_viewport = 0;
-        regen_install();
-        idents_state().pick_box = 10;
-
-        ASSERT_EQ(menubar_load_file(nullptr, QUARN_TEST_DATA_DIR "/vn"), 1);
-        draw_register_commands();
-    }
-
-    void TearDown() override {
-        input_reset();
-        modcache_reset(16);
-        menu_groups_free();
-        free_value_list();
-        console_set_sinks(ConsoleSinks{});
-        cmd_hooks() = CmdHooks{};
-        for (int i = 0; command_table[i].name; ++i) command_table[i].handler = nullptr;
-        gfxClearSys(1);
-        drawing_context->display = nullptr;
-        dbReleaseDatabase(drawing_context);
-        gfxFreeDisplaySystem(display);
-        delete drawing_context;
-        drawing_context = nullptr;
-        std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
+        CommandTest::SetUp();
+        if (HasFatalFailure()) return;
     }
 
     void run(const std::string& text) {
         abort_code = -1;
-        queue_string(text.c_str());
-        command_loop();
+        CommandTest::run(text);
     }
 
     // Entities of the drawing besides the drawing and its viewport.

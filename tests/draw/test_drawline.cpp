@@ -4,6 +4,8 @@
 // records.
 #include <gtest/gtest.h>
 
+#include "tests/support/command_fixture.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,22 +30,9 @@
 
 namespace {
 
-class PlainSurface : public LumSurface {
-public:
-    int surface_width() const override { return 1000; }
-    int surface_height() const override { return 800; }
-    void request_repaint() override {}
-    void set_cursor_shape(LumCursorShape) override {}
-};
-
 struct Seg {
     double x0, y0, x1, y1;
 };
-
-std::string& console_text() {
-    static std::string t;
-    return t;
-}
 
 // A drawing on the sheet (0, 0)-(1000, 800), one pixel per unit, with a few
 // objects to pick, far enough apart that every pick finds one of them:
@@ -52,59 +41,15 @@ std::string& console_text() {
 //   arc1   full circle, centre (400, 400), radius 50
 //   arc2   full circle, centre (600, 400), radius 50
 //   point  CPOINT (400, 600)
-class DrawLine : public ::testing::Test {
+class DrawLine : public CommandTest {
 protected:
-    PlainSurface surface;
-    GfxDisplay display = nullptr;
-    std::filesystem::path dir, old_cwd;
     int base = 0, second = 0, arc1 = 0, arc2 = 0, point = 0;
 
+    void register_commands() override { draw_register_commands(); }
+
     void SetUp() override {
-        old_cwd = std::filesystem::current_path();
-        char tmpl[] = "/tmp/quarn_drawline_XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::current_path(dir);   // no stray "drawline" beside the test
-
-        cmd_hooks() = CmdHooks{};
-        input_reset();
-        console_reset();
-        console_text().clear();
-        ConsoleSinks sinks{};
-        sinks.console_append = [](const char* t) { console_text() += t; };
-        console_set_sinks(sinks);
-        console_set_output(1);
-        modcache_reset(16);
-        menu_groups_free();
-        free_value_list();
-
-        drawing_context = new DrawingContext{};
-        ASSERT_TRUE(dbInitDB(drawing_context));
-        for (int i = 0; i < 256; ++i) drawing_context->layer_table[i] = uint16_t(0x8000 + i + 1);
-        std::memset(depth_visible, 1, sizeof depth_visible);
-        std::vector<uint32_t> colours(GFX_COLOUR_COUNT, 0x00FFFFFF);
-        display = gfxCreateDisplaySystem(&surface, colours.data(), GFX_COLOUR_COUNT, nullptr, nullptr);
-        ASSERT_NE(display, nullptr);
-        drawing_context->display = display;
-        GfxViewDefinition sheet;
-        sheet.width = 1000;
-        sheet.height = 800;
-        ASSERT_EQ(gfxSetViewDefinition(display, 0, sheet), 1);
-        ASSERT_EQ(gfxZoomSheet(display, 0, 0, 0, 1000, 800), 1);
-        ViewportData vp{};
-        std::snprintf(vp.name, sizeof vp.name, "SHEET");
-        vp.width = 1000;
-        vp.height = 800;
-        vp.reserved2 = 1.0;
-        vp.shown = 1;
-        ASSERT_NE(dbNewViewport(drawing_context, &vp, 1.0, 0), 0);
-        active_layer = 0;
-        active_depth = 0;
-        active_viewport = 0;
-        regen_install();
-        idents_state().pick_box = 10;
-
-        ASSERT_EQ(menubar_load_file(nullptr, QUARN_TEST_DATA_DIR "/vn"), 1);
-        draw_register_commands();
+        CommandTest::SetUp();
+        if (HasFatalFailure()) return;
 
         base = line(0, 100, 200, 100);
         second = line(0, 200, 200, 200);
@@ -115,33 +60,9 @@ protected:
         fixture_ids = {base, second, arc1, arc2, point};
     }
 
-    void TearDown() override {
-        input_reset();
-        modcache_reset(16);
-        menu_groups_free();
-        free_value_list();
-        console_set_sinks(ConsoleSinks{});
-        cmd_hooks() = CmdHooks{};
-        for (int i = 0; command_table[i].name; ++i) command_table[i].handler = nullptr;
-        gfxClearSys(1);
-        drawing_context->display = nullptr;
-        dbReleaseDatabase(drawing_context);
-        gfxFreeDisplaySystem(display);
-        delete drawing_context;
-        drawing_context = nullptr;
-        std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
-    }
-
     int line(double x0, double y0, double x1, double y1) {
         const Point2 p[2] = {{x0, y0}, {x1, y1}};
         return new_line_entity(p, -1, nullptr, -1, -200, 0, 1, -1, 1);
-    }
-
-    // Types the text and runs the loop until the input is used up.
-    void run(const std::string& text) {
-        queue_string(text.c_str());
-        command_loop();
     }
 
     std::vector<int> fixture_ids;

@@ -4,6 +4,8 @@
 // records.
 #include <gtest/gtest.h>
 
+#include "tests/support/command_fixture.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,20 +32,7 @@
 
 namespace {
 
-class PlainSurface : public LumSurface {
-public:
-    int surface_width() const override { return 1000; }
-    int surface_height() const override { return 800; }
-    void request_repaint() override {}
-    void set_cursor_shape(LumCursorShape) override {}
-};
-
 using Points = std::vector<Point2>;
-
-std::string& console_text() {
-    static std::string t;
-    return t;
-}
 
 // What one new entity holds.
 struct Made {
@@ -76,62 +65,17 @@ void expect_points(const Points& got, const Points& want, const std::string& wha
 //   path  STRING (100, 300)-(200, 300)-(200, 400)
 //   rect  POLYGON (500, 500)-(600, 500)-(600, 550)-(500, 550)-(500, 500)
 //   line  LINE (100, 600)-(200, 600)
-class Strings : public ::testing::Test {
+class Strings : public CommandTest {
 protected:
-    PlainSurface surface;
-    GfxDisplay display = nullptr;
-    std::filesystem::path dir, old_cwd;
     int path = 0, rect = 0, line = 0;
     std::vector<int> fixture_ids;
 
+    void register_commands() override { draw_register_commands(); }
+
     void SetUp() override {
-        old_cwd = std::filesystem::current_path();
-        char tmpl[] = "/tmp/quarn_strings_XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::current_path(dir);
-
-        cmd_hooks() = CmdHooks{};
-        // Every command opens its own undo step, as in the program.
+        CommandTest::SetUp();
+        if (HasFatalFailure()) return;
         cmd_hooks().undo_begin = [](const char* label) { dbInitUndo(drawing_context, label); };
-        input_reset();
-        console_reset();
-        console_text().clear();
-        ConsoleSinks sinks{};
-        sinks.console_append = [](const char* t) { console_text() += t; };
-        console_set_sinks(sinks);
-        console_set_output(1);
-        modcache_reset(16);
-        menu_groups_free();
-        free_value_list();
-
-        drawing_context = new DrawingContext{};
-        ASSERT_TRUE(dbInitDB(drawing_context));
-        for (int i = 0; i < 256; ++i) drawing_context->layer_table[i] = uint16_t(0x8000 + i + 1);
-        std::memset(depth_visible, 1, sizeof depth_visible);
-        std::vector<uint32_t> colours(GFX_COLOUR_COUNT, 0x00FFFFFF);
-        display = gfxCreateDisplaySystem(&surface, colours.data(), GFX_COLOUR_COUNT, nullptr, nullptr);
-        ASSERT_NE(display, nullptr);
-        drawing_context->display = display;
-        GfxViewDefinition sheet;
-        sheet.width = 1000;
-        sheet.height = 800;
-        ASSERT_EQ(gfxSetViewDefinition(display, 0, sheet), 1);
-        ASSERT_EQ(gfxZoomSheet(display, 0, 0, 0, 1000, 800), 1);
-        ViewportData vp{};
-        std::snprintf(vp.name, sizeof vp.name, "SHEET");
-        vp.width = 1000;
-        vp.height = 800;
-        vp.reserved2 = 1.0;
-        vp.shown = 1;
-        ASSERT_NE(dbNewViewport(drawing_context, &vp, 1.0, 0), 0);
-        active_layer = 0;
-        active_depth = 0;
-        active_viewport = 0;
-        regen_install();
-        idents_state().pick_box = 10;
-
-        ASSERT_EQ(menubar_load_file(nullptr, QUARN_TEST_DATA_DIR "/vn"), 1);
-        draw_register_commands();
 
         const Point2 p[3] = {{100, 300}, {200, 300}, {200, 400}};
         path = new_line_entity(p, 2, nullptr, -1, -200, 0, 1, -1, 1);
@@ -142,29 +86,6 @@ protected:
         line = new_line_entity(l, -1, nullptr, -1, -200, 0, 1, -1, 1);
         ASSERT_TRUE(path && rect && line);
         fixture_ids = {path, rect, line};
-    }
-
-    void TearDown() override {
-        input_reset();
-        modcache_reset(16);
-        menu_groups_free();
-        free_value_list();
-        console_set_sinks(ConsoleSinks{});
-        cmd_hooks() = CmdHooks{};
-        for (int i = 0; command_table[i].name; ++i) command_table[i].handler = nullptr;
-        gfxClearSys(1);
-        drawing_context->display = nullptr;
-        dbReleaseDatabase(drawing_context);
-        gfxFreeDisplaySystem(display);
-        delete drawing_context;
-        drawing_context = nullptr;
-        std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
-    }
-
-    void run(const std::string& text) {
-        queue_string(text.c_str());
-        command_loop();
     }
 
     std::vector<int> created() {
