@@ -38,13 +38,6 @@ protected:
     void register_commands() override { edit_register_commands(); }
 
 public:
-    static std::vector<Point2> points(int e) {
-        int length = 0;
-        const unsigned char* data = dbGetSrecData(drawing_context, e, RecordType::COORDINATE_LIST, 0, 1, &length);
-        std::vector<Point2> out(size_t(length > 0 ? length / 16 : 0));
-        if (data && !out.empty()) std::memcpy(out.data(), data, out.size() * 16);
-        return out;
-    }
     static std::vector<int> curves() {
         std::vector<int> out;
         for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {

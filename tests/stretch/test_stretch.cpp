@@ -41,25 +41,7 @@ protected:
         edit_register_stretch();
     }
 
-public:
-    static std::vector<Point2> points(int e) {
-        int length = 0;
-        const unsigned char* data = dbGetSrecData(drawing_context, e, RecordType::COORDINATE_LIST, 0, 1, &length);
-        std::vector<Point2> out(size_t(length > 0 ? length / 16 : 0));
-        if (data && !out.empty()) std::memcpy(out.data(), data, out.size() * 16);
-        return out;
-    }
 protected:
-    static int entity_count() {
-        int n = 0;
-        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
-            const int t = dbEntityType(drawing_context, e);
-            if (t != EntityType::DRAWING && t != EntityType::VIEWPORT) ++n;
-        }
-        return n;
-    }
-    // The entity made after `e`, or 0.
-    static int made_after(int e) { return dbNextEntity(drawing_context, e); }
 };
 
 int make_line(Point2 a, Point2 b) {

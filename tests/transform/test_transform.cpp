@@ -42,13 +42,6 @@ protected:
     void register_commands() override { edit_register_transform(); }
 
 public:
-    static std::vector<Point2> points(int e) {
-        int length = 0;
-        const unsigned char* data = dbGetSrecData(drawing_context, e, RecordType::COORDINATE_LIST, 0, 1, &length);
-        std::vector<Point2> out(size_t(length > 0 ? length / 16 : 0));
-        if (data && !out.empty()) std::memcpy(out.data(), data, out.size() * 16);
-        return out;
-    }
     // Start and end angle of an arc or ellipse, or the curve parameters.
     static std::pair<double, double> range(int e) {
         const int type = dbEntityType(drawing_context, e);
@@ -66,17 +59,6 @@ public:
         recordRead(dbGetSrec(drawing_context, e, RecordType::CURVE_PARAMETERS, 0, 1), &cp);
         return {cp.t0, cp.t1};
     }
-protected:
-    static int entity_count() {
-        int n = 0;
-        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
-            const int t = dbEntityType(drawing_context, e);
-            if (t != EntityType::DRAWING && t != EntityType::VIEWPORT) ++n;
-        }
-        return n;
-    }
-    // The entity made after `e`, or 0.
-    static int made_after(int e) { return dbNextEntity(drawing_context, e); }
 };
 
 int make_line(Point2 a, Point2 b) {
