@@ -19,6 +19,8 @@
 #include "geometry/regen.h"
 #include "macro/kmac.h"
 #include "macro/kmac_adapter.h"
+#include "network/network.h"
+#include "objects/objects.h"
 #include "platform/lumport/lumport.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin.h"
@@ -72,6 +74,8 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
     ui_register_commands();
     draw_register_commands();
     edit_register_commands();
+    objects_register_commands();
+    network_register_commands();
     kmac_install_hooks();
     regen_install();
     ui_hooks().kmac_stop = [] { kmac::kmac_stop(); };

@@ -1,0 +1,4 @@
+// Registration slot: the commands of this group bind their handlers here.
+#include "objects/objects.h"
+
+void objects_register_zoom() {}
