@@ -1,0 +1,481 @@
+// Member links and database checks: connent, disconn, linkent, unlink,
+// verfam and verdb, and the family walk (collect_family) that the component
+// commands share.
+#include <cstring>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/runner.h"
+#include "filecmd/filecmd.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "idents/idents.h"
+#include "objects/attributes.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/verify.h"
+#include "platform/lumsys/lumsys.h"
+
+namespace {
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_LINK_PARENTS = 149,
+    PROMPT_LINK_CHILDREN = 150,
+    PROMPT_LINK_GROUP = 151,
+    PROMPT_FAMILY = 152,
+    PROMPT_UNLINK = 120,
+    PROMPT_CONNECT_TARGET = 186,
+    PROMPT_CONNECT_MEMBERS = 187,
+};
+
+// app_msg reports.
+enum : int {
+    MSG_FAMILY_COUNT = 31,
+    MSG_PARENT_INVERSE = 95,
+    MSG_EQUAL_INVERSE = 96,
+    MSG_CHILD_INVERSE = 97,
+    MSG_FOUND = 98,
+    MSG_REPAIRED = 99,
+    MSG_MIXED_TYPES = 196,
+    MSG_SEVERAL_TEXTS = 197,
+    MSG_HAS_TEXT = 198,
+    MSG_CHECK_LISTS = 200,
+    MSG_CHECK_RECORDS = 201,
+    MSG_EMPTY_RECORD = 202,
+    MSG_CHECK_ATTRIBUTES = 203,
+    MSG_VALUE_NO_DEFINITION = 204,
+    MSG_VALUE_NOT_MEMBER = 207,
+    MSG_STALE_MEMBER = 208,
+};
+
+// End codes.
+enum : int {
+    END_NORMAL = 0,
+    END_TOO_FEW = 5,
+    END_PICK_ABORTED = 7,
+    END_NOT_CONTINUED = 8,
+    END_NO_FAMILY = 14,
+};
+
+constexpr int kUnlinkMask = 7;  // child, equal and parent lists
+constexpr int kMaskChild = 1, kMaskEqual = 2, kMaskParent = 4;
+
+// Options.
+enum : int {
+    OPT_LINK_PARENTS = 1,         // linkent: parents and children
+    OPT_UNLINK_WHICH = 1,         // unlink: 0 parents, 1 equals, else children
+    OPT_UNLINK_FAMILY = 2,        // unlink: the whole family
+    OPT_VERFAM_LISTS = 1,         // verfam: 0 parents, 1 equals, 2 children, else all
+    OPT_VERDB_REPAIR = 3,         // verdb
+};
+
+DrawingContext* db() { return cmd::ctx(); }
+
+// Picks entities; an aborted pick ends the command with `aborted_code`.
+IdentsResult* pick(int maximum, int flags, int prompt, const EntityTypeMask* mask, int aborted_code) {
+    IdentsResult* r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
+    if (!r || r->end == 0) {
+        free_idents(&r);
+        abort_command(aborted_code);
+    }
+    return r;
+}
+
+void stack_changed(const int16_t* ids, int n) {
+    for (int i = 0; i < n; ++i) dbStackUndo(db(), ids[i], kUndoChanged);
+}
+
+void highlight_pending(int e) { add_highlight(e); }
+
+// ---------------------------------------------------------------- connent
+
+const EntityTypeMask& connect_member_mask() {
+    static const EntityTypeMask m = entityTypeMaskOf(
+        {EntityType::TEXT, EntityType::TNODE, EntityType::SYMBOL, EntityType::TERMINAL, EntityType::NETLINE});
+    return m;
+}
+
+EntityTypeMask connect_target_mask(int member_type) {
+    switch (member_type) {
+    case EntityType::SYMBOL:
+    case EntityType::TERMINAL: return entityTypeMaskOf({EntityType::SYMBOL});
+    case EntityType::TNODE: return entityTypeMaskOf({EntityType::SYMBOL, EntityType::TERMINAL});
+    case EntityType::TEXT: return entityTypeMaskOf({EntityType::TNODE, EntityType::TERMINAL, EntityType::NETLINE});
+    default: return entityTypeMaskOf({EntityType::TERMINAL});
+    }
+}
+
+void connect_under(int target, int member, int kind) {
+    const int16_t id = static_cast<int16_t>(member);
+    dbConnect(db(), target, &id, 1, RecordType::CHILD_LIST, kind);
+}
+
+// The text takes the node's place and text parameters.
+void text_onto_node(int text, int node) {
+    Srec* coords = dbGetSrec(db(), node, RecordType::COORDINATE_LIST, 0, 1);
+    redraw_entity(text, 0);
+    if (coords && coords->length > 0) {
+        const int sub = coords->sub;
+        std::vector<unsigned char> bytes(coords->data, coords->data + coords->length);
+        while (dbDeleteSrec(db(), text, RecordType::COORDINATE_LIST, 0, 1)) {
+        }
+        dbAddSrec(db(), text, RecordType::COORDINATE_LIST, sub, static_cast<int>(bytes.size()), bytes.data());
+    }
+    Srec* params = dbGetSrec(db(), node, RecordType::TEXT_PARAMETERS, 0, 1);
+    if (params && params->length > 0) {
+        const int sub = params->sub;
+        std::vector<unsigned char> bytes(params->data, params->data + params->length);
+        while (dbDeleteSrec(db(), text, RecordType::TEXT_PARAMETERS, 0, 1)) {
+        }
+        dbAddSrec(db(), text, RecordType::TEXT_PARAMETERS, sub, static_cast<int>(bytes.size()), bytes.data());
+    }
+    dbRegen(db(), text);
+    redraw_entity(text, 1);
+}
+
+void connect_member(int target, int target_type, int member, int member_type) {
+    switch (member_type) {
+    case EntityType::TEXT:
+        if (dbFirstIndex(db(), target, RecordType::CHILD_LIST, kLinkLabelText)) {
+            print_message("app_msg", MSG_HAS_TEXT);
+            return;
+        }
+        dbStackUndo(db(), member, kUndoChanged);
+        dbUnlink(db(), member, kMaskParent, kLinkLabelText);
+        connect_under(target, member, kLinkLabelText);
+        if (target_type == EntityType::TNODE) text_onto_node(member, target);
+        return;
+    case EntityType::TNODE:
+        dbStackUndo(db(), member, kUndoChanged);
+        dbUnlink(db(), member, kMaskParent, kLinkSymbolParts);
+        dbUnlink(db(), member, kMaskParent, kLinkTextNode);
+        connect_under(target, member, target_type == EntityType::TERMINAL ? kLinkTextNode : kLinkSymbolParts);
+        return;
+    case EntityType::SYMBOL:
+    case EntityType::TERMINAL:
+        dbStackUndo(db(), member, kUndoChanged);
+        dbUnlink(db(), member, kMaskParent, kLinkSymbolParts);
+        connect_under(target, member, kLinkSymbolParts);
+        return;
+    default:
+        // A netline names its terminals through its own start and end
+        // links; connecting one to a terminal makes no member link.
+        return;
+    }
+}
+
+}  // namespace
+
+void connent(ValueNode*, char) {
+    for (;;) {
+        IdentsResult* members = identify_entities(-1, 1000, 0x10, PROMPT_CONNECT_MEMBERS, &connect_member_mask(), nullptr);
+        if (!members || members->end == 0 || members->count == 0) {
+            if (members) unhighlight_entities(members->ids, members->count);
+            free_idents(&members);
+            abort_command(END_NORMAL);
+        }
+        const int type = dbEntityType(db(), members->ids[0]);
+        int singles = 0;
+        bool mixed = false;
+        for (int i = 0; i < members->count; ++i) {
+            const int t = dbEntityType(db(), members->ids[i]);
+            if (t != type) mixed = true;
+            if (t == EntityType::TEXT || t == EntityType::NETLINE) ++singles;
+        }
+        if (mixed || singles > 1) {
+            print_message("app_msg", mixed ? MSG_MIXED_TYPES : MSG_SEVERAL_TEXTS);
+            unhighlight_entities(members->ids, members->count);
+            free_idents(&members);
+            abort_command(END_NORMAL);
+        }
+        const char end = members->end;
+        const EntityTypeMask target_mask = connect_target_mask(type);
+        IdentsResult* target = identify_entities(-1, 1, 0, PROMPT_CONNECT_TARGET, &target_mask, nullptr);
+        unhighlight_entities(members->ids, members->count);
+        if (!target || target->end == 0 || target->count == 0) {
+            free_idents(&target);
+            free_idents(&members);
+            abort_command(END_NORMAL);
+        }
+        const int t = target->ids[0];
+        const int target_type = dbEntityType(db(), t);
+        dbStackUndo(db(), t, kUndoChanged);
+        for (int i = 0; i < members->count; ++i) connect_member(t, target_type, members->ids[i], type);
+        free_idents(&target);
+        free_idents(&members);
+        if (end != ':') return;
+    }
+}
+
+void disconn(ValueNode*, char) {}
+
+// ---------------------------------------------------------------- linkent
+
+void linkent(ValueNode* values, char) {
+    const bool parents_and_children = find_option(OPT_LINK_PARENTS, values) != nullptr;
+    for (;;) {
+        if (!parents_and_children) {
+            IdentsResult* r = pick(5000, 0, PROMPT_LINK_GROUP, nullptr, END_NORMAL);
+            if (r->count < 2) {
+                unhighlight_entities(r->ids, r->count);
+                free_idents(&r);
+                abort_command(END_TOO_FEW);
+            }
+            stack_changed(r->ids, r->count);
+            dbConnect(db(), 0, r->ids, r->count, RecordType::EQUAL_LIST, kLinkUserGroup);
+            const char end = r->end;
+            free_idents(&r);
+            if (end != ':') return;
+            continue;
+        }
+        IdentsResult* parents = pick(5000, 0x10, PROMPT_LINK_PARENTS, nullptr, END_PICK_ABORTED);
+        if (parents->end != ':') {
+            unhighlight_entities(parents->ids, parents->count);
+            free_idents(&parents);
+            abort_command(END_NOT_CONTINUED);
+        }
+        IdentsResult* children = identify_entities(-1, 5000, 0, PROMPT_LINK_CHILDREN, nullptr, nullptr);
+        unhighlight_entities(parents->ids, parents->count);
+        if (!children || children->end == 0) {
+            free_idents(&children);
+            free_idents(&parents);
+            abort_command(END_PICK_ABORTED);
+        }
+        stack_changed(parents->ids, parents->count);
+        stack_changed(children->ids, children->count);
+        for (int i = 0; i < parents->count; ++i)
+            dbConnect(db(), parents->ids[i], children->ids, children->count, RecordType::CHILD_LIST, kLinkUserGroup);
+        const char end = children->end;
+        free_idents(&children);
+        free_idents(&parents);
+        if (end != ':') return;
+    }
+}
+
+// ---------------------------------------------------------------- unlink
+
+void unlink_entities(ValueNode* values, char) {
+    const ValueNode* which = find_option(OPT_UNLINK_WHICH, values);
+    const bool family = !which && find_option(OPT_UNLINK_FAMILY, values);
+    int mask = kUnlinkMask;
+    if (which) {
+        const int v = option_int(which, 0);
+        mask = v == 0 ? kMaskParent : v == 1 ? kMaskEqual : kMaskChild;
+    } else if (family) {
+        mask = kMaskChild | kMaskEqual;
+    }
+    for (;;) {
+        IdentsResult* r = pick(5000, 0, PROMPT_UNLINK, nullptr, END_PICK_ABORTED);
+        const char end = r->end;
+        std::vector<int16_t> concerned(r->ids, r->ids + r->count);
+        free_idents(&r);
+        if (family && !concerned.empty()) {
+            FamilyLevel first{nullptr, concerned.data(), static_cast<int>(concerned.size())};
+            if (!collect_family(&first)) abort_command(END_NO_FAMILY);
+            std::vector<int16_t> all;
+            for (const FamilyLevel* l = &first; l; l = l->next) all.insert(all.end(), l->ids, l->ids + l->count);
+            free_family(&first);
+            concerned = std::move(all);
+        }
+        for (int16_t e : concerned) {
+            dbStackUndo(db(), e, kUndoChanged);
+            dbUnlink(db(), e, mask, kLinkUserGroup);
+        }
+        if (end != ':') return;
+    }
+}
+
+// ---------------------------------------------------------------- verfam
+
+namespace {
+
+int highlight_lists(int e, int which) {
+    const int types[3] = {RecordType::PARENT_LIST, RecordType::EQUAL_LIST, RecordType::CHILD_LIST};
+    int count = 1;
+    for (int k = 0; k < 3; ++k) {
+        if (which >= 0 && which <= 2 && which != k) continue;
+        for (int n = 1;; ++n) {
+            Srec* r = dbGetSrec(db(), e, types[k], 0, n);
+            if (!r) break;
+            for (int i = 0; i < MemberList::count(r->length); ++i) {
+                const int id = MemberList::entry(r->data, r->length, i);
+                ++count;
+                if (dbEntityType(db(), id) >= 0) highlight_pending(id);
+            }
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+void verfam(ValueNode* values, char) {
+    const ValueNode* lists = find_option(OPT_VERFAM_LISTS, values);
+    for (;;) {
+        IdentsResult* r = pick(1, 0, PROMPT_FAMILY, nullptr, END_PICK_ABORTED);
+        if (r->count == 0) {
+            free_idents(&r);
+            abort_command(END_PICK_ABORTED);
+        }
+        const char end = r->end;
+        int16_t e = r->ids[0];
+        free_idents(&r);
+        int count = 0;
+        if (lists) {
+            count = highlight_lists(e, option_int(lists, 0));
+        } else {
+            FamilyLevel first{nullptr, &e, 1};
+            if (!collect_family(&first)) abort_command(END_NO_FAMILY);
+            for (const FamilyLevel* l = &first; l; l = l->next)
+                for (int i = 0; i < l->count; ++i) highlight_pending(l->ids[i]);
+            count = family_size(&first);
+            free_family(&first);
+        }
+        print_message("app_msg", MSG_FAMILY_COUNT, count);
+        if (end != ':') return;
+    }
+}
+
+// ---------------------------------------------------------------- verdb
+
+namespace {
+
+void print_problem(const DbProblem* p, void*) {
+    switch (p->kind) {
+    case DB_PROBLEM_CHILD_INVERSE: print_message("app_msg", MSG_CHILD_INVERSE, p->entity, p->entry, p->sub); break;
+    case DB_PROBLEM_EQUAL_INVERSE: print_message("app_msg", MSG_EQUAL_INVERSE, p->entity, p->entry, p->sub); break;
+    case DB_PROBLEM_PARENT_INVERSE: print_message("app_msg", MSG_PARENT_INVERSE, p->entity, p->entry, p->sub); break;
+    case DB_PROBLEM_EMPTY_RECORD: print_message("app_msg", MSG_EMPTY_RECORD, p->type, p->sub); break;
+    case DB_PROBLEM_VALUE_NO_DEFINITION: print_message("app_msg", MSG_VALUE_NO_DEFINITION, p->entity, p->entry); break;
+    case DB_PROBLEM_VALUE_NOT_MEMBER: print_message("app_msg", MSG_VALUE_NOT_MEMBER, p->entity, p->entry); break;
+    case DB_PROBLEM_STALE_MEMBER: print_message("app_msg", MSG_STALE_MEMBER, p->entity, p->entry); break;
+    default: break;
+    }
+}
+
+using Check = int (*)(DrawingContext*, int, DbProblemProc, void*);
+
+void run_check(int title, Check check, bool repair) {
+    print_message("app_msg", title);
+    const int found = check(db(), repair ? 1 : 0, print_problem, nullptr);
+    print_message("app_msg", MSG_FOUND, found);
+    if (repair) print_message("app_msg", MSG_REPAIRED, found);
+}
+
+}  // namespace
+
+void verdb(ValueNode* values, char) {
+    const bool repair = find_option(OPT_VERDB_REPAIR, values) != nullptr;
+    run_check(MSG_CHECK_LISTS, dbCheckMemberLists, repair);
+    run_check(MSG_CHECK_RECORDS, dbCheckEmptyRecords, repair);
+    run_check(MSG_CHECK_ATTRIBUTES, dbCheckAttributeMembers, repair);
+    abort_command(END_NORMAL);
+}
+
+// ---------------------------------------------------------------- families
+
+namespace {
+
+bool live(int e) { return e > 0 && dbEntityType(db(), e) >= 0; }
+
+// Keeps the entities of the level not seen before and marks them seen.
+void compact(FamilyLevel* level) {
+    int kept = 0;
+    for (int i = 0; i < level->count; ++i) {
+        const int e = level->ids[i];
+        if (!live(e) || dbFlagged(db(), e)) continue;
+        dbFlag(db(), e);
+        level->ids[kept++] = static_cast<int16_t>(e);
+    }
+    level->count = kept;
+}
+
+size_t listed_bytes(const FamilyLevel* level) {
+    size_t bytes = 0;
+    for (int i = 0; i < level->count; ++i)
+        for (int type : {int(RecordType::CHILD_LIST), int(RecordType::EQUAL_LIST)})
+            for (int n = 1;; ++n) {
+                Srec* r = dbGetSrec(db(), level->ids[i], type, 0, n);
+                if (!r) break;
+                bytes += static_cast<size_t>(r->length > 0 ? r->length : 0);
+            }
+    return bytes;
+}
+
+void write_listed(const FamilyLevel* from, FamilyLevel* to) {
+    for (int i = 0; i < from->count; ++i)
+        for (int type : {int(RecordType::CHILD_LIST), int(RecordType::EQUAL_LIST)})
+            for (int n = 1;; ++n) {
+                Srec* r = dbGetSrec(db(), from->ids[i], type, 0, n);
+                if (!r) break;
+                for (int k = 0; k < MemberList::count(r->length); ++k) {
+                    const int id = MemberList::entry(r->data, r->length, k);
+                    if (live(id) && !dbFlagged(db(), id)) to->ids[to->count++] = static_cast<int16_t>(id);
+                }
+            }
+}
+
+void unflag_all(const FamilyLevel* first) {
+    for (const FamilyLevel* l = first; l; l = l->next)
+        for (int i = 0; i < l->count; ++i) dbUnflag(db(), l->ids[i]);
+}
+
+}  // namespace
+
+int collect_family(FamilyLevel* first) {
+    if (!first) return 0;
+    first->next = nullptr;
+    FamilyLevel* level = first;
+    int ok = 1;
+    for (;;) {
+        compact(level);
+        const size_t bytes = listed_bytes(level);
+        if (bytes == 0) break;
+        auto* next = static_cast<FamilyLevel*>(gfxAllocSys(sizeof(FamilyLevel), 1));
+        auto* ids = next ? static_cast<int16_t*>(gfxAllocSys(bytes, 1)) : nullptr;
+        if (!next || !ids) {
+            gfxFreeSys(&next, 1);
+            ok = 0;
+            break;
+        }
+        *next = FamilyLevel{nullptr, ids, 0};
+        write_listed(level, next);
+        if (next->count == 0) {
+            gfxFreeSys(&ids, 1);
+            gfxFreeSys(&next, 1);
+            break;
+        }
+        level->next = next;
+        level = next;
+    }
+    unflag_all(first);
+    if (!ok) free_family(first);
+    return ok;
+}
+
+void free_family(FamilyLevel* first) {
+    if (!first) return;
+    FamilyLevel* l = first->next;
+    first->next = nullptr;
+    while (l) {
+        FamilyLevel* next = l->next;
+        gfxFreeSys(&l->ids, 1);
+        gfxFreeSys(&l, 1);
+        l = next;
+    }
+}
+
+int family_size(const FamilyLevel* first) {
+    int n = 0;
+    for (const FamilyLevel* l = first; l; l = l->next) n += l->count;
+    return n;
+}
+
+void objects_register_attribute_links() {
+    register_command_handler("connent", connent);
+    register_command_handler("disconn", disconn);
+    register_command_handler("linkent", linkent);
+    register_command_handler("unlink", unlink_entities);
+    register_command_handler("verfam", verfam);
+    register_command_handler("verdb", verdb);
+}
