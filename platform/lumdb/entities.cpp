@@ -313,7 +313,8 @@ int dbEntityViewport(DrawingContext* d, int e) {
 
 int dbNextEntity(DrawingContext* d, int previous) {
     LumdbState* s = state(d);
-    if (!s || previous < 0) return 0;
+    // Checked before stepping on: previous + 1 must not wrap for a huge number.
+    if (!s || previous < 0 || previous >= s->highest) return 0;
     for (int e = previous + 1; e <= s->highest; ++e)
         if (s->entities[static_cast<size_t>(e)]) return e;
     return 0;
