@@ -11,6 +11,7 @@
 
 #include "cmdproc/console.h"
 #include "cmdproc/hooks.h"
+#include "platform/lumsys/lumsys.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ bool resume_suspended() {
     while (!g_replay_stack.empty()) {
         Suspended s = std::move(g_replay_stack.back());
         g_replay_stack.pop_back();
-        FILE* f = std::fopen(s.path.c_str(), "rb");
+        FILE* f = gfxOpenInputFile(s.path.c_str(), "rb");
         if (!f) continue;
         if (std::fseek(f, s.offset, SEEK_SET) != 0) {
             std::fclose(f);
@@ -750,7 +751,7 @@ void replay_command_file(const char* path) {
         g_replay = nullptr;
         g_replaying = false;
     }
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = gfxOpenInputFile(path, "rb");
     if (!f) {
         // The file that asked for it goes on where it stopped.
         resume_suspended();

@@ -209,6 +209,12 @@ int require_file(const char* path) {
     return 0;
 }
 
+void report_unreadable(const char* path) {
+    const InputFile state = gfxInputFileState(path);
+    if (state == InputFile::missing) print_message("app_msg", 6, path ? path : "");
+    else if (state != InputFile::regular) print_message("app_msg", 230, path, gfxInputFileProblem(state));
+}
+
 std::string symbol_file_name(const char* name, int flag) {
     std::string in = name ? name : "";
     std::string out;
@@ -308,8 +314,12 @@ void apply_background_image() {
     name[n] = 0;
     gfxSubEnvs(name, sizeof name, 0);
     int r = gfxSetBackgroundImage(disp(), name, fit, x0, y0, x1, y1);
-    if (r != 0) print_message("app_msg", 221, name, r);
-    else redraw_all();
+    if (r != 0) {
+        print_message("app_msg", 221, name, r);
+        report_unreadable(name);
+    } else {
+        redraw_all();
+    }
 }
 
 // ---------------------------------------------------------------- load and save
@@ -324,7 +334,10 @@ int load_drawing_file(const char* path) {
     int version = 0;
     int r = dbLoadPart(d, path, &version, progress_callback, 0);
     if (r != DB_LOAD_OK) {
-        if (r == DB_LOAD_CANNOT_OPEN) print_message("app_msg", 3, path);
+        if (r == DB_LOAD_CANNOT_OPEN) {
+            print_message("app_msg", 3, path);
+            if (gfxInputFileState(path) != InputFile::missing) report_unreadable(path);
+        }
         else if (r == DB_LOAD_NOT_DRAWING) print_message("app_msg", 182);
         else {
             print_message("app_msg", 16, path, r);
@@ -496,7 +509,7 @@ void opendraw(ValueNode* values, char) {
     if (!typed) return;
     std::string name = open_name_rule(typed);
     if (!require_file(name.c_str())) {
-        print_message("app_msg", 6, name);
+        report_unreadable(name.c_str());
         return;
     }
     if (load_drawing_file(name.c_str()) != 0) return;
@@ -748,7 +761,7 @@ void repcom(ValueNode* values, char) {
     if (!require_file(file)) {
         // No replay starts, so nothing would switch echo and the
         // interactive flag back on: leave them on.
-        print_message("app_msg", 6, file);
+        report_unreadable(file);
         set_interactive(1);
         return;
     }

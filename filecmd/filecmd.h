@@ -55,6 +55,9 @@ std::string autosave_path();
 void add_highlight(int entity);
 int confirm_overwrite(const char* path);
 int require_file(const char* path);
+// Says why a file named by the user cannot be read: app_msg 6 when it does
+// not exist, else that it is a folder or not a regular file.
+void report_unreadable(const char* path);
 // The symbol-file name of a symbol name (flag 1: relative to the drawing's
 // symbol folder or $KD_SYMDIR; flag 0 or absolute names kept by the part
 // status: the name itself).

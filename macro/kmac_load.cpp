@@ -377,8 +377,14 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size)
     kmac_error = 0;
     if (line_buffer && buffer_size > 0) line_buffer[0] = 0;
     if (!path || !line_buffer || buffer_size < 2) return kmac_error = 60;
-    std::FILE* f = std::fopen(path, "r");
-    if (!f) return kmac_error = 60;
+    InputFile state = InputFile::regular;
+    std::FILE* f = gfxOpenInputFile(path, "r", &state);
+    if (!f) {
+        // What stands there goes where the failed line would: "<path> is a folder".
+        if (state != InputFile::missing)
+            std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s %s", path, gfxInputFileProblem(state));
+        return kmac_error = 60;
+    }
     gfxCleanupRead();
     KmacStatement* first = nullptr;
     KmacStatement* last = nullptr;
@@ -441,7 +447,7 @@ const char* kmac_read_title(const char* path)
 {
     static char title[256];
     if (!path) return nullptr;
-    std::FILE* f = std::fopen(path, "r");
+    std::FILE* f = gfxOpenInputFile(path, "r");
     if (!f) return nullptr;
     bool got = std::fgets(title, sizeof title, f) != nullptr;
     std::fclose(f);

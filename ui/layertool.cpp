@@ -1,6 +1,8 @@
 // The layer tool and the palette files.
 #include "ui/layertool.h"
 
+#include "platform/lumsys/lumsys.h"
+
 #include <strings.h>
 
 #include <cerrno>
@@ -105,7 +107,7 @@ bool palette_write(const char* path, const uint32_t* colours, int count) {
 bool palette_read(const char* path, uint32_t* colours, int count) {
     if (!path || !colours) return false;
     if (count > GFX_COLOUR_COUNT) count = GFX_COLOUR_COUNT;
-    FILE* f = std::fopen(path, "r");
+    FILE* f = gfxOpenInputFile(path, "r");
     if (!f) return false;
     char line[256];
     for (int i = 0; i < count && std::fgets(line, sizeof line, f); ++i) {
@@ -403,7 +405,10 @@ void palette_chosen_load(const char* path, void*) {
     if (!path || !*path) return;
     std::string name = palette_file_name(path);
     std::vector<uint32_t> c = display_colours_read();
-    if (!palette_read(name.c_str(), c.data(), static_cast<int>(c.size()))) return;
+    if (!palette_read(name.c_str(), c.data(), static_cast<int>(c.size()))) {
+        gfxIOMessage(name.c_str(), 1);
+        return;
+    }
     if (GfxDisplay d = disp())
         for (int i = 0; i < GFX_COLOUR_COUNT; ++i) gfxSetDisplayColour(d, i, c[i]);
     redraw_all();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/lumdb/internal.h"
+#include "platform/lumsys/lumsys.h"
 
 using namespace lumdb;
 
@@ -212,7 +213,7 @@ int decode(const unsigned char* data, size_t size, LumdbState* s, uint16_t* laye
 }
 
 bool readWhole(const char* path, std::vector<unsigned char>* out, int* err) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = gfxOpenInputFile(path, "rb");
     if (!f) {
         *err = DB_LOAD_CANNOT_OPEN;
         return false;

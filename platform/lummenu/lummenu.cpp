@@ -139,11 +139,16 @@ int gmenu_parse(const char* text, GmenuDefinition* out) {
 
 GfxGmenuSystem gfxCreateGmenuSystem(const char* path, GmenuCommandProc command, GmenuHelpProc help, void* data) {
     if (!path || !*path) return nullptr;
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return nullptr;
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string text = ss.str();
+    InputFile state = InputFile::regular;
+    std::FILE* f = gfxOpenInputFile(path, "rb", &state);
+    if (!f) {
+        if (state != InputFile::missing) std::fprintf(stderr, "Graphic menu %s %s.\n", path, gfxInputFileProblem(state));
+        return nullptr;
+    }
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+    std::fclose(f);
     if (text.find('\0') != std::string::npos) {
         std::fprintf(stderr, "Graphic menu %s is not a text file.\n", path);
         return nullptr;

@@ -237,3 +237,23 @@ inline std::string path_join(std::string_view folder, std::string_view name, std
 {
     return path_join(path_join(folder, name), next, rest...);
 }
+
+// ---------------------------------------------------------------------------
+// Files named by the user
+//
+// Drawings, macros, replays, backgrounds, palettes and menus are read only
+// from regular files: a FIFO or a device would block the program for ever
+// (or feed it without end), and a folder is not a missing file. The check is
+// made on the opened descriptor, which is opened without blocking, so a
+// name swapped for a FIFO between a look and the open cannot block either.
+
+enum class InputFile { regular = 0, missing, folder, special, unreadable };
+
+// What the name is, by stat().
+InputFile gfxInputFileState(const char* path);
+// The words that finish "The file <name> ...": "does not exist", "is a
+// folder", "is not a regular file", "cannot be read"; empty for a regular file.
+const char* gfxInputFileProblem(InputFile state);
+// Opens a regular file for reading (mode "r" or "rb"); null otherwise, with
+// the reason in *state (may be null).
+std::FILE* gfxOpenInputFile(const char* path, const char* mode = "rb", InputFile* state = nullptr);

@@ -1,6 +1,12 @@
-// Sleeping, the data-folder look-up and the path helper.
+// Sleeping, the data-folder look-up, the path helper and the opening of
+// files named by the user.
 #include "platform/lumsys/lumsys.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,4 +77,66 @@ std::string path_join(std::string_view folder, std::string_view name)
     while (f.size() > 1 && f.back() == '/') f.pop_back();
     if (f != "/") f += '/';
     return f + n;
+}
+
+namespace {
+
+InputFile state_of(const struct stat& sb)
+{
+    if (S_ISREG(sb.st_mode)) return InputFile::regular;
+    if (S_ISDIR(sb.st_mode)) return InputFile::folder;
+    return InputFile::special;
+}
+
+InputFile state_of_errno(int error)
+{
+    return error == ENOENT || error == ENOTDIR ? InputFile::missing : InputFile::unreadable;
+}
+
+}  // namespace
+
+InputFile gfxInputFileState(const char* path)
+{
+    if (!path || !*path) return InputFile::missing;
+    struct stat sb {};
+    if (stat(path, &sb) != 0) return state_of_errno(errno);
+    return state_of(sb);
+}
+
+const char* gfxInputFileProblem(InputFile state)
+{
+    switch (state) {
+    case InputFile::regular: return "";
+    case InputFile::missing: return "does not exist";
+    case InputFile::folder: return "is a folder";
+    case InputFile::special: return "is not a regular file";
+    case InputFile::unreadable: break;
+    }
+    return "cannot be read";
+}
+
+std::FILE* gfxOpenInputFile(const char* path, const char* mode, InputFile* state)
+{
+    InputFile dummy;
+    InputFile& st = state ? *state : dummy;
+    if (!path || !*path) {
+        st = InputFile::missing;
+        return nullptr;
+    }
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        st = state_of_errno(errno);
+        return nullptr;
+    }
+    struct stat sb {};
+    st = fstat(fd, &sb) == 0 ? state_of(sb) : InputFile::unreadable;
+    const int flags = fcntl(fd, F_GETFL);
+    if (st == InputFile::regular && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) st = InputFile::unreadable;
+    std::FILE* f = st == InputFile::regular ? fdopen(fd, mode && *mode ? mode : "rb") : nullptr;
+    if (!f) {
+        if (st == InputFile::regular) st = InputFile::unreadable;
+        close(fd);
+    }
+    return f;
 }

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "platform/lumview/lumview_internal.h"
+#include "platform/lumsys/lumsys.h"
 
 using namespace lumview;
 
@@ -840,7 +841,7 @@ int gfxSetBackgroundImage(GfxDisplay d, const char* name, int fit, double x0, do
     }
     if (fit < 1 || fit > 3) return 1;
     if (fit == 3 && !(x0 < x1 && y0 < y1)) return 1;
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = gfxOpenInputFile(name, "rb");
     if (!f) return 2;
     std::fclose(f);
     if (image_probe && !image_probe(name)) return 3;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "tests/support/quarn_run.h"
@@ -38,6 +40,45 @@ TEST_F(Robust, MacroEntityNumbersAtTheEndsOfTheRange) {
     EXPECT_TRUE(has(r.out, "next 0 0 0\n")) << r.out;
     EXPECT_TRUE(has(r.out, "type -1 -1 0\n")) << r.out;
     EXPECT_TRUE(has(r.out, "first 1\n")) << r.out;
+}
+
+// Files named by the user that are not regular files are refused at once
+// with what they are, never waited on: a FIFO blocks an open for reading
+// until a writer comes, /dev/zero never ends, a folder is not missing.
+TEST_F(Robust, FilesThatAreNotRegularAreRefusedWithWhatTheyAre) {
+    ASSERT_EQ(::mkfifo(path("pipe.vzd").c_str(), 0600), 0);
+    ASSERT_TRUE(QDir(home.path()).mkdir("folder.vzd"));
+    struct Case {
+        std::string command;  // typed in keldarc
+        std::string said;     // on the console
+    };
+    const std::string pipe = path("pipe.vzd"), folder = path("folder.vzd");
+    const Case cases[] = {
+        {"Open Graphic File " + pipe, "The file " + pipe + " is not a regular file."},
+        {"Open Graphic File " + folder, "The file " + folder + " is a folder."},
+        {"Run Kmac File " + pipe, "error (60): The macro file cannot be opened.\n" + pipe + " is not a regular file\n"},
+        {"Run Kmac File /dev/zero", "/dev/zero is not a regular file\n"},
+        {"Run Kmac File " + folder, "error (60): The macro file cannot be opened.\n" + folder + " is a folder\n"},
+        {"Load Background File " + pipe, "The file " + pipe + " is not a regular file."},
+        {"Replay Commands File " + pipe, "The file " + pipe + " is not a regular file."},
+        {"Replay Commands File " + folder, "The file " + folder + " is a folder."},
+    };
+    for (const Case& c : cases) {
+        RunResult r = start(c.command + " :\nExit Quarn :\n");
+        ASSERT_TRUE(r.finished) << c.command << " blocked\n" << r.out;
+        EXPECT_EQ(r.status, 0) << c.command << r.err;
+        EXPECT_TRUE(has(r.out, c.said)) << c.command << "\n" << r.out;
+    }
+    // A drawing named at start-up that is a FIFO does not block either.
+    RunResult r = [&] {
+        write("keldarc", "Exit Quarn :\n");
+        RunOptions o;
+        o.args = {QString::fromStdString(pipe)};
+        o.timeout_ms = 20000;
+        return run(o);
+    }();
+    ASSERT_TRUE(r.finished) << r.out;
+    EXPECT_TRUE(has(r.out, "The file " + pipe + " is not a regular file.")) << r.out;
 }
 
 }  // namespace
