@@ -18,6 +18,7 @@ void edit_register_transform();
 void edit_register_fillet();
 void edit_register_stretch();
 void edit_register_explode();
+void edit_register_curveedit();
 
 // Command handlers; any final character but ':' ends them with code 8.
 void triment(ValueNode* values, char terminator);

@@ -537,4 +537,5 @@ void edit_register_commands() {
     edit_register_fillet();
     edit_register_stretch();
     edit_register_explode();
+    edit_register_curveedit();
 }

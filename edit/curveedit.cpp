@@ -1,0 +1,740 @@
+// chgcurve, chgxh, chgpoly, chgstg, chgelp and chgarc, and the coordinate
+// list surgery they share (replace_coord_run, add_hole,
+// subtract_boundaries). Each handler loops over picks while the pick ends
+// with ':' and leaves through abort_command; every change is erase, undo
+// step, new records, regenerate, draw.
+#include "edit/curveedit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/runner.h"
+#include "draw/strings.h"
+#include "edit/edit.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct_records.h"
+#include "geometry/geom2d.h"
+#include "idents/idents.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumview/lumview.h"
+
+using cmd::ctx;
+
+namespace {
+
+// End codes of these commands.
+enum : int {
+    END_NORMAL = 0,
+    END_NO_LOCATION = 4,
+    END_ZERO_LENGTH = 6,
+    END_PICK_ABORTED = 7,
+    END_NOT_CONTINUED = 8,
+    END_NOTHING_GIVEN = 9,
+};
+
+// Identification flags used here.
+enum : int {
+    PICK_PLAIN = 0x00,
+    PICK_HIGHLIGHT = 0x10,
+    PICK_RUBBER_LINE = 0x13,   // a rubber line from the last point while digitising
+    PICK_CLOSED_LOOP = 0x53,   // the same, and the first point is appended again
+};
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_ARC = 100,
+    PROMPT_BSPLINE = 101,
+    PROMPT_CURVE = 102,
+    PROMPT_ELLIPSE = 103,
+    PROMPT_POLYGONS = 105,
+    PROMPT_POLYGON = 106,
+    PROMPT_HOLE = 107,
+    PROMPT_SUBTRACT = 108,
+    PROMPT_MODIFY = 109,
+    PROMPT_STRING = 110,
+    PROMPT_STRING_RUN = 111,
+    PROMPT_HATCH = 112,
+    PROMPT_HATCHES = 113,
+    PROMPT_FROM_TO = 129,
+    PROMPT_VERTICES = 143,
+    PROMPT_VERTEX_DELETE = 144,
+    PROMPT_INSERT_NEAR = 145,
+    PROMPT_INSERT_AT = 146,
+};
+
+// Option numbers.
+enum : int { CURVE_DEGREE = 1, CURVE_MOVE = 2, CURVE_INSERT = 3, CURVE_DELETE = 4 };
+enum : int { BOUNDARY_ADD = 1, BOUNDARY_SUBTRACT = 2, BOUNDARY_MODIFY = 3 };
+enum : int { HATCH_SPACING = 4, HATCH_ANGLE = 5 };
+enum : int { POLY_FILL_FIRST = 30301, POLY_FILL_LAST = 30306, POLY_NO_FILL = 17 };
+enum : int { STRING_SQUARE = 1, STRING_DISTANCE = 2 };
+enum : int { ELLIPSE_MAJOR = 3, ELLIPSE_MINOR = 4, ELLIPSE_START = 5, ELLIPSE_END = 6, ELLIPSE_ROTATION = 7 };
+enum : int { ARC_RADIUS = 3, ARC_START = 4, ARC_END = 5 };
+
+constexpr int kEditGroup = 2;        // temporary graphics group of the edit markers
+constexpr int kMarkerCode = 11;      // the vertex marker symbol
+constexpr int kMaxVertexPicks = 32;
+constexpr int kMaxBoundaryPoints = 512;
+constexpr int kMaxStringRun = 1000;
+constexpr int kManyCurves = 10000;
+constexpr int kManyAreas = 5000;
+constexpr double kTurn = 6.283185307;  // what an end angle gains when it is not past the start
+constexpr double kRunSlopeTolerance = 0.001;
+
+GfxDisplay display() { return ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr; }
+
+void mark_point(Point2 p) {
+    if (GfxDisplay d = display()) gfxCreateTmpSymbol(d, kEditGroup, active_viewport, p.x, p.y, kMarkerCode);
+}
+
+void mark_segment(Point2 a, Point2 b) {
+    if (GfxDisplay d = display()) {
+        const GfxPoint v[2] = {{a.x, a.y}, {b.x, b.y}};
+        gfxCreateTmpVector(d, kEditGroup, active_viewport, v, 2);
+    }
+}
+
+void clear_markers() {
+    if (GfxDisplay d = display()) gfxClearTmpGroup(d, kEditGroup);
+}
+
+// Clears the edit markers when a command leaves, by whatever way.
+struct MarkerGuard {
+    ~MarkerGuard() { clear_markers(); }
+};
+
+// Converts a typed angle in degrees to radians the way these commands do.
+double typed_angle(double degrees) {
+    if (degrees < 0) degrees += 360.0;
+    return degrees / cmd::kDegreeShort;
+}
+
+// The points of coordinate list (sub, n) of e; empty when it has none.
+std::vector<Point2> read_list(int e, int sub, int n) {
+    std::vector<Point2> out;
+    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, sub, n);
+    if (!r || !r->data) return out;
+    out.resize(static_cast<size_t>(CoordinateList::count(r->length)));
+    if (!out.empty()) std::memcpy(out.data(), r->data, out.size() * sizeof(Point2));
+    return out;
+}
+
+// The first coordinate list of e, whatever its sub id (sub 0 asks for any).
+bool first_list(int e, int* sub, std::vector<Point2>* points) {
+    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
+    if (!r) return false;
+    *sub = r->sub;
+    *points = read_list(e, 0, 1);
+    return !points->empty();
+}
+
+bool add_list(int e, int sub, const std::vector<Point2>& points) {
+    return dbAddSrec(ctx(), e, RecordType::COORDINATE_LIST, sub, static_cast<int>(points.size() * sizeof(Point2)),
+                     points.data()) != 0;
+}
+
+// Replaces the first coordinate list of e by `points` in the given sub id:
+// the old list is deleted and the new one added, so it becomes the last.
+bool replace_first_list(int e, int new_sub, const std::vector<Point2>& points) {
+    if (!dbDeleteSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1)) return false;
+    return add_list(e, new_sub, points);
+}
+
+// The first option of the value list among [first, last], 0 when none.
+int first_given(const ValueNode* values, int first, int last) {
+    for (const ValueNode* v = values; v; v = v->next)
+        if (v->option_id >= first && v->option_id <= last) return v->option_id;
+    return 0;
+}
+
+// Picks entities of the given types; aborts with code 0 on nothing picked.
+IdentsResult* pick_entities(int maximum, int flags, int prompt, const EntityTypeMask& mask, int end_on_null) {
+    IdentsResult* r = identify_entities(-1, maximum, flags, prompt, &mask, nullptr);
+    if (!r) abort_command(end_on_null);
+    if (r->count == 0) {
+        free_idents(&r);
+        abort_command(END_NORMAL);
+    }
+    return r;
+}
+
+// ---- chgcurve ----
+
+int bspline_degree(int e) {
+    int length = 0;
+    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::BSPLINE_DEGREE, 0, 1, &length);
+    if (!data || length < static_cast<int>(sizeof(BsplineDegree))) return 2;
+    BsplineDegree d;
+    std::memcpy(&d, data, sizeof d);
+    return d.degree;
+}
+
+void change_degree(int degree) {
+    const EntityTypeMask mask = entityTypeMaskOf({EntityType::BSPLINE});
+    for (;;) {
+        IdentsResult* r = pick_entities(kManyCurves, PICK_HIGHLIGHT, PROMPT_BSPLINE, mask, END_NORMAL);
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        const char end = r->end;
+        free_idents(&r);
+        clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
+        for (int16_t e : ids) {
+            redraw_entity(e, 0);
+            dbStackUndo(ctx(), e, kUndoChanged);
+            int sub = 0;
+            std::vector<Point2> pts;
+            const int count = first_list(e, &sub, &pts) ? static_cast<int>(pts.size()) : 0;
+            if (degree >= count) {
+                print_message("app_msg", 24, degree, count);
+            } else {
+                const BsplineDegree d{static_cast<int16_t>(degree)};
+                if (dbAddSrec(ctx(), e, RecordType::BSPLINE_DEGREE, 0, sizeof d, &d))
+                    dbDeleteSrec(ctx(), e, RecordType::BSPLINE_DEGREE, 0, 1);
+                dbRegen(ctx(), e);
+            }
+            redraw_entity(e, 1);
+        }
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+void show_control_polygon(const std::vector<Point2>& pts) {
+    for (size_t i = 1; i < pts.size(); ++i) mark_segment(pts[i - 1], pts[i]);
+}
+
+// Finishes a vertex edit: erase, undo, the new list, regenerate, draw.
+void store_vertex_edit(int e, int new_sub, const std::vector<Point2>& pts) {
+    clear_markers();
+    redraw_entity(e, 0);
+    dbStackUndo(ctx(), e, kUndoChanged);
+    if (!replace_first_list(e, new_sub, pts) || !dbRegen(ctx(), e)) {
+        redraw_entity(e, 1);
+        abort_command(END_NORMAL);
+    }
+    redraw_entity(e, 1);
+}
+
+// Two points, from and to; anything else ends the command.
+Point2 pick_displacement() {
+    IdentsResult* r = identify_locations(-1, 2, PICK_PLAIN, PROMPT_FROM_TO, nullptr, nullptr);
+    if (!r || r->count != 2) {
+        free_idents(&r);
+        abort_command(END_NORMAL);
+    }
+    const Point2 d{r->points[1].x - r->points[0].x, r->points[1].y - r->points[0].y};
+    free_idents(&r);
+    return d;
+}
+
+Point2 pick_one_point(int prompt) {
+    IdentsResult* r = identify_locations(-1, 1, PICK_PLAIN, prompt, nullptr, nullptr);
+    if (!r || r->count != 1) {
+        free_idents(&r);
+        abort_command(END_NORMAL);
+    }
+    const Point2 p = r->points[0];
+    free_idents(&r);
+    return p;
+}
+
+void move_vertices(int e, int sub, std::vector<Point2> pts) {
+    IdentsResult* r = identify_locations(-1, kMaxVertexPicks, PICK_PLAIN, PROMPT_VERTICES, nullptr, "");
+    if (!r || r->count < 1 || r->end != ':') {
+        free_idents(&r);
+        abort_command(END_NORMAL);
+    }
+    std::vector<bool> chosen(pts.size(), false);
+    const int last = static_cast<int>(pts.size()) - 1;
+    for (int i = 0; i < r->count; ++i) {
+        const int v = nearest_vertex(pts, r->points[i]);
+        if (v < 0) continue;
+        chosen[static_cast<size_t>(v)] = true;
+        if (v == 0 && sub == kCoordClosedCurve) chosen[static_cast<size_t>(last)] = true;
+    }
+    free_idents(&r);
+    for (size_t i = 0; i < pts.size(); ++i)
+        if (chosen[i]) mark_point(pts[i]);
+    const Point2 d = pick_displacement();
+    for (size_t i = 0; i < pts.size(); ++i)
+        if (chosen[i]) {
+            pts[i].x += d.x;
+            pts[i].y += d.y;
+        }
+    store_vertex_edit(e, sub, pts);
+}
+
+void insert_vertex(int e, int sub, const std::vector<Point2>& pts) {
+    const Point2 near = pick_one_point(PROMPT_INSERT_NEAR);
+    NearestSegment ns;
+    if (!nearest_segment(ctx(), e, near.x, near.y, &ns)) abort_command(END_NORMAL);
+    mark_point(ns.first);
+    mark_point(ns.second);
+    const Point2 p = pick_one_point(PROMPT_INSERT_AT);
+    const size_t at = std::min(static_cast<size_t>(ns.segment) + 1, pts.size());
+    std::vector<Point2> out(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(at));
+    out.push_back(p);
+    out.insert(out.end(), pts.begin() + static_cast<std::ptrdiff_t>(at), pts.end());
+    store_vertex_edit(e, sub, out);
+}
+
+void delete_vertex(int e, int type, int sub, const std::vector<Point2>& pts) {
+    const int count = static_cast<int>(pts.size());
+    const bool too_few = type == EntityType::BSPLINE ? count <= bspline_degree(e) + 1 : count < 3;
+    if (too_few) {
+        print_message("app_msg", 26);
+        clear_markers();
+        return;
+    }
+    const Point2 p = pick_one_point(PROMPT_VERTEX_DELETE);
+    const int v = nearest_vertex(pts, p);
+    std::vector<Point2> out;
+    out.reserve(pts.size() - 1);
+    for (int i = 0; i < count; ++i)
+        if (i != v) out.push_back(pts[static_cast<size_t>(i)]);
+    int new_sub = kCoordPlain;
+    if (sub == kCoordClosedCurve) {
+        if (v == 0) print_message("app_msg", 27);
+        else new_sub = kCoordClosedCurve;
+    }
+    store_vertex_edit(e, new_sub, out);
+}
+
+void edit_vertices(int operation) {
+    const EntityTypeMask mask = entityTypeMaskOf({EntityType::SPLINE, EntityType::BSPLINE, EntityType::BEZIER});
+    for (;;) {
+        IdentsResult* r = identify_entities(-1, 1, PICK_PLAIN, PROMPT_CURVE, &mask, nullptr);
+        if (!r || r->count != 1) {
+            free_idents(&r);
+            abort_command(END_NORMAL);
+        }
+        const int e = r->ids[0];
+        const char end = r->end;
+        free_idents(&r);
+        const int16_t one = static_cast<int16_t>(e);
+        clear_highlight_flags(&one, 1);
+        int sub = 0;
+        std::vector<Point2> pts;
+        if (!first_list(e, &sub, &pts)) abort_command(END_NORMAL);
+        const int type = dbEntityType(ctx(), e);
+        if (type != EntityType::SPLINE) show_control_polygon(pts);
+        if (operation == CURVE_DELETE)
+            for (const Point2& p : pts) mark_point(p);
+        switch (operation) {
+        case CURVE_MOVE: move_vertices(e, sub, pts); break;
+        case CURVE_INSERT: insert_vertex(e, sub, pts); break;
+        default: delete_vertex(e, type, sub, pts); break;
+        }
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+// ---- chgxh and chgpoly ----
+
+struct AreaEdit {
+    bool hatch;                 // chgxh, else chgpoly
+    int boundary = 0;           // BOUNDARY_ADD, _SUBTRACT, _MODIFY or 0
+    const ValueNode* spacing = nullptr;
+    const ValueNode* angle = nullptr;
+    bool fill_given = false;
+    bool remove_fill = false;
+    PatternFill fill{};
+
+    bool attributes() const { return hatch ? spacing || angle : fill_given || remove_fill; }
+};
+
+void change_area_attributes(const AreaEdit& a, int e) {
+    dbStackUndo(ctx(), e, kUndoChanged);
+    if (a.hatch) {
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::XHATCH_DATA, 0, 1, &length);
+        if (!data || length < static_cast<int>(sizeof(XhatchData))) return;
+        std::vector<unsigned char> body(data, data + length);
+        XhatchData x;
+        std::memcpy(&x, body.data(), sizeof x);
+        if (a.spacing) x.spacing = option_real(a.spacing, 0);
+        if (a.angle) x.angle = typed_angle(option_real(a.angle, 0));
+        std::memcpy(body.data(), &x, sizeof x);
+        dbModifySrec(ctx(), e, RecordType::XHATCH_DATA, 0, 1, body.data(), length);
+    } else {
+        dbDeleteSrec(ctx(), e, RecordType::FONT_DATA, kFontDataPatternFill, 1);
+        if (!a.remove_fill) dbAddSrec(ctx(), e, RecordType::FONT_DATA, kFontDataPatternFill, sizeof a.fill, &a.fill);
+    }
+}
+
+// Picks the boundary points of a boundary operation. Leaves with code 7 when
+// nothing was picked and code 4 when too few points were.
+IdentsResult* pick_boundary_points(const AreaEdit& a, int e, const std::vector<int16_t>& ids, bool changed) {
+    int flags = PICK_HIGHLIGHT, prompt = PROMPT_SUBTRACT, least = 1;
+    if (a.boundary == BOUNDARY_ADD) {
+        flags = PICK_CLOSED_LOOP;
+        prompt = PROMPT_HOLE;
+        least = 4;
+    } else if (a.boundary == BOUNDARY_MODIFY) {
+        mark_boundary_starts(e);
+        flags = PICK_RUBBER_LINE;
+        prompt = PROMPT_MODIFY;
+        least = 2;
+    }
+    IdentsResult* r = identify_locations(-1, kMaxBoundaryPoints, flags, prompt, nullptr, nullptr);
+    unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
+    clear_markers();
+    if (!r) abort_command(END_PICK_ABORTED);
+    if (r->count < least) {
+        free_idents(&r);
+        if (changed) dbRegen(ctx(), e);
+        abort_command(END_NO_LOCATION);
+    }
+    return r;
+}
+
+void area_edit(const AreaEdit& a) {
+    if (!a.boundary && !a.attributes()) abort_command(END_NOTHING_GIVEN);
+    const EntityTypeMask mask = entityTypeMaskOf({a.hatch ? EntityType::XHATCH : EntityType::POLYGON});
+    const int one_prompt = a.hatch ? PROMPT_HATCH : PROMPT_POLYGON;
+    const int many_prompt = a.hatch ? PROMPT_HATCHES : PROMPT_POLYGONS;
+    for (;;) {
+        IdentsResult* r = pick_entities(a.boundary ? 1 : kManyAreas, PICK_HIGHLIGHT,
+                                        a.boundary ? one_prompt : many_prompt, mask, END_PICK_ABORTED);
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        const char picked_end = r->end;
+        free_idents(&r);
+        const bool changed = a.attributes();
+        if (changed)
+            for (int16_t e : ids) change_area_attributes(a, e);
+        if (!a.boundary) {
+            clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
+            for (int16_t e : ids) {
+                redraw_entity(e, 0);
+                dbRegen(ctx(), e);
+                redraw_entity(e, 1);
+            }
+            if (picked_end != ':') break;
+            continue;
+        }
+        const int e = ids[0];
+        if (picked_end != ':') {
+            unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
+            if (changed) {
+                redraw_entity(e, 0);
+                dbRegen(ctx(), e);
+                redraw_entity(e, 1);
+            }
+            abort_command(END_NOT_CONTINUED);
+        }
+        IdentsResult* p = pick_boundary_points(a, e, ids, changed);
+        const std::vector<Point2> pts(p->points, p->points + p->count);
+        const char end = p->end;
+        free_idents(&p);
+        if (a.boundary == BOUNDARY_ADD) {
+            add_hole(e, pts.data(), static_cast<int>(pts.size()) - 1);
+        } else if (a.boundary == BOUNDARY_SUBTRACT) {
+            if (subtract_boundaries(e, pts.data(), static_cast<int>(pts.size())) == 0 && changed) {
+                redraw_entity(e, 0);
+                dbRegen(ctx(), e);
+                redraw_entity(e, 1);
+            }
+        } else if (!replace_coord_run(e, pts.data(), static_cast<int>(pts.size())) && changed) {
+            redraw_entity(e, 0);
+            dbRegen(ctx(), e);
+            redraw_entity(e, 1);
+        }
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+// ---- chgelp and chgarc ----
+
+// Adds a turn to the end angle when it is not past the start.
+void order_angles(double start, double* end) {
+    if (!(start < *end)) *end += kTurn;
+}
+
+template <typename Record, typename Change>
+void change_parameters(int type, int record_type, int prompt, Change change) {
+    const EntityTypeMask mask = entityTypeMaskOf({type});
+    for (;;) {
+        IdentsResult* r = pick_entities(kManyAreas, PICK_HIGHLIGHT, prompt, mask, END_PICK_ABORTED);
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        const char end = r->end;
+        free_idents(&r);
+        clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
+        for (int16_t e : ids) {
+            redraw_entity(e, 0);
+            dbStackUndo(ctx(), e, kUndoChanged);
+            int length = 0;
+            const unsigned char* data = dbGetSrecData(ctx(), e, record_type, 0, 1, &length);
+            if (data && length >= static_cast<int>(sizeof(Record))) {
+                std::vector<unsigned char> body(data, data + length);
+                Record rec;
+                std::memcpy(&rec, body.data(), sizeof rec);
+                if (change(&rec)) {
+                    std::memcpy(body.data(), &rec, sizeof rec);
+                    dbModifySrec(ctx(), e, record_type, 0, 1, body.data(), length);
+                    if (!dbRegen(ctx(), e)) continue;
+                }
+            }
+            redraw_entity(e, 1);
+        }
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+}  // namespace
+
+// ---- shared operations ----
+
+int nearest_vertex(const std::vector<Point2>& list, Point2 p) {
+    int best = -1;
+    double best_d = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const double d = std::hypot(list[i].x - p.x, list[i].y - p.y);
+        if (best < 0 || d < best_d) {
+            best = static_cast<int>(i);
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+void mark_boundary_starts(int e) {
+    for (int i = 1;; ++i) {
+        Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, i);
+        if (!r) break;
+        Point2 p;
+        if (r->data && CoordinateList::point(r->data, r->length, 0, &p)) mark_point(p);
+    }
+}
+
+void add_hole(int e, const Point2* points, int last) {
+    if (!points || last < 0) return;
+    redraw_entity(e, 0);
+    dbStackUndo(ctx(), e, kUndoChanged);
+    dbAddSrec(ctx(), e, RecordType::COORDINATE_LIST, kCoordHole, (last + 1) * static_cast<int>(sizeof(Point2)),
+              points);
+    if (dbRegen(ctx(), e)) redraw_entity(e, 1);
+}
+
+int subtract_boundaries(int e, const Point2* points, int count) {
+    dbStackUndo(ctx(), e, kUndoChanged);
+    int deleted = 0;
+    bool erased = false;
+    for (int i = 0; i < count; ++i) {
+        NearestSegment ns;
+        if (!nearest_segment(ctx(), e, points[i].x, points[i].y, &ns)) continue;
+        if (ns.record_sub == kCoordOuterBoundary) {
+            console_print("\nCannot subtract outer boundry.\n");
+            continue;
+        }
+        if (!erased) {
+            redraw_entity(e, 0);
+            erased = true;
+        }
+        if (dbDeleteSrec(ctx(), e, RecordType::COORDINATE_LIST, ns.record_sub, ns.record_index)) ++deleted;
+    }
+    if (erased) {
+        dbRegen(ctx(), e);
+        redraw_entity(e, 1);
+    }
+    return deleted;
+}
+
+bool replace_coord_run(int e, const Point2* points, int count) {
+    if (!points || count < 2) return false;
+    NearestSegment first, last;
+    if (!nearest_segment(ctx(), e, points[0].x, points[0].y, &first) ||
+        !nearest_segment(ctx(), e, points[count - 1].x, points[count - 1].y, &last))
+        return false;
+    if (first.record_sub != last.record_sub || first.record_index != last.record_index) {
+        console_print("\nStart and end points do not lie on the same coordinate list.\n");
+        return false;
+    }
+    std::vector<Point2> run(points, points + count);
+    // Each end moves onto the line of the segment it lies against.
+    auto onto = [](Point2* end, Point2 towards, const NearestSegment& ns) {
+        const Point2 seg[2] = {ns.first, ns.second};
+        const Point2 pick[2] = {*end, towards};
+        Point2 x;
+        if (line_line_intersection(seg, pick, &x)) *end = x;
+    };
+    onto(&run[0], run[1], first);
+    onto(&run[static_cast<size_t>(count - 1)], run[static_cast<size_t>(count - 2)], last);
+    int s1 = first.segment, s2 = last.segment;
+    if (s2 < s1) {
+        std::reverse(run.begin(), run.end());
+        std::swap(s1, s2);
+    } else if (s1 == s2) {
+        const Point2 a = first.first;
+        const double to_last = std::hypot(a.x - run.back().x, a.y - run.back().y);
+        const double to_first = std::hypot(a.x - run.front().x, a.y - run.front().y);
+        if (to_last < to_first) std::reverse(run.begin(), run.end());
+    }
+    const std::vector<Point2> old = read_list(e, first.record_sub, first.record_index);
+    if (old.empty()) return false;
+    std::vector<Point2> out;
+    out.reserve(old.size() + run.size());
+    for (int i = 0; i <= s1 && i < static_cast<int>(old.size()); ++i) out.push_back(old[static_cast<size_t>(i)]);
+    out.insert(out.end(), run.begin(), run.end());
+    for (size_t i = static_cast<size_t>(s2) + 1; i < old.size(); ++i) out.push_back(old[i]);
+
+    redraw_entity(e, 0);
+    dbStackUndo(ctx(), e, kUndoChanged);
+    const int kept = clean_point_list(out.data(), static_cast<int>(out.size()) - 1, kRunSlopeTolerance,
+                                      CLEAN_REPEATS | CLEAN_STRAIGHT, 0.0);
+    bool changed = false;
+    if (kept >= 0) {
+        out.resize(static_cast<size_t>(kept) + 1);
+        if (dbDeleteSrec(ctx(), e, RecordType::COORDINATE_LIST, first.record_sub, first.record_index) &&
+            add_list(e, first.record_sub, out)) {
+            dbRegen(ctx(), e);
+            changed = true;
+        }
+    }
+    redraw_entity(e, 1);
+    return changed;
+}
+
+// ---- command handlers ----
+
+void chgcurve(ValueNode* values, char) {
+    MarkerGuard markers;
+    const int operation = first_given(values, CURVE_DEGREE, CURVE_DELETE);
+    if (operation == CURVE_DEGREE) change_degree(option_int(find_option(CURVE_DEGREE, values), 0));
+    if (operation == 0) abort_command(END_NORMAL);
+    edit_vertices(operation);
+}
+
+void chgxh(ValueNode* values, char) {
+    MarkerGuard markers;
+    AreaEdit a{true};
+    a.boundary = first_given(values, BOUNDARY_ADD, BOUNDARY_MODIFY);
+    a.spacing = find_option(HATCH_SPACING, values);
+    a.angle = find_option(HATCH_ANGLE, values);
+    if (a.spacing) {
+        const double s = option_real(a.spacing, 0);
+        if (s == 0.0) abort_command(END_ZERO_LENGTH);
+        // A negative or unreadable spacing would never end a scan.
+        if (!(s > 0) || !std::isfinite(s)) {
+            console_print("\nThe hatch spacing must be greater than zero.\n");
+            abort_command(END_ZERO_LENGTH);
+        }
+    }
+    area_edit(a);
+}
+
+void chgpoly(ValueNode* values, char) {
+    MarkerGuard markers;
+    AreaEdit a{false};
+    a.boundary = first_given(values, BOUNDARY_ADD, BOUNDARY_MODIFY);
+    a.remove_fill = find_option(POLY_NO_FILL, values) != nullptr;
+    parse_fill_options(&a.fill, values, nullptr);
+    a.fill_given = first_given(values, POLY_FILL_FIRST, POLY_FILL_LAST) != 0;
+    area_edit(a);
+}
+
+void chgstg(ValueNode* values, char) {
+    MarkerGuard markers;
+    const bool square = find_option(STRING_SQUARE, values) != nullptr;
+    const double distance = real_option(values, STRING_DISTANCE);
+    const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING});
+    for (;;) {
+        IdentsResult* r = pick_entities(square ? kManyCurves : 1, PICK_HIGHLIGHT, PROMPT_STRING, mask, END_NORMAL);
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        char end = r->end;
+        free_idents(&r);
+        if (square) {
+            for (int16_t e : ids) {
+                unhighlight_entities(&e, 1);
+                std::vector<Point2> pts = read_list(e, kCoordPlain, 1);
+                if (pts.empty()) continue;
+                redraw_entity(e, 0);
+                dbStackUndo(ctx(), e, kUndoChanged);
+                const int last = orthogonal_points(pts.data(), static_cast<int>(pts.size()) - 1, distance);
+                pts.resize(static_cast<size_t>(std::max(last, 0)) + 1);
+                dbModifySrec(ctx(), e, RecordType::COORDINATE_LIST, kCoordPlain, 1, pts.data(),
+                             static_cast<int>(pts.size() * sizeof(Point2)));
+                dbRegen(ctx(), e);
+                redraw_entity(e, 1);
+            }
+        } else {
+            if (end != ':') {
+                unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
+                abort_command(END_NORMAL);
+            }
+            IdentsResult* p = identify_locations(-1, kMaxStringRun, PICK_RUBBER_LINE, PROMPT_STRING_RUN, nullptr,
+                                                 nullptr);
+            unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
+            if (!p || p->count < 2) {
+                free_idents(&p);
+                abort_command(END_NORMAL);
+            }
+            const std::vector<Point2> run(p->points, p->points + p->count);
+            end = p->end;
+            free_idents(&p);
+            replace_coord_run(ids[0], run.data(), static_cast<int>(run.size()));
+        }
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+void chgelp(ValueNode* values, char) {
+    const ValueNode* major = find_option(ELLIPSE_MAJOR, values);
+    const ValueNode* minor = find_option(ELLIPSE_MINOR, values);
+    const ValueNode* start = find_option(ELLIPSE_START, values);
+    const ValueNode* finish = find_option(ELLIPSE_END, values);
+    const ValueNode* rotation = find_option(ELLIPSE_ROTATION, values);
+    if (!major && !minor && !start && !finish && !rotation) abort_command(END_NOTHING_GIVEN);
+    change_parameters<EllipseParameters>(
+        EntityType::ELLIPSE, RecordType::ELLIPSE_PARAMETERS, PROMPT_ELLIPSE, [&](EllipseParameters* p) {
+            const double new_major = major ? option_real(major, 0) : p->major;
+            const double new_minor = minor ? option_real(minor, 0) : p->minor;
+            if (!(new_major > new_minor)) {
+                console_print("\nMajor axis is less than or equal to the aminor axis.\n");
+                return false;
+            }
+            p->major = new_major;
+            p->minor = new_minor;
+            if (rotation) p->inclination = typed_angle(option_real(rotation, 0));
+            if (start) p->start_angle = typed_angle(option_real(start, 0));
+            if (finish) p->end_angle = typed_angle(option_real(finish, 0));
+            if (start || finish) order_angles(p->start_angle, &p->end_angle);
+            return true;
+        });
+}
+
+void chgarc(ValueNode* values, char) {
+    const ValueNode* radius = find_option(ARC_RADIUS, values);
+    const ValueNode* start = find_option(ARC_START, values);
+    const ValueNode* finish = find_option(ARC_END, values);
+    if (!radius && !start && !finish) abort_command(END_NOTHING_GIVEN);
+    if (radius && option_real(radius, 0) == 0.0) abort_command(END_ZERO_LENGTH);
+    // A negative radius would store an arc that cannot be drawn.
+    if (radius && !(option_real(radius, 0) > 0)) {
+        console_print("\nBad arc definition.\n");
+        abort_command(END_ZERO_LENGTH);
+    }
+    change_parameters<ArcParameters>(EntityType::ARC, RecordType::ARC_PARAMETERS, PROMPT_ARC, [&](ArcParameters* p) {
+        if (radius) p->radius = option_real(radius, 0);
+        if (start) p->start_angle = typed_angle(option_real(start, 0));
+        if (finish) p->end_angle = typed_angle(option_real(finish, 0));
+        order_angles(p->start_angle, &p->end_angle);
+        return true;
+    });
+}
+
+void edit_register_curveedit() {
+    register_command_handler("chgcurve", chgcurve);
+    register_command_handler("chgxh", chgxh);
+    register_command_handler("chgpoly", chgpoly);
+    register_command_handler("chgstg", chgstg);
+    register_command_handler("chgelp", chgelp);
+    register_command_handler("chgarc", chgarc);
+}
