@@ -1,4 +1,539 @@
-// Registration slot: the commands of this group bind their handlers here.
-#include "objects/objects.h"
+// Layers and depths: naming layers and layer sets, the current layer and
+// depth, layer colours, the visible layers and depths, their listings, and
+// moving entities to another layer or depth.
+//
+// The drawing context's layer table (bit 15 visible, the low bits the
+// colour) and depth_visible are the one state; the layer tool works on the
+// same table and is refreshed after every change made here.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
-void objects_register_layers() {}
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "cmdproc/commands.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "idents/idents.h"
+#include "objects/objcommon.h"
+#include "objects/objects.h"
+#include "platform/lumdb/lumdb.h"
+#include "ui/display.h"
+#include "ui/layertool.h"
+
+using cmd::ctx;
+using objects::first_option;
+using objects::Pick;
+
+namespace {
+
+// End codes.
+enum : int {
+    END_OK = 0,
+    END_NO_DEPTH_TARGET = 3,
+    END_PICK_ABORTED = 7,
+    END_EMPTY = 9,
+    END_NO_LAYER_NAME = 15,
+    END_NO_LAYER_SET = 16,
+};
+
+// kelda_msg prompts and identification flags.
+constexpr int kPromptPickEntity = 89;
+constexpr int kPromptPickEntities = 206;
+constexpr int kAllViewports = 0x800;
+constexpr int kKeepHighlights = 0x10;
+constexpr int kManyEntities = 10000;
+
+constexpr int kLayerCount = 256;
+constexpr int kDepthBase = 128;           // depth d is entry d + 128
+constexpr int kMinDepth = -128;
+constexpr int kMaxDepth = 127;
+constexpr uint16_t kLayerVisible = 0x8000;
+constexpr uint16_t kLayerColour = 0x7FFF;
+constexpr int kCycleColours = 31;         // colours 1 to 31 when cycling
+constexpr int kListedColours = 32;        // listlay lists colours 0 to 31
+
+enum DeflayOption : int { DEFLAY_NAME = 1, DEFLAY_CURRENT = 2, DEFLAY_VISIBLE = 3, DEFLAY_LAYER = 4, DEFLAY_LIST = 5 };
+enum SellcolOption : int { SELLCOL_ONE = 1, SELLCOL_COLOUR = 2, SELLCOL_LAYERS = 3, SELLCOL_CYCLE = 10, SELLCOL_USED = 11 };
+enum SellayOption : int { SELLAY_NUMBER = 1, SELLAY_NAME = 2, SELLAY_PICK = 3 };
+enum SeldepOption : int { SELDEP_DEPTH = 1, SELDEP_PICK = 2, SELDEP_STEP = 3 };
+enum ListlayOption : int { LISTLAY_COLOURS = 1, LISTLAY_USED = 2 };
+enum EchoOption : int {
+    ECHO_LIST = 1, ECHO_ADD = 2, ECHO_REMOVE = 3, ECHO_SET = 4, ECHO_COLOUR = 5,
+    ECHO_ALL = 6, ECHO_NONE = 7, ECHO_PICK = 10,
+};
+enum ChglayOption : int { CHGLAY_LAYER = 1, CHGLAY_NAME = 2, CHGLAY_PICK = 3, CHGLAY_OFFSET = 4 };
+enum ChgdepOption : int { CHGDEP_DEPTH = 1, CHGDEP_OFFSET = 2, CHGDEP_PICK = 3 };
+
+// A 256-bit work set, bit n of word n / 16.
+struct BitSet {
+    uint16_t words[16] = {};
+    bool has(int n) const { return n >= 0 && n < kLayerCount && (words[n / 16] >> (n % 16)) & 1u; }
+    void set(int n) {
+        if (n >= 0 && n < kLayerCount) words[n / 16] = static_cast<uint16_t>(words[n / 16] | (1u << (n % 16)));
+    }
+};
+
+bool layer_visible(int layer) { return ctx()->layer_table[layer] & kLayerVisible; }
+int layer_colour(int layer) { return ctx()->layer_table[layer] & kLayerColour; }
+void set_layer_colour(int layer, int colour) {
+    uint16_t& entry = ctx()->layer_table[layer];
+    entry = static_cast<uint16_t>((entry & kLayerVisible) | (colour & kLayerColour));
+}
+
+BitSet visible_layers() {
+    BitSet s;
+    for (int l = 0; l < kLayerCount; ++l)
+        if (layer_visible(l)) s.set(l);
+    return s;
+}
+BitSet visible_depths() {
+    BitSet s;
+    for (int i = 0; i < kLayerCount; ++i)
+        if (depth_visible[i]) s.set(i);
+    return s;
+}
+
+BitSet list_set(const ValueNode* node, int base) {
+    BitSet s;
+    layer_set_add(node, s.words, base);
+    return s;
+}
+
+// The layers that hold at least one ordinary entity.
+BitSet used_layers() {
+    BitSet s;
+    for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
+        if (e < kFirstOrdinaryEntity) continue;
+        s.set(dbEntityLayer(ctx(), e));
+    }
+    return s;
+}
+
+// The layer table shows on screen: masks, attributes, windows and the tool.
+void layers_changed(bool attributes) {
+    reset_layer_mask();
+    if (attributes) set_entity_attributes(-1);
+    redraw_all();
+    layer_tool_refresh();
+}
+
+bool option_given(const ValueNode* values, int option) { return find_option(option, values) != nullptr; }
+int int_of(const ValueNode* values, int option) { return option_int(find_option(option, values), 0); }
+const char* text_of(const ValueNode* values, int option) { return option_text(find_option(option, values), 0); }
+
+// The layer of a name among the layer names; -1 when none bears it.
+int layer_of_name(const char* name, bool nocase) {
+    LayerName rec;
+    if (!objects::find_named_param(kDrawingParamsLayerName, name, nocase, &rec)) return -1;
+    return rec.layer >= 0 && rec.layer < kLayerCount ? rec.layer : -1;
+}
+
+// A picked entity for a target: its number, or the command ends (aborted
+// with `aborted_code`, empty with END_OK).
+int pick_target(int aborted_code) {
+    int e = 0;
+    switch (objects::pick_one_entity(kAllViewports, kPromptPickEntity, &e)) {
+    case Pick::picked: return e;
+    case Pick::empty: abort_command(END_OK);
+    case Pick::aborted: abort_command(aborted_code);
+    }
+    abort_command(END_OK);
+}
+
+// ---------------------------------------------------------------- deflay
+
+void define_layer_name(const char* name, int layer) {
+    LayerName rec;
+    if (int n = objects::find_named_param(kDrawingParamsLayerName, name, true, &rec)) {
+        rec.layer = static_cast<int16_t>(layer);
+        objects::write_param(kDrawingParamsLayerName, n, rec);
+        console_print("\nExisting layer name definition modified.\n");
+        return;
+    }
+    std::memset(&rec, 0, sizeof rec);
+    objects::copy_name(rec.name, sizeof rec.name, name);
+    rec.layer = static_cast<int16_t>(layer);
+    objects::add_param(kDrawingParamsLayerName, rec);
+}
+
+void define_layer_set(const char* name, const BitSet& set) {
+    LayerSet rec;
+    if (int n = objects::find_named_param(kDrawingParamsLayerSet, name, true, &rec)) {
+        std::memcpy(rec.bits, set.words, sizeof rec.bits);
+        objects::write_param(kDrawingParamsLayerSet, n, rec);
+        console_print("\nExisting layer list definition modified.\n");
+        return;
+    }
+    std::memset(&rec, 0, sizeof rec);
+    objects::copy_name(rec.name, sizeof rec.name, name);
+    std::memcpy(rec.bits, set.words, sizeof rec.bits);
+    objects::add_param(kDrawingParamsLayerSet, rec);
+}
+
+void deflay(ValueNode* values, char) {
+    const char* name = text_of(values, DEFLAY_NAME);
+    if (!name || !ctx()) return;
+    const bool names_layer = option_given(values, DEFLAY_CURRENT) || option_given(values, DEFLAY_LAYER);
+    const bool names_set = option_given(values, DEFLAY_VISIBLE) || option_given(values, DEFLAY_LIST);
+    if (!names_layer && !names_set) return;
+    if (!objects::name_fits(name, sizeof(LayerName::name), names_layer ? "layer name" : "layer list name")) return;
+    if (option_given(values, DEFLAY_CURRENT)) {
+        define_layer_name(name, active_layer);
+    } else if (option_given(values, DEFLAY_LAYER)) {
+        int layer = int_of(values, DEFLAY_LAYER);
+        if (layer < 0 || layer >= kLayerCount) return;
+        define_layer_name(name, layer);
+    } else if (option_given(values, DEFLAY_VISIBLE)) {
+        define_layer_set(name, visible_layers());
+    } else {
+        define_layer_set(name, list_set(find_option(DEFLAY_LIST, values), 0));
+    }
+}
+
+// ---------------------------------------------------------------- sellcol
+
+void sellcol(ValueNode* values, char) {
+    if (!ctx()) return;
+    if (option_given(values, SELLCOL_ONE)) {
+        for (int l = 0; l < kLayerCount; ++l) set_layer_colour(l, 1);
+    } else if (option_given(values, SELLCOL_CYCLE)) {
+        for (int l = 0; l < kLayerCount; ++l) set_layer_colour(l, l % kCycleColours + 1);
+    } else if (option_given(values, SELLCOL_USED)) {
+        const BitSet used = used_layers();
+        int counter = 1;
+        for (int l = 0; l < kLayerCount; ++l) {
+            set_layer_colour(l, counter);
+            if (used.has(l) && ++counter > kCycleColours) counter = 1;
+        }
+    } else if (option_given(values, SELLCOL_COLOUR) && option_given(values, SELLCOL_LAYERS)) {
+        const int colour = int_of(values, SELLCOL_COLOUR);
+        const BitSet listed = list_set(find_option(SELLCOL_LAYERS, values), 0);
+        for (int l = 0; l < kLayerCount; ++l)
+            if (listed.has(l)) set_layer_colour(l, colour);
+    } else {
+        return;
+    }
+    set_entity_attributes(-1);
+    redraw_all();
+    layer_tool_refresh();
+}
+
+// ---------------------------------------------------------------- sellay, seldep
+
+void sellay(ValueNode* values, char) {
+    if (!values) abort_command(END_EMPTY);
+    int layer = -1;
+    switch (first_option(values)) {
+    case SELLAY_NUMBER: layer = option_int(values, 0); break;
+    case SELLAY_NAME:
+        layer = layer_of_name(option_text(values, 0), true);
+        if (layer < 0) abort_command(END_NO_LAYER_NAME);
+        break;
+    case SELLAY_PICK: layer = dbEntityLayer(ctx(), pick_target(END_PICK_ABORTED)); break;
+    default: abort_command(END_OK);
+    }
+    if (layer < 0 || layer >= kLayerCount) abort_command(END_OK);
+    active_layer = layer;
+    if (!layer_visible(layer)) {
+        ctx()->layer_table[layer] = static_cast<uint16_t>(ctx()->layer_table[layer] | kLayerVisible);
+        reset_layer_mask();
+        redraw_all();
+    }
+    layer_tool_refresh();
+    abort_command(END_OK);
+}
+
+void seldep(ValueNode* values, char) {
+    int depth = 0;
+    if (const ValueNode* n = find_option(SELDEP_DEPTH, values)) {
+        depth = option_int(n, 0);
+        if (depth < kMinDepth || depth > kMaxDepth) abort_command(END_OK);
+    } else if (option_given(values, SELDEP_PICK)) {
+        depth = dbEntityDepth(ctx(), pick_target(END_OK));
+    } else if (const ValueNode* s = find_option(SELDEP_STEP, values)) {
+        const long sum = static_cast<long>(active_depth) + option_int(s, 0);
+        depth = static_cast<int>(sum < kMinDepth ? kMinDepth : sum > kMaxDepth ? kMaxDepth : sum);
+    } else {
+        abort_command(END_OK);
+    }
+    if (depth < kMinDepth || depth > kMaxDepth) abort_command(END_OK);
+    active_depth = depth;
+    if (!depth_visible[depth + kDepthBase]) {
+        depth_visible[depth + kDepthBase] = 1;
+        reset_depth_mask();
+        redraw_all();
+    }
+}
+
+// ---------------------------------------------------------------- listlay, listdep
+
+// Prints the set's members as runs (numbers plus `base`) and a newline.
+void print_set(const BitSet& s, int base) {
+    uint8_t table[kLayerCount + 1] = {};
+    for (int n = 0; n < kLayerCount; ++n) table[n] = s.has(n) ? 1 : 0;
+    print_layer_set(table, base);
+}
+
+void listlay(ValueNode* values, char) {
+    if (!ctx()) return;
+    char line[64];
+    std::snprintf(line, sizeof line, "\n Active layer: %d\n Visible layers: ", active_layer);
+    console_print(line);
+    print_set(visible_layers(), 0);
+    if (option_given(values, LISTLAY_COLOURS)) {
+        for (int c = 0; c < kListedColours; ++c) {
+            std::snprintf(line, sizeof line, " Colour %d\n Layers: ", c);
+            console_print(line);
+            BitSet s;
+            for (int l = 0; l < kLayerCount; ++l)
+                if (layer_colour(l) == c) s.set(l);
+            print_set(s, 0);
+        }
+    }
+    if (option_given(values, LISTLAY_USED)) {
+        console_print(" Layers used: ");
+        print_set(used_layers(), 0);
+    }
+}
+
+void listdep(ValueNode*, char) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\n Active depth: %d\n Visible depths: ", active_depth);
+    console_print(line);
+    print_set(visible_depths(), -kDepthBase);
+}
+
+// ---------------------------------------------------------------- echolay, echdep
+
+// The entities of an echo pick; the command ends when the pick is aborted.
+std::vector<int> echo_picks() {
+    IdentsResult* r = identify_entities(-1, kManyEntities, kAllViewports, kPromptPickEntities, nullptr, nullptr);
+    if (!r || r->end == 0) {
+        free_idents(&r);
+        abort_command(END_OK);
+    }
+    std::vector<int> ids(r->ids, r->ids + r->count);
+    free_idents(&r);
+    return ids;
+}
+
+// The work set of an echo command's first option shared by layers and
+// depths; false for an option it does not know.
+bool common_echo_set(const ValueNode* values, const BitSet& visible, int base, int (*of_entity)(int), BitSet* out) {
+    const ValueNode* first = values;
+    switch (first->option_id) {
+    case ECHO_LIST: *out = list_set(first, base); return true;
+    case ECHO_ADD: {
+        *out = list_set(first, base);
+        for (int n = 0; n < kLayerCount; ++n)
+            if (visible.has(n)) out->set(n);
+        return true;
+    }
+    case ECHO_REMOVE: {
+        const BitSet listed = list_set(first, base);
+        *out = BitSet{};
+        for (int n = 0; n < kLayerCount; ++n)
+            if (visible.has(n) && !listed.has(n)) out->set(n);
+        return true;
+    }
+    case ECHO_ALL:
+        for (int n = 0; n < kLayerCount; ++n) out->set(n);
+        return true;
+    case ECHO_NONE: *out = BitSet{}; return true;
+    case ECHO_PICK: {
+        const bool hide = option_int(first, 0) != 0;
+        BitSet picked;
+        for (int e : echo_picks()) picked.set(of_entity(e) + base);
+        *out = BitSet{};
+        for (int n = 0; n < kLayerCount; ++n)
+            if (hide ? visible.has(n) && !picked.has(n) : picked.has(n)) out->set(n);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+int entity_layer(int e) { return dbEntityLayer(ctx(), e); }
+int entity_depth(int e) { return dbEntityDepth(ctx(), e); }
+
+void echolay(ValueNode* values, char) {
+    if (!values) abort_command(END_EMPTY);
+    BitSet set;
+    if (values->option_id == ECHO_SET) {
+        LayerSet rec;
+        if (!objects::find_named_param(kDrawingParamsLayerSet, option_text(values, 0), false, &rec)) {
+            console_print("\nLayer List not found.\n");
+            abort_command(END_NO_LAYER_SET);
+        }
+        std::memcpy(set.words, rec.bits, sizeof set.words);
+    } else if (values->option_id == ECHO_COLOUR) {
+        const int count = values->count < 1 ? 1 : values->count;
+        for (int l = 0; l < kLayerCount; ++l)
+            for (int i = 0; i < count; ++i)
+                if (layer_colour(l) == option_int(values, i)) set.set(l);
+    } else if (!common_echo_set(values, visible_layers(), 0, entity_layer, &set)) {
+        abort_command(END_OK);
+    }
+    set.set(active_layer);
+    for (int l = 0; l < kLayerCount; ++l) {
+        uint16_t& entry = ctx()->layer_table[l];
+        entry = static_cast<uint16_t>(set.has(l) ? entry | kLayerVisible : entry & kLayerColour);
+    }
+    layers_changed(false);
+    abort_command(END_OK);
+}
+
+void echdep(ValueNode* values, char) {
+    if (!values) abort_command(END_EMPTY);
+    BitSet set;
+    if (values->option_id == ECHO_SET || values->option_id == ECHO_COLOUR ||
+        !common_echo_set(values, visible_depths(), kDepthBase, entity_depth, &set))
+        abort_command(END_OK);
+    set.set(active_depth + kDepthBase);
+    for (int i = 0; i < kLayerCount; ++i) depth_visible[i] = set.has(i) ? 1 : 0;
+    reset_depth_mask();
+    redraw_all();
+    abort_command(END_OK);
+}
+
+// ---------------------------------------------------------------- chglay, chgdep
+
+// Symbols that follow their layer or depth (by the flag) are rebuilt.
+bool symbol_follows(int e, uint16_t flag) {
+    if (dbEntityType(ctx(), e) != EntityType::SYMBOL) return false;
+    SymbolParameters p;
+    return recordRead(dbGetSrec(ctx(), e, RecordType::SYMBOL_PARAMETERS, 0, 1), &p) && (p.flags & flag);
+}
+
+void rebuild_symbol(int e) {
+    redraw_entity(e, 0);
+    dbRegen(ctx(), e);
+    redraw_entity(e, 1);
+}
+
+// Calls `move` for every entity picked, while the picks end with ':'.
+template <class Move>
+void for_each_picked(int flags, Move move) {
+    for (;;) {
+        IdentsResult* r = identify_entities(-1, kManyEntities, flags, 0, nullptr, nullptr);
+        if (!r || r->end == 0) {
+            free_idents(&r);
+            abort_command(END_PICK_ABORTED);
+        }
+        if (r->count == 0) {
+            free_idents(&r);
+            abort_command(END_OK);
+        }
+        const bool more = r->end == ':';
+        std::vector<int> ids(r->ids, r->ids + r->count);
+        free_idents(&r);
+        for (int e : ids) move(e);
+        if (!more) return;
+    }
+}
+
+void chglay(ValueNode* values, char) {
+    int target = -1, offset = 0;
+    bool relative = false;
+    if (const ValueNode* n = find_option(CHGLAY_LAYER, values)) {
+        target = option_int(n, 0);
+    } else if (const ValueNode* s = find_option(CHGLAY_NAME, values)) {
+        target = layer_of_name(option_text(s, 0), false);
+        if (target < 0) abort_command(END_NO_LAYER_NAME);
+    } else if (const ValueNode* o = find_option(CHGLAY_OFFSET, values)) {
+        relative = true;
+        offset = option_int(o, 0);
+    } else if (option_given(values, CHGLAY_PICK)) {
+        target = dbEntityLayer(ctx(), pick_target(END_PICK_ABORTED));
+    } else {
+        abort_command(END_EMPTY);
+    }
+    if (!relative && (target < 0 || target >= kLayerCount)) abort_command(END_OK);
+    for_each_picked(kKeepHighlights, [&](int e) {
+        const int16_t id = static_cast<int16_t>(e);
+        clear_highlight_flags(&id, 1);
+        dbStackUndo(ctx(), e, kUndoLayer);
+        int layer = target;
+        if (relative) layer = ((dbEntityLayer(ctx(), e) + offset) % kLayerCount + kLayerCount) % kLayerCount;
+        dbSetLayer(ctx(), e, layer);
+        if (symbol_follows(e, kSymbolFollowLayer)) {
+            rebuild_symbol(e);
+        } else if (layer_visible(layer)) {
+            set_entity_attributes(e);
+            redraw_entity(e, 1);
+        } else {
+            redraw_entity(e, 0);
+            set_entity_attributes(e);
+        }
+    });
+}
+
+int clamp_depth(long d) { return static_cast<int>(d < kMinDepth ? kMinDepth : d > kMaxDepth ? kMaxDepth : d); }
+
+void chgdep(ValueNode* values, char) {
+    int target = 0, offset = 0;
+    bool relative = false;
+    if (const ValueNode* n = find_option(CHGDEP_DEPTH, values)) {
+        target = option_int(n, 0);
+        if (target < kMinDepth || target > kMaxDepth) abort_command(END_OK);
+    } else if (const ValueNode* o = find_option(CHGDEP_OFFSET, values)) {
+        relative = true;
+        offset = option_int(o, 0);
+    } else if (option_given(values, CHGDEP_PICK)) {
+        target = dbEntityDepth(ctx(), pick_target(END_OK));
+    } else {
+        abort_command(END_NO_DEPTH_TARGET);
+    }
+    for_each_picked(0, [&](int e) {
+        dbStackUndo(ctx(), e, kUndoLayer);
+        // A relative move stops at the ends of the depth range.
+        const int depth = relative ? clamp_depth(static_cast<long>(dbEntityDepth(ctx(), e)) + offset) : target;
+        dbSetDepth(ctx(), e, depth);
+        if (symbol_follows(e, kSymbolFollowDepth)) {
+            rebuild_symbol(e);
+            return;
+        }
+        set_entity_attributes(e);
+        redraw_entity(e, depth_visible[depth + kDepthBase] ? 1 : 0);
+    });
+}
+
+}  // namespace
+
+namespace objects {
+
+Pick pick_one_entity(int flags, int prompt, int* entity) {
+    IdentsResult* r = identify_entities(-1, 1, flags, prompt, nullptr, nullptr);
+    Pick result = Pick::aborted;
+    if (r && r->end != 0) result = r->count >= 1 ? Pick::picked : Pick::empty;
+    if (result == Pick::picked) *entity = r->ids[0];
+    free_idents(&r);
+    return result;
+}
+
+bool name_fits(const char* name, size_t field, const char* what) {
+    if (!name) return false;
+    if (std::strlen(name) < field) return true;
+    char line[160];
+    std::snprintf(line, sizeof line, "\nThe %s \"%.40s\" is too long: at most %d characters.\n", what, name,
+                  static_cast<int>(field - 1));
+    console_print(line);
+    return false;
+}
+
+}  // namespace objects
+
+void objects_register_layers() {
+    register_command_handler("deflay", deflay);
+    register_command_handler("sellcol", sellcol);
+    register_command_handler("sellay", sellay);
+    register_command_handler("seldep", seldep);
+    register_command_handler("listlay", listlay);
+    register_command_handler("listdep", listdep);
+    register_command_handler("echolay", echolay);
+    register_command_handler("echdep", echdep);
+    register_command_handler("chglay", chglay);
+    register_command_handler("chgdep", chgdep);
+}

@@ -382,6 +382,40 @@ struct AttributeValue {
 };
 static_assert(sizeof(AttributeValue) == 2);
 
+// Drawing parameters (record 2) on the drawing entity 1, by sub id.
+constexpr int kDrawingParamsLayerName = 1;
+constexpr int kDrawingParamsLayerSet = 2;
+constexpr int kDrawingParamsImage = 5;
+
+// Record 2, sub 1, 18 bytes: a name for a layer, one record per name.
+struct LayerName {
+    char name[16];          // NUL-terminated, at most 15 characters
+    int16_t layer;          // 0-255
+};
+static_assert(sizeof(LayerName) == 18);
+static_assert(offsetof(LayerName, layer) == 16);
+
+// Record 2, sub 2, 48 bytes: a named set of layers; bit n % 16 of word n / 16
+// is set when layer n belongs to the set.
+struct LayerSet {
+    char name[16];          // NUL-terminated, at most 15 characters
+    uint16_t bits[16];
+};
+static_assert(sizeof(LayerSet) == 48);
+static_assert(offsetof(LayerSet, bits) == 16);
+
+// Record 2, sub 5, 56 bytes: a named view, the two corners of the display
+// window on the sheet.
+struct Image {
+    char name[24];          // NUL-terminated, at most 23 characters
+    double x0, y0, x1, y1;
+};
+static_assert(sizeof(Image) == 56);
+static_assert(offsetof(Image, x0) == 24);
+static_assert(offsetof(Image, y0) == 32);
+static_assert(offsetof(Image, x1) == 40);
+static_assert(offsetof(Image, y1) == 48);
+
 // Record 23, sub 0, 56 bytes, on viewport entity v + 2.
 struct ViewportGrid {
     uint8_t flags;          // 0x01 snap, 0x02 displayed; kind 0x10 rectangular,
