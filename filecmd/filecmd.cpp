@@ -384,8 +384,8 @@ int load_drawing_file(const char* path) {
         dbAddSrec(d, kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0, static_cast<int>(sizeof g), &g);
         status_update();
     }
-    // The sheet's view definition follows the loaded sheet record.
-    if (ViewportData* v = dbViewport(d, 0)) define_sheet_view(*v);
+    // The views follow the loaded viewport records.
+    define_viewport_views();
     reset_layer_mask();
     if (GfxDisplay dp = disp()) {
         gfxUpdateExtents(dp);
@@ -636,6 +636,14 @@ void loadmenu(ValueNode* values, char) {
 
 // ---------------------------------------------------------------- undo
 
+// The display follows what an undo brought back: the viewports (their
+// views and the sheet's size class) and then the picture.
+static void undo_shown() {
+    define_viewport_views();
+    set_size_class(size_class);
+    redraw_all();
+}
+
 void undolast(ValueNode* values, char) {
     int n = 0;
     if (option(values, 1)) {
@@ -667,7 +675,7 @@ void undolast(ValueNode* values, char) {
             }
             print_message("app_msg", 87, r);
         }
-        redraw_all();
+        undo_shown();
         return;
     }
     if (option_int(values, 3, &n)) {
@@ -678,7 +686,7 @@ void undolast(ValueNode* values, char) {
     int r = dbUndoLast(drawing_context);
     if (r) print_message("app_msg", 87, r);
     else print_message("app_msg", 86);
-    redraw_all();
+    undo_shown();
 }
 
 // ---------------------------------------------------------------- console log, recording, replay

@@ -1,4 +1,608 @@
-// Registration slot: the commands of this group bind their handlers here.
-#include "objects/objects.h"
+// Viewports and the sheet: selecting, listing, defining, changing and
+// deleting viewports, and defining or resizing the sheet.
+//
+// Viewport v is the database entity v + 2 with its definition (record 1)
+// and scale (record 18); the display keeps a view per viewport, renewed from
+// the database after every change made here (define_viewport_view).
+#include "objects/viewports.h"
 
-void objects_register_viewports() {}
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "cmdproc/input.h"
+#include "filecmd/filecmd.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "idents/idents.h"
+#include "objects/objcommon.h"
+#include "objects/objects.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumview/lumview.h"
+#include "platform/lumwin/lumwin.h"
+#include "ui/display.h"
+#include "ui/main_window.h"
+
+using cmd::ctx;
+
+namespace {
+
+// End codes.
+enum : int { END_OK = 0, END_BAD_DEFINITION = 10, END_NOT_CREATED = 20 };
+
+// kelda_msg prompts and identification flags.
+enum : int {
+    PROMPT_PICK_ENTITY = 89,
+    PROMPT_CORNERS = 158,
+    PROMPT_ORIGIN = 159,
+    PROMPT_MOVE = 160,
+    PROMPT_VIEW = 164,
+    PROMPT_NEW_ORIGIN = 165,
+};
+constexpr int kAllViewports = 0x800;
+constexpr int kNoSheet = 0x80;
+constexpr int kBox = 0x4;
+constexpr int kKeepMarkers = 0x200;
+constexpr int kOriginPick = 0x10;        // the origin pick of a new viewport
+constexpr int kNextFreeViewport = -1;
+constexpr int kUnitCount = 7;
+
+enum SelviewOption : int { SELVIEW_SHEET = 1, SELVIEW_NAME = 2, SELVIEW_PICK = 3 };
+enum ListviewOption : int { LISTVIEW_SHEET = 1, LISTVIEW_NAME = 2, LISTVIEW_ALL = 3 };
+enum DelviewOption : int { DELVIEW_NAME = 1 };
+enum DefviewOption : int { DEFVIEW_SCALE = 1, DEFVIEW_UNITS = 2, DEFVIEW_CURRENT = 4, DEFVIEW_NAME = 7 };
+enum ChgshtOption : int { CHGSHT_WIDTH = 1, CHGSHT_HEIGHT = 2 };
+enum DefsheetOption : int {
+    DEFSHEET_ISO = 1, DEFSHEET_INCH = 4, DEFSHEET_CUSTOM = 7, DEFSHEET_WIDTH = 8, DEFSHEET_HEIGHT = 9,
+    DEFSHEET_UNITS = 10, DEFSHEET_ANSI = 20, DEFSHEET_CONVERT = 21, DEFSHEET_PORTRAIT = 22,
+};
+enum ChgviewOption : int {
+    CHGVIEW_NAME = 1, CHGVIEW_SCALE = 2, CHGVIEW_UNITS = 3, CHGVIEW_SHOWN = 4,
+    CHGVIEW_MOVE = 5, CHGVIEW_CORNERS = 6, CHGVIEW_ORIGIN = 7,
+};
+
+const char* const kUnitNames[kUnitCount] = {"millimetres", "centimetres", "metres", "kilometres",
+                                            "inches",      "feet",        "miles"};
+
+// Standard sheet sizes, landscape, by option index.
+struct SheetTable {
+    int option;
+    int units;
+    int count;
+    double widths[5];
+    double heights[5];
+};
+const SheetTable kSheetTables[] = {
+    {DEFSHEET_ISO, 0, 5, {1189, 841, 594, 420, 297}, {841, 594, 420, 297, 210}},
+    {DEFSHEET_INCH, 4, 4, {39.5, 27.75, 19.75, 13.87, 0}, {27.75, 19.75, 13.87, 9.87, 0}},
+    {DEFSHEET_ANSI, 4, 5, {11, 17, 22, 34, 44}, {8.5, 11, 17, 22, 34}},
+};
+
+bool given(const ValueNode* values, int option) { return find_option(option, values) != nullptr; }
+int int_of(const ValueNode* values, int option, int fallback) {
+    const ValueNode* n = find_option(option, values);
+    return n ? option_int(n, 0) : fallback;
+}
+double real_of(const ValueNode* values, int option, double fallback) {
+    const ValueNode* n = find_option(option, values);
+    return n ? option_real(n, 0) : fallback;
+}
+bool positive(double v) { return std::isfinite(v) && v > 0.0; }
+bool valid_units(int u) { return u >= 0 && u < kUnitCount; }
+
+const ViewportData* sheet() { return dbViewport(ctx(), 0); }
+
+// Sheet lengths into lengths of a viewport in units u.
+double unit_ratio(int units) {
+    const ViewportData* s = sheet();
+    return s ? dbUnits(s->units) / dbUnits(units) : 1.0;
+}
+
+// The viewport named `name`; app_msg 13 and the end code 10 when none is.
+int view_by_name(const char* name) {
+    const int v = find_view_by_name(name);
+    if (v < 0) {
+        print_message("app_msg", 13, name ? name : "");
+        abort_command(END_BAD_DEFINITION);
+    }
+    return v;
+}
+
+// One picked viewport (identify_views), or the command ends with code 0.
+int pick_view(int flags, int prompt) {
+    IdentsResult* r = identify_views(1, flags, prompt);
+    const int v = r && r->count == 1 ? r->ids[0] : -1;
+    free_idents(&r);
+    if (v < 0 || !dbViewport(ctx(), v)) abort_command(END_OK);
+    return v;
+}
+
+// Locations picked on the sheet; null when the pick was aborted.
+std::vector<Point2> pick_points(int maximum, int flags, int prompt, char* end, bool* aborted) {
+    IdentsResult* r = identify_locations(0, maximum, flags, prompt, nullptr, nullptr);
+    std::vector<Point2> points;
+    *aborted = r == nullptr;
+    if (r) {
+        points.assign(r->points, r->points + r->count);
+        if (end) *end = r->end;
+    }
+    free_idents(&r);
+    return points;
+}
+
+// Clips a window and reports the result through `inside_msg` / `clip_msg`
+// of app_msg (134 and 135); a window that misses the sheet ends the command.
+void clip_or_end(double* x, double* y, double* w, double* h) {
+    const ViewportData* s = sheet();
+    if (!s) abort_command(END_OK);
+    switch (clip_to_sheet(x, y, w, h, s->width, s->height)) {
+    case SheetClip::misses: print_message("app_msg", 134); abort_command(END_OK);
+    case SheetClip::clipped: print_message("app_msg", 135); break;
+    case SheetClip::inside: break;
+    }
+}
+
+void show_view_change(int v) {
+    define_viewport_view(v);
+    redraw_all();
+}
+
+// ---------------------------------------------------------------- selview, listview
+
+void selview(ValueNode* values, char) {
+    int v = -1;
+    if (given(values, SELVIEW_SHEET)) {
+        v = 0;
+    } else if (const ValueNode* n = find_option(SELVIEW_NAME, values)) {
+        v = view_by_name(option_text(n, 0));
+    } else if (given(values, SELVIEW_PICK)) {
+        int e = 0;
+        if (objects::pick_one_entity(kAllViewports, PROMPT_PICK_ENTITY, &e) != objects::Pick::picked)
+            abort_command(END_OK);
+        v = dbEntityViewport(ctx(), e);
+    } else {
+        v = pick_view(0, PROMPT_VIEW);
+    }
+    ViewportData* vp = dbViewport(ctx(), v);
+    if (!vp) abort_command(END_OK);
+    if (!vp->shown) {
+        vp->shown = 1;
+        show_view_change(v);
+    }
+    active_viewport = v;
+    print_message("app_msg", 14, vp->name);
+    abort_command(END_OK);
+}
+
+void listview(ValueNode* values, char) {
+    int only = -1;  // -1: every viewport
+    if (!given(values, LISTVIEW_ALL)) {
+        if (const ValueNode* n = find_option(LISTVIEW_NAME, values)) {
+            only = find_view_by_name(option_text(n, 0));
+            if (only < 0) {
+                const char* name = option_text(n, 0);
+                print_message("app_msg", 48, name ? name : "");
+                abort_command(END_OK);
+            }
+        } else {
+            only = given(values, LISTVIEW_SHEET) ? 0 : active_viewport;
+        }
+    }
+    for (int v = 0; v < kViewportCount; ++v) {
+        if (only >= 0 && v != only) continue;
+        const ViewportData* vp = dbViewport(ctx(), v);
+        if (!vp) continue;
+        console_print("\n");
+        list_viewport(*vp, dbViewportScale(ctx(), v));
+    }
+}
+
+// ---------------------------------------------------------------- defview
+
+void defview(ValueNode* values, char end) {
+    if (end != ':') abort_command(END_BAD_DEFINITION);
+    const ViewportData* s = sheet();
+    if (!s) abort_command(END_OK);
+    const double scale = real_of(values, DEFVIEW_SCALE, 1.0);
+    const int units = int_of(values, DEFVIEW_UNITS, s->units);
+    if (!positive(scale) || !valid_units(units)) {
+        console_print("\nThe scale must be above 0 and the units one of 0 to 6.\n");
+        abort_command(END_BAD_DEFINITION);
+    }
+    const double r = unit_ratio(units);
+    const ValueNode* name_node = find_option(DEFVIEW_NAME, values);
+    const char* name = option_text(name_node, 0);
+    if (!name) abort_command(END_BAD_DEFINITION);
+    ViewportData rec;
+    std::memset(&rec, 0, sizeof rec);
+    if (!objects::name_fits(name, sizeof rec.name, "viewport name")) abort_command(END_BAD_DEFINITION);
+    objects::copy_name(rec.name, sizeof rec.name, name);
+    if (find_view_by_name(name) >= 0) {
+        print_message("app_msg", 75, name);
+        abort_command(END_BAD_DEFINITION);
+    }
+
+    char ended = 0;
+    bool aborted = false;
+    std::vector<Point2> corners = pick_points(2, kBox | kKeepMarkers, PROMPT_CORNERS, &ended, &aborted);
+    if (aborted) abort_command(END_OK);
+    double x = 0, y = 0, w = 0, h = 0;
+    if (corners.empty() && ended == ':') {
+        w = s->width;
+        h = s->height;
+    } else if (corners.size() == 2) {
+        x = std::min(corners[0].x, corners[1].x);
+        y = std::min(corners[0].y, corners[1].y);
+        w = std::fabs(corners[0].x - corners[1].x);
+        h = std::fabs(corners[0].y - corners[1].y);
+    } else {
+        abort_command(END_OK);
+    }
+    clip_or_end(&x, &y, &w, &h);
+    if (!(w > 0.0) || !(h > 0.0)) abort_command(END_OK);
+
+    std::vector<Point2> origin = pick_points(1, kOriginPick, PROMPT_ORIGIN, nullptr, &aborted);
+    if (origin.size() == 1) {
+        rec.origin_x = (origin[0].x - x) * r * scale;
+        rec.origin_y = (origin[0].y - y) * r * scale;
+    }
+    rec.width = w * r * scale;
+    rec.height = h * r * scale;
+    rec.units = static_cast<int16_t>(units);
+    rec.shown = 1;
+    rec.sheet_x = x;
+    rec.sheet_y = y;
+    const int e = dbNewViewport(ctx(), &rec, scale, kNextFreeViewport);
+    if (!e) abort_command(END_NOT_CREATED);
+    dbStackUndo(ctx(), e, kUndoCreated);
+    define_viewport_view(e - kFirstViewportEntity);
+    draw_borders(static_cast<int>(part_status & 1));
+    if (given(values, DEFVIEW_CURRENT)) active_viewport = e - kFirstViewportEntity;
+    abort_command(END_OK);
+}
+
+// ---------------------------------------------------------------- chgview
+
+// A viewport under change: its record, scale and unit ratio.
+struct ViewChange {
+    int v = 0;
+    ViewportData rec{};
+    double scale = 1.0;
+    bool changed = false;
+    bool regenerate = false;
+    double ratio() const { return unit_ratio(rec.units); }
+};
+
+void change_scale(ViewChange& c, double s) {
+    if (!positive(s)) {
+        console_print("\nThe scale must be above 0.\n");
+        abort_command(END_OK);
+    }
+    c.rec.width = c.rec.width / c.scale * s;
+    c.rec.height = c.rec.height / c.scale * s;
+    c.scale = s;
+    c.changed = c.regenerate = true;
+}
+
+void change_units(ViewChange& c, int u) {
+    if (!valid_units(u)) abort_command(END_OK);
+    const double k = unit_ratio(u) / c.ratio();
+    c.rec.width *= k;
+    c.rec.height *= k;
+    c.rec.origin_x *= k;
+    c.rec.origin_y *= k;
+    c.rec.units = static_cast<int16_t>(u);
+    c.changed = c.regenerate = true;
+}
+
+void change_window(ViewChange& c, const ValueNode* values) {
+    bool aborted = false;
+    const double k = c.ratio() * c.scale;
+    if (given(values, CHGVIEW_MOVE)) {
+        std::vector<Point2> p = pick_points(2, 0, PROMPT_MOVE, nullptr, &aborted);
+        if (p.size() == 2) {
+            c.rec.sheet_x += p[1].x - p[0].x;
+            c.rec.sheet_y += p[1].y - p[0].y;
+            c.changed = true;
+        }
+    } else if (given(values, CHGVIEW_CORNERS)) {
+        std::vector<Point2> p = pick_points(2, kBox, PROMPT_CORNERS, nullptr, &aborted);
+        if (p.size() != 2) abort_command(END_OK);
+        double ox = 0, oy = 0;
+        dbViewToView(ctx(), 0.0, 0.0, c.v, 0, &ox, &oy);
+        c.rec.width = std::fabs(p[0].x - p[1].x) * k;
+        c.rec.height = std::fabs(p[0].y - p[1].y) * k;
+        c.rec.sheet_x = std::min(p[0].x, p[1].x);
+        c.rec.sheet_y = std::min(p[0].y, p[1].y);
+        c.rec.origin_x = (ox - c.rec.sheet_x) * k;
+        c.rec.origin_y = (oy - c.rec.sheet_y) * k;
+        c.changed = true;
+    } else if (given(values, CHGVIEW_ORIGIN)) {
+        std::vector<Point2> p = pick_points(1, 0, PROMPT_NEW_ORIGIN, nullptr, &aborted);
+        if (p.size() == 1) {
+            c.rec.origin_x = (p[0].x - c.rec.sheet_x) * k;
+            c.rec.origin_y = (p[0].y - c.rec.sheet_y) * k;
+            c.changed = true;
+        }
+    }
+}
+
+// Stores the changed definition and scale of viewport c.v.
+void store_view(const ViewChange& c) {
+    const int e = c.v + kFirstViewportEntity;
+    dbStackUndo(ctx(), e, kUndoChanged);
+    if (dbAddSrec(ctx(), e, RecordType::VIEWPORT_DATA, 0, static_cast<int>(sizeof c.rec), &c.rec))
+        dbDeleteSrec(ctx(), e, RecordType::VIEWPORT_DATA, 0, 1);
+    while (dbDeleteSrec(ctx(), e, RecordType::VIEWPORT_SCALE, 0, 1)) {
+    }
+    const ViewportScale sc{c.scale};
+    dbAddSrec(ctx(), e, RecordType::VIEWPORT_SCALE, 0, static_cast<int>(sizeof sc), &sc);
+    dbUpdateViewport(ctx(), c.v);
+    define_viewport_view(c.v);
+}
+
+// The entity kinds whose display depends on their viewport's scale.
+bool regenerated_by_scale(int type) {
+    switch (type) {
+    case EntityType::ARC:
+    case EntityType::ELLIPSE:
+    case EntityType::SPLINE:
+    case EntityType::TEXT:
+    case EntityType::DIMENSION:
+    case EntityType::SYMBOL:
+    case EntityType::BSPLINE:
+    case EntityType::BEZIER: return true;
+    default: return false;
+    }
+}
+
+void chgview(ValueNode* values, char) {
+    ViewChange c;
+    if (const ValueNode* n = find_option(CHGVIEW_NAME, values)) {
+        c.v = view_by_name(option_text(n, 0));
+        if (c.v == 0) {
+            print_message("app_msg", 35);
+            abort_command(END_OK);
+        }
+    } else {
+        c.v = pick_view(kNoSheet, PROMPT_VIEW);
+    }
+    const ViewportData* vp = dbViewport(ctx(), c.v);
+    if (!vp) abort_command(END_OK);
+    c.rec = *vp;
+    c.scale = dbViewportScale(ctx(), c.v);
+
+    if (const ValueNode* n = find_option(CHGVIEW_SCALE, values)) change_scale(c, option_real(n, 0));
+    if (const ValueNode* n = find_option(CHGVIEW_UNITS, values)) change_units(c, option_int(n, 0));
+    if (const ValueNode* n = find_option(CHGVIEW_SHOWN, values)) {
+        c.rec.shown = static_cast<int16_t>(option_int(n, 0) ? 1 : 0);
+        c.changed = true;
+    }
+    change_window(c, values);
+
+    const double k = c.scale * c.ratio();
+    double x = c.rec.sheet_x, y = c.rec.sheet_y, w = c.rec.width / k, h = c.rec.height / k;
+    clip_or_end(&x, &y, &w, &h);
+    c.rec.sheet_x = x;
+    c.rec.sheet_y = y;
+    c.rec.width = w * k;
+    c.rec.height = h * k;
+    if (!c.changed) return;
+    store_view(c);
+
+    if (c.regenerate) {
+        clear_drawing_window();
+        for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
+            if (dbEntityViewport(ctx(), e) != c.v || !regenerated_by_scale(dbEntityType(ctx(), e))) continue;
+            dbStackUndo(ctx(), e, kUndoViewport);
+            dbRegen(ctx(), e);
+            redraw_entity(e, 1);
+        }
+    }
+    redraw_all();
+}
+
+// ---------------------------------------------------------------- chgsht, defsheet
+
+// A viewport's window on the sheet.
+struct SheetWindow {
+    int v;
+    double x, y, w, h, k;  // k: model units per sheet unit
+};
+
+SheetWindow window_of(int v, const ViewportData& vp) {
+    const double k = dbViewportScale(ctx(), v) * unit_ratio(vp.units);
+    return SheetWindow{v, vp.sheet_x, vp.sheet_y, vp.width / k, vp.height / k, k};
+}
+
+void chgsht(ValueNode* values, char) {
+    ViewportData* s = dbViewport(ctx(), 0);
+    if (!s) abort_command(END_OK);
+    if (!given(values, CHGSHT_WIDTH) && !given(values, CHGSHT_HEIGHT)) abort_command(END_OK);
+    const double W = real_of(values, CHGSHT_WIDTH, s->width);
+    const double H = real_of(values, CHGSHT_HEIGHT, s->height);
+    if (!positive(W) || !positive(H)) {
+        console_print("\nThe sheet size must be above 0.\n");
+        abort_command(END_OK);
+    }
+    // Check every viewport first, then change: a viewport that would miss
+    // the smaller sheet leaves everything as it was.
+    std::vector<SheetWindow> clipped;
+    if (W < s->width || H < s->height) {
+        for (int v = 1; v < kViewportCount; ++v) {
+            const ViewportData* vp = dbViewport(ctx(), v);
+            if (!vp) continue;
+            SheetWindow win = window_of(v, *vp);
+            switch (clip_to_sheet(&win.x, &win.y, &win.w, &win.h, W, H)) {
+            case SheetClip::misses: print_message("app_msg", 136, vp->name); abort_command(END_OK);
+            case SheetClip::clipped: clipped.push_back(win); break;
+            case SheetClip::inside: break;
+            }
+        }
+    }
+    for (const SheetWindow& win : clipped) {
+        dbStackUndo(ctx(), win.v + kFirstViewportEntity, kUndoChanged);
+        ViewportData* vp = dbViewport(ctx(), win.v);
+        vp->sheet_x = win.x;
+        vp->sheet_y = win.y;
+        vp->width = win.w * win.k;
+        vp->height = win.h * win.k;
+        print_message("app_msg", 137, vp->name);
+    }
+    dbStackUndo(ctx(), kFirstViewportEntity, kUndoChanged);
+    s = dbViewport(ctx(), 0);
+    s->width = W;
+    s->height = H;
+    print_message("app_msg", 113);
+    define_viewport_views();
+    clear_drawing_window();
+    status_progress(-1, "Regenerating graphics:");
+    dbRegenPart(ctx(), progress_callback);
+    status_progress(-2, nullptr);
+    zoom_drawing();
+}
+
+void defsheet(ValueNode* values, char) {
+    ViewportData rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.shown = 1;
+    const SheetTable* table = nullptr;
+    int index = 0;
+    for (const SheetTable& t : kSheetTables) {
+        if (given(values, t.option)) {
+            table = &t;
+            index = int_of(values, t.option, 0);
+            break;
+        }
+    }
+    if (table) {
+        if (index < 0 || index >= table->count) abort_command(END_BAD_DEFINITION);
+        const bool portrait = given(values, DEFSHEET_PORTRAIT);
+        rec.width = portrait ? table->heights[index] : table->widths[index];
+        rec.height = portrait ? table->widths[index] : table->heights[index];
+        rec.units = static_cast<int16_t>(table->units);
+        if (const ValueNode* n = find_option(DEFSHEET_CONVERT, values)) {
+            const int u = option_int(n, 0);
+            if (!valid_units(u)) abort_command(END_BAD_DEFINITION);
+            const double k = dbUnits(table->units) / dbUnits(u);
+            rec.width *= k;
+            rec.height *= k;
+            rec.units = static_cast<int16_t>(u);
+        }
+    } else if (given(values, DEFSHEET_CUSTOM)) {
+        if (!given(values, DEFSHEET_WIDTH) || !given(values, DEFSHEET_HEIGHT)) abort_command(END_BAD_DEFINITION);
+        rec.width = real_of(values, DEFSHEET_WIDTH, 0);
+        rec.height = real_of(values, DEFSHEET_HEIGHT, 0);
+        const int u = int_of(values, DEFSHEET_UNITS, 0);
+        if (!positive(rec.width) || !positive(rec.height) || !valid_units(u)) {
+            console_print("\nThe sheet size must be above 0 and the units one of 0 to 6.\n");
+            abort_command(END_BAD_DEFINITION);
+        }
+        rec.units = static_cast<int16_t>(u);
+    } else {
+        abort_command(END_BAD_DEFINITION);
+    }
+    // The old sheet comes back with Undo.
+    dbStackUndo(ctx(), kFirstViewportEntity, kUndoChanged);
+    if (create_sheet_view(&rec) != 0) {
+        print_message("app_msg", 74);
+        abort_command(END_BAD_DEFINITION);
+    }
+    define_viewport_views();
+    zoom_drawing();
+    abort_command(END_OK);
+}
+
+// ---------------------------------------------------------------- delview
+
+void delview(ValueNode* values, char) {
+    int v = 0;
+    if (const ValueNode* n = find_option(DELVIEW_NAME, values)) v = view_by_name(option_text(n, 0));
+    else v = pick_view(kNoSheet, 0);
+    if (v == 0) {
+        print_message("app_msg", 45);
+        abort_command(END_OK);
+    }
+    const int ve = v + kFirstViewportEntity;
+    if (!dbEntityHeader(ctx(), ve)) abort_command(END_OK);
+    if (is_interactive() && !gfxMessageConfirm("app_msg", 44)) abort_command(END_OK);
+
+    // The entities in the viewport, then those tied to it from elsewhere
+    // (read before any goes: deleting updates the member lists).
+    std::vector<int> inside;
+    for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e))
+        if (e >= kFirstOrdinaryEntity && dbEntityViewport(ctx(), e) == v) inside.push_back(e);
+    for (int e : inside) {
+        if (!dbEntityHeader(ctx(), e)) continue;  // went with an earlier one
+        redraw_entity(e, 0);
+        dbStackUndo(ctx(), e, kUndoDeleted);
+        dbDeleteEntity(ctx(), e);
+    }
+    std::vector<int> tied;
+    int length = 0;
+    if (const unsigned char* data = dbGetSrecData(ctx(), ve, RecordType::CHILD_LIST, kLinkViewportTie, 1, &length)) {
+        for (int i = 0; i < MemberList::count(length); ++i) {
+            const int id = MemberList::entry(data, length, i);
+            if (id != 0 && dbEntityHeader(ctx(), id)) tied.push_back(id);
+        }
+    }
+    for (int id : tied) dbStackUndo(ctx(), id, kUndoDeleted);
+    for (int id : tied) {
+        if (!dbEntityHeader(ctx(), id)) continue;
+        redraw_entity(id, 0);
+        dbUnlink(ctx(), id, 7, 0);
+        dbDeleteEntity(ctx(), id);
+    }
+    dbStackUndo(ctx(), ve, kUndoDeleted);
+    dbDeleteEntity(ctx(), ve);
+    if (GfxDisplay d = static_cast<GfxDisplay>(ctx()->display)) gfxRemoveViewDefinition(d, v);
+    if (active_viewport == v) active_viewport = 0;
+    redraw_all();
+    abort_command(END_OK);
+}
+
+}  // namespace
+
+SheetClip clip_to_sheet(double* x, double* y, double* w, double* h, double W, double H) {
+    if (*x + *w <= 0 || *x > W || *y + *h <= 0 || *y > H) return SheetClip::misses;
+    bool clipped = false;
+    auto clip = [&clipped](double* p, double* size, double limit) {
+        if (*p + *size > limit) {
+            *size -= *p + *size - limit;
+            clipped = true;
+        }
+        if (*p < 0) {
+            *size -= std::fabs(*p);
+            *p = 0;
+            clipped = true;
+        }
+    };
+    clip(x, w, W);
+    clip(y, h, H);
+    return clipped ? SheetClip::clipped : SheetClip::inside;
+}
+
+void list_viewport(const ViewportData& rec, double scale) {
+    char name[sizeof rec.name + 1] = {};
+    std::memcpy(name, rec.name, sizeof rec.name);
+    const char* units = rec.units >= 0 && rec.units < kUnitCount ? kUnitNames[rec.units] : "unknown units";
+    print_message("app_msg", 49, name);
+    print_message("app_msg", 50, rec.width, rec.height, scale, units);
+    print_message("app_msg", 51, rec.origin_x, rec.origin_y);
+    print_message("app_msg", 52, rec.sheet_x, rec.sheet_y);
+    print_message("app_msg", rec.shown ? 53 : 54);
+}
+
+void objects_register_viewports() {
+    register_command_handler("selview", selview);
+    register_command_handler("listview", listview);
+    register_command_handler("delview", delview);
+    register_command_handler("defview", defview);
+    register_command_handler("chgsht", chgsht);
+    register_command_handler("defsheet", defsheet);
+    register_command_handler("chgview", chgview);
+}

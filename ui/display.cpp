@@ -84,13 +84,8 @@ bool read_grid(int viewport, ViewportGrid* g) {
     return data && len >= 0 && recordRead(data, static_cast<size_t>(len), g);
 }
 
-struct ImageRecord {
-    char name[24];
-    double x0, y0, x1, y1;
-};
-static_assert(sizeof(ImageRecord) == 56);
-static_assert(offsetof(ImageRecord, x0) == 24);
-constexpr int kImageSub = 5;
+using ImageRecord = Image;
+constexpr int kImageSub = kDrawingParamsImage;
 
 GfxWidget views_popup;
 
@@ -481,4 +476,33 @@ int new_sheet_viewport(const ViewportData* record) {
     if (!dbNewViewport(drawing_context, &v, 1.0, 0)) return 0;
     define_sheet_view(v);
     return 1;
+}
+
+void define_viewport_view(int v) {
+    GfxDisplay d = disp();
+    if (!d || v < 0 || v >= kViewportCount) return;
+    const ViewportData* vp = dbViewport(drawing_context, v);
+    const ViewportData* sheet = dbViewport(drawing_context, 0);
+    if (!vp || !sheet) {
+        gfxRemoveViewDefinition(d, v);
+        return;
+    }
+    if (v == 0) {
+        define_sheet_view(*vp);
+        return;
+    }
+    GfxViewDefinition def;
+    def.sheet_x = vp->sheet_x;
+    def.sheet_y = vp->sheet_y;
+    def.width = vp->width;
+    def.height = vp->height;
+    def.origin_x = vp->origin_x;
+    def.origin_y = vp->origin_y;
+    def.scale = dbViewportScale(drawing_context, v) * dbUnits(sheet->units) / dbUnits(vp->units);
+    def.shown = vp->shown;
+    gfxSetViewDefinition(d, v, def);
+}
+
+void define_viewport_views() {
+    for (int v = 0; v < kViewportCount; ++v) define_viewport_view(v);
 }

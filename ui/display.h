@@ -63,6 +63,12 @@ extern int (*create_sheet_view_hook)(const ViewportData* record);
 int new_sheet_viewport(const ViewportData* record);
 // Gives the display the view of the sheet record (view 0, scale 1).
 void define_sheet_view(const ViewportData& v);
+// Gives the display the view of viewport v as the database holds it (its
+// scale times the unit ratio to the sheet), or drops the view when the
+// viewport does not exist.
+void define_viewport_view(int v);
+// The same for every viewport 0-31 (after a load or an undo).
+void define_viewport_views();
 // The part-status word of the drawing (bit 0 frames, 1 symbols, 7 dots).
 extern unsigned part_status;
 // Button-2 release: the gesture from the press point to the release point.
