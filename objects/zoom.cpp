@@ -1,4 +1,336 @@
-// Registration slot: the commands of this group bind their handlers here.
-#include "objects/objects.h"
+// Zoom and scroll, named images of the view, the grid of each viewport and
+// the environment switches of the drawing.
+//
+// The grid record (type 23) of a viewport is shared with the grid dialog,
+// the grid drawing and the snap; what is drawn is XOR markers, so a change
+// draws the old grid once to take it off and the new one once to show it.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
-void objects_register_zoom() {}
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "filecmd/filecmd.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "idents/idents.h"
+#include "objects/objcommon.h"
+#include "objects/objects.h"
+#include "objects/viewports.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumview/lumview.h"
+#include "ui/display.h"
+#include "ui/envgrid.h"
+
+using cmd::ctx;
+
+namespace {
+
+enum : int { END_OK = 0 };
+
+// kelda_msg prompts and identification flags.
+constexpr int kPromptGridOrigin = 166;
+constexpr int kBox = 0x4;
+constexpr int kCurrentViewport = -1;
+
+constexpr const char* kDefaultImage = "Default";
+constexpr double kIsometricAngle = 0.5235987755982988;  // 30 degrees
+constexpr uint8_t kGridKinds = kGridRectangular | kGridIsometric | kGridPolar | kGridTwoAngle;
+
+enum ImageOption : int { IMAGE_NAME = 1 };
+enum SelgridOption : int {
+    SELGRID_SNAP = 1, SELGRID_DISPLAY = 2,
+    SELGRID_RECT = 10, SELGRID_RECT_BOTH = 11, SELGRID_RECT_X = 12, SELGRID_RECT_Y = 13,
+    SELGRID_ISO = 20, SELGRID_ISO_BOTH = 22,
+    SELGRID_POLAR = 30, SELGRID_POLAR_ANGLE = 31, SELGRID_POLAR_RADIUS = 32,
+    SELGRID_TWO = 40, SELGRID_TWO_BOTH = 41, SELGRID_TWO_X = 42, SELGRID_TWO_Y = 43,
+    SELGRID_TWO_ANGLE1 = 44, SELGRID_TWO_ANGLE2 = 45,
+};
+enum ListgridOption : int { LISTGRID_SHEET = 1, LISTGRID_NAME = 2, LISTGRID_ALL = 3 };
+enum SetenvOption : int {
+    SETENV_SIZE = 1, SETENV_BORDERS = 2, SETENV_BIT5 = 3, SETENV_CURSOR = 4, SETENV_BIT6 = 5,
+    SETENV_BIT4 = 6, SETENV_AUTOSAVE = 7, SETENV_NONE = 10,
+};
+constexpr unsigned kStatusBorders = 0x01;
+constexpr unsigned kStatusCursor = 0x08;
+constexpr unsigned kStatusBit4 = 0x10;
+constexpr unsigned kStatusBit5 = 0x20;
+constexpr unsigned kStatusBit6 = 0x40;
+constexpr int kSizeClasses = 5;
+
+bool given(const ValueNode* values, int option) { return find_option(option, values) != nullptr; }
+
+// Two points picked on the sheet, or false.
+bool two_points(int flags, Point2* a, Point2* b) {
+    IdentsResult* r = identify_locations(0, 2, flags, 0, nullptr, nullptr);
+    const bool ok = r && r->count == 2;
+    if (ok) {
+        *a = r->points[0];
+        *b = r->points[1];
+    }
+    free_idents(&r);
+    return ok;
+}
+
+// ---------------------------------------------------------------- zoom and scroll
+
+void zoomdraw(ValueNode*, char) { zoom_drawing(); }
+void zoomext(ValueNode*, char) { zoom_extents(); }
+
+void zoomwin(ValueNode*, char) {
+    Point2 a, b;
+    if (two_points(kBox, &a, &b)) zoom_to_box(a.x, a.y, b.x, b.y);
+}
+
+void scrldraw(ValueNode*, char) {
+    Point2 a, b;
+    if (two_points(0, &a, &b)) scroll_drawing(b.x - a.x, b.y - a.y);
+}
+
+// ---------------------------------------------------------------- named images
+
+// The image name of the command: option 1, else "Default"; null when it is
+// too long for the record (the refusal printed).
+const char* image_name(const ValueNode* values) {
+    const char* name = option_text(find_option(IMAGE_NAME, values), 0);
+    if (!name || !*name) name = kDefaultImage;
+    return objects::name_fits(name, sizeof(Image::name), "image name") ? name : nullptr;
+}
+
+void setimag(ValueNode* values, char) {
+    const char* name = image_name(values);
+    GfxDisplay d = ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr;
+    if (!name || !d) return;
+    Image rec;
+    std::memset(&rec, 0, sizeof rec);
+    if (!gfxCurrentWindow(d, 0, &rec.x0, &rec.y0, &rec.x1, &rec.y1)) return;
+    Image old;
+    if (int n = objects::find_named_param(kDrawingParamsImage, name, true, &old)) {
+        std::memcpy(rec.name, old.name, sizeof rec.name);
+        objects::write_param(kDrawingParamsImage, n, rec);
+        print_message("app_msg", 32, name);
+        return;
+    }
+    objects::copy_name(rec.name, sizeof rec.name, name);
+    objects::add_param(kDrawingParamsImage, rec);
+    print_message("app_msg", 33, name);
+}
+
+void listimag(ValueNode*, char) {
+    std::vector<std::string> names;
+    for (int n = 1;; ++n) {
+        int length = 0;
+        const unsigned char* data =
+            dbGetSrecData(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kDrawingParamsImage, n, &length);
+        if (!data) break;
+        Image rec;
+        if (!recordRead(data, static_cast<size_t>(length < 0 ? 0 : length), &rec)) continue;
+        rec.name[sizeof rec.name - 1] = 0;
+        names.emplace_back(rec.name);
+    }
+    if (names.empty()) {
+        print_message("app_msg", 169);
+        abort_command(END_OK);
+    }
+    print_message("app_msg", 170);
+    for (const std::string& n : names) console_print((" " + n + "\n").c_str());
+}
+
+void zoomimag(ValueNode* values, char) {
+    const char* name = image_name(values);
+    if (!name) return;
+    Image rec;
+    if (!objects::find_named_param(kDrawingParamsImage, name, true, &rec)) {
+        print_message("app_msg", 34, name);
+        return;
+    }
+    zoom_to_box(rec.x0, rec.y0, rec.x1, rec.y1);
+}
+
+void delimag(ValueNode* values, char) {
+    const char* name = image_name(values);
+    if (!name) return;
+    const int n = objects::find_named_param<Image>(kDrawingParamsImage, name, true, nullptr);
+    if (!n) {
+        print_message("app_msg", 34, name);
+        return;
+    }
+    dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kDrawingParamsImage, n);
+    print_message("app_msg", 171, name);
+}
+
+// ---------------------------------------------------------------- grids
+
+// Replaces the grid record of viewport v; with `redraw` the old grid is
+// taken off the screen first and the new one drawn.
+void store_grid(int v, const ViewportGrid& g, bool redraw) {
+    const int e = v + kFirstViewportEntity;
+    if (redraw) draw_viewport_grid(v, -1);
+    while (dbDeleteSrec(ctx(), e, RecordType::VIEWPORT_GRID, 0, 1)) {
+    }
+    dbAddSrec(ctx(), e, RecordType::VIEWPORT_GRID, 0, static_cast<int>(sizeof g), &g);
+    if (redraw) draw_viewport_grid(v, -1);
+}
+
+void setgrid(ValueNode*, char) {
+    const int v = active_viewport;
+    ViewportGrid g;
+    if (!grid_record_read(v, &g)) {
+        print_message("app_msg", 68);
+        abort_command(END_OK);
+    }
+    IdentsResult* r = identify_locations(kCurrentViewport, 1, 0, kPromptGridOrigin, nullptr, nullptr);
+    if (r && r->count == 1) {
+        g.origin_x = r->points[0].x;
+        g.origin_y = r->points[0].y;
+        store_grid(v, g, true);
+    }
+    free_idents(&r);
+}
+
+double real_of(const ValueNode* values, int option) { return option_real(find_option(option, values), 0); }
+double radians(double degrees) { return degrees / cmd::kDegree; }
+
+// Sets the spacings from a "both" option, else from the x and y options.
+void spacings(const ValueNode* values, int both, int x, int y, ViewportGrid* g) {
+    if (given(values, both)) {
+        g->dx = g->dy = real_of(values, both);
+        return;
+    }
+    if (given(values, x)) g->dx = real_of(values, x);
+    if (given(values, y)) g->dy = real_of(values, y);
+}
+
+void set_kind(ViewportGrid* g, uint8_t kind) {
+    g->flags = static_cast<uint8_t>((g->flags & ~kGridKinds) | kind | kGridDisplayed | kGridSnap);
+}
+
+void selgrid(ValueNode* values, char) {
+    const int v = active_viewport;
+    ViewportGrid g;
+    if (!grid_record_read(v, &g)) std::memset(&g, 0, sizeof g);
+    bool changed = true;
+    if (given(values, SELGRID_RECT)) {
+        set_kind(&g, kGridRectangular);
+        spacings(values, SELGRID_RECT_BOTH, SELGRID_RECT_X, SELGRID_RECT_Y, &g);
+    } else if (given(values, SELGRID_ISO)) {
+        set_kind(&g, kGridIsometric);
+        if (given(values, SELGRID_ISO_BOTH)) g.dx = g.dy = real_of(values, SELGRID_ISO_BOTH);
+        g.angle1 = g.angle2 = kIsometricAngle;
+    } else if (given(values, SELGRID_TWO)) {
+        set_kind(&g, kGridTwoAngle);
+        spacings(values, SELGRID_TWO_BOTH, SELGRID_TWO_X, SELGRID_TWO_Y, &g);
+        if (given(values, SELGRID_TWO_ANGLE1)) g.angle1 = radians(real_of(values, SELGRID_TWO_ANGLE1));
+        if (given(values, SELGRID_TWO_ANGLE2)) g.angle2 = radians(real_of(values, SELGRID_TWO_ANGLE2));
+    } else if (given(values, SELGRID_POLAR)) {
+        set_kind(&g, kGridPolar);
+        if (given(values, SELGRID_POLAR_ANGLE)) g.dx = radians(real_of(values, SELGRID_POLAR_ANGLE));
+        if (given(values, SELGRID_POLAR_RADIUS)) g.dy = real_of(values, SELGRID_POLAR_RADIUS);
+    } else {
+        changed = false;
+    }
+    if (const ValueNode* n = find_option(SELGRID_SNAP, values))
+        g.flags = static_cast<uint8_t>(option_int(n, 0) ? g.flags | kGridSnap : g.flags & ~kGridSnap);
+    if (const ValueNode* n = find_option(SELGRID_DISPLAY, values)) {
+        g.flags = static_cast<uint8_t>(option_int(n, 0) ? g.flags | kGridDisplayed : g.flags & ~kGridDisplayed);
+        changed = true;
+    }
+    const ViewportData* vp = dbViewport(ctx(), v);
+    if (!vp) abort_command(END_OK);
+    if (g.dx > vp->width || g.dy > vp->height) {
+        console_print("\nGrid too large.\n");
+        abort_command(END_OK);
+    }
+    store_grid(v, g, changed);
+    abort_command(END_OK);
+}
+
+void list_grid(int v, const ViewportData& vp) {
+    char name[sizeof vp.name + 1] = {};
+    std::memcpy(name, vp.name, sizeof vp.name);
+    print_message("app_msg", 49, name);
+    ViewportGrid g;
+    if (!grid_record_read(v, &g)) {
+        print_message("app_msg", 56);
+        return;
+    }
+    if (g.flags & kGridRectangular) {
+        print_message("app_msg", 57);
+        print_message("app_msg", 60, g.dx, g.dy);
+    } else if (g.flags & kGridTwoAngle) {
+        print_message("app_msg", 203);
+        print_message("app_msg", 61, g.dx, g.dy, g.angle1 * cmd::kDegree, g.angle2 * cmd::kDegree);
+    } else if (g.flags & kGridIsometric) {
+        print_message("app_msg", 58);
+        print_message("app_msg", 204, g.dx);
+    } else if (g.flags & kGridPolar) {
+        print_message("app_msg", 59);
+        print_message("app_msg", 62, g.dx * cmd::kDegree, g.dy);
+    }
+    print_message("app_msg", 63, g.origin_x, g.origin_y);
+    print_message("app_msg", (g.flags & kGridDisplayed) ? 64 : 65);
+    print_message("app_msg", (g.flags & kGridSnap) ? 66 : 67);
+}
+
+void listgrid(ValueNode* values, char) {
+    int only = -1;  // -1: every viewport
+    if (!given(values, LISTGRID_ALL)) {
+        if (const ValueNode* n = find_option(LISTGRID_NAME, values)) {
+            const char* name = option_text(n, 0);
+            only = find_view_by_name(name);
+            if (only < 0) {
+                print_message("app_msg", 48, name ? name : "");
+                abort_command(END_OK);
+            }
+        } else {
+            only = given(values, LISTGRID_SHEET) ? 0 : active_viewport;
+        }
+    }
+    console_print("\n");
+    for (int v = 0; v < kViewportCount; ++v) {
+        if (only >= 0 && v != only) continue;
+        if (const ViewportData* vp = dbViewport(ctx(), v)) list_grid(v, *vp);
+    }
+}
+
+// ---------------------------------------------------------------- environment
+
+void set_status_bit(unsigned bit, bool on) { part_status = on ? part_status | bit : part_status & ~bit; }
+
+void setenv_cmd(ValueNode* values, char) {
+    if (given(values, SETENV_NONE)) abort_command(END_OK);
+    if (const ValueNode* n = find_option(SETENV_SIZE, values)) {
+        const int c = option_int(n, 0);
+        if (c < 0 || c >= kSizeClasses) console_print("\nThe size class is one of 0 to 4.\n");
+        else set_size_class(c + 1);
+    }
+    if (const ValueNode* n = find_option(SETENV_BORDERS, values)) {
+        const bool on = option_int(n, 0) != 0;
+        set_status_bit(kStatusBorders, on);
+        draw_borders(on ? 1 : 0);
+    }
+    if (const ValueNode* n = find_option(SETENV_CURSOR, values)) set_status_bit(kStatusCursor, option_int(n, 0) != 0);
+    if (const ValueNode* n = find_option(SETENV_BIT5, values)) set_status_bit(kStatusBit5, option_int(n, 0) == 0);
+    if (const ValueNode* n = find_option(SETENV_BIT4, values)) set_status_bit(kStatusBit4, option_int(n, 0) == 0);
+    if (const ValueNode* n = find_option(SETENV_BIT6, values)) set_status_bit(kStatusBit6, option_int(n, 0) != 0);
+    if (const ValueNode* n = find_option(SETENV_AUTOSAVE, values)) set_autosave_interval(option_int(n, 0));
+}
+
+}  // namespace
+
+void objects_register_zoom() {
+    register_command_handler("zoomdraw", zoomdraw);
+    register_command_handler("zoomext", zoomext);
+    register_command_handler("zoomwin", zoomwin);
+    register_command_handler("scrldraw", scrldraw);
+    register_command_handler("setimag", setimag);
+    register_command_handler("listimag", listimag);
+    register_command_handler("zoomimag", zoomimag);
+    register_command_handler("delimag", delimag);
+    register_command_handler("setgrid", setgrid);
+    register_command_handler("selgrid", selgrid);
+    register_command_handler("listgrid", listgrid);
+    register_command_handler("setenv", setenv_cmd);
+}
