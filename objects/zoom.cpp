@@ -59,6 +59,10 @@ constexpr unsigned kStatusBit4 = 0x10;
 constexpr unsigned kStatusBit5 = 0x20;
 constexpr unsigned kStatusBit6 = 0x40;
 constexpr int kSizeClasses = 5;
+// Two lines of the grid listing, written here: their catalogue entries
+// (app_msg 203 and 204) are the database check's.
+constexpr const char* kTwoAngleTitle = "Two-angle grid\n";
+constexpr const char* kIsometricSpacing = "Spacing %g\n";
 
 bool given(const ValueNode* values, int option) { return find_option(option, values) != nullptr; }
 
@@ -260,11 +264,13 @@ void list_grid(int v, const ViewportData& vp) {
         print_message("app_msg", 57);
         print_message("app_msg", 60, g.dx, g.dy);
     } else if (g.flags & kGridTwoAngle) {
-        print_message("app_msg", 203);
+        console_print(kTwoAngleTitle);
         print_message("app_msg", 61, g.dx, g.dy, g.angle1 * cmd::kDegree, g.angle2 * cmd::kDegree);
     } else if (g.flags & kGridIsometric) {
         print_message("app_msg", 58);
-        print_message("app_msg", 204, g.dx);
+        char line[64];
+        std::snprintf(line, sizeof line, kIsometricSpacing, g.dx);
+        console_print(line);
     } else if (g.flags & kGridPolar) {
         print_message("app_msg", 59);
         print_message("app_msg", 62, g.dx * cmd::kDegree, g.dy);
