@@ -56,6 +56,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <deque>
 #include <map>
 #include <memory>
@@ -522,6 +523,8 @@ void gfxFlushInput() {
 
 int gfx1Event() {
     if (!st().app) return 0;
+    // What was printed shows before the program waits.
+    gfxREConsoleFlush();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return 1;
 }
@@ -1384,8 +1387,15 @@ void gfxFreeFontList(char*** names, int count) {
 // --- console ------------------------------------------------------------------------
 
 namespace {
+// Console text is laid out in pieces, never a character at a time: the
+// echo writes one character per call, and every insertion into a text
+// block lays the whole block out again, so appending a long line character
+// by character cost the square of its length. Text waits in `pending` and
+// goes into the document at each line end, before the program waits for
+// input, when the text is read, and at the latest after kFlushMs.
 class Console : public QPlainTextEdit {
 public:
+    static constexpr int kFlushMs = 40;
     explicit Console(QWidget* parent) : QPlainTextEdit(parent) {
         setReadOnly(true);
         setObjectName("console");
@@ -1393,8 +1403,48 @@ public:
         setUndoRedoEnabled(false);
         setMaximumBlockCount(20000);
         setFocusPolicy(Qt::NoFocus);
+        timer.setSingleShot(true);
+        timer.setInterval(kFlushMs);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] { flush(); });
+        all().insert(this);
+    }
+    ~Console() override { all().erase(this); }
+    void append_text(const char* text) {
+        const char* nl = std::strrchr(text, '\n');
+        if (!nl) {
+            pending += q(text);
+            if (!timer.isActive()) timer.start();
+            return;
+        }
+        // Whole lines go in now; what follows the last line end waits.
+        pending += QString::fromUtf8(text, static_cast<qsizetype>(nl + 1 - text));
+        flush();
+        if (nl[1]) append_text(nl + 1);
+    }
+    void flush() {
+        timer.stop();
+        if (pending.isEmpty()) return;
+        QTextCursor cur(document());
+        cur.movePosition(QTextCursor::End);
+        cur.insertText(pending);
+        pending.clear();
+        QScrollBar* sb = verticalScrollBar();
+        sb->setValue(sb->maximum());
+    }
+    void discard() {
+        timer.stop();
+        pending.clear();
+    }
+    static std::set<Console*>& all() {
+        static std::set<Console*> consoles;
+        return consoles;
+    }
+    static void flush_all() {
+        for (Console* c : all()) c->flush();
     }
     std::string text_copy;
+    QString pending;
+    QTimer timer;
 };
 }  // namespace
 
@@ -1412,26 +1462,26 @@ void gfxREConsoleAppend(GfxWidget console, const char* text) {
     if (!text || !*text) return;
     if (test_mode()) {
         std::fputs(text, stdout);
-        std::fflush(stdout);
+        if (std::strchr(text, '\n')) std::fflush(stdout);
     }
-    auto* c = dynamic_cast<Console*>(gfxQWidget(console));
-    if (!c) return;
-    QTextCursor cur(c->document());
-    cur.movePosition(QTextCursor::End);
-    cur.insertText(q(text));
-    QScrollBar* sb = c->verticalScrollBar();
-    sb->setValue(sb->maximum());
+    if (auto* c = dynamic_cast<Console*>(gfxQWidget(console))) c->append_text(text);
 }
+
+void gfxREConsoleFlush() { Console::flush_all(); }
 
 const char* gfxREConsoleText(GfxWidget console) {
     auto* c = dynamic_cast<Console*>(gfxQWidget(console));
     if (!c) return "";
+    c->flush();
     c->text_copy = c->toPlainText().toStdString();
     return c->text_copy.c_str();
 }
 
 void gfxREConsoleClear(GfxWidget console) {
-    if (auto* c = dynamic_cast<Console*>(gfxQWidget(console))) c->clear();
+    if (auto* c = dynamic_cast<Console*>(gfxQWidget(console))) {
+        c->discard();
+        c->clear();
+    }
 }
 
 // --- status bar -----------------------------------------------------------------------

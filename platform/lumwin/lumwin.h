@@ -302,6 +302,9 @@ void gfxFreeFontList(char*** names, int count);
 
 GfxWidget gfxCreateREConsoleWidget(GfxWidget parent, int lines, int columns);
 void gfxREConsoleAppend(GfxWidget console, const char* text);
+// Lays out console text still waiting (done by itself at line ends, before
+// waiting for an event and after a few milliseconds).
+void gfxREConsoleFlush();
 // The console's whole text (tests).
 const char* gfxREConsoleText(GfxWidget console);
 void gfxREConsoleClear(GfxWidget console);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -79,6 +80,28 @@ TEST_F(Robust, FilesThatAreNotRegularAreRefusedWithWhatTheyAre) {
     }();
     ASSERT_TRUE(r.finished) << r.out;
     EXPECT_TRUE(has(r.out, "The file " + pipe + " is not a regular file.")) << r.out;
+}
+
+// Echoing costs in proportion to what is printed: a 20,000-character comment
+// and a line of 1,000 typed points each replay in well under a second in an
+// optimised build (they took minutes when every echoed character laid the
+// console's line out again). The bound leaves room for the sanitizer build.
+TEST_F(Robust, LongLinesReplayInTimeProportionalToTheirLength) {
+    std::string comment = "*" + std::string(20000, 'c') + "\n";
+    std::string points = "Draw String :";
+    for (int i = 0; i < 1000; ++i) points += " X " + std::to_string(i) + " Y " + std::to_string(i % 7);
+    points += " :\n";
+    for (const std::string& line : {comment, points}) {
+        QElapsedTimer clock;
+        clock.start();
+        RunResult r = start(line + "Exit Quarn :\n");
+        const qint64 ms = clock.elapsed();
+        ASSERT_TRUE(r.finished) << line.substr(0, 40);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_LT(ms, 8000) << line.substr(0, 40);
+        // Everything was echoed, in one piece.
+        EXPECT_TRUE(has(r.out, line.substr(line.size() - 200, 199))) << line.substr(0, 40);
+    }
 }
 
 }  // namespace
