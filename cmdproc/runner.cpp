@@ -17,6 +17,12 @@
 #include "cmdproc/modifiers.h"
 #include "platform/lumsys/lumsys.h"
 
+const ValueNode* find_option(int option, const ValueNode* list) {
+    for (const ValueNode* v = list; v; v = v->next)
+        if (v->option_id == option) return v;
+    return nullptr;
+}
+
 ValueNode* value_list = nullptr;
 MenuGroup* current_group = nullptr;
 MenuItem* current_command = nullptr;

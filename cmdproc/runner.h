@@ -29,6 +29,11 @@ struct ValueNode {
     const char* name;         // the modifier's value_name, else its label (not owned)
 };
 
+// The first node of the value list with that option number, or null when the
+// modifier was not given. The one finder of option values for the whole
+// program (option number first, as in every call of the handlers).
+const ValueNode* find_option(int option, const ValueNode* list);
+
 using AbortCode = int32_t;
 // The code that ends the loop and the program.
 constexpr AbortCode ABORT_EXIT = (int32_t('E') << 24) | (int32_t('X') << 16) | (int32_t('I') << 8) | int32_t('T');

@@ -14,6 +14,7 @@
 #include "cmdproc/context.h"
 #include "cmdproc/runner.h"
 #include "draw/draw.h"
+#include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
@@ -22,10 +23,10 @@
 
 namespace {
 
-// Degrees typed in options become radians by this divisor.
-constexpr double kDegreesPerRadian = 57.29577951;
-constexpr double kTurn = 6.283185307;
-constexpr double kFullTurn = 2.0 * M_PI;
+using cmd::ctx;
+using cmd::kDegreeShort;
+using cmd::kTurn;
+using cmd::kTurnShort;
 
 // Abort codes of the commands.
 constexpr AbortCode kDone = 0;
@@ -78,8 +79,6 @@ constexpr int kEntityFlags = 272;   // keep highlights and the pick points
 const char kBadCircle[] = "\nBad circle definition.\n";
 const char kBadArc[] = "\nBad arc definition.\n";
 
-DrawingContext* ctx() { return drawing_context; }
-
 double dist(Point2 a, Point2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 double dist2(Point2 a, Point2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
 
@@ -88,14 +87,7 @@ bool is_line_object(int type) {
            type == EntityType::NETLINE;
 }
 
-// The first point of an entity's coordinate list.
-bool first_point(int e, Point2* out) {
-    int length = 0;
-    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &length);
-    if (!data || length < int(sizeof(Point2))) return false;
-    std::memcpy(out, data, sizeof(Point2));
-    return std::isfinite(out->x) && std::isfinite(out->y);
-}
+bool first_point(int e, Point2* out) { return read_first_point(ctx(), e, out); }
 
 // An arc's centre and parameters.
 bool arc_of(int e, Point2* centre, ArcParameters* p) {
@@ -119,18 +111,13 @@ bool segment_near(int e, Point2 pick, Point2 seg[2]) {
 double option_angle(const ValueNode* o) {
     double deg = option_real(o, 0);
     if (deg < 0) deg += 360.0;
-    return deg / kDegreesPerRadian;
+    return deg / kDegreeShort;
 }
 
 // The isometric plane of option 30123 (its value + 1), 0 without it.
 int iso_plane(const ValueNode* values) {
     const ValueNode* o = find_option(OPT_PLANE, values);
     return o ? option_int(o, 0) + 1 : 0;
-}
-
-[[noreturn]] void give_up(const int16_t* ids = nullptr, int n = 0) {
-    if (ids && n > 0) unhighlight_entities(ids, n);
-    abort_command(kDone);
 }
 
 // Locations for a command's picks: an aborted pick ends the command.
@@ -147,7 +134,7 @@ int make_arc(const ArcParameters& arc, Point2 centre, int plane, bool ellipse, b
     int e = 0;
     if (plane && ellipse) {
         EllipseParameters el = arc_to_iso_ellipse(arc, plane);
-        if (full) el.start_angle = 0.0, el.end_angle = kFullTurn;
+        if (full) el.start_angle = 0.0, el.end_angle = kTurn;
         e = new_ellipse_entity(el.major, el.minor, centre.x, centre.y, el.start_angle, el.end_angle, el.inclination,
                                0, options.soft(), options.layer, options.depth, options.hard_font, options.weight,
                                -1, 1);
@@ -197,12 +184,12 @@ EllipseParameters arc_to_iso_ellipse(const ArcParameters& arc, int plane) {
         const double ci = std::cos(out.inclination), si = std::sin(out.inclination);
         const double lx = ci * x + si * y, ly = -si * x + ci * y;
         double u = std::atan2(s2 > 0 ? ly / s2 : 0.0, lx / s1);
-        if (u < 0) u += kFullTurn;
+        if (u < 0) u += kTurn;
         return u;
     };
     double start = angle_of(arc.start_angle), end = angle_of(arc.end_angle);
     if (a * d - b * c < 0) std::swap(start, end);   // a mirroring plane turns the arc round
-    if (end <= start) end += kFullTurn;
+    if (end <= start) end += kTurn;
     out.start_angle = start;
     out.end_angle = end;
     return out;
@@ -407,7 +394,7 @@ int arc_from_picks(int mode, const Point2* points, double* radius, double* cx, d
     // A radius of zero or below (a typed negative one too) is no arc.
     if (!(*radius > 0.0) || !std::isfinite(*radius)) return 0;
     if (*start == *end) *start = *end = 0.0;
-    else if (*end < *start) *end += kTurn;
+    else if (*end < *start) *end += kTurnShort;
     return 1;
 }
 
@@ -522,7 +509,7 @@ void drawcir(ValueNode* values, char) {
         for (const Circle& c : circles)
             if (!(c.radius > 0.0) || !std::isfinite(c.radius)) bad(kBadDefinition);
         for (const Circle& c : circles)
-            make_arc(ArcParameters{c.radius, 0.0, kFullTurn}, c.centre, plane, ellipse, true, options);
+            make_arc(ArcParameters{c.radius, 0.0, kTurn}, c.centre, plane, ellipse, true, options);
         if (end != ':') break;
     }
     abort_command(kDone);

@@ -9,6 +9,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/runner.h"
 #include "draw/draw.h"
+#include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
@@ -16,11 +17,11 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using cmd::kPi;
+using cmd::kDegree;
+using cmd::kDegreeShort;
 
 // Degrees typed in options become radians by these divisors.
-constexpr double kHatchDegreesPerRadian = 57.29577951;
-constexpr double kEllipseDegreesPerRadian = 57.29577951308232;
 // The cross-hatch angle without option 4: this decimal value, not pi / 4.
 constexpr double kDefaultHatchAngle = 0.78539816;
 
@@ -201,7 +202,7 @@ void drawxh(ValueNode* values, char) {
     const ValueNode* spacing_opt = find_option(OPT_SPACING, values);
     const double spacing = spacing_opt ? option_real(spacing_opt, 0) : 0.0;
     if (spacing == 0.0) abort_command(END_NORMAL);
-    const double angle = option_degrees(values, OPT_HATCH_ANGLE, kHatchDegreesPerRadian, kDefaultHatchAngle);
+    const double angle = option_degrees(values, OPT_HATCH_ANGLE, kDegreeShort, kDefaultHatchAngle);
 
     std::vector<std::vector<Point2>> loops;
     for (;;) {
@@ -246,8 +247,8 @@ void drawelp(ValueNode* values, char) {
 
     double a = a_opt ? option_real(a_opt, 0) : 0.0;
     double b = b_opt ? option_real(b_opt, 0) : 0.0;
-    double start = option_degrees(values, OPT_START, kEllipseDegreesPerRadian, 0.0);
-    double end = option_degrees(values, OPT_END, kEllipseDegreesPerRadian, 2 * kPi);
+    double start = option_degrees(values, OPT_START, kDegree, 0.0);
+    double end = option_degrees(values, OPT_END, kDegree, 2 * kPi);
     double inclination = 0.0;
     if (half >= 0) {
         static constexpr double kHalfInclination[4] = {kPi / 2, 0.0, 3 * kPi / 2, kPi};
@@ -255,7 +256,7 @@ void drawelp(ValueNode* values, char) {
         end = kPi;
         if (half <= 3) inclination = kHalfInclination[half];
     }
-    if (incl_opt) inclination = option_degrees(values, OPT_INCLINATION, kEllipseDegreesPerRadian, 0.0);
+    if (incl_opt) inclination = option_degrees(values, OPT_INCLINATION, kDegree, 0.0);
 
     // The missing semi-axis follows the other: a = 2 b, b = a / 2. A picked
     // one is known only after the pick, so the other is derived from it then.

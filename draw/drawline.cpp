@@ -13,6 +13,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/runner.h"
+#include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-// Degrees typed in options become radians by this divisor.
-constexpr double kDegreesPerRadian = 57.29577951;
+using cmd::ctx;
+using cmd::kDegreeShort;
 
 // Option numbers of the command.
 enum : int {
@@ -56,8 +57,6 @@ enum class Mode {
     Free, Length, Perpendicular, Angle, Tangent, ParallelDistance, ParallelPoint, Rectangle, Horizontal, Vertical
 };
 
-DrawingContext* ctx() { return drawing_context; }
-
 const EntityTypeMask& line_like() {
     static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
                                              EntityType::XHATCH, EntityType::NETLINE});
@@ -84,14 +83,7 @@ bool is_line_object(int type) {
            type == EntityType::NETLINE;
 }
 
-// The first point of an entity's coordinate list.
-bool first_point(int e, Point2* out) {
-    int length = 0;
-    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &length);
-    if (!data || length < int(sizeof(Point2))) return false;
-    std::memcpy(out, data, sizeof(Point2));
-    return true;
-}
+bool first_point(int e, Point2* out) { return read_first_point(ctx(), e, out); }
 
 // The circle of an arc: its centre and radius.
 bool arc_circle(int e, Point2* centre, double* radius) {
@@ -129,13 +121,6 @@ struct Round {
     std::vector<Point2> points;
     char end = 0;
 };
-
-// Ends the command after a bad pick: the picked entities are unhighlighted
-// and nothing is said.
-[[noreturn]] void give_up(const int16_t* ids = nullptr, int n = 0) {
-    if (ids && n > 0) unhighlight_entities(ids, n);
-    abort_command(0);
-}
 
 // Locations asked again while they are not what the mode needs and the
 // input ended with ':'; any other end of a wrong answer ends the command.
@@ -237,7 +222,7 @@ double option_angle(const ValueNode* values, int option) {
     const ValueNode* o = find_option(option, values);
     double deg = o ? option_real(o, 0) : 0.0;
     if (deg < 0) deg += 360.0;
-    return deg / kDegreesPerRadian;
+    return deg / kDegreeShort;
 }
 
 Round angle_mode(double length, double angle) {

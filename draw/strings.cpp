@@ -13,14 +13,19 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "draw/draw.h"
+#include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct.h"
+#include "geometry/geom2d.h"
 #include "idents/idents.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
 
 namespace {
+
+using cmd::ctx;
+using cmd::kPi;
 
 // Fill options.
 enum : int {
@@ -58,8 +63,6 @@ constexpr int kCleanFlags = CLEAN_REPEATS | CLEAN_STRAIGHT;
 // Loops of one polygon (the outer boundary and its holes).
 constexpr int kMaxLoops = 63;
 
-DrawingContext* ctx() { return drawing_context; }
-
 // The rectangle of two opposite corners, closed, from the first corner.
 std::vector<Point2> rectangle_of(Point2 a, Point2 b) {
     return {a, Point2{a.x, b.y}, b, Point2{b.x, a.y}, a};
@@ -80,7 +83,7 @@ std::vector<Point2> circle_points(Point2 centre, double radius) {
     std::vector<GfxPoint> g;
     std::vector<Point2> out;
     if (!(radius > 0.0) || !std::isfinite(radius)) return out;
-    const int n = gfxGenerateArcVectors(radius, 0.0, 2.0 * M_PI, centre.x, centre.y, 0.0, g);
+    const int n = gfxGenerateArcVectors(radius, 0.0, 2.0 * kPi, centre.x, centre.y, 0.0, g);
     out.reserve(size_t(n));
     for (int i = 0; i < n; ++i) out.push_back(Point2{g[size_t(i)].x, g[size_t(i)].y});
     return out;
@@ -137,13 +140,8 @@ Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char
 
     NearestSegment ns{};
     if (!nearest_segment(ctx(), e, side.x, side.y, &ns)) abort_command(0);
-    int length = 0;
-    const unsigned char* data =
-        dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, ns.record_sub, ns.record_index, &length);
-    const int count = data && length > 0 ? length / int(sizeof(Point2)) : 0;
-    if (count < 2) abort_command(0);
-    std::vector<Point2> pts(static_cast<size_t>(count));
-    std::memcpy(pts.data(), data, size_t(count) * sizeof(Point2));
+    std::vector<Point2> pts;
+    if (!read_coordinate_list(ctx(), e, ns.record_sub, ns.record_index, &pts) || pts.size() < 2) abort_command(0);
 
     // Left of the nearest segment is the positive side.
     const double dx = ns.second.x - ns.first.x, dy = ns.second.y - ns.first.y;
@@ -153,7 +151,7 @@ Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char
     // Repeated points carry no direction, and a segment that runs straight
     // back over the one before it has no mitre: the offset of such an
     // outline would put points at the ends of the plane.
-    const int n = clean_point_list(pts.data(), count - 1, 0.0, CLEAN_REPEATS, 0.0);
+    const int n = clean_point_list(pts.data(), static_cast<int>(pts.size()) - 1, 0.0, CLEAN_REPEATS, 0.0);
     if (n < 1) abort_command(0);
     for (int i = 1; i < n; ++i) {
         const double ax = pts[size_t(i)].x - pts[size_t(i - 1)].x, ay = pts[size_t(i)].y - pts[size_t(i - 1)].y;

@@ -14,6 +14,7 @@
 #include "cmdproc/hooks.h"
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
+#include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/geom2d.h"
 #include "geometry/regen.h"
@@ -25,6 +26,8 @@
 #include "ui/display.h"
 
 namespace {
+
+using cmd::ctx;
 
 constexpr double kTol = 0.0001;
 constexpr int kBufferSize = 65536;
@@ -39,8 +42,6 @@ enum : int {
     PROMPT_CLIP_CURVE = 211,
 };
 
-DrawingContext* ctx() { return drawing_context; }
-
 void set_status(int e, int set, int clear) {
     if (!ctx() || !ctx()->display) return;
     if (GfxElement el = entity_element(ctx(), e)) gfxSetStatusBits(static_cast<GfxDisplay>(ctx()->display), el, set, clear, 1);
@@ -54,19 +55,6 @@ bool has_option(const ValueNode* values, int option) { return find_option(option
 int option_value(const ValueNode* values, int option) {
     const ValueNode* n = find_option(option, values);
     return n ? option_int(n, 0) : 0;
-}
-
-bool read_points(int e, std::vector<Point2>& pts) {
-    pts.clear();
-    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
-    if (!r || !r->data) return false;
-    const int n = CoordinateList::count(r->length);
-    for (int i = 0; i < n; ++i) {
-        Point2 p;
-        if (!CoordinateList::point(r->data, r->length, i, &p)) return false;
-        pts.push_back(p);
-    }
-    return true;
 }
 
 void write_hide_list(int e, const std::vector<HideGap>& gaps) {
@@ -291,7 +279,7 @@ int fence_cuts(int e, const Point2* polygon, int n, FenceCut* cuts) {
     const bool string = type == EntityType::STRING;
     if (string) {
         std::vector<Point2> pts;
-        if (read_points(e, pts))
+        if (read_coordinate_list(ctx(), e, 0, 1, &pts))
             for (size_t i = 0; i + 1 < pts.size(); ++i) {
                 const double a[3] = {pts[i].x, pts[i].y, 0}, b[3] = {pts[i + 1].x, pts[i + 1].y, 0};
                 CurveObject c;

@@ -16,6 +16,7 @@
 #include "cmdproc/context.h"
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
+#include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
@@ -26,9 +27,10 @@
 
 namespace {
 
-constexpr double kPi = 3.141592654;         // areas and arc lengths
-constexpr double kHalfTurn = 3.14159265358979323846;   // directions
-constexpr double kDegrees = 57.29577951308232;
+using cmd::ctx;
+using cmd::kPi;
+using cmd::kPiShort;
+using cmd::kDegree;
 
 // kelda_msg prompts.
 enum : int {
@@ -39,8 +41,6 @@ enum : int {
     PROMPT_MEASURE_ENTITY = 214,
     PROMPT_MEASURE_POINTS = 215,
 };
-
-DrawingContext* ctx() { return drawing_context; }
 
 bool has_option(const ValueNode* values, int option) { return find_option(option, values) != nullptr; }
 
@@ -123,16 +123,10 @@ void exptext(ValueNode* values, char) {
 
 // ------------------------------------------------------------ measuring
 
+// List (sub, n) of e, empty when it cannot be read.
 std::vector<Point2> read_list(int e, int sub, int n) {
     std::vector<Point2> pts;
-    int length = 0;
-    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, sub, n, &length);
-    const int count = CoordinateList::count(length);
-    for (int i = 0; i < count; ++i) {
-        Point2 p;
-        if (!CoordinateList::point(data, length, i, &p)) break;
-        pts.push_back(p);
-    }
+    read_coordinate_list(ctx(), e, sub, n, &pts);
     return pts;
 }
 
@@ -208,8 +202,8 @@ void measure_entity_length() {
             if (!read_arc(e, &arc)) continue;
             double sweep = arc.end_angle - arc.start_angle;
             // An arc stored across the zero direction still has a positive length.
-            if (sweep < 0) sweep += 2 * kPi;
-            print_message("app_msg", 180, arc.radius * 2 * kPi * sweep / (2 * kPi), entity_units(e));
+            if (sweep < 0) sweep += 2 * kPiShort;
+            print_message("app_msg", 180, arc.radius * 2 * kPiShort * sweep / (2 * kPiShort), entity_units(e));
         } else if (type == EntityType::POLYGON || type == EntityType::XHATCH) {
             NearestSegment ns{};
             if (!nearest_segment(ctx(), e, pick.x, pick.y, &ns) || !ns.list) continue;
@@ -300,11 +294,11 @@ void measarea(ValueNode* values, char) {
             if (type == EntityType::ARC) {
                 ArcParameters arc{};
                 if (!read_arc(e, &arc)) continue;
-                gross = net = kPi * arc.radius * arc.radius;
+                gross = net = kPiShort * arc.radius * arc.radius;
             } else if (type == EntityType::ELLIPSE) {
                 EllipseParameters el{};
                 if (!read_ellipse(e, &el)) continue;
-                gross = net = kPi * el.major * el.minor;
+                gross = net = kPiShort * el.major * el.minor;
             } else {
                 const std::vector<Point2> outer = read_list(e, 2, 1);
                 if (outer.empty()) abort_command(0);
@@ -335,8 +329,8 @@ void measarea(ValueNode* values, char) {
 
 void print_direction_and_reverse(double a) {
     // The reverse of a direction of exactly pi is 0, not 2 pi.
-    const double reverse = a >= kHalfTurn ? a - kHalfTurn : a + kHalfTurn;
-    print_message("app_msg", 140, a * kDegrees, reverse * kDegrees);
+    const double reverse = a >= kPi ? a - kPi : a + kPi;
+    print_message("app_msg", 140, a * kDegree, reverse * kDegree);
 }
 
 void measure_entity_angle() {
@@ -367,9 +361,9 @@ void measure_entity_angle() {
             const double a1 = std::atan2(seg[1].y - seg[0].y, seg[1].x - seg[0].x);
             const double a2 = std::atan2(seg[3].y - seg[2].y, seg[3].x - seg[2].x);
             double d = std::fabs(a1 - a2);
-            if (d > kHalfTurn) d = 2 * kHalfTurn - d;
-            print_message("app_msg", 141, d * kDegrees);
-            print_message("app_msg", 142, 180 - d * kDegrees);
+            if (d > kPi) d = 2 * kPi - d;
+            print_message("app_msg", 141, d * kDegree);
+            print_message("app_msg", 142, 180 - d * kDegree);
         }
     }
     abort_command(0);
@@ -388,14 +382,14 @@ void measure_point_angle() {
         const std::vector<Point2> p(r->points, r->points + r->count);
         free_idents(&r);
         if (p.size() == 1) {
-            print_message("app_msg", 139, dbAtan2(p[0].y, p[0].x) * kDegrees);
+            print_message("app_msg", 139, dbAtan2(p[0].y, p[0].x) * kDegree);
         } else if (p.size() == 2) {
             print_direction_and_reverse(dbAtan2(p[1].y - p[0].y, p[1].x - p[0].x));
         } else {
             double a = dbAtan2(p[1].y - p[0].y, p[1].x - p[0].x);
             double b = dbAtan2(p[2].y - p[0].y, p[2].x - p[0].x);
             if (a > b) std::swap(a, b);
-            double deg = (b - a) * kDegrees;
+            double deg = (b - a) * kDegree;
             if (deg > 180) deg = 360 - deg;
             print_message("app_msg", 141, deg);
             print_message("app_msg", 142, 360 - deg);

@@ -12,6 +12,7 @@
 #include "cmdproc/runner.h"
 #include "draw/circles.h"
 #include "edit/edit.h"
+#include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
@@ -20,8 +21,9 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
+using cmd::ctx;
+using cmd::kTurn;
+using cmd::kPi;
 
 // Option numbers.
 enum : int {
@@ -37,11 +39,9 @@ enum : int {
     FONT_SWITCH = 8,
 };
 
-DrawingContext* ctx() { return drawing_context; }
-
 double norm_angle(double a) {
-    a = std::fmod(a, kTwoPi);
-    if (a < 0) a += kTwoPi;
+    a = std::fmod(a, kTurn);
+    if (a < 0) a += kTurn;
     return a;
 }
 
@@ -53,29 +53,12 @@ double angle_apart(double a, double b) { return std::fabs(norm_angle(a) - norm_a
 double direction(Point2 from, Point2 to) { return dbAtan2(to.y - from.y, to.x - from.x); }
 
 bool read_arc(int e, Point2* centre, ArcParameters* arc) {
-    int length = 0;
-    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &length);
-    if (!data || length < static_cast<int>(sizeof(Point2))) return false;
-    std::memcpy(centre, data, sizeof *centre);
+    if (!read_first_point(ctx(), e, centre)) return false;
     return recordRead(dbGetSrec(ctx(), e, RecordType::ARC_PARAMETERS, 0, 1), arc);
 }
 
 bool write_arc(int e, const ArcParameters& arc) {
     return dbModifySrec(ctx(), e, RecordType::ARC_PARAMETERS, 0, 1, &arc, sizeof arc) != 0;
-}
-
-// The points of the coordinate list that holds a nearest segment.
-bool read_segment_list(int e, const NearestSegment& ns, std::vector<Point2>* pts) {
-    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, ns.record_sub, ns.record_index);
-    if (!r || !r->data) return false;
-    const int n = CoordinateList::count(r->length);
-    pts->clear();
-    for (int i = 0; i < n; ++i) {
-        Point2 p;
-        if (!CoordinateList::point(r->data, r->length, i, &p)) return false;
-        pts->push_back(p);
-    }
-    return !pts->empty();
 }
 
 bool write_segment_list(int e, const NearestSegment& ns, const std::vector<Point2>& pts) {
@@ -127,10 +110,7 @@ bool tangent_of(const FilletPick& pick, Point2 o, double r, Tangent* t) {
         const bool away = t->inner && r <= arc.radius;
         t->point = away ? Point2{o.x - ux, o.y - uy} : Point2{o.x + ux, o.y + uy};
     } else if (t->type == EntityType::CPOINT) {
-        int length = 0;
-        const unsigned char* data = dbGetSrecData(ctx(), pick.entity, RecordType::COORDINATE_LIST, 0, 1, &length);
-        if (!data || length < static_cast<int>(sizeof(Point2))) return false;
-        std::memcpy(&t->point, data, sizeof t->point);
+        if (!read_first_point(ctx(), pick.entity, &t->point)) return false;
     } else {
         return false;
     }
@@ -148,7 +128,7 @@ void trim_to_tangent(int e, const Tangent& t, bool first, double start, double e
     const double reference = norm_angle(first ? start - kPi / 2 : end + kPi / 2);
     if (t.type == EntityType::LINE) {
         std::vector<Point2> pts;
-        if (!read_segment_list(e, t.segment, &pts) || pts.size() < 2) return;
+        if (!read_coordinate_list(ctx(), e, t.segment.record_sub, t.segment.record_index, &pts) || pts.size() < 2) return;
         pts[moves_second_point(pts[0], pts[1], reference) ? 1 : 0] = t.point;
         edit_shown(e, [&] { write_segment_list(e, t.segment, pts); });
     } else if (t.type == EntityType::ARC) {
@@ -162,13 +142,13 @@ void trim_to_tangent(int e, const Tangent& t, bool first, double start, double e
             if (t.inner) arc.start_angle = end;
             else arc.end_angle = end + kPi;
         }
-        if (arc.start_angle >= kTwoPi) arc.start_angle -= kTwoPi;
-        if (arc.end_angle >= kTwoPi) arc.end_angle -= kTwoPi;
-        if (arc.end_angle < arc.start_angle) arc.end_angle += kTwoPi;
+        if (arc.start_angle >= kTurn) arc.start_angle -= kTurn;
+        if (arc.end_angle >= kTurn) arc.end_angle -= kTurn;
+        if (arc.end_angle < arc.start_angle) arc.end_angle += kTurn;
         edit_shown(e, [&] { write_arc(e, arc); });
     } else if (t.type == EntityType::STRING) {
         std::vector<Point2> pts;
-        if (!read_segment_list(e, t.segment, &pts)) return;
+        if (!read_coordinate_list(ctx(), e, t.segment.record_sub, t.segment.record_index, &pts)) return;
         const int k = t.segment.segment, last = static_cast<int>(pts.size()) - 1;
         if (k < 0 || k + 1 > last) return;
         if (k != 0 && k + 1 != last) return;   // only an end segment is trimmed
@@ -197,7 +177,7 @@ int compute_fillet(const FilletPick picks_in[2], double radius, Point2* centre, 
         if (!tangent_of(picks[i], o, radius, &t[i])) return 0;
     double s = t[0].angle, f = t[1].angle;
     bool trim[2] = {(trim_mode & TRIM_FIRST) != 0, (trim_mode & TRIM_SECOND) != 0};
-    if (!keep_order && (f < s ? f + kTwoPi : f) - s > kPi) {
+    if (!keep_order && (f < s ? f + kTurn : f) - s > kPi) {
         std::swap(picks[0], picks[1]);
         std::swap(t[0], t[1]);
         std::swap(s, f);
@@ -243,7 +223,7 @@ Point2 along(Point2 from, Point2 towards, double distance) {
 // when the kept end is the segment's second point, else the last point.
 void trim_chamfer(int e, const ChamferSide& s, Point2 cut) {
     std::vector<Point2> pts;
-    if (!read_segment_list(e, s.ns, &pts)) return;
+    if (!read_coordinate_list(ctx(), e, s.ns.record_sub, s.ns.record_index, &pts)) return;
     dbStackUndo(ctx(), e, 2);
     pts[s.kept_is_second ? 0 : pts.size() - 1] = cut;
     edit_shown(e, [&] { write_segment_list(e, s.ns, pts); });

@@ -12,6 +12,7 @@
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
 #include "edit/transform.h"
+#include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct_records.h"
 #include "geometry/geom2d.h"
@@ -21,6 +22,8 @@
 #include "platform/lumview/lumview.h"
 
 namespace {
+
+using cmd::ctx;
 
 // kelda_msg prompts.
 enum : int {
@@ -33,8 +36,6 @@ enum : int {
 constexpr int kBufferSize = 65536;
 constexpr int kMaxFence = 500;
 constexpr double kMinWindow = 0.001;
-
-DrawingContext* ctx() { return drawing_context; }
 
 // The types whose points a crossing region may drag.
 struct StretchTypes {

@@ -17,6 +17,7 @@
 #include "cmdproc/hooks.h"
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
+#include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
@@ -26,9 +27,10 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = 57.29577951;
+using cmd::ctx;
+using cmd::kTurn;
+using cmd::kPi;
+using cmd::kDegreeShort;
 
 // kelda_msg prompts.
 enum : int {
@@ -47,8 +49,6 @@ enum : int {
 constexpr int kMaxEntities = 5000;
 constexpr int kMaxTargets = 1000;
 
-DrawingContext* ctx() { return drawing_context; }
-
 EntityHeader* header(int e) { return e ? dbEntityHeader(ctx(), e) : nullptr; }
 
 int linked_of(int e) {
@@ -62,22 +62,14 @@ void set_linked(int e, int value) {
 }
 
 // The points of e's first coordinate list.
+// The points of e's first coordinate list (empty when it cannot be read).
 std::vector<Point2> read_points(int e) {
     std::vector<Point2> pts;
-    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
-    if (!r || !r->data) return pts;
-    const int n = CoordinateList::count(r->length);
-    for (int i = 0; i < n; ++i) {
-        Point2 p;
-        if (CoordinateList::point(r->data, r->length, i, &p)) pts.push_back(p);
-    }
+    read_coordinate_list(ctx(), e, 0, 1, &pts);
     return pts;
 }
 
-bool first_point(int e, Point2* out) {
-    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
-    return r && CoordinateList::point(r->data, r->length, 0, out);
-}
+bool first_point(int e, Point2* out) { return read_first_point(ctx(), e, out); }
 
 // Rewrites e's first coordinate list with pts (sub id kept).
 void write_points(int e, const std::vector<Point2>& pts) {
@@ -148,21 +140,34 @@ IdentsResult* pick_entities(int flags, const EntityTypeMask* mask = nullptr) {
     return r;
 }
 
-// Ends the command after unhighlighting the picked entities.
-[[noreturn]] void give_up(IdentsResult** ents, IdentsResult** locs) {
-    if (ents && *ents) {
-        unhighlight_entities((*ents)->ids, (*ents)->count);
-        free_idents(ents);
-    }
-    if (locs) free_idents(locs);
-    abort_command(0);
-}
-
 void release_sources(const IdentsResult* r, bool copy) {
     if (copy)
         unhighlight_entities(r->ids, r->count);
     else
         clear_highlight_flags(r->ids, r->count);
+}
+
+// The round that moveent, rotent, sclent, mirrent and traisop repeat: the
+// entities (a pick that must end with ':'), then the locations, which
+// `ask(ents, locs)` picks into `locs` and judges (false gives both picks up
+// and ends the command), then `apply(ents, locs)` once the picked entities
+// are released. Another round follows while the locations ended with ':'
+// (after a full redraw when `redraw_between`); the command then ends.
+template <class Ask, class Apply>
+[[noreturn]] void pick_and_transform(bool copy, Ask ask, Apply apply, bool redraw_between = false) {
+    for (;;) {
+        IdentsResult* ents = pick_entities(0x8010);
+        IdentsResult* locs = nullptr;
+        if (!ask(ents, locs)) give_up(&ents, &locs);
+        release_sources(ents, copy);
+        apply(ents, locs);
+        const char end = locs->end;
+        free_idents(&ents);
+        free_idents(&locs);
+        if (end != ':') break;
+        if (redraw_between && cmd_hooks().redraw_all) cmd_hooks().redraw_all();
+    }
+    abort_command(0);
 }
 
 }  // namespace
@@ -429,31 +434,28 @@ void moveent(ValueNode* values, char) {
     const bool preview = !drag || option_int(drag, 0) != 0;
     const int maximum = copy ? kMaxTargets : 2;
     const int prompt = copy ? PROMPT_COPY : PROMPT_MOVE;
-    for (;;) {
-        IdentsResult* ents = pick_entities(0x8010);
-        int flags = 0;
-        IdentsGhost ghost{0, 0};
-        if (preview) {
-            ghost.entity = make_ghost(ents);
-            flags = 0x80000 | (maximum > 2 ? 0x10000 : 0);
-        }
-        IdentsResult* locs =
-            identify_locations(-1, maximum, flags, prompt, ghost.entity ? &ghost : nullptr, nullptr);
-        if (ghost.entity) {
-            redraw_entity(ghost.entity, 0);
-            if (ents->count == 1) set_linked(ents->ids[0], 0);
-            dbDeleteEntity(ctx(), ghost.entity);
-        }
-        if (!locs || locs->count < 2) give_up(&ents, &locs);
-        release_sources(ents, copy);
-        move_transform(ents->ids, ents->count, locs->points[0], locs->points + 1, locs->count - 1, copy, 0, 0);
-        const char end = locs->end;
-        free_idents(&ents);
-        free_idents(&locs);
-        if (end != ':') break;
-        if (cmd_hooks().redraw_all) cmd_hooks().redraw_all();
-    }
-    abort_command(0);
+    pick_and_transform(
+        copy,
+        [&](IdentsResult* ents, IdentsResult*& locs) {
+            int flags = 0;
+            IdentsGhost ghost{0, 0};
+            if (preview) {
+                ghost.entity = make_ghost(ents);
+                flags = 0x80000 | (maximum > 2 ? 0x10000 : 0);
+            }
+            locs = identify_locations(-1, maximum, flags, prompt, ghost.entity ? &ghost : nullptr, nullptr);
+            if (ghost.entity) {
+                redraw_entity(ghost.entity, 0);
+                if (ents->count == 1) set_linked(ents->ids[0], 0);
+                dbDeleteEntity(ctx(), ghost.entity);
+            }
+            return locs && locs->count >= 2;
+        },
+        [&](IdentsResult* ents, IdentsResult* locs) {
+            move_transform(ents->ids, ents->count, locs->points[0], locs->points + 1, locs->count - 1, copy, 0,
+                           0);
+        },
+        true);
 }
 
 void rotent(ValueNode* values, char) {
@@ -466,42 +468,39 @@ void rotent(ValueNode* values, char) {
         double a = option_real(given, 0);
         if (a == 0) abort_command(0);
         if (a < 0) a += 360;
-        step = a / kDegree;
+        step = a / kDegreeShort;
         if (o.copy) {
             const ValueNode* n = find_option(5, values);
             repeats = n ? option_int(n, 0) : 1;
         }
     }
-    for (;;) {
-        IdentsResult* ents = pick_entities(0x8010);
-        const int maximum = given ? 1 : (o.copy ? kMaxTargets : 3);
-        const int prompt = given ? PROMPT_ROTATE_BASE : (o.copy ? PROMPT_ROTATE_MANY : PROMPT_ROTATE_THREE);
-        IdentsResult* locs = identify_locations(-1, maximum, 0x10, prompt, nullptr, nullptr);
-        if (!locs || locs->count < 1 || (!given && locs->count < 3)) give_up(&ents, &locs);
-        release_sources(ents, o.copy);
-        Transform t{};
-        t.flags = static_cast<uint16_t>(kTransformRotate | bit);
-        t.base_x = locs->points[0].x;
-        t.base_y = locs->points[0].y;
-        if (given) {
-            for (int i = 1; i <= repeats; ++i) {
-                t.angle = i * step;
-                if (!transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth)) break;
+    const int maximum = given ? 1 : (o.copy ? kMaxTargets : 3);
+    const int prompt = given ? PROMPT_ROTATE_BASE : (o.copy ? PROMPT_ROTATE_MANY : PROMPT_ROTATE_THREE);
+    pick_and_transform(
+        o.copy,
+        [&](IdentsResult*, IdentsResult*& locs) {
+            locs = identify_locations(-1, maximum, 0x10, prompt, nullptr, nullptr);
+            return locs && locs->count >= 1 && (given || locs->count >= 3);
+        },
+        [&](IdentsResult* ents, IdentsResult* locs) {
+            Transform t{};
+            t.flags = static_cast<uint16_t>(kTransformRotate | bit);
+            t.base_x = locs->points[0].x;
+            t.base_y = locs->points[0].y;
+            if (given) {
+                for (int i = 1; i <= repeats; ++i) {
+                    t.angle = i * step;
+                    if (!transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth)) break;
+                }
+            } else {
+                const Point2 b = locs->points[0];
+                const double ref = dbAtan2(locs->points[1].y - b.y, locs->points[1].x - b.x);
+                for (int i = 2; i < locs->count; ++i) {
+                    t.angle = dbAtan2(locs->points[i].y - b.y, locs->points[i].x - b.x) - ref;
+                    if (!transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth)) break;
+                }
             }
-        } else {
-            const Point2 b = locs->points[0];
-            const double ref = dbAtan2(locs->points[1].y - b.y, locs->points[1].x - b.x);
-            for (int i = 2; i < locs->count; ++i) {
-                t.angle = dbAtan2(locs->points[i].y - b.y, locs->points[i].x - b.x) - ref;
-                if (!transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth)) break;
-            }
-        }
-        const char end = locs->end;
-        free_idents(&ents);
-        free_idents(&locs);
-        if (end != ':') break;
-    }
-    abort_command(0);
+        });
 }
 
 void sclent(ValueNode* values, char) {
@@ -524,12 +523,15 @@ void sclent(ValueNode* values, char) {
         print_message("app_msg", 55);
         abort_command(0);
     }
-    for (;;) {
-        IdentsResult* ents = pick_entities(0x8010);
-        IdentsResult* locs = nullptr;
-        if (reference) {
+    pick_and_transform(
+        o.copy,
+        [&](IdentsResult*, IdentsResult*& locs) {
+            if (!reference) {
+                locs = identify_locations(-1, 1, 0x10, PROMPT_SCALE_BASE, nullptr, nullptr);
+                return locs && locs->count == 1;
+            }
             locs = identify_locations(-1, 3, 0, PROMPT_SCALE_REFERENCE, nullptr, nullptr);
-            if (!locs || locs->count != 3) give_up(&ents, &locs);
+            if (!locs || locs->count != 3) return false;
             const Point2 p0 = locs->points[0], p1 = locs->points[1], p2 = locs->points[2];
             sx = (p2.x - p0.x) / (p1.x - p0.x);
             sy = (p2.y - p0.y) / (p1.y - p0.y);
@@ -538,63 +540,53 @@ void sclent(ValueNode* values, char) {
             if (!std::isfinite(sx) || !std::isfinite(sy) || !(std::fabs(sx) >= 0.0001) ||
                 !(std::fabs(sy) >= 0.0001)) {
                 print_message("app_msg", 69);
-                give_up(&ents, &locs);
+                return false;
             }
-        } else {
-            locs = identify_locations(-1, 1, 0x10, PROMPT_SCALE_BASE, nullptr, nullptr);
-            if (!locs || locs->count != 1) give_up(&ents, &locs);
-        }
-        release_sources(ents, o.copy);
-        Transform t{};
-        t.flags = static_cast<uint16_t>(bits | kTransformScale);
-        if (sx < 0 && sy < 0) {
-            t.flags |= kTransformRotate;
-            t.angle = kPi;
-        } else if (sx < 0) {
-            t.flags |= kTransformRotate | kTransformReflect;
-            t.angle = kPi;
-        } else if (sy < 0) {
-            t.flags |= kTransformReflect;
-        }
-        t.sx = std::fabs(sx);
-        t.sy = std::fabs(sy);
-        t.base_x = locs->points[0].x;
-        t.base_y = locs->points[0].y;
-        transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth);
-        const char end = locs->end;
-        free_idents(&ents);
-        free_idents(&locs);
-        if (end != ':') break;
-    }
-    abort_command(0);
+            return true;
+        },
+        [&](IdentsResult* ents, IdentsResult* locs) {
+            Transform t{};
+            t.flags = static_cast<uint16_t>(bits | kTransformScale);
+            if (sx < 0 && sy < 0) {
+                t.flags |= kTransformRotate;
+                t.angle = kPi;
+            } else if (sx < 0) {
+                t.flags |= kTransformRotate | kTransformReflect;
+                t.angle = kPi;
+            } else if (sy < 0) {
+                t.flags |= kTransformReflect;
+            }
+            t.sx = std::fabs(sx);
+            t.sy = std::fabs(sy);
+            t.base_x = locs->points[0].x;
+            t.base_y = locs->points[0].y;
+            transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth);
+        });
 }
 
 void mirrent(ValueNode* values, char) {
     const Options o = copy_options(values);
     const uint16_t bit = find_option(10, values) ? 0x0040 : 0;
-    for (;;) {
-        IdentsResult* ents = pick_entities(0x8010);
-        IdentsResult* locs = identify_locations(-1, 2, 3, PROMPT_MIRROR_LINE, nullptr, nullptr);
-        if (!locs || locs->count != 2) give_up(&ents, &locs);
-        release_sources(ents, o.copy);
-        const Point2 a = locs->points[0], b = locs->points[1];
-        double turn = 2 * dbAtan2(b.y - a.y, b.x - a.x);
-        if (turn >= kTwoPi) turn -= kTwoPi;
-        Transform t{};
-        t.flags = static_cast<uint16_t>(bit | kTransformReflect);
-        if (turn != 0) {
-            t.flags |= kTransformRotate;
-            t.angle = turn;
-        }
-        t.base_x = a.x;
-        t.base_y = a.y;
-        transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth);
-        const char end = locs->end;
-        free_idents(&ents);
-        free_idents(&locs);
-        if (end != ':') break;
-    }
-    abort_command(0);
+    pick_and_transform(
+        o.copy,
+        [&](IdentsResult*, IdentsResult*& locs) {
+            locs = identify_locations(-1, 2, 3, PROMPT_MIRROR_LINE, nullptr, nullptr);
+            return locs && locs->count == 2;
+        },
+        [&](IdentsResult* ents, IdentsResult* locs) {
+            const Point2 a = locs->points[0], b = locs->points[1];
+            double turn = 2 * dbAtan2(b.y - a.y, b.x - a.x);
+            if (turn >= kTurn) turn -= kTurn;
+            Transform t{};
+            t.flags = static_cast<uint16_t>(bit | kTransformReflect);
+            if (turn != 0) {
+                t.flags |= kTransformRotate;
+                t.angle = turn;
+            }
+            t.base_x = a.x;
+            t.base_y = a.y;
+            transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth);
+        });
 }
 
 void traisop(ValueNode* values, char) {
@@ -602,23 +594,20 @@ void traisop(ValueNode* values, char) {
     if (!p) abort_command(0);
     const int plane = option_int(p, 0) + 1;
     const Options o = copy_options(values);
-    for (;;) {
-        IdentsResult* ents = pick_entities(0x8010);
-        IdentsResult* locs = identify_locations(-1, 1, 0x10, PROMPT_ISO_BASE, nullptr, "");
-        if (!locs || locs->count != 1) give_up(&ents, &locs);
-        release_sources(ents, o.copy);
-        Transform t{};
-        t.flags = kTransformIsometric;
-        t.plane = static_cast<uint16_t>(plane);
-        t.base_x = locs->points[0].x;
-        t.base_y = locs->points[0].y;
-        transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth);
-        const char end = locs->end;
-        free_idents(&ents);
-        free_idents(&locs);
-        if (end != ':') break;
-    }
-    abort_command(0);
+    pick_and_transform(
+        o.copy,
+        [&](IdentsResult*, IdentsResult*& locs) {
+            locs = identify_locations(-1, 1, 0x10, PROMPT_ISO_BASE, nullptr, "");
+            return locs && locs->count == 1;
+        },
+        [&](IdentsResult* ents, IdentsResult* locs) {
+            Transform t{};
+            t.flags = kTransformIsometric;
+            t.plane = static_cast<uint16_t>(plane);
+            t.base_x = locs->points[0].x;
+            t.base_y = locs->points[0].y;
+            transform_entities(ents->ids, ents->count, o.copy, &t, o.layer, o.depth);
+        });
 }
 
 void chgisop(ValueNode* values, char) {

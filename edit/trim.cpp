@@ -12,6 +12,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/runner.h"
+#include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
@@ -20,7 +21,9 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using cmd::ctx;
+using cmd::kTurn;
+
 constexpr double kTol = 0.0001;
 
 // Option numbers.
@@ -39,8 +42,6 @@ enum : int {
     PROMPT_TRIM_LINES = 119,
 };
 
-DrawingContext* ctx() { return drawing_context; }
-
 const EntityTypeMask& curves_mask() {
     static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE,
                                              EntityType::LINE, EntityType::SPLINE, EntityType::BSPLINE,
@@ -54,21 +55,6 @@ const EntityTypeMask& lines_mask() {
 
 bool is_spline_kind(int type) {
     return type == EntityType::SPLINE || type == EntityType::BSPLINE || type == EntityType::BEZIER;
-}
-
-// The first coordinate list: its points and sub id.
-bool read_list(int e, std::vector<Point2>& pts, int* sub) {
-    pts.clear();
-    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
-    if (!r || !r->data) return false;
-    const int n = CoordinateList::count(r->length);
-    for (int i = 0; i < n; ++i) {
-        Point2 p;
-        if (!CoordinateList::point(r->data, r->length, i, &p)) return false;
-        pts.push_back(p);
-    }
-    if (sub) *sub = r->sub;
-    return !pts.empty();
 }
 
 bool write_list(int e, const std::vector<Point2>& pts) {
@@ -98,7 +84,7 @@ CurveParameters curve_params(int e) {
 // The angle of a point on an arc or ellipse (the eccentric angle).
 double conic_angle(int e, int type, Point2 p, bool* ok) {
     std::vector<Point2> pts;
-    *ok = read_list(e, pts, nullptr);
+    *ok = read_coordinate_list(ctx(), e, 0, 1, &pts);
     if (!*ok) return 0;
     const double dx = p.x - pts[0].x, dy = p.y - pts[0].y;
     if (type == EntityType::ARC) return dbAtan2(dy, dx);
@@ -185,7 +171,7 @@ bool split_records(int e, int part, int type, Point2 point, double parameter, bo
     if (type == EntityType::STRING) {
         std::vector<Point2> pts;
         NearestSegment ns;
-        if (!read_list(e, pts, nullptr) || !nearest_segment(ctx(), e, point.x, point.y, &ns)) return false;
+        if (!read_coordinate_list(ctx(), e, 0, 1, &pts) || !nearest_segment(ctx(), e, point.x, point.y, &ns)) return false;
         const int k = ns.segment, n = static_cast<int>(pts.size()) - 1;
         if (k < 0 || k + 1 > n) return false;
         const Point2 s = pts[size_t(k)], f = pts[size_t(k + 1)];
@@ -217,17 +203,17 @@ bool split_records(int e, int part, int type, Point2 point, double parameter, bo
     if (type == EntityType::ARC || type == EntityType::ELLIPSE) {
         double start = 0, end = 0;
         if (!read_angles(e, type, &start, &end)) return false;
-        double a = parameter * kTwoPi;
-        if (a < start) a += kTwoPi;
+        double a = parameter * kTurn;
+        if (a < start) a += kTurn;
         if (!(a > start && a < end)) return false;
         double s1 = start, e1 = a, s2 = a, e2 = end;
-        if (s1 >= kTwoPi) { s1 -= kTwoPi; e1 -= kTwoPi; }
-        if (s2 >= kTwoPi) { s2 -= kTwoPi; e2 -= kTwoPi; }
+        if (s1 >= kTurn) { s1 -= kTurn; e1 -= kTurn; }
+        if (s2 >= kTurn) { s2 -= kTurn; e2 -= kTurn; }
         return write_angles(e, type, s1, e1) && write_angles(part, type, s2, e2);
     }
     if (type == EntityType::LINE) {
         std::vector<Point2> pts;
-        if (!read_list(e, pts, nullptr) || pts.size() < 2) return false;
+        if (!read_coordinate_list(ctx(), e, 0, 1, &pts) || pts.size() < 2) return false;
         if (!(parameter >= 0.0001 && parameter <= 0.9999)) return false;
         std::vector<Point2> first = {pts[0], point}, second = {point, pts[1]};
         return write_list(e, first) && write_list(part, second);
@@ -317,7 +303,7 @@ void trim_lines_to_length(double length) {
     free_idents(&r);
     for (const Pick& p : picks) {
         std::vector<Point2> pts;
-        if (dbEntityType(ctx(), p.entity) != EntityType::LINE || !read_list(p.entity, pts, nullptr) ||
+        if (dbEntityType(ctx(), p.entity) != EntityType::LINE || !read_coordinate_list(ctx(), p.entity, 0, 1, &pts) ||
             pts.size() < 2)
             continue;
         const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y;
@@ -350,7 +336,7 @@ void trim_entity_end(int e, Point2 pick, Point2 new_end, double parameter) {
     if (type == EntityType::STRING) {
         std::vector<Point2> pts;
         NearestSegment ns;
-        if (read_list(e, pts, nullptr) && nearest_segment(ctx(), e, new_end.x, new_end.y, &ns) &&
+        if (read_coordinate_list(ctx(), e, 0, 1, &pts) && nearest_segment(ctx(), e, new_end.x, new_end.y, &ns) &&
             ns.segment + 1 < static_cast<int>(pts.size())) {
             const size_t k = size_t(ns.segment);
             if (first_end) {
@@ -374,17 +360,17 @@ void trim_entity_end(int e, Point2 pick, Point2 new_end, double parameter) {
         if (ok && read_angles(e, type, &start, &end)) {
             if (first_end) {
                 start = a;
-                if (end >= kTwoPi) end -= kTwoPi;
+                if (end >= kTurn) end -= kTurn;
             } else {
                 end = a;
-                if (start >= kTwoPi) start -= kTwoPi;
+                if (start >= kTurn) start -= kTurn;
             }
-            if (end <= start) end += kTwoPi;
+            if (end <= start) end += kTurn;
             write_angles(e, type, start, end);
         }
     } else if (type == EntityType::LINE) {
         std::vector<Point2> pts;
-        if (read_list(e, pts, nullptr) && pts.size() >= 2) {
+        if (read_coordinate_list(ctx(), e, 0, 1, &pts) && pts.size() >= 2) {
             pts[first_end ? 0 : 1] = new_end;
             write_list(e, pts);
         }

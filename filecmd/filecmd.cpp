@@ -19,6 +19,7 @@
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
 #include "cmdproc/runner.h"
+#include "geometry/geom2d.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
@@ -49,21 +50,15 @@ GfxElement element_of(int entity) {
 
 // ---- values of the command line ----
 
-ValueNode* option(ValueNode* values, int id) {
-    for (ValueNode* v = values; v; v = v->next)
-        if (v->option_id == id) return v;
-    return nullptr;
-}
-
 const char* option_text(ValueNode* values, int id) {
-    ValueNode* v = option(values, id);
+    const ValueNode* v = find_option(id, values);
     if (!v || !v->values.texts || v->count < 1) return nullptr;
     const char* t = v->values.texts[0];
     return t && *t ? t : nullptr;
 }
 
 bool option_int(ValueNode* values, int id, int* out) {
-    ValueNode* v = option(values, id);
+    const ValueNode* v = find_option(id, values);
     if (!v) return false;
     if (v->type == int32_t(ModType::INT) && v->count > 1 && v->values.ints) *out = v->values.ints[0];
     else if (v->type == int32_t(ModType::REAL)) *out = static_cast<int>(v->real_value);
@@ -295,11 +290,8 @@ void apply_background_image() {
             bool is_min = dbHasAttr(drawing_context, e, "ImageMin") != nullptr;
             bool is_max = dbHasAttr(drawing_context, e, "ImageMax") != nullptr;
             if (!is_min && !is_max) continue;
-            int len = 0;
-            const unsigned char* data =
-                dbGetSrecData(drawing_context, e, RecordType::COORDINATE_LIST, 0, 1, &len);
             Point2 p;
-            if (!data || len < 0 || !recordRead(data, static_cast<size_t>(len), &p)) continue;
+            if (!read_first_point(drawing_context, e, &p)) continue;
             if (is_min) { mn[0] = p.x; mn[1] = p.y; have_min = true; }
             if (is_max) { mx[0] = p.x; mx[1] = p.y; have_max = true; }
         }
@@ -525,7 +517,7 @@ void newdraw(ValueNode*, char) {
 }
 
 void clsdraw(ValueNode* values, char) {
-    if (option(values, 3)) {
+    if (find_option(3, values)) {
         if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 21)) return;
     } else {
         const char* typed = option_text(values, 1);
@@ -620,7 +612,7 @@ void loadback(ValueNode* values, char) {
         dbAddSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, fit,
                   static_cast<int>(std::strlen(file) + 1), file);
         apply_background_image();
-    } else if (option(values, 3)) {
+    } else if (find_option(3, values)) {
         while (dbDeleteSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, 0, 1)) {
         }
         gfxSetBackgroundImage(disp(), nullptr, 0, 0, 0, 0, 0);
@@ -646,7 +638,7 @@ static void undo_shown() {
 
 void undolast(ValueNode* values, char) {
     int n = 0;
-    if (option(values, 1)) {
+    if (find_option(1, values)) {
         int steps = 0, changes = 0;
         const UndoStep* step = dbUndoRoot(&steps, &changes);
         if (!step) {
@@ -682,7 +674,7 @@ void undolast(ValueNode* values, char) {
         dbSetUndoSize(n);
         return;
     }
-    if (!option(values, 4) && is_interactive() && !gfxMessageConfirm("app_msg", 85)) return;
+    if (!find_option(4, values) && is_interactive() && !gfxMessageConfirm("app_msg", 85)) return;
     int r = dbUndoLast(drawing_context);
     if (r) print_message("app_msg", 87, r);
     else print_message("app_msg", 86);
@@ -716,7 +708,7 @@ void recout(ValueNode* values, char) {
         cmd_hooks().console_log_write = log_write;
         cmd_hooks().console_log_back = log_back;
         print_message("app_msg", 9);
-    } else if (option(values, 2)) {
+    } else if (find_option(2, values)) {
         if (!g_console_log) {
             print_message("app_msg", 11);
             return;
@@ -741,7 +733,7 @@ void reccom(ValueNode* values, char) {
         }
         set_command_recording(f);
         print_message("app_msg", 1);
-    } else if (option(values, 2)) {
+    } else if (find_option(2, values)) {
         FILE* f = command_recording();
         if (!f) {
             print_message("app_msg", 4);
@@ -754,7 +746,7 @@ void reccom(ValueNode* values, char) {
 }
 
 void repcom(ValueNode* values, char) {
-    if (option(values, 2)) {
+    if (find_option(2, values)) {
         gfxMessageBox("app_msg", 205);
         return;
     }
@@ -765,7 +757,7 @@ void repcom(ValueNode* values, char) {
     }
     const char* file = option_text(values, 1);
     if (!file) abort_command(1);
-    if (option(values, 3)) set_interactive(0);
+    if (find_option(3, values)) set_interactive(0);
     if (!require_file(file)) {
         // No replay starts, so nothing would switch echo and the
         // interactive flag back on: leave them on.
@@ -774,7 +766,7 @@ void repcom(ValueNode* values, char) {
         return;
     }
     replay_command_file(file);
-    if (!option(values, 10)) set_echo(0);
+    if (!find_option(10, values)) set_echo(0);
 }
 
 // ---------------------------------------------------------------- regen, exit

@@ -11,12 +11,6 @@
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
 
-const ValueNode* find_option(int option, const ValueNode* list) {
-    for (const ValueNode* v = list; v; v = v->next)
-        if (v->option_id == option) return v;
-    return nullptr;
-}
-
 int option_int(const ValueNode* node, int i) {
     if (!node || i < 0) return 0;
     if (i == 0) return node->int_value;

@@ -11,9 +11,7 @@
 
 struct GfxSoftFont;
 
-// The first node of the value list with that option number, or null when the
-// modifier was not given.
-const ValueNode* find_option(int option, const ValueNode* list);
+// find_option (the node of an option number) is declared in cmdproc/runner.h.
 
 // Value i of a node (ints, reals or texts; the first value also stands in
 // the node itself). Out-of-range indexes give 0, 0.0 or null.

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "cmdproc/context.h"
+#include "geometry/cmdhelp.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
 
 namespace {
 
-DrawingContext* ctx() { return drawing_context; }
+using cmd::ctx;
 
 // Adds one record; false when the library refuses it.
 bool add(int e, int type, int sub, size_t length, const void* data) {

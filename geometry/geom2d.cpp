@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/angles.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ int circle_through_three_points(Point2 p1, Point2 p2, Point2 p3, Point2* centre,
   const double ux = (by * a2 - ay * b2) / (2.0 * cr);
   const double uy = (ax * b2 - bx * a2) / (2.0 * cr);
   const Point2 c = pt(p1.x + ux, p1.y + uy);
-  const double twopi = 2.0 * M_PI;
+  const double twopi = angles::kTurn;
   double s = dbAtan2(p1.y - c.y, p1.x - c.x);
   double e = dbAtan2(p3.y - c.y, p3.x - c.x);
   double m = dbAtan2(p2.y - c.y, p2.x - c.x);
@@ -519,6 +520,35 @@ bool fill_result(Srec* list, int sub, int index, int segment, NearestSegment* ou
 }
 
 }  // namespace
+
+bool read_coordinate_list(DrawingContext* d, int e, int sub, int n, std::vector<Point2>* out, int* found_sub) {
+  out->clear();
+  const Srec* r = d ? dbGetSrec(d, e, RecordType::COORDINATE_LIST, sub, n) : nullptr;
+  if (r == nullptr || r->data == nullptr) return false;
+  const int count = CoordinateList::count(r->length);
+  out->reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Point2 p;
+    if (!CoordinateList::point(r->data, r->length, i, &p) || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+      out->clear();
+      return false;
+    }
+    out->push_back(p);
+  }
+  if (out->empty()) return false;
+  if (found_sub) *found_sub = r->sub;
+  return true;
+}
+
+bool read_first_point(DrawingContext* d, int e, Point2* out) {
+  const Srec* r = d ? dbGetSrec(d, e, RecordType::COORDINATE_LIST, 0, 1) : nullptr;
+  Point2 p;
+  if (r == nullptr || !CoordinateList::point(r->data, r->length, 0, &p) || !std::isfinite(p.x) ||
+      !std::isfinite(p.y))
+    return false;
+  *out = p;
+  return true;
+}
 
 int nearest_segment(DrawingContext* d, int e, double x, double y, NearestSegment* out) {
   if (d == nullptr || out == nullptr) return 0;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/lumdb/records.h"
 
@@ -109,6 +110,22 @@ bool point_in_polygon(const Point2* pts, int count, Point2 p);
 
 // True when the two segments cross, ends included.
 bool segments_cross(const Point2 s1[2], const Point2 s2[2]);
+
+// ------------------------------------------------------------ stored lists
+
+// The one reader of an entity's coordinate list: record (sub, n) of type
+// COORDINATE_LIST (sub 0 with n 1 is the first list whatever its sub id).
+// True with every point of the list in *out when the record exists, holds
+// at least one whole point and every point is finite; *found_sub, when
+// given, then holds the record's sub id (the isometric plane of an arc, an
+// ellipse or a text). False with *out emptied otherwise: a missing, empty
+// or damaged list is never half read.
+bool read_coordinate_list(DrawingContext* d, int e, int sub, int n, std::vector<Point2>* out,
+                          int* found_sub = nullptr);
+
+// The first point of the first coordinate list; false when there is none or
+// it is not finite.
+bool read_first_point(DrawingContext* d, int e, Point2* out);
 
 // ------------------------------------------------------------ nearest segment
 

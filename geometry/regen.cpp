@@ -8,30 +8,17 @@
 #include <utility>
 
 #include "geometry/construct.h"
+#include "platform/lumsys/angles.h"
 #include "platform/lumsys/curves/curves.h"
 
 namespace {
+
+using angles::kTurn;
 
 GfxDisplay display_of(DrawingContext* d) { return d ? static_cast<GfxDisplay>(d->display) : nullptr; }
 
 GfxElement handle_of(const EntityHeader* h) {
     return h ? static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)) : 0;
-}
-
-// The points of one coordinate-list record.
-bool read_points(DrawingContext* d, int e, int sub, int n, std::vector<Point2>& out) {
-    out.clear();
-    Srec* r = dbGetSrec(d, e, RecordType::COORDINATE_LIST, sub, n);
-    if (!r || !r->data) return false;
-    int count = CoordinateList::count(r->length);
-    out.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        Point2 p;
-        if (!CoordinateList::point(r->data, r->length, i, &p)) return false;
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-        out.push_back(p);
-    }
-    return count > 0;
 }
 
 // The sub id of the first coordinate list (the isometric plane of an arc,
@@ -68,9 +55,9 @@ void into_plane(int plane, GfxPoint origin, std::vector<GfxPoint>& pts) {
 bool read_loops(DrawingContext* d, int e, std::vector<std::vector<Point2>>& loops) {
     loops.clear();
     std::vector<Point2> pts;
-    if (!read_points(d, e, kCoordOuterBoundary, 1, pts)) return false;
+    if (!read_coordinate_list(d, e, kCoordOuterBoundary, 1, &pts)) return false;
     loops.push_back(pts);
-    for (int n = 1; read_points(d, e, kCoordHole, n, pts); ++n) loops.push_back(pts);
+    for (int n = 1; read_coordinate_list(d, e, kCoordHole, n, &pts); ++n) loops.push_back(pts);
     return true;
 }
 
@@ -78,8 +65,6 @@ bool read_loops(DrawingContext* d, int e, std::vector<std::vector<Point2>>& loop
 // Hidden pieces
 
 using Span = std::pair<double, double>;
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // The gaps of e's HideList record, each with its start not above its end.
 // False when e has none, or the record is damaged (a length that is not a
@@ -158,8 +143,8 @@ void add_polyline_spans(const std::vector<Point2>& pts, const std::vector<HideGa
 // above 0, at most one turn.
 double sweep_of(double start, double end) {
     double sweep = end - start;
-    if (!(sweep > 0)) sweep += kTwoPi * std::ceil((-sweep + 1e-12) / kTwoPi);
-    if (sweep > kTwoPi) sweep = std::fmod(sweep, kTwoPi) == 0 ? kTwoPi : std::fmod(sweep, kTwoPi);
+    if (!(sweep > 0)) sweep += kTurn * std::ceil((-sweep + 1e-12) / kTurn);
+    if (sweep > kTurn) sweep = std::fmod(sweep, kTurn) == 0 ? kTurn : std::fmod(sweep, kTurn);
     return sweep;
 }
 
@@ -167,13 +152,13 @@ double sweep_of(double start, double end) {
 // its gaps leave (all of it without gaps).
 std::vector<Span> visible_angles(double start, double end, const std::vector<HideGap>* gaps) {
     if (!gaps) return {{start, end}};
-    const double lo = start / kTwoPi, hi = lo + sweep_of(start, end) / kTwoPi;
+    const double lo = start / kTurn, hi = lo + sweep_of(start, end) / kTurn;
     const std::vector<Span> spans = visible_spans(lo, hi, *gaps, true);
     // Nothing hidden: the stored angles as they stand (a whole turn rebuilt
     // from turns could round past one turn and draw almost nothing).
     if (spans.size() == 1 && spans[0].first == lo && spans[0].second == hi) return {{start, end}};
     std::vector<Span> out;
-    for (const Span& s : spans) out.push_back({s.first * kTwoPi, s.second * kTwoPi});
+    for (const Span& s : spans) out.push_back({s.first * kTurn, s.second * kTurn});
     return out;
 }
 
@@ -182,7 +167,7 @@ std::vector<Span> visible_angles(double start, double end, const std::vector<Hid
 
 bool build_string(DrawingContext* d, int e, bool line, GfxElementData& data) {
     std::vector<Point2> pts;
-    if (!read_points(d, e, 0, 1, pts)) return false;
+    if (!read_coordinate_list(d, e, 0, 1, &pts)) return false;
     if (line) {
         if (pts.size() < 2) return false;
         pts.resize(2);
@@ -199,7 +184,7 @@ bool build_string(DrawingContext* d, int e, bool line, GfxElementData& data) {
 
 bool build_point(DrawingContext* d, int e, GfxElementData& data) {
     std::vector<Point2> pts;
-    if (!read_points(d, e, 0, 1, pts)) return false;
+    if (!read_coordinate_list(d, e, 0, 1, &pts)) return false;
     data.add_marker(pts[0].x, pts[0].y, 1);
     return true;
 }
@@ -207,7 +192,7 @@ bool build_point(DrawingContext* d, int e, GfxElementData& data) {
 bool build_arc(DrawingContext* d, int e, GfxElementData& data) {
     std::vector<Point2> pts;
     ArcParameters a;
-    if (!read_points(d, e, 0, 1, pts) || !read_record(d, e, RecordType::ARC_PARAMETERS, 0, &a)) return false;
+    if (!read_coordinate_list(d, e, 0, 1, &pts) || !read_record(d, e, RecordType::ARC_PARAMETERS, 0, &a)) return false;
     if (!(a.radius > 0) || !std::isfinite(a.radius) || !std::isfinite(a.start_angle) ||
         !std::isfinite(a.end_angle))
         return false;
@@ -227,7 +212,7 @@ bool build_arc(DrawingContext* d, int e, GfxElementData& data) {
 bool build_ellipse(DrawingContext* d, int e, GfxElementData& data) {
     std::vector<Point2> pts;
     EllipseParameters p;
-    if (!read_points(d, e, 0, 1, pts) || !read_record(d, e, RecordType::ELLIPSE_PARAMETERS, 0, &p)) return false;
+    if (!read_coordinate_list(d, e, 0, 1, &pts) || !read_record(d, e, RecordType::ELLIPSE_PARAMETERS, 0, &p)) return false;
     if (!(p.major > 0) || !(p.minor > 0) || !std::isfinite(p.major) || !std::isfinite(p.minor) ||
         !std::isfinite(p.inclination) || !std::isfinite(p.start_angle) || !std::isfinite(p.end_angle))
         return false;
@@ -247,7 +232,7 @@ bool build_ellipse(DrawingContext* d, int e, GfxElementData& data) {
 
 bool build_curve(DrawingContext* d, int e, int type, GfxElementData& data) {
     std::vector<Point2> pts;
-    if (!read_points(d, e, 0, 1, pts)) return false;
+    if (!read_coordinate_list(d, e, 0, 1, &pts)) return false;
     bool closed = first_list_sub(d, e) == kCoordClosedCurve;
     if (closed && pts.size() > 1 && (pts.front().x != pts.back().x || pts.front().y != pts.back().y))
         pts.push_back(pts.front());
@@ -421,7 +406,7 @@ void place(std::vector<GfxPoint>& pts, double x, double y, double angle, int pla
 bool build_text(DrawingContext* d, int e, GfxElementData& data) {
     std::vector<Point2> pts;
     TextParameters t;
-    if (!read_points(d, e, 0, 1, pts) || !read_record(d, e, RecordType::TEXT_PARAMETERS, 0, &t)) return false;
+    if (!read_coordinate_list(d, e, 0, 1, &pts) || !read_record(d, e, RecordType::TEXT_PARAMETERS, 0, &t)) return false;
     Srec* s = dbGetSrec(d, e, RecordType::TEXT_STRING, 0, 1);
     std::string text;
     if (s && s->data && s->length > 0) {

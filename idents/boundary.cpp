@@ -14,13 +14,15 @@
 #include "idents/idents_internal.h"
 #include "idents/snaps.h"
 #include "idents/snaps_internal.h"
+#include "platform/lumsys/angles.h"
 
 using namespace idents_detail;
 using namespace snaps_detail;
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using angles::kTurn;
+
 constexpr double kCoincide = 0.0001;
 constexpr double kParamTol = 0.0005;
 constexpr int kMaxSteps = 1000;
@@ -125,8 +127,8 @@ int walk_direction(int e, Point2 p1, Point2 p0, double* t, double* angle) {
     const double r = dbAtan2(dy, dx);
     ab -= r;
     af -= r;
-    if (ab > 0) ab -= kTwoPi;
-    if (af > 0) af -= kTwoPi;
+    if (ab > 0) ab -= kTurn;
+    if (af > 0) af -= kTurn;
     if (both) {
         if (ab <= af) {
             *angle = -af;
@@ -149,7 +151,7 @@ bool pieces_of(int e, std::vector<Piece>& out) {
     out.clear();
     if (entity_family(e) == FAMILY_POLYLINE) {
         std::vector<Point2> pts;
-        if (!first_points(e, pts, nullptr) || pts.size() < 2) return false;
+        if (!read_coordinate_list(ctx(), e, 0, 1, &pts, nullptr) || pts.size() < 2) return false;
         out.resize(pts.size() - 1);
         for (size_t i = 0; i + 1 < pts.size(); ++i) {
             const Point2 seg[2] = {shown(e, pts[i]), shown(e, pts[i + 1])};
@@ -278,17 +280,17 @@ bool append_entity_path(std::vector<Point2>& pts, int e, double from, double to,
         }
         const double lo = std::min(from, to), hi = std::max(from, to);
         std::vector<Point2> centre;
-        if (!first_points(e, centre, nullptr)) return false;
+        if (!read_coordinate_list(ctx(), e, 0, 1, &centre, nullptr)) return false;
         std::vector<GfxPoint> g;
         int n = 0;
         if (dbEntityType(ctx(), e) == EntityType::ARC) {
             ArcParameters a;
             if (!recordRead(dbGetSrec(ctx(), e, RecordType::ARC_PARAMETERS, 0, 1), &a)) return false;
-            n = gfxGenerateArcVectors(a.radius, lo * kTwoPi, hi * kTwoPi, centre[0].x, centre[0].y, 0.0, g);
+            n = gfxGenerateArcVectors(a.radius, lo * kTurn, hi * kTurn, centre[0].x, centre[0].y, 0.0, g);
         } else {
             EllipseParameters p;
             if (!recordRead(dbGetSrec(ctx(), e, RecordType::ELLIPSE_PARAMETERS, 0, 1), &p)) return false;
-            n = gfxGenerateEllipseVectors(p.major, p.minor, p.inclination, lo * kTwoPi, hi * kTwoPi, centre[0].x,
+            n = gfxGenerateEllipseVectors(p.major, p.minor, p.inclination, lo * kTurn, hi * kTurn, centre[0].x,
                                           centre[0].y, 0.0, g);
         }
         if (n <= 0) return false;

@@ -128,6 +128,13 @@ void mark_entities(const int16_t* ids, int n);
 void unhighlight_entities(const int16_t* ids, int n);
 void clear_highlight_flags(const int16_t* ids, int n);
 int is_highlighted(int entity);
+
+// Ends the command in hand (end code 0, nothing said) after a pick that
+// will not do: the entities given are unhighlighted first. The second form
+// also unhighlights and frees an entity pick's result and frees a location
+// pick's result (either may be null).
+[[noreturn]] void give_up(const int16_t* ids = nullptr, int n = 0);
+[[noreturn]] void give_up(IdentsResult** entities, IdentsResult** locations);
 int clear_all_highlights();
 void clear_all_status();
 // Flags 1 inside, 2 crossing, 4 outside, 8 square around corner 1 whose

@@ -9,6 +9,7 @@
 #include "cmdproc/input.h"
 #include "idents/idents_internal.h"
 #include "idents/snaps.h"
+#include "platform/lumsys/angles.h"
 
 using namespace idents_detail;
 
@@ -116,7 +117,7 @@ struct LocationRun {
         GfxDisplay d = display();
         if (flags & 0x400) {
             turn = (turn + 1) % 8;
-            gfxDynamicsModify(d, 1.5707963267948966, 1.0, 0);
+            gfxDynamicsModify(d, angles::kHalfPi, 1.0, 0);
             if (turn == 4 || turn == 0) gfxDynamicsModify(d, 0, 1.0, 1);
         } else {
             gfxDynamicsModify(d, ghost ? ghost->angle : 0, 1.0, 2);

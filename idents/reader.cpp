@@ -11,6 +11,7 @@
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
 #include "idents/idents_internal.h"
+#include "platform/lumsys/angles.h"
 #include "platform/lumsys/lumsys.h"
 
 using namespace idents_detail;
@@ -275,7 +276,7 @@ void grid_snap(const ViewportGrid& g, double* x, double* y) {
     if (g.flags & (kGridIsometric | kGridTwoAngle)) {
         const double s = (g.flags & kGridIsometric) ? p1 : p2;
         const double a1 = g.angle1, a2 = g.angle2;
-        const double b = M_PI / 2 - (a1 + a2);
+        const double b = angles::kPi / 2 - (a1 + a2);
         const double h = s * std::cos(b);
         if (!usable_pitch(p1) || !usable_pitch(s) || !std::isfinite(h) || std::fabs(h) < 1e-12 * s) return;
         const double dx = *x - ox, dy = *y - oy;
@@ -291,7 +292,7 @@ void grid_snap(const ViewportGrid& g, double* x, double* y) {
     if (g.flags & kGridPolar) {
         if (!usable_pitch(p1) || !usable_pitch(p2)) return;
         double angle = std::atan2(*y - oy, *x - ox);
-        if (angle < 0) angle += 6.283185307179586;
+        if (angle < 0) angle += angles::kTurn;
         const double r = std::hypot(*x - ox, *y - oy);
         const double d = std::fmod(angle, p1);
         const double a = d <= p1 / 2 ? angle - d : angle + (p1 - d);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cmdproc/runner.h"
 #include "idents/idents_internal.h"
 
 using namespace idents_detail;
@@ -55,6 +56,20 @@ void unhighlight_entities(const int16_t* ids, int n) {
         if (was & 0x40) status_bits(ids[i], 0, 5);
         if (was & 0x20) redraw(ids[i], 1);
     }
+}
+
+void give_up(const int16_t* ids, int n) {
+    if (ids && n > 0) unhighlight_entities(ids, n);
+    abort_command(0);
+}
+
+void give_up(IdentsResult** entities, IdentsResult** locations) {
+    if (entities && *entities) {
+        unhighlight_entities((*entities)->ids, (*entities)->count);
+        free_idents(entities);
+    }
+    if (locations) free_idents(locations);
+    abort_command(0);
 }
 
 void clear_highlight_flags(const int16_t* ids, int n) {

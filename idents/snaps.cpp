@@ -14,14 +14,12 @@
 #include "geometry/geom2d.h"
 #include "idents/idents_internal.h"
 #include "idents/snaps_internal.h"
+#include "platform/lumsys/angles.h"
 
 using namespace idents_detail;
+using angles::kTurn;
 
 namespace snaps_detail {
-
-constexpr double kTwoPi = 6.283185307179586;
-
-DrawingContext* ctx() { return drawing_context; }
 
 int family_of(int type) {
     switch (type) {
@@ -42,22 +40,6 @@ int family_of(int type) {
 
 int entity_family(int e) { return ctx() ? family_of(dbEntityType(ctx(), e)) : FAMILY_NONE; }
 
-bool first_points(int e, std::vector<Point2>& out, int* sub) {
-    out.clear();
-    if (!ctx()) return false;
-    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
-    if (!r || !r->data) return false;
-    const int n = CoordinateList::count(r->length);
-    for (int i = 0; i < n; ++i) {
-        Point2 p;
-        if (!CoordinateList::point(r->data, r->length, i, &p)) return false;
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-        out.push_back(p);
-    }
-    if (sub) *sub = r->sub;
-    return !out.empty();
-}
-
 Point2 shown(int e, Point2 p) {
     Point2 out = p;
     if (ctx()) dbTransformPoint(ctx(), e, &p, &out);
@@ -77,15 +59,15 @@ bool curve_range(int e, double* t0, double* t1) {
     if (type == EntityType::ARC) {
         ArcParameters a;
         if (!recordRead(dbGetSrec(ctx(), e, RecordType::ARC_PARAMETERS, 0, 1), &a)) return false;
-        *t0 = a.start_angle / kTwoPi;
-        *t1 = a.end_angle / kTwoPi;
+        *t0 = a.start_angle / kTurn;
+        *t1 = a.end_angle / kTurn;
         return std::isfinite(*t0) && std::isfinite(*t1);
     }
     if (type == EntityType::ELLIPSE) {
         EllipseParameters p;
         if (!recordRead(dbGetSrec(ctx(), e, RecordType::ELLIPSE_PARAMETERS, 0, 1), &p)) return false;
-        *t0 = p.start_angle / kTwoPi;
-        *t1 = p.end_angle / kTwoPi;
+        *t0 = p.start_angle / kTurn;
+        *t1 = p.end_angle / kTurn;
         return std::isfinite(*t0) && std::isfinite(*t1);
     }
     CurveParameters cp{0.0, 1.0};
@@ -102,8 +84,8 @@ double unwrap(double p, double s, double e) {
 }
 
 double normalize_neg(double a) {
-    while (a > 0) a -= kTwoPi;
-    while (a <= -kTwoPi) a += kTwoPi;
+    while (a > 0) a -= kTurn;
+    while (a <= -kTurn) a += kTurn;
     return a;
 }
 
@@ -137,7 +119,7 @@ int entity_to_curve(DrawingContext* d, int e, Point2 pick, CurveObject* c, doubl
         }
         case FAMILY_CONIC: {
             std::vector<Point2> pts;
-            if (!first_points(e, pts, nullptr) || !curve_range(e, &s, &f)) return 0;
+            if (!read_coordinate_list(ctx(), e, 0, 1, &pts, nullptr) || !curve_range(e, &s, &f)) return 0;
             const double centre[3] = {pts[0].x, pts[0].y, 0.0};
             if (type == EntityType::ARC) {
                 ArcParameters a;
@@ -156,7 +138,7 @@ int entity_to_curve(DrawingContext* d, int e, Point2 pick, CurveObject* c, doubl
         case FAMILY_SPLINE: {
             std::vector<Point2> pts;
             int sub = 0;
-            if (!first_points(e, pts, &sub) || !curve_range(e, &s, &f)) return 0;
+            if (!read_coordinate_list(ctx(), e, 0, 1, &pts, &sub) || !curve_range(e, &s, &f)) return 0;
             if (sub == kCoordClosedCurve && pts.size() > 1 && !same_point(pts.front(), pts.back(), 0.0))
                 pts.push_back(pts.front());
             double* v = expand_vlist(pts.data(), static_cast<int>(pts.size()));
@@ -252,7 +234,7 @@ int symbol_run(int count, const double* points, const double* matrix, const doub
 
 int polyline_snap(int e, int kind, Point2 ref, Point2 out[2], double* param) {
     std::vector<Point2> pts;
-    if (!first_points(e, pts, nullptr)) return 0;
+    if (!read_coordinate_list(ctx(), e, 0, 1, &pts, nullptr)) return 0;
     const int last = static_cast<int>(pts.size()) - 1;
     double par = 0;
     int result = 1;
@@ -387,7 +369,7 @@ int curve_snap(int e, int kind, Point2 ref, Point2 out[2], double* param) {
         case SNAP_ORIGIN:
             if (conic) {
                 std::vector<Point2> pts;
-                if (!first_points(e, pts, nullptr)) {
+                if (!read_coordinate_list(ctx(), e, 0, 1, &pts, nullptr)) {
                     curve(4, &c, 0, nullptr);
                     return 0;
                 }
@@ -431,7 +413,7 @@ int curve_snap(int e, int kind, Point2 ref, Point2 out[2], double* param) {
 
 int point_snap(int e, int kind, Point2 ref, Point2 out[2], double* param) {
     std::vector<Point2> pts;
-    if (!first_points(e, pts, nullptr)) return 0;
+    if (!read_coordinate_list(ctx(), e, 0, 1, &pts, nullptr)) return 0;
     out[0] = shown(e, pts[0]);
     if (pts.size() >= 2) out[1] = shown(e, pts[1]);
     else out[1] = out[0];
@@ -521,7 +503,7 @@ int entity_points(int e, Point2 reference, int maximum, int viewport, Point2** o
     if (fam == FAMILY_POLYLINE) {
         NearestSegment ns;
         std::vector<Point2> list;
-        if (!nearest_segment(ctx(), e, reference.x, reference.y, &ns) || !first_points(e, list, nullptr)) return 0;
+        if (!nearest_segment(ctx(), e, reference.x, reference.y, &ns) || !read_coordinate_list(ctx(), e, 0, 1, &list, nullptr)) return 0;
         for (auto& p : list) p = shown(e, p);
         const bool backwards = dist2(list.back(), reference) <= dist2(list.front(), reference);
         if (backwards) std::reverse(list.begin(), list.end());

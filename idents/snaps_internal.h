@@ -3,17 +3,16 @@
 
 #include <vector>
 
+#include "geometry/cmdhelp.h"
 #include "platform/lumdb/lumdb.h"
 
 namespace snaps_detail {
 
 enum : int { FAMILY_NONE = 0, FAMILY_POLYLINE, FAMILY_CONIC, FAMILY_SPLINE, FAMILY_POINT };
 
-DrawingContext* ctx();
+using cmd::ctx;
 int family_of(int type);
 int entity_family(int e);
-// The first coordinate list as stored (and its sub id); false without one.
-bool first_points(int e, std::vector<Point2>& out, int* sub);
 // A stored point as displayed.
 Point2 shown(int e, Point2 p);
 double dist2(Point2 a, Point2 b);

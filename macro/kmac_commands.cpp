@@ -18,16 +18,9 @@ namespace {
 
 constexpr int line_buffer_size = 4096;
 
-const ValueNode* option(const ValueNode* values, int id)
-{
-    for (const ValueNode* v = values; v; v = v->next)
-        if (v->option_id == id) return v;
-    return nullptr;
-}
-
 const char* option_text(const ValueNode* values, int id)
 {
-    const ValueNode* v = option(values, id);
+    const ValueNode* v = find_option(id, values);
     if (!v || !v->values.texts) return nullptr;
     const char* text = v->values.texts[0];
     return text && *text ? text : nullptr;
@@ -94,8 +87,8 @@ void runkmac(ValueNode* values, char)
     const char* path = option_text(values, 1);
     if (!path) return;
     const std::string file = path;
-    const int echo = option(values, 2) != nullptr;
-    const bool quiet = option(values, 3) != nullptr;
+    const int echo = find_option(2, values) != nullptr;
+    const bool quiet = find_option(3, values) != nullptr;
     const int was_interactive = is_interactive();
     if (quiet) set_interactive(0);
 

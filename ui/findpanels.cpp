@@ -13,6 +13,7 @@
 #include "cmdproc/context.h"
 #include "cmdproc/runner.h"
 #include "geometry/cmdshared.h"
+#include "geometry/geom2d.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin.h"
@@ -59,13 +60,7 @@ void list_chosen(GfxWidget list, void*) {
     find_symbol_instance(name.c_str());
 }
 
-bool first_point(int entity, Point2* out) {
-    int len = 0;
-    unsigned char* data = dbGetSrecData(drawing_context, entity, RecordType::COORDINATE_LIST, 0, 1, &len);
-    if (!data || len < static_cast<int>(sizeof(Point2))) return false;
-    std::memcpy(out, data, sizeof *out);
-    return true;
-}
+bool first_point(int entity, Point2* out) { return read_first_point(drawing_context, entity, out); }
 
 void open_list_panel(const char* pattern) {
     if (list_panel || !drawing_context) return;

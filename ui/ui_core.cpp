@@ -1,3 +1,4 @@
+#include "platform/lumsys/angles.h"
 #include "ui/ui_core.h"
 
 #include <cctype>
@@ -143,7 +144,8 @@ Gesture classify_gesture(int dx, int dy) {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using angles::kPi;
+
 // Bounds on the lines and rays of one grid, so that a damaged record (an
 // angular step of almost nothing) cannot stall the display.
 constexpr long kMaxLines = 100000;

@@ -5,10 +5,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/lumdb/internal.h"
+#include "platform/lumsys/angles.h"
+#include "platform/lumsys/lumsys.h"
 
 namespace lumdb {
 
@@ -164,21 +165,7 @@ int dbRegenMode() { return g_regen_mode; }
 void dbSetFontData(int flag) { g_font_data = flag; }
 int dbFontData() { return g_font_data; }
 
-const char* get_kddata() {
-    static std::string found;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (const char* env = std::getenv("QUARN_DATA"); env && *env) {
-        if (fs::is_directory(env, ec)) return (found = env).c_str();
-    }
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return nullptr;
-    fs::path dir = exe.parent_path();
-    for (const fs::path& p : {dir / "data", dir.parent_path() / "data"}) {
-        if (fs::is_directory(p, ec)) return (found = p.string()).c_str();
-    }
-    return nullptr;
-}
+const char* get_kddata() { return get_gfxdata(); }
 
 // ---------------------------------------------------------------------------
 // Entities
@@ -543,8 +530,8 @@ double dbUnits(int code) {
 
 double dbAtan2(double dy, double dx) {
     double a = std::atan2(dy, dx);
-    if (a < 0.0) a += 2.0 * M_PI;
-    if (a >= 2.0 * M_PI) a = 0.0;
+    if (a < 0.0) a += angles::kTurn;
+    if (a >= angles::kTurn) a = 0.0;
     return a;
 }
 

@@ -46,8 +46,11 @@ int dbRegenMode();
 void dbSetFontData(int flag);
 int dbFontData();
 
-// The data folder: $QUARN_DATA, else <executable folder>/data, else
-// <executable folder>/../data; null when none of them is a folder.
+// The data folder, as get_gfxdata finds it (one finder for the whole
+// program): $QUARN_DATA when set and not empty, else <executable
+// folder>/data, else <executable folder>/../data; null when the chosen
+// folder does not exist (a QUARN_DATA naming a missing folder is not
+// passed over for another one).
 const char* get_kddata();
 
 // ---------------------------------------------------------------------------

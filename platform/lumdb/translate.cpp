@@ -10,10 +10,11 @@
 
 #include "platform/lumdb/internal.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/angles.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using angles::kTurn;
 
 struct Linear {
     double a, b, c, d;  // [a b; c d]
@@ -28,7 +29,7 @@ Linear multiply(const Linear& l, const Linear& r) {
 // The isometric axes of plane 1 (top), 2 (left) and 3 (right): the images
 // of the x and y unit vectors, as the regenerators project them.
 Linear iso_linear(int plane) {
-    const double c = std::cos(kTwoPi / 12), s = std::sin(kTwoPi / 12);  // 30 degrees
+    const double c = std::cos(kTurn / 12), s = std::sin(kTurn / 12);  // 30 degrees
     switch (plane) {
     case 1: return {c, -c, s, s};
     case 2: return {c, 0, -s, 1};
@@ -51,8 +52,8 @@ Linear linear_of(const Transform* t) {
 }
 
 double fold(double a) {
-    a = std::fmod(a, kTwoPi);
-    if (a < 0) a += kTwoPi;
+    a = std::fmod(a, kTurn);
+    if (a < 0) a += kTurn;
     return a;
 }
 
@@ -99,8 +100,8 @@ bool map_ellipse(const Linear& l, EllipseParameters* e) {
     e->minor = s2;
     e->inclination = fold(phi);
     e->start_angle = fold(start);
-    e->end_angle = e->start_angle + (std::fabs(span) >= kTwoPi - 1e-9 ? span : fold(end - start));
-    if (std::fabs(span) < kTwoPi - 1e-9 && e->end_angle - e->start_angle == 0 && span != 0)
+    e->end_angle = e->start_angle + (std::fabs(span) >= kTurn - 1e-9 ? span : fold(end - start));
+    if (std::fabs(span) < kTurn - 1e-9 && e->end_angle - e->start_angle == 0 && span != 0)
         e->end_angle = e->start_angle + std::fabs(span);
     return true;
 }
@@ -221,7 +222,7 @@ int dbTranslate(DrawingContext* d, int e, Transform* t) {
             if (!recordRead(c.bytes.data(), c.bytes.size(), &p)) return 0;
             const double a = p.angle;
             p.width = static_cast<float>(p.width * stretch(l, a));
-            p.height = static_cast<float>(p.height * stretch(l, a + kTwoPi / 4));
+            p.height = static_cast<float>(p.height * stretch(l, a + kTurn / 4));
             p.angle = static_cast<float>(direction(l, a));
             recordWrite(p, c.bytes.data());
             break;

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/lumsys/angles.h"
 #include "platform/lumview/lumview.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using angles::kTurn;
+
 constexpr int kMaxArcPoints = 4096;
 
 int arc_segments(double radius, double sweep, double resolution) {
@@ -17,9 +19,9 @@ int arc_segments(double radius, double sweep, double resolution) {
     if (resolution > 0 && resolution < radius)
         step = 2 * std::acos(1 - resolution / radius);
     else if (resolution > 0)
-        step = kTwoPi / 4;
+        step = kTurn / 4;
     else
-        step = kTwoPi / 64;
+        step = kTurn / 64;
     double n = std::ceil(sweep / step - 1e-9);
     if (!(n >= 1)) n = 1;
     if (n > kMaxArcPoints - 1) n = kMaxArcPoints - 1;
@@ -28,8 +30,8 @@ int arc_segments(double radius, double sweep, double resolution) {
 
 double sweep_of(double start, double end) {
     double sweep = end - start;
-    if (!(sweep > 0)) sweep += kTwoPi * std::ceil((-sweep + 1e-12) / kTwoPi);
-    if (sweep > kTwoPi) sweep = std::fmod(sweep, kTwoPi) == 0 ? kTwoPi : std::fmod(sweep, kTwoPi);
+    if (!(sweep > 0)) sweep += kTurn * std::ceil((-sweep + 1e-12) / kTurn);
+    if (sweep > kTurn) sweep = std::fmod(sweep, kTurn) == 0 ? kTurn : std::fmod(sweep, kTurn);
     return sweep;
 }
 

@@ -647,3 +647,48 @@ TEST_F(NearestSegmentDb, ReadsTheStoredListsOfEachType) {
   EXPECT_EQ(nearest_segment(&ctx_, bare, 1, 1, &ns), 0);
   EXPECT_EQ(nearest_segment(&ctx_, 30000, 1, 1, &ns), 0);  // no such entity
 }
+
+// The coordinate-list reader's one contract, row by row: what a stored list
+// holds against what the reader gives back.
+TEST_F(NearestSegmentDb, CoordinateListReaderRefusesMissingEmptyAndNonFiniteLists) {
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  struct Row {
+    const char* what;
+    std::vector<Point2> stored;  // empty with no_record: no list at all
+    bool no_record;
+    int cut;                     // bytes cut off the body's end
+    bool read;
+    size_t points;
+    bool first;                  // read_first_point's answer
+  };
+  const Row rows[] = {
+      {"three points", {P(0, 0), P(1, 0), P(1, 1)}, false, 0, true, 3, true},
+      {"one point", {P(4, 5)}, false, 0, true, 1, true},
+      {"no record", {}, true, 0, false, 0, false},
+      {"a body shorter than a point", {P(1, 1)}, false, 8, false, 0, false},
+      {"a ragged body reads its whole points", {P(0, 0), P(1, 0)}, false, 8, true, 1, true},
+      {"NaN in the last point", {P(0, 0), P(1, nan)}, false, 0, false, 0, true},
+      {"infinity in the first point", {P(inf, 0), P(1, 1)}, false, 0, false, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int e = dbNewEntity(&ctx_, 0);
+    ASSERT_GT(e, 0);
+    dbSetType(&ctx_, e, EntityType::STRING);
+    if (!row.no_record) {
+      auto b = bytes_of(row.stored);
+      ASSERT_NE(dbAddSrec(&ctx_, e, RecordType::COORDINATE_LIST, 7, static_cast<int>(b.size()) - row.cut, b.data()),
+                0);
+    }
+    std::vector<Point2> out = {P(9, 9)};
+    int sub = -1;
+    EXPECT_EQ(read_coordinate_list(&ctx_, e, 0, 1, &out, &sub), row.read);
+    EXPECT_EQ(out.size(), row.points);
+    EXPECT_EQ(sub, row.read ? 7 : -1);
+    Point2 first{};
+    EXPECT_EQ(read_first_point(&ctx_, e, &first), row.first);
+  }
+  std::vector<Point2> out;
+  EXPECT_FALSE(read_coordinate_list(nullptr, 1, 0, 1, &out));
+}

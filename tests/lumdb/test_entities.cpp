@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "platform/lumsys/lumsys.h"
 
 namespace {
 
@@ -254,6 +255,11 @@ TEST(DataFolder, FollowsTheEnvironment) {
     setenv("QUARN_DATA", dir.c_str(), 1);
     ASSERT_NE(get_kddata(), nullptr);
     EXPECT_EQ(std::string(get_kddata()), dir.string());
+    // A setting that names a missing folder is reported as missing, as the
+    // rest of the program sees it, not passed over for the installed one.
+    setenv("QUARN_DATA", (dir / "gone").c_str(), 1);
+    EXPECT_EQ(get_kddata(), nullptr);
+    EXPECT_EQ(get_gfxdata(), nullptr);
     if (env) setenv("QUARN_DATA", saved.c_str(), 1); else unsetenv("QUARN_DATA");
     std::filesystem::remove_all(dir);
 }

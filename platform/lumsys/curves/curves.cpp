@@ -12,6 +12,7 @@
 // rational quadratic quarters. Two spline pieces are subdivided against each
 // other (boxes and fat lines) down to flat pairs, solved by Newton's method,
 // with a scan of the signed distance for near-tangent and tangent pairs.
+#include "platform/lumsys/angles.h"
 #include "platform/lumsys/curves/curves.h"
 
 #include <algorithm>
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
+using angles::kPi;
+using angles::kTurn;
 
 bool finite3(const double* p) {
   return p != nullptr && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
@@ -434,14 +435,14 @@ double conic_param(const CurveObject* c, double x, double y) {
   double qx, qy;
   conic_to_unit(c, x, y, qx, qy);
   double th = std::atan2(qy, qx);
-  if (th < 0) th += kTwoPi;
-  double t = th / kTwoPi;
+  if (th < 0) th += kTurn;
+  double t = th / kTurn;
   if (t >= 1.0) t -= 1.0;
   return t;
 }
 
 void conic_point(const CurveObject* c, double t, double& x, double& y) {
-  const double th = kTwoPi * t;
+  const double th = kTurn * t;
   const double ca = std::cos(th) * c->a, sb = std::sin(th) * c->b;
   x = c->origin[0] + ca * c->ax[0] + sb * c->ay[0];
   y = c->origin[1] + ca * c->ax[1] + sb * c->ay[1];
@@ -1217,7 +1218,7 @@ void nearest_on_conic(const CurveObject* c, double px, double py, double& t, dou
       bi = i;
     }
   }
-  double lo = kTwoPi * (bi - 1) / N, hi = kTwoPi * (bi + 1) / N;
+  double lo = kTurn * (bi - 1) / N, hi = kTurn * (bi + 1) / N;
   auto fun = [&](double th, double& g, double& h) {
     const double ca = std::cos(th), sa = std::sin(th);
     const double ex = c->origin[0] + c->a * ca * c->ax[0] + c->b * sa * c->ay[0] - px;
@@ -1229,7 +1230,7 @@ void nearest_on_conic(const CurveObject* c, double px, double py, double& t, dou
     g = ex * dx + ey * dy;
     h = dx * dx + dy * dy + ex * ddx + ey * ddy;
   };
-  double th = kTwoPi * bi / N;
+  double th = kTurn * bi / N;
   for (int it = 0; it < 100; ++it) {
     double g, h;
     fun(th, g, h);
@@ -1246,7 +1247,7 @@ void nearest_on_conic(const CurveObject* c, double px, double py, double& t, dou
     }
     th = nt;
   }
-  t = th / kTwoPi;
+  t = th / kTurn;
   t -= std::floor(t);
   if (t >= 1.0) t = 0.0;
   conic_point(c, t, bx, by);
@@ -1550,7 +1551,7 @@ int generate_curve(double t0, double t1, const CurveObject* c, double resolution
       const double r = std::max(c->a, c->b);
       double step = tol >= r ? kPi / 2 : 2.0 * std::acos(1.0 - tol / r);
       step = std::min(step, kPi / 2);
-      const double span = kTwoPi * (t1 - t0);
+      const double span = kTurn * (t1 - t0);
       size_t n = static_cast<size_t>(std::ceil(span / step));
       if (n < 1) n = 1;
       if (n + 1 > cap) n = cap - 1;
