@@ -629,8 +629,10 @@ void loadmenu(ValueNode* values, char) {
 // ---------------------------------------------------------------- undo
 
 // The display follows what an undo brought back: the viewports (their
-// views and the sheet's size class) and then the picture.
+// views, the current one and the sheet's size class) and then the picture.
 static void undo_shown() {
+    // An undone viewport cannot stay current.
+    if (drawing_context && !dbViewport(drawing_context, active_viewport)) active_viewport = 0;
     define_viewport_views();
     set_size_class(size_class);
     redraw_all();

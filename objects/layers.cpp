@@ -434,6 +434,14 @@ void for_each_picked(int flags, Move move) {
     }
 }
 
+// Keeps the layer tool's used layers in step however the command ends.
+struct RefreshToolAtEnd {
+    RefreshToolAtEnd() = default;
+    RefreshToolAtEnd(const RefreshToolAtEnd&) = delete;
+    RefreshToolAtEnd& operator=(const RefreshToolAtEnd&) = delete;
+    ~RefreshToolAtEnd() { layer_tool_refresh(); }
+};
+
 void chglay(ValueNode* values, char) {
     int target = -1, offset = 0;
     bool relative = false;
@@ -451,6 +459,7 @@ void chglay(ValueNode* values, char) {
         abort_command(END_EMPTY);
     }
     if (!relative && (target < 0 || target >= kLayerCount)) abort_command(END_OK);
+    RefreshToolAtEnd refresh;
     for_each_picked(kKeepHighlights, [&](int e) {
         const int16_t id = static_cast<int16_t>(e);
         clear_highlight_flags(&id, 1);

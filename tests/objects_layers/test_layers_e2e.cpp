@@ -109,6 +109,27 @@ TEST_F(LayersProgram, ColoursByCycleAndByList) {
     EXPECT_EQ(t[39], 39 % 31 + 1) << "hidden layers keep their visibility bit clear";
 }
 
+TEST_F(LayersProgram, PickedEntitiesChooseTheVisibleLayersAndDepths) {
+    std::string rc;
+    rc += "Draw Line Layer 4 Depth 3 : X 0 Y 100 X 400 Y 100 \n";
+    rc += "Draw Line Layer 6 Depth -2 : X 0 Y 200 X 400 Y 200 \n";
+    rc += "Echo Layer Pick 0 : X 200 Y 100 \nList Layer :\n";         // only the picked layer (and the current)
+    rc += "Echo Layer All :\nEcho Layer Pick 1 : X 200 Y 200 \nList Layer :\n";   // the picked layer hidden
+    rc += "Echo Depth Pick 0 : X 200 Y 100 \nList Depth :\n";
+    rc += "Echo Layer All :\nSelect Colour Used :\nList Layer Colours :\n";
+    rc += "Select Layer Pick : X 200 Y 100 \nSelect Depth Pick : X 200 Y 100 \n";
+    rc += "List Layer :\nList Depth :\n";
+    RunResult r = run_lines(rc, "picked.vzd");
+    const std::string& out = r.out;
+    EXPECT_TRUE(has(out, " Visible layers: 0,4\n")) << out;
+    EXPECT_TRUE(has(out, " Visible layers: 0~5,7~255\n")) << out;
+    EXPECT_TRUE(has(out, " Active depth: 0\n Visible depths: 0,3\n")) << out;
+    // Used layers 4 and 6 get 1 and 2; the others the colour of the next used one.
+    EXPECT_TRUE(has(out, " Colour 1\n Layers: 0~4\n Colour 2\n Layers: 5~6\n Colour 3\n Layers: 7~255\n")) << out;
+    EXPECT_TRUE(has(out, " Active layer: 4\n")) << out;
+    EXPECT_TRUE(has(out, " Active depth: 3\n")) << out;
+}
+
 TEST_F(LayersProgram, NamesAndSetsAreStoredOnceAndLongNamesRefused) {
     std::string rc;
     rc += "Define Layer Name Pipes Layer 12 :\n";

@@ -74,6 +74,25 @@ TEST_F(ViewportsProgram, SheetsFromTheTablesAndViewportsInOtherUnits) {
     EXPECT_DOUBLE_EQ(dbViewportScale(s.d, 1), 2.0);
 }
 
+TEST_F(ViewportsProgram, WindowsByPickKeepTheModelInPlace) {
+    std::string rc;
+    rc += "Define Viewport Name Whole : : :\nList Viewport Name Whole :\n";    // no corner: the whole sheet
+    rc += "Define Viewport Name Detail Scale 2 Current : X 100 Y 100 X 300 Y 250 X 150 Y 150 \n";
+    rc += "Change Viewport Name Detail Corners : X 50 Y 50 X 350 Y 300 \nList Viewport :\n";
+    rc += "Change Viewport Name Detail Move : X 50 Y 50 X 60 Y 40 \nList Viewport :\n";
+    rc += "Undo Last Yes :\nUndo Last Yes :\nUndo Last Yes :\nList Viewport :\n";   // Detail undone: the sheet is current
+    RunResult r = run_lines(rc, "picked.vzd");
+    const std::string& out = r.out;
+    EXPECT_TRUE(has(out, "Viewport Whole\nSize 841 x 594, scale 1, millimetres\nModel origin 0, 0\n")) << out;
+    // Model (0, 0) stays at the sheet point (150, 150).
+    EXPECT_TRUE(has(out, "Viewport Detail\nSize 600 x 500, scale 2, millimetres\nModel origin 200, 200\n"
+                         "Sheet position 50, 50\n")) << out;
+    EXPECT_TRUE(has(out, "Size 600 x 500, scale 2, millimetres\nModel origin 200, 200\nSheet position 60, 40\n"))
+        << out;
+    EXPECT_TRUE(has(out, "Yes :\nUndone: 1 entities restored.\nCommand: \nCommand: LISt Viewport :\nViewport SHEET\n"))
+        << out;
+}
+
 TEST_F(ViewportsProgram, UndoBringsBackTheSheetAndTheViewportsItClipped) {
     std::string rc = kDetail;
     rc += "Change Sheet Width 50 :\n";                       // Detail would miss it: nothing changes
@@ -179,6 +198,20 @@ TEST_F(DeleteViewport, UndoBringsTheViewportAndItsLinksBack) {
     EXPECT_STREQ(dbHasTextAttr(s.d, inside, "Tag"), "P-101");
 }
 
+TEST_F(DeleteViewport, LoadedViewportsAreShownAndPicked) {
+    make_drawing(path("linked.vzd"));
+    std::string rc = "Open Graphic File " + path("linked.vzd") + " :\n";
+    // Typed picks go through the loaded viewport's view on the display.
+    rc += "Select Viewport Name Detail :\nChange Layer Layer 9 : X 30 Y 20 \n";
+    rc += "Select Viewport Sheet :\nSelect Viewport Pick : X 130 Y 120 \n";   // the same line on the sheet
+    RunResult r = run_lines(rc, "picked.vzd");
+    EXPECT_TRUE(has(r.out, "X 130 Y 120 :\nViewport Detail is current.")) << r.out;
+    SavedDrawing s(path("picked.vzd"));
+    ASSERT_TRUE(s.ok) << r.out;
+    EXPECT_EQ(dbEntityLayer(s.d, inside), 9) << r.out;
+    EXPECT_EQ(dbEntityLayer(s.d, outside), 0) << r.out;
+}
+
 TEST_F(ViewportsProgram, GridsOfTheCurrentViewport) {
     std::string rc;
     rc += "Select Grid Isometric Spacing 5 :\n";
@@ -210,6 +243,7 @@ TEST_F(ViewportsProgram, NamedImagesAreKeptOncePerName) {
     rc += "Set Image Name PLANT :\n";
     rc += "Set Image :\nList Image :\n";
     rc += "Delete Image Name default :\nDelete Image Name Nothing :\n";
+    rc += "Set Image Name abcdefghijklmnopqrstuvwxyz :\n";      // 26 characters: refused
     rc += "Zoom Drawing :\nZoom Image Name plant :\nSet Image Name Check :\n";
     RunResult r = run_lines(rc, "images.vzd");
     const std::string& out = r.out;
@@ -218,6 +252,7 @@ TEST_F(ViewportsProgram, NamedImagesAreKeptOncePerName) {
     EXPECT_TRUE(has(out, "Images:\n Plant\n Default\n")) << out;
     EXPECT_TRUE(has(out, "Image default deleted.")) << out;
     EXPECT_TRUE(has(out, "No image is named Nothing.")) << out;
+    EXPECT_TRUE(has(out, "\"abcdefghijklmnopqrstuvwxyz\" is too long: at most 23 characters.")) << out;
     SavedDrawing s(path("images.vzd"));
     ASSERT_TRUE(s.ok) << out;
     std::vector<Image> images = s.params<Image>(kDrawingParamsImage);
