@@ -569,6 +569,9 @@ void delview(ValueNode* values, char) {
 
 SheetClip clip_to_sheet(double* x, double* y, double* w, double* h, double W, double H) {
     if (*x + *w <= 0 || *x > W || *y + *h <= 0 || *y > H) return SheetClip::misses;
+    // A window that only touches the sheet's right or upper edge would keep
+    // no area: it misses the sheet as well.
+    if (*x >= W || *y >= H) return SheetClip::misses;
     bool clipped = false;
     auto clip = [&clipped](double* p, double* size, double limit) {
         if (*p + *size > limit) {

@@ -13,6 +13,6 @@ void list_viewport(const ViewportData& record, double scale);
 enum class SheetClip { inside, clipped, misses };
 
 // Clips the window with lower-left corner (*x, *y) and size (*w, *h) to the
-// sheet (0, 0)-(W, H), all in sheet units. A window that misses the sheet is
-// left as it was.
+// sheet (0, 0)-(W, H), all in sheet units. A window that misses the sheet,
+// or only touches its edge, is left as it was.
 SheetClip clip_to_sheet(double* x, double* y, double* w, double* h, double W, double H);
