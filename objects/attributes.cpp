@@ -1,9 +1,473 @@
 // Attribute values: addatt, copyatts, delatt, mergatt, editap, chgfont and
 // findstrings. The link and check commands are in attrlinks.cpp.
-#include "cmdproc/commands.h"
 #include "objects/attributes.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/hooks.h"
+#include "cmdproc/runner.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "idents/idents.h"
 #include "objects/objects.h"
+#include "platform/lumdb/attrmerge.h"
+#include "platform/lumdb/lumdb.h"
+#include "ui/attpage.h"
+
+namespace {
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_REFERENCE = 89,
+    PROMPT_ENTITIES = 104,
+    PROMPT_ONE_ENTITY = 120,
+    PROMPT_COPY = 232,
+};
+
+// app_msg reports.
+enum : int {
+    MSG_DELETED = 109,
+    MSG_NO_PAGE = 206,
+    MSG_NO_VALUES = 215,
+    MSG_FOUND_TEXT = 224,
+    MSG_FOUND_IN = 225,
+    MSG_NOT_FOUND = 226,
+    MSG_HITS = 227,
+};
+
+// End codes.
+enum : int {
+    END_NORMAL = 0,
+    END_PICK_ABORTED = 7,
+};
+
+// Options.
+enum : int {
+    OPT_ATTRIBUTES = 30500,
+    OPT_ADD_STEP = 2,          // addatt: 0 counts up, any other value down
+    OPT_ON_DRAWING = 3,        // addatt, delatt: the drawing entity itself
+    OPT_DELETE_ALL = 2,        // delatt
+    OPT_MERGE_FIRST = 1,       // mergatt
+    OPT_MERGE_SECOND = 2,
+    OPT_MERGE_INTO = 3,
+    OPT_MERGE_SEPARATOR = 4,
+    OPT_PAGE = 1,              // editap
+    OPT_PEN = 1,               // chgfont: 2 hard font, 3 weight
+    OPT_PEN_FONT = 2,
+    OPT_PEN_WEIGHT = 3,
+    OPT_STYLE = 30000,         // chgfont: a soft font from the font options
+    OPT_REFERENCE = 5,         // chgfont: from a picked entity
+    OPT_FIND_TEXT = 1,         // findstrings
+    OPT_FIND_CASE = 2,
+    OPT_FIND_MARK = 3,
+};
+
+DrawingContext* db() { return cmd::ctx(); }
+
+IdentsResult* pick(int maximum, int flags, int prompt, const EntityTypeMask* mask) {
+    IdentsResult* r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
+    if (!r || r->end == 0) {
+        free_idents(&r);
+        abort_command(END_PICK_ABORTED);
+    }
+    return r;
+}
+
+// The name of an attribute value's definition, null when it has none.
+const char* definition_name(const Srec* value) {
+    AttributeValue v{};
+    if (!recordRead(value, &v)) return nullptr;
+    if (dbEntityType(db(), v.definition) != EntityType::ATTRIBUTE) return nullptr;
+    int length = 0;
+    const unsigned char* name = dbGetSrecData(db(), v.definition, RecordType::TEXT_STRING, 0, 1, &length);
+    return name && length > 0 && std::memchr(name, 0, size_t(length)) ? reinterpret_cast<const char*>(name) : nullptr;
+}
+
+// The attribute names of option 30500 (its values, when given, are not read).
+std::vector<std::string> named_attributes(const ValueNode* values) {
+    std::vector<std::string> names;
+    const ValueNode* o = find_option(OPT_ATTRIBUTES, values);
+    if (!o || !o->values.texts) return names;
+    bool at_name = true;
+    for (int i = 0; i < o->count; ++i) {
+        const char* t = o->values.texts[i];
+        if (!t) {
+            at_name = true;
+            continue;
+        }
+        if (at_name) names.emplace_back(t);
+        at_name = false;
+    }
+    return names;
+}
+
+bool listed(const std::vector<std::string>& names, const char* name) {
+    for (const std::string& n : names)
+        if (strcasecmp(n.c_str(), name) == 0) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- addatt
+
+void step_integers(AttributeNode* list, int step) {
+    for (AttributeNode* n = list; n; n = n->next) {
+        if (n->type != kAttrInteger || n->size < 8 || !n->value) continue;
+        int32_t v;
+        std::memcpy(&v, n->value + AttributeValue::kIntegerOffset, 4);
+        v += step;
+        std::memcpy(n->value + AttributeValue::kIntegerOffset, &v, 4);
+    }
+}
+
+}  // namespace
+
+void addatt(ValueNode* values, char) {
+    AttributeNode* list = attribute_options(values);
+    if (find_option(OPT_ON_DRAWING, values)) {
+        dbStackUndo(db(), kDrawingEntity, kUndoChanged);
+        attach_attributes(kDrawingEntity, list);
+        abort_command(END_NORMAL);
+    }
+    const ValueNode* step_option = find_option(OPT_ADD_STEP, values);
+    const int step = !step_option ? 0 : option_int(step_option, 0) == 0 ? 1 : -1;
+    for (;;) {
+        IdentsResult* r = pick(10000, 0, PROMPT_ENTITIES, nullptr);
+        if (r->count == 0) {
+            free_idents(&r);
+            abort_command(END_NORMAL);
+        }
+        for (int i = 0; i < r->count; ++i) {
+            dbStackUndo(db(), r->ids[i], kUndoChanged);
+            attach_attributes(r->ids[i], list);
+            if (step) step_integers(list, step);
+        }
+        const char end = r->end;
+        free_idents(&r);
+        if (end != ':') return;
+    }
+}
+
+// ---------------------------------------------------------------- copyatts
+
+void copyatts(ValueNode* values, char) {
+    const std::vector<std::string> only = named_attributes(values);
+    for (;;) {
+        IdentsResult* r = pick(1000, 0, PROMPT_COPY, nullptr);
+        if (r->count < 2) {
+            free_idents(&r);
+            abort_command(END_NORMAL);
+        }
+        const int source = r->ids[0];
+        if (!dbGetSrec(db(), source, RecordType::ATTRIBUTE_VALUE, 0, 1)) {
+            print_message("app_msg", MSG_NO_VALUES);
+            free_idents(&r);
+            abort_command(END_NORMAL);
+        }
+        for (int i = 1; i < r->count; ++i) {
+            const int target = r->ids[i];
+            dbStackUndo(db(), target, kUndoChanged);
+            for (int n = 1; Srec* v = dbGetSrec(db(), source, RecordType::ATTRIBUTE_VALUE, 0, n); ++n) {
+                const char* name = definition_name(v);
+                if (!name || (!only.empty() && !listed(only, name))) continue;
+                // Copies: the target's records may move while it changes.
+                const std::string copied_name = name;
+                const std::vector<unsigned char> body(v->data, v->data + v->length);
+                const int sub = v->sub, length = v->length;
+                switch (sub) {
+                case kAttrFlag: dbAddAttr(db(), target, copied_name.c_str(), 0, nullptr); break;
+                case kAttrInteger:
+                    if (length >= 4) dbAddAttr(db(), target, copied_name.c_str(), length / 4 - 1, body.data() + 4);
+                    break;
+                case kAttrReal:
+                    if (length >= 8) dbAddAttr(db(), target, copied_name.c_str(), length / 8 - 1, body.data() + 8);
+                    break;
+                case kAttrText:
+                    if (const char* t = AttributeValue::text(body.data(), length))
+                        dbAddAttr(db(), target, copied_name.c_str(), 1, t);
+                    break;
+                default: break;
+                }
+            }
+        }
+        const char end = r->end;
+        free_idents(&r);
+        if (end != ':') return;
+    }
+}
+
+// ---------------------------------------------------------------- delatt
+
+namespace {
+
+int16_t value_definition(const Srec* v) {
+    AttributeValue a{};
+    return recordRead(v, &a) ? a.definition : 0;
+}
+
+int delete_values(int e, bool all, const std::vector<std::string>& names) {
+    int count = 0;
+    for (int n = 1; Srec* v = dbGetSrec(db(), e, RecordType::ATTRIBUTE_VALUE, 0, n);) {
+        const char* name = definition_name(v);
+        if (!all && !(name && listed(names, name))) {
+            ++n;
+            continue;
+        }
+        const int def = value_definition(v);
+        dbStackUndo(db(), e, kUndoChanged);
+        dbDeleteSrec(db(), e, RecordType::ATTRIBUTE_VALUE, 0, n);
+        if (def) dbRemoveAttrMember(db(), def, e);
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+void delatt(ValueNode* values, char) {
+    const std::vector<std::string> names = named_attributes(values);
+    const bool all = names.empty() && find_option(OPT_DELETE_ALL, values);
+    if (names.empty() && !all) abort_command(END_NORMAL);
+    if (find_option(OPT_ON_DRAWING, values)) {
+        print_message("app_msg", MSG_DELETED, delete_values(kDrawingEntity, all, names));
+        abort_command(END_NORMAL);
+    }
+    for (;;) {
+        IdentsResult* r = pick(10000, 0, PROMPT_ENTITIES, nullptr);
+        int count = 0;
+        for (int i = 0; i < r->count; ++i) count += delete_values(r->ids[i], all, names);
+        print_message("app_msg", MSG_DELETED, count);
+        const char end = r->end;
+        free_idents(&r);
+        if (end != ':') return;
+    }
+}
+
+// ---------------------------------------------------------------- mergatt
+
+void mergatt(ValueNode* values, char) {
+    const ValueNode* first = find_option(OPT_MERGE_FIRST, values);
+    const ValueNode* second = find_option(OPT_MERGE_SECOND, values);
+    if (!first || !second) abort_command(END_NORMAL);
+    const ValueNode* into = find_option(OPT_MERGE_INTO, values);
+    const ValueNode* separator = find_option(OPT_MERGE_SEPARATOR, values);
+    const int changed = dbMergeAttr(db(), option_text(first, 0), option_text(second, 0),
+                                    into ? option_text(into, 0) : nullptr, separator ? option_text(separator, 0) : nullptr,
+                                    0, [](const char* text) {
+                                        console_print("\n");
+                                        console_print(text);
+                                    });
+    if (!changed) return;
+    for (int e = dbNextEntity(db(), 0); e; e = dbNextEntity(db(), e)) {
+        const int t = dbEntityType(db(), e);
+        if (t == EntityType::TEXT || t == EntityType::TNODE || t == EntityType::SYMBOL || t == EntityType::TERMINAL ||
+            t == EntityType::NETLINE)
+            dbRegen(db(), e);
+    }
+    if (cmd_hooks().redraw_all) cmd_hooks().redraw_all();
+}
+
+// ---------------------------------------------------------------- editap
+
+void editap(ValueNode* values, char) {
+    const ValueNode* page_option = find_option(OPT_PAGE, values);
+    for (;;) {
+        IdentsResult* r = identify_entities(-1, 1, 0, PROMPT_ONE_ENTITY, nullptr, nullptr);
+        if (!r || r->end == 0 || r->count == 0) {
+            free_idents(&r);
+            abort_command(END_NORMAL);
+        }
+        const int e = r->ids[0];
+        const char end = r->end;
+        free_idents(&r);
+        const char* own = dbHasTextAttr(db(), e, "AttPage");
+        const std::string page = page_option ? option_text(page_option, 0) : own ? own : "";
+        if (page.empty()) {
+            print_message("app_msg", MSG_NO_PAGE);
+        } else {
+            redraw_entity(e, 2);
+            attribute_page(e, page.c_str(), 1);
+            redraw_entity(e, 1);
+        }
+        if (end != ':') return;
+    }
+}
+
+// ---------------------------------------------------------------- chgfont
+
+namespace {
+
+struct FontSource {
+    bool polygon_fill = false;  // from a polygon reference
+    PatternFill fill{};
+    bool has_fill = false;
+    bool soft = false;
+    KdFont kd{};
+    bool font_given = false, weight_given = false;
+    int font = 0, weight = 1;
+};
+
+const EntityTypeMask& soft_targets() {
+    static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE,
+                                                      EntityType::LINE, EntityType::SPLINE, EntityType::XHATCH,
+                                                      EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
+    return m;
+}
+const EntityTypeMask& all_targets() {
+    static const EntityTypeMask m = entityTypeMaskOf(
+        {EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE, EntityType::POLYGON, EntityType::LINE,
+         EntityType::SPLINE, EntityType::XHATCH, EntityType::TEXT, EntityType::TNODE, EntityType::DIMENSION,
+         EntityType::SYMBOL, EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
+    return m;
+}
+const EntityTypeMask& polygon_targets() {
+    static const EntityTypeMask m = entityTypeMaskOf({EntityType::POLYGON});
+    return m;
+}
+
+// The new font data of the options; the targets it allows.
+const EntityTypeMask* font_source(const ValueNode* values, FontSource* s, int* reference) {
+    *reference = 0;
+    if (find_option(OPT_PEN, values)) {
+        if (const ValueNode* f = find_option(OPT_PEN_FONT, values)) {
+            s->font_given = true;
+            s->font = option_int(f, 0);
+        }
+        if (const ValueNode* w = find_option(OPT_PEN_WEIGHT, values)) {
+            s->weight_given = true;
+            s->weight = option_int(w, 0);
+        }
+        return &all_targets();
+    }
+    if (find_option(OPT_STYLE, values)) {
+        if (font_from_options(0, &s->kd, values) != 2) abort_command(END_NORMAL);
+        s->soft = true;
+        return &soft_targets();
+    }
+    if (find_option(OPT_REFERENCE, values)) {
+        IdentsResult* r = identify_entities(-1, 1, 0x10, PROMPT_REFERENCE, nullptr, nullptr);
+        if (!r || r->end == 0 || r->count != 1) {
+            if (r) unhighlight_entities(r->ids, r->count);
+            free_idents(&r);
+            abort_command(END_NORMAL);
+        }
+        *reference = r->ids[0];
+        free_idents(&r);
+        if (dbEntityType(db(), *reference) == EntityType::POLYGON) {
+            s->polygon_fill = true;
+            s->has_fill = recordRead(dbGetSrec(db(), *reference, RecordType::FONT_DATA, kFontDataPatternFill, 1), &s->fill);
+            return &polygon_targets();
+        }
+        s->soft = entity_font_data(*reference, &s->font, &s->weight, &s->kd) == 3;
+        s->font_given = s->weight_given = true;
+        return &all_targets();
+    }
+    return &all_targets();
+}
+
+bool takes_soft_font(int type) {
+    return type != EntityType::TEXT && type != EntityType::TNODE && type != EntityType::DIMENSION &&
+           type != EntityType::SYMBOL;
+}
+
+void change_font(int e, const FontSource& s) {
+    redraw_entity(e, 0);
+    dbStackUndo(db(), e, kUndoChanged);
+    int own_font = 0, own_weight = 1;
+    entity_font_data(e, &own_font, &own_weight, nullptr);
+    while (dbDeleteSrec(db(), e, RecordType::FONT_DATA, 0, 1)) {
+    }
+    const int type = dbEntityType(db(), e);
+    if (s.polygon_fill) {
+        if (s.has_fill) dbAddSrec(db(), e, RecordType::FONT_DATA, kFontDataPatternFill, sizeof s.fill, &s.fill);
+    } else if (s.soft && takes_soft_font(type)) {
+        dbAddSrec(db(), e, RecordType::FONT_DATA, kFontDataKdFont, sizeof s.kd, &s.kd);
+    } else if (s.font_given || s.weight_given) {
+        const FontData pen = FontData::make(s.font_given ? s.font : own_font, s.weight_given ? s.weight : own_weight);
+        dbAddSrec(db(), e, RecordType::FONT_DATA, kFontDataPen, sizeof pen, &pen);
+    }
+    if (dbRegen(db(), e)) redraw_entity(e, 1);
+}
+
+}  // namespace
+
+void chgfont(ValueNode* values, char) {
+    FontSource source;
+    int reference = 0;
+    const EntityTypeMask* targets = font_source(values, &source, &reference);
+    for (;;) {
+        IdentsResult* r = identify_entities(-1, 10000, 0x10, PROMPT_ENTITIES, targets, nullptr);
+        if (reference) {
+            const int16_t id = static_cast<int16_t>(reference);
+            unhighlight_entities(&id, 1);
+        }
+        if (!r || r->end == 0 || r->count == 0) {
+            free_idents(&r);
+            abort_command(END_NORMAL);
+        }
+        unhighlight_entities(r->ids, r->count);
+        for (int i = 0; i < r->count; ++i) change_font(r->ids[i], source);
+        const char end = r->end;
+        free_idents(&r);
+        if (end != ':') return;
+    }
+}
+
+// ---------------------------------------------------------------- findstrings
+
+namespace {
+
+bool matches_at(const unsigned char* data, const std::string& text, bool case_sensitive) {
+    return case_sensitive ? std::memcmp(data, text.data(), text.size()) == 0
+                          : strncasecmp(reinterpret_cast<const char*>(data), text.c_str(), text.size()) == 0 &&
+                                std::memchr(data, 0, text.size()) == nullptr;
+}
+
+bool record_holds(const Srec* r, const std::string& text, bool case_sensitive) {
+    if (!r->data || r->length < int(text.size())) return false;
+    for (int at = 0; at + int(text.size()) <= r->length; ++at)
+        if (matches_at(r->data + at, text, case_sensitive)) return true;
+    return false;
+}
+
+}  // namespace
+
+void findstrings(ValueNode* values, char) {
+    const ValueNode* text_option = find_option(OPT_FIND_TEXT, values);
+    const char* raw = text_option ? option_text(text_option, 0) : nullptr;
+    if (!raw || !*raw) abort_command(END_NORMAL);
+    const std::string text = raw;
+    const bool case_sensitive = find_option(OPT_FIND_CASE, values) != nullptr;
+    const bool mark = find_option(OPT_FIND_MARK, values) != nullptr;
+    console_print("\n");
+    int hits = 0;
+    for (int e = dbNextEntity(db(), 0); e; e = dbNextEntity(db(), e)) {
+        for (int n = 1; Srec* r = dbGetSrec(db(), e, 0, 0, n); ++n) {
+            if (!record_holds(r, text, case_sensitive)) continue;
+            if (hits++ == 0) print_message("app_msg", MSG_FOUND_TEXT, text.c_str());
+            print_message("app_msg", MSG_FOUND_IN, e, int(r->type), int(r->sub));
+            if (mark) {
+                const int16_t id = static_cast<int16_t>(e);
+                mark_entities(&id, 1);
+            }
+        }
+    }
+    if (hits) print_message("app_msg", MSG_HITS, hits);
+    else print_message("app_msg", MSG_NOT_FOUND, text.c_str());
+}
 
 void objects_register_attributes() {
+    register_command_handler("addatt", addatt);
+    register_command_handler("copyatts", copyatts);
+    register_command_handler("delatt", delatt);
+    register_command_handler("mergatt", mergatt);
+    register_command_handler("editap", editap);
+    register_command_handler("chgfont", chgfont);
+    register_command_handler("findstrings", findstrings);
     objects_register_attribute_links();
 }
