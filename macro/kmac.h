@@ -30,12 +30,29 @@ namespace kmac {
 // `fread`) stay within the room; the room of a stored text is the length of
 // the text it was given (`alloc` makes room on purpose). Values share one
 // buffer by reference, so a text stays alive while any value still uses it.
+//
+// The length of the text is kept once known; whoever writes into the
+// characters takes them through data(), which forgets it.
 struct KmacText {
     std::vector<char> bytes;  // room + 1 bytes, the last one always 0
 
     std::size_t room() const { return bytes.size() - 1; }
-    char* data() { return bytes.data(); }
+    char* data()
+    {
+        known_length = unknown;
+        return bytes.data();
+    }
     const char* c_str() const { return bytes.data(); }
+    std::size_t length() const;
+    // Makes the text these n characters (room n), reusing the buffer.
+    void assign(const char* text, std::size_t n);
+    // Appends n characters after the text (room: the new length); `text`
+    // may be this text's own characters.
+    void append(const char* text, std::size_t n);
+
+private:
+    static constexpr std::size_t unknown = ~std::size_t(0);
+    mutable std::size_t known_length = unknown;
 };
 using KmacTextRef = std::shared_ptr<KmacText>;
 
@@ -52,11 +69,24 @@ struct KmacValue {
     KmacTextRef text;      // text: the characters (none: the empty text)
 
     const char* chars() const { return text ? text->c_str() : ""; }
-    void reset() { type = KMAC_NUMBER; integer = 0; x = 0.0; y = 0.0; text.reset(); }
+    void reset()
+    {
+        type = KMAC_NUMBER;
+        integer = 0;
+        x = 0.0;
+        y = 0.0;
+        if (text) text.reset();
+    }
 };
 
 // The integer part of a real, saturated to the 32-bit range (NaN gives 0).
-int32_t kmac_truncate(double real);
+inline int32_t kmac_truncate(double real)
+{
+    if (real != real) return 0;
+    if (real >= 2147483647.0) return INT32_MAX;
+    if (real <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(real);
+}
 KmacValue kmac_number(double real);
 KmacValue kmac_integer(int32_t integer);
 KmacValue kmac_location(double x, double y);
@@ -86,6 +116,15 @@ struct KmacToken {
     int index = 0;                  // keyword number or builtin row
     KmacValue value;
     std::string name;
+    // Names: the variable slot of the name (kmac_name_slot), valid while
+    // slot_generation is the name table's generation.
+    int slot = -1;
+    unsigned slot_generation = 0;
+    // Names: the variable last found for this token and the scope level it
+    // was found at, valid while variable_epoch is the store's epoch.
+    struct KmacVariable* variable = nullptr;
+    int variable_level = 0;
+    unsigned variable_epoch = 0;
 };
 
 // The process-wide error number of the last failed compile or load step.
@@ -130,10 +169,22 @@ constexpr int kmac_max_elements = 1 << 22;
 // The longest text an operator or `alloc` makes (16 MiB); a longer result is
 // not made: "+" then gives the number 0 and `alloc` fails.
 constexpr std::size_t kmac_max_text = std::size_t(1) << 24;
+// The deepest scope level that holds variables; a store above it is refused.
+constexpr int kmac_max_scope_level = 1 << 16;
+
+// Variables are held per scope level in a table indexed by the slot of their
+// name: every distinct name gets one slot number, the same at every level.
+// Name tokens carry their slot from compilation on, so loading and storing
+// index the table and never compare names. The name table is emptied with
+// the variables; tokens made before then look their slot up again.
+int kmac_name_slot(const std::string& name);
+int kmac_token_slot(KmacToken* name);
 
 void kmac_set_scope_level(int level);
 int kmac_scope_level();
 KmacVariable* kmac_find_variable(const std::string& name);
+// The variable of the current level named by a name token, or none.
+KmacVariable* kmac_token_variable(KmacToken* name);
 void kmac_store_variable(KmacToken* name, const KmacValue& value, int index);
 void kmac_assign(KmacToken* name, const KmacValue& value);
 int kmac_load_element(KmacToken* token, int index);
@@ -143,6 +194,9 @@ void kmac_copy_argument(KmacToken* target, KmacToken* source, int direction, int
 void kmac_clear_variable(KmacVariable* variable);
 void kmac_free_variables();
 void kmac_forget_cached_variable();
+// Empties the name table when no variable exists (the loader calls it, so
+// names of failed loads do not pile up).
+void kmac_forget_unused_names();
 void kmac_evaluate(KmacToken* node);
 
 // ---------------------------------------------------------------------------

@@ -233,7 +233,7 @@ std::vector<KmacBuiltin> make_table()
         {"put", 3, 'i', "iti", 4, kmac_put},
         {"int", 1, 'i', "r", 6, FN(c.integer = kmac_truncate(c.slot[0].real))},
         {"pi", 0, 'r', "", 1, FN(c.real = 3.141592653589793)},
-        {"is_set", 1, 'i', "v", 10, FN(c.integer = c.first->kind == KT_NAME && kmac_find_variable(c.first->name))},
+        {"is_set", 1, 'i', "v", 10, FN(c.integer = c.first->kind == KT_NAME && kmac_token_variable(c.first))},
         {"split", 3, 'i', "tst", 10, kmac_split},
         {"alloc", 1, 't', "i", 2, kmac_alloc},
         {"formati", 2, 't', "ti", 3, kmac_formati},
@@ -297,7 +297,7 @@ std::vector<KmacBuiltin>& table()
 bool array_argument(KmacToken* a, int type)
 {
     if (a->kind != KT_NAME || a->right) return false;
-    KmacVariable* var = kmac_find_variable(a->name);
+    KmacVariable* var = kmac_token_variable(a);
     return !var || var->type == type;
 }
 
@@ -330,7 +330,7 @@ bool check_argument(char letter, KmacToken* a, KmacSlot* slot)
         return v.type == KMAC_LOCATION;
     case 'o': {
         if (a->kind != KT_NAME) return false;
-        KmacVariable* var = kmac_find_variable(a->name);
+        KmacVariable* var = kmac_token_variable(a);
         if (!var || var->type != KMAC_TEXT || v.type != KMAC_TEXT || !v.text) return false;
         s.buffer = v.text.get();
         s.text = v.text->c_str();

@@ -25,7 +25,7 @@ int entity_of(KmacCall& c, int n) { return arg(c, n)->value.integer; }
 
 void clear(KmacToken* name)
 {
-    kmac::kmac_clear_variable(kmac::kmac_find_variable(name->name));
+    kmac::kmac_clear_variable(kmac::kmac_token_variable(name));
 }
 
 // A record's text: the bytes up to the first zero within its length.

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <locale.h>
-#include <map>
+#include <memory>
+#include <unordered_map>
 #include <string_view>
 
 namespace kmac {
@@ -27,25 +29,43 @@ std::string format_c(const char* format, double value)
 
 }  // namespace
 
+std::size_t KmacText::length() const
+{
+    if (known_length == unknown) known_length = std::strlen(bytes.data());
+    return known_length;
+}
+
+void KmacText::assign(const char* text, std::size_t n)
+{
+    bytes.resize(n + 1);
+    if (n) std::memmove(bytes.data(), text, n);
+    bytes[n] = 0;
+    known_length = n;
+}
+
+void KmacText::append(const char* text, std::size_t n)
+{
+    std::size_t have = length();
+    std::less<const char*> before;
+    bool own = !before(text, bytes.data()) && before(text, bytes.data() + bytes.size());
+    std::size_t offset = own ? static_cast<std::size_t>(text - bytes.data()) : 0;
+    bytes.resize(have + n + 1);  // grows the capacity geometrically
+    if (own) text = bytes.data() + offset;
+    if (n) std::memmove(bytes.data() + have, text, n);
+    bytes[have + n] = 0;
+    known_length = have + n;
+}
+
 KmacTextRef kmac_make_text(const char* text, std::size_t length)
 {
     auto t = std::make_shared<KmacText>();
-    t->bytes.assign(length + 1, 0);
-    if (text && length) std::memcpy(t->bytes.data(), text, length);
+    t->assign(text ? text : "", text ? length : 0);
     return t;
 }
 
 KmacTextRef kmac_make_text(const char* text)
 {
     return kmac_make_text(text, text ? std::strlen(text) : 0);
-}
-
-int32_t kmac_truncate(double real)
-{
-    if (std::isnan(real)) return 0;
-    if (real >= 2147483647.0) return INT32_MAX;
-    if (real <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(real);
 }
 
 KmacValue kmac_number(double real)
@@ -96,76 +116,83 @@ double kmac_text_to_real(const char* text)
 
 namespace {
 
-struct Key {
-    int level;
-    std::string name;
-};
-struct KeyLess {
-    using is_transparent = void;
-    static int compare(int la, std::string_view na, int lb, std::string_view nb)
-    {
-        if (la != lb) return la < lb ? -1 : 1;
-        return na.compare(nb);
-    }
-    bool operator()(const Key& a, const Key& b) const { return compare(a.level, a.name, b.level, b.name) < 0; }
-    bool operator()(const Key& a, const std::pair<int, std::string_view>& b) const
-    {
-        return compare(a.level, a.name, b.first, b.second) < 0;
-    }
-    bool operator()(const std::pair<int, std::string_view>& a, const Key& b) const
-    {
-        return compare(a.first, a.second, b.level, b.name) < 0;
-    }
-};
+// Every distinct variable name has a slot number; the generation changes
+// when the table is emptied, so tokens know their slot is stale.
+struct NameTable {
+    std::unordered_map<std::string, int> slots;
+    unsigned generation = 1;
+} names;
 
-std::map<Key, KmacVariable, KeyLess> store;
-KmacVariable* cache = nullptr;
+// levels[level][slot]: the variable of that name at that level, or none.
+std::vector<std::vector<std::unique_ptr<KmacVariable>>> levels;
+KmacVariable* cache = nullptr;  // the variable last found by name
 int scope_level = 1;
+// Variables are only ever freed all at once; each time the epoch changes,
+// which ends every token's remembered variable.
+unsigned store_epoch = 1;
 
-int subscript_of(const KmacToken* token)
+inline int slot_of(KmacToken* t)
+{
+    if (t->slot_generation != names.generation) {
+        t->slot = kmac_name_slot(t->name);
+        t->slot_generation = names.generation;
+    }
+    return t->slot;
+}
+
+inline KmacVariable* variable_at(int level, int slot)
+{
+    if (static_cast<unsigned>(level) >= levels.size()) return nullptr;
+    const auto& table = levels[static_cast<std::size_t>(level)];
+    if (static_cast<std::size_t>(slot) >= table.size()) return nullptr;
+    return table[static_cast<std::size_t>(slot)].get();
+}
+
+// The variable of the current level named by the token, remembered in the
+// token while it stays valid.
+inline KmacVariable* token_variable(KmacToken* t)
+{
+    // The name table is only emptied together with the store, or while the
+    // store is empty, so the epoch also vouches for the slot.
+    if (t->variable_epoch == store_epoch && t->variable_level == scope_level) return t->variable;
+    KmacVariable* var = variable_at(scope_level, slot_of(t));
+    if (var) {
+        t->variable = var;
+        t->variable_level = scope_level;
+        t->variable_epoch = store_epoch;
+    }
+    return var;
+}
+
+KmacVariable* create_variable(int level, int slot, const std::string& name, int type)
+{
+    if (level < 0 || level > kmac_max_scope_level || slot < 0) return nullptr;
+    if (levels.size() <= static_cast<std::size_t>(level)) levels.resize(static_cast<std::size_t>(level) + 1);
+    auto& table = levels[static_cast<std::size_t>(level)];
+    if (table.size() <= static_cast<std::size_t>(slot)) table.resize(static_cast<std::size_t>(slot) + 1);
+    auto& entry = table[static_cast<std::size_t>(slot)];
+    entry = std::make_unique<KmacVariable>();
+    entry->level = level;
+    entry->name = name;
+    entry->type = type;
+    return entry.get();
+}
+
+inline int subscript_of(const KmacToken* token)
 {
     const KmacToken* s = token->right;
     if (s && s->value.type == KMAC_NUMBER) return s->value.integer;
     return 0;
 }
 
-}  // namespace
+bool is_literal(int kind) { return kind == KT_INTEGER || kind == KT_REAL || kind == KT_TEXT; }
 
-void kmac_set_scope_level(int level) { scope_level = level; }
-int kmac_scope_level() { return scope_level; }
-
-KmacVariable* kmac_find_variable(const std::string& name)
+// Stores a value into one element of a variable of type `type`. A text is
+// copied, into the element's own buffer when nothing else holds it; with
+// `steal` the value's buffer, which nothing else holds, is taken over.
+void store_element(KmacValue& e, int type, KmacValue& value, bool steal)
 {
-    if (cache && cache->level == scope_level && cache->name == name) return cache;
-    auto it = store.find(std::pair<int, std::string_view>(scope_level, name));
-    if (it == store.end()) return nullptr;
-    cache = &it->second;
-    return cache;
-}
-
-void kmac_store_variable(KmacToken* name, const KmacValue& value, int index)
-{
-    // The store has no element before 0, and no array grows without bound.
-    if (index < 0 || index >= kmac_max_elements) return;
-    KmacVariable* var = kmac_find_variable(name->name);
-    std::size_t need = static_cast<std::size_t>(index) + 1;
-    if (var) {
-        if (var->type != value.type) {
-            var->elements.clear();
-            var->type = value.type;
-        }
-        if (var->elements.size() < need) var->elements.resize(need);
-    } else {
-        auto [it, added] = store.try_emplace(Key{scope_level, name->name});
-        var = &it->second;
-        var->level = scope_level;
-        var->name = name->name;
-        var->type = value.type;
-        var->elements.resize(need);
-        cache = var;
-    }
-    KmacValue& e = var->elements[static_cast<std::size_t>(index)];
-    switch (value.type) {
+    switch (type) {
     case KMAC_NUMBER:
         e.integer = value.integer;
         e.x = value.x;
@@ -177,8 +204,16 @@ void kmac_store_variable(KmacToken* name, const KmacValue& value, int index)
         e.y = value.y;
         break;
     case KMAC_TEXT:
-        if (value.text) e.text = kmac_make_text(value.text->c_str());
-        else e.text.reset();
+        if (!value.text) {
+            e.text.reset();
+        } else if (steal && value.text.use_count() == 1) {
+            e.text = std::move(value.text);
+            e.text->bytes.resize(e.text->length() + 1);  // the room is the text's length
+        } else if (e.text && e.text.use_count() == 1 && e.text != value.text) {
+            e.text->assign(value.text->c_str(), value.text->length());
+        } else {
+            e.text = kmac_make_text(value.text->c_str(), value.text->length());
+        }
         break;
     case KMAC_HANDLE:
         e.integer = value.integer;
@@ -188,14 +223,32 @@ void kmac_store_variable(KmacToken* name, const KmacValue& value, int index)
     }
 }
 
-void kmac_assign(KmacToken* name, const KmacValue& value)
+// Stores into element `index` of the variable named by the token at `level`,
+// creating or reshaping it; returns the variable, or none when refused.
+KmacVariable* store_at(int level, KmacToken* name, KmacValue& value, int index, bool steal)
 {
-    kmac_store_variable(name, value, subscript_of(name));
+    // The store has no element before 0, and no array grows without bound.
+    if (index < 0 || index >= kmac_max_elements) return nullptr;
+    int slot = slot_of(name);
+    KmacVariable* var = level == scope_level ? token_variable(name) : variable_at(level, slot);
+    std::size_t need = static_cast<std::size_t>(index) + 1;
+    if (var) {
+        if (var->type != value.type) {
+            var->elements.clear();
+            var->type = value.type;
+        }
+    } else {
+        var = create_variable(level, slot, name->name, value.type);
+        if (!var) return nullptr;
+    }
+    if (var->elements.size() < need) var->elements.resize(need);
+    store_element(var->elements[static_cast<std::size_t>(index)], var->type, value, steal);
+    return var;
 }
 
-int kmac_load_element(KmacToken* token, int index)
+// Copies element `index` of `var` (none: no variable) into the token's value.
+inline int load_from(const KmacVariable* var, KmacToken* token, int index)
 {
-    KmacVariable* var = kmac_find_variable(token->name);
     if (!var) {
         token->done = 0;
         return 0;
@@ -207,11 +260,53 @@ int kmac_load_element(KmacToken* token, int index)
     if (var->type != KMAC_TEXT) {
         v.integer = e.integer;
         v.x = e.x;
-        v.y = e.y;
+        // A number's y is always 0; not reading it keeps the copy of x from
+        // waiting on the store that just wrote the element.
+        v.y = var->type == KMAC_NUMBER ? 0.0 : e.y;
     }
     v.text = e.text;
     v.type = var->type;
     return 1;
+}
+
+}  // namespace
+
+int kmac_name_slot(const std::string& name)
+{
+    auto [it, added] = names.slots.try_emplace(name, static_cast<int>(names.slots.size()));
+    return it->second;
+}
+
+int kmac_token_slot(KmacToken* name) { return slot_of(name); }
+
+void kmac_set_scope_level(int level) { scope_level = level; }
+int kmac_scope_level() { return scope_level; }
+
+KmacVariable* kmac_find_variable(const std::string& name)
+{
+    if (cache && cache->level == scope_level && cache->name == name) return cache;
+    auto it = names.slots.find(name);
+    if (it == names.slots.end()) return nullptr;
+    KmacVariable* var = variable_at(scope_level, it->second);
+    if (var) cache = var;
+    return var;
+}
+
+KmacVariable* kmac_token_variable(KmacToken* name) { return token_variable(name); }
+
+void kmac_store_variable(KmacToken* name, const KmacValue& value, int index)
+{
+    store_at(scope_level, name, const_cast<KmacValue&>(value), index, false);
+}
+
+void kmac_assign(KmacToken* name, const KmacValue& value)
+{
+    kmac_store_variable(name, value, subscript_of(name));
+}
+
+int kmac_load_element(KmacToken* token, int index)
+{
+    return load_from(kmac_token_variable(token), token, index);
 }
 
 void kmac_load_variable(KmacToken* token)
@@ -228,15 +323,29 @@ int kmac_variable_count(const std::string& name)
 void kmac_copy_argument(KmacToken* target, KmacToken* source, int direction, int level)
 {
     int source_level = level + (direction < 0 ? -1 : 1);
-    kmac_set_scope_level(source_level);
-    int n = kmac_variable_count(source->name);
+    const KmacVariable* from = variable_at(source_level, slot_of(source));
+    int n = from ? from->count() : 0;
+    if (n == 1 && (from->type == KMAC_NUMBER || from->type == KMAC_LOCATION)) {
+        // One number or location onto a variable of the same type:
+        // element 0 is copied over and later elements stay, as a store does.
+        KmacVariable* to = variable_at(level, slot_of(target));
+        if (to && to->type == from->type && to->count() >= 1) {
+            source->value.reset();
+            load_from(from, source, 0);
+            KmacValue& e = to->elements[0];
+            const KmacValue& v = source->value;
+            e.integer = v.integer;
+            e.x = v.x;
+            e.y = from->type == KMAC_LOCATION ? v.y : 0.0;
+            kmac_set_scope_level(level);
+            return;
+        }
+    }
     if (n < 1) n = 1;
     for (int k = 0; k < n; ++k) {
-        kmac_set_scope_level(source_level);
         source->value.reset();
-        kmac_load_element(source, k);
-        kmac_set_scope_level(level);
-        kmac_store_variable(target, source->value, k);
+        load_from(from, source, k);
+        store_at(level, target, source->value, k, false);
     }
     kmac_set_scope_level(level);
 }
@@ -249,17 +358,53 @@ void kmac_clear_variable(KmacVariable* variable)
 void kmac_free_variables()
 {
     cache = nullptr;
-    store.clear();
+    levels.clear();
+    names.slots.clear();
+    ++names.generation;
+    ++store_epoch;
 }
 
 void kmac_forget_cached_variable() { cache = nullptr; }
+
+void kmac_forget_unused_names()
+{
+    if (!levels.empty()) return;
+    names.slots.clear();
+    ++names.generation;
+}
 
 // ---------------------------------------------------------------------------
 // The evaluator
 
 namespace {
 
-KmacValue truth(bool b) { return kmac_integer(b ? 1 : 0); }
+// Field by field: the parts are read back one by one right after.
+inline void copy_value(KmacValue& to, const KmacValue& from)
+{
+    to.type = from.type;
+    to.integer = from.integer;
+    to.x = from.x;
+    to.y = from.type == KMAC_NUMBER ? 0.0 : from.y;
+    if (to.text || from.text) to.text = from.text;
+}
+
+inline void set_number(KmacValue& v, double real)
+{
+    v.type = KMAC_NUMBER;
+    v.x = real;
+    v.integer = kmac_truncate(real);
+    v.y = 0.0;
+    if (v.text) v.text.reset();
+}
+
+inline void set_truth(KmacValue& v, bool b)
+{
+    v.type = KMAC_NUMBER;
+    v.integer = b ? 1 : 0;
+    v.x = b ? 1.0 : 0.0;
+    v.y = 0.0;
+    if (v.text) v.text.reset();
+}
 
 KmacValue null_handle()
 {
@@ -277,22 +422,33 @@ KmacValue empty_text()
 
 bool is(const KmacValue& v, int type) { return v.type == type; }
 
+std::size_t length_of(const KmacValue& v) { return v.text ? v.text->length() : 0; }
+
+// The text of "+" on two texts: one buffer of the joined length, each side
+// copied once; the number 0 when the result would be too long.
+KmacValue joined(const KmacValue& l, const KmacValue& r)
+{
+    std::size_t a = length_of(l);
+    std::size_t b = length_of(r);
+    if (a + b > kmac_max_text) return KmacValue();
+    auto t = std::make_shared<KmacText>();
+    t->bytes.reserve(a + b + 1);
+    t->bytes.insert(t->bytes.end(), l.chars(), l.chars() + a);
+    t->bytes.insert(t->bytes.end(), r.chars(), r.chars() + b);
+    t->bytes.push_back(0);
+    KmacValue v;
+    v.type = KMAC_TEXT;
+    v.text = std::move(t);
+    return v;
+}
+
 // The arithmetic operators "+", "-", "*", "/" (also for the assignment forms).
 KmacValue arithmetic(int op, const KmacValue& l, const KmacValue& r)
 {
     bool nn = is(l, KMAC_NUMBER) && is(r, KMAC_NUMBER);
     bool ll = is(l, KMAC_LOCATION) && is(r, KMAC_LOCATION);
     bool ln = is(l, KMAC_LOCATION) && is(r, KMAC_NUMBER);
-    if (is(l, KMAC_TEXT) && is(r, KMAC_TEXT)) {
-        if (op != KT_PLUS) return empty_text();
-        if (std::strlen(l.chars()) + std::strlen(r.chars()) > kmac_max_text) return KmacValue();
-        std::string s = l.chars();
-        s += r.chars();
-        KmacValue v;
-        v.type = KMAC_TEXT;
-        v.text = kmac_make_text(s.data(), s.size());
-        return v;
-    }
+    if (is(l, KMAC_TEXT) && is(r, KMAC_TEXT)) return op == KT_PLUS ? joined(l, r) : empty_text();
     if (is(l, KMAC_HANDLE) && is(r, KMAC_HANDLE)) return null_handle();
     switch (op) {
     case KT_PLUS:
@@ -338,7 +494,7 @@ int equality(const KmacValue& l, const KmacValue& r)
     return -1;
 }
 
-// Order of the pairs the relational operators compare: <0, 0, >0; 2 for none.
+// Order of the pairs the relational operators compare: <0, 0, >0.
 int order(const KmacValue& l, const KmacValue& r, bool& comparable)
 {
     comparable = true;
@@ -351,32 +507,10 @@ int order(const KmacValue& l, const KmacValue& r, bool& comparable)
     return 0;
 }
 
-bool is_literal(int kind) { return kind == KT_INTEGER || kind == KT_REAL || kind == KT_TEXT; }
-
-}  // namespace
-
-void kmac_evaluate(KmacToken* n)
+// The value of an operator node whose operands are evaluated (not the
+// assignments). N's value has been reset to the number 0.
+void apply_operator(KmacToken* n)
 {
-    if (!n || is_literal(n->kind)) return;
-    bool op = kmac_is_operator(n);
-    if (op) {
-        if (n->left) kmac_evaluate(n->left);
-        if (n->right) kmac_evaluate(n->right);
-    }
-    n->value.reset();
-    switch (n->kind) {
-    case KT_CALL:
-        for (KmacToken* a = n->right; a; a = a->next) kmac_evaluate(a);
-        kmac_call_builtin(n);
-        return;
-    case KT_NAME:
-        if (n->right) kmac_evaluate(n->right);
-        kmac_load_variable(n);
-        return;
-    default:
-        break;
-    }
-    if (!op || !n->right) return;
     static const KmacValue none;
     const KmacValue& r = n->right->value;
     const KmacValue& l = n->left ? n->left->value : none;
@@ -390,14 +524,22 @@ void kmac_evaluate(KmacToken* n)
             else if (is(r, KMAC_LOCATION)) v = n->kind == KT_PLUS ? r : kmac_location(-r.x, -r.y);
             break;
         }
-        v = arithmetic(n->kind, l, r);
+        if (nn) set_number(v, n->kind == KT_PLUS ? l.x + r.x : l.x - r.x);
+        else v = arithmetic(n->kind, l, r);
         break;
-    case KT_TIMES: case KT_DIVIDE:
-        if (!unary) v = arithmetic(n->kind, l, r);
+    case KT_TIMES:
+        if (unary) break;
+        if (nn) set_number(v, l.x * r.x);
+        else v = arithmetic(n->kind, l, r);
+        break;
+    case KT_DIVIDE:
+        if (unary) break;
+        if (nn) set_number(v, r.x == 0.0 ? 0.0 : l.x / r.x);
+        else v = arithmetic(n->kind, l, r);
         break;
     case KT_EQ: case KT_NE: {
         int e = unary ? -1 : equality(l, r);
-        if (e >= 0) v = truth(n->kind == KT_EQ ? e == 1 : e == 0);
+        if (e >= 0) set_truth(v, n->kind == KT_EQ ? e == 1 : e == 0);
         break;
     }
     case KT_GT: case KT_LT: case KT_GE: case KT_LE: {
@@ -406,41 +548,193 @@ void kmac_evaluate(KmacToken* n)
         int o = order(l, r, comparable);
         if (!comparable) break;
         bool result = n->kind == KT_GT ? o > 0 : n->kind == KT_LT ? o < 0 : n->kind == KT_GE ? o >= 0 : o <= 0;
-        v = truth(result);
+        set_truth(v, result);
         break;
     }
-    case KT_AND: if (nn) v = truth(l.integer != 0 && r.integer != 0); break;
-    case KT_OR: if (nn) v = truth(l.integer != 0 || r.integer != 0); break;
+    case KT_AND: if (nn) set_truth(v, l.integer != 0 && r.integer != 0); break;
+    case KT_OR: if (nn) set_truth(v, l.integer != 0 || r.integer != 0); break;
     case KT_BITOR: if (nn) v = kmac_integer(l.integer | r.integer); break;
     case KT_BITAND: if (nn) v = kmac_integer(l.integer & r.integer); break;
     case KT_COLON: v = nn ? kmac_location(l.x, r.x) : kmac_location(0.0, 0.0); break;
     case KT_NOT:
         switch (r.type) {
-        case KMAC_TEXT: v = truth(r.chars()[0] == 0); break;
-        case KMAC_LOCATION: v = truth(r.x == 0.0 && r.y == 0.0); break;
-        case KMAC_NUMBER: v = truth(r.x == 0.0); break;
-        case KMAC_HANDLE: v = truth(r.integer == 0); break;
+        case KMAC_TEXT: set_truth(v, r.chars()[0] == 0); break;
+        case KMAC_LOCATION: set_truth(v, r.x == 0.0 && r.y == 0.0); break;
+        case KMAC_NUMBER: set_truth(v, r.x == 0.0); break;
+        case KMAC_HANDLE: set_truth(v, r.integer == 0); break;
         default: break;
         }
         break;
     case KT_COMPLEMENT: if (is(r, KMAC_NUMBER)) v = kmac_integer(~r.integer); break;
-    case KT_ASSIGN:
-        if (!n->left) break;
-        kmac_assign(n->left, r);
-        n->left->value.reset();
-        kmac_load_variable(n->left);
-        v = n->left->value;
-        break;
-    case KT_ADD_ASSIGN: case KT_SUB_ASSIGN: case KT_MUL_ASSIGN: case KT_DIV_ASSIGN: {
-        if (!n->left) break;
-        static const int base[] = {KT_PLUS, KT_MINUS, KT_TIMES, KT_DIVIDE};
-        v = arithmetic(base[n->kind - KT_ADD_ASSIGN], l, r);
-        kmac_assign(n->left, v);
-        break;
-    }
     default:
         break;
     }
+}
+
+// Evaluates an operand: literals and plain names directly, the rest through
+// kmac_evaluate.
+inline void evaluate_operand(KmacToken* t)
+{
+    int k = t->kind;
+    if (k == KT_INTEGER || k == KT_REAL || k == KT_TEXT) return;
+    if (k == KT_NAME && !t->right) {
+        t->value.reset();
+        load_from(token_variable(t), t, 0);
+        return;
+    }
+    kmac_evaluate(t);
+}
+
+// Appends `tail` to the text element of the assignment's target in place,
+// when that gives exactly what storing `head` + `tail` would: the element
+// is the buffer `head` was loaded from, and nothing but the element, the
+// tokens `holders` of this assignment and `tail` itself holds that buffer,
+// so no value that is still to be read sees it change.
+bool append_in_place(KmacToken* target, const KmacValue& head, const KmacValue& tail, long holders)
+{
+    if (!is(head, KMAC_TEXT) || !is(tail, KMAC_TEXT) || !head.text) return false;
+    KmacVariable* var = kmac_token_variable(target);
+    int index = subscript_of(target);
+    if (!var || var->type != KMAC_TEXT || index < 0 || index >= var->count()) return false;
+    KmacTextRef& e = var->elements[static_cast<std::size_t>(index)].text;
+    if (e != head.text) return false;
+    if (tail.text == e) ++holders;
+    if (e.use_count() != holders + 1) return false;
+    std::size_t add = length_of(tail);
+    if (e->length() + add > kmac_max_text) return false;
+    e->append(tail.chars(), add);
+    return true;
+}
+
+bool same_name(KmacToken* a, KmacToken* b) { return slot_of(a) == slot_of(b); }
+
+// "=": store R into the element named by the left operand, reload that
+// element into the left operand and take its value. 's = s + t' on a text
+// appends to s in place when nothing can tell the difference.
+void evaluate_assign(KmacToken* n)
+{
+    KmacToken* target = n->left;
+    KmacToken* r = n->right;
+    n->value.reset();
+    target->value.reset();
+    if (target->right) evaluate_operand(target->right);
+    bool appended = false;
+    if (r->kind == KT_PLUS && r->left && r->left->kind == KT_NAME && same_name(r->left, target)) {
+        evaluate_operand(r->left);
+        evaluate_operand(r->right);
+        r->value.reset();
+        appended = append_in_place(target, r->left->value, r->right->value, 1);
+        if (!appended) apply_operator(r);
+    } else {
+        evaluate_operand(r);
+    }
+    if (!appended) store_at(scope_level, target, r->value, subscript_of(target), !is_literal(r->kind));
+    load_from(token_variable(target), target, subscript_of(target));
+    copy_value(n->value, target->value);
+}
+
+// "+=", "-=", "*=", "/=": the operator on the element and R, stored into the
+// element; the computed result is the node's value.
+void evaluate_update(KmacToken* n)
+{
+    KmacToken* target = n->left;
+    KmacToken* r = n->right;
+    target->value.reset();
+    evaluate_operand(target);
+    evaluate_operand(r);
+    n->value.reset();
+    static const int base[] = {KT_PLUS, KT_MINUS, KT_TIMES, KT_DIVIDE};
+    int op = base[n->kind - KT_ADD_ASSIGN];
+    const KmacValue& l = target->value;
+    const KmacValue& rv = r->value;
+    if (op == KT_PLUS && append_in_place(target, l, rv, 1)) {
+        load_from(token_variable(target), target, subscript_of(target));
+        copy_value(n->value, target->value);
+        return;
+    }
+    n->value = arithmetic(op, l, rv);
+    KmacVariable* var = store_at(scope_level, target, n->value, subscript_of(target), true);
+    if (var && n->value.type == KMAC_TEXT && !n->value.text) {
+        // The buffer went to the element; the node shares it.
+        int index = subscript_of(target);
+        if (index >= 0 && index < var->count()) n->value.text = var->elements[static_cast<std::size_t>(index)].text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+inline bool is_operator_kind(int k) { return (k >= KT_PLUS && k <= KT_COLON) || (k >= KT_NOT && k <= KT_DIV_ASSIGN); }
+
+}  // namespace
+
+void kmac_evaluate(KmacToken* n)
+{
+    if (!n) return;
+    switch (n->kind) {
+    case KT_INTEGER: case KT_REAL: case KT_TEXT:
+        return;  // literals keep the value the lexer gave them
+    case KT_NAME:
+        n->value.reset();
+        if (n->right) evaluate_operand(n->right);
+        load_from(token_variable(n), n, subscript_of(n));
+        return;
+    case KT_CALL:
+        n->value.reset();
+        for (KmacToken* a = n->right; a; a = a->next) evaluate_operand(a);
+        kmac_call_builtin(n);
+        // The arguments are not read again: they let go of the texts they
+        // share with variables, which may then grow in place.
+        for (KmacToken* a = n->right; a; a = a->next)
+            if (a->kind == KT_NAME && a->value.text) a->value.text.reset();
+        return;
+    case KT_ASSIGN:
+        if (n->left && n->right) {
+            evaluate_assign(n);
+            return;
+        }
+        break;
+    case KT_ADD_ASSIGN: case KT_SUB_ASSIGN: case KT_MUL_ASSIGN: case KT_DIV_ASSIGN:
+        if (n->left && n->right) {
+            evaluate_update(n);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!is_operator_kind(n->kind)) {
+        n->value.reset();  // empty group, comma, keyword: the number 0
+        return;
+    }
+    if (n->left) evaluate_operand(n->left);
+    if (!n->right) {
+        n->value.reset();
+        return;
+    }
+    evaluate_operand(n->right);
+    if (n->left && n->left->value.type == KMAC_NUMBER && n->right->value.type == KMAC_NUMBER) {
+        // Two numbers: the common case, without the general table.
+        double l = n->left->value.x;
+        double r = n->right->value.x;
+        KmacValue& v = n->value;
+        switch (n->kind) {
+        case KT_PLUS: set_number(v, l + r); return;
+        case KT_MINUS: set_number(v, l - r); return;
+        case KT_TIMES: set_number(v, l * r); return;
+        case KT_DIVIDE: set_number(v, r == 0.0 ? 0.0 : l / r); return;
+        case KT_EQ: set_truth(v, l == r); return;
+        case KT_NE: set_truth(v, l != r); return;
+        case KT_GT: set_truth(v, l > r); return;
+        case KT_LT: set_truth(v, l < r); return;
+        case KT_GE: set_truth(v, !(l < r)); return;  // unordered reals count as equal
+        case KT_LE: set_truth(v, !(l > r)); return;
+        default: break;
+        }
+    }
+    n->value.reset();
+    apply_operator(n);
 }
 
 }  // namespace kmac

@@ -86,6 +86,18 @@ KmacStatement* run_for(KmacStatement* c)
         return c->next;
     }
     if (--c->counter == 0) return c->jump;
+    if (name && !name->right) {
+        // The usual counter: a plain number variable, stepped in place.
+        KmacVariable* var = kmac_token_variable(name);
+        if (var && var->type == KMAC_NUMBER && var->count() > 0) {
+            KmacValue& e = var->elements[0];
+            int64_t v = static_cast<int64_t>(e.integer) + c->step;
+            e.integer = kmac_truncate(static_cast<double>(v));
+            e.x = e.integer;
+            e.y = 0.0;
+            return c->next;
+        }
+    }
     if (name) {
         if (name->right) kmac_evaluate(name->right);
         name->value.reset();
@@ -267,9 +279,19 @@ void format_one(std::string& out, const char* prefix, const KmacValue& v, int el
 
 }  // namespace
 
+namespace {
+
+int count_of(KmacToken* name)
+{
+    const KmacVariable* var = kmac_token_variable(name);
+    return var ? var->count() : 0;
+}
+
+}  // namespace
+
 void kmac_format_value(std::string& out, const char* prefix, KmacToken* node, int element)
 {
-    int n = node->kind == KT_NAME && !node->right ? kmac_variable_count(node->name) : 0;
+    int n = node->kind == KT_NAME && !node->right ? count_of(node) : 0;
     if (n <= 1) {
         format_one(out, prefix, node->value, element);
         return;

@@ -51,7 +51,7 @@ void locs(KmacCall& c)
 EntityTypeMask mask_of(KmacToken* name)
 {
     EntityTypeMask mask{};
-    const kmac::KmacVariable* v = kmac::kmac_find_variable(name->name);
+    const kmac::KmacVariable* v = kmac::kmac_token_variable(name);
     if (!v) return mask;
     for (int t = 0; t < 64 && t < v->count(); ++t) {
         const kmac::KmacValue& e = v->elements[static_cast<std::size_t>(t)];

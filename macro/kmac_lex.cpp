@@ -245,6 +245,7 @@ KmacToken* kmac_lex(const char* text)
             KmacToken* t = append(keyword ? KT_KEYWORD : KT_NAME);
             t->index = keyword;
             t->name.assign(name, n);
+            if (!keyword) kmac_token_slot(t);  // resolved once, here
             break;
         }
         case INTEGER: case HEX: case CHARACTER:

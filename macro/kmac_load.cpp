@@ -386,6 +386,7 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size)
         return kmac_error = 60;
     }
     gfxCleanupRead();
+    kmac_forget_unused_names();
     KmacStatement* first = nullptr;
     KmacStatement* last = nullptr;
     bool taken = false;

@@ -6,6 +6,9 @@
 #include "platform/lumsys/lumsys.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <type_traits>
 #include <cstring>
 #include <ctime>
 
@@ -56,9 +59,57 @@ bool checked_format(const char* format, Conversion kind, std::string& out)
     return true;
 }
 
+// A real formatted by a format of one plain "%f", "%e" or "%g" conversion
+// (with at most a precision) between texts without "%": the digits come from
+// std::to_chars, which gives exactly what printf gives in the "C" locale,
+// without printf's long arithmetic. False when the format has any other
+// shape, the value is not finite or the result would not fit the buffer.
+bool format_real_quickly(const char* format, double value, std::string& out)
+{
+    if (!std::isfinite(value)) return false;
+    const char* percent = std::strchr(format, '%');
+    if (!percent) return false;
+    const char* p = percent + 1;
+    int precision = 6;
+    if (*p == '.') {
+        ++p;
+        precision = 0;
+        for (int digits = 0; *p >= '0' && *p <= '9'; ++digits, ++p) {
+            if (digits == 2) return false;
+            precision = precision * 10 + (*p - '0');
+        }
+    }
+    std::chars_format style;
+    switch (*p) {
+    case 'f': style = std::chars_format::fixed; break;
+    case 'e': style = std::chars_format::scientific; break;
+    case 'g': style = std::chars_format::general; break;
+    default: return false;
+    }
+    const char* rest = p + 1;
+    if (std::strchr(rest, '%')) return false;
+    char digits[kmac_format_buffer];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, style, precision);
+    if (error != std::errc()) return false;
+    std::size_t head = static_cast<std::size_t>(percent - format);
+    std::size_t tail = std::strlen(rest);
+    std::size_t body = static_cast<std::size_t>(end - digits);
+    if (head + body + tail >= static_cast<std::size_t>(kmac_format_buffer)) return false;
+    out.assign(format, head);
+    out.append(digits, body);
+    out.append(rest, tail);
+    return true;
+}
+
 template <class T>
 void format_into(KmacCall& c, Conversion kind, T value)
 {
+    if constexpr (std::is_same_v<T, double>) {
+        if (format_real_quickly(text_of(c, 0), value, c.text)) {
+            c.has_text = true;
+            return;
+        }
+    }
     std::string format;
     if (!checked_format(text_of(c, 0), kind, format)) {
         c.failed = true;
@@ -135,7 +186,7 @@ void kmac_formatt(KmacCall& c) { format_into(c, Conversion::Text, text_of(c, 1))
 
 void kmac_string_sort(KmacCall& c)
 {
-    KmacVariable* var = kmac_find_variable(c.first->name);
+    KmacVariable* var = kmac_token_variable(c.first);
     if (!var || var->type != KMAC_TEXT) return;
     std::sort(var->elements.begin(), var->elements.end(), [](const KmacValue& a, const KmacValue& b) {
         if (!a.text || !b.text) return !a.text && b.text;
