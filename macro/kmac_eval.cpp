@@ -148,21 +148,23 @@ inline KmacVariable* variable_at(int level, int slot)
     return table[static_cast<std::size_t>(slot)].get();
 }
 
-// The variable of the current level named by the token, remembered in the
-// token while it stays valid.
-inline KmacVariable* token_variable(KmacToken* t)
+// The variable named by the token at a level, remembered in the token while
+// it stays valid.
+inline KmacVariable* token_variable_at(KmacToken* t, int level)
 {
     // The name table is only emptied together with the store, or while the
     // store is empty, so the epoch also vouches for the slot.
-    if (t->variable_epoch == store_epoch && t->variable_level == scope_level) return t->variable;
-    KmacVariable* var = variable_at(scope_level, slot_of(t));
+    if (t->variable_epoch == store_epoch && t->variable_level == level) return t->variable;
+    KmacVariable* var = variable_at(level, slot_of(t));
     if (var) {
         t->variable = var;
-        t->variable_level = scope_level;
+        t->variable_level = level;
         t->variable_epoch = store_epoch;
     }
     return var;
 }
+
+inline KmacVariable* token_variable(KmacToken* t) { return token_variable_at(t, scope_level); }
 
 KmacVariable* create_variable(int level, int slot, const std::string& name, int type)
 {
@@ -230,7 +232,7 @@ KmacVariable* store_at(int level, KmacToken* name, KmacValue& value, int index, 
     // The store has no element before 0, and no array grows without bound.
     if (index < 0 || index >= kmac_max_elements) return nullptr;
     int slot = slot_of(name);
-    KmacVariable* var = level == scope_level ? token_variable(name) : variable_at(level, slot);
+    KmacVariable* var = token_variable_at(name, level);
     std::size_t need = static_cast<std::size_t>(index) + 1;
     if (var) {
         if (var->type != value.type) {
@@ -264,7 +266,7 @@ inline int load_from(const KmacVariable* var, KmacToken* token, int index)
         // waiting on the store that just wrote the element.
         v.y = var->type == KMAC_NUMBER ? 0.0 : e.y;
     }
-    v.text = e.text;
+    if (v.text || e.text) v.text = e.text;
     v.type = var->type;
     return 1;
 }
@@ -323,12 +325,12 @@ int kmac_variable_count(const std::string& name)
 void kmac_copy_argument(KmacToken* target, KmacToken* source, int direction, int level)
 {
     int source_level = level + (direction < 0 ? -1 : 1);
-    const KmacVariable* from = variable_at(source_level, slot_of(source));
+    const KmacVariable* from = token_variable_at(source, source_level);
     int n = from ? from->count() : 0;
     if (n == 1 && (from->type == KMAC_NUMBER || from->type == KMAC_LOCATION)) {
         // One number or location onto a variable of the same type:
         // element 0 is copied over and later elements stay, as a store does.
-        KmacVariable* to = variable_at(level, slot_of(target));
+        KmacVariable* to = token_variable_at(target, level);
         if (to && to->type == from->type && to->count() >= 1) {
             source->value.reset();
             load_from(from, source, 0);
@@ -585,6 +587,29 @@ inline void evaluate_operand(KmacToken* t)
     kmac_evaluate(t);
 }
 
+// The arithmetic and comparison operators on two numbers, the common case,
+// without the general table; false for any other operands.
+inline bool numbers_quickly(KmacToken* n)
+{
+    if (!n->left || n->left->value.type != KMAC_NUMBER || n->right->value.type != KMAC_NUMBER) return false;
+    double l = n->left->value.x;
+    double r = n->right->value.x;
+    KmacValue& v = n->value;
+    switch (n->kind) {
+    case KT_PLUS: set_number(v, l + r); return true;
+    case KT_MINUS: set_number(v, l - r); return true;
+    case KT_TIMES: set_number(v, l * r); return true;
+    case KT_DIVIDE: set_number(v, r == 0.0 ? 0.0 : l / r); return true;
+    case KT_EQ: set_truth(v, l == r); return true;
+    case KT_NE: set_truth(v, l != r); return true;
+    case KT_GT: set_truth(v, l > r); return true;
+    case KT_LT: set_truth(v, l < r); return true;
+    case KT_GE: set_truth(v, !(l < r)); return true;  // unordered reals count as equal
+    case KT_LE: set_truth(v, !(l > r)); return true;
+    default: return false;
+    }
+}
+
 // Appends `tail` to the text element of the assignment's target in place,
 // when that gives exactly what storing `head` + `tail` would: the element
 // is the buffer `head` was loaded from, and nothing but the element, the
@@ -622,14 +647,34 @@ void evaluate_assign(KmacToken* n)
     if (r->kind == KT_PLUS && r->left && r->left->kind == KT_NAME && same_name(r->left, target)) {
         evaluate_operand(r->left);
         evaluate_operand(r->right);
-        r->value.reset();
-        appended = append_in_place(target, r->left->value, r->right->value, 1);
-        if (!appended) apply_operator(r);
+        if (!numbers_quickly(r)) {
+            r->value.reset();
+            appended = append_in_place(target, r->left->value, r->right->value, 1);
+            if (!appended) apply_operator(r);
+        }
     } else {
         evaluate_operand(r);
     }
-    if (!appended) store_at(scope_level, target, r->value, subscript_of(target), !is_literal(r->kind));
-    load_from(token_variable(target), target, subscript_of(target));
+    int index = subscript_of(target);
+    KmacValue& v = r->value;
+    if (!appended) {
+        KmacVariable* var = token_variable(target);
+        if (v.type == KMAC_NUMBER && var && var->type == KMAC_NUMBER &&
+            static_cast<std::size_t>(index) < var->elements.size()) {
+            // A number into a number element: stored, and the element's
+            // value is the assignment's.
+            KmacValue& e = var->elements[static_cast<std::size_t>(index)];
+            e.integer = v.integer;
+            e.x = v.x;
+            e.y = 0.0;
+            target->done = 1;
+            target->value.integer = n->value.integer = v.integer;
+            target->value.x = n->value.x = v.x;
+            return;
+        }
+        store_at(scope_level, target, v, index, !is_literal(r->kind));
+    }
+    load_from(token_variable(target), target, index);
     copy_value(n->value, target->value);
 }
 
@@ -714,25 +759,7 @@ void kmac_evaluate(KmacToken* n)
         return;
     }
     evaluate_operand(n->right);
-    if (n->left && n->left->value.type == KMAC_NUMBER && n->right->value.type == KMAC_NUMBER) {
-        // Two numbers: the common case, without the general table.
-        double l = n->left->value.x;
-        double r = n->right->value.x;
-        KmacValue& v = n->value;
-        switch (n->kind) {
-        case KT_PLUS: set_number(v, l + r); return;
-        case KT_MINUS: set_number(v, l - r); return;
-        case KT_TIMES: set_number(v, l * r); return;
-        case KT_DIVIDE: set_number(v, r == 0.0 ? 0.0 : l / r); return;
-        case KT_EQ: set_truth(v, l == r); return;
-        case KT_NE: set_truth(v, l != r); return;
-        case KT_GT: set_truth(v, l > r); return;
-        case KT_LT: set_truth(v, l < r); return;
-        case KT_GE: set_truth(v, !(l < r)); return;  // unordered reals count as equal
-        case KT_LE: set_truth(v, !(l > r)); return;
-        default: break;
-        }
-    }
+    if (numbers_quickly(n)) return;
     n->value.reset();
     apply_operator(n);
 }
