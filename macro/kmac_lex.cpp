@@ -211,189 +211,248 @@ void kmac_token_value(KmacToken* token, const char* text, int length)
     }
 }
 
-KmacToken* kmac_lex(const char* text)
-{
-    enum State { NONE, NAME, BRACED, INTEGER, HEX, REAL, TEXT, CHARACTER };
-    kmac_error = 0;
+namespace {
+
+// One line being lexed: the next character, the token list made so far and
+// the characters of the token being collected (its opening quote or brace
+// included). Each token class has its own function below; each leaves `p`
+// at the first character after its token.
+struct Lexer {
+    const char* p;
     KmacToken* head = nullptr;
     KmacToken* tail = nullptr;
     char buf[256];
     int len = 0;
-    State state = NONE;
-    bool point = false, exponent = false;
+    int error = 0;
 
-    auto append = [&](int kind) {
-        KmacToken* t = new KmacToken;
+    explicit Lexer(const char* text) : p(text) {}
+
+    KmacToken* append(int kind)
+    {
+        auto* t = new KmacToken;
         t->kind = kind;
         t->previous = tail;
         if (tail) tail->next = t;
         else head = t;
         tail = t;
         return t;
-    };
-    auto failed = [&](int error) -> KmacToken* {
-        kmac_free_tree(head);
-        kmac_error = error;
-        return nullptr;
-    };
-    auto finish = [&]() {
-        switch (state) {
-        case NAME: case BRACED: {
-            const char* name = state == BRACED ? buf + 1 : buf;
-            std::size_t n = static_cast<std::size_t>(state == BRACED ? len - 1 : len);
-            int keyword = state == NAME ? kmac_keyword_number(name, n) : 0;
-            KmacToken* t = append(keyword ? KT_KEYWORD : KT_NAME);
-            t->index = keyword;
-            t->name.assign(name, n);
-            if (!keyword) kmac_token_slot(t);  // resolved once, here
-            break;
-        }
-        case INTEGER: case HEX: case CHARACTER:
-            kmac_token_value(append(KT_INTEGER), buf, len);
-            break;
-        case REAL:
-            kmac_token_value(append(KT_REAL), buf, len);
-            break;
-        case TEXT:
-            kmac_token_value(append(KT_TEXT), buf, len);
-            break;
-        case NONE:
-            break;
-        }
-        state = NONE;
-        len = 0;
-    };
-
-    const char* p = text ? text : "";
-    for (;;) {
-        char c = *p;
-        if (state != NONE) {
-            bool take = false;
-            bool ends = false;   // ends the token, character dropped
-            switch (state) {
-            case NAME: take = is_letter(c) || is_digit(c) || c == '_'; break;
-            case BRACED:
-                if (c == '}') ends = true;
-                else take = c != 0;
-                break;
-            case INTEGER:
-                if (is_digit(c)) take = true;
-                else if (c == '.' || c == 'e' || c == 'E') {
-                    state = REAL;
-                    point = c == '.';
-                    exponent = !point;
-                    take = true;
-                } else if ((c == 'x' || c == 'X') && len == 1 && buf[0] == '0') {
-                    state = HEX;
-                    take = true;
-                }
-                break;
-            case HEX: take = is_hex(c); break;
-            case REAL:
-                if (is_digit(c)) take = true;
-                else if (c == '.') {
-                    if (point || exponent) return failed(51);
-                    point = true;
-                    take = true;
-                } else if (c == 'e' || c == 'E') {
-                    if (exponent) return failed(52);
-                    exponent = true;
-                    take = true;
-                } else if ((c == '+' || c == '-') && len > 0 && (buf[len - 1] == 'e' || buf[len - 1] == 'E')) {
-                    take = true;
-                }
-                break;
-            case TEXT:
-                if (c == '"') ends = true;
-                else take = c != 0;
-                break;
-            case CHARACTER:
-                if (c == '\'') ends = true;
-                else take = c != 0;
-                break;
-            case NONE: break;
-            }
-            if (take) {
-                if (len >= 255) return failed(50);
-                buf[len++] = c;
-                ++p;
-                continue;
-            }
-            if (ends) {
-                finish();
-                ++p;
-                continue;
-            }
-            if (c == 0 && (state == BRACED || state == TEXT || state == CHARACTER)) {
-                state = NONE;  // still open at the end of the line: dropped
-                break;
-            }
-            finish();
-            continue;  // the character is scanned again
-        }
-
-        if (c == 0) break;
-        char n = p[1];
-        int kind = 0;
-        int width = 1;
-        switch (c) {
-        case ' ': case '\t': ++p; continue;
-        case '(': kind = KT_LPAREN; break;
-        case ')': kind = KT_RPAREN; break;
-        case '[': kind = KT_LBRACKET; break;
-        case ']': kind = KT_RBRACKET; break;
-        case ',': kind = KT_COMMA; break;
-        case ':': kind = KT_COLON; break;
-        case '~': kind = KT_COMPLEMENT; break;
-        case '!': kind = n == '=' ? KT_NE : KT_NOT; break;
-        case '&': kind = n == '&' ? KT_AND : KT_BITAND; break;
-        case '|': kind = n == '|' ? KT_OR : KT_BITOR; break;
-        case '=': kind = n == '=' ? KT_EQ : KT_ASSIGN; break;
-        case '<': kind = n == '=' ? KT_LE : KT_LT; break;
-        case '>': kind = n == '=' ? KT_GE : KT_GT; break;
-        case '+': kind = n == '=' ? KT_ADD_ASSIGN : KT_PLUS; break;
-        case '-': kind = n == '=' ? KT_SUB_ASSIGN : KT_MINUS; break;
-        case '*': kind = n == '=' ? KT_MUL_ASSIGN : KT_TIMES; break;
-        case '/':
-            if (n == '/') return head;  // the rest of the line is a comment
-            kind = n == '=' ? KT_DIV_ASSIGN : KT_DIVIDE;
-            break;
-        default: break;
-        }
-        if (kind) {
-            if (kind == KT_NE || kind == KT_AND || kind == KT_OR || kind == KT_EQ || kind == KT_LE ||
-                kind == KT_GE || kind >= KT_ADD_ASSIGN)
-                width = 2;
-            if (kind == KT_LPAREN && tail && tail->kind == KT_NAME) {
-                KmacToken* before = tail->previous;
-                tail->kind = KT_CALL;
-                bool bound_later = before && before->kind == KT_KEYWORD &&
-                                   (before->index == KW_CALL || before->index == KW_PROC);
-                if (bound_later) {
-                    tail->index = -1;  // bound by the linker
-                } else {
-                    int row = kmac_find_builtin(tail->name.c_str());
-                    if (row < 0) return failed(55);
-                    tail->index = row;
-                }
-            }
-            append(kind);
-            p += width;
-            continue;
-        }
-        len = 0;
-        point = exponent = false;
-        if (c == '"') state = TEXT;
-        else if (c == '\'') state = CHARACTER;
-        else if (c == '.') { state = REAL; point = true; }
-        else if (is_digit(c)) state = INTEGER;
-        else if (is_letter(c) || c == '_') state = NAME;
-        else if (c == '{') state = BRACED;
-        else return failed(59);
-        buf[len++] = c;
-        ++p;
     }
-    return head;
+};
+
+// What a token function leaves the lexer to do.
+enum class Step { Next, End, Fail };
+
+Step fail_with(Lexer& lx, int error)
+{
+    lx.error = error;
+    return Step::Fail;
+}
+
+// Starts collecting a token with its first character.
+void start(Lexer& lx)
+{
+    lx.len = 0;
+    lx.buf[lx.len++] = *lx.p++;
+}
+
+// Adds the next character to the token; a token holds at most 255.
+bool take(Lexer& lx)
+{
+    if (lx.len >= 255) {
+        lx.error = 50;
+        return false;
+    }
+    lx.buf[lx.len++] = *lx.p++;
+    return true;
+}
+
+// A name token (or a keyword, unless braced) from the collected characters.
+void finish_name(Lexer& lx, bool braced)
+{
+    const char* name = braced ? lx.buf + 1 : lx.buf;
+    std::size_t n = static_cast<std::size_t>(braced ? lx.len - 1 : lx.len);
+    int keyword = braced ? 0 : kmac_keyword_number(name, n);
+    KmacToken* t = lx.append(keyword ? KT_KEYWORD : KT_NAME);
+    t->index = keyword;
+    t->name.assign(name, n);
+    if (!keyword) kmac_token_slot(t);  // resolved once, here
+}
+
+// Letters, digits and "_" after a letter or "_".
+Step lex_name(Lexer& lx)
+{
+    start(lx);
+    while (is_letter(*lx.p) || is_digit(*lx.p) || *lx.p == '_')
+        if (!take(lx)) return Step::Fail;
+    finish_name(lx, false);
+    return Step::Next;
+}
+
+// "{" and any characters up to "}", which is dropped; a name still open at
+// the end of the line is dropped.
+Step lex_braced_name(Lexer& lx)
+{
+    start(lx);
+    for (;;) {
+        char c = *lx.p;
+        if (c == 0) return Step::End;
+        if (c == '}') {
+            ++lx.p;
+            finish_name(lx, true);
+            return Step::Next;
+        }
+        if (!take(lx)) return Step::Fail;
+    }
+}
+
+// A decimal or hexadecimal integer, or a real with its own point and
+// exponent (a sign directly after the exponent letter belongs to it).
+Step lex_number(Lexer& lx)
+{
+    bool real = *lx.p == '.';
+    bool point = real;
+    bool exponent = false;
+    bool hex = false;
+    start(lx);
+    for (;;) {
+        char c = *lx.p;
+        if (hex) {
+            if (!is_hex(c)) break;
+        } else if (is_digit(c)) {
+        } else if (!real && (c == '.' || c == 'e' || c == 'E')) {
+            real = true;
+            point = c == '.';
+            exponent = !point;
+        } else if (!real && (c == 'x' || c == 'X') && lx.len == 1 && lx.buf[0] == '0') {
+            hex = true;
+        } else if (real && c == '.') {
+            if (point || exponent) return fail_with(lx, 51);
+            point = true;
+        } else if (real && (c == 'e' || c == 'E')) {
+            if (exponent) return fail_with(lx, 52);
+            exponent = true;
+        } else if (real && (c == '+' || c == '-') && (lx.buf[lx.len - 1] == 'e' || lx.buf[lx.len - 1] == 'E')) {
+        } else {
+            break;
+        }
+        if (!take(lx)) return Step::Fail;
+    }
+    kmac_token_value(lx.append(real ? KT_REAL : KT_INTEGER), lx.buf, lx.len);
+    return Step::Next;
+}
+
+// A text between double quotes, or a character between single quotes (an
+// integer token): every character up to the closing quote, which is
+// dropped; a quote still open at the end of the line is dropped.
+Step lex_quoted(Lexer& lx, int kind)
+{
+    char quote = *lx.p;
+    start(lx);
+    for (;;) {
+        char c = *lx.p;
+        if (c == 0) return Step::End;
+        if (c == quote) {
+            ++lx.p;
+            kmac_token_value(lx.append(kind), lx.buf, lx.len);
+            return Step::Next;
+        }
+        if (!take(lx)) return Step::Fail;
+    }
+}
+
+// The kind of an operator or bracket character with the one after it, and
+// the number of characters it takes; 0 when the character is none.
+int symbol_kind(char c, char n, int* width)
+{
+    int kind = 0;
+    switch (c) {
+    case '(': kind = KT_LPAREN; break;
+    case ')': kind = KT_RPAREN; break;
+    case '[': kind = KT_LBRACKET; break;
+    case ']': kind = KT_RBRACKET; break;
+    case ',': kind = KT_COMMA; break;
+    case ':': kind = KT_COLON; break;
+    case '~': kind = KT_COMPLEMENT; break;
+    case '!': kind = n == '=' ? KT_NE : KT_NOT; break;
+    case '&': kind = n == '&' ? KT_AND : KT_BITAND; break;
+    case '|': kind = n == '|' ? KT_OR : KT_BITOR; break;
+    case '=': kind = n == '=' ? KT_EQ : KT_ASSIGN; break;
+    case '<': kind = n == '=' ? KT_LE : KT_LT; break;
+    case '>': kind = n == '=' ? KT_GE : KT_GT; break;
+    case '+': kind = n == '=' ? KT_ADD_ASSIGN : KT_PLUS; break;
+    case '-': kind = n == '=' ? KT_SUB_ASSIGN : KT_MINUS; break;
+    case '*': kind = n == '=' ? KT_MUL_ASSIGN : KT_TIMES; break;
+    case '/': kind = n == '=' ? KT_DIV_ASSIGN : KT_DIVIDE; break;
+    default: break;
+    }
+    bool two = kind == KT_NE || kind == KT_AND || kind == KT_OR || kind == KT_EQ || kind == KT_LE ||
+               kind == KT_GE || kind >= KT_ADD_ASSIGN;
+    *width = two ? 2 : 1;
+    return kind;
+}
+
+// Operators and brackets; "//" ends the line. A "(" after a name makes the
+// name a call, bound to its builtin here unless "call" or "proc" stands
+// before it (the linker binds those).
+Step lex_symbol(Lexer& lx)
+{
+    char c = lx.p[0];
+    if (c == '/' && lx.p[1] == '/') return Step::End;  // the rest of the line is a comment
+    int width = 1;
+    int kind = symbol_kind(c, lx.p[1], &width);
+    if (!kind) return fail_with(lx, 59);
+    KmacToken* name = lx.tail;
+    if (kind == KT_LPAREN && name && name->kind == KT_NAME) {
+        KmacToken* before = name->previous;
+        name->kind = KT_CALL;
+        bool bound_later = before && before->kind == KT_KEYWORD &&
+                           (before->index == KW_CALL || before->index == KW_PROC);
+        if (bound_later) {
+            name->index = -1;
+        } else {
+            int row = kmac_find_builtin(name->name.c_str());
+            if (row < 0) return fail_with(lx, 55);
+            name->index = row;
+        }
+    }
+    lx.append(kind);
+    lx.p += width;
+    return Step::Next;
+}
+
+// The next token, by its first character.
+Step lex_token(Lexer& lx)
+{
+    char c = *lx.p;
+    if (c == 0) return Step::End;
+    if (c == ' ' || c == '\t') {
+        ++lx.p;
+        return Step::Next;
+    }
+    if (c == '"') return lex_quoted(lx, KT_TEXT);
+    if (c == '\'') return lex_quoted(lx, KT_INTEGER);
+    if (c == '.' || is_digit(c)) return lex_number(lx);
+    if (is_letter(c) || c == '_') return lex_name(lx);
+    if (c == '{') return lex_braced_name(lx);
+    return lex_symbol(lx);
+}
+
+}  // namespace
+
+KmacToken* kmac_lex(const char* text)
+{
+    kmac_error = 0;
+    Lexer lx(text ? text : "");
+    for (;;) {
+        switch (lex_token(lx)) {
+        case Step::Next: continue;
+        case Step::End: return lx.head;
+        case Step::Fail:
+            kmac_free_tree(lx.head);
+            kmac_error = lx.error;
+            return nullptr;
+        }
+    }
 }
 
 int kmac_split_arguments(KmacToken* first)
