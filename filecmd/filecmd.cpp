@@ -465,7 +465,12 @@ void startup_open(const char* file) {
     if (file_exists(asave.c_str())) {
         if (gfxMessageConfirm("kelda_msg", 202)) {
             loaded = load_drawing_file(asave.c_str()) == 0;
-            if (loaded) set_name("");
+            // The recovered work was never saved: it counts as unsaved
+            // changes, so nothing drops it (and the autosave) unasked.
+            if (loaded) {
+                dbCountUnsavedChange(drawing_context);
+                set_name("");
+            }
         } else {
             delete_autosave();
         }

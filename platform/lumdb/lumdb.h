@@ -268,6 +268,10 @@ const UndoStep* dbUndoRoot(int* steps, int* changes);
 // Keeps at most n steps (the oldest go first); 0 keeps none.
 void dbSetUndoSize(int n);
 void dbClearUndo(DrawingContext* d);
+// Counts a change that has no undo step (a drawing recovered from the
+// autosave holds work that was never saved), so dbUndoRoot reports unsaved
+// changes until the undo list is next cleared.
+void dbCountUnsavedChange(DrawingContext* d);
 
 // ---------------------------------------------------------------------------
 // Files

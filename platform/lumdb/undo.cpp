@@ -195,6 +195,10 @@ void dbSetUndoSize(int n) {
     if (LumdbState* s = state(openDrawing())) trimSteps(s);
 }
 
+void dbCountUnsavedChange(DrawingContext* d) {
+    if (LumdbState* s = state(d)) ++s->changes;
+}
+
 void dbClearUndo(DrawingContext* d) {
     LumdbState* s = state(d);
     clearUndo(s);
