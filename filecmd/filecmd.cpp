@@ -462,6 +462,8 @@ void startup_open(const char* file) {
     gfxFlushInput();
     bool loaded = false;
     std::string asave = autosave_path();
+    // Autosaves killed mid-write leave their temporaries behind.
+    dbRemoveStaleTemporaries(asave.c_str());
     if (file_exists(asave.c_str())) {
         if (gfxMessageConfirm("kelda_msg", 202)) {
             loaded = load_drawing_file(asave.c_str()) == 0;

@@ -296,42 +296,12 @@ int dbSavePart(DrawingContext* d, const char* path, DbProgress progress) {
     } catch (const std::bad_alloc&) {
         return DB_SAVE_CANNOT_WRITE;
     }
-    std::string tmp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return DB_SAVE_CANNOT_WRITE;
-    // Keep the mode of the file being replaced; a new file gets the usual one.
-    struct stat st {};
-    mode_t mode = 0666;
-    if (stat(path, &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode &= ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0;
-    size_t off = 0;
-    while (ok && off < image.size()) {
-        ssize_t n = write(fd, image.data() + off, image.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else off += static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && std::rename(tmp.c_str(), path) == 0;
-    if (!ok) {
-        unlink(tmp.c_str());
-        return DB_SAVE_CANNOT_WRITE;
-    }
-    // Make the rename itself durable.
-    std::string folder(path);
-    size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-    if (int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    bool resolved = true;
+    const std::string target = resolveLinks(path, &resolved);
+    if (!resolved) return DB_SAVE_CANNOT_WRITE;
+    // Temporaries of earlier saves that were killed mid-write go first.
+    removeStaleTemporaries(target);
+    if (!replaceFile(target, image)) return DB_SAVE_CANNOT_WRITE;
     if (progress) progress(100);
     return DB_SAVE_OK;
 }

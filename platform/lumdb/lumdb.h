@@ -302,7 +302,12 @@ int dbLoadPart(DrawingContext* d, const char* path, int* version, DbProgress pro
 // Loads from memory (the same checks; used for fuzzing and tests).
 int dbLoadPartFromMemory(DrawingContext* d, const unsigned char* bytes, size_t size, int* version);
 // Saves through a temporary file in the target's folder, flushed and renamed
-// over the target; on failure the previous file stays as it was.
+// over the target; on failure the previous file stays as it was. A path that
+// is a symbolic link saves into the file the link leads to. Stale
+// temporaries of the target left by killed saves are removed first.
 int dbSavePart(DrawingContext* d, const char* path, DbProgress progress);
+// Removes the temporaries of the file at `path` that no running program is
+// writing (see dbSavePart); returns how many went.
+int dbRemoveStaleTemporaries(const char* path);
 // Writes the drawing as XML; non-zero on success.
 int dbWriteXML(DrawingContext* d, const char* path);

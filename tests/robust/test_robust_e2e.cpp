@@ -5,9 +5,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -102,6 +106,57 @@ TEST_F(Robust, LongLinesReplayInTimeProportionalToTheirLength) {
         // Everything was echoed, in one piece.
         EXPECT_TRUE(has(r.out, line.substr(line.size() - 200, 199))) << line.substr(0, 40);
     }
+}
+
+// Saving a drawing opened through a symbolic link replaces the file the
+// link leads to and keeps the link; the temporary is made beside the real
+// file (a rename cannot cross into another folder's file system).
+TEST_F(Robust, SaveThroughASymbolicLinkReplacesTheRealFile) {
+    ASSERT_TRUE(QDir(home.path()).mkdir("real"));
+    RunResult first = start("Save_as Graphic File " + q("real/plan.vzd") + " :\nExit Quarn :\n");
+    ASSERT_TRUE(first.finished);
+    const std::string before = read("real/plan.vzd");
+    ASSERT_FALSE(before.empty()) << first.out;
+    ASSERT_EQ(::symlink("real/plan.vzd", path("plan.vzd").c_str()), 0);   // relative, as users make them
+    ASSERT_EQ(::symlink(path("plan.vzd").c_str(), path("again.vzd").c_str()), 0);  // a link to the link
+    RunResult r = start("Open Graphic File " + q("again.vzd") + " :\n"
+                        "Draw Line : X 0 Y 0 X 100 Y 50 \n"
+                        "Save Graphic :\nExit Quarn :\n");
+    ASSERT_TRUE(r.finished) << r.out;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(QFileInfo(home.filePath("plan.vzd")).isSymLink());
+    EXPECT_TRUE(QFileInfo(home.filePath("again.vzd")).isSymLink());
+    const std::string after = read("real/plan.vzd");
+    EXPECT_GT(after.size(), before.size()) << r.out;  // the line is in the real file
+    EXPECT_EQ(QDir(home.path()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_EQ(QDir(home.filePath("real")).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// Temporaries of saves killed mid-write are removed when the file is next
+// saved, and those of the autosave at start-up; a temporary another running
+// program holds locked, and a user's own file with a similar name, stay.
+TEST_F(Robust, StaleTemporariesOfKilledSavesAreRemoved) {
+    const std::string junk(2 << 20, 'j');
+    write("d.vzd.saving.Ab3xY9", junk);         // a killed save
+    write("#asave.vzd.saving.q1W2e3", junk);    // a killed autosave
+    write("d.vzd.saving.Busy01", "");           // being written right now
+    write("d.vzd.backup", "mine");              // the user's
+    write("e.vzd.saving.Ab3xY9", "other");       // another drawing's
+    const int busy = ::open(path("d.vzd.saving.Busy01").c_str(), O_RDWR);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    RunResult r = start("Exit Quarn :\n");
+    ASSERT_TRUE(r.finished);
+    EXPECT_FALSE(exists("#asave.vzd.saving.q1W2e3"));  // at start-up
+    EXPECT_TRUE(exists("d.vzd.saving.Ab3xY9"));        // not yet: d.vzd was not saved
+    r = start("Save_as Graphic File " + q("d.vzd") + " :\nExit Quarn :\n");
+    ASSERT_TRUE(r.finished);
+    EXPECT_TRUE(exists("d.vzd")) << r.out;
+    EXPECT_FALSE(exists("d.vzd.saving.Ab3xY9"));
+    EXPECT_TRUE(exists("d.vzd.saving.Busy01"));
+    EXPECT_EQ(read("d.vzd.backup"), "mine");
+    EXPECT_EQ(read("e.vzd.saving.Ab3xY9"), "other");
+    ::close(busy);
 }
 
 }  // namespace
