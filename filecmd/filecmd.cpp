@@ -642,7 +642,7 @@ static void undo_shown() {
     if (drawing_context && !dbViewport(drawing_context, active_viewport)) active_viewport = 0;
     define_viewport_views();
     set_size_class(size_class);
-    redraw_all();
+    redraw_changes();
 }
 
 void undolast(ValueNode* values, char) {

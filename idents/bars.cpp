@@ -347,10 +347,12 @@ const char* idents_help_text(int flag, int number) {
 void idents_bar_select(int kind) {
     if (unattended() || !widgets() || !g_bars[0]) return;
     auto show_only = [](int index) {
-        for (int b = 0; b < 3; ++b) {
-            if (b == index) gfxMapWidget(g_bars[b]);
-            else gfxUnmapWidget(g_bars[b]);
-        }
+        // Hide first: showing a bar lays the window out at once, and with two
+        // bars shown for that moment the canvas would shrink and grow again
+        // (two repaints of the whole picture).
+        for (int b = 0; b < 3; ++b)
+            if (b != index) gfxUnmapWidget(g_bars[b]);
+        gfxMapWidget(g_bars[index]);
         g_current = index;
     };
     const int index = bar_index(kind);

@@ -36,6 +36,11 @@ const double kOrientations[3][9] = {
 
 GfxDisplay disp() { return drawing_context ? static_cast<GfxDisplay>(drawing_context->display) : nullptr; }
 
+// While long work reports progress the canvas keeps what it shows: a paint
+// asked for meanwhile is put off until the work ends.
+bool canvas_held = false;
+bool paint_put_off = false;
+
 // The main canvas as the display's surface.
 class CanvasSurface : public LumSurface {
 public:
@@ -148,6 +153,10 @@ void create_display() {
     if (!nd) return;
     if (canvas) {
         gfxSetCanvasPainter(canvas, [](QPainter& p, const QRect& r) {
+            if (canvas_held) {
+                paint_put_off = true;
+                return;
+            }
             GfxDisplay cur = disp();
             if (cur) lumview_paint(cur, 0, p, r);
             else p.fillRect(r, Qt::black);
@@ -217,6 +226,16 @@ void scroll_drawing(double dx, double dy) {
     if (!disp()) return;
     double unit = gfxDistanceToScreen(disp(), 0, active_viewport, 1.0);
     view_scroll_pixels(static_cast<int>(std::lround(dx * unit)), static_cast<int>(std::lround(-dy * unit)));
+}
+void hold_canvas_picture(int hold) {
+    canvas_held = hold != 0;
+    if (!canvas_held && paint_put_off) {
+        paint_put_off = false;
+        if (canvas) gfxCanvasUpdate(canvas);
+    }
+}
+void redraw_changes() {
+    if (disp()) gfxRefresh(disp(), -1);
 }
 void redraw_all() {
     if (disp()) gfxRedraw(disp(), -1);

@@ -24,6 +24,12 @@ void zoom_extents();
 void zoom_to_box(double x0, double y0, double x1, double y1);
 void scroll_drawing(double dx, double dy);
 void redraw_all();
+// What a redraw of every window would change, painted over the picture (the
+// redraw after each command).
+void redraw_changes();
+// While held (long work with a progress report) the canvas is not painted;
+// a paint asked for meanwhile follows the release, once.
+void hold_canvas_picture(int hold);
 void draw_borders(int flag);
 void set_frames(int flag);
 void clear_drawing_window();

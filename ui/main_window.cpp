@@ -1,11 +1,15 @@
 #include "ui/main_window.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <sys/stat.h>
+
+#include <QSizePolicy>
+#include <QWidget>
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
@@ -15,6 +19,7 @@
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin.h"
+#include "platform/lumwin/lumwin_qt.h"
 #include "ui/display.h"
 #include "ui/envgrid.h"
 #include "ui/moddialog.h"
@@ -26,6 +31,9 @@ int canvas_exposed;
 int font_data_switch;
 
 namespace {
+
+// The shortest time between two positions of a progress report.
+constexpr std::chrono::milliseconds kProgressInterval{250};
 
 GfxWidget board, prompt_form, button_area, about_popup;
 std::string title_text;
@@ -219,8 +227,23 @@ void status_help_text(const char* text) {
 }
 
 void status_progress(int value, const char* text) {
+    // A position is shown at most every kProgressInterval; the start and the
+    // end always are. The canvas is not painted between them.
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last_shown;
+    static int last_value = -1;
+    const Clock::time_point now = Clock::now();
+    if (value >= 0) {
+        if (value == last_value || now - last_shown < kProgressInterval) return;
+        last_value = value;
+    } else {
+        last_value = -1;
+    }
+    last_shown = now;
+    if (value == -1) hold_canvas_picture(1);
     if (status_bar) gfxStatusProgress(status_bar, value, text);
     gfxFlushInput();
+    if (value == -2) hold_canvas_picture(0);
 }
 
 void progress_callback(int value) { status_progress(value, nullptr); }
@@ -320,6 +343,13 @@ GfxWidget main_window_create() {
 
     prompt_form = gfxCreateForm(main_area, "prompt_form", 108, 1);
     prompt_msg = gfxCreateLabel(prompt_form, "prompt_msg", "", 1);
+    // The label keeps its room while hidden: a prompt shown or hidden by each
+    // command must not resize the canvas, which repaints the whole picture.
+    if (QWidget* label = gfxQWidget(prompt_msg)) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+    }
     status_bar = gfxCreateStatusBar(gfxToplevel(), "status_bar");
     static const int widths[7] = {7, 8, 10, 5, 5, 7, 16};
     gfxInitStatusValues(status_bar, 7, widths);
@@ -428,7 +458,7 @@ void ui_install_hooks() {
     h.set_cursor = canvas_cursor;
     h.menubar_set_sensitive = hook_menubar_sensitive;
     h.status_update = status_update;
-    h.redraw_all = redraw_all;
+    h.redraw_all = redraw_changes;
     h.clear_all_tmpgfx = clear_temporary_graphics;
     h.message_box = hook_message_box;
     h.io_message = hook_io_message;

@@ -124,7 +124,7 @@ struct GfxViewDefinition {
 };
 // Defines or replaces view v (0-31). Returns 1, or 0 for a bad view number or
 // a scale that is not positive and finite. Windows showing the view are
-// repainted in full.
+// repainted in full (unless the definition is the one the view has).
 int gfxSetViewDefinition(GfxDisplay display, int view, const GfxViewDefinition& definition);
 int gfxGetViewDefinition(GfxDisplay display, int view, GfxViewDefinition* definition);
 // Drops the view of a deleted viewport; its elements are no longer shown.
@@ -192,6 +192,12 @@ int gfxRedraw(GfxDisplay display, int window);
 // area is painted again without it until the next draw of the element or the
 // next gfxRedraw).
 int gfxRedrawElement(GfxDisplay display, int window, GfxElement element, int code);
+// Brings the window (-1 all) up to date as gfxRedraw would, repainting only
+// what changed since the last redraw: elements made since, and those drawn
+// by gfxRedrawElement or given new status bits, go back to the look their
+// status bits give (erased ones come back). A changed mask, colour, switch,
+// soft font, view or background, or a cleared window, redraws it whole.
+int gfxRefresh(GfxDisplay display, int window);
 // Clears the window to the background colour; the elements come back with
 // the next gfxRedraw.
 int gfxClearWindow(GfxDisplay display, int window);

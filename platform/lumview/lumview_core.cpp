@@ -84,12 +84,22 @@ void dirty_sheet_box(GfxDisplay d, const Box& b) {
         sheet_to_screen(w, width, height, b.x1, b.y0, &sx1, &sy1);
         ScreenRect r = {sx0 - kElementMargin, sy0 - kElementMargin, sx1 + kElementMargin, sy1 + kElementMargin};
         if (r.x1 < 0 || r.y1 < 0 || r.x0 > width || r.y0 > height) continue;
+        if (!w.dirty.empty() && w.dirty.back().x0 == r.x0 && w.dirty.back().y0 == r.y0 &&
+            w.dirty.back().x1 == r.x1 && w.dirty.back().y1 == r.y1)
+            continue;
         if (w.dirty.size() >= kMaxDirtyRects)
             w.full_dirty = true;
         else
             w.dirty.push_back(r);
         request_repaint(w);
     }
+}
+
+void mark_pending(GfxDisplay d, int slot) {
+    Element& e = d->elements[slot];
+    if (e.pending) return;
+    e.pending = true;
+    d->pending.push_back(slot);
 }
 
 void expose(GfxDisplay d, int window) {
@@ -107,7 +117,12 @@ void redraw_window(GfxDisplay d, int window) {
     w.full_dirty = true;
     w.cleared = false;
     w.dirty.clear();
-    for (auto& e : d->elements) e.draw_code = 0;
+    for (auto& e : d->elements) {
+        e.draw_code = 0;
+        e.pending = false;
+    }
+    d->pending.clear();
+    d->scene_changed = false;
     expose(d, window);
     request_repaint(w);
 }
@@ -299,6 +314,11 @@ int gfxSetViewDefinition(GfxDisplay d, int view, const GfxViewDefinition& def) {
         !std::isfinite(def.sheet_y) || !std::isfinite(def.width) || !std::isfinite(def.height) ||
         !std::isfinite(def.origin_x) || !std::isfinite(def.origin_y))
         return 0;
+    const GfxViewDefinition& now = d->views[view].def;
+    if (d->views[view].defined && now.sheet_x == def.sheet_x && now.sheet_y == def.sheet_y &&
+        now.width == def.width && now.height == def.height && now.origin_x == def.origin_x &&
+        now.origin_y == def.origin_y && now.scale == def.scale && now.shown == def.shown)
+        return 1;  // as it was: nothing to repaint
     d->views[view].defined = true;
     d->views[view].def = def;
     // The index cells follow the sheet: about 128 across its larger side.
@@ -312,6 +332,7 @@ int gfxSetViewDefinition(GfxDisplay d, int view, const GfxViewDefinition& def) {
         for (size_t s = 0; s < d->elements.size(); ++s)
             if (d->elements[s].alive && d->elements[s].view == view) reindex(d, static_cast<int>(s));
     }
+    d->scene_changed = true;
     for (int w = 0; w < GFX_MAX_WINDOWS; ++w)
         if (d->windows[w].exists) {
             d->windows[w].full_dirty = true;
@@ -329,6 +350,7 @@ int gfxGetViewDefinition(GfxDisplay d, int view, GfxViewDefinition* def) {
 int gfxRemoveViewDefinition(GfxDisplay d, int view) {
     if (!d || !valid_view(view) || !d->views[view].defined) return 0;
     d->views[view].defined = false;
+    d->scene_changed = true;
     for (size_t s = 0; s < d->elements.size(); ++s)
         if (d->elements[s].alive && d->elements[s].view == view) reindex(d, static_cast<int>(s));
     for (auto& w : d->windows)
@@ -540,8 +562,26 @@ int gfxRedrawElement(GfxDisplay d, int window, GfxElement element, int code) {
     if (!e || (code != 1 && code != 2 && code != 4 && code != 8)) return 0;
     if (window != -1 && !valid_window(d, window)) return 0;
     e->draw_code = code;
+    mark_pending(d, slot_of(element));
     dirty_sheet_box(d, e->sheet);
     return 1;
+}
+
+int gfxRefresh(GfxDisplay d, int window) {
+    if (!d) return 0;
+    if (d->scene_changed) return gfxRedraw(d, window);
+    for (int slot : d->pending) {
+        Element& e = d->elements[slot];
+        if (!e.pending) continue;
+        e.pending = false;
+        if (!e.alive) continue;
+        e.draw_code = 0;
+        dirty_sheet_box(d, e.sheet);
+    }
+    d->pending.clear();
+    return for_windows(d, window, [&](int w) {
+        if (d->windows[w].cleared) redraw_window(d, w);
+    });
 }
 
 int gfxClearWindow(GfxDisplay d, int window) {
@@ -617,6 +657,7 @@ GfxElement gfxCreateElement(GfxDisplay d, int entity, int view, GfxElementData d
     e.geom = make_geometry(std::move(data));
     ++d->live_elements;
     reindex(d, slot);
+    mark_pending(d, slot);
     return handle_of(slot, e.generation);
 }
 
@@ -666,6 +707,7 @@ void gfxDeleteAllElements(GfxDisplay d) {
     d->first_generation = top & kGenerationMask;
     d->elements.clear();
     d->free_slots.clear();
+    d->pending.clear();
     d->live_elements = 0;
     double cell = d->index.cell();
     d->index.reset(cell);
@@ -715,7 +757,11 @@ int gfxGetElementAttributes(GfxDisplay d, GfxElement element, GfxElementAttribut
 int gfxSetStatusBits(GfxDisplay d, GfxElement element, int set, int clear, int apply) {
     Element* e = element_of(d, element);
     if (!e) return -1;
-    if (apply) e->status = (e->status | set) & ~clear;
+    if (apply) {
+        int status = (e->status | set) & ~clear;
+        if (status != e->status) mark_pending(d, slot_of(element));
+        e->status = status;
+    }
     return e->status;
 }
 
@@ -757,6 +803,7 @@ int gfxUserDraw(GfxDisplay d, GfxElement element, GfxUserDrawProc proc, void* da
 // Masks, colours, switches
 
 static void repaint_all(GfxDisplay d) {
+    d->scene_changed = true;
     for (auto& w : d->windows)
         if (w.exists) {
             w.full_dirty = true;
@@ -766,18 +813,21 @@ static void repaint_all(GfxDisplay d) {
 
 int gfxSetLayerMask(GfxDisplay d, const uint8_t mask[256]) {
     if (!d || !mask) return 0;
+    if (std::memcmp(d->layer_mask, mask, 256) != 0) d->scene_changed = true;
     std::memcpy(d->layer_mask, mask, 256);
     return 1;
 }
 
 int gfxSetDepthMask(GfxDisplay d, const uint8_t mask[256]) {
     if (!d || !mask) return 0;
+    if (std::memcmp(d->depth_mask, mask, 256) != 0) d->scene_changed = true;
     std::memcpy(d->depth_mask, mask, 256);
     return 1;
 }
 
 int gfxSetDisplayColour(GfxDisplay d, int index, uint32_t colour) {
     if (!d || index < 0 || index >= GFX_COLOUR_COUNT) return 0;
+    if (d->colours[index] != (colour & 0x00FFFFFFu)) d->scene_changed = true;
     d->colours[index] = colour & 0x00FFFFFFu;
     return 1;
 }
@@ -789,22 +839,26 @@ uint32_t gfxGetDisplayColour(GfxDisplay d, int index) {
 
 int gfxSetDisplayReverseOrder(GfxDisplay d) {
     if (!d) return 0;
+    if (!d->reverse_order) d->scene_changed = true;
     d->reverse_order = true;
     return 1;
 }
 
 int gfxSetSymbolsOn(GfxDisplay d) {
     if (!d) return 0;
+    if (d->symbol_mode != 0) d->scene_changed = true;
     d->symbol_mode = 0;
     return 1;
 }
 int gfxSetSymbolsOff(GfxDisplay d) {
     if (!d) return 0;
+    if (d->symbol_mode != 1) d->scene_changed = true;
     d->symbol_mode = 1;
     return 1;
 }
 int gfxSetSymbolsDot(GfxDisplay d) {
     if (!d) return 0;
+    if (d->symbol_mode != 2) d->scene_changed = true;
     d->symbol_mode = 2;
     return 1;
 }
@@ -867,6 +921,7 @@ int gfxOpenSoftfont(GfxDisplay d, const char* name) {
     std::snprintf(f.name, sizeof f.name, "%s", "Kelda");
     f.kind = 2;
     d->soft_fonts.push_back(f);
+    d->scene_changed = true;
     return 1;
 }
 
@@ -889,6 +944,7 @@ int gfxAddSoftfont(GfxDisplay d, const GfxSoftFont* font) {
             return 1;
         }
     d->soft_fonts.push_back(*font);
+    d->scene_changed = true;
     return 1;
 }
 

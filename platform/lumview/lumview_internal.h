@@ -61,6 +61,7 @@ struct Element {
     int status = 0;
     int draw_code = 0;      // 0 as the status bits say, 1 plain, 2 highlighted, 4 flagged, 8 erased
     uint64_t seq = 0;       // creation order
+    bool pending = false;   // on the display's pending list (see gfxRefresh)
     Box sheet;              // sheet bounds as indexed
     // Spatial index bookkeeping.
     bool indexed = false, big = false;
@@ -170,6 +171,13 @@ struct GfxDisplayRec {
     uint32_t first_generation = 0;           // of new slots: differs between displays
     std::vector<int> free_slots;
     int live_elements = 0;
+    // Elements made, drawn at once or given new status bits since the last
+    // redraw: what gfxRefresh repaints. A slot may appear twice; its
+    // `pending` flag tells whether it still waits.
+    std::vector<int> pending;
+    // A mask, colour, switch or view changed since the last redraw: the
+    // next gfxRefresh redraws the whole picture.
+    bool scene_changed = false;
     uint64_t next_seq = 1;
     lumview::SpatialIndex index;
     uint32_t colours[GFX_COLOUR_COUNT] = {};

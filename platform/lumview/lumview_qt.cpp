@@ -191,6 +191,9 @@ void draw_lines(QPainter& p, const std::vector<GfxPoint>& pts, GfxRunKind kind, 
 
 // Screen coordinates beyond this are clipped before they reach the painter.
 constexpr double kFar = 1.0e5;
+// How far an element's pixels may reach beyond its box: a marker's arms and
+// half the widest pen.
+constexpr double kPenReach = 10.0;
 
 bool clip_segment(QPointF& a, QPointF& b, double lo, double hi) {
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
@@ -315,12 +318,13 @@ void render_scene(QPainter& p, PainterState* st, const GfxDisplayRec* d, const W
             p.drawImage(sheet_rect_on_screen(w, width, height, target), st->background);
         }
     }
-    // Elements meeting the clip, in draw order.
+    // Elements meeting the clip, in draw order; markers and wide pens reach
+    // a few pixels beyond an element's box, so the search reaches as far.
     Box q;
     double x, y;
-    screen_to_sheet(w, width, height, clip.left(), clip.bottom(), &x, &y);
+    screen_to_sheet(w, width, height, clip.left() - kPenReach, clip.bottom() + kPenReach, &x, &y);
     q.add(x, y);
-    screen_to_sheet(w, width, height, clip.right(), clip.top(), &x, &y);
+    screen_to_sheet(w, width, height, clip.right() + kPenReach, clip.top() - kPenReach, &x, &y);
     q.add(x, y);
     std::vector<std::pair<uint64_t, int>> order;
     auto* dd = const_cast<GfxDisplayRec*>(d);
