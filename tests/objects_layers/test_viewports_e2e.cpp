@@ -3,6 +3,7 @@
 // outcome, and undo brings the earlier state back.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -162,14 +163,25 @@ protected:
         std::free(d);
     }
     static std::vector<int> lines(const SavedDrawing& s) { return s.entities(EntityType::LINE); }
+    // The database check ran and found nothing in any of its checks.
+    static void expect_verified(const std::string& out) {
+        size_t checks = 0, clean = 0;
+        for (size_t at = out.find("problems found."); at != std::string::npos; at = out.find("problems found.", at + 1)) {
+            ++checks;
+            if (at >= 2 && out.compare(at - 2, 2, "0 ") == 0 && (at < 3 || !std::isdigit(out[at - 3]))) ++clean;
+        }
+        EXPECT_GE(checks, 2u) << out;
+        EXPECT_EQ(clean, checks) << out;
+    }
 };
 
 TEST_F(DeleteViewport, LeavesNoLinkToWhatWent) {
     make_drawing(path("linked.vzd"));
     std::string rc = "Open Graphic File " + path("linked.vzd") + " :\n";
     rc += "Select Viewport Name Detail :\nDelete Viewport Name Detail :\nList Viewport :\n";
-    rc += "Delete Viewport Name Sheet :\n";
+    rc += "Delete Viewport Name Sheet :\nVerify Database :\n";
     RunResult r = run_lines(rc, "deleted.vzd");
+    expect_verified(r.out);
     EXPECT_TRUE(has(r.out, "The sheet cannot be deleted.")) << r.out;
     EXPECT_TRUE(has(r.out, "Viewport :\nViewport SHEET\n")) << "the sheet became current\n" << r.out;
     SavedDrawing s(path("deleted.vzd"));
@@ -186,8 +198,9 @@ TEST_F(DeleteViewport, LeavesNoLinkToWhatWent) {
 TEST_F(DeleteViewport, UndoBringsTheViewportAndItsLinksBack) {
     make_drawing(path("linked.vzd"));
     std::string rc = "Open Graphic File " + path("linked.vzd") + " :\n";
-    rc += "Delete Viewport Name Detail :\nUndo Last Yes :\nList Viewport All :\n";
+    rc += "Delete Viewport Name Detail :\nUndo Last Yes :\nList Viewport All :\nVerify Database :\n";
     RunResult r = run_lines(rc, "restored.vzd");
+    expect_verified(r.out);
     EXPECT_TRUE(has(r.out, "Viewport Detail\n")) << r.out;
     SavedDrawing s(path("restored.vzd"));
     ASSERT_TRUE(s.ok) << r.out;
