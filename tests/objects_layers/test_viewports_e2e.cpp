@@ -248,6 +248,19 @@ TEST_F(ViewportsProgram, GridsOfTheCurrentViewport) {
     EXPECT_DOUBLE_EQ(g.origin_y, 20.0);
 }
 
+TEST_F(ViewportsProgram, EnvironmentSwitchesReachTheSavedPartStatus) {
+    std::string rc;
+    rc += "Set Environment None Borders 0 Switch6 1 :\n";     // ends at once: nothing changes
+    rc += "Set Environment Borders 0 Cursor 1 Switch5 0 Switch4 1 Switch6 1 Size 1 :\n";
+    RunResult r = run_lines(rc, "env.vzd");
+    SavedDrawing s(path("env.vzd"));
+    ASSERT_TRUE(s.ok) << r.out;
+    PartStatus ps{};
+    ASSERT_TRUE(recordRead(dbGetSrec(s.d, kDrawingEntity, RecordType::PART_STATUS, 0, 1), &ps)) << r.out;
+    // From 11: borders (0x01) off, cursor (0x08) on, 0x20 set, 0x10 clear, 0x40 set.
+    EXPECT_EQ(ps.value, 0x08u | 0x02u | 0x20u | 0x40u);
+}
+
 TEST_F(ViewportsProgram, NamedImagesAreKeptOncePerName) {
     std::string rc;
     rc += "List Image :\n";
