@@ -38,6 +38,20 @@ using AbortCode = int32_t;
 // The code that ends the loop and the program.
 constexpr AbortCode ABORT_EXIT = (int32_t('E') << 24) | (int32_t('X') << 16) | (int32_t('I') << 8) | int32_t('T');
 
+// The end codes the drawing and editing commands share. The runner acts on
+// none of them (only ABORT_EXIT ends more than the command); they tell a
+// reader, a test or a macro why a command ended. A command with codes of
+// its own names them in an enum beside its handler.
+constexpr AbortCode ABORT_NORMAL = 0;           // the normal end, or a refusal already reported
+constexpr AbortCode ABORT_NO_LOCATION = 4;      // no location was picked
+constexpr AbortCode ABORT_TOO_FEW = 5;          // too few entities
+constexpr AbortCode ABORT_ZERO_LENGTH = 6;      // a zero length or distance
+constexpr AbortCode ABORT_ENTITY_PICK = 7;      // the entity pick was aborted
+constexpr AbortCode ABORT_NOT_CONTINUED = 8;    // a pick that had to end with ':' did not
+constexpr AbortCode ABORT_BAD_DEFINITION = 10;  // the values define no object
+constexpr AbortCode ABORT_LOCATION_PICK = 20;   // the location pick was aborted
+constexpr AbortCode ABORT_NOT_CREATED = 50;     // the entity could not be made
+
 extern ValueNode* value_list;
 extern MenuGroup* current_group;
 extern MenuItem* current_command;

@@ -28,11 +28,6 @@ using cmd::kDegreeShort;
 using cmd::kTurn;
 using cmd::kTurnShort;
 
-// Abort codes of the commands.
-constexpr AbortCode kDone = 0;
-constexpr AbortCode kBadDefinition = 10;
-constexpr AbortCode kPicksAborted = 20;
-constexpr AbortCode kNotMade = 50;
 
 // Options shared by the three commands.
 enum : int { OPT_PLANE = 30123, OPT_ELLIPSE = 30124 };
@@ -73,8 +68,8 @@ enum : int {
     PROMPT_CONCENTRIC_POINT = 95,
 };
 
-constexpr int kLocationFlags = 16;
-constexpr int kEntityFlags = 272;   // keep highlights and the pick points
+constexpr int kLocationFlags = LOCS_IGNORED;
+constexpr int kEntityFlags = ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS;
 
 const char kBadCircle[] = "\nBad circle definition.\n";
 const char kBadArc[] = "\nBad arc definition.\n";
@@ -123,7 +118,7 @@ int iso_plane(const ValueNode* values) {
 // Locations for a command's picks: an aborted pick ends the command.
 IdentsResult* pick_locations(int maximum, int prompt) {
     IdentsResult* r = identify_locations(-1, maximum, kLocationFlags, prompt, nullptr, nullptr);
-    if (!r) abort_command(kPicksAborted);
+    if (!r) abort_command(ABORT_LOCATION_PICK);
     return r;
 }
 
@@ -291,11 +286,11 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
     *end = last;
 
     if (radius != 0.0) {
-        if (objects != 2) abort_command(kDone);
+        if (objects != 2) abort_command(ABORT_NORMAL);
         Point2 centre{};
         if (!tangent_circle(radius, ids[0], ids[1], picks[0], picks[1], &centre)) {
             console_putc('\\');
-            abort_command(kDone);
+            abort_command(ABORT_NORMAL);
         }
         *out_radius = radius;
         *cx = centre.x;
@@ -305,7 +300,7 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
 
     // No radius: the free point is the centre, the radius its distance from
     // the entity.
-    if (objects != 2 || ids[1] != 0) abort_command(kDone);
+    if (objects != 2 || ids[1] != 0) abort_command(ABORT_NORMAL);
     const Point2 p = picks[1];
     const int type = dbEntityType(ctx(), ids[0]);
     double rr = 0;
@@ -405,13 +400,13 @@ void drawcpt(ValueNode* values, char) {
         IdentsResult* r = pick_locations(1000, PROMPT_CPOINTS);
         if (r->count < 1) {
             free_idents(&r);
-            abort_command(kDone);
+            abort_command(ABORT_NORMAL);
         }
         for (int i = 0; i < r->count; ++i) {
             const int e = new_point_entity(EntityType::CPOINT, r->points[i], 0, options.layer, options.depth, -1, 1);
             if (!e) {
                 free_idents(&r);
-                abort_command(kNotMade);
+                abort_command(ABORT_NOT_CREATED);
             }
             finish_created_entity(e, options);
         }
@@ -419,7 +414,7 @@ void drawcpt(ValueNode* values, char) {
         free_idents(&r);
         if (end != ';' && end != ':') break;
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 void drawcir(ValueNode* values, char) {
@@ -465,12 +460,12 @@ void drawcir(ValueNode* values, char) {
         };
         if (mode == CircleMode::Tangent) {
             Circle c{};
-            if (!circle_tangent_picks(radius, &c.radius, &c.centre.x, &c.centre.y, &end)) bad(kBadDefinition);
+            if (!circle_tangent_picks(radius, &c.radius, &c.centre.x, &c.centre.y, &end)) bad(ABORT_BAD_DEFINITION);
             circles.push_back(c);
         } else if (mode == CircleMode::Concentric) {
             Circle c{};
             double s = 0, t = 0;
-            if (!concentric_arc(distance, &c.radius, &c.centre.x, &c.centre.y, &s, &t, &end)) bad(kDone);
+            if (!concentric_arc(distance, &c.radius, &c.centre.x, &c.centre.y, &s, &t, &end)) bad(ABORT_NORMAL);
             circles.push_back(c);
         } else {
             static const int kMaximum[4] = {256, 2, 2, 3};
@@ -483,23 +478,23 @@ void drawcir(ValueNode* values, char) {
             free_idents(&r);
             switch (mode) {
             case CircleMode::Centres:
-                if (p.empty()) abort_command(kDone);
+                if (p.empty()) abort_command(ABORT_NORMAL);
                 for (const Point2& q : p) circles.push_back({q, radius});
                 break;
             case CircleMode::CentrePoint:
-                if (p.size() != 2) abort_command(kDone);
+                if (p.size() != 2) abort_command(ABORT_NORMAL);
                 circles.push_back({p[0], dist(p[0], p[1])});
                 break;
             case CircleMode::Diameter:
-                if (p.size() != 2) abort_command(kDone);
+                if (p.size() != 2) abort_command(ABORT_NORMAL);
                 circles.push_back({Point2{(p[0].x + p[1].x) / 2, (p[0].y + p[1].y) / 2}, dist(p[0], p[1]) / 2});
                 break;
             default: {
-                if (p.size() != 3) abort_command(kBadDefinition);
+                if (p.size() != 3) abort_command(ABORT_BAD_DEFINITION);
                 Circle c{};
                 double s = 0, t = 0;
                 if (!circle_through_three_points(p[0], p[1], p[2], &c.centre, &c.radius, &s, &t))
-                    bad(kBadDefinition);
+                    bad(ABORT_BAD_DEFINITION);
                 circles.push_back(c);
                 break;
             }
@@ -507,12 +502,12 @@ void drawcir(ValueNode* values, char) {
         }
         // A radius of zero or below (a typed negative one too) is no circle.
         for (const Circle& c : circles)
-            if (!(c.radius > 0.0) || !std::isfinite(c.radius)) bad(kBadDefinition);
+            if (!(c.radius > 0.0) || !std::isfinite(c.radius)) bad(ABORT_BAD_DEFINITION);
         for (const Circle& c : circles)
             make_arc(ArcParameters{c.radius, 0.0, kTurn}, c.centre, plane, ellipse, true, options);
         if (end != ':') break;
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 void drawarc(ValueNode* values, char) {
@@ -559,7 +554,7 @@ void drawarc(ValueNode* values, char) {
             IdentsResult* r = pick_locations(kPoints[mode], kPrompt[mode]);
             if (r->count != kPoints[mode]) {
                 free_idents(&r);
-                abort_command(kBadDefinition);
+                abort_command(ABORT_BAD_DEFINITION);
             }
             last = r->end;
             ok = arc_from_picks(mode, r->points, &arc.radius, &centre.x, &centre.y, &arc.start_angle,
@@ -568,12 +563,12 @@ void drawarc(ValueNode* values, char) {
         }
         if (!ok) {
             console_print(kBadArc);
-            abort_command(kBadDefinition);
+            abort_command(ABORT_BAD_DEFINITION);
         }
-        if (!make_arc(arc, centre, plane, ellipse, false, options)) abort_command(kNotMade);
+        if (!make_arc(arc, centre, plane, ellipse, false, options)) abort_command(ABORT_NOT_CREATED);
         if (last != ':') break;
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 void draw_register_circles() {

@@ -25,11 +25,8 @@ using cmd::kDegreeShort;
 // The cross-hatch angle without option 4: this decimal value, not pi / 4.
 constexpr double kDefaultHatchAngle = 0.78539816;
 
-// Abort codes of the drawing commands.
-enum : int { END_NORMAL = 0, END_BAD_DEFINITION = 10, END_PICK_ABORTED = 20, END_NOT_CREATED = 50 };
 
-// Location flags: 1 connect, 2 rubber line, 4 box, 0x10, 0x40 close, 0x200 keep markers.
-constexpr int kFlagClose = 0x40;
+constexpr int kFlagClose = LOCS_CLOSE;
 
 double option_degrees(const ValueNode* list, int option, double divisor, double fallback) {
     const ValueNode* o = find_option(option, list);
@@ -53,30 +50,30 @@ void draw_curve(Curve kind, ValueNode* values) {
     if (kind == Curve::Bspline)
         if (const ValueNode* o = find_option(OPT_DEGREE, values)) degree = option_int(o, 0);
 
-    int flags = kind == Curve::Spline ? 0 : 3;
+    int flags = kind == Curve::Spline ? 0 : LOCS_CONNECT | LOCS_RUBBER_LINE;
     if (closed) flags |= kFlagClose;
     const int prompt = kind == Curve::Spline ? 169 : kind == Curve::Bezier ? 168 : 72;
     const CurveParameters range{0.0, 1.0};
 
     for (;;) {
         IdentsResult* r = identify_locations(-1, 500, flags, prompt, nullptr, nullptr);
-        if (!r) abort_command(END_PICK_ABORTED);
+        if (!r) abort_command(ABORT_LOCATION_PICK);
         const char end = r->end;
         const int count = r->count;
-        if (count < 3) abort_command(END_NORMAL);
+        if (count < 3) abort_command(ABORT_NORMAL);
         if (kind == Curve::Bspline && degree >= count) {
             print_message("app_msg", 24, degree, count);
-            abort_command(END_NORMAL);
+            abort_command(ABORT_NORMAL);
         }
         std::vector<Point2> points(r->points, r->points + count);
         free_idents(&r);
         const int last = clean_point_list(points.data(), count - 1, 0.0, CLEAN_REPEATS, 0.0);
-        if (last < 2) abort_command(END_NORMAL);
+        if (last < 2) abort_command(ABORT_NORMAL);
         // Repeats dropped by the cleaning can leave too few points for the
         // degree; the curve could not be drawn, so it is refused as above.
         if (kind == Curve::Bspline && degree >= last + 1) {
             print_message("app_msg", 24, degree, last + 1);
-            abort_command(END_NORMAL);
+            abort_command(ABORT_NORMAL);
         }
 
         int e = 0;
@@ -97,13 +94,13 @@ void draw_curve(Curve kind, ValueNode* values) {
         if (e) finish_created_entity(e, options);
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---- cross-hatch ----
 
 enum : int { OPT_SPACING = 3, OPT_HATCH_ANGLE = 4, OPT_HATCH_FONT_SWITCH = 10 };
-constexpr int kHatchPickFlags = 579;   // keep markers, close, rubber line, connect
+constexpr int kHatchPickFlags = LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS;
 constexpr int kHatchPrompt = 88;
 constexpr int kMostLoops = 63;
 
@@ -201,20 +198,20 @@ void drawxh(ValueNode* values, char) {
     creation_options(values, OPT_HATCH_FONT_SWITCH, &options);
     const ValueNode* spacing_opt = find_option(OPT_SPACING, values);
     const double spacing = spacing_opt ? option_real(spacing_opt, 0) : 0.0;
-    if (spacing == 0.0) abort_command(END_NORMAL);
+    if (spacing == 0.0) abort_command(ABORT_NORMAL);
     const double angle = option_degrees(values, OPT_HATCH_ANGLE, kDegreeShort, kDefaultHatchAngle);
 
     std::vector<std::vector<Point2>> loops;
     for (;;) {
         IdentsResult* r = identify_locations(-1, 512, kHatchPickFlags, kHatchPrompt, nullptr, nullptr);
-        if (!r) abort_command(END_PICK_ABORTED);
+        if (!r) abort_command(ABORT_LOCATION_PICK);
         const char end = r->end;
         const int count = r->count;
-        if (count < 4) abort_command(END_NORMAL);
+        if (count < 4) abort_command(ABORT_NORMAL);
         std::vector<Point2> loop(r->points, r->points + count);
         free_idents(&r);
         const int last = clean_point_list(loop.data(), count - 1, 0.0001, CLEAN_REPEATS | CLEAN_STRAIGHT, 0.0);
-        if (last < 3) abort_command(END_NORMAL);
+        if (last < 3) abort_command(ABORT_NORMAL);
         loop.resize(size_t(last) + 1);
         loops.push_back(std::move(loop));
         if (end != ':' || int(loops.size()) >= kMostLoops) break;
@@ -225,7 +222,7 @@ void drawxh(ValueNode* values, char) {
     const int e = new_xhatch_entity(list.data(), int(list.size()), angle, spacing, options.soft(), options.layer,
                                     options.depth, options.hard_font, options.weight, -1, 1);
     if (e) finish_created_entity(e, options);
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 void drawelp(ValueNode* values, char) {
@@ -266,7 +263,7 @@ void drawelp(ValueNode* values, char) {
         const bool b_known = b_opt || (mode & PICK_B);
         if (!a_known && !b_known) {
             print_message("app_msg", 28);
-            abort_command(END_BAD_DEFINITION);
+            abort_command(ABORT_BAD_DEFINITION);
         }
         if (!a_known || !b_known) {
             print_message("app_msg", 29);
@@ -277,12 +274,12 @@ void drawelp(ValueNode* values, char) {
 
     for (;;) {
         const int wanted = kModePoints[mode];
-        IdentsResult* r = identify_locations(-1, wanted, mode == MODE_BOX ? 20 : 16, kModePrompt[mode], nullptr,
+        IdentsResult* r = identify_locations(-1, wanted, mode == MODE_BOX ? (LOCS_BOX | LOCS_IGNORED) : LOCS_IGNORED, kModePrompt[mode], nullptr,
                                              nullptr);
-        if (!r) abort_command(END_PICK_ABORTED);
+        if (!r) abort_command(ABORT_LOCATION_PICK);
         const char pick_end = r->end;
         const int count = r->count;
-        if (mode != 0 && count != wanted) abort_command(END_BAD_DEFINITION);
+        if (mode != 0 && count != wanted) abort_command(ABORT_BAD_DEFINITION);
         std::vector<Point2> points(r->points, r->points + count);
         free_idents(&r);
 
@@ -313,19 +310,19 @@ void drawelp(ValueNode* values, char) {
         for (const EllipseShape& s : shapes) {
             if (!(s.a > s.b)) {
                 print_message("app_msg", 30);
-                abort_command(END_BAD_DEFINITION);
+                abort_command(ABORT_BAD_DEFINITION);
             }
         }
         for (const EllipseShape& s : shapes) {
             const int e = new_ellipse_entity(s.a, s.b, s.cx, s.cy, s.start, s.end, s.inclination, plane,
                                              options.soft(), options.layer, options.depth, options.hard_font,
                                              options.weight, -1, 1);
-            if (!e) abort_command(END_NOT_CREATED);
+            if (!e) abort_command(ABORT_NOT_CREATED);
             finish_created_entity(e, options);
         }
         if (pick_end != ':' && pick_end != ';') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 void draw_register_curves() {

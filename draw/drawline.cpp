@@ -51,7 +51,7 @@ enum : int {
     PROMPT_ORTHO = 94,
 };
 
-constexpr int kEntityFlags = 272;   // keep highlights and the pick points
+constexpr int kEntityFlags = ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS;
 
 enum class Mode {
     Free, Length, Perpendicular, Angle, Tangent, ParallelDistance, ParallelPoint, Rectangle, Horizontal, Vertical
@@ -152,7 +152,7 @@ int pick_one_entity(const EntityTypeMask& mask, int prompt, Point2* at) {
 // The locations that follow an entity pick: exactly `count` of them, else
 // the command ends. The entity is unhighlighted in every case.
 IdentsResult* locations_after_entity(int16_t e, int count, int prompt) {
-    IdentsResult* r = identify_locations(-1, count, 16, prompt, nullptr, nullptr);
+    IdentsResult* r = identify_locations(-1, count, LOCS_IGNORED, prompt, nullptr, nullptr);
     unhighlight_entities(&e, 1);
     if (!r) give_up();
     if (r->count != count) give_up();
@@ -162,7 +162,7 @@ IdentsResult* locations_after_entity(int16_t e, int count, int prompt) {
 // ------------------------------------------------------------------ modes
 
 Round free_mode() {
-    IdentsResult* r = locations_until(1000, 19, PROMPT_POINTS, nullptr,
+    IdentsResult* r = locations_until(1000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, PROMPT_POINTS, nullptr,
                                       [](const IdentsResult* x) { return x->count >= 2; });
     Round out;
     out.points.assign(r->points, r->points + r->count);
@@ -172,7 +172,7 @@ Round free_mode() {
 }
 
 Round length_mode(double length) {
-    IdentsResult* r = locations_until(2, 18, -1, "Start/End point ", [](const IdentsResult* x) {
+    IdentsResult* r = locations_until(2, LOCS_RUBBER_LINE | LOCS_IGNORED, -1, "Start/End point ", [](const IdentsResult* x) {
         return x->count == 2 && (x->points[0].x != x->points[1].x || x->points[0].y != x->points[1].y);
     });
     Round out;
@@ -287,7 +287,7 @@ Round tangent_mode(double length) {
     free_idents(&r);
     if (picked == 1) {
         if (end != ':') give_up(ids, 1);
-        IdentsResult* l = identify_locations(-1, 1, 16, PROMPT_TANGENT_POINT, nullptr, nullptr);
+        IdentsResult* l = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_TANGENT_POINT, nullptr, nullptr);
         if (!l || l->count != 1) give_up(ids, 1);
         pick2 = l->points[0];
         end = l->end;
@@ -297,7 +297,7 @@ Round tangent_mode(double length) {
     Point2 seg[2];
     if (!tangent_line_between(ids[0], ids[1], pick1, pick2, seg)) {
         console_putc('\\');
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     if (length != 0.0) seg[1] = point_at_distance(seg[1], seg[0], length);
     Round out;
@@ -307,7 +307,7 @@ Round tangent_mode(double length) {
 }
 
 Round rectangle_mode() {
-    IdentsResult* r = locations_until(2, 20, PROMPT_RECTANGLE, nullptr,
+    IdentsResult* r = locations_until(2, LOCS_BOX | LOCS_IGNORED, PROMPT_RECTANGLE, nullptr,
                                       [](const IdentsResult* x) { return x->count == 2; });
     const Point2 a = r->points[0], b = r->points[1];
     Round out;
@@ -318,7 +318,7 @@ Round rectangle_mode() {
 }
 
 Round ortho_mode(double length, bool vertical) {
-    IdentsResult* r = locations_until(2, vertical ? 8192 : 4096, PROMPT_ORTHO, nullptr,
+    IdentsResult* r = locations_until(2, vertical ? LOCS_VERTICAL : LOCS_HORIZONTAL, PROMPT_ORTHO, nullptr,
                                       [](const IdentsResult* x) { return x->count == 2; });
     const Point2 a = r->points[0], b = r->points[1];
     Round out;
@@ -444,7 +444,7 @@ void drawline(ValueNode* values, char) {
         create_segments(round.points, options);
         if (round.end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void draw_register_commands() {

@@ -43,7 +43,7 @@ enum : int { STG_OFFSET = 3, STG_FONT_SWITCH = 4, STG_RECTANGLE = 7 };
 enum : int { POLY_OFFSET = 3, POLY_RECTANGLE = 4, POLY_CIRCLE = 5, POLY_THREE_POINTS = 6 };
 // drawbox options.
 enum : int { BOX_HEIGHT = 3, BOX_WIDTH = 4, BOX_CORNER = 6, BOX_FONT_SWITCH = 20, BOX_FILL_SWITCH = 30300 };
-constexpr int OPT_SOFT_FONT = 30000;
+constexpr int OPT_SOFT_FONT = kOptStyle;
 
 // kelda_msg prompts.
 enum : int {
@@ -113,35 +113,35 @@ Pick pick_locations(int maximum, int flags, int prompt, int null_code) {
 
 // The pick of one outline and its side, then the offset of that outline.
 Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char* end) {
-    IdentsResult* r = identify_entities(-1, 1, 16, PROMPT_OUTLINE, &mask, nullptr);
+    IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_OUTLINE, &mask, nullptr);
     if (!r || r->count != 1) {
         if (r) {
             unhighlight_entities(r->ids, r->count);
             free_idents(&r);
         }
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     int16_t e = r->ids[0];
     const char entity_end = r->end;
     free_idents(&r);
     if (entity_end != ':') {
         unhighlight_entities(&e, 1);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
-    IdentsResult* s = identify_locations(-1, 1, 16, PROMPT_SIDE, nullptr, nullptr);
+    IdentsResult* s = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_SIDE, nullptr, nullptr);
     unhighlight_entities(&e, 1);
     if (!s || s->count != 1) {
         if (s) free_idents(&s);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     const Point2 side = s->points[0];
     *end = s->end;
     free_idents(&s);
 
     NearestSegment ns{};
-    if (!nearest_segment(ctx(), e, side.x, side.y, &ns)) abort_command(0);
+    if (!nearest_segment(ctx(), e, side.x, side.y, &ns)) abort_command(ABORT_NORMAL);
     std::vector<Point2> pts;
-    if (!read_coordinate_list(ctx(), e, ns.record_sub, ns.record_index, &pts) || pts.size() < 2) abort_command(0);
+    if (!read_coordinate_list(ctx(), e, ns.record_sub, ns.record_index, &pts) || pts.size() < 2) abort_command(ABORT_NORMAL);
 
     // Left of the nearest segment is the positive side.
     const double dx = ns.second.x - ns.first.x, dy = ns.second.y - ns.first.y;
@@ -152,14 +152,14 @@ Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char
     // back over the one before it has no mitre: the offset of such an
     // outline would put points at the ends of the plane.
     const int n = clean_point_list(pts.data(), static_cast<int>(pts.size()) - 1, 0.0, CLEAN_REPEATS, 0.0);
-    if (n < 1) abort_command(0);
+    if (n < 1) abort_command(ABORT_NORMAL);
     for (int i = 1; i < n; ++i) {
         const double ax = pts[size_t(i)].x - pts[size_t(i - 1)].x, ay = pts[size_t(i)].y - pts[size_t(i - 1)].y;
         const double bx = pts[size_t(i + 1)].x - pts[size_t(i)].x, by = pts[size_t(i + 1)].y - pts[size_t(i)].y;
-        if (ax * by - ay * bx == 0.0 && ax * bx + ay * by < 0.0) abort_command(0);
+        if (ax * by - ay * bx == 0.0 && ax * bx + ay * by < 0.0) abort_command(ABORT_NORMAL);
     }
     Point2* out = static_cast<Point2*>(gfxAllocSys(size_t(n + 1) * sizeof(Point2), 1));
-    if (!out) abort_command(0);
+    if (!out) abort_command(ABORT_NORMAL);
     offset_points(pts.data(), n, out, d, 0.0);
 
     const int type = dbEntityType(ctx(), e);
@@ -170,7 +170,7 @@ Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char
         if (line_line_intersection(first, closing, &corner)) out[0] = out[n] = corner;
     }
     for (int i = 0; i <= n; ++i)
-        if (!std::isfinite(out[i].x) || !std::isfinite(out[i].y)) abort_command(0);
+        if (!std::isfinite(out[i].x) || !std::isfinite(out[i].y)) abort_command(ABORT_NORMAL);
     *last = n;
     return out;
 }
@@ -182,7 +182,7 @@ void make_string(std::vector<Point2>& pts, const CreationOptions& options) {
     if (last <= 0) return;
     const int e = new_line_entity(pts.data(), last, options.soft(), options.layer, options.depth,
                                   options.hard_font, options.weight, -1, 1);
-    if (!e) abort_command(50);
+    if (!e) abort_command(ABORT_NOT_CREATED);
     finish_created_entity(e, options);
 }
 
@@ -282,8 +282,8 @@ void drawstg(ValueNode* values, char) {
         std::vector<Point2> pts;
         char end = 0;
         if (rectangle) {
-            Pick p = pick_locations(2, 20, PROMPT_RECTANGLE, 20);
-            if (p.points.size() != 2) abort_command(0);
+            Pick p = pick_locations(2, LOCS_BOX | LOCS_IGNORED, PROMPT_RECTANGLE, ABORT_LOCATION_PICK);
+            if (p.points.size() != 2) abort_command(ABORT_NORMAL);
             pts = rectangle_of(p.points[0], p.points[1]);
             end = p.end;
         } else if (offset) {
@@ -291,15 +291,15 @@ void drawstg(ValueNode* values, char) {
             const Point2* o = pick_offset_outline(distance, &last, &end);
             pts.assign(o, o + last + 1);
         } else {
-            Pick p = pick_locations(2000, 19, PROMPT_POINTS, 20);
-            if (p.points.size() < 2) abort_command(0);
+            Pick p = pick_locations(2000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, PROMPT_POINTS, ABORT_LOCATION_PICK);
+            if (p.points.size() < 2) abort_command(ABORT_NORMAL);
             pts = std::move(p.points);
             end = p.end;
         }
         make_string(pts, options);
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void drawpoly(ValueNode* values, char) {
@@ -321,7 +321,7 @@ void drawpoly(ValueNode* values, char) {
     case Mode::Circle: {
         const double radius = real_option(values, POLY_CIRCLE);
         for (;;) {
-            Pick p = pick_locations(10000, 0, PROMPT_CENTRES, 0);
+            Pick p = pick_locations(10000, 0, PROMPT_CENTRES, ABORT_NORMAL);
             for (const Point2& centre : p.points) make_one_loop_polygon(circle_points(centre, radius), fill, options);
             if (p.end != ':') break;
         }
@@ -330,8 +330,8 @@ void drawpoly(ValueNode* values, char) {
     case Mode::Free: {
         std::vector<std::vector<Point2>> loops;
         for (;;) {
-            Pick p = pick_locations(512, 579, PROMPT_LOOP, 20);
-            if (p.points.size() < 4) abort_command(0);
+            Pick p = pick_locations(512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS, PROMPT_LOOP, ABORT_LOCATION_PICK);
+            if (p.points.size() < 4) abort_command(ABORT_NORMAL);
             loops.push_back(std::move(p.points));
             if (p.end != ':' || loops.size() >= size_t(kMaxLoops)) break;
         }
@@ -342,8 +342,8 @@ void drawpoly(ValueNode* values, char) {
         for (;;) {
             std::vector<Point2> loop;
             if (mode == Mode::Rectangle) {
-                Pick p = pick_locations(2, 516, PROMPT_RECTANGLE, 20);
-                if (p.points.size() != 2) abort_command(0);
+                Pick p = pick_locations(2, LOCS_BOX | LOCS_KEEP_MARKERS, PROMPT_RECTANGLE, ABORT_LOCATION_PICK);
+                if (p.points.size() != 2) abort_command(ABORT_NORMAL);
                 loop = rectangle_of(p.points[0], p.points[1]);
             } else if (mode == Mode::Offset) {
                 int last = 0;
@@ -351,21 +351,21 @@ void drawpoly(ValueNode* values, char) {
                 const Point2* o = pick_offset_loop(real_option(values, POLY_OFFSET), &last, &end);
                 loop.assign(o, o + last + 1);
             } else {
-                Pick p = pick_locations(3, 16, PROMPT_THREE_POINTS, 20);
-                if (p.points.size() != 3) abort_command(0);
+                Pick p = pick_locations(3, LOCS_IGNORED, PROMPT_THREE_POINTS, ABORT_LOCATION_PICK);
+                if (p.points.size() != 3) abort_command(ABORT_NORMAL);
                 Point2 centre{};
                 double radius = 0, start = 0, finish = 0;
                 if (!circle_through_three_points(p.points[0], p.points[1], p.points[2], &centre, &radius, &start,
                                                  &finish)) {
                     console_print("\nBad circle definition.\n");
-                    abort_command(10);
+                    abort_command(ABORT_BAD_DEFINITION);
                 }
                 loop = circle_points(centre, radius);
             }
             make_one_loop_polygon(std::move(loop), fill, options);
         }
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void drawbox(ValueNode* values, char) {
@@ -392,7 +392,7 @@ void drawbox(ValueNode* values, char) {
         }
     }
     for (;;) {
-        Pick p = pick_locations(10000, 0, PROMPT_BOX, 0);
+        Pick p = pick_locations(10000, 0, PROMPT_BOX, ABORT_NORMAL);
         for (const Point2& at : p.points) {
             Point2 pts[6];
             for (int i = 0; i < 6; ++i) pts[i] = Point2{box[i].x + shift.x + at.x, box[i].y + shift.y + at.y};
@@ -404,12 +404,12 @@ void drawbox(ValueNode* values, char) {
                 e = new_line_entity(pts, 5, options.soft(), options.layer, options.depth, options.hard_font,
                                     options.weight, -1, 1);
             }
-            if (!e) abort_command(0);
+            if (!e) abort_command(ABORT_NORMAL);
             finish_created_entity(e, options);
         }
         if (p.end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void draw_register_strings() {

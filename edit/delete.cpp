@@ -32,6 +32,9 @@ using cmd::ctx;
 constexpr double kTol = 0.0001;
 constexpr int kBufferSize = 65536;
 
+// The end code of a command whose work buffer could not be had.
+constexpr AbortCode kEndNoBuffer = 1;
+
 // kelda_msg prompts.
 enum : int {
     PROMPT_ENTITIES = 104,
@@ -144,9 +147,9 @@ struct TypeTable {
 // command with code 0. Returns the end of the pick.
 char pick_region(bool window, std::vector<Point2>& polygon) {
     polygon.clear();
-    IdentsResult* r = window ? identify_locations(-1, 2, 0x14, PROMPT_WINDOW, nullptr, nullptr)
-                             : identify_locations(-1, 500, 0x243, PROMPT_FENCE, nullptr, nullptr);
-    if (!r) abort_command(0);
+    IdentsResult* r = window ? identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_WINDOW, nullptr, nullptr)
+                             : identify_locations(-1, 500, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS, PROMPT_FENCE, nullptr, nullptr);
+    if (!r) abort_command(ABORT_NORMAL);
     const char end = r->end;
     if (window && r->count >= 2) {
         const Point2 a = r->points[0], b = r->points[1];
@@ -155,7 +158,7 @@ char pick_region(bool window, std::vector<Point2>& polygon) {
         polygon.assign(r->points, r->points + r->count);
     }
     free_idents(&r);
-    if (polygon.size() < 4) abort_command(0);
+    if (polygon.size() < 4) abort_command(ABORT_NORMAL);
     return end;
 }
 
@@ -174,14 +177,14 @@ Found find_in_region(int16_t* buffer, const std::vector<Point2>& polygon, int en
     f.crossing = entities_in_polygon(kBufferSize - f.enclosed, buffer + f.enclosed, -1, 2, polygon.data(), n,
                                      crossing_types.t);
     // An entity found both ways (blanked ones with mode 8) counts once.
-    if (f.enclosed + f.crossing == 0) abort_command(0);
+    if (f.enclosed + f.crossing == 0) abort_command(ABORT_NORMAL);
     highlight_entities(buffer, f.enclosed + f.crossing, 1);
     return f;
 }
 
 int16_t* work_buffer() {
     auto* b = static_cast<int16_t*>(gfxAllocSys(sizeof(int16_t) * kBufferSize, 1));
-    if (!b) abort_command(1);
+    if (!b) abort_command(kEndNoBuffer);
     return b;
 }
 
@@ -388,15 +391,18 @@ void hide_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, in
 
 // ------------------------------------------------------------ commands
 
+// delent options.
+enum : int { DEL_KEEP = 1 };
+
 void delent(ValueNode* values, char terminator) {
-    if (terminator != ':') abort_command(8);
-    const int flags = has_option(values, 1) ? 0x10 : 0x4010;
+    if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
+    const int flags = has_option(values, DEL_KEEP) ? ENTS_KEEP_HIGHLIGHTS : ENTS_KEEP_HIGHLIGHTS | ENTS_FAMILIES;
     for (;;) {
         IdentsResult* r = identify_entities(-1, 32000, flags, PROMPT_ENTITIES, nullptr, nullptr);
-        if (!r) abort_command(7);
+        if (!r) abort_command(ABORT_ENTITY_PICK);
         if (r->count == 0) {
             free_idents(&r);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
         const char end = r->end;
@@ -404,19 +410,22 @@ void delent(ValueNode* values, char terminator) {
         for (int16_t e : ids) dbStackUndo(ctx(), e, kUndoDeleted);
         for (int16_t e : ids) {
             if (dbEntityType(ctx(), e) < 0) continue;
-            dbUnlink(ctx(), e, 7, 0);
+            dbUnlink(ctx(), e, kUnlinkAll, 0);
             redraw_entity(e, 0);
             dbDeleteEntity(ctx(), e);
         }
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
+// echoent options.
+enum : int { ECHO_UNBLANK = 1, ECHO_SYMBOLS = 2, ECHO_BLANK = 3, ECHO_ALL = 4 };
+
 void echoent(ValueNode* values, char terminator) {
-    if (terminator != ':') abort_command(8);
-    if (has_option(values, 1)) {
-        if (has_option(values, 4)) {
+    if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
+    if (has_option(values, ECHO_UNBLANK)) {
+        if (has_option(values, ECHO_ALL)) {
             for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
                 if (!dbBlanked(ctx(), e)) continue;
                 dbStackUndo(ctx(), e, kUndoLayer);
@@ -426,7 +435,7 @@ void echoent(ValueNode* values, char terminator) {
             redraw_all_windows();
         } else {
             for (;;) {
-                IdentsResult* r = identify_entities(-1, 10000, 0x40000, PROMPT_UNBLANK, nullptr, nullptr);
+                IdentsResult* r = identify_entities(-1, 10000, ENTS_BLANKED_TOO, PROMPT_UNBLANK, nullptr, nullptr);
                 if (!r || r->count == 0) {
                     free_idents(&r);
                     break;
@@ -439,8 +448,8 @@ void echoent(ValueNode* values, char terminator) {
                 if (end != ':') break;
             }
         }
-    } else if (has_option(values, 2)) {
-        const int v = option_value(values, 2);
+    } else if (has_option(values, ECHO_SYMBOLS)) {
+        const int v = option_value(values, ECHO_SYMBOLS);
         GfxDisplay d = ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr;
         if (v == 1) {
             if (d) gfxSetSymbolsOff(d);
@@ -453,13 +462,13 @@ void echoent(ValueNode* values, char terminator) {
             part_status = (part_status & ~0x80u) | 0x02u;
         }
         redraw_all_windows();
-    } else if (has_option(values, 3)) {
+    } else if (has_option(values, ECHO_BLANK)) {
         for (;;) {
-            IdentsResult* r = identify_entities(-1, 5000, 0x10, PROMPT_ENTITIES, nullptr, nullptr);
-            if (!r) abort_command(7);
+            IdentsResult* r = identify_entities(-1, 5000, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr, nullptr);
+            if (!r) abort_command(ABORT_ENTITY_PICK);
             if (r->count == 0) {
                 free_idents(&r);
-                abort_command(0);
+                abort_command(ABORT_NORMAL);
             }
             const std::vector<int16_t> ids(r->ids, r->ids + r->count);
             const char end = r->end;
@@ -469,18 +478,21 @@ void echoent(ValueNode* values, char terminator) {
             if (end != ':') break;
         }
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
+// clipent options.
+enum : int { CLIP_MODE = 1, CLIP_GROUP = 2 };
+
 void clipent(ValueNode* values, char terminator) {
-    if (terminator != ':') abort_command(8);
-    const int mode = option_value(values, 1);
-    const int group = has_option(values, 2) ? 1 : 0;
+    if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
+    const int mode = option_value(values, CLIP_MODE);
+    const int group = has_option(values, CLIP_GROUP) ? 1 : 0;
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 1, 0x10, PROMPT_CLIP_CURVE, &clip_mask(mode == 2), nullptr);
+        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_CLIP_CURVE, &clip_mask(mode == 2), nullptr);
         if (!r || r->count != 1) {
             free_idents(&r);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         int16_t e = r->ids[0];
         free_idents(&r);
@@ -488,7 +500,7 @@ void clipent(ValueNode* values, char terminator) {
         unhighlight_entities(&e, 1);
         if (!pts || pts->count != 2) {
             free_idents(&pts);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         const Point2 p = pts->points[0], q = pts->points[1];
         const char end = pts->end;
@@ -496,17 +508,20 @@ void clipent(ValueNode* values, char terminator) {
         clip_between_points(e, p, q, mode, group);
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
+// delarea options (unhidear: the first two).
+enum : int { AREA_WINDOW = 1, AREA_OUTSIDE = 2, AREA_CUT = 3, AREA_MARK = 4, AREA_GROUP = 5, AREA_HIDE = 6 };
+
 void delarea(ValueNode* values, char terminator) {
-    if (terminator != ':') abort_command(8);
+    if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     enum { DELETE_ACTION = 0, CUT_ACTION = 1, HIDE_ACTION = 2 };
-    const int action = has_option(values, 3) ? CUT_ACTION : has_option(values, 6) ? HIDE_ACTION : DELETE_ACTION;
-    const int mark = action == CUT_ACTION && has_option(values, 4);
-    const int group = action == CUT_ACTION && has_option(values, 5);
-    const int mode = option_value(values, 2) != 0 ? 4 : 1;
-    const bool window = has_option(values, 1);
+    const int action = has_option(values, AREA_CUT) ? CUT_ACTION : has_option(values, AREA_HIDE) ? HIDE_ACTION : DELETE_ACTION;
+    const int mark = action == CUT_ACTION && has_option(values, AREA_MARK);
+    const int group = action == CUT_ACTION && has_option(values, AREA_GROUP);
+    const int mode = option_value(values, AREA_OUTSIDE) != 0 ? 4 : 1;
+    const bool window = has_option(values, AREA_WINDOW);
     int16_t* buffer = work_buffer();
     static const TypeTable crossing_types{EntityType::STRING, EntityType::ARC,    EntityType::ELLIPSE,
                                           EntityType::LINE,   EntityType::SPLINE, EntityType::NETLINE,
@@ -521,7 +536,7 @@ void delarea(ValueNode* values, char terminator) {
         if (action == DELETE_ACTION) {
             for (int16_t e : enclosed) dbStackUndo(ctx(), e, kUndoDeleted);
             for (int16_t e : enclosed) {
-                dbUnlink(ctx(), e, 7, 0);
+                dbUnlink(ctx(), e, kUnlinkAll, 0);
                 redraw_entity(e, 0);
                 dbDeleteEntity(ctx(), e);
             }
@@ -549,13 +564,13 @@ void delarea(ValueNode* values, char terminator) {
         }
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void unhidear(ValueNode* values, char terminator) {
-    if (terminator != ':') abort_command(8);
-    const int mode = option_value(values, 2) != 0 ? 4 : 1;
-    const bool window = has_option(values, 1);
+    if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
+    const int mode = option_value(values, AREA_OUTSIDE) != 0 ? 4 : 1;
+    const bool window = has_option(values, AREA_WINDOW);
     int16_t* buffer = work_buffer();
     static const TypeTable crossing_types{EntityType::STRING, EntityType::ARC,     EntityType::ELLIPSE,
                                           EntityType::LINE,   EntityType::SPLINE,  EntityType::BSPLINE,
@@ -595,7 +610,7 @@ void unhidear(ValueNode* values, char terminator) {
         }
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void edit_register_delete() {

@@ -90,16 +90,21 @@ int take_polyline(int count, const double* points, const double* matrix, const d
     return 1;
 }
 
+// Options: expxh, expcurv and exptext take option 1 (loose pieces, not a
+// group); measdist, measarea and measang option 1 (measure an entity).
+enum : int { EXP_LOOSE = 1 };
+enum : int { MEAS_ENTITY = 1 };
+
 void explode_command(ValueNode* values, std::initializer_list<int> types, int prompt) {
     const EntityTypeMask mask = entityTypeMaskOf(types);
-    const bool loose = has_option(values, 1);
+    const bool loose = has_option(values, EXP_LOOSE);
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_entities(-1, 5000, 0x10, prompt, &mask, nullptr);
-        if (!r) abort_command(0);
+        IdentsResult* r = identify_entities(-1, 5000, ENTS_KEEP_HIGHLIGHTS, prompt, &mask, nullptr);
+        if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) {
             free_idents(&r);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         end = r->end;
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
@@ -184,11 +189,11 @@ void measure_entity_length() {
                           EntityType::BEZIER});
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_entities(-1, 1, 0x100, PROMPT_MEASURE_ENTITY, &mask, nullptr);
-        if (!r) abort_command(0);
+        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_MEASURE_ENTITY, &mask, nullptr);
+        if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) {
             free_idents(&r);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         end = r->end;
         const int e = r->ids[0];
@@ -211,17 +216,17 @@ void measure_entity_length() {
                           entity_units(e));
         }
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void measure_point_distance() {
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_locations(-1, 1000, 0x10, PROMPT_MEASURE_POINTS, nullptr, nullptr);
-        if (!r) abort_command(0);
+        IdentsResult* r = identify_locations(-1, 1000, LOCS_IGNORED, PROMPT_MEASURE_POINTS, nullptr, nullptr);
+        if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) {
             free_idents(&r);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         end = r->end;
         const std::vector<Point2> pts(r->points, r->points + r->count);
@@ -237,11 +242,11 @@ void measure_point_distance() {
             print_message("app_msg", 146, path_length(pts), units);
         }
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void measdist(ValueNode* values, char) {
-    if (has_option(values, 1)) measure_entity_length();
+    if (has_option(values, MEAS_ENTITY)) measure_entity_length();
     measure_point_distance();
 }
 
@@ -275,16 +280,16 @@ void report_area(AreaTally& tally, double gross, double net, const char* units) 
 void measarea(ValueNode* values, char) {
     static const EntityTypeMask mask =
         entityTypeMaskOf({EntityType::ARC, EntityType::ELLIPSE, EntityType::POLYGON, EntityType::XHATCH});
-    const bool entities = has_option(values, 1);
+    const bool entities = has_option(values, MEAS_ENTITY);
     AreaTally tally;
     char end = ':';
     while (end == ':') {
         if (entities) {
             IdentsResult* r = identify_entities(-1, 2, 0, 0, &mask, nullptr);
-            if (!r) abort_command(0);
+            if (!r) abort_command(ABORT_NORMAL);
             if (r->count == 0) {
                 free_idents(&r);
-                abort_command(0);
+                abort_command(ABORT_NORMAL);
             }
             end = r->end;
             const int e = r->ids[0];
@@ -301,7 +306,7 @@ void measarea(ValueNode* values, char) {
                 gross = net = kPiShort * el.major * el.minor;
             } else {
                 const std::vector<Point2> outer = read_list(e, 2, 1);
-                if (outer.empty()) abort_command(0);
+                if (outer.empty()) abort_command(ABORT_NORMAL);
                 gross = net = loop_area(outer);
                 for (int n = 1;; ++n) {
                     if (!dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 3, n)) break;
@@ -310,12 +315,12 @@ void measarea(ValueNode* values, char) {
             }
             report_area(tally, gross, net, entity_units(e));
         } else {
-            IdentsResult* r = identify_locations(-1, 512, 0x53, 0, nullptr, nullptr);
-            if (!r) abort_command(0);
+            IdentsResult* r = identify_locations(-1, 512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED | LOCS_CLOSE, 0, nullptr, nullptr);
+            if (!r) abort_command(ABORT_NORMAL);
             end = r->end;
             const std::vector<Point2> pts(r->points, r->points + r->count);
             free_idents(&r);
-            if (pts.empty()) abort_command(0);
+            if (pts.empty()) abort_command(ABORT_NORMAL);
             if (pts.size() < 4) {
                 console_print("\n Not enough data points.\n");
                 continue;
@@ -324,7 +329,7 @@ void measarea(ValueNode* values, char) {
             report_area(tally, area, area, active_units());
         }
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void print_direction_and_reverse(double a) {
@@ -338,11 +343,11 @@ void measure_entity_angle() {
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_entities(-1, 2, 0x100, PROMPT_ANGLE_LINES, &mask, nullptr);
-        if (!r) abort_command(0);
+        IdentsResult* r = identify_entities(-1, 2, ENTS_KEEP_POINTS, PROMPT_ANGLE_LINES, &mask, nullptr);
+        if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) {
             free_idents(&r);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         end = r->end;
         std::vector<Point2> seg;
@@ -366,17 +371,17 @@ void measure_entity_angle() {
             print_message("app_msg", 142, 180 - d * kDegree);
         }
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void measure_point_angle() {
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_locations(-1, 3, 0x10, PROMPT_ANGLE_POINTS, nullptr, nullptr);
-        if (!r) abort_command(0);
+        IdentsResult* r = identify_locations(-1, 3, LOCS_IGNORED, PROMPT_ANGLE_POINTS, nullptr, nullptr);
+        if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) {
             free_idents(&r);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         end = r->end;
         const std::vector<Point2> p(r->points, r->points + r->count);
@@ -395,11 +400,11 @@ void measure_point_angle() {
             print_message("app_msg", 142, 360 - deg);
         }
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void measang(ValueNode* values, char) {
-    if (has_option(values, 1)) measure_entity_angle();
+    if (has_option(values, MEAS_ENTITY)) measure_entity_angle();
     measure_point_angle();
 }
 
@@ -424,7 +429,7 @@ int explode_entity(int e, bool loose) {
     if (replay.pieces.empty()) return 0;
     redraw_entity(e, 0);
     dbStackUndo(d, e, kUndoDeleted);
-    dbUnlink(d, e, 7, 0);
+    dbUnlink(d, e, kUnlinkAll, 0);
     dbDeleteEntity(d, e);
     for (int16_t piece : replay.pieces) redraw_entity(piece, 1);
     if (!loose && replay.pieces.size() > 1)

@@ -281,11 +281,11 @@ int trim_mode_of(const ValueNode* values, int no_trim) {
 
 // Picks the two entities of a cycle; returns the end of the pick.
 char pick_two(const EntityTypeMask& mask, FilletPick picks[2]) {
-    IdentsResult* r = identify_entities(-1, 2, 0x100, 0, &mask, nullptr);
-    if (!r) abort_command(20);
+    IdentsResult* r = identify_entities(-1, 2, ENTS_KEEP_POINTS, 0, &mask, nullptr);
+    if (!r) abort_command(ABORT_LOCATION_PICK);
     if (r->count != 2 || !r->points) {
         free_idents(&r);
-        abort_command(10);
+        abort_command(ABORT_BAD_DEFINITION);
     }
     for (int i = 0; i < 2; ++i) picks[i] = {r->ids[i], r->points[i]};
     const char end = r->end;
@@ -313,7 +313,7 @@ Look look_of(int e) {
 void no_solution() { console_print("\nNo solution found.\n"); }
 
 void finish(int e, AttributeNode* attributes) {
-    if (!e) abort_command(50);
+    if (!e) abort_command(ABORT_NOT_CREATED);
     CreationOptions done;
     done.attributes = attributes;
     finish_created_entity(e, done);
@@ -328,10 +328,10 @@ void genfil(ValueNode* values, char) {
     const ValueNode* r = find_option(OPT_RADIUS, values);
     if (!r) {
         console_print("\nA radius must be entered.\n");
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     const double radius = option_real(r, 0);
-    if (radius == 0) abort_command(0);
+    if (radius == 0) abort_command(ABORT_NORMAL);
     CreationOptions options;
     creation_options(values, FONT_SWITCH, &options);
     const int trim = trim_mode_of(values, OPT_FILLET_NO_TRIM);
@@ -351,13 +351,13 @@ void genfil(ValueNode* values, char) {
                                      l.layer, l.depth, l.font, l.weight, -1, 1);
         finish(e, options.attributes);
     } while (end == ':');
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void gencham(ValueNode* values, char) {
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::LINE});
     const ValueNode* na = find_option(OPT_DIST_A, values);
-    if (!na) abort_command(0);
+    if (!na) abort_command(ABORT_NORMAL);
     const double a = option_real(na, 0);
     const ValueNode* nb = find_option(OPT_DIST_B, values);
     const ValueNode* nangle = find_option(OPT_ANGLE, values);
@@ -381,7 +381,7 @@ void gencham(ValueNode* values, char) {
                                       -1, 1);
         finish(e, nullptr);
     } while (end == ':');
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void edit_register_fillet() {

@@ -87,7 +87,7 @@ int nearest_definition_point(const DimensionStructure& ds, Point2 p) {
 
 int16_t* work_buffer() {
     auto* b = static_cast<int16_t*>(gfxAllocSys(sizeof(int16_t) * kBufferSize, 1));
-    if (!b) abort_command(0);
+    if (!b) abort_command(ABORT_NORMAL);
     std::memset(b, 0, sizeof(int16_t) * kBufferSize);
     return b;
 }
@@ -97,13 +97,13 @@ int16_t* work_buffer() {
 // displacement pick.
 char stretch_found(int16_t* ids, int enclosed, int crossing, const Point2* region, int fence_count) {
     const int total = enclosed + crossing;
-    if (total == 0) abort_command(0);
+    if (total == 0) abort_command(ABORT_NORMAL);
     highlight_entities(ids, total, 1);
-    IdentsResult* r = identify_locations(-1, 2, 0x10, PROMPT_DISPLACEMENT, nullptr, "");
+    IdentsResult* r = identify_locations(-1, 2, LOCS_IGNORED, PROMPT_DISPLACEMENT, nullptr, "");
     if (!r || r->count != 2) {
         free_idents(&r);
         unhighlight_entities(ids, total);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     const Point2 from = r->points[0], to = r->points[1];
     const char end = r->end;
@@ -244,24 +244,27 @@ void stretch_vertices(const int16_t* ids, int count, const Point2* region, Point
     }
 }
 
+// strarea options.
+enum : int { STR_WINDOW = 1 };
+
 void strarea(ValueNode* values, char) {
-    const bool window = find_option(1, values) != nullptr;
+    const bool window = find_option(STR_WINDOW, values) != nullptr;
     static const StretchTypes types;
     int16_t* ids = work_buffer();
     for (;;) {
         std::memset(ids, 0, sizeof(int16_t) * kBufferSize);
         char end = 0;
         if (window) {
-            IdentsResult* r = identify_locations(-1, 2, 0x14, PROMPT_REGION, nullptr, "");
+            IdentsResult* r = identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_REGION, nullptr, "");
             if (!r || r->count != 2 || r->end != ':') {
                 free_idents(&r);
-                abort_command(0);
+                abort_command(ABORT_NORMAL);
             }
             const Point2 a = r->points[0], b = r->points[1];
             free_idents(&r);
             const Point2 lo{std::fmin(a.x, b.x), std::fmin(a.y, b.y)};
             const Point2 hi{std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
-            if (hi.x - lo.x < kMinWindow || hi.y - lo.y < kMinWindow) abort_command(0);
+            if (hi.x - lo.x < kMinWindow || hi.y - lo.y < kMinWindow) abort_command(ABORT_NORMAL);
             const Point2 region[2] = {lo, hi};
             const int enclosed =
                 entities_in_window(kBufferSize, ids, -1, 1, {lo.x, hi.y}, {hi.x, lo.y}, nullptr);
@@ -269,10 +272,10 @@ void strarea(ValueNode* values, char) {
                                                     {hi.x, lo.y}, types.t);
             end = stretch_found(ids, enclosed, crossing, region, 0);
         } else {
-            IdentsResult* r = identify_locations(-1, kMaxFence, 0x243, PROMPT_REGION, nullptr, "");
+            IdentsResult* r = identify_locations(-1, kMaxFence, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS, PROMPT_REGION, nullptr, "");
             if (!r || r->count < 4) {
                 free_idents(&r);
-                abort_command(0);
+                abort_command(ABORT_NORMAL);
             }
             std::vector<Point2> fence(r->points, r->points + r->count);
             free_idents(&r);
@@ -284,25 +287,25 @@ void strarea(ValueNode* values, char) {
         }
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void strent(ValueNode*, char) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
                                                   EntityType::XHATCH, EntityType::DIMENSION, EntityType::SYMBOL});
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 1, 0x110, PROMPT_ENTITY, &mask, nullptr);
-        if (!r) abort_command(7);
+        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_ENTITY, &mask, nullptr);
+        if (!r) abort_command(ABORT_ENTITY_PICK);
         if (r->count == 0) {
             free_idents(&r);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         const int e = r->ids[0];
         const Point2 pick = r->points ? r->points[0] : Point2{0, 0};
         if (r->end != ':') {
             unhighlight_entities(r->ids, r->count);
             free_idents(&r);
-            abort_command(8);
+            abort_command(ABORT_NOT_CONTINUED);
         }
         free_idents(&r);
         const int16_t one = static_cast<int16_t>(e);
@@ -316,7 +319,7 @@ void strent(ValueNode*, char) {
         unhighlight_entities(&one, 1);
         if (!loc || loc->count != 2) {
             free_idents(&loc);
-            abort_command(4);
+            abort_command(ABORT_NO_LOCATION);
         }
         const Point2 from = loc->points[0], to = loc->points[1];
         const char end = loc->end;
@@ -324,7 +327,7 @@ void strent(ValueNode*, char) {
         move_vertex(e, pick, {to.x - from.x, to.y - from.y});
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void edit_register_stretch() {

@@ -46,6 +46,31 @@ enum : int {
     PROMPT_COPY = 223,
 };
 
+// Options every transform command shares (moveent: 1 only).
+enum : int { OPT_COPY = 1, OPT_TO_LAYER = 2, OPT_TO_DEPTH = 3, OPT_ISOPLANE = 30123 };
+// moveent options.
+enum : int { MOVE_COPY = 1, MOVE_ONTO_GRID = 2, MOVE_GRID_SPACING = 3, MOVE_DRAG = 4 };
+// rotent options.
+enum : int { ROT_ANGLE = 4, ROT_COPIES = 5, ROT_OPTION = 10 };
+// sclent options.
+enum : int { SCL_FACTOR = 4, SCL_X_FACTOR = 5, SCL_Y_FACTOR = 6, SCL_REFERENCE = 7, SCL_OPTION1 = 10, SCL_OPTION2 = 11,
+             SCL_OPTION3 = 12 };
+// mirrent options.
+enum : int { MIR_OPTION = 10 };
+// chgisop options (and OPT_ISOPLANE).
+enum : int { CHG_NO_PLANE = 1, CHG_ABOUT = 2 };
+
+// Transform bits the commands' option switches set; the database carries
+// them through unchanged.
+constexpr uint16_t kRotateOptionBit = 0x0010;
+constexpr uint16_t kScaleOption1Bit = 0x0020;
+constexpr uint16_t kMirrorOptionBit = 0x0040;
+constexpr uint16_t kScaleOption2Bit = 0x0080;
+constexpr uint16_t kScaleOption3Bit = 0x0100;
+
+// The entity pick of every transform: highlights kept, networks brought.
+constexpr int kPickFlags = ENTS_NETWORKS | ENTS_KEEP_HIGHLIGHTS;
+
 constexpr int kMaxEntities = 5000;
 constexpr int kMaxTargets = 1000;
 
@@ -118,24 +143,24 @@ struct Options {
 // Options 1 copy, 2 copies to the active layer, 3 copies to the active depth.
 Options copy_options(const ValueNode* values) {
     Options o;
-    if (find_option(2, values)) o.layer = -1;
-    if (find_option(3, values)) o.depth = -200;
-    o.copy = find_option(1, values) || find_option(2, values) || find_option(3, values);
+    if (find_option(OPT_TO_LAYER, values)) o.layer = -1;
+    if (find_option(OPT_TO_DEPTH, values)) o.depth = -200;
+    o.copy = find_option(OPT_COPY, values) || find_option(OPT_TO_LAYER, values) || find_option(OPT_TO_DEPTH, values);
     return o;
 }
 
 // The entity pick every command starts with; it must end with ':'.
 IdentsResult* pick_entities(int flags, const EntityTypeMask* mask = nullptr) {
     IdentsResult* r = identify_entities(-1, kMaxEntities, flags, PROMPT_ENTITIES, mask, nullptr);
-    if (!r) abort_command(0);
+    if (!r) abort_command(ABORT_NORMAL);
     if (r->count == 0) {
         free_idents(&r);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     if (r->end != ':') {
         unhighlight_entities(r->ids, r->count);
         free_idents(&r);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     return r;
 }
@@ -156,7 +181,7 @@ void release_sources(const IdentsResult* r, bool copy) {
 template <class Ask, class Apply>
 [[noreturn]] void pick_and_transform(bool copy, Ask ask, Apply apply, bool redraw_between = false) {
     for (;;) {
-        IdentsResult* ents = pick_entities(0x8010);
+        IdentsResult* ents = pick_entities(kPickFlags);
         IdentsResult* locs = nullptr;
         if (!ask(ents, locs)) give_up(&ents, &locs);
         release_sources(ents, copy);
@@ -167,7 +192,7 @@ template <class Ask, class Apply>
         if (end != ':') break;
         if (redraw_between && cmd_hooks().redraw_all) cmd_hooks().redraw_all();
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 }  // namespace
@@ -353,7 +378,7 @@ namespace {
 // moveent option 2: each entity's first point onto the grid.
 [[noreturn]] void move_onto_grid(const ValueNode* values) {
     ViewportGrid grid{};
-    if (const ValueNode* s = find_option(3, values)) {
+    if (const ValueNode* s = find_option(MOVE_GRID_SPACING, values)) {
         grid.flags = kGridRectangular | kGridSnap;
         grid.dx = grid.dy = option_real(s, 0);
     } else {
@@ -362,14 +387,14 @@ namespace {
             dbGetSrecData(ctx(), active_viewport + kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0, 1, &length);
         if (!data || !recordRead(data, static_cast<size_t>(length), &grid) || !(grid.flags & kGridSnap)) {
             print_message("app_msg", 214);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
     }
     for (;;) {
-        IdentsResult* r = identify_entities(-1, kMaxEntities, 0x10, PROMPT_ENTITIES, nullptr, nullptr);
+        IdentsResult* r = identify_entities(-1, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr, nullptr);
         if (!r || r->count == 0) {
             free_idents(&r);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         clear_highlight_flags(r->ids, r->count);
         for (int i = 0; i < r->count; ++i) {
@@ -394,7 +419,7 @@ namespace {
         free_idents(&r);
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 // The drag ghost of moveent: a copy of a single entity, else a closed
@@ -428,9 +453,9 @@ int make_ghost(const IdentsResult* r) {
 }  // namespace
 
 void moveent(ValueNode* values, char) {
-    if (find_option(2, values)) move_onto_grid(values);
-    const bool copy = find_option(1, values) != nullptr;
-    const ValueNode* drag = find_option(4, values);
+    if (find_option(MOVE_ONTO_GRID, values)) move_onto_grid(values);
+    const bool copy = find_option(MOVE_COPY, values) != nullptr;
+    const ValueNode* drag = find_option(MOVE_DRAG, values);
     const bool preview = !drag || option_int(drag, 0) != 0;
     const int maximum = copy ? kMaxTargets : 2;
     const int prompt = copy ? PROMPT_COPY : PROMPT_MOVE;
@@ -441,7 +466,7 @@ void moveent(ValueNode* values, char) {
             IdentsGhost ghost{0, 0};
             if (preview) {
                 ghost.entity = make_ghost(ents);
-                flags = 0x80000 | (maximum > 2 ? 0x10000 : 0);
+                flags = LOCS_GHOST_ORIGIN | (maximum > 2 ? LOCS_GHOST_COPIES : 0);
             }
             locs = identify_locations(-1, maximum, flags, prompt, ghost.entity ? &ghost : nullptr, nullptr);
             if (ghost.entity) {
@@ -460,17 +485,17 @@ void moveent(ValueNode* values, char) {
 
 void rotent(ValueNode* values, char) {
     const Options o = copy_options(values);
-    const uint16_t bit = find_option(10, values) ? 0x0010 : 0;
-    const ValueNode* given = find_option(4, values);
+    const uint16_t bit = find_option(ROT_OPTION, values) ? kRotateOptionBit : 0;
+    const ValueNode* given = find_option(ROT_ANGLE, values);
     double step = 0;
     int repeats = 1;
     if (given) {
         double a = option_real(given, 0);
-        if (a == 0) abort_command(0);
+        if (a == 0) abort_command(ABORT_NORMAL);
         if (a < 0) a += 360;
         step = a / kDegreeShort;
         if (o.copy) {
-            const ValueNode* n = find_option(5, values);
+            const ValueNode* n = find_option(ROT_COPIES, values);
             repeats = n ? option_int(n, 0) : 1;
         }
     }
@@ -479,7 +504,7 @@ void rotent(ValueNode* values, char) {
     pick_and_transform(
         o.copy,
         [&](IdentsResult*, IdentsResult*& locs) {
-            locs = identify_locations(-1, maximum, 0x10, prompt, nullptr, nullptr);
+            locs = identify_locations(-1, maximum, LOCS_IGNORED, prompt, nullptr, nullptr);
             return locs && locs->count >= 1 && (given || locs->count >= 3);
         },
         [&](IdentsResult* ents, IdentsResult* locs) {
@@ -506,28 +531,28 @@ void rotent(ValueNode* values, char) {
 void sclent(ValueNode* values, char) {
     const Options o = copy_options(values);
     uint16_t bits = 0;
-    if (find_option(10, values)) bits |= 0x0020;
-    if (find_option(11, values)) bits |= 0x0080;
-    if (find_option(12, values)) bits |= 0x0100;
+    if (find_option(SCL_OPTION1, values)) bits |= kScaleOption1Bit;
+    if (find_option(SCL_OPTION2, values)) bits |= kScaleOption2Bit;
+    if (find_option(SCL_OPTION3, values)) bits |= kScaleOption3Bit;
     double sx = 1.0, sy = 1.0;
     bool reference = false;
-    if (const ValueNode* f = find_option(4, values)) {
+    if (const ValueNode* f = find_option(SCL_FACTOR, values)) {
         sx = sy = option_real(f, 0);
-        if (sx == 0) abort_command(0);
-    } else if (find_option(7, values)) {
+        if (sx == 0) abort_command(ABORT_NORMAL);
+    } else if (find_option(SCL_REFERENCE, values)) {
         reference = true;
-    } else if (find_option(5, values) || find_option(6, values)) {
-        if (const ValueNode* x = find_option(5, values)) sx = option_real(x, 0);
-        if (const ValueNode* y = find_option(6, values)) sy = option_real(y, 0);
+    } else if (find_option(SCL_X_FACTOR, values) || find_option(SCL_Y_FACTOR, values)) {
+        if (const ValueNode* x = find_option(SCL_X_FACTOR, values)) sx = option_real(x, 0);
+        if (const ValueNode* y = find_option(SCL_Y_FACTOR, values)) sy = option_real(y, 0);
     } else {
         print_message("app_msg", 55);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     pick_and_transform(
         o.copy,
         [&](IdentsResult*, IdentsResult*& locs) {
             if (!reference) {
-                locs = identify_locations(-1, 1, 0x10, PROMPT_SCALE_BASE, nullptr, nullptr);
+                locs = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_SCALE_BASE, nullptr, nullptr);
                 return locs && locs->count == 1;
             }
             locs = identify_locations(-1, 3, 0, PROMPT_SCALE_REFERENCE, nullptr, nullptr);
@@ -566,11 +591,11 @@ void sclent(ValueNode* values, char) {
 
 void mirrent(ValueNode* values, char) {
     const Options o = copy_options(values);
-    const uint16_t bit = find_option(10, values) ? 0x0040 : 0;
+    const uint16_t bit = find_option(MIR_OPTION, values) ? kMirrorOptionBit : 0;
     pick_and_transform(
         o.copy,
         [&](IdentsResult*, IdentsResult*& locs) {
-            locs = identify_locations(-1, 2, 3, PROMPT_MIRROR_LINE, nullptr, nullptr);
+            locs = identify_locations(-1, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, PROMPT_MIRROR_LINE, nullptr, nullptr);
             return locs && locs->count == 2;
         },
         [&](IdentsResult* ents, IdentsResult* locs) {
@@ -590,14 +615,14 @@ void mirrent(ValueNode* values, char) {
 }
 
 void traisop(ValueNode* values, char) {
-    const ValueNode* p = find_option(30123, values);
-    if (!p) abort_command(0);
+    const ValueNode* p = find_option(OPT_ISOPLANE, values);
+    if (!p) abort_command(ABORT_NORMAL);
     const int plane = option_int(p, 0) + 1;
     const Options o = copy_options(values);
     pick_and_transform(
         o.copy,
         [&](IdentsResult*, IdentsResult*& locs) {
-            locs = identify_locations(-1, 1, 0x10, PROMPT_ISO_BASE, nullptr, "");
+            locs = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_ISO_BASE, nullptr, "");
             return locs && locs->count == 1;
         },
         [&](IdentsResult* ents, IdentsResult* locs) {
@@ -612,13 +637,13 @@ void traisop(ValueNode* values, char) {
 
 void chgisop(ValueNode* values, char) {
     int plane;
-    if (const ValueNode* p = find_option(30123, values))
+    if (const ValueNode* p = find_option(OPT_ISOPLANE, values))
         plane = option_int(p, 0) + 1;
-    else if (find_option(1, values))
+    else if (find_option(CHG_NO_PLANE, values))
         plane = 0;
     else
-        abort_command(0);
-    const bool about = find_option(2, values) != nullptr;
+        abort_command(ABORT_NORMAL);
+    const bool about = find_option(CHG_ABOUT, values) != nullptr;
     EntityTypeMask mask{{0, 0}};
     const EntityTypeMask* filter = nullptr;
     if (plane != 0 && !about) {
@@ -628,10 +653,10 @@ void chgisop(ValueNode* values, char) {
         filter = &mask;
     }
     for (;;) {
-        IdentsResult* ents = identify_entities(-1, kMaxEntities, 0x10, PROMPT_ENTITIES, filter, nullptr);
+        IdentsResult* ents = identify_entities(-1, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, filter, nullptr);
         if (!ents || ents->count == 0) {
             free_idents(&ents);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         char end = ents->end;
         Point2 base{0, 0};
@@ -654,7 +679,7 @@ void chgisop(ValueNode* values, char) {
         free_idents(&ents);
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void edit_register_transform() {

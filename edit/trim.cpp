@@ -232,8 +232,8 @@ bool split_records(int e, int part, int type, Point2 point, double parameter, bo
 
 // Ends the command for an identification that gave nothing.
 void check_result(IdentsResult* r) {
-    if (!r) abort_command(7);
-    if (r->count == 0) abort_command(0);
+    if (!r) abort_command(ABORT_ENTITY_PICK);
+    if (r->count == 0) abort_command(ABORT_NORMAL);
 }
 
 struct Pick {
@@ -251,10 +251,10 @@ std::vector<Pick> picks_of(IdentsResult* r) {
 // pick.
 template <class Act>
 char pairs_round(int maximum, int prompt, Act act) {
-    IdentsResult* r = identify_entities(-1, maximum, 256, prompt, &curves_mask(), nullptr);
+    IdentsResult* r = identify_entities(-1, maximum, ENTS_KEEP_POINTS, prompt, &curves_mask(), nullptr);
     check_result(r);
     const char end = r->end;
-    if (r->count < 2) abort_command(5);
+    if (r->count < 2) abort_command(ABORT_TOO_FEW);
     const std::vector<Pick> picks = picks_of(r);
     free_idents(&r);
     if (maximum == 2) {
@@ -274,14 +274,14 @@ bool curve_and_location(int flags, int curve_prompt, int location_flags, int loc
     int16_t e = r->ids[0];
     if (r->end != ':') {
         unhighlight_entities(&e, 1);
-        abort_command(8);
+        abort_command(ABORT_NOT_CONTINUED);
     }
     curve->entity = e;
     curve->at = r->points ? r->points[0] : Point2{0, 0};
     free_idents(&r);
     IdentsResult* loc = identify_locations(-1, 1, location_flags, location_prompt, nullptr, nullptr);
     unhighlight_entities(&e, 1);
-    if (!loc || loc->count < 1) abort_command(4);
+    if (!loc || loc->count < 1) abort_command(ABORT_NO_LOCATION);
     *location = loc->points[0];
     const bool more = loc->end == ':';
     free_idents(&loc);
@@ -296,7 +296,7 @@ int first_mode_option(const ValueNode* values, std::initializer_list<int> modes)
 }
 
 void trim_lines_to_length(double length) {
-    IdentsResult* r = identify_entities(-1, 100, 256, PROMPT_TRIM_LINES, &lines_mask(), nullptr);
+    IdentsResult* r = identify_entities(-1, 100, ENTS_KEEP_POINTS, PROMPT_TRIM_LINES, &lines_mask(), nullptr);
     check_result(r);
     const char end = r->end;
     const std::vector<Pick> picks = picks_of(r);
@@ -318,7 +318,7 @@ void trim_lines_to_length(double length) {
         dbRegen(ctx(), p.entity);
         redraw_entity(p.entity, 1);
     }
-    if (end != ':') abort_command(0);
+    if (end != ':') abort_command(ABORT_NORMAL);
 }
 
 }  // namespace
@@ -446,12 +446,12 @@ int break_entity_at(int e, Point2 point, double parameter, int undo) {
 // ------------------------------------------------------------ commands
 
 void triment(ValueNode* values, char terminator) {
-    if (terminator != ':') abort_command(8);
+    if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const int mode = first_mode_option(values, {OPT_TWO, OPT_MANY, OPT_LENGTH});
     if (mode == OPT_LENGTH) {
         const ValueNode* n = find_option(OPT_LENGTH, values);
         const double length = n ? option_real(n, 0) : 0.0;
-        if (length == 0) abort_command(6);
+        if (length == 0) abort_command(ABORT_ZERO_LENGTH);
         for (;;) trim_lines_to_length(length);
     }
     for (;;) {
@@ -468,7 +468,7 @@ void triment(ValueNode* values, char terminator) {
         } else {
             Pick c;
             Point2 at;
-            const bool more = curve_and_location(272, PROMPT_TRIM_CURVE, 16, PROMPT_TRIM_POINT, &c, &at);
+            const bool more = curve_and_location(ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_TRIM_CURVE, LOCS_IGNORED, PROMPT_TRIM_POINT, &c, &at);
             Point2 out[2];
             double par = 0;
             if (entity_snap_point(c.entity, SNAP_NEAR, at, out, &par)) trim_entity_end(c.entity, c.at, out[0], par);
@@ -476,11 +476,11 @@ void triment(ValueNode* values, char terminator) {
         }
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void brkent(ValueNode* values, char terminator) {
-    if (terminator != ':') abort_command(8);
+    if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const int mode = first_mode_option(values, {OPT_TWO, OPT_MANY});
     const bool group = find_option(OPT_GROUP, values) != nullptr;
     auto split = [group](int e, Point2 p, double par) {
@@ -504,7 +504,7 @@ void brkent(ValueNode* values, char terminator) {
         } else {
             Pick c;
             Point2 at;
-            const bool more = curve_and_location(16, PROMPT_BREAK_CURVE, 0, PROMPT_BREAK_POINT, &c, &at);
+            const bool more = curve_and_location(ENTS_KEEP_HIGHLIGHTS, PROMPT_BREAK_CURVE, 0, PROMPT_BREAK_POINT, &c, &at);
             Point2 out[2];
             double par = 0;
             if (entity_snap_point(c.entity, SNAP_NEAR, at, out, &par)) split(c.entity, out[0], par);
@@ -512,7 +512,7 @@ void brkent(ValueNode* values, char terminator) {
         }
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void edit_register_commands() {

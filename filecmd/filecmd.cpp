@@ -40,6 +40,19 @@ FILE* g_console_log = nullptr;
 // The display colour slot of red in the default table (0x000000FF).
 constexpr int kRedSlot = 1;
 
+// Option numbers of the file commands, as their modifier files give them.
+enum : int { OPT_FILE = 1 };                                         // every command that takes a file
+enum : int { OPEN_NAME = 2 };                                        // opendraw
+enum : int { CLOSE_DISCARD = 3 };                                    // clsdraw
+enum : int { BACK_FIT = 2, BACK_REMOVE = 3 };                        // loadback
+enum : int { MENU_NAME = 1 };                                        // loadmenu
+enum : int { UNDO_LIST = 1, UNDO_STEPS = 2, UNDO_SIZE = 3, UNDO_YES = 4 };  // undolast
+enum : int { REC_STOP = 2 };                                         // recout and reccom
+enum : int { REP_MESSAGE = 2, REP_QUIET = 3, REP_WAIT = 5, REP_ECHO = 10 };  // repcom
+
+// End codes of the file commands (besides ABORT_NORMAL).
+enum : int { END_NO_REPLAY_FILE = 1, END_NO_XML_FILE = 10 };
+
 GfxDisplay disp() { return drawing_context ? static_cast<GfxDisplay>(drawing_context->display) : nullptr; }
 
 GfxElement element_of(int entity) {
@@ -504,7 +517,7 @@ void startup_picture_end() {
 
 void opendraw(ValueNode* values, char) {
     if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 15)) return;
-    const char* typed = option_text(values, 1);
+    const char* typed = option_text(values, OPT_FILE);
     if (!typed) return;
     std::string name = open_name_rule(typed);
     if (!require_file(name.c_str())) {
@@ -513,7 +526,7 @@ void opendraw(ValueNode* values, char) {
     }
     if (load_drawing_file(name.c_str()) != 0) return;
     delete_autosave();
-    const char* shown = option_text(values, 2);
+    const char* shown = option_text(values, OPEN_NAME);
     set_name(shown ? shown : name);
 }
 
@@ -524,10 +537,10 @@ void newdraw(ValueNode*, char) {
 }
 
 void clsdraw(ValueNode* values, char) {
-    if (find_option(3, values)) {
+    if (find_option(CLOSE_DISCARD, values)) {
         if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 21)) return;
     } else {
-        const char* typed = option_text(values, 1);
+        const char* typed = option_text(values, OPT_FILE);
         const char* base = typed ? typed : (drawing_name[0] ? drawing_name : nullptr);
         if (!base) return;
         std::string name = close_name_rule(base);
@@ -578,7 +591,7 @@ void savemdl(ValueNode*, char) {
 }
 
 void saveas(ValueNode* values, char) {
-    const char* typed = option_text(values, 1);
+    const char* typed = option_text(values, OPT_FILE);
     if (!typed) return;
     std::string name = save_name_rule(typed);
     if (!confirm_overwrite(name.c_str())) return;
@@ -586,7 +599,7 @@ void saveas(ValueNode* values, char) {
 }
 
 void saveenv(ValueNode* values, char) {
-    const char* typed = option_text(values, 1);
+    const char* typed = option_text(values, OPT_FILE);
     if (!typed) return;
     std::string name = env_name_rule(typed);
     if (!confirm_overwrite(name.c_str())) return;
@@ -596,8 +609,8 @@ void saveenv(ValueNode* values, char) {
 void loadenv(ValueNode*, char) {}
 
 void outxml(ValueNode* values, char) {
-    const char* file = option_text(values, 1);
-    if (!file) abort_command(10);
+    const char* file = option_text(values, OPT_FILE);
+    if (!file) abort_command(END_NO_XML_FILE);
     if (!dbWriteXML(drawing_context, file)) {
         if (is_interactive()) gfxIOMessage(file, 2);
         print_message("app_msg", 12, file);
@@ -611,15 +624,15 @@ void print_drawing(ValueNode*, char) {
 
 void loadback(ValueNode* values, char) {
     if (!drawing_context) return;
-    if (const char* file = option_text(values, 1)) {
+    if (const char* file = option_text(values, OPT_FILE)) {
         int fit = 0, v = 0;
-        if (option_int(values, 2, &v)) fit = v == 0 ? 0 : v == 1 ? 1 : 2;
+        if (option_int(values, BACK_FIT, &v)) fit = v == 0 ? 0 : v == 1 ? 1 : 2;
         while (dbDeleteSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, 0, 1)) {
         }
         dbAddSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, fit,
                   static_cast<int>(std::strlen(file) + 1), file);
         apply_background_image();
-    } else if (find_option(3, values)) {
+    } else if (find_option(BACK_REMOVE, values)) {
         while (dbDeleteSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, 0, 1)) {
         }
         gfxSetBackgroundImage(disp(), nullptr, 0, 0, 0, 0, 0);
@@ -628,7 +641,7 @@ void loadback(ValueNode* values, char) {
 }
 
 void loadmenu(ValueNode* values, char) {
-    const char* name = option_text(values, 1);
+    const char* name = option_text(values, MENU_NAME);
     if (!name) return;
     if (!load_gmenu(name)) print_message("app_msg", 91, name);
 }
@@ -647,7 +660,7 @@ static void undo_shown() {
 
 void undolast(ValueNode* values, char) {
     int n = 0;
-    if (find_option(1, values)) {
+    if (find_option(UNDO_LIST, values)) {
         int steps = 0, changes = 0;
         const UndoStep* step = dbUndoRoot(&steps, &changes);
         if (!step) {
@@ -667,7 +680,7 @@ void undolast(ValueNode* values, char) {
         print_message("app_msg", 88, steps, changes);
         return;
     }
-    if (option_int(values, 2, &n)) {
+    if (option_int(values, UNDO_STEPS, &n)) {
         for (int i = 0; i < n; ++i) {
             int r = dbUndoLast(drawing_context);
             if (r == 0) {
@@ -679,11 +692,11 @@ void undolast(ValueNode* values, char) {
         undo_shown();
         return;
     }
-    if (option_int(values, 3, &n)) {
+    if (option_int(values, UNDO_SIZE, &n)) {
         dbSetUndoSize(n);
         return;
     }
-    if (!find_option(4, values) && is_interactive() && !gfxMessageConfirm("app_msg", 85)) return;
+    if (!find_option(UNDO_YES, values) && is_interactive() && !gfxMessageConfirm("app_msg", 85)) return;
     int r = dbUndoLast(drawing_context);
     if (r) print_message("app_msg", 87, r);
     else print_message("app_msg", 86);
@@ -701,7 +714,7 @@ void console_log_close() {
 }
 
 void recout(ValueNode* values, char) {
-    if (const char* file = option_text(values, 1)) {
+    if (const char* file = option_text(values, OPT_FILE)) {
         if (g_console_log) {
             print_message("app_msg", 8);
             return;
@@ -717,7 +730,7 @@ void recout(ValueNode* values, char) {
         cmd_hooks().console_log_write = log_write;
         cmd_hooks().console_log_back = log_back;
         print_message("app_msg", 9);
-    } else if (find_option(2, values)) {
+    } else if (find_option(REC_STOP, values)) {
         if (!g_console_log) {
             print_message("app_msg", 11);
             return;
@@ -728,7 +741,7 @@ void recout(ValueNode* values, char) {
 }
 
 void reccom(ValueNode* values, char) {
-    if (const char* file = option_text(values, 1)) {
+    if (const char* file = option_text(values, OPT_FILE)) {
         if (command_recording()) {
             print_message("app_msg", 7);
             return;
@@ -742,7 +755,7 @@ void reccom(ValueNode* values, char) {
         }
         set_command_recording(f);
         print_message("app_msg", 1);
-    } else if (find_option(2, values)) {
+    } else if (find_option(REC_STOP, values)) {
         FILE* f = command_recording();
         if (!f) {
             print_message("app_msg", 4);
@@ -755,18 +768,18 @@ void reccom(ValueNode* values, char) {
 }
 
 void repcom(ValueNode* values, char) {
-    if (find_option(2, values)) {
+    if (find_option(REP_MESSAGE, values)) {
         gfxMessageBox("app_msg", 205);
         return;
     }
     int n = 0;
-    if (option_int(values, 5, &n)) {
+    if (option_int(values, REP_WAIT, &n)) {
         gfxSleep(n);
         return;
     }
-    const char* file = option_text(values, 1);
-    if (!file) abort_command(1);
-    if (find_option(3, values)) set_interactive(0);
+    const char* file = option_text(values, OPT_FILE);
+    if (!file) abort_command(END_NO_REPLAY_FILE);
+    if (find_option(REP_QUIET, values)) set_interactive(0);
     if (!require_file(file)) {
         // No replay starts, so nothing would switch echo and the
         // interactive flag back on: leave them on.
@@ -775,7 +788,7 @@ void repcom(ValueNode* values, char) {
         return;
     }
     replay_command_file(file);
-    if (!find_option(10, values)) set_echo(0);
+    if (!find_option(REP_ECHO, values)) set_echo(0);
 }
 
 // ---------------------------------------------------------------- regen, exit

@@ -95,7 +95,7 @@ static int active_units() {
 
 int font_from_options(int, KdFont* out, const ValueNode* list) {
     if (!out) return 0;
-    if (const ValueNode* o = find_option(30001, list)) {
+    if (const ValueNode* o = find_option(kOptStyleName, list)) {
         const char* name = option_text(o, 0);
         const GfxSoftFont* f = nullptr;
         if (drawing_context && name) f = gfxGetSoftfont(static_cast<GfxDisplay>(drawing_context->display), name);
@@ -106,7 +106,7 @@ int font_from_options(int, KdFont* out, const ValueNode* list) {
         softfont_to_kdfont(*f, out);
         double x = 1.0;
         if (out->kind & 4) x = 1.0 / dbUnits(active_units());
-        if (const ValueNode* s = find_option(30002, list)) x *= option_real(s, 0);
+        if (const ValueNode* s = find_option(kOptStyleFactor, list)) x *= option_real(s, 0);
         out->width = static_cast<float>(out->width * x);
         for (int i = 0; i < out->dash_count; ++i) out->dashes[i] = static_cast<float>(out->dashes[i] * x);
         return 2;
@@ -115,41 +115,41 @@ int font_from_options(int, KdFont* out, const ValueNode* list) {
     out->kind = 1;
     out->flags = 0x100;
     out->weight_word = 0x100;
-    if (const ValueNode* w = find_option(30003, list)) {
+    if (const ValueNode* w = find_option(kOptStyleWidth, list)) {
         out->width = static_cast<float>(option_real(w, 0));
         out->flags |= 0x1;
-        if (const ValueNode* e = find_option(30004, list)) {
+        if (const ValueNode* e = find_option(kOptStyleEnds, list)) {
             int v = option_int(e, 0);
             if (v == 1) out->flags |= 0x10;
             else if (v == 2) out->flags |= 0x08;
         }
-        if (find_option(30005, list)) {
+        if (find_option(kOptStyleSolid, list)) {
             out->flags |= 0x20;
-        } else if (const ValueNode* n = find_option(30006, list)) {
+        } else if (const ValueNode* n = find_option(kOptStyleFill, list)) {
             out->flags |= 0x60;
             out->fill_number = static_cast<int16_t>(option_int(n, 0));
         }
-        if (const ValueNode* p = find_option(30007, list)) {
+        if (const ValueNode* p = find_option(kOptStylePattern, list)) {
             out->flags |= 0xA0;
             copy_name(out->pattern_name, sizeof out->pattern_name, option_text(p, 0));
-            if (const ValueNode* pv = find_option(30010, list)) {
+            if (const ValueNode* pv = find_option(kOptStylePatternValue, list)) {
                 out->flags |= 0x200;
                 out->pattern_value = static_cast<int16_t>(option_int(pv, 0));
-            } else if (find_option(30011, list)) {
+            } else if (find_option(kOptStylePatternStretch, list)) {
                 out->flags |= 0x400;
             }
         }
-        if (find_option(30012, list)) out->flags &= ~0x100;
+        if (find_option(kOptStyleOpen, list)) out->flags &= ~0x100;
     }
-    if (const ValueNode* wt = find_option(30009, list))
+    if (const ValueNode* wt = find_option(kOptStyleThickness, list))
         out->weight_word = static_cast<int16_t>(option_int(wt, 0) * 256);
-    if (const ValueNode* d = find_option(30008, list)) {
+    if (const ValueNode* d = find_option(kOptStyleDashes, list)) {
         int n = d->count & ~1;
         if (n > 16) n = 16;
         out->dash_count = static_cast<int16_t>(n);
         if (d->count > 1)
             for (int i = 0; i < n; ++i) out->dashes[i] = static_cast<float>(option_real(d, i));
-        if (const ValueNode* dv = find_option(30013, list)) {
+        if (const ValueNode* dv = find_option(kOptStyleDashValue, list)) {
             out->flags |= 0x800;
             out->pattern_value = static_cast<int16_t>(option_int(dv, 0));
         }

@@ -13,6 +13,28 @@ struct GfxSoftFont;
 
 // find_option (the node of an option number) is declared in cmdproc/runner.h.
 
+// Option numbers that the drawing commands' modifier files share: the layer
+// and depth of new entities, the line-style switch and its level-2 options,
+// and the attributes of new entities. A command's own options are named in
+// an enum beside its handler.
+constexpr int kOptLayer = 1;
+constexpr int kOptDepth = 2;
+constexpr int kOptStyle = 30000;             // flag: the line style comes from the options below
+constexpr int kOptStyleName = 30001;         // a soft font by name
+constexpr int kOptStyleFactor = 30002;
+constexpr int kOptStyleWidth = 30003;
+constexpr int kOptStyleEnds = 30004;
+constexpr int kOptStyleSolid = 30005;
+constexpr int kOptStyleFill = 30006;
+constexpr int kOptStylePattern = 30007;
+constexpr int kOptStyleDashes = 30008;
+constexpr int kOptStyleThickness = 30009;
+constexpr int kOptStylePatternValue = 30010;
+constexpr int kOptStylePatternStretch = 30011;
+constexpr int kOptStyleOpen = 30012;
+constexpr int kOptStyleDashValue = 30013;
+constexpr int kOptAttributes = 30500;
+
 // Value i of a node (ints, reals or texts; the first value also stands in
 // the node itself). Out-of-range indexes give 0, 0.0 or null.
 int option_int(const ValueNode* node, int i);

@@ -8,6 +8,7 @@
 
 #include "cmdproc/context.h"
 #include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
@@ -287,7 +288,7 @@ int new_ellipse_entity(double major, double minor, double cx, double cy, double 
 static bool is_end(const char* t) { return !t || !*t; }
 
 AttributeNode* attribute_options(const ValueNode* list) {
-    const ValueNode* o = find_option(30500, list);
+    const ValueNode* o = find_option(kOptAttributes, list);
     if (!o || !o->values.texts) return nullptr;
     AttributeNode* head = nullptr;
     AttributeNode** tail = &head;
@@ -296,7 +297,7 @@ AttributeNode* attribute_options(const ValueNode* list) {
         const char* name = o->values.texts[i++];
         if (is_end(name)) continue;
         int type = dbAttrType(ctx(), name);
-        if (type == -1) abort_command(0);
+        if (type == -1) abort_command(ABORT_NORMAL);
         int first = i;
         while (i < n && !is_end(o->values.texts[i])) ++i;
         int values = i - first;
@@ -305,7 +306,7 @@ AttributeNode* attribute_options(const ValueNode* list) {
         if (type < kAttrFlag || type > kAttrText) type = values ? kAttrText : kAttrFlag;
 
         auto* node = static_cast<AttributeNode*>(gfxAllocSys(sizeof(AttributeNode), 1));
-        if (!node) abort_command(0);
+        if (!node) abort_command(ABORT_NORMAL);
         std::memcpy(node->name, name, strnlen(name, sizeof node->name - 1));
         node->type = static_cast<uint8_t>(type);
         *tail = node;
@@ -318,7 +319,7 @@ AttributeNode* attribute_options(const ValueNode* list) {
         else if (values > 0) size = 3 + std::strlen(o->values.texts[first]);
         if (!size) continue;
         auto* block = static_cast<unsigned char*>(gfxAllocSys(size, 1));
-        if (!block) abort_command(0);
+        if (!block) abort_command(ABORT_NORMAL);
         node->value = block;
         node->size = static_cast<int32_t>(size);
         for (int k = 0; k < values && type != kAttrFlag && type != kAttrText; ++k) {
@@ -378,17 +379,17 @@ void attach_attributes(int entity, const AttributeNode* list) {
 
 void creation_options(const ValueNode* list, int font_switch, CreationOptions* out) {
     *out = CreationOptions{};
-    if (const ValueNode* o = find_option(1, list)) out->layer = o->int_value;
-    if (const ValueNode* o = find_option(2, list)) out->depth = o->int_value;
+    if (const ValueNode* o = find_option(kOptLayer, list)) out->layer = o->int_value;
+    if (const ValueNode* o = find_option(kOptDepth, list)) out->depth = o->int_value;
     out->hard_font = current_hard_font();
     out->weight = current_weight();
     if (font_switch && find_option(font_switch, list)) {
         if (const ValueNode* o = find_option(font_switch + 1, list)) out->hard_font = o->int_value;
         if (const ValueNode* o = find_option(font_switch + 2, list)) out->weight = o->int_value;
-    } else if (find_option(30000, list)) {
+    } else if (find_option(kOptStyle, list)) {
         int r = font_from_options(0, &out->style, list);
         if (r == 2) out->has_style = true;
-        else if (r != 0) abort_command(0);
+        else if (r != 0) abort_command(ABORT_NORMAL);
     }
     out->attributes = attribute_options(list);
 }

@@ -102,16 +102,36 @@ void dynamics_update(double x, double y);
 void continuous_location(int x, int y, int window);
 
 // ---- locations ----
-// Flags: 0x1 connect, 0x2 rubber line, 0x4 box, 0x20 ghost, 0x40 close, 0x200
-// keep markers, 0x400 eight-step ghost turns, 0x10000 ghost copies, 0x20000
-// turn codes, 0x80000 first location is the ghost's origin, 0x100000 no
-// corner sorting.
+// Flags of identify_locations (callers combine them).
+enum IdentsLocationFlag : int {
+    LOCS_CONNECT = 0x1,          // accepted locations are joined by vectors instead of markers
+    LOCS_RUBBER_LINE = 0x2,      // a rubber line from each accepted location
+    LOCS_BOX = 0x4,              // a rubber box; two locations are sorted into corners
+    LOCS_IGNORED = 0x10,         // passed by callers alongside ENTS_KEEP_HIGHLIGHTS; no effect here
+    LOCS_GHOST = 0x20,           // the ghost entity is dragged along
+    LOCS_CLOSE = 0x40,           // the first location is appended again at the end
+    LOCS_KEEP_MARKERS = 0x200,   // the pick markers stay on screen after the end
+    LOCS_EIGHT_TURNS = 0x400,    // the ghost turns in eight steps; each location carries its turn code
+    LOCS_GHOST_COPIES = 0x10000, // with LOCS_GHOST: a copy of the ghost at each accepted location
+    LOCS_TURN_CODES = 0x20000,   // each location carries a turn code
+    LOCS_GHOST_ORIGIN = 0x80000, // the first accepted location becomes the ghost's origin
+    LOCS_NO_CORNER_SORT = 0x100000,
+    LOCS_HORIZONTAL = 0x1000,    // passed by the horizontal and vertical line modes; no effect here
+    LOCS_VERTICAL = 0x2000,
+};
 IdentsResult* identify_locations(int viewport, int maximum, int flags, int prompt, const IdentsGhost* ghost,
                                  const char* prompt_text);
 
 // ---- entities ----
-// Flags: 0x10 keep highlights, 0x100 keep points, 0x800 every viewport,
-// 0x4000 families, 0x8000 networks, 0x40000 blanked ones too.
+// Flags of identify_entities.
+enum IdentsEntityFlag : int {
+    ENTS_KEEP_HIGHLIGHTS = 0x10,     // the chosen entities stay highlighted for the caller
+    ENTS_KEEP_POINTS = 0x100,        // each answer also keeps the location it was picked at
+    ENTS_EVERY_VIEWPORT = 0x800,     // picks find entities of every viewport
+    ENTS_FAMILIES = 0x4000,          // each chosen entity brings its whole family
+    ENTS_NETWORKS = 0x8000,          // each chosen entity brings its network
+    ENTS_BLANKED_TOO = 0x40000,      // blanked entities may be chosen
+};
 IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt, const EntityTypeMask* mask,
                                 const char* prompt_text);
 int entity_selectable(int entity, int family_member, int flags);

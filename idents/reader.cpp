@@ -163,10 +163,10 @@ IdentsResult* new_result() { return static_cast<IdentsResult*>(gfxAllocSys(sizeo
 void ensure_room(IdentsResult* r, int step, bool points, bool ids, bool codes) {
     if (r->count < r->capacity) return;
     const size_t cap = size_t(r->capacity) + size_t(step);
-    if (cap > 65535) abort_command(0);
+    if (cap > 65535) abort_command(ABORT_NORMAL);
     auto grow = [&](auto*& array, size_t each) {
         void* block = gfxReallocSys(array, cap * each, 1);
-        if (!block) abort_command(0);
+        if (!block) abort_command(ABORT_NORMAL);
         array = static_cast<std::remove_reference_t<decltype(array)>>(block);
     };
     if (points) grow(r->points, sizeof(Point2));
@@ -246,7 +246,7 @@ void erase_echo_word() { erase_word(); }
 void snap_to_viewport_grid(int viewport, double* x, double* y) {
     if (!drawing_context) return;
     int length = 0;
-    const unsigned char* data = dbGetSrecData(drawing_context, viewport + 2, 23, 0, 1, &length);
+    const unsigned char* data = dbGetSrecData(drawing_context, viewport + kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0, 1, &length);
     if (!data || length < int(sizeof(ViewportGrid))) return;
     ViewportGrid grid;
     std::memcpy(&grid, data, sizeof grid);
@@ -321,7 +321,7 @@ void set_idents_cursor(int kind) {
         shape = 3;
         if (drawing_context) {
             int length = 0;
-            const unsigned char* d = dbGetSrecData(drawing_context, 1, 24, 0, 1, &length);
+            const unsigned char* d = dbGetSrecData(drawing_context, 1, RecordType::PART_STATUS, 0, 1, &length);
             if (d && length >= 4) {
                 uint32_t status;
                 std::memcpy(&status, d, 4);

@@ -60,7 +60,7 @@ void unhighlight_entities(const int16_t* ids, int n) {
 
 void give_up(const int16_t* ids, int n) {
     if (ids && n > 0) unhighlight_entities(ids, n);
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void give_up(IdentsResult** entities, IdentsResult** locations) {
@@ -69,7 +69,7 @@ void give_up(IdentsResult** entities, IdentsResult** locations) {
         free_idents(entities);
     }
     if (locations) free_idents(locations);
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void clear_highlight_flags(const int16_t* ids, int n) {

@@ -82,23 +82,26 @@ void kminput_store_values(ValueNode* values)
     }
 }
 
+// runkmac options.
+enum : int { RUN_FILE = 1, RUN_ECHO = 2, RUN_QUIET = 3 };
+
 void runkmac(ValueNode* values, char)
 {
-    const char* path = option_text(values, 1);
+    const char* path = option_text(values, RUN_FILE);
     if (!path) return;
     const std::string file = path;
-    const int echo = find_option(2, values) != nullptr;
-    const bool quiet = find_option(3, values) != nullptr;
+    const int echo = find_option(RUN_ECHO, values) != nullptr;
+    const bool quiet = find_option(RUN_QUIET, values) != nullptr;
     const int was_interactive = is_interactive();
     if (quiet) set_interactive(0);
 
     if (const char* title = kmac::kmac_read_title(file.c_str())) {
         kmac::runkmac_set_arguments(title, file.c_str(), echo);
         push_string("input kmac @");
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     char* buffer = line_buffer();
-    if (!buffer) abort_command(0);
+    if (!buffer) abort_command(ABORT_NORMAL);
     int n = kmac::kmac_load_file(file.c_str(), buffer, line_buffer_size);
     if (n) {
         // The box follows the flag as the quiet option left it; then, since
@@ -106,7 +109,7 @@ void runkmac(ValueNode* values, char)
         if (n == 60 && is_interactive() && cmd_hooks().io_message) cmd_hooks().io_message(file.c_str(), 1);
         if (quiet) set_interactive(was_interactive);
         report_load_error("\nerror (" + std::to_string(n) + "): ", n, buffer);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     if (!echo) set_echo(0);
 }
@@ -118,11 +121,11 @@ void kminput(ValueNode* values, char)
     if (!remembered || !*remembered) return;
     const std::string file = remembered;
     char* buffer = line_buffer();
-    if (!buffer) abort_command(0);
+    if (!buffer) abort_command(ABORT_NORMAL);
     int n = kmac::kmac_load_file(file.c_str(), buffer, line_buffer_size);
     if (n) {
         report_load_error("\nerror: ", n, buffer);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     kminput_store_values(values);
     if (!echo) set_echo(0);

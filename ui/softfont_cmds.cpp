@@ -26,10 +26,17 @@ int active_units() {
 
 }  // namespace
 
+// defsoft options (and the line-style options kOptStyle...).
+enum : int { DEFSOFT_UNITS = 1, DEFSOFT_NAME = 2 };
+// delsoft options.
+enum : int { DELSOFT_NAME = 1 };
+// selfont options.
+enum : int { SELFONT_PEN = 20, SELFONT_FONT = 21, SELFONT_WEIGHT = 22 };
+
 void defsoft(ValueNode* values, char) {
-    const ValueNode* name_node = find_option(2, values);
+    const ValueNode* name_node = find_option(DEFSOFT_NAME, values);
     const char* name = option_text(name_node, 0);
-    if (!find_option(30000, values) || !name || !*name) return;
+    if (!find_option(kOptStyle, values) || !name || !*name) return;
     GfxDisplay d = disp();
     if (!d) return;
     if (gfxGetSoftfont(d, name) && is_interactive()) {
@@ -45,7 +52,7 @@ void defsoft(ValueNode* values, char) {
     kd.kind = static_cast<uint8_t>(kd.kind | 2);
     std::memset(kd.name, 0, sizeof kd.name);
     std::memcpy(kd.name, name, std::strlen(name));
-    const ValueNode* units = find_option(1, values);
+    const ValueNode* units = find_option(DEFSOFT_UNITS, values);
     if (units && option_int(units, 0) == 1) {
         int u = active_units();
         kd.units = static_cast<uint8_t>(u);
@@ -60,16 +67,16 @@ void defsoft(ValueNode* values, char) {
 }
 
 void delsoft(ValueNode* values, char) {
-    const char* name = option_text(find_option(1, values), 0);
+    const char* name = option_text(find_option(DELSOFT_NAME, values), 0);
     if (!name || !gfxRemoveSoftfont(disp(), name)) print_message("app_msg", 138, name ? name : "");
 }
 
 void selfont(ValueNode* values, char) {
-    if (!find_option(20, values) || !drawing_context) return;
+    if (!find_option(SELFONT_PEN, values) || !drawing_context) return;
     int font = current_hard_font();
     int weight = current_weight();
-    if (const ValueNode* f = find_option(21, values)) font = option_int(f, 0);
-    if (const ValueNode* w = find_option(22, values)) weight = option_int(w, 0);
+    if (const ValueNode* f = find_option(SELFONT_FONT, values)) font = option_int(f, 0);
+    if (const ValueNode* w = find_option(SELFONT_WEIGHT, values)) weight = option_int(w, 0);
     // Each half of the pen word is one byte; a value outside it would spill
     // into the other half.
     if (font < 0 || font > 255 || weight < 0 || weight > 255) return;

@@ -129,6 +129,8 @@ int dbDisconnect(DrawingContext* d, int parent, const int16_t* ids, int count, i
 // Removes e's links: mask 1 child lists, 2 equal lists, 4 parent lists; kind
 // 0 for every kind; the partners lose their inverse entries.
 int dbUnlink(DrawingContext* d, int e, int mask, int kind);
+constexpr int kUnlinkChildren = 1, kUnlinkEquals = 2, kUnlinkParents = 4;
+constexpr int kUnlinkAll = kUnlinkChildren | kUnlinkEquals | kUnlinkParents;
 // The first non-zero entry of e's list (13, 14 or 15) of that kind (0 any).
 int dbFirstIndex(DrawingContext* d, int e, int list, int kind);
 // e's family: e first, then every entity reached through child and equal

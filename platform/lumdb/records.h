@@ -129,7 +129,7 @@ struct Srec {
 // Record type numbers.
 namespace RecordType {
 enum : int16_t {
-    UNKNOWN = 0,
+    UNKNOWN = 0,      // also "any type" where a look-up takes a type
     VIEWPORT_DATA = 1,
     DRAWING_PARAMETERS = 2,
     COORDINATE_LIST = 3,
