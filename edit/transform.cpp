@@ -209,6 +209,8 @@ int in_transformed_set(const int16_t* ids, int count, int id, int copy) {
 int copy_entity_linked(int id, int layer, int depth) {
     EntityHeader* src = header(id);
     if (!src) return 0;
+    // The source's linked-copy word changes in place: undo must see it.
+    dbStackUndo(ctx(), id, kUndoChanged);
     if (src->base) src->base->linked_id = 0;
     const int copy = dbNewEntity(ctx(), 0);
     if (!copy) return 0;
@@ -288,7 +290,10 @@ int transform_entities(const int16_t* ids, int count, int copy, Transform* t, in
     if (!d || !t) return 0;
     if (copy)
         for (int i = 0; i < count; ++i)
-            if (ids[i]) set_linked(ids[i], 0);
+            if (ids[i] && header(ids[i])) {
+                dbStackUndo(d, ids[i], kUndoChanged);  // its linked-copy word changes in place
+                set_linked(ids[i], 0);
+            }
     t->flags &= static_cast<uint16_t>(~kTransformReady);
     int result = 1;
     for (int i = 0; i < count; ++i) {

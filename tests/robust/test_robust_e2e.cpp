@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "platform/lumdb/lumdb.h"
 #include "tests/support/quarn_run.h"
 
 namespace {
@@ -29,6 +31,37 @@ protected:
         return run(o);
     }
     std::string q(const char* name) const { return "\"" + path(name) + "\""; }
+
+    // Every entity of a saved drawing: header fields, selection word, base
+    // words and records; two drawings with the same dump hold the same.
+    std::string dump(const char* name) const {
+        DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
+        std::string out;
+        int version = 0;
+        if (dbInitDB(d) && dbLoadPart(d, path(name).c_str(), &version, nullptr, 0) == DB_LOAD_OK) {
+            for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+                const EntityHeader* h = dbEntityHeader(d, e);
+                // Bit 1 of the selection word is the identification's memory
+                // of its last choice (the keyword Last), not drawing content.
+                out += "e" + std::to_string(e) + " t" + std::to_string(h->type) + " l" + std::to_string(h->layer) +
+                       " s" + std::to_string(h->selection & ~1);
+                if (h->base)
+                    out += " b" + std::to_string(h->base->linked_id) + "," + std::to_string(h->base->scratch) + "," +
+                           std::to_string(h->base->words[0]) + "," + std::to_string(h->base->words[1]);
+                out += "\n";
+                for (int n = 1; Srec* r = dbGetSrec(d, e, 0, 0, n); ++n) {
+                    if (e == 1 && (r->type == 24 || r->type == 216)) continue;  // added by every save
+                    out += "  r" + std::to_string(r->type) + "/" + std::to_string(r->sub) + ":" +
+                           std::string(reinterpret_cast<const char*>(r->data), size_t(r->length)) + "\n";
+                }
+            }
+        } else {
+            out = "(cannot load " + std::string(name) + ")";
+        }
+        dbReleaseDatabase(d);
+        std::free(d);
+        return out;
+    }
 };
 
 // A macro walking the drawing with numbers at the ends of the int range.
@@ -157,6 +190,25 @@ TEST_F(Robust, StaleTemporariesOfKilledSavesAreRemoved) {
     EXPECT_EQ(read("d.vzd.backup"), "mine");
     EXPECT_EQ(read("e.vzd.saving.Ab3xY9"), "other");
     ::close(busy);
+}
+
+// Copying and then undoing puts every entity back exactly: the copy goes,
+// and the source loses the linked-copy word that named it.
+TEST_F(Robust, CopyThenUndoRestoresTheSourceExactly) {
+    RunResult r = start("Draw Line : X 100 Y 100 X 300 Y 100 \n"
+                        "Draw Line : X 100 Y 200 X 300 Y 200 \n"
+                        "Save_as Graphic File " + q("before.vzd") + " :\n"
+                        "Move Entity Copy : X 200 Y 100 X 200 Y 200 : X 0 Y 0 X 0 Y 300 \n"
+                        "Output Xml File " + q("copied.xml") + " :\n"
+                        "Undo Last Yes :\n"
+                        "Save_as Graphic File " + q("after.vzd") + " :\n"
+                        "Exit Quarn :\n");
+    ASSERT_TRUE(r.finished) << r.out;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string before = dump("before.vzd");
+    ASSERT_TRUE(has(before, "r3/0")) << before;
+    EXPECT_TRUE(has(read("copied.xml"), "1029")) << "the copies were made";
+    EXPECT_EQ(dump("after.vzd"), before) << r.out;
 }
 
 }  // namespace
