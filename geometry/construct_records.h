@@ -121,14 +121,3 @@ static_assert(offsetof(DimensionStructure, count) == 97);
 
 constexpr uint8_t kDimFixedText = 0x01;
 
-// One attribute of a drawing command's attribute option, from pool 1 (gone
-// when the runner clears the pool after the command). The value block is
-// laid out as the body of record 22, its first 16-bit slot left for the
-// definition's entity number.
-struct AttributeNode {
-    AttributeNode* next;
-    char name[17];
-    uint8_t type;            // 1 flag, 2 integer, 3 real, 4 text
-    int32_t size;            // bytes of the value block (0: none)
-    unsigned char* value;
-};

@@ -562,6 +562,18 @@ int regen_basic_entity(DrawingContext* d, int e, EntityHeader* h, int) {
     GfxElementData data;
     if (!build(d, e, h->type, data)) return 0;
     Look look = apply_font_data(d, e, data);
+    return regen_show(d, e, h, std::move(data), 1, look.line_style, look.weight);
+}
+
+bool regen_entity_data(DrawingContext* d, int e, GfxElementData& data) {
+    const int type = dbEntityType(d, e);
+    if (type < 0 || !build(d, e, type, data)) return false;
+    apply_font_data(d, e, data);
+    return true;
+}
+
+int regen_show(DrawingContext* d, int e, EntityHeader* h, GfxElementData data, int plain, int line_style,
+               int weight) {
     GfxDisplay disp = display_of(d);
     if (!disp) return 1;  // nothing to show it on: the records are sound
 
@@ -578,8 +590,8 @@ int regen_basic_entity(DrawingContext* d, int e, EntityHeader* h, int) {
     int layer = std::clamp<int>(h->layer, 0, 255);
     int colour = d->layer_table[layer] & 0x7FFF;
     if (colour < 1 || colour > 256) colour = 1;
-    gfxSetElementAttributes(disp, el, 1, layer, 0, std::clamp(h->depth + 128, 0, 255), colour, look.line_style,
-                            look.weight, h->type, 0);
+    gfxSetElementAttributes(disp, el, plain, layer, 0, std::clamp(h->depth + 128, 0, 255), colour, line_style,
+                            weight, h->type, 0);
     if (fresh && dbBlanked(d, e)) gfxSetStatusBits(disp, el, GFX_STATUS_DRAGGED, 0, 1);
     return 1;
 }
@@ -589,6 +601,7 @@ void regen_install() {
                                 EntityType::ARC,    EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BEZIER,
                                 EntityType::BSPLINE, EntityType::XHATCH, EntityType::TEXT};
     for (int t : types) dbSetRegenerator(t, regen_basic_entity);
+    dbSetRegenerator(EntityType::SYMBOL, regen_symbol);
     dbSetElementRelease(release_element);
 }
 

@@ -18,6 +18,19 @@ void regen_install();
 // The regenerator of the basic types (what regen_install registers).
 int regen_basic_entity(DrawingContext* d, int e, EntityHeader* header, int mode);
 
+// The graphics of entity e of database d as its regenerator builds them (its
+// line style applied), without making an element; false when it draws none.
+bool regen_entity_data(DrawingContext* d, int e, GfxElementData& data);
+// Puts the graphics into e's display element (made when e has none) with the
+// layer's colour; `plain` 0 marks a symbol's element, line style and weight
+// -1 keep the element's. Returns 1, or 0 when no element can be made.
+int regen_show(DrawingContext* d, int e, EntityHeader* h, GfxElementData data, int plain, int line_style,
+               int weight);
+// The regenerator of symbol instances: an instance whose parts are built
+// shows only its insertion point (the parts draw themselves); one without
+// parts (a preview being dragged) draws its cached definition.
+int regen_symbol(DrawingContext* d, int e, EntityHeader* header, int mode);
+
 // The display element of an entity, 0 when it has none.
 GfxElement entity_element(DrawingContext* d, int e);
 

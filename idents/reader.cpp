@@ -254,7 +254,21 @@ void snap_to_viewport_grid(int viewport, double* x, double* y) {
 }
 
 int entity_at(double x, double y, int viewport, int restrict_view, int mode) {
-    return gfxIdentifyEntityMloc(display(), x, y, viewport, restrict_view, pick_types(), g_state.pick_box, mode);
+    const int e =
+        gfxIdentifyEntityMloc(display(), x, y, viewport, restrict_view, pick_types(), g_state.pick_box, mode);
+    if (e || idents_type_allowed[EntityType::SYMBOL] != 1) return e;
+    // A symbol is picked by any of its parts: the part found under the
+    // cursor leads up to the instance it belongs to.
+    static uint8_t every_type[64];
+    if (!every_type[0]) std::memset(every_type, 1, sizeof every_type);
+    int part = gfxIdentifyEntityMloc(display(), x, y, viewport, restrict_view, every_type, g_state.pick_box, mode);
+    for (int guard = 0; part && guard < 64; ++guard) {
+        if (dbEntityType(drawing_context, part) == EntityType::SYMBOL) return part;
+        int up = dbFirstIndex(drawing_context, part, RecordType::PARENT_LIST, kLinkSymbolParts);
+        if (!up) up = dbFirstIndex(drawing_context, part, RecordType::PARENT_LIST, kLinkExplodedParts);
+        part = up;
+    }
+    return 0;
 }
 
 }  // namespace idents_detail

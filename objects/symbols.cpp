@@ -1,4 +1,603 @@
-// Registration slot: the commands of this group bind their handlers here.
-#include "objects/objects.h"
+// drawsym and place_symbol: a placed symbol is one SYMBOL instance (its
+// points, SymbolParameters and file name) with a chain of part entities built
+// by the database from the cached definition, hung under the instance as its
+// children (kind 3, or kind 2 for an exploded placement).
+//
+// drawsym reads its options once, then loops: per mode it asks for the
+// locations (aligned to a curve, turned by a line, sized by a box, the two
+// points of a multi-point symbol, or plain points with a dragged preview),
+// places, and goes on while the input ends with ':' and the last instance
+// is not a "Module". The preview instance is deleted on every way out.
+#include "objects/symbols.h"
 
-void objects_register_symbols() {}
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "cmdproc/input.h"
+#include "cmdproc/runner.h"
+#include "filecmd/filecmd.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "geometry/geom2d.h"
+#include "idents/idents.h"
+#include "objects/objects.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/symbols.h"
+#include "platform/lumview/lumview.h"
+#include "platform/lumwin/lumwin.h"
+
+using cmd::ctx;
+
+namespace {
+
+// Options of drawsym.
+enum : int {
+    OPT_NAME = 1,
+    OPT_TRANSFORM = 2,
+    OPT_SCALE = 3,
+    OPT_X_SCALE = 4,
+    OPT_Y_SCALE = 5,
+    OPT_ANGLE = 6,
+    OPT_MIRROR = 7,
+    OPT_MIRROR_OTHER = 8,
+    OPT_UNITS_OFF = 9,
+    OPT_TEXT_ROTATE_OFF = 10,
+    OPT_TEXT_SCALE_OFF = 11,
+    OPT_TEXT_MIRROR_OFF = 12,
+    OPT_EXPLODED = 15,
+    OPT_PARTS_ONLY = 16,
+    OPT_AS_TYPED = 20,
+    OPT_LAYER = 30,
+    OPT_DEPTH = 31,
+    OPT_FOLLOW_LAYER = 32,
+    OPT_FOLLOW_DEPTH = 33,
+    OPT_PARENT = 40,
+    OPT_ALIGN = 41,
+    OPT_LINE = 42,
+    OPT_LABEL = 43,
+    OPT_POINT_VALUE = 50,
+    OPT_BOX = 51,
+    OPT_FONT = 53,
+    OPT_WEIGHT = 54,
+    OPT_MODE = 300,
+    OPT_ISO_PLANE = 30123,
+};
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_ALIGN_ENTITY = 132,
+    PROMPT_ALIGN_POINTS = 133,
+    PROMPT_SYMBOL_POINTS = 170,
+    PROMPT_PARENT = 184,
+    PROMPT_BOX = 233,
+};
+
+// Identification flags.
+enum : int {
+    PICK_PLAIN = 0,
+    PICK_BOX = 0x4,
+    PICK_HIGHLIGHT = 0x10,
+    PICK_GHOST = 0x20,
+    PICK_GHOST_TURNS = 0x400,
+    PICK_GHOST_COPIES = 0x10000,
+    PICK_UNSORTED_CORNERS = 0x100000,
+};
+
+constexpr int kPreviewLimit = 1500;     // definitions with more entries get no preview
+constexpr int kMaxLocations = 1000;
+constexpr double kSnapPixels = 30.0;
+constexpr int kLabelTagLength = 6;      // "#LABEL"
+
+int g_placement_default = 1;
+
+GfxDisplay display() { return ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr; }
+
+double fold_angle(double a) {
+    if (a >= cmd::kTurn) a -= cmd::kTurn;
+    else if (a < 0) a += cmd::kTurn;
+    return a;
+}
+
+bool read_points(int e, std::vector<Point2>* out) {
+    int length = 0;
+    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &length);
+    const int n = CoordinateList::count(length);
+    if (!data || n < 1) return false;
+    out->resize(static_cast<size_t>(n));
+    std::memcpy(out->data(), data, out->size() * sizeof(Point2));
+    return true;
+}
+
+// The snap points among the parts of a chain.
+std::vector<Point2> part_snap_points(int first_part) {
+    std::vector<Point2> out;
+    for (int p = first_part; p; p = dbPartNext(ctx(), p)) {
+        const int type = dbEntityType(ctx(), p);
+        if ((type != EntityType::CPOINT && type != EntityType::TERMINAL) || !dbHasAttr(ctx(), p, "Snap")) continue;
+        std::vector<Point2> pts;
+        if (read_points(p, &pts)) out.push_back(pts[0]);
+    }
+    return out;
+}
+
+void translate_entity(int e, Point2 by) {
+    Transform t{};
+    t.flags = kTransformTranslate;
+    t.dx = by.x;
+    t.dy = by.y;
+    t.sx = t.sy = 1;
+    dbTranslate(ctx(), e, &t);
+}
+
+// Sets the mirror bit and angle of a rotation code 0-7.
+void apply_code(SymbolParameters* p, int code) {
+    if (code >= 4) p->flags |= kSymbolMirrored;
+    else p->flags &= static_cast<uint16_t>(~kSymbolMirrored);
+    p->angle = (code & 3) * cmd::kHalfPi;
+}
+
+// The options of one drawsym command.
+struct DrawSymbol {
+    std::string name;
+    std::string label;
+    SymbolParameters params{};
+    double base_angle = 0;
+    bool angle_given = false;
+    bool turned_or_mirrored = false;
+    int kind = PLACE_INSTANCE;
+    int layer = 0, depth = 0, font = 0, weight = 1, iso = 0;
+    int mode = 0;         // 0 plain, 1 align, 2 line, 3 box
+    int placement = 1;    // option 300 or the default: drag a preview
+    bool parent = false;
+    AttributeNode* attributes = nullptr;
+    SymbolHeader header{};
+    int preview = 0;
+};
+
+void read_transform(const ValueNode* values, DrawSymbol& s) {
+    SymbolParameters& p = s.params;
+    if (!find_option(OPT_TRANSFORM, values)) return;
+    if (const ValueNode* v = find_option(OPT_SCALE, values); v && option_real(v, 0) != 0)
+        p.x_scale = p.y_scale = option_real(v, 0);
+    if (const ValueNode* v = find_option(OPT_X_SCALE, values); v && option_real(v, 0) != 0) p.x_scale = option_real(v, 0);
+    if (const ValueNode* v = find_option(OPT_Y_SCALE, values); v && option_real(v, 0) != 0) p.y_scale = option_real(v, 0);
+    if (const ValueNode* v = find_option(OPT_ANGLE, values)) {
+        p.angle = fold_angle(option_real(v, 0) / cmd::kDegree);
+        s.angle_given = s.turned_or_mirrored = true;
+    }
+    if (find_option(OPT_MIRROR, values)) {
+        p.flags |= kSymbolMirrored;
+        s.turned_or_mirrored = true;
+    }
+    if (find_option(OPT_MIRROR_OTHER, values)) {
+        p.flags |= kSymbolMirrored;
+        p.angle += cmd::kPi;
+        if (p.angle >= cmd::kTurn) p.angle -= cmd::kTurn;
+        s.turned_or_mirrored = true;
+    }
+    const struct {
+        int option;
+        uint16_t bit;
+    } switches[] = {{OPT_UNITS_OFF, kSymbolUnitsOff},
+                    {OPT_TEXT_ROTATE_OFF, kSymbolTextRotateOff},
+                    {OPT_TEXT_SCALE_OFF, kSymbolTextScaleOff},
+                    {OPT_TEXT_MIRROR_OFF, kSymbolTextMirrorOff}};
+    for (const auto& sw : switches)
+        if (find_option(sw.option, values)) p.flags |= sw.bit;
+}
+
+void read_options(const ValueNode* values, DrawSymbol& s) {
+    s.params.x_scale = s.params.y_scale = 1.0;
+    read_transform(values, s);
+    const ValueNode* layer = find_option(OPT_LAYER, values);
+    const ValueNode* depth = find_option(OPT_DEPTH, values);
+    s.layer = layer ? option_int(layer, 0) : active_layer;
+    s.depth = depth ? option_int(depth, 0) : active_depth;
+    if (find_option(OPT_FOLLOW_LAYER, values)) s.params.flags |= kSymbolFollowLayer;
+    if (find_option(OPT_FOLLOW_DEPTH, values)) s.params.flags |= kSymbolFollowDepth;
+    if (const ValueNode* v = find_option(OPT_FONT, values)) s.font = option_int(v, 0);
+    if (const ValueNode* v = find_option(OPT_WEIGHT, values)) s.weight = option_int(v, 0);
+    if (find_option(OPT_EXPLODED, values)) {
+        if (find_option(OPT_PARTS_ONLY, values)) {
+            s.kind = PLACE_PARTS_ONLY;
+        } else {
+            s.kind = PLACE_EXPLODED;
+            s.params.flags |= kSymbolExploded;
+        }
+    }
+    if (const ValueNode* v = find_option(OPT_ISO_PLANE, values)) s.iso = option_int(v, 0) + 1;
+    if (const char* t = option_text(find_option(OPT_LABEL, values), 0)) s.label = t;
+    s.parent = find_option(OPT_PARENT, values) != nullptr;
+    s.mode = find_option(OPT_ALIGN, values) ? 1 : find_option(OPT_LINE, values) ? 2 : find_option(OPT_BOX, values) ? 3 : 0;
+    const ValueNode* mode = find_option(OPT_MODE, values);
+    s.placement = mode ? option_int(mode, 0) : get_placement_default();
+    s.attributes = attribute_options(values);
+}
+
+// Leaves drawsym: the preview goes on every way out.
+struct PreviewGuard {
+    DrawSymbol& s;
+    ~PreviewGuard() {
+        if (s.preview && dbEntityType(ctx(), s.preview) >= 0) {
+            redraw_entity(s.preview, 0);
+            dbDeleteEntity(ctx(), s.preview);
+        }
+        s.preview = 0;
+    }
+};
+
+// Places one instance; a failure is reported and the command goes on.
+int place(DrawSymbol& s, const Point2* points, int count, const uint8_t* codes, int parent,
+          const std::vector<Point2>& snaps) {
+    const int made = place_symbol(s.kind, points, s.iso, count, codes, &s.params, s.name.c_str(),
+                                  s.label.empty() ? nullptr : s.label.c_str(), s.attributes, parent,
+                                  static_cast<int>(snaps.size()), snaps.data(), s.layer, s.depth, s.font, s.weight, 1);
+    if (!made) print_message("app_msg", 90, s.name.c_str());
+    return made;
+}
+
+IdentsResult* locations(int maximum, int flags, int prompt, const IdentsGhost* ghost = nullptr) {
+    return identify_locations(-1, maximum, flags, prompt, ghost, nullptr);
+}
+
+// Mode 1: one instance at the foot of each location on a curve's nearest
+// segment, turned along it. Returns the last instance and the input's end.
+int place_aligned(DrawSymbol& s, int parent, char* end) {
+    const EntityTypeMask mask = entityTypeMaskOf(
+        {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
+    IdentsResult* r = identify_entities(-1, 1, PICK_HIGHLIGHT, PROMPT_ALIGN_ENTITY, &mask, nullptr);
+    if (!r || r->count == 0 || r->end != ':') {
+        if (r) unhighlight_entities(r->ids, r->count);
+        free_idents(&r);
+        abort_command(0);
+    }
+    const int16_t curve = r->ids[0];
+    free_idents(&r);
+    IdentsResult* l = locations(kMaxLocations, PICK_HIGHLIGHT, PROMPT_ALIGN_POINTS);
+    unhighlight_entities(&curve, 1);
+    if (!l || l->count == 0) {
+        free_idents(&l);
+        abort_command(0);
+    }
+    const std::vector<Point2> picks(l->points, l->points + l->count);
+    *end = l->end;
+    free_idents(&l);
+    int last = 0;
+    for (const Point2& at : picks) {
+        NearestSegment ns;
+        if (!nearest_segment(ctx(), curve, at.x, at.y, &ns)) continue;
+        const Point2 seg[2] = {ns.first, ns.second};
+        Point2 foot;
+        double t = 0;
+        project_point_on_line(at, seg, &foot, &t);
+        if (!point_on_segment(foot, seg)) {
+            console_print("\n Intersection point is not on entity.\n");
+            continue;
+        }
+        s.params.angle = dbAtan2(ns.second.y - ns.first.y, ns.second.x - ns.first.x) + s.base_angle;
+        if (s.params.angle >= cmd::kTurn) s.params.angle -= cmd::kTurn;
+        if (int made = place(s, &foot, 1, nullptr, parent, {})) last = made;
+    }
+    return last;
+}
+
+// A symbol placed by one or two points of its own.
+int place_multipoint(DrawSymbol& s, int parent, char* end) {
+    IdentsResult* l = locations(2, PICK_PLAIN, PROMPT_SYMBOL_POINTS);
+    if (!l || l->count == 0) {
+        free_idents(&l);
+        abort_command(0);
+    }
+    std::vector<Point2> pts(l->points, l->points + l->count);
+    *end = l->end;
+    free_idents(&l);
+    int wanted = s.header.placement_points == 1 && s.angle_given ? 1 : 2;
+    if (s.header.placement_points == 1 && pts.size() == 1) wanted = 1;
+    const uint16_t saved = s.params.flags;
+    if (wanted == 2 && pts.size() == 1) {
+        s.params.flags &= static_cast<uint16_t>(~kSymbolAllPoints);
+        wanted = 1;
+    }
+    if (!s.angle_given && pts.size() == 2) {
+        const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y;
+        s.params.angle = dx == 0 && dy == 0 ? 0.0 : dbAtan2(dy, dx);
+    }
+    const std::vector<Point2> snaps = s.header.has_snaps ? collect_snap_points() : std::vector<Point2>{};
+    const int made = place(s, pts.data(), wanted, nullptr, parent, snaps);
+    s.params.flags = saved;
+    return made;
+}
+
+int place_by_line(DrawSymbol& s, int parent, char* end) {
+    IdentsResult* l = locations(2, PICK_PLAIN, PROMPT_SYMBOL_POINTS);
+    if (!l || l->count != 2) {
+        free_idents(&l);
+        abort_command(0);
+    }
+    const Point2 a = l->points[0], b = l->points[1];
+    *end = l->end;
+    free_idents(&l);
+    s.params.angle = dbAtan2(b.y - a.y, b.x - a.x);
+    return place(s, &a, 1, nullptr, parent, {});
+}
+
+int place_in_box(DrawSymbol& s, int parent, char* end) {
+    IdentsResult* l = locations(2, PICK_BOX | PICK_UNSORTED_CORNERS, PROMPT_BOX);
+    if (!l || l->count != 2) {
+        free_idents(&l);
+        abort_command(0);
+    }
+    const Point2 corners[2] = {l->points[0], l->points[1]};
+    *end = l->end;
+    free_idents(&l);
+    s.params.x_scale = corners[1].x - corners[0].x;
+    s.params.y_scale = corners[1].y - corners[0].y;
+    s.params.flags |= kSymbolTwoCorners;
+    return place(s, corners, 2, nullptr, parent, {});
+}
+
+int place_plain(DrawSymbol& s, int parent, char* end) {
+    if (s.placement != 0 && s.header.entries < kPreviewLimit && !s.preview) {
+        SymbolParameters p = s.params;
+        p.flags &= static_cast<uint16_t>(~kSymbolExploded);
+        const Point2 origin{0, 0};
+        s.preview = new_symbol_entity(&origin, 0, 1, &p, s.name.c_str(), active_layer, active_depth, 0, 1,
+                                      active_viewport, 2);
+    }
+    int maximum = 1, flags = PICK_PLAIN;
+    if (s.preview) {
+        if (s.turned_or_mirrored) {
+            maximum = kMaxLocations;
+            flags = PICK_GHOST | PICK_GHOST_COPIES;
+        } else {
+            flags = PICK_GHOST | PICK_GHOST_TURNS;
+        }
+    }
+    if (s.header.has_snaps) maximum = 1;
+    const IdentsGhost ghost{s.preview, cmd::kHalfPi};
+    IdentsResult* l = locations(maximum, flags, PROMPT_SYMBOL_POINTS, s.preview ? &ghost : nullptr);
+    if (!l || l->count == 0) {
+        free_idents(&l);
+        abort_command(0);
+    }
+    const std::vector<Point2> pts(l->points, l->points + l->count);
+    std::vector<uint8_t> codes;
+    if (l->codes) codes.assign(l->codes, l->codes + l->count);
+    *end = l->end;
+    free_idents(&l);
+    const std::vector<Point2> snaps = s.header.has_snaps ? collect_snap_points() : std::vector<Point2>{};
+    return place(s, pts.data(), static_cast<int>(pts.size()), codes.empty() ? nullptr : codes.data(), parent, snaps);
+}
+
+}  // namespace
+
+int get_placement_default() { return g_placement_default; }
+void set_placement_default(int value) { g_placement_default = value; }
+
+std::vector<Point2> collect_snap_points() {
+    std::vector<Point2> out;
+    const int def = dbFindAttrIndex(ctx(), "Snap");
+    if (!def) return out;
+    int length = 0;
+    const unsigned char* list = dbGetSrecData(ctx(), def, RecordType::CHILD_LIST, 0, 1, &length);
+    for (int i = 0; list && i + 1 < length; i += 2) {
+        int16_t e;
+        std::memcpy(&e, list + i, 2);
+        const int type = dbEntityType(ctx(), e);
+        if (type != EntityType::CPOINT && type != EntityType::TERMINAL) continue;
+        std::vector<Point2> pts;
+        if (!read_points(e, &pts)) continue;
+        Point2 p = pts[0];
+        const int v = dbEntityViewport(ctx(), e);
+        if (v != active_viewport) dbViewToView(ctx(), p.x, p.y, v, active_viewport, &p.x, &p.y);
+        out.push_back(p);
+    }
+    return out;
+}
+
+int snap_offset(int snap_count, const Point2* snaps, int first_part, Point2* vector, double limit) {
+    if (snap_count < 1 || !snaps || !vector) return 0;
+    double best = -1;
+    Point2 v{0, 0};
+    for (const Point2& own : part_snap_points(first_part))
+        for (int i = 0; i < snap_count; ++i) {
+            const double dx = own.x - snaps[i].x, dy = own.y - snaps[i].y;
+            const double d2 = dx * dx + dy * dy;
+            if (best < 0 || d2 < best) {
+                best = d2;
+                v = {dx, dy};
+            }
+        }
+    // Both components must differ: a point exactly level with or above the
+    // drawing's stays where it was placed.
+    if (best < 0 || best > limit * limit || v.x == 0 || v.y == 0) return 0;
+    *vector = v;
+    return 1;
+}
+
+int map_part_id(int old_id, int first_part) {
+    if (old_id == 0) return 0;
+    for (int p = first_part; p; p = dbPartNext(ctx(), p))
+        if (dbPartSource(ctx(), p) == old_id) return p;
+    return 0;
+}
+
+void renumber_member_lists(int first_part) {
+    for (int p = first_part; p; p = dbPartNext(ctx(), p)) {
+        for (int n = 1;; ++n) {
+            Srec* r = dbGetSrec(ctx(), p, 0, 0, n);
+            if (!r) break;
+            if (r->type != RecordType::CHILD_LIST && r->type != RecordType::EQUAL_LIST &&
+                r->type != RecordType::PARENT_LIST)
+                continue;
+            for (int i = 0; r->data && i + 1 < r->length; i += 2) {
+                int16_t id;
+                std::memcpy(&id, r->data + i, 2);
+                const int16_t mapped = static_cast<int16_t>(map_part_id(id, first_part));
+                std::memcpy(r->data + i, &mapped, 2);
+            }
+        }
+        for (int n = 1;;) {
+            Srec* r = dbGetSrec(ctx(), p, RecordType::ATTRIBUTE_VALUE, 0, n);
+            if (!r) break;
+            int16_t def = 0;
+            if (r->data && r->length >= 2) std::memcpy(&def, r->data, 2);
+            if (dbAddAttrMember(ctx(), def, p)) ++n;
+            else dbDeleteSrec(ctx(), p, RecordType::ATTRIBUTE_VALUE, 0, n);
+        }
+    }
+}
+
+void substitute_label_tag(int entity, const char* label) {
+    if (!label || dbEntityType(ctx(), entity) != EntityType::TEXT) return;
+    int length = 0;
+    const unsigned char* data = dbGetSrecData(ctx(), entity, RecordType::TEXT_STRING, 0, 1, &length);
+    if (!data) return;
+    const std::string text(reinterpret_cast<const char*>(data), TextString::length(data, length));
+    if (text.size() < static_cast<size_t>(kLabelTagLength)) return;
+    size_t at = std::string::npos;
+    for (size_t i = 0; i + kLabelTagLength <= text.size(); ++i)
+        if (text.compare(i, kLabelTagLength, "#LABEL") == 0 || text.compare(i, kLabelTagLength, "#label") == 0) {
+            at = i;
+            break;
+        }
+    if (at == std::string::npos) return;
+    const std::string out = text.substr(0, at) + label + text.substr(at + kLabelTagLength);
+    if (dbAddSrec(ctx(), entity, RecordType::TEXT_STRING, 0, static_cast<int>(out.size() + 1), out.c_str()))
+        dbDeleteSrec(ctx(), entity, RecordType::TEXT_STRING, 0, 1);
+}
+
+int place_symbol(int kind, const Point2* points, int iso, int count, const uint8_t* codes,
+                 SymbolParameters* params, const char* name, const char* label, const AttributeNode* attributes,
+                 int parent, int snap_count, const Point2* snaps, int layer, int depth, int font, int weight,
+                 int open_page) {
+    if (!points || count < 1 || !params || !name) return 0;
+    const int mode = kind == PLACE_INSTANCE ? kBuildPlace : kBuildPlaceExploded;
+    int instances = count, per = 1;
+    if (params->flags & kSymbolAllPoints) {
+        instances = 1;
+        per = count;
+    } else if (params->flags & kSymbolTwoCorners) {
+        instances = 1;
+        per = count < 2 ? count : 2;
+    }
+    int last = 0;
+    for (int i = 0; i < instances; ++i) {
+        const Point2* at = points + static_cast<size_t>(i) * static_cast<size_t>(per);
+        if (codes && (i == 0 || codes[i] != codes[i - 1])) apply_code(params, codes[i]);
+        AttributeNode* own = nullptr;
+        const int first = dbBuildSymbol(ctx(), name, mode, params, at, per, iso, active_viewport, layer, depth, 0,
+                                        &own);
+        int instance = 0;
+        if (kind != PLACE_PARTS_ONLY) {
+            instance = new_symbol_entity(at, iso, per, params, name, layer, depth, font, weight, active_viewport, 1);
+            if (!instance) {
+                for (int p = first, next = 0; p; p = next) {
+                    next = dbPartNext(ctx(), p);
+                    dbDeleteEntity(ctx(), p);
+                }
+                return 0;
+            }
+            dbStackUndo(ctx(), instance, kUndoCreated);
+            dbSymRefSrecs(ctx(), instance);
+            attach_attributes(instance, own);
+            attach_attributes(instance, attributes);
+            if (parent) {
+                const int16_t child = static_cast<int16_t>(instance);
+                dbConnect(ctx(), parent, &child, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
+            }
+        }
+        Point2 v{};
+        const double limit = gfxPixelToDistance(display(), 0, active_viewport, kSnapPixels);
+        if (first && snap_count > 0 && snap_offset(snap_count, snaps, first, &v, limit)) {
+            if (instance) translate_entity(instance, {-v.x, -v.y});
+            for (int p = first; p; p = dbPartNext(ctx(), p)) translate_entity(p, {-v.x, -v.y});
+        }
+        if (instance) {
+            dbRegen(ctx(), instance);
+            redraw_entity(instance, 1);
+        }
+        renumber_member_lists(first);
+        for (int p = first; p; p = dbPartNext(ctx(), p)) {
+            if (instance) {
+                const int16_t child = static_cast<int16_t>(p);
+                dbConnect(ctx(), instance, &child, 1, RecordType::CHILD_LIST,
+                          dbPartExploded(ctx(), p) ? kLinkExplodedParts : kLinkSymbolParts);
+            }
+            if (label) substitute_label_tag(p, label);
+            dbRegen(ctx(), p);
+            redraw_entity(p, 1);
+            dbStackUndo(ctx(), p, kUndoCreated);
+        }
+        if (!first && !instance) return 0;
+        last = instance ? instance : first;
+        // The page for the instance's attributes follows once pages exist for it.
+        (void)open_page;
+    }
+    return last;
+}
+
+void drawsym(ValueNode* values, char) {
+    DrawSymbol s;
+    PreviewGuard guard{s};
+    const char* typed = option_text(find_option(OPT_NAME, values), 0);
+    if (!typed || !*typed) {
+        console_print("\nA symbol name must be entered.\n");
+        abort_command(0);
+    }
+    s.name = find_option(OPT_AS_TYPED, values) ? std::string(typed) : symbol_file_name(typed, 1);
+    if (!dbSymbolExists(s.name.c_str())) {
+        if (is_interactive()) {
+            char path[1024];
+            if (dbResolveSymName(s.name.c_str(), path, sizeof path, 1)) gfxIOMessage(path, 1);
+        }
+        print_message("app_msg", 89, s.name.c_str());
+        abort_command(0);
+    }
+    read_options(values, s);
+    if (dbCacheSymbol(s.name.c_str()) != 0 || !dbGetSymbolHeader(&s.header)) {
+        print_message("app_msg", 90, s.name.c_str());
+        abort_command(0);
+    }
+    if (s.header.placement_points != 0) {
+        s.params.flags |= kSymbolAllPoints;
+        s.mode = 0;
+        const ValueNode* pv = find_option(OPT_POINT_VALUE, values);
+        s.params.point_value = pv ? option_real(pv, 0) : s.header.point_value;
+    }
+    s.base_angle = s.params.angle;
+
+    for (;;) {
+        int parent = 0;
+        if (s.parent) {
+            const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
+            IdentsResult* r = identify_entities(-1, 1, PICK_HIGHLIGHT, PROMPT_PARENT, &mask, nullptr);
+            if (!r || r->count == 0) {
+                free_idents(&r);
+                break;
+            }
+            parent = r->ids[0];
+            free_idents(&r);
+            dbStackUndo(ctx(), parent, kUndoChanged);
+        }
+        const int16_t picked_parent = static_cast<int16_t>(parent);
+        char end = 0;
+        int last = 0;
+        if (s.params.flags & kSymbolAllPoints) last = place_multipoint(s, parent, &end);
+        else if (s.mode == 1) last = place_aligned(s, parent, &end);
+        else if (s.mode == 2) last = place_by_line(s, parent, &end);
+        else if (s.mode == 3) last = place_in_box(s, parent, &end);
+        else last = place_plain(s, parent, &end);
+        if (parent) unhighlight_entities(&picked_parent, 1);
+        if (end != ':' || (last && dbHasAttr(ctx(), last, "Module"))) break;
+    }
+    abort_command(0);
+}
+
+void objects_register_symbols() { register_command_handler("drawsym", drawsym); }

@@ -1,0 +1,211 @@
+// Symbols through the real command loop: a definition is filed through the
+// database, placed with drawsym, and the instance and its parts are read
+// back from their records.
+#include <gtest/gtest.h>
+
+#include "tests/support/command_fixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "geometry/construct.h"
+#include "objects/objects.h"
+#include "objects/symbols.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/symbols.h"
+
+namespace {
+
+class Symbols : public CommandTest {
+protected:
+    void register_commands() override {
+        objects_register_symbols();
+        objects_register_symfiles();
+    }
+    void TearDown() override {
+        dbUncacheSymbol();
+        CommandTest::TearDown();
+    }
+
+    std::string file(const std::string& name) { return (dir / name).string(); }
+
+    static int make_line(Point2 a, Point2 b) {
+        const Point2 p[2] = {a, b};
+        return new_line_entity(p, -1, nullptr, -1, -200, 0, 1, -1, 1);
+    }
+    static int make_text(const char* s, Point2 at) {
+        TextParameters t{};
+        t.height = 2;
+        t.width = 2;
+        t.line_spacing = 1.5f;
+        return new_text_entity(s, at.x, at.y, 0, &t, nullptr, -1, -200, 0, 1, -1, 1);
+    }
+    static std::string text_of(int e) {
+        int length = 0;
+        const unsigned char* d = dbGetSrecData(drawing_context, e, RecordType::TEXT_STRING, 0, 1, &length);
+        return d ? std::string(reinterpret_cast<const char*>(d), TextString::length(d, length)) : "";
+    }
+    static SymbolParameters params_of(int e) {
+        SymbolParameters p{};
+        int length = 0;
+        const unsigned char* d = dbGetSrecData(drawing_context, e, RecordType::SYMBOL_PARAMETERS, 0, 1, &length);
+        if (d && length >= int(sizeof p)) std::memcpy(&p, d, sizeof p);
+        return p;
+    }
+    // Files the entities as a symbol and deletes them from the drawing.
+    std::string file_symbol(const std::string& name, std::vector<int16_t> ids, Point2 ref = {0, 0}) {
+        const std::string path = file(name + ".sym");
+        EXPECT_EQ(dbFileSymbol(drawing_context, path.c_str(), ids.data(), int(ids.size()), &ref, 1.0,
+                               dbViewport(drawing_context, 0), nullptr, 1, 0),
+                  0);
+        for (int16_t e : ids) dbDeleteEntity(drawing_context, e);
+        return file(name);
+    }
+    static std::vector<int> of_type(int type) {
+        std::vector<int> out;
+        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+            if (dbEntityType(drawing_context, e) == type) out.push_back(e);
+        return out;
+    }
+};
+
+void expect_points(const std::vector<Point2>& got, const std::vector<Point2>& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].x, want[i].x, 1e-9) << what << " point " << i;
+        EXPECT_NEAR(got[i].y, want[i].y, 1e-9) << what << " point " << i;
+    }
+}
+
+// The line (0,0)-(10,5) of a symbol placed at (100, 100) in several ways.
+TEST_F(Symbols, PlacementCarriesThePartsThroughScaleAngleAndMirror) {
+    const std::string name = file_symbol("bar", {static_cast<int16_t>(make_line({0, 0}, {10, 5}))});
+    const struct {
+        const char* options;
+        std::vector<Point2> line;
+        uint16_t flags;
+    } cases[] = {
+        {"", {{100, 100}, {110, 105}}, 0},
+        {"Transform Scale 2", {{100, 100}, {120, 110}}, 0},
+        {"Transform Xscale 3 Yscale 0", {{100, 100}, {130, 105}}, 0},
+        {"Transform Angle 90", {{100, 100}, {95, 110}}, 0},
+        {"Transform Mirror", {{100, 100}, {110, 95}}, kSymbolMirrored},
+        {"Transform Othermirror", {{100, 100}, {90, 105}}, kSymbolMirrored},
+        {"Transform Scale 2 Angle -90 Mirror", {{100, 100}, {90, 80}}, kSymbolMirrored},
+    };
+    for (const auto& c : cases) {
+        run(std::string("Draw Symbol Name ") + name + " " + c.options + " Mode 0 : X 100 Y 100 \n");
+        const auto symbols = of_type(EntityType::SYMBOL);
+        const auto lines = of_type(EntityType::LINE);
+        ASSERT_EQ(symbols.size(), 1u) << c.options << console_text();
+        ASSERT_EQ(lines.size(), 1u) << c.options << console_text();
+        expect_points(points(lines[0]), c.line, c.options);
+        EXPECT_EQ(params_of(symbols[0]).flags & kSymbolMirrored, c.flags) << c.options;
+        EXPECT_EQ(dbFirstIndex(drawing_context, symbols[0], RecordType::CHILD_LIST, kLinkSymbolParts), lines[0])
+            << c.options << ": the part hangs under the instance";
+        EXPECT_EQ(dbFirstIndex(drawing_context, lines[0], RecordType::PARENT_LIST, kLinkSymbolParts), symbols[0]);
+        EXPECT_EQ(text_of(symbols[0]), name) << "the instance keeps the symbol's name";
+        dbDeleteEntity(drawing_context, lines[0]);
+        dbDeleteEntity(drawing_context, symbols[0]);
+    }
+}
+
+TEST_F(Symbols, LabelTagIsReplacedOnlyInItsTwoSpellings) {
+    const int16_t texts[] = {static_cast<int16_t>(make_text("Pump #LABEL x", {0, 0})),
+                             static_cast<int16_t>(make_text("#Label stays", {0, 5})),
+                             static_cast<int16_t>(make_text("#label and #LABEL", {0, 10})),
+                             static_cast<int16_t>(make_text("#LAB", {0, 15}))};
+    const std::string name = file_symbol("tagged", {texts, texts + 4});
+    run("Draw Symbol Name " + name + " Label P1 Mode 0 : X 0 Y 0 \n");
+    std::vector<std::string> got;
+    for (int e : of_type(EntityType::TEXT)) got.push_back(text_of(e));
+    EXPECT_EQ(got, (std::vector<std::string>{"Pump P1 x", "#Label stays", "P1 and #LABEL", "#LAB"}));
+}
+
+TEST_F(Symbols, MissingSymbolAndMissingNameAreReported) {
+    run("Draw Symbol Name " + file("nothing") + " Mode 0 : X 0 Y 0 \n");
+    EXPECT_NE(console_text().find("does not exist"), std::string::npos) << console_text();
+    EXPECT_TRUE(of_type(EntityType::SYMBOL).empty());
+    // A damaged file is refused and the drawing stays as it was.
+    const std::string bad = file("bad.sym");
+    FILE* f = std::fopen(bad.c_str(), "wb");
+    std::fputs("QUARNDWG this is no symbol", f);
+    std::fclose(f);
+    const int before = entity_count();
+    run("Draw Symbol Name " + file("bad") + " Mode 0 : X 0 Y 0 \n");
+    EXPECT_NE(console_text().find("cannot be placed"), std::string::npos) << console_text();
+    EXPECT_EQ(entity_count(), before);
+}
+
+// Rotation codes 4-7 set the mirror bit, 0-3 clear it; a code equal to the
+// previous one changes nothing.
+TEST_F(Symbols, RotationCodesTurnAndMirror) {
+    const std::string name = file_symbol("codes", {static_cast<int16_t>(make_line({0, 0}, {10, 0}))});
+    const Point2 at[3] = {{0, 0}, {50, 0}, {100, 0}};
+    const uint8_t codes[3] = {5, 5, 2};
+    SymbolParameters p{};
+    p.x_scale = p.y_scale = 1;
+    ASSERT_NE(place_symbol(PLACE_INSTANCE, at, 0, 3, codes, &p, name.c_str(), nullptr, nullptr, 0, 0, nullptr, 0, 0,
+                           0, 1, 0),
+              0);
+    const auto symbols = of_type(EntityType::SYMBOL);
+    ASSERT_EQ(symbols.size(), 3u);
+    const struct {
+        uint16_t mirrored;
+        double angle;
+    } want[3] = {{kSymbolMirrored, M_PI / 2}, {kSymbolMirrored, M_PI / 2}, {0, M_PI}};
+    for (int i = 0; i < 3; ++i) {
+        const SymbolParameters got = params_of(symbols[size_t(i)]);
+        EXPECT_EQ(got.flags & kSymbolMirrored, want[i].mirrored) << i;
+        EXPECT_NEAR(got.angle, want[i].angle, 1e-12) << i;
+    }
+}
+
+// Links inside the definition follow the parts to their new numbers.
+TEST_F(Symbols, MemberListsOfTheDefinitionFollowTheParts) {
+    const int16_t line = static_cast<int16_t>(make_line({0, 0}, {10, 0}));
+    const int16_t text = static_cast<int16_t>(make_text("T1", {0, 2}));
+    ASSERT_TRUE(dbConnect(drawing_context, line, &text, 1, RecordType::CHILD_LIST, kLinkLabelText));
+    const std::string name = file_symbol("linked", {line, text});
+    run("Draw Symbol Name " + name + " Mode 0 : X 10 Y 10 \n");
+    const auto lines = of_type(EntityType::LINE), texts = of_type(EntityType::TEXT);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(dbFirstIndex(drawing_context, lines[0], RecordType::CHILD_LIST, kLinkLabelText), texts[0]);
+    EXPECT_EQ(dbFirstIndex(drawing_context, texts[0], RecordType::PARENT_LIST, kLinkLabelText), lines[0]);
+    EXPECT_EQ(map_part_id(32000, lines[0]), 0) << "a number that names no part";
+}
+
+// The symbol's own snap point lands on the drawing's nearest one, unless the
+// two are level or one above the other.
+TEST_F(Symbols, SnapPointsPullTheSymbol) {
+    const int16_t snap = static_cast<int16_t>(new_point_entity(EntityType::CPOINT, {0, 0}, 0, -1, -200, -1, 1));
+    dbAddAttr(drawing_context, snap, "Snap", 0, nullptr);
+    const int16_t body = static_cast<int16_t>(make_line({0, 0}, {10, 0}));
+    const std::string name = file_symbol("snappy", {snap, body});
+    const int target = new_point_entity(EntityType::CPOINT, {103, 104}, 0, -1, -200, -1, 1);
+    dbAddAttr(drawing_context, target, "Snap", 0, nullptr);
+    const struct {
+        Point2 at;
+        Point2 line_start;
+    } cases[] = {{{101, 101}, {103, 104}}, {{103, 101}, {103, 101}}, {{101, 104}, {101, 104}}};
+    for (const auto& c : cases) {
+        run("Draw Symbol Name " + name + " Mode 0 : X " + std::to_string(c.at.x) + " Y " + std::to_string(c.at.y) +
+            " \n");
+        const auto lines = of_type(EntityType::LINE);
+        ASSERT_EQ(lines.size(), 1u);
+        expect_points({points(lines[0])[0]}, {c.line_start}, "snap");
+        for (int s : of_type(EntityType::SYMBOL)) {
+            int16_t* fam = nullptr;
+            const int n = dbGenerateFamily(drawing_context, s, &fam, 0);
+            for (int i = 0; i < n; ++i) dbDeleteEntity(drawing_context, fam[i]);
+            std::free(fam);
+        }
+    }
+}
+
+}  // namespace
