@@ -14,7 +14,6 @@ void drawbox(ValueNode* values, char terminator);
 
 // Flags of the pattern fill record beyond the colour and pattern bits.
 constexpr uint16_t kFillDefaultFlags = 0x0120;
-constexpr uint16_t kFillBordered = 0x0100;
 constexpr uint16_t kFillValueGiven = 0x0200;
 constexpr uint16_t kFillStretched = 0x0400;
 

@@ -4,6 +4,7 @@
 // angles in the units of the viewport.
 #include "edit/explode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -59,11 +60,13 @@ struct Replay {
     int depth = 0;
     int viewport = 0;
     std::vector<int16_t> pieces;
+    std::vector<Point2> last;   // the points of the polyline made last
 };
 
 int take_polyline(int count, const double* points, const double* matrix, const double* origin, void* data) {
     auto* replay = static_cast<Replay*>(data);
-    if (count < 1 || !points) return 1;
+    // A marker is no polyline: a single point makes no piece.
+    if (count < 2 || !points) return 1;
     std::vector<Point2> pts;
     try {
         pts.resize(size_t(count));
@@ -80,6 +83,10 @@ int take_polyline(int count, const double* points, const double* matrix, const d
             pts[size_t(i)] = Point2{p[0], p[1]};
         }
     }
+    // The frame over a filled area runs along its outline: one piece for both.
+    const auto same = [](const Point2& a, const Point2& b) { return a.x == b.x && a.y == b.y; };
+    if (std::equal(pts.begin(), pts.end(), replay->last.begin(), replay->last.end(), same)) return 1;
+    replay->last = pts;
     const int last = count == 2 ? -1 : count - 1;
     const int piece =
         new_line_entity(pts.data(), last, nullptr, replay->layer, replay->depth, 0, 1, replay->viewport, 1);

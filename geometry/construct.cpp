@@ -150,6 +150,26 @@ int new_point_entity(int type, Point2 point, int sub, int layer, int depth, int 
     return finish(e, regen, false);
 }
 
+namespace {
+
+int make_text(const char* stored, double x, double y, int plane, const TextParameters* params,
+              const PatternFill* fill, int layer, int depth, int hard_font, int weight, int viewport, int regen) {
+    int e = new_entity(EntityType::TEXT, layer, viewport, depth);
+    if (!e) return 0;
+    Point2 p{x, y};
+    if (!add_points(e, plane, &p, 1)) return fail(e);
+    if (!add_text(e, 0, stored)) return fail(e);
+    if (!add(e, RecordType::TEXT_PARAMETERS, 0, sizeof *params, params)) return fail(e);
+    if (params->flags & kTextBoxed) {
+        if (fill && !add(e, RecordType::FONT_DATA, kFontDataPatternFill, sizeof *fill, fill)) return fail(e);
+    } else if (!add_pen(e, hard_font, weight)) {
+        return fail(e);
+    }
+    return finish(e, regen, true);
+}
+
+}  // namespace
+
 int new_text_entity(const char* text, double x, double y, int plane, const TextParameters* params,
                     const PatternFill* fill, int layer, int depth, int hard_font, int weight, int viewport,
                     int regen) {
@@ -162,19 +182,14 @@ int new_text_entity(const char* text, double x, double y, int plane, const TextP
     std::vector<char> buffer(size, '\0');
     std::memcpy(buffer.data(), t, len);
     gfxSubEnvs(buffer.data(), static_cast<int>(size), 0);
+    return make_text(buffer.data(), x, y, plane, params, fill, layer, depth, hard_font, weight, viewport, regen);
+}
 
-    int e = new_entity(EntityType::TEXT, layer, viewport, depth);
-    if (!e) return 0;
-    Point2 p{x, y};
-    if (!add_points(e, plane, &p, 1)) return fail(e);
-    if (!add_text(e, 0, buffer.data())) return fail(e);
-    if (!add(e, RecordType::TEXT_PARAMETERS, 0, sizeof *params, params)) return fail(e);
-    if (params->flags & kTextBoxed) {
-        if (fill && !add(e, RecordType::FONT_DATA, kFontDataPatternFill, sizeof *fill, fill)) return fail(e);
-    } else if (!add_pen(e, hard_font, weight)) {
-        return fail(e);
-    }
-    return finish(e, regen, true);
+int new_text_entity_as_is(const char* text, double x, double y, int plane, const TextParameters* params,
+                          const PatternFill* fill, int layer, int depth, int hard_font, int weight, int viewport,
+                          int regen) {
+    if (!params) return 0;
+    return make_text(text ? text : "", x, y, plane, params, fill, layer, depth, hard_font, weight, viewport, regen);
 }
 
 int new_symbol_entity(const Point2* points, int sub, int count, const SymbolParameters* params, const char* name,

@@ -23,6 +23,11 @@ int new_point_entity(int type, Point2 point, int sub, int layer, int depth, int 
 int new_text_entity(const char* text, double x, double y, int plane, const TextParameters* params,
                     const PatternFill* fill, int layer, int depth, int hard_font, int weight, int viewport,
                     int regen);
+// The same with the text stored as it stands: no environment reference is
+// replaced (for text that comes from a file rather than from the user).
+int new_text_entity_as_is(const char* text, double x, double y, int plane, const TextParameters* params,
+                          const PatternFill* fill, int layer, int depth, int hard_font, int weight, int viewport,
+                          int regen);
 int new_symbol_entity(const Point2* points, int sub, int count, const SymbolParameters* params, const char* name,
                       int layer, int depth, int hard_font, int weight, int viewport, int regen);
 int new_polygon_entity(const PointLoop* loops, int loop_count, const PatternFill* fill, int layer, int depth,

@@ -69,6 +69,7 @@ static_assert(offsetof(PatternFill, pattern_name) == 8);
 
 constexpr uint16_t kFillColourGiven = 0x0040;
 constexpr uint16_t kFillPatternGiven = 0x0080;
+constexpr uint16_t kFillBordered = 0x0100;    // the filled area is framed
 
 // Record 17, 48 bytes: on a Dimension, and on a viewport entity as its default.
 struct DimensionParameters {

@@ -341,9 +341,10 @@ struct TextLayout {
 
 TextLayout layout_of(const TextParameters& t) {
     TextLayout l;
-    l.height = t.height;
+    l.height = std::fabs(t.height);
     double cell = 0.8 * l.height;
-    double w = (t.flags & kTextWidthFollowsHeight) || !(t.width > 0) || !std::isfinite(t.width) ? cell : t.width;
+    double w = (t.flags & kTextWidthFollowsHeight) || !(t.width != 0) || !std::isfinite(t.width) ? cell
+                                                                                                 : std::fabs(t.width);
     l.width_factor = cell > 0 ? w / cell : 1.0;
     // Spacing: a distance added after every character, or with flag bit 0 a
     // factor of the character width.
@@ -354,12 +355,26 @@ TextLayout layout_of(const TextParameters& t) {
     return l;
 }
 
+// A negative height turns the text upside down about its insertion point,
+// a negative width (when the width is stored) mirrors it: a text fitted
+// into a box picked from right to left or from top to bottom fills it.
+void mirror_local(const TextParameters& t, std::vector<GfxPoint>& pts, double cell[4]) {
+    const bool mx = !(t.flags & kTextWidthFollowsHeight) && t.width < 0, my = t.height < 0;
+    if (!mx && !my) return;
+    for (GfxPoint& p : pts) {
+        if (mx) p.x = -p.x;
+        if (my) p.y = -p.y;
+    }
+    if (mx) cell[0] = -cell[0], cell[2] = -cell[2], std::swap(cell[0], cell[2]);
+    if (my) cell[1] = -cell[1], cell[3] = -cell[3], std::swap(cell[1], cell[3]);
+}
+
 // Strokes in the text's own frame: the insertion point at (0, 0), unturned.
 // `cell` gets the box of the advance widths and line heights.
 int local_strokes(const char* text, const TextParameters& t, std::vector<GfxPoint>& out, double cell[4]) {
     out.clear();
     cell[0] = cell[1] = cell[2] = cell[3] = 0;
-    if (!text || !(t.height > 0) || !std::isfinite(t.height)) return 0;
+    if (!text || !(t.height != 0) || !std::isfinite(t.height)) return 0;
     TextLayout l = layout_of(t);
     std::vector<std::string> lines(1);
     for (const char* p = text; *p; ++p) {
@@ -394,6 +409,7 @@ int local_strokes(const char* text, const TextParameters& t, std::vector<GfxPoin
             count += gfxTextVectors(one, ox + k * l.advance, base, st, out);
         }
     }
+    mirror_local(t, out, cell);
     return count;
 }
 
@@ -403,40 +419,64 @@ void place(std::vector<GfxPoint>& pts, double x, double y, double angle, int pla
     into_plane(plane, {x, y}, pts);
 }
 
+// The text's stored string (up to its NUL or the record's end).
+std::string text_string(DrawingContext* d, int e) {
+    Srec* s = dbGetSrec(d, e, RecordType::TEXT_STRING, 0, 1);
+    if (!s || !s->data || s->length <= 0) return {};
+    const char* p = reinterpret_cast<const char*>(s->data);
+    return std::string(p, strnlen(p, static_cast<size_t>(s->length)));
+}
+
+// The box of a boxed text, a quarter of the height round its cell: filled in
+// the pattern fill's colour when it names one, framed unless the fill is
+// open, the frame in the box colour when one is set.
+void add_text_box(DrawingContext* d, int e, const TextParameters& t, const double cell[4], Point2 at, double angle,
+                  int plane, GfxElementData& data) {
+    double m = 0.25 * std::fabs(t.height);
+    std::vector<GfxPoint> box = {{cell[0] - m, cell[1] - m},
+                                 {cell[2] + m, cell[1] - m},
+                                 {cell[2] + m, cell[3] + m},
+                                 {cell[0] - m, cell[3] + m},
+                                 {cell[0] - m, cell[1] - m}};
+    place(box, at.x, at.y, angle, plane);
+    PatternFill fill;
+    bool has_fill = read_record(d, e, RecordType::FONT_DATA, kFontDataPatternFill, &fill);
+    if (has_fill && (fill.flags & kFillColourGiven) && fill.colour >= 1 && fill.colour <= 256)
+        data.add_polygon(box.data(), 4).colour = fill.colour;
+    if (has_fill && !(fill.flags & kFillBordered)) return;
+    GfxRun& outline = data.add_polyline(box.data(), 5);
+    if ((t.flags & kTextBoxColourValid) && t.box_colour >= 1 && t.box_colour <= 256) outline.colour = t.box_colour;
+}
+
 bool build_text(DrawingContext* d, int e, GfxElementData& data) {
     std::vector<Point2> pts;
     TextParameters t;
     if (!read_coordinate_list(d, e, 0, 1, &pts) || !read_record(d, e, RecordType::TEXT_PARAMETERS, 0, &t)) return false;
-    Srec* s = dbGetSrec(d, e, RecordType::TEXT_STRING, 0, 1);
-    std::string text;
-    if (s && s->data && s->length > 0) {
-        const char* p = reinterpret_cast<const char*>(s->data);
-        text.assign(p, strnlen(p, static_cast<size_t>(s->length)));
-    }
+    std::string text = text_string(d, e);
     int plane = first_list_sub(d, e);
     double angle = std::isfinite(t.angle) ? t.angle : 0.0;
     std::vector<GfxPoint> strokes;
     double cell[4];
     local_strokes(text.c_str(), t, strokes, cell);
-    if (t.flags & kTextBoxed) {
-        double m = 0.25 * t.height;
-        std::vector<GfxPoint> box = {{cell[0] - m, cell[1] - m},
-                                     {cell[2] + m, cell[1] - m},
-                                     {cell[2] + m, cell[3] + m},
-                                     {cell[0] - m, cell[3] + m},
-                                     {cell[0] - m, cell[1] - m}};
-        place(box, pts[0].x, pts[0].y, angle, plane);
-        PatternFill fill;
-        if (read_record(d, e, RecordType::FONT_DATA, kFontDataPatternFill, &fill) && (fill.flags & kFillColourGiven) &&
-            fill.colour >= 1 && fill.colour <= 256)
-            data.add_polygon(box.data(), 4).colour = fill.colour;
-        GfxRun& outline = data.add_polyline(box.data(), 5);
-        if ((t.flags & kTextBoxColourValid) && t.box_colour >= 1 && t.box_colour <= 256) outline.colour = t.box_colour;
-    }
+    if (t.flags & kTextBoxed) add_text_box(d, e, t, cell, pts[0], angle, plane, data);
     place(strokes, pts[0].x, pts[0].y, angle, plane);
     data.runs.emplace_back();
     data.runs.back().kind = GFX_RUN_TEXT;
     data.runs.back().points = std::move(strokes);
+    // A font that names one of the display's soft fonts draws the strokes in
+    // that line style (its width); the letters are those of the stroke font
+    // whatever the name, so that measuring and drawing agree.
+    char font[sizeof t.font + 1] = {};
+    std::memcpy(font, t.font, sizeof t.font);
+    if (font[0] && gfxGetSoftfont(display_of(d), font)) data.soft_font = font;
+    return true;
+}
+
+// A text node shows as a marker at its point; its text is an entity of its own.
+bool build_tnode(DrawingContext* d, int e, GfxElementData& data) {
+    std::vector<Point2> pts;
+    if (!read_coordinate_list(d, e, 0, 1, &pts)) return false;
+    data.add_marker(pts[0].x, pts[0].y, 1);
     return true;
 }
 
@@ -544,6 +584,7 @@ bool build(DrawingContext* d, int e, int type, GfxElementData& data) {
     case EntityType::BSPLINE: return build_curve(d, e, type, data);
     case EntityType::XHATCH: return build_xhatch(d, e, data);
     case EntityType::TEXT: return build_text(d, e, data);
+    case EntityType::TNODE: return build_tnode(d, e, data);
     default: return false;
     }
 }
@@ -599,7 +640,8 @@ int regen_show(DrawingContext* d, int e, EntityHeader* h, GfxElementData data, i
 void regen_install() {
     static const int types[] = {EntityType::STRING, EntityType::LINE,   EntityType::POLYGON, EntityType::CPOINT,
                                 EntityType::ARC,    EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BEZIER,
-                                EntityType::BSPLINE, EntityType::XHATCH, EntityType::TEXT};
+                                EntityType::BSPLINE, EntityType::XHATCH, EntityType::TEXT,
+                                EntityType::TNODE};
     for (int t : types) dbSetRegenerator(t, regen_basic_entity);
     dbSetRegenerator(EntityType::SYMBOL, regen_symbol);
     dbSetElementRelease(release_element);

@@ -1,6 +1,6 @@
 // Regeneration: the display element of every basic entity type built from
 // the entity's records (STRING, LINE, POLYGON, CPOINT, ARC, ELLIPSE, SPLINE,
-// BEZIER, BSPLINE, XHATCH and TEXT), with its pen or line style, and the
+// BEZIER, BSPLINE, XHATCH, TEXT and TNODE), with its pen or line style, and the
 // measuring of texts in the same stroke font, so that measuring and drawing
 // agree.
 #pragma once

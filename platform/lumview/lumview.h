@@ -282,9 +282,11 @@ int gfxSetStatusBits(GfxDisplay display, GfxElement element, int set, int clear,
 int gfxGetElementExtents(GfxDisplay display, GfxElement element, double extents[4]);
 // 1 when the element has at least one run with points.
 int gfxHasGraphicData(GfxDisplay display, GfxElement element);
-// Replays the element's runs: for each run, the callback gets the point
+// Replays the element's polylines: for each, the callback gets the point
 // count, the points (x, y, z = 0 for each, in the run's coordinates), the
 // run's matrix (9 doubles, row by row) or null, and its origin (x, y, 0).
+// A polyline or marker run is one call, a filled area its closed outline,
+// a text run one call per chain of joined strokes.
 // The callback returns 1 to go on, 0 to stop. Returns 1 when every run was
 // replayed, 0 when stopped or unknown.
 using GfxUserDrawProc = int (*)(int count, const double* points, const double* matrix, const double* origin,

@@ -780,20 +780,45 @@ int gfxHasGraphicData(GfxDisplay d, GfxElement element) {
     return e && e->geom && e->geom->has_points ? 1 : 0;
 }
 
+// The polylines a run draws: a polyline run is one, a filled area one
+// closed outline, and a text run one polyline per chain of strokes (a
+// stroke that starts where the one before ended continues its polyline).
+template <class F>
+static bool for_each_polyline(const GfxRun& r, F&& f) {
+    std::vector<double> pts;
+    auto put = [&](const GfxPoint& p) {
+        pts.push_back(p.x);
+        pts.push_back(p.y);
+        pts.push_back(0);
+    };
+    if (r.kind != GFX_RUN_TEXT) {
+        for (const GfxPoint& p : r.points) put(p);
+        if (r.kind == GFX_RUN_POLYGON && r.points.size() >= 3) put(r.points.front());
+        return f(pts);
+    }
+    for (size_t i = 0; i + 1 < r.points.size(); i += 2) {
+        const GfxPoint& a = r.points[i];
+        const size_t n = pts.size();
+        if (n && (pts[n - 3] != a.x || pts[n - 2] != a.y)) {
+            if (!f(pts)) return false;
+            pts.clear();
+        }
+        if (pts.empty()) put(a);
+        put(r.points[i + 1]);
+    }
+    return pts.empty() || f(pts);
+}
+
 int gfxUserDraw(GfxDisplay d, GfxElement element, GfxUserDrawProc proc, void* data) {
     Element* e = element_of(d, element);
     if (!e || !proc) return 0;
     auto geom = e->geom;  // the callback may replace the element
-    std::vector<double> pts;
     for (const GfxRun& r : geom->runs) {
-        pts.resize(r.points.size() * 3);
-        for (size_t i = 0; i < r.points.size(); ++i) {
-            pts[3 * i] = r.points[i].x;
-            pts[3 * i + 1] = r.points[i].y;
-            pts[3 * i + 2] = 0;
-        }
         double origin[3] = {r.origin.x, r.origin.y, 0};
-        if (!proc(static_cast<int>(r.points.size()), pts.data(), r.has_matrix ? r.matrix : nullptr, origin, data))
+        const double* matrix = r.has_matrix ? r.matrix : nullptr;
+        if (!for_each_polyline(r, [&](const std::vector<double>& pts) {
+                return proc(static_cast<int>(pts.size() / 3), pts.data(), matrix, origin, data) != 0;
+            }))
             return 0;
     }
     return 1;

@@ -240,12 +240,14 @@ TEST_F(DrawingTest, TextAlignmentAngleAndBox) {
     f.kind = 1;
     f.flags = 0x160;
     f.colour = 5;
+    const size_t letters = runs(new_text_entity("AB", 0, 0, 0, &t, nullptr, 0, 0, 0, 1, 0, 1)).size();
     int boxed = new_text_entity("AB", 0, 0, 0, &b, &f, 0, 0, 0, 1, 0, 1);
     auto r = runs(boxed);
-    ASSERT_EQ(r.size(), 3u);  // fill, frame, strokes
+    ASSERT_EQ(r.size(), letters + 2);  // fill, frame, the letters' polylines
+    EXPECT_EQ(r[0].size(), 5u);        // the filled area replays as its closed outline
     EXPECT_EQ(r[1].size(), 5u);
     int plain_box = new_text_entity("AB", 0, 0, 0, &b, nullptr, 0, 0, 0, 1, 0, 1);
-    EXPECT_EQ(runs(plain_box).size(), 2u);
+    EXPECT_EQ(runs(plain_box).size(), letters + 1);
 }
 
 TEST_F(DrawingTest, TextsInAPlaneAreCarriedLikeTheirPoints) {
@@ -263,9 +265,10 @@ TEST_F(DrawingTest, TextsInAPlaneAreCarriedLikeTheirPoints) {
     // The drawn text of a plane-1 entity is what text_strokes gives.
     int e = new_text_entity("L", 10, 20, 1, &t, nullptr, 0, 0, 0, 1, 0, 1);
     auto r = runs(e);
-    ASSERT_EQ(r.size(), 1u);
-    ASSERT_EQ(r[0].size(), iso.size());
+    ASSERT_EQ(r.size(), 1u);               // the two strokes of L join into one polyline
+    ASSERT_EQ(r[0].size(), iso.size() / 2 + 1);
     EXPECT_NEAR(r[0][0].x, iso[0].x, 1e-12);
+    EXPECT_NEAR(r[0].back().y, iso.back().y, 1e-12);
 }
 
 TEST_F(DrawingTest, DamagedRecordsFailTheRegeneration) {

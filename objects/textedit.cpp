@@ -1,0 +1,276 @@
+// drawtfil places the lines of a text file as texts; edittext edits the
+// strings of picked texts, or the text attribute values of picked entities,
+// in the text-edit dialog or by a find-and-replace given as options.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/input.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "idents/idents.h"
+#include "objects/text.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/lumsys.h"
+#include "platform/lumwin/lumwin.h"
+#include "ui/textedit.h"
+
+// ---------------------------------------------------------------------------
+// drawtfil
+
+namespace {
+
+enum : int { FIL_LAYER = 1, FIL_DEPTH = 2, FIL_NAME = 3, FIL_FIRST = 4, FIL_LAST = 5 };
+constexpr int kPromptFilePoint = 135;
+constexpr int kKeepHighlights = 0x10;
+constexpr AbortCode kDone = 0;
+
+// One line of the file, of any length, without its line end; false at the
+// end of the file.
+bool read_line(std::FILE* f, std::string* line) {
+    line->clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line->push_back(static_cast<char>(c));
+    }
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return any;
+}
+
+struct FileText {
+    int layer = -1;
+    int depth = -200;
+    long first = 1;
+    long last = 1000000;
+    TextTemplate text;
+};
+
+// Places the lines in the range from `at` on, one line pitch apart.
+void place_lines(std::FILE* f, const FileText& c, Point2 at) {
+    const TextParameters& p = c.text.params;
+    const double pitch = double(p.height) * double(p.line_spacing);
+    const double a = std::isfinite(p.angle) ? p.angle : 0.0;
+    const Point2 step{std::sin(a) * pitch, -std::cos(a) * pitch};
+    const PatternFill* fill = (p.flags & kTextFlagBoxed) ? &c.text.fill : nullptr;
+    std::rewind(f);
+    std::string line;
+    for (long number = 1; number <= c.last && read_line(f, &line); ++number) {
+        if (number < c.first) continue;
+        if (!line.empty()) {
+            // The line as it stands in the file: no environment reference is
+            // replaced in text that the user did not type.
+            const int e = new_text_entity_as_is(line.c_str(), at.x, at.y, 0, &p, fill, c.layer, c.depth,
+                                                c.text.hard_font, c.text.weight, -1, 1);
+            if (e) {
+                redraw_entity(e, 1);
+                dbStackUndo(cmd::ctx(), e, kUndoCreated);
+            }
+        }
+        at.x += step.x;
+        at.y += step.y;
+    }
+}
+
+}  // namespace
+
+void drawtfil(ValueNode* values, char) {
+    const ValueNode* name_option = find_option(FIL_NAME, values);
+    const char* name = name_option ? option_text(name_option, 0) : nullptr;
+    if (!name || !*name) {
+        console_print("\nA filename must be entered.\n");
+        abort_command(kDone);
+    }
+    FileText c;
+    const ValueNode* o = nullptr;
+    if ((o = find_option(FIL_LAYER, values))) c.layer = option_int(o, 0);
+    if ((o = find_option(FIL_DEPTH, values))) c.depth = option_int(o, 0);
+    if ((o = find_option(FIL_FIRST, values))) c.first = option_int(o, 0);
+    if ((o = find_option(FIL_LAST, values))) c.last = option_int(o, 0);
+    uint32_t mask = 0;
+    text_options(values, &c.text.params, &c.text.fill, &c.text.hard_font, &c.text.weight, &mask);
+
+    std::FILE* f = gfxOpenInputFile(name, "rb");
+    if (!f) {
+        if (is_interactive()) gfxIOMessage(name, 1);
+        const std::string message = std::string("\nCannot open ") + name + ".\n";
+        console_print(message.c_str());
+        abort_command(kDone);
+    }
+    for (;;) {
+        IdentsResult* r = identify_locations(-1, 1, kKeepHighlights, kPromptFilePoint, nullptr, nullptr);
+        if (!r || r->count != 1) {
+            free_idents(&r);
+            break;
+        }
+        const Point2 at = r->points[0];
+        const char end = r->end;
+        free_idents(&r);
+        place_lines(f, c, at);
+        if (end != ':') break;
+    }
+    std::fclose(f);
+    abort_command(kDone);
+}
+
+// ---------------------------------------------------------------------------
+// edittext
+
+namespace {
+
+enum : int { EDIT_FIND = 1, EDIT_REPLACE = 2, EDIT_CASE = 3, EDIT_ATTRIBUTES = 5 };
+enum : int { PROMPT_ENTITIES = 120, PROMPT_TEXTS = 130 };
+constexpr int kMaxReplaced = 10000;
+constexpr int kMaxInDialog = 500;
+
+// One string handed to the dialog or the find-and-replace.
+struct EditEntry {
+    int16_t entity;
+    std::string attribute;   // attribute mode: the attribute's name
+};
+
+// A pool-1 copy of a text, newlines shown as a backslash and n.
+char* shown(const char* text) {
+    std::string s;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') s += "\\n";
+        else s += *p;
+    }
+    char* out = static_cast<char*>(gfxAllocSys(s.size() + 1, 1));
+    if (out) std::memcpy(out, s.c_str(), s.size() + 1);
+    return out;
+}
+
+// A backslash and n typed in the dialog is a line break.
+std::string stored(const char* text) {
+    std::string s;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '\\' && p[1] == 'n') {
+            s += '\n';
+            ++p;
+        } else {
+            s += *p;
+        }
+    }
+    return s;
+}
+
+// The name of the definition of a value record, empty when it has none.
+std::string definition_name(int definition) {
+    Srec* r = dbGetSrec(cmd::ctx(), definition, RecordType::TEXT_STRING, 0, 1);
+    if (!r || !r->data || r->length <= 0) return {};
+    const char* p = reinterpret_cast<const char*>(r->data);
+    return std::string(p, TextString::length(r->data, r->length));
+}
+
+void add_item(std::vector<EditTextItem>& items, const char* text) {
+    char* copy = shown(text);
+    if (!copy) abort_command(kDone);
+    items.push_back(EditTextItem{copy, 0, 0});
+}
+
+// Attribute mode: one entry per text attribute value of each entity.
+void attribute_entries(const std::vector<int16_t>& ids, std::vector<EditEntry>& entries,
+                       std::vector<EditTextItem>& items) {
+    DrawingContext* d = cmd::ctx();
+    for (int16_t e : ids) {
+        bool any = false;
+        for (int n = 1;; ++n) {
+            Srec* r = dbGetSrec(d, e, RecordType::ATTRIBUTE_VALUE, kAttrText, n);
+            if (!r) break;
+            AttributeValue head;
+            const char* value = AttributeValue::text(r->data, r->length);
+            if (!value || !recordRead(r, &head)) continue;
+            const std::string name = definition_name(head.definition);
+            if (name.empty()) continue;
+            entries.push_back(EditEntry{e, name});
+            add_item(items, value);
+            any = true;
+        }
+        if (!any) {
+            unhighlight_entities(&e, 1);
+            redraw_entity(e, 1);
+        }
+    }
+}
+
+// Text mode: one entry per text; a text without its string ends the command.
+void text_entries(const std::vector<int16_t>& ids, std::vector<EditEntry>& entries, std::vector<EditTextItem>& items) {
+    for (int16_t e : ids) {
+        Srec* r = dbGetSrec(cmd::ctx(), e, RecordType::TEXT_STRING, kTextStringText, 1);
+        if (!r || !r->data) {
+            clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
+            for (int16_t x : ids) redraw_entity(x, 1);
+            abort_command(kDone);
+        }
+        const std::string text(reinterpret_cast<const char*>(r->data), TextString::length(r->data, r->length));
+        entries.push_back(EditEntry{e, {}});
+        add_item(items, text.c_str());
+    }
+}
+
+void apply_entry(const EditEntry& entry, const EditTextItem& item, bool attributes) {
+    DrawingContext* d = cmd::ctx();
+    int16_t e = entry.entity;
+    clear_highlight_flags(&e, 1);
+    if (item.changed && item.text && item.text[0]) {
+        const std::string text = stored(item.text);
+        if (!attributes) redraw_entity(e, 0);
+        dbStackUndo(d, e, kUndoChanged);
+        if (attributes) {
+            dbAddAttr(d, e, entry.attribute.c_str(), 1, text.c_str());
+        } else if (dbAddSrec(d, e, RecordType::TEXT_STRING, kTextStringText, static_cast<int>(text.size() + 1),
+                             text.c_str())) {
+            dbDeleteSrec(d, e, RecordType::TEXT_STRING, kTextStringText, 1);
+            dbRegen(d, e);
+        }
+    }
+    redraw_entity(e, 1);
+}
+
+}  // namespace
+
+void edittext(ValueNode* values, char) {
+    const ValueNode* find = find_option(EDIT_FIND, values);
+    const char* find_text = find ? option_text(find, 0) : nullptr;
+    const ValueNode* o = find_option(EDIT_REPLACE, values);
+    const char* replacement = o ? option_text(o, 0) : nullptr;
+    const int case_sensitive = (o = find_option(EDIT_CASE, values)) ? option_int(o, 0) : 0;
+    const bool attributes = find_option(EDIT_ATTRIBUTES, values) != nullptr;
+    const int maximum = find ? kMaxReplaced : kMaxInDialog;
+    const EntityTypeMask text_mask = entityTypeMaskOf({EntityType::TEXT});
+
+    char end = ':';
+    while (end == ':') {
+        IdentsResult* r = identify_entities(-1, maximum, kKeepHighlights, attributes ? PROMPT_ENTITIES : PROMPT_TEXTS,
+                                            attributes ? nullptr : &text_mask, nullptr);
+        if (!r || r->count == 0) {
+            free_idents(&r);
+            abort_command(kDone);
+        }
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        end = r->end;
+        free_idents(&r);
+        std::vector<EditEntry> entries;
+        std::vector<EditTextItem> items;
+        if (attributes) attribute_entries(ids, entries, items);
+        else text_entries(ids, entries, items);
+        if (items.empty()) continue;
+        const int count = static_cast<int>(items.size());
+        if (find) replace_in_strings(items.data(), count, find_text ? find_text : "", replacement, case_sensitive);
+        else text_edit(items.data(), count);
+        for (size_t i = 0; i < entries.size(); ++i) apply_entry(entries[i], items[i], attributes);
+    }
+    abort_command(kDone);
+}
+
+void objects_register_textedit() {
+    register_command_handler("drawtfil", drawtfil);
+    register_command_handler("edittext", edittext);
+}
