@@ -212,7 +212,7 @@ int copy_entity_linked(int id, int layer, int depth) {
     // The source's linked-copy word changes in place: undo must see it.
     dbStackUndo(ctx(), id, kUndoChanged);
     if (src->base) src->base->linked_id = 0;
-    const int copy = dbNewEntity(ctx(), 0);
+    const int copy = new_entity_number();
     if (!copy) return 0;
     if (!dbCopyEntity(ctx(), id, copy)) {
         dbDeleteEntity(ctx(), copy);

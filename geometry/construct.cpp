@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
@@ -114,12 +115,23 @@ Point2 transform_into_plane(int plane, Point2 origin, Point2 point) {
     return Point2{origin.x + m[0] * dx + m[1] * dy, origin.y + m[2] * dx + m[3] * dy};
 }
 
+int new_entity_number() {
+    if (!ctx()) return 0;
+    int e = dbNewEntity(ctx(), 0);
+    if (!e) {
+        // The database has no free number left: say so, never fail silently.
+        static_assert(kLastEntity - kFirstOrdinaryEntity + 1 == 31743);
+        console_print("The drawing holds the most entities it can: 31,743.\n");
+    }
+    return e;
+}
+
 int new_entity(int type, int layer, int viewport, int depth) {
     if (!ctx()) return 0;
     if (layer == -1) layer = active_layer;
     if (viewport == -1) viewport = active_viewport;
     if (depth == -200) depth = active_depth;
-    int e = dbNewEntity(ctx(), 0);
+    int e = new_entity_number();
     if (!e) return 0;
     if (!dbSetType(ctx(), e, type) || !dbSetViewport(ctx(), e, viewport) || !dbSetLayer(ctx(), e, layer) ||
         !dbSetDepth(ctx(), e, depth))

@@ -13,6 +13,8 @@
 #include "geometry/construct_records.h"
 #include "geometry/geom2d.h"
 
+// A free entity number, or 0 after telling the user the drawing is full.
+int new_entity_number();
 int new_entity(int type, int layer, int viewport, int depth);
 
 // A STRING of last + 1 points, or a LINE of two points when last is -1.

@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build g++ clang libclang-rt-14-dev
       qt6-base-dev libgl-dev libxkbcommon-dev
-      libgtest-dev libgmock-dev googletest libbenchmark-dev
+      libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
       xvfb xauth python3 locales)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -11,6 +11,7 @@
 // A file is taken only when its magic, version, length
 // and checksum agree and every count, number and length in it is in range.
 #include <fcntl.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,21 +36,9 @@ constexpr size_t kMaxFileSize = size_t(1) << 31;
 constexpr size_t kEntityFixed = 2 * 5 + 2 + 2 + 2 + 2 * 4 + 4;
 constexpr size_t kRecordFixed = 2 + 2 + 4;
 
-uint32_t crc32(const unsigned char* p, size_t n) {
-    uint32_t crc = 0;
-    static uint32_t table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
-        }
-        ready = true;
-    }
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+// The file checksum: zlib's CRC-32.
+uint32_t checksum(const unsigned char* p, size_t n) {
+    return static_cast<uint32_t>(crc32_z(0L, p, static_cast<z_size_t>(n)));
 }
 
 struct Writer {
@@ -146,7 +135,7 @@ std::vector<unsigned char> encode(DrawingContext* d, LumdbState* s, DbProgress p
     }
     size_t body = w.out.size() - kHeaderSize;
     w.put32(12, static_cast<uint32_t>(body));
-    w.u32(crc32(w.out.data(), w.out.size()));
+    w.u32(checksum(w.out.data(), w.out.size()));
     return std::move(w.out);
 }
 
@@ -165,7 +154,7 @@ int decode(const unsigned char* data, size_t size, LumdbState* s, uint16_t* laye
     size_t expected = kHeaderSize + body + kTrailerSize;
     if (size < expected) return DB_LOAD_TRUNCATED;
     if (size > expected) return DB_LOAD_BAD_DATA;
-    if (crc32(data, kHeaderSize + body) != get32(data + kHeaderSize + body)) return DB_LOAD_CHECKSUM;
+    if (checksum(data, kHeaderSize + body) != get32(data + kHeaderSize + body)) return DB_LOAD_CHECKSUM;
 
     Reader r{data + kHeaderSize, body};
     for (int i = 0; i < 256; ++i) layers[i] = r.u16();

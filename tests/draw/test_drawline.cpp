@@ -207,6 +207,15 @@ TEST_F(DrawLine, ZeroLengthSegmentsAreRefusedAndTheOthersDrawn) {
     EXPECT_NE(console_text().find("\nZero length line ignored.\n"), std::string::npos) << console_text();
 }
 
+TEST_F(DrawLine, AFullDrawingRefusesTheLineWithAMessage) {
+    while (dbNewEntity(drawing_context, 0)) {
+    }
+    console_text().clear();
+    run("Draw Line : X 10 Y 10 X 20 Y 10 \n");
+    EXPECT_NE(console_text().find("The drawing holds the most entities it can: 31,743.\n"), std::string::npos)
+        << console_text();
+}
+
 TEST_F(DrawLine, TangentWithoutATangentWritesABackslashAndDrawsNothing) {
     const char* inputs[] = {
         "Draw Line Tangent : X 100 Y 100 X 100 Y 200 \n",   // two lines
