@@ -362,6 +362,10 @@ int read_input(InputRecord* record, bool peek) {
 void* select_keyword(KeywordList* list, int level, ReadResult* result, InputRecord* record) {
     const int n = list ? list->count : 0;
     std::vector<int> matched(static_cast<size_t>(n), 0);
+    // The keywords still matching what is typed (matched[k] == typed), in
+    // list order: each character looks at these only, not at the whole list.
+    std::vector<int> candidates(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) candidates[static_cast<size_t>(k)] = k;
     int typed = 0;
     int alive = n;
     int last = -1;
@@ -396,14 +400,15 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
             }
             erase_char();
             --typed;
-            alive = 0;
+            candidates.clear();
             for (int k = 0; k < n; ++k) {
                 if (matched[k] > typed) {
                     matched[k] = typed;
                     last = k;
                 }
-                if (matched[k] == typed) ++alive;
+                if (matched[k] == typed) candidates.push_back(k);
             }
+            alive = static_cast<int>(candidates.size());
             continue;
         }
         if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) {
@@ -436,8 +441,7 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
         if (c == '?') {
             console_print("?\n");
             int shown = 0;
-            for (int k = 0; k < n; ++k) {
-                if (matched[k] != typed) continue;
+            for (int k : candidates) {
                 std::string cell = list->items[k].text;   // "%-20s"
                 if (cell.size() < 20) cell.append(20 - cell.size(), ' ');
                 console_print(cell.c_str());
@@ -477,6 +481,8 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
                 // The keyword itself holds a blank here: it is one more matched character.
                 ++matched[last];
                 ++typed;
+                candidates.clear();
+                if (matched[last] == typed) candidates.push_back(last);
                 echo_char(c);
                 if (typed == it.length) return done(last);
                 continue;
@@ -485,24 +491,28 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
             echo_char(c);
             return done(last);
         }
-        int prior = 0;
-        for (int k = 0; k < n; ++k)
-            if (matched[k] == typed) ++prior;
+        const int prior = static_cast<int>(candidates.size());
+        const int upper = std::toupper(static_cast<unsigned char>(c));
         int now_alive = 0;
-        for (int k = 0; k < n; ++k) {
-            if (matched[k] != typed) continue;
+        for (int k : candidates) {
             const KeywordItem& it = list->items[k];
             if (is_blank(c) && it.length == typed) {
                 // An exactly typed keyword wins over longer ones it begins.
                 echo_char(c);
                 return done(k);
             }
-            if (typed < it.length &&
-                std::toupper(static_cast<unsigned char>(it.text[typed])) == std::toupper(static_cast<unsigned char>(c))) {
+            if (typed < it.length && std::toupper(static_cast<unsigned char>(it.text[typed])) == upper) {
                 ++matched[k];
                 last = k;
                 ++now_alive;
             }
+        }
+        if (now_alive > 0) {
+            // Those that took the character stay candidates, in order.
+            size_t kept = 0;
+            for (int k : candidates)
+                if (matched[k] == typed + 1) candidates[kept++] = k;
+            candidates.resize(kept);
         }
         if (now_alive == 0) {
             // Refused: nothing echoed, and the queued input is discarded.

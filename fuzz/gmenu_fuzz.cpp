@@ -1,30 +1,17 @@
 // Feeds arbitrary bytes to the graphic-menu reader, as text and as a menu
-// file whose window is built on the offscreen platform (icon names resolved
-// with their environment references), and works every button the menu
-// gives: every input must give a menu or a bad line number, never crash or
-// leak.
+// file (read without a widget application, so no window is built), and
+// works every button the menu gives: every input must give a menu or a bad
+// line number, never crash or leak.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
-#include <QApplication>
-
+#include "fuzz/memfile.h"
 #include "platform/lummenu/lummenu.h"
 
 namespace {
-
-const std::string& temp_path() {
-    static std::string path = [] {
-        char tmpl[] = "/tmp/fuzz_gmenu_XXXXXX";
-        int fd = mkstemp(tmpl);
-        if (fd >= 0) close(fd);
-        return std::string(tmpl);
-    }();
-    return path;
-}
 
 size_t g_seen;
 void on_command(const char* command, void*) {
@@ -44,15 +31,6 @@ int lines_of(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("KD_MENU", "/tmp", 1);
-        static int argc = 1;
-        static char name[] = "fuzz_gmenu";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
     const std::string text(reinterpret_cast<const char*>(data), size);
     GmenuDefinition def;
     const int bad = gmenu_parse(text.c_str(), &def);
@@ -66,11 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    FILE* f = std::fopen(temp_path().c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    GfxGmenuSystem menu = gfxCreateGmenuSystem(temp_path().c_str(), on_command, on_help, nullptr);
+    static MemFile file("menu.gm");
+    GfxGmenuSystem menu = gfxCreateGmenuSystem(file.set(data, size), on_command, on_help, nullptr);
     if (const GmenuDefinition* d = gfxGmenuDefinition(menu)) {
         const int n = static_cast<int>(d->entries.size());
         for (int i = -1; i <= n; ++i) {
@@ -79,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             gfxGmenuHover(menu, i, 0);
         }
     }
-    if (menu && !gfxGmenuWindow(menu)) std::abort();
+    if (gfxGmenuWindow(menu)) std::abort();   // no window without a widget application
     gfxFreeGmenuSystem(menu);
     return 0;
 }

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
-#include <unistd.h>
+
+#include "fuzz/memfile.h"
 
 namespace {
 
@@ -27,17 +27,12 @@ void set_up()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_kmac_" + std::to_string(getpid()) + ".km";
+    static MemFile file("in.km");
     static bool ready = (set_up(), true);
     (void)ready;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     char buffer[4096];
     polls = 0;
-    int error = kmac::kmac_load_file(path.c_str(), buffer, sizeof buffer);
-    std::remove(path.c_str());
+    int error = kmac::kmac_load_file(file.set(data, size), buffer, sizeof buffer);
     if (error == 0) {
         for (int lines = 0; lines < 200 && kmac::kmac_next_command_line(); ++lines) {
         }

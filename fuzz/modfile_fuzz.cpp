@@ -6,22 +6,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "cmdproc/commands.h"
 #include "cmdproc/modifiers.h"
 #include "cmdproc/runner.h"
+#include "fuzz/memfile.h"
 
 namespace {
 
-// A data folder of the harness's own: <tmp>/mods holds the files.
+// The input, in memory.
+MemFile& input() {
+    static MemFile file("cmd");
+    return file;
+}
+
+// A data folder of the harness's own: <tmp>/mods holds links to the input.
 std::string temp_dir() {
     static std::string dir = [] {
-        char tmpl[] = "/tmp/fuzz_modfile_XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        std::string data = d ? d : "/tmp";
+        std::string data = fuzz_temp_folder("modfile");
         std::filesystem::create_directories(data + "/mods");
         setenv("QUARN_DATA", data.c_str(), 1);
+        for (const char* name : {"/cmd", "/_a", "/_b"}) input().link_as(data + "/mods" + name);
         return data + "/mods";
     }();
     return dir;
@@ -46,14 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     // The input is the modifier file "cmd" of the data folder; it may name
     // sub-files, which are the same bytes again under the names "_a" and "_b".
-    const std::string dir = temp_dir();
-    for (const char* name : {"/cmd", "/_a", "/_b"}) {
-        FILE* f = std::fopen((dir + name).c_str(), "wb");
-        if (!f) return 0;
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-    ModifierNode* tree = read_modifier_path((dir + "/cmd").c_str(), "cmd");
+    ModifierNode* tree = read_modifier_path(input().set(data, size), "cmd");
     if (tree) check(tree, nullptr, 0);
     modifier_free(&tree);
 

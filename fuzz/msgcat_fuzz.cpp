@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz/memfile.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumsys/msgtext_parse.h"
 
@@ -20,9 +20,7 @@ constexpr size_t kMaxMessage = 64 * 1024;
 
 const std::string& data_dir() {
     static std::string dir = [] {
-        char tmpl[] = "/tmp/fuzz_msgcat_XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        std::string s = d ? d : "/tmp";
+        std::string s = fuzz_temp_folder("msgcat");
         setenv("QUARN_DATA", s.c_str(), 1);
         return s;
     }();
@@ -55,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
     }
 
-    // The catalogue as a file of the data folder, looked up once: the file
-    // is read once per name, so each run uses a name of its own and the
-    // file is removed after.
+    // The catalogue as a file of the data folder (in memory), looked up
+    // once: the file is read once per name, so each run uses a name of its
+    // own and the file is removed after.
     static unsigned run = 0;
     if (run++ % 64 == 0 && !cat.empty()) {
         const std::string name = "fz" + std::to_string(run) + "_msg";

@@ -3,44 +3,28 @@
 // component or leave them, never crash, and a written palette must read back
 // as the same colours.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "fuzz/memfile.h"
 #include "ui/layertool.h"
 
-namespace {
-
-std::string temp_path(const char* what) {
-    char tmpl[] = "/tmp/fuzz_palette_XXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    return std::string(tmpl) + what;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string in = temp_path(".gcl");
-    static const std::string out = temp_path("_out.gcl");
-    FILE* f = std::fopen(in.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static MemFile in("in.gcl");
+    static MemFile out("out.gcl");
+    in.set(data, size);
 
     // The table is larger than any palette: nothing past 260 may change.
     std::vector<uint32_t> colours(300, 0xFF000000u);
-    if (!palette_read(in.c_str(), colours.data(), 1000)) std::abort();
+    if (!palette_read(in.path(), colours.data(), 1000)) std::abort();
     for (size_t i = 0; i < colours.size(); ++i) {
         if (i >= 260 && colours[i] != 0xFF000000u) std::abort();
         if (colours[i] != 0xFF000000u && (colours[i] >> 24) != 0) std::abort();
     }
     for (uint32_t& c : colours) c &= 0x00FFFFFFu;
-    if (!palette_write(out.c_str(), colours.data(), 260)) return 0;
+    if (!palette_write(out.path(), colours.data(), 260)) return 0;
     std::vector<uint32_t> back(260, 0xFF000000u);
-    if (!palette_read(out.c_str(), back.data(), 260)) std::abort();
+    if (!palette_read(out.path(), back.data(), 260)) std::abort();
     for (size_t i = 0; i < back.size(); ++i)
         if (back[i] != colours[i]) std::abort();
     return 0;

@@ -6,23 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "cmdproc/commands.h"
 #include "cmdproc/hooks.h"
+#include "fuzz/memfile.h"
 #include "platform/lumsys/pfile.h"
 
 namespace {
-
-std::string temp_path() {
-    static std::string path = [] {
-        char tmpl[] = "/tmp/fuzz_pfile_XXXXXX";
-        int fd = mkstemp(tmpl);
-        if (fd >= 0) close(fd);
-        return std::string(tmpl);
-    }();
-    return path;
-}
 
 // Reads every entry the way the window layer would.
 int count_entries(void*, const char* name, const MenuEntrySpec* e, int n) {
@@ -48,11 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gfxParsePfileLine(line.c_str(), &entry);
     gfxFreePfileEntry(&entry);
     // The whole input as a menu file.
-    FILE* f = std::fopen(temp_path().c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    if (menubar_load_file(nullptr, temp_path().c_str())) {
+    static MemFile file("vn");
+    if (menubar_load_file(nullptr, file.set(data, size))) {
         for (int g = 0; g < menu_group_count; ++g)
             for (int i = 0; i < menu_groups[g].count; ++i)
                 if (menu_groups[g].items[i].group_word != menu_groups[g].verb) std::abort();

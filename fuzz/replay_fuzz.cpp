@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
@@ -15,6 +14,7 @@
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
 #include "cmdproc/runner.h"
+#include "fuzz/memfile.h"
 
 namespace {
 
@@ -87,21 +87,24 @@ void exiting(ValueNode*, char) {
     abort_command(ABORT_EXIT);
 }
 
-const std::string& work_dir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/fuzz_replay_XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
+// The input, in memory.
+MemFile& input() {
+    static MemFile file("in.cmd");
+    return file;
 }
 
 // A replay started from the replayed file: the same bytes again, suspending
 // the outer file, to a depth of three (a file that replays itself would
-// otherwise never end, as it would for the user).
+// otherwise never end, as it would for the user). Two such replays per
+// input at most: each one reads the whole input again, so a file naming
+// several would cost a power of their number.
+int g_replays_started = 0;
 void replaying(ValueNode* values, char terminator) {
     walk_values(values, terminator);
-    if (replay_depth() < 3) replay_command_file((work_dir() + "/in.cmd").c_str());
+    if (replay_depth() < 3 && g_replays_started < 2) {
+        ++g_replays_started;
+        replay_command_file(input().path());
+    }
 }
 
 bool set_up() {
@@ -120,7 +123,8 @@ bool set_up() {
     cmd_hooks().attribute_type = attribute_types;
     // Finished command lines and identification answers go to a recording.
     set_command_recording(std::fopen("/dev/null", "w"));
-    modcache_reset(8);
+    // Room for every shipped modifier tree, so each is read once per process.
+    modcache_reset(64);
     return true;
 }
 
@@ -129,15 +133,12 @@ bool set_up() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = set_up();
     (void)ready;
-    const std::string path = work_dir() + "/in.cmd";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const char* path = input().set(data, size);
     input_reset();
     console_reset();
     g_exited = false;
-    replay_command_file(path.c_str());
+    g_replays_started = 0;
+    replay_command_file(path);
     command_loop();
     // Unless a command ended the program, the loop ends only when no source
     // can deliver anything more.

@@ -6,21 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz/memfile.h"
 #include "ui/ui_core.h"
 
 namespace {
-
-const std::string& temp_path() {
-    static std::string path = [] {
-        char tmpl[] = "/tmp/fuzz_toolbar_XXXXXX";
-        int fd = mkstemp(tmpl);
-        if (fd >= 0) close(fd);
-        return std::string(tmpl);
-    }();
-    return path;
-}
 
 // The list must link both ways, rows must never go back, and every entry
 // must give an icon path.
@@ -47,11 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int n = split_tokens(text.c_str(), tokens, 8);
     if (n < 0 || n > 8) std::abort();
 
-    FILE* f = std::fopen(temp_path().c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    ToolbarEntry* list = toolbar_parse_file(temp_path().c_str());
+    static MemFile file("toolbar.dat");
+    ToolbarEntry* list = toolbar_parse_file(file.set(data, size));
     check(list);
     toolbar_free(list);
 
