@@ -8,22 +8,10 @@
 
 #include <vector>
 
+#include "fuzz/drawing_bytes.h"
 #include "platform/lumdb/lumdb.h"
 
 namespace {
-
-uint32_t crc32(const unsigned char* p, size_t n) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void put32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 DrawingContext* context() {
     static DrawingContext* d = [] {
@@ -61,15 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int before = dbLastEntity();
     int version = 0;
     std::vector<unsigned char> mended;
-    if (size > 0 && (data[0] & 1)) {
-        mended.assign(data + 1, data + size);
-        if (mended.size() >= 20) {
-            put32(mended.data() + 12, static_cast<uint32_t>(mended.size() - 20));
-            put32(mended.data() + mended.size() - 4, crc32(mended.data(), mended.size() - 4));
-        }
-        data = mended.data();
-        size = mended.size();
-    }
+    fuzz_drawing::file_bytes(data, size, mended);
     int rc = dbLoadPartFromMemory(d, data, size, &version);
     if (rc != DB_LOAD_OK && dbLastEntity() != before) std::abort();
     use(d);

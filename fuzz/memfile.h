@@ -47,13 +47,18 @@ private:
     std::string path_;
 };
 
-// A folder of the harness's own, made once per process: in shared memory
-// where the system has it, else under the temporary folder.
+// A folder of the harness's own, made once per process (one call per
+// harness) and removed at its end: in shared memory where the system has
+// it, else under the temporary folder.
 inline std::string fuzz_temp_folder(const char* what) {
     std::error_code ec;
     const std::filesystem::path base =
         std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / (std::string("fuzz_") + what + "_XXXXXX")).string();
+    static std::string tmpl = (base / (std::string("fuzz_") + what + "_XXXXXX")).string();
     if (!mkdtemp(tmpl.data())) std::abort();
+    std::atexit([] {
+        std::error_code gone;
+        std::filesystem::remove_all(tmpl, gone);
+    });
     return tmpl;
 }
