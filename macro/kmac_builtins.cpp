@@ -429,6 +429,10 @@ void kmac_check_argument_count(KmacToken* call)
 int kmac_call_builtin(KmacToken* node)
 {
     const auto& rows = table();
+    // The text of the node's previous result is made again here when
+    // nothing else holds it, so a call in a loop makes no new buffer.
+    KmacTextRef spare;
+    if (node->value.text && node->value.text.use_count() == 1) spare = std::move(node->value.text);
     node->value.reset();
     if (node->index < 0 || node->index >= static_cast<int>(rows.size())) return call_failed(node);
     const KmacBuiltin& b = rows[static_cast<std::size_t>(node->index)];
@@ -450,7 +454,12 @@ int kmac_call_builtin(KmacToken* node)
     case 'r': v = kmac_number(call.real); break;
     case 't':
         v.type = KMAC_TEXT;
-        if (call.has_text) v.text = kmac_make_text(call.text.c_str());
+        if (call.has_text && spare) {
+            spare->assign(call.text.c_str(), std::strlen(call.text.c_str()));
+            v.text = std::move(spare);
+        } else if (call.has_text) {
+            v.text = kmac_make_text(call.text.c_str());
+        }
         v.integer = 1;
         break;
     case 'f':

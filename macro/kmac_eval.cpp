@@ -189,6 +189,10 @@ inline int subscript_of(const KmacToken* token)
 
 bool is_literal(int kind) { return kind == KT_INTEGER || kind == KT_REAL || kind == KT_TEXT; }
 
+// A short text is copied into an element's own buffer rather than taking the
+// value's: the value's buffer then serves its node again.
+constexpr std::size_t steal_above = 256;
+
 // Stores a value into one element of a variable of type `type`. A text is
 // copied, into the element's own buffer when nothing else holds it; with
 // `steal` the value's buffer, which nothing else holds, is taken over.
@@ -208,7 +212,7 @@ void store_element(KmacValue& e, int type, KmacValue& value, bool steal)
     case KMAC_TEXT:
         if (!value.text) {
             e.text.reset();
-        } else if (steal && value.text.use_count() == 1) {
+        } else if (steal && value.text.use_count() == 1 && (!e.text || value.text->length() > steal_above)) {
             e.text = std::move(value.text);
             e.text->bytes.resize(e.text->length() + 1);  // the room is the text's length
         } else if (e.text && e.text.use_count() == 1 && e.text != value.text) {
@@ -726,7 +730,7 @@ void kmac_evaluate(KmacToken* n)
         load_from(token_variable(n), n, subscript_of(n));
         return;
     case KT_CALL:
-        n->value.reset();
+        // The dispatcher resets the node's value (and may reuse its text).
         for (KmacToken* a = n->right; a; a = a->next) evaluate_operand(a);
         kmac_call_builtin(n);
         // The arguments are not read again: they let go of the texts they
