@@ -37,6 +37,14 @@ std::size_t KmacText::length() const
 
 void KmacText::assign(const char* text, std::size_t n)
 {
+    if (bytes.capacity() > 4096 && bytes.capacity() / 4 > n + 1) {
+        // A buffer that once held a long text does not stay that large.
+        std::vector<char> fitting(text, text + n);
+        fitting.push_back(0);
+        bytes.swap(fitting);
+        known_length = n;
+        return;
+    }
     bytes.resize(n + 1);
     if (n) std::memmove(bytes.data(), text, n);
     bytes[n] = 0;
