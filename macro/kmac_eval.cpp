@@ -158,7 +158,7 @@ inline KmacVariable* variable_at(int level, int slot)
 
 // The variable named by the token at a level, remembered in the token while
 // it stays valid.
-inline KmacVariable* token_variable_at(KmacToken* t, int level)
+[[gnu::always_inline]] inline KmacVariable* token_variable_at(KmacToken* t, int level)
 {
     // The name table is only emptied together with the store, or while the
     // store is empty, so the epoch also vouches for the slot.
@@ -261,7 +261,7 @@ KmacVariable* store_at(int level, KmacToken* name, KmacValue& value, int index, 
 }
 
 // Copies element `index` of `var` (none: no variable) into the token's value.
-inline int load_from(const KmacVariable* var, KmacToken* token, int index)
+[[gnu::always_inline]] inline int load_from(const KmacVariable* var, KmacToken* token, int index)
 {
     if (!var) {
         token->done = 0;
@@ -344,13 +344,14 @@ void kmac_copy_argument(KmacToken* target, KmacToken* source, int direction, int
         // element 0 is copied over and later elements stay, as a store does.
         KmacVariable* to = token_variable_at(target, level);
         if (to && to->type == from->type && to->count() >= 1) {
-            source->value.reset();
-            load_from(from, source, 0);
+            // Straight from element to element: the source token's value
+            // would only carry it across.
+            const KmacValue& v = from->elements[0];
             KmacValue& e = to->elements[0];
-            const KmacValue& v = source->value;
             e.integer = v.integer;
             e.x = v.x;
             e.y = from->type == KMAC_LOCATION ? v.y : 0.0;
+            source->done = 1;
             kmac_set_scope_level(level);
             return;
         }
@@ -587,7 +588,7 @@ void apply_operator(KmacToken* n)
 
 // Evaluates an operand: literals and plain names directly, the rest through
 // kmac_evaluate.
-inline void evaluate_operand(KmacToken* t)
+[[gnu::always_inline]] inline void evaluate_operand(KmacToken* t)
 {
     int k = t->kind;
     if (k == KT_INTEGER || k == KT_REAL || k == KT_TEXT) return;
@@ -601,7 +602,7 @@ inline void evaluate_operand(KmacToken* t)
 
 // The arithmetic and comparison operators on two numbers, the common case,
 // without the general table; false for any other operands.
-inline bool numbers_quickly(KmacToken* n)
+[[gnu::always_inline]] inline bool numbers_quickly(KmacToken* n)
 {
     if (!n->left || n->left->value.type != KMAC_NUMBER || n->right->value.type != KMAC_NUMBER) return false;
     double l = n->left->value.x;

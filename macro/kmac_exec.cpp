@@ -150,13 +150,18 @@ void run_return(KmacStatement* c)
         return;
     }
     KmacToken* params = proc->expression->right;
-    for (KmacToken* p = params; p; p = p->next) {
-        p->value.reset();
-        kmac_load_variable(p);
+    // The parameters' values, for the subscripted arguments that receive
+    // them (a plain name receives the whole variable, the rest nothing).
+    KmacToken* p = params;
+    for (KmacToken* a = r->expression->right; a && p; a = a->next, p = p->next) {
+        if (a->kind == KT_NAME && a->right) {
+            p->value.reset();
+            kmac_load_variable(p);
+        }
     }
     int level = --call_level;
     kmac_set_scope_level(level);
-    KmacToken* p = params;
+    p = params;
     for (KmacToken* a = r->expression->right; a && p; a = a->next, p = p->next) {
         if (plain_name(a)) kmac_copy_argument(a, p, 1, level);
         else if (a->kind == KT_NAME) kmac_assign(a, p->value);
