@@ -345,8 +345,9 @@ const EntityTypeMask* font_source(const ValueNode* values, FontSource* s, int* r
         return &all_targets();
     }
     if (find_option(OPT_STYLE, values)) {
-        if (font_from_options(0, &s->kd, values) != 2) abort_command(END_NORMAL);
-        s->soft = true;
+        const int built = font_from_options(0, &s->kd, values);
+        if (built == -1 || built == -2 || built == 3) abort_command(END_NORMAL);
+        s->soft = built == 2;
         return &soft_targets();
     }
     if (find_option(OPT_REFERENCE, values)) {

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -289,6 +290,46 @@ TEST_F(Pages, EditapAcceptedAndCancelled) {
     const int plain = new_entity(EntityType::LINE, -1, -1, -200);
     run("Edit Attribute : ID " + std::to_string(plain) + " \n");
     EXPECT_NE(console_text().find("The entity has no attribute page"), std::string::npos) << console_text();
+}
+
+// Page files that cannot be used: each is reported, nothing is shown and
+// nothing changes.
+TEST_F(Pages, BadPageFilesAreReported) {
+    namespace fs = std::filesystem;
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    for (const char* catalogue : {"app_msg", "kelda_msg"})
+        fs::copy_file(fs::path(QUARN_TEST_DATA_DIR) / catalogue, data / catalogue);
+    const char* old = std::getenv("QUARN_DATA");
+    const std::string saved = old ? old : "";
+    setenv("QUARN_DATA", data.c_str(), 1);
+    struct Row {
+        const char* file;  // null: no page file
+        const char* page;
+        std::vector<std::string> messages;
+    } rows[] = {
+        {nullptr, "Pump", {"attpage.def cannot be opened"}},
+        {"Pump\n TAG\n", "Pump", {"Bad entry on the attribute page:  TAG"}},
+        {"Pump\nValve\n TAG Tag\n", "Pump", {"The attribute page Pump has no entries."}},
+        {"Valve\n TAG Tag\n", "Pump", {"There is no attribute page Pump.", "The attribute pages are read from"}},
+    };
+    const std::string before = snapshot();
+    for (const Row& r : rows) {
+        fs::remove(data / "attpage.def");
+        if (r.file) {
+            std::FILE* f = std::fopen((data / "attpage.def").c_str(), "wb");
+            std::fputs(r.file, f);
+            std::fclose(f);
+        }
+        console_text().clear();
+        gfxQueueTestAnswer("TAG=changed");
+        EXPECT_EQ(attribute_page(symbol, r.page, 1), 0) << r.page;
+        for (const std::string& m : r.messages) EXPECT_NE(console_text().find(m), std::string::npos) << console_text();
+        gfxClearTestAnswers();
+    }
+    EXPECT_EQ(snapshot(), before);
+    if (old) setenv("QUARN_DATA", saved.c_str(), 1);
+    else unsetenv("QUARN_DATA");
 }
 
 // The real window: filled from the entity, scrolled past ten rows, the
