@@ -41,15 +41,8 @@ enum : int {
     MSG_HITS = 227,
 };
 
-// End codes.
-enum : int {
-    END_NORMAL = 0,
-    END_PICK_ABORTED = 7,
-};
-
 // Options.
 enum : int {
-    OPT_ATTRIBUTES = 30500,
     OPT_ADD_STEP = 2,          // addatt: 0 counts up, any other value down
     OPT_ON_DRAWING = 3,        // addatt, delatt: the drawing entity itself
     OPT_DELETE_ALL = 2,        // delatt
@@ -61,7 +54,6 @@ enum : int {
     OPT_PEN = 1,               // chgfont: 2 hard font, 3 weight
     OPT_PEN_FONT = 2,
     OPT_PEN_WEIGHT = 3,
-    OPT_STYLE = 30000,         // chgfont: a soft font from the font options
     OPT_REFERENCE = 5,         // chgfont: from a picked entity
     OPT_FIND_TEXT = 1,         // findstrings
     OPT_FIND_CASE = 2,
@@ -74,7 +66,7 @@ IdentsResult* pick(int maximum, int flags, int prompt, const EntityTypeMask* mas
     IdentsResult* r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
     if (!r || r->end == 0) {
         free_idents(&r);
-        abort_command(END_PICK_ABORTED);
+        abort_command(ABORT_ENTITY_PICK);
     }
     return r;
 }
@@ -92,7 +84,7 @@ const char* definition_name(const Srec* value) {
 // The attribute names of option 30500 (its values, when given, are not read).
 std::vector<std::string> named_attributes(const ValueNode* values) {
     std::vector<std::string> names;
-    const ValueNode* o = find_option(OPT_ATTRIBUTES, values);
+    const ValueNode* o = find_option(kOptAttributes, values);
     if (!o || !o->values.texts) return names;
     bool at_name = true;
     for (int i = 0; i < o->count; ++i) {
@@ -132,7 +124,7 @@ void addatt(ValueNode* values, char) {
     if (find_option(OPT_ON_DRAWING, values)) {
         dbStackUndo(db(), kDrawingEntity, kUndoChanged);
         attach_attributes(kDrawingEntity, list);
-        abort_command(END_NORMAL);
+        abort_command(ABORT_NORMAL);
     }
     const ValueNode* step_option = find_option(OPT_ADD_STEP, values);
     const int step = !step_option ? 0 : option_int(step_option, 0) == 0 ? 1 : -1;
@@ -140,7 +132,7 @@ void addatt(ValueNode* values, char) {
         IdentsResult* r = pick(10000, 0, PROMPT_ENTITIES, nullptr);
         if (r->count == 0) {
             free_idents(&r);
-            abort_command(END_NORMAL);
+            abort_command(ABORT_NORMAL);
         }
         for (int i = 0; i < r->count; ++i) {
             dbStackUndo(db(), r->ids[i], kUndoChanged);
@@ -161,13 +153,13 @@ void copyatts(ValueNode* values, char) {
         IdentsResult* r = pick(1000, 0, PROMPT_COPY, nullptr);
         if (r->count < 2) {
             free_idents(&r);
-            abort_command(END_NORMAL);
+            abort_command(ABORT_NORMAL);
         }
         const int source = r->ids[0];
         if (!dbGetSrec(db(), source, RecordType::ATTRIBUTE_VALUE, 0, 1)) {
             print_message("app_msg", MSG_NO_VALUES);
             free_idents(&r);
-            abort_command(END_NORMAL);
+            abort_command(ABORT_NORMAL);
         }
         for (int i = 1; i < r->count; ++i) {
             const int target = r->ids[i];
@@ -232,10 +224,10 @@ int delete_values(int e, bool all, const std::vector<std::string>& names) {
 void delatt(ValueNode* values, char) {
     const std::vector<std::string> names = named_attributes(values);
     const bool all = names.empty() && find_option(OPT_DELETE_ALL, values);
-    if (names.empty() && !all) abort_command(END_NORMAL);
+    if (names.empty() && !all) abort_command(ABORT_NORMAL);
     if (find_option(OPT_ON_DRAWING, values)) {
         print_message("app_msg", MSG_DELETED, delete_values(kDrawingEntity, all, names));
-        abort_command(END_NORMAL);
+        abort_command(ABORT_NORMAL);
     }
     for (;;) {
         IdentsResult* r = pick(10000, 0, PROMPT_ENTITIES, nullptr);
@@ -253,7 +245,7 @@ void delatt(ValueNode* values, char) {
 void mergatt(ValueNode* values, char) {
     const ValueNode* first = find_option(OPT_MERGE_FIRST, values);
     const ValueNode* second = find_option(OPT_MERGE_SECOND, values);
-    if (!first || !second) abort_command(END_NORMAL);
+    if (!first || !second) abort_command(ABORT_NORMAL);
     const ValueNode* into = find_option(OPT_MERGE_INTO, values);
     const ValueNode* separator = find_option(OPT_MERGE_SEPARATOR, values);
     const int changed = dbMergeAttr(db(), option_text(first, 0), option_text(second, 0),
@@ -280,7 +272,7 @@ void editap(ValueNode* values, char) {
         IdentsResult* r = identify_entities(-1, 1, 0, PROMPT_ONE_ENTITY, nullptr, nullptr);
         if (!r || r->end == 0 || r->count == 0) {
             free_idents(&r);
-            abort_command(END_NORMAL);
+            abort_command(ABORT_NORMAL);
         }
         const int e = r->ids[0];
         const char end = r->end;
@@ -344,19 +336,15 @@ const EntityTypeMask* font_source(const ValueNode* values, FontSource* s, int* r
         }
         return &all_targets();
     }
-    if (find_option(OPT_STYLE, values)) {
+    if (find_option(kOptStyle, values)) {
         const int built = font_from_options(0, &s->kd, values);
-        if (built == -1 || built == -2 || built == 3) abort_command(END_NORMAL);
+        if (built == -1 || built == -2 || built == 3) abort_command(ABORT_NORMAL);
         s->soft = built == 2;
         return &soft_targets();
     }
     if (find_option(OPT_REFERENCE, values)) {
-        IdentsResult* r = identify_entities(-1, 1, 0x10, PROMPT_REFERENCE, nullptr, nullptr);
-        if (!r || r->end == 0 || r->count != 1) {
-            if (r) unhighlight_entities(r->ids, r->count);
-            free_idents(&r);
-            abort_command(END_NORMAL);
-        }
+        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_REFERENCE, nullptr, nullptr);
+        if (!r || r->end == 0 || r->count != 1) give_up(&r, nullptr);
         *reference = r->ids[0];
         free_idents(&r);
         if (dbEntityType(db(), *reference) == EntityType::POLYGON) {
@@ -402,14 +390,14 @@ void chgfont(ValueNode* values, char) {
     int reference = 0;
     const EntityTypeMask* targets = font_source(values, &source, &reference);
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 10000, 0x10, PROMPT_ENTITIES, targets, nullptr);
+        IdentsResult* r = identify_entities(-1, 10000, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, targets, nullptr);
         if (reference) {
             const int16_t id = static_cast<int16_t>(reference);
             unhighlight_entities(&id, 1);
         }
         if (!r || r->end == 0 || r->count == 0) {
             free_idents(&r);
-            abort_command(END_NORMAL);
+            abort_command(ABORT_NORMAL);
         }
         unhighlight_entities(r->ids, r->count);
         for (int i = 0; i < r->count; ++i) change_font(r->ids[i], source);
@@ -441,7 +429,7 @@ bool record_holds(const Srec* r, const std::string& text, bool case_sensitive) {
 void findstrings(ValueNode* values, char) {
     const ValueNode* text_option = find_option(OPT_FIND_TEXT, values);
     const char* raw = text_option ? option_text(text_option, 0) : nullptr;
-    if (!raw || !*raw) abort_command(END_NORMAL);
+    if (!raw || !*raw) abort_command(ABORT_NORMAL);
     const std::string text = raw;
     const bool case_sensitive = find_option(OPT_FIND_CASE, values) != nullptr;
     const bool mark = find_option(OPT_FIND_MARK, values) != nullptr;

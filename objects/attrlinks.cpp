@@ -48,17 +48,8 @@ enum : int {
     MSG_STALE_MEMBER = 208,
 };
 
-// End codes.
-enum : int {
-    END_NORMAL = 0,
-    END_TOO_FEW = 5,
-    END_PICK_ABORTED = 7,
-    END_NOT_CONTINUED = 8,
-    END_NO_FAMILY = 14,
-};
-
-constexpr int kUnlinkMask = 7;  // child, equal and parent lists
-constexpr int kMaskChild = 1, kMaskEqual = 2, kMaskParent = 4;
+// End code of its own: the family could not be collected.
+constexpr AbortCode ABORT_NO_FAMILY = 14;
 
 // Options.
 enum : int {
@@ -72,7 +63,7 @@ enum : int {
 DrawingContext* db() { return cmd::ctx(); }
 
 // Picks entities; an aborted pick ends the command with `aborted_code`.
-IdentsResult* pick(int maximum, int flags, int prompt, const EntityTypeMask* mask, int aborted_code) {
+IdentsResult* pick(int maximum, int flags, int prompt, const EntityTypeMask* mask, AbortCode aborted_code) {
     IdentsResult* r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
     if (!r || r->end == 0) {
         free_idents(&r);
@@ -141,20 +132,20 @@ void connect_member(int target, int target_type, int member, int member_type) {
             return;
         }
         dbStackUndo(db(), member, kUndoChanged);
-        dbUnlink(db(), member, kMaskParent, kLinkLabelText);
+        dbUnlink(db(), member, kUnlinkParents, kLinkLabelText);
         connect_under(target, member, kLinkLabelText);
         if (target_type == EntityType::TNODE) text_onto_node(member, target);
         return;
     case EntityType::TNODE:
         dbStackUndo(db(), member, kUndoChanged);
-        dbUnlink(db(), member, kMaskParent, kLinkSymbolParts);
-        dbUnlink(db(), member, kMaskParent, kLinkTextNode);
+        dbUnlink(db(), member, kUnlinkParents, kLinkSymbolParts);
+        dbUnlink(db(), member, kUnlinkParents, kLinkTextNode);
         connect_under(target, member, target_type == EntityType::TERMINAL ? kLinkTextNode : kLinkSymbolParts);
         return;
     case EntityType::SYMBOL:
     case EntityType::TERMINAL:
         dbStackUndo(db(), member, kUndoChanged);
-        dbUnlink(db(), member, kMaskParent, kLinkSymbolParts);
+        dbUnlink(db(), member, kUnlinkParents, kLinkSymbolParts);
         connect_under(target, member, kLinkSymbolParts);
         return;
     default:
@@ -168,12 +159,8 @@ void connect_member(int target, int target_type, int member, int member_type) {
 
 void connent(ValueNode*, char) {
     for (;;) {
-        IdentsResult* members = identify_entities(-1, 1000, 0x10, PROMPT_CONNECT_MEMBERS, &connect_member_mask(), nullptr);
-        if (!members || members->end == 0 || members->count == 0) {
-            if (members) unhighlight_entities(members->ids, members->count);
-            free_idents(&members);
-            abort_command(END_NORMAL);
-        }
+        IdentsResult* members = identify_entities(-1, 1000, ENTS_KEEP_HIGHLIGHTS, PROMPT_CONNECT_MEMBERS, &connect_member_mask(), nullptr);
+        if (!members || members->end == 0 || members->count == 0) give_up(&members, nullptr);
         const int type = dbEntityType(db(), members->ids[0]);
         int singles = 0;
         bool mixed = false;
@@ -184,18 +171,15 @@ void connent(ValueNode*, char) {
         }
         if (mixed || singles > 1) {
             print_message("app_msg", mixed ? MSG_MIXED_TYPES : MSG_SEVERAL_TEXTS);
-            unhighlight_entities(members->ids, members->count);
-            free_idents(&members);
-            abort_command(END_NORMAL);
+            give_up(&members, nullptr);
         }
         const char end = members->end;
         const EntityTypeMask target_mask = connect_target_mask(type);
         IdentsResult* target = identify_entities(-1, 1, 0, PROMPT_CONNECT_TARGET, &target_mask, nullptr);
         unhighlight_entities(members->ids, members->count);
         if (!target || target->end == 0 || target->count == 0) {
-            free_idents(&target);
             free_idents(&members);
-            abort_command(END_NORMAL);
+            give_up(&target, nullptr);
         }
         const int t = target->ids[0];
         const int target_type = dbEntityType(db(), t);
@@ -215,11 +199,11 @@ void linkent(ValueNode* values, char) {
     const bool parents_and_children = find_option(OPT_LINK_PARENTS, values) != nullptr;
     for (;;) {
         if (!parents_and_children) {
-            IdentsResult* r = pick(5000, 0, PROMPT_LINK_GROUP, nullptr, END_NORMAL);
+            IdentsResult* r = pick(5000, 0, PROMPT_LINK_GROUP, nullptr, ABORT_NORMAL);
             if (r->count < 2) {
                 unhighlight_entities(r->ids, r->count);
                 free_idents(&r);
-                abort_command(END_TOO_FEW);
+                abort_command(ABORT_TOO_FEW);
             }
             stack_changed(r->ids, r->count);
             dbConnect(db(), 0, r->ids, r->count, RecordType::EQUAL_LIST, kLinkUserGroup);
@@ -228,18 +212,18 @@ void linkent(ValueNode* values, char) {
             if (end != ':') return;
             continue;
         }
-        IdentsResult* parents = pick(5000, 0x10, PROMPT_LINK_PARENTS, nullptr, END_PICK_ABORTED);
+        IdentsResult* parents = pick(5000, ENTS_KEEP_HIGHLIGHTS, PROMPT_LINK_PARENTS, nullptr, ABORT_ENTITY_PICK);
         if (parents->end != ':') {
             unhighlight_entities(parents->ids, parents->count);
             free_idents(&parents);
-            abort_command(END_NOT_CONTINUED);
+            abort_command(ABORT_NOT_CONTINUED);
         }
         IdentsResult* children = identify_entities(-1, 5000, 0, PROMPT_LINK_CHILDREN, nullptr, nullptr);
         unhighlight_entities(parents->ids, parents->count);
         if (!children || children->end == 0) {
             free_idents(&children);
             free_idents(&parents);
-            abort_command(END_PICK_ABORTED);
+            abort_command(ABORT_ENTITY_PICK);
         }
         stack_changed(parents->ids, parents->count);
         stack_changed(children->ids, children->count);
@@ -257,21 +241,21 @@ void linkent(ValueNode* values, char) {
 void unlink_entities(ValueNode* values, char) {
     const ValueNode* which = find_option(OPT_UNLINK_WHICH, values);
     const bool family = !which && find_option(OPT_UNLINK_FAMILY, values);
-    int mask = kUnlinkMask;
+    int mask = kUnlinkAll;
     if (which) {
         const int v = option_int(which, 0);
-        mask = v == 0 ? kMaskParent : v == 1 ? kMaskEqual : kMaskChild;
+        mask = v == 0 ? kUnlinkParents : v == 1 ? kUnlinkEquals : kUnlinkChildren;
     } else if (family) {
-        mask = kMaskChild | kMaskEqual;
+        mask = kUnlinkChildren | kUnlinkEquals;
     }
     for (;;) {
-        IdentsResult* r = pick(5000, 0, PROMPT_UNLINK, nullptr, END_PICK_ABORTED);
+        IdentsResult* r = pick(5000, 0, PROMPT_UNLINK, nullptr, ABORT_ENTITY_PICK);
         const char end = r->end;
         std::vector<int16_t> concerned(r->ids, r->ids + r->count);
         free_idents(&r);
         if (family && !concerned.empty()) {
             FamilyLevel first{nullptr, concerned.data(), static_cast<int>(concerned.size())};
-            if (!collect_family(&first)) abort_command(END_NO_FAMILY);
+            if (!collect_family(&first)) abort_command(ABORT_NO_FAMILY);
             std::vector<int16_t> all;
             for (const FamilyLevel* l = &first; l; l = l->next) all.insert(all.end(), l->ids, l->ids + l->count);
             free_family(&first);
@@ -312,10 +296,10 @@ int highlight_lists(int e, int which) {
 void verfam(ValueNode* values, char) {
     const ValueNode* lists = find_option(OPT_VERFAM_LISTS, values);
     for (;;) {
-        IdentsResult* r = pick(1, 0, PROMPT_FAMILY, nullptr, END_PICK_ABORTED);
+        IdentsResult* r = pick(1, 0, PROMPT_FAMILY, nullptr, ABORT_ENTITY_PICK);
         if (r->count == 0) {
             free_idents(&r);
-            abort_command(END_PICK_ABORTED);
+            abort_command(ABORT_ENTITY_PICK);
         }
         const char end = r->end;
         int16_t e = r->ids[0];
@@ -325,7 +309,7 @@ void verfam(ValueNode* values, char) {
             count = highlight_lists(e, option_int(lists, 0));
         } else {
             FamilyLevel first{nullptr, &e, 1};
-            if (!collect_family(&first)) abort_command(END_NO_FAMILY);
+            if (!collect_family(&first)) abort_command(ABORT_NO_FAMILY);
             for (const FamilyLevel* l = &first; l; l = l->next)
                 for (int i = 0; i < l->count; ++i) highlight_pending(l->ids[i]);
             count = family_size(&first);
@@ -369,7 +353,7 @@ void verdb(ValueNode* values, char) {
     run_check(MSG_CHECK_LISTS, dbCheckMemberLists, repair);
     run_check(MSG_CHECK_RECORDS, dbCheckEmptyRecords, repair);
     run_check(MSG_CHECK_ATTRIBUTES, dbCheckAttributeMembers, repair);
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------- families
