@@ -495,186 +495,215 @@ int run_command(MenuGroup* group, MenuItem* item, ValueNode* values) {
 
 // ---------------------------------------------------------------- the loop
 
-void command_loop() {
-    enum { GROUP, COMMAND, MODIFIER, VALUE } level = GROUP;
+namespace {
+
+// The four levels of the command line: a group word, a command word, then
+// modifiers and, for a modifier that takes one, its value.
+enum class Level { group, command, modifier, value, quit };
+
+// What the levels share while one command line is read.
+struct CommandLine {
+    ModifierNode* tree = nullptr;      // the command's modifier tree (null: none)
+    ModifierNode* current = nullptr;   // the modifier last given (the one a value belongs to)
+    bool dialog_used = false;          // the modifier dialog was opened for this command
+    ReadResult rr = ReadResult::done;  // how the last word was read
+};
+
+// Abort or an empty line at any level after the first: a fresh prompt.
+Level start_over() {
+    command_prompt();
+    return Level::group;
+}
+
+Level read_group(CommandLine& c) {
     // The group candidates are kept while the group table stays the same.
     static KeywordList* groups = nullptr;
     static int groups_generation = -1;
-    ModifierNode* tree = nullptr;
-    ModifierNode* current = nullptr;
-    bool dialog_used = false;
-    ReadResult rr = ReadResult::done;
+    free_value_list();
+    if (!groups || groups_generation != menu_groups_generation) {
+        free_keyword_list(groups);
+        groups = new_keyword_list();
+        for (int i = 0; i < menu_group_count; ++i) add_keyword(groups, menu_groups[i].verb, &menu_groups[i], i);
+        groups_generation = menu_groups_generation;
+    }
+    current_group = static_cast<MenuGroup*>(select_keyword(groups, LEVEL_GROUP, &c.rr, nullptr));
+    if (cmd_hooks().startup_picture_end) cmd_hooks().startup_picture_end();
+    switch (c.rr) {
+    case ReadResult::done:
+        return Level::command;
+    case ReadResult::end_of_line:
+        command_prompt();
+        break;
+    case ReadResult::comment_star:
+    case ReadResult::comment_dot:
+        read_line();   // a comment line: dropped
+        command_prompt();
+        break;
+    default:
+        break;
+    }
+    return Level::group;
+}
 
+Level read_command(CommandLine& c) {
+    KeywordList* list = new_keyword_list();
+    for (int i = 0; i < current_group->count; ++i)
+        add_keyword(list, current_group->items[i].object, &current_group->items[i], i);
+    current_command = static_cast<MenuItem*>(select_keyword(list, LEVEL_COMMAND, &c.rr, nullptr));
+    free_keyword_list(list);
+    switch (c.rr) {
+    case ReadResult::done:
+        c.tree = modifier_get(current_command->command_name, current_command);
+        if (!c.tree) queue_char(':');
+        c.current = nullptr;
+        c.dialog_used = false;
+        return Level::modifier;
+    case ReadResult::abort:
+    case ReadResult::end_of_line:
+        return start_over();
+    case ReadResult::back:
+        erase_word();
+        return Level::group;
+    default:
+        return Level::command;
+    }
+}
+
+// Back over the last modifier given: a flag is taken back at once, a value
+// is cleared and asked again.
+Level back_over_modifier(CommandLine& c) {
+    erase_word();
+    ModifierNode* last = last_parameter_modifier(c.tree);
+    if (!last) return Level::command;
+    c.current = last;
+    if (last->type == ModType::FLAG) {
+        take_back(last);
+        pop_parameter_value();
+        return Level::modifier;
+    }
+    clear_parameter_value();
+    return Level::value;
+}
+
+// ':' after the modifiers: a required one still missing is named, else the
+// command runs (quit when it ended the program).
+Level execute(CommandLine& c) {
+    if (ModifierNode* missing = find_missing_parameter(c.tree)) {
+        if (cmd_hooks().message_box) {
+            cmd_hooks().message_box(23, missing->label);
+        } else {
+            std::string text;
+            if (msg_text("kelda_msg", 23, text, missing->label)) prompt_show_text(text.c_str());
+        }
+        return Level::modifier;
+    }
+    echo_char(':');
+    if (run_command(current_group, current_command, value_list) == 0) return Level::quit;
+    return start_over();
+}
+
+Level read_modifier(CommandLine& c) {
+    KeywordList* list = modifier_candidates(c.tree, c.current);
+    auto* m = static_cast<ModifierNode*>(select_keyword(list, LEVEL_MODIFIER, &c.rr, nullptr));
+    free_keyword_list(list);
+    switch (c.rr) {
+    case ReadResult::done:
+        c.current = m;
+        push_parameter_value(m);
+        apply_exclusions(m, true);
+        apply_enables(m, true);
+        return m->type == ModType::FLAG ? Level::modifier : Level::value;
+    case ReadResult::abort:
+    case ReadResult::end_of_line:
+        return start_over();
+    case ReadResult::back:
+        return back_over_modifier(c);
+    case ReadResult::dialog:
+        if (c.tree) {
+            show_dialog(c.tree, c.current);
+            c.dialog_used = true;
+        }
+        return Level::modifier;
+    case ReadResult::execute:
+        return execute(c);
+    default:
+        return Level::modifier;
+    }
+}
+
+// One of the words of a closed list (the choices of a text modifier, or On
+// and Off), copied into *chosen; null when none was taken.
+char* read_choice(CommandLine& c, ModifierNode* m, std::string* chosen) {
+    KeywordList* list = new_keyword_list();
+    static const char* on_off[] = {"On", "Off"};
+    if (m->type == ModType::TOGGLE) {
+        add_keyword(list, on_off[0], const_cast<char*>(on_off[0]), 0);
+        add_keyword(list, on_off[1], const_cast<char*>(on_off[1]), 1);
+    } else {
+        for (int i = 0; i < m->choice_count; ++i)
+            add_keyword(list, m->choices[i], reinterpret_cast<void*>(static_cast<intptr_t>(i + 1)), i);
+    }
+    void* r = select_keyword(list, LEVEL_VALUE, &c.rr, nullptr);
+    free_keyword_list(list);
+    if (c.rr != ReadResult::done) return nullptr;
+    if (m->type == ModType::TOGGLE) {
+        *chosen = static_cast<const char*>(r);
+    } else {
+        m->chosen = static_cast<int32_t>(reinterpret_cast<intptr_t>(r) - 1);
+        *chosen = m->choices[m->chosen];
+    }
+    return chosen->data();
+}
+
+Level read_value(CommandLine& c) {
+    ModifierNode* m = c.current;
+    std::string chosen_text;
+    const bool text_type = m->type == ModType::STRING || m->type == ModType::FILENAME || m->type == ModType::ATTRIBUTE;
+    char* text = (text_type && (m->flags & modflag::CHOICES)) || m->type == ModType::TOGGLE
+                     ? read_choice(c, m, &chosen_text)
+                     : read_text(LEVEL_VALUE, &c.rr);
+    switch (c.rr) {
+    case ReadResult::done: {
+        int count = 0;
+        char* seps = nullptr;
+        if (char** texts = parse_parameter_value(m, text, &count, &seps)) {
+            store_parameter_value(m, texts, count, seps);
+            return Level::modifier;
+        }
+        flush_events();
+        erase_word();
+        if (c.dialog_used) {
+            m->value_error = 1;
+            show_dialog(c.tree, m);
+        }
+        return Level::value;
+    }
+    case ReadResult::abort:
+    case ReadResult::end_of_line:
+        return start_over();
+    case ReadResult::back:
+        erase_word();
+        pop_parameter_value();
+        take_back(m);
+        return Level::modifier;
+    default:
+        return Level::value;
+    }
+}
+
+}  // namespace
+
+void command_loop() {
+    CommandLine c;
+    Level level = Level::group;
     command_prompt();
-    for (;;) {
-        if (rr == ReadResult::end_of_input) break;
+    while (level != Level::quit && c.rr != ReadResult::end_of_input) {
         switch (level) {
-        case GROUP: {
-            free_value_list();
-            if (!groups || groups_generation != menu_groups_generation) {
-                free_keyword_list(groups);
-                groups = new_keyword_list();
-                for (int i = 0; i < menu_group_count; ++i) add_keyword(groups, menu_groups[i].verb, &menu_groups[i], i);
-                groups_generation = menu_groups_generation;
-            }
-            current_group = static_cast<MenuGroup*>(select_keyword(groups, LEVEL_GROUP, &rr, nullptr));
-            if (cmd_hooks().startup_picture_end) cmd_hooks().startup_picture_end();
-            if (rr == ReadResult::done) {
-                level = COMMAND;
-            } else if (rr == ReadResult::end_of_line) {
-                command_prompt();
-            } else if (rr == ReadResult::comment_star || rr == ReadResult::comment_dot) {
-                read_line();   // a comment line: dropped
-                command_prompt();
-            }
-            break;
-        }
-        case COMMAND: {
-            KeywordList* list = new_keyword_list();
-            for (int i = 0; i < current_group->count; ++i) add_keyword(list, current_group->items[i].object, &current_group->items[i], i);
-            current_command = static_cast<MenuItem*>(select_keyword(list, LEVEL_COMMAND, &rr, nullptr));
-            free_keyword_list(list);
-            if (rr == ReadResult::done) {
-                tree = modifier_get(current_command->command_name, current_command);
-                if (!tree) queue_char(':');
-                level = MODIFIER;
-                current = nullptr;
-                dialog_used = false;
-            } else if (rr == ReadResult::abort || rr == ReadResult::end_of_line) {
-                command_prompt();
-                level = GROUP;
-            } else if (rr == ReadResult::back) {
-                erase_word();
-                level = GROUP;
-            }
-            break;
-        }
-        case MODIFIER: {
-            KeywordList* list = modifier_candidates(tree, current);
-            auto* m = static_cast<ModifierNode*>(select_keyword(list, LEVEL_MODIFIER, &rr, nullptr));
-            free_keyword_list(list);
-            switch (rr) {
-            case ReadResult::done:
-                current = m;
-                push_parameter_value(m);
-                apply_exclusions(m, true);
-                apply_enables(m, true);
-                if (m->type != ModType::FLAG) level = VALUE;
-                break;
-            case ReadResult::abort:
-            case ReadResult::end_of_line:
-                command_prompt();
-                level = GROUP;
-                break;
-            case ReadResult::back: {
-                erase_word();
-                ModifierNode* last = last_parameter_modifier(tree);
-                if (!last) {
-                    level = COMMAND;
-                } else if (last->type == ModType::FLAG) {
-                    take_back(last);
-                    pop_parameter_value();
-                    current = last;
-                } else {
-                    clear_parameter_value();
-                    current = last;
-                    level = VALUE;
-                }
-                break;
-            }
-            case ReadResult::dialog:
-                if (tree) {
-                    show_dialog(tree, current);
-                    dialog_used = true;
-                }
-                break;
-            case ReadResult::execute:
-                if (ModifierNode* missing = find_missing_parameter(tree)) {
-                    if (cmd_hooks().message_box) {
-                        cmd_hooks().message_box(23, missing->label);
-                    } else {
-                        std::string text;
-                        if (msg_text("kelda_msg", 23, text, missing->label)) prompt_show_text(text.c_str());
-                    }
-                } else {
-                    echo_char(':');
-                    if (run_command(current_group, current_command, value_list) == 0) {
-                        free_value_list();
-                        return;
-                    }
-                    command_prompt();
-                    level = GROUP;
-                }
-                break;
-            default:
-                break;
-            }
-            break;
-        }
-        case VALUE: {
-            ModifierNode* m = current;
-            char* text = nullptr;
-            std::string chosen_text;
-            if ((m->type == ModType::STRING || m->type == ModType::FILENAME || m->type == ModType::ATTRIBUTE) &&
-                (m->flags & modflag::CHOICES)) {
-                KeywordList* list = new_keyword_list();
-                for (int i = 0; i < m->choice_count; ++i)
-                    add_keyword(list, m->choices[i], reinterpret_cast<void*>(static_cast<intptr_t>(i + 1)), i);
-                void* r = select_keyword(list, LEVEL_VALUE, &rr, nullptr);
-                free_keyword_list(list);
-                if (rr == ReadResult::done) {
-                    m->chosen = static_cast<int32_t>(reinterpret_cast<intptr_t>(r) - 1);
-                    chosen_text = m->choices[m->chosen];
-                    text = chosen_text.data();
-                }
-            } else if (m->type == ModType::TOGGLE) {
-                static const char* on_off[] = {"On", "Off"};
-                KeywordList* list = new_keyword_list();
-                add_keyword(list, on_off[0], const_cast<char*>(on_off[0]), 0);
-                add_keyword(list, on_off[1], const_cast<char*>(on_off[1]), 1);
-                void* r = select_keyword(list, LEVEL_VALUE, &rr, nullptr);
-                free_keyword_list(list);
-                if (rr == ReadResult::done) {
-                    chosen_text = static_cast<const char*>(r);
-                    text = chosen_text.data();
-                }
-            } else {
-                text = read_text(LEVEL_VALUE, &rr);
-            }
-            switch (rr) {
-            case ReadResult::done: {
-                int count = 0;
-                char* seps = nullptr;
-                char** texts = parse_parameter_value(m, text, &count, &seps);
-                if (texts) {
-                    store_parameter_value(m, texts, count, seps);
-                    level = MODIFIER;
-                } else {
-                    flush_events();
-                    erase_word();
-                    if (dialog_used) {
-                        m->value_error = 1;
-                        show_dialog(tree, m);
-                    }
-                }
-                break;
-            }
-            case ReadResult::abort:
-            case ReadResult::end_of_line:
-                command_prompt();
-                level = GROUP;
-                break;
-            case ReadResult::back:
-                erase_word();
-                pop_parameter_value();
-                take_back(m);
-                level = MODIFIER;
-                break;
-            default:
-                break;
-            }
-            break;
-        }
+        case Level::group: level = read_group(c); break;
+        case Level::command: level = read_command(c); break;
+        case Level::modifier: level = read_modifier(c); break;
+        case Level::value: level = read_value(c); break;
+        case Level::quit: break;
         }
     }
     free_value_list();
