@@ -377,30 +377,274 @@ void free_idents(IdentsResult** result) {
     *result = nullptr;
 }
 
+// ---------------------------------------------------------------- read_location
+
+namespace {
+
+// One call of read_location: where its answer goes and how a typed or
+// generated location is delivered.
+struct LocationRead {
+    int kind;
+    int viewport;
+    double* x;
+    double* y;
+    double* sx;
+    double* sy;
+    int* from_pick;
+
+    // A typed (or generated) location is delivered with its screen position;
+    // false when it was refused.
+    bool deliver(Point2 p) {
+        if (!apply_location(kind, viewport, p, false, x, y)) return false;
+        screen_of(viewport, *x, *y, sx, sy);
+        return true;
+    }
+};
+
+// What one word does to the reading: read on with the word noted as the
+// previous keyword (note), read on without (again), or end with an answer.
+struct Step {
+    enum Kind { note, again, answer } kind;
+    int value;
+};
+constexpr Step kNote{Step::note, 0};
+constexpr Step kAgain{Step::again, 0};
+Step answer(int value) { return Step{Step::answer, value}; }
+// A location delivered ends the reading; a refused one reads on.
+Step delivered(bool ok) { return ok ? answer(IDENTS_LOCATION) : kAgain; }
+
+// The control answers and picks (anything but a keyword).
+Step control_answer(LocationRead& r, ReadResult res, const InputRecord& rec) {
+    IdentsState& s = g_state;
+    switch (res) {
+        case ReadResult::abort:
+        case ReadResult::end_of_input: return answer(IDENTS_ABORT);
+        case ReadResult::back: return answer(IDENTS_BACK);
+        case ReadResult::execute: return answer(IDENTS_NEXT);
+        case ReadResult::end_of_line: return answer(IDENTS_FINISH);
+        case ReadResult::next:
+            // ',' after an X or IX value: the x stands, y stays the last one.
+            if (s.previous_keyword == KW_X || s.previous_keyword == KW_IX) {
+                echo_char(',');
+                s.previous_keyword = 0;
+                if (r.deliver({s.pending, s.last.y})) return answer(IDENTS_LOCATION);
+            }
+            return kAgain;
+        case ReadResult::location: {
+            s.previous_keyword = 0;
+            if (rec.button_class == 1) return answer(IDENTS_BUTTON2);
+            if (rec.button_class != 0) return kAgain;
+            s.array_mode = 1;
+            GfxDisplay d = display();
+            double mx = 0, my = 0;
+            gfxScreenToModel(d, rec.window, r.viewport, rec.x, rec.y, &mx, &my);
+            double wx = rec.x, wy = rec.y;
+            if (rec.window != 0) gfxScreenToScreen(d, rec.window, 0, rec.x, rec.y, &wx, &wy);
+            if (!apply_location(r.kind, r.viewport, {mx, my}, true, r.x, r.y)) return kAgain;
+            *r.sx = wx;
+            *r.sy = wy;
+            *r.from_pick = 1;
+            return answer(IDENTS_LOCATION);
+        }
+        default: return kAgain;
+    }
+}
+
+// X, Y, IX, IY, IV and RAD: a typed coordinate. An X or IX value followed
+// by more input waits for its partner in `pending`; IV keeps a direction
+// for the RAD that follows it.
+Step typed_coordinate(LocationRead& r, int code) {
+    IdentsState& s = g_state;
+    if (code == KW_RAD && s.previous_keyword != KW_IV) {
+        bell();
+        return kNote;
+    }
+    // Y and IY pair with a waiting X or IX value, else with the last x.
+    const double px = (code == KW_Y && s.previous_keyword == KW_X) || (code == KW_IY && s.previous_keyword == KW_IX)
+                          ? s.pending
+                          : s.last.x;
+    double v = 0;
+    const Num n = read_number(&v);
+    if (n == Num::abort) return answer(IDENTS_ABORT);
+    if (n == Num::back) return kNote;
+    switch (code) {
+        case KW_X:
+        case KW_IX: {
+            const double x = code == KW_X ? v : s.last.x + v;
+            if (n == Num::value) {
+                s.pending = x;
+                return kNote;
+            }
+            s.previous_keyword = 0;
+            return delivered(r.deliver({x, s.last.y}));
+        }
+        case KW_Y:
+            s.previous_keyword = 0;
+            return delivered(r.deliver({px, v}));
+        case KW_IY:
+            s.previous_keyword = 0;
+            return delivered(r.deliver({px, s.last.y + v}));
+        case KW_IV:
+            s.pending = v / kDegree;
+            return kNote;
+        default:   // KW_RAD
+            s.previous_keyword = 0;
+            return delivered(r.deliver({s.last.x + v * std::cos(s.pending), s.last.y + v * std::sin(s.pending)}));
+    }
+}
+
+// IA (a rotary step about the local origin) and Array (repeat the last step
+// a typed number of times).
+Step array_keyword(LocationRead& r, int code) {
+    IdentsState& s = g_state;
+    double v = 0;
+    if (code == KW_IA) {
+        if (s.accepted == 0) {
+            prompt_show_msg(47);
+            erase_echo_word();
+            return kNote;
+        }
+        const Num n = read_number(&v);
+        if (n == Num::abort) return answer(IDENTS_ABORT);
+        if (n == Num::back) return kNote;
+        s.array_angle = v / kDegree;
+        s.array_mode = 2;
+        s.previous_keyword = 0;
+        return delivered(r.deliver(turned_about_origin(s.last, s.array_angle)));
+    }
+    if (s.array_mode != 2 && s.accepted < 2) {
+        prompt_show_msg(31);
+        erase_echo_word();
+        return kNote;
+    }
+    if (s.array_mode == 2 && s.accepted == 0) {
+        prompt_show_msg(32);
+        erase_echo_word();
+        return kNote;
+    }
+    if (s.array_mode != 2) s.array_step = {s.last.x - s.previous.x, s.last.y - s.previous.y};
+    for (;;) {
+        const Num n = read_number(&v);
+        if (n == Num::abort) return answer(IDENTS_ABORT);
+        if (n == Num::back) return kNote;
+        const double count = std::trunc(v);
+        if (!(count >= 1)) {
+            prompt_show_msg(18);
+            erase_echo_word();
+            continue;
+        }
+        s.array_left = count > 32000 ? 32000 : static_cast<int>(count);
+        return answer(IDENTS_ARRAY);
+    }
+}
+
+// The keywords that change the mode of the reading or hand the caller a
+// keyword of its own (snaps, windows, Close, Reset, ...).
+Step mode_keyword(LocationRead& r, int code) {
+    IdentsState& s = g_state;
+    switch (code) {
+        case KW_LORG:
+            s.mode_bits |= 2;
+            set_idents_cursor(r.kind);
+            return kNote;
+        case KW_RESET:
+            if (s.origin_marker) gfxClearTmpgfx(display(), s.origin_marker);
+            reset_idents(r.kind);
+            print_idents_word(r.kind);
+            return answer(code);
+        case KW_FREEDIG:
+            s.mode_bits &= ~(1 | 8);
+            s.continuous = 0;
+            set_idents_cursor(r.kind);
+            print_idents_word(r.kind);
+            return answer(code);
+        case KW_END: case KW_ORIGIN: case KW_VERTEX: case KW_NEAR: case KW_MID: case KW_INTOF:
+        case KW_GENERATE: case KW_CHAIN: case KW_INTOF1:
+            s.mode_bits = (s.mode_bits & ~1) | 8;
+            set_idents_cursor(r.kind);
+            console_print("Ent ");
+            return answer(code);
+        case KW_BOUNDARY:
+            s.mode_bits &= ~(1 | 8);
+            set_idents_cursor(r.kind);
+            console_print("Loc ");
+            return answer(code);
+        case KW_INCLUDE:
+            s.mode_bits &= ~1;
+            release_exclusions();
+            set_idents_cursor(r.kind);
+            show_snap_mode(0);
+            return kNote;
+        case KW_EXCLUDE:
+            s.mode_bits |= 1;
+            // Entities of an earlier list are released with their highlight,
+            // so that they can be picked again.
+            release_exclusions();
+            set_idents_cursor(r.kind);
+            console_print("Ent ");
+            show_snap_mode(KW_EXCLUDE);
+            return kNote;
+        case KW_SMALL: case KW_MEDIUM: case KW_LARGE:
+            s.pick_box = code == KW_SMALL ? 4 : code == KW_MEDIUM ? 10 : 20;
+            set_idents_cursor(r.kind);
+            return kNote;
+        case KW_WINDOW: case KW_PWINDOW:
+            set_idents_cursor(1);
+            return answer(code);
+        case KW_CLOSE:
+            if (r.kind == 2) set_idents_cursor(2);
+            return answer(code);
+        case KW_ALL:
+            for (auto& slot : idents_type_allowed)
+                if (slot != 0xFF) slot = 1;
+            s.all_types = 1;
+            return kNote;
+        case KW_CONTINUOUS:
+            s.continuous = 1;
+            return kNote;
+        default:
+            break;
+    }
+    if (code >= KW_CPOINT && code <= KW_SYMBOL) {
+        // A type word narrows the types that may be picked; the first one
+        // after All clears the others.
+        if (s.all_types) {
+            for (auto& slot : idents_type_allowed)
+                if (slot != 0xFF) slot = 0;
+            s.all_types = 0;
+        }
+        uint8_t& slot = idents_type_allowed[kTypeOfWord[code - KW_CPOINT]];
+        if (slot != 0xFF) slot = 1;
+        return kNote;
+    }
+    return answer(code);
+}
+
+Step keyword(LocationRead& r, int code) {
+    switch (code) {
+        case KW_X: case KW_Y: case KW_IX: case KW_IY: case KW_IV: case KW_RAD: return typed_coordinate(r, code);
+        case KW_IA: case KW_ARRAY: return array_keyword(r, code);
+        default: return mode_keyword(r, code);
+    }
+}
+
+}  // namespace
+
 int read_location(int kind, int viewport, double* x, double* y, double* sx, double* sy, int* from_pick) {
     IdentsState& s = g_state;
     double dx = 0, dy = 0, dsx = 0, dsy = 0;
     int dpick = 0;
-    if (!x) x = &dx;
-    if (!y) y = &dy;
-    if (!sx) sx = &dsx;
-    if (!sy) sy = &dsy;
-    if (!from_pick) from_pick = &dpick;
-    *from_pick = 0;
+    LocationRead r{kind, viewport, x ? x : &dx, y ? y : &dy, sx ? sx : &dsx, sy ? sy : &dsy,
+                   from_pick ? from_pick : &dpick};
+    *r.from_pick = 0;
     build_keywords();
 
-    // Typed (and generated) locations are delivered with their screen position.
-    auto deliver = [&](Point2 p) -> bool {
-        if (!apply_location(kind, viewport, p, false, x, y)) return false;
-        screen_of(viewport, *x, *y, sx, sy);
-        return true;
-    };
-
+    // An Array count still running delivers its next location first.
     while (s.array_left > 0) {
         Point2 p = s.array_mode == 2 ? turned_about_origin(s.last, s.array_angle)
                                      : Point2{s.last.x + s.array_step.x, s.last.y + s.array_step.y};
         --s.array_left;
-        if (deliver(p)) return IDENTS_LOCATION;
+        if (r.deliver(p)) return IDENTS_LOCATION;
     }
     s.previous_keyword = 0;
 
@@ -408,217 +652,10 @@ int read_location(int kind, int viewport, double* x, double* y, double* sx, doub
         ReadResult res = ReadResult::done;
         InputRecord rec{};
         void* thing = select_keyword(g_keywords, LEVEL_IDENT, &res, &rec);
-        switch (res) {
-            case ReadResult::abort:
-            case ReadResult::end_of_input: return IDENTS_ABORT;
-            case ReadResult::back: return IDENTS_BACK;
-            case ReadResult::execute: return IDENTS_NEXT;
-            case ReadResult::end_of_line: return IDENTS_FINISH;
-            case ReadResult::next:
-                if (s.previous_keyword == KW_X || s.previous_keyword == KW_IX) {
-                    echo_char(',');
-                    s.previous_keyword = 0;
-                    if (deliver({s.pending, s.last.y})) return IDENTS_LOCATION;
-                }
-                continue;
-            case ReadResult::location: {
-                s.previous_keyword = 0;
-                if (rec.button_class == 1) return IDENTS_BUTTON2;
-                if (rec.button_class != 0) continue;
-                s.array_mode = 1;
-                GfxDisplay d = display();
-                double mx = 0, my = 0;
-                gfxScreenToModel(d, rec.window, viewport, rec.x, rec.y, &mx, &my);
-                double wx = rec.x, wy = rec.y;
-                if (rec.window != 0) gfxScreenToScreen(d, rec.window, 0, rec.x, rec.y, &wx, &wy);
-                if (apply_location(kind, viewport, {mx, my}, true, x, y)) {
-                    *sx = wx;
-                    *sy = wy;
-                    *from_pick = 1;
-                    return IDENTS_LOCATION;
-                }
-                continue;
-            }
-            case ReadResult::done: break;
-            default: continue;
-        }
-
         const int code = static_cast<int>(reinterpret_cast<intptr_t>(thing));
-        double v = 0;
-        Num n;
-        switch (code) {
-            case KW_X:
-                n = read_number(&v);
-                if (n == Num::abort) return IDENTS_ABORT;
-                if (n == Num::back) break;
-                if (n == Num::value) {
-                    s.pending = v;
-                    break;
-                }
-                s.previous_keyword = 0;
-                if (deliver({v, s.last.y})) return IDENTS_LOCATION;
-                continue;
-            case KW_Y: {
-                const double px = s.previous_keyword == KW_X ? s.pending : s.last.x;
-                n = read_number(&v);
-                if (n == Num::abort) return IDENTS_ABORT;
-                if (n == Num::back) break;
-                s.previous_keyword = 0;
-                if (deliver({px, v})) return IDENTS_LOCATION;
-                continue;
-            }
-            case KW_IX:
-                n = read_number(&v);
-                if (n == Num::abort) return IDENTS_ABORT;
-                if (n == Num::back) break;
-                if (n == Num::value) {
-                    s.pending = s.last.x + v;
-                    break;
-                }
-                s.previous_keyword = 0;
-                if (deliver({s.last.x + v, s.last.y})) return IDENTS_LOCATION;
-                continue;
-            case KW_IY: {
-                const double px = s.previous_keyword == KW_IX ? s.pending : s.last.x;
-                n = read_number(&v);
-                if (n == Num::abort) return IDENTS_ABORT;
-                if (n == Num::back) break;
-                s.previous_keyword = 0;
-                if (deliver({px, s.last.y + v})) return IDENTS_LOCATION;
-                continue;
-            }
-            case KW_IV:
-                n = read_number(&v);
-                if (n == Num::abort) return IDENTS_ABORT;
-                if (n == Num::back) break;
-                s.pending = v / kDegree;
-                break;
-            case KW_RAD:
-                if (s.previous_keyword != KW_IV) {
-                    bell();
-                    break;
-                }
-                n = read_number(&v);
-                if (n == Num::abort) return IDENTS_ABORT;
-                if (n == Num::back) break;
-                s.previous_keyword = 0;
-                if (deliver({s.last.x + v * std::cos(s.pending), s.last.y + v * std::sin(s.pending)}))
-                    return IDENTS_LOCATION;
-                continue;
-            case KW_LORG:
-                s.mode_bits |= 2;
-                set_idents_cursor(kind);
-                break;
-            case KW_IA:
-                if (s.accepted == 0) {
-                    prompt_show_msg(47);
-                    erase_echo_word();
-                    break;
-                }
-                n = read_number(&v);
-                if (n == Num::abort) return IDENTS_ABORT;
-                if (n == Num::back) break;
-                s.array_angle = v / kDegree;
-                s.array_mode = 2;
-                s.previous_keyword = 0;
-                if (deliver(turned_about_origin(s.last, s.array_angle))) return IDENTS_LOCATION;
-                continue;
-            case KW_ARRAY: {
-                if (s.array_mode != 2 && s.accepted < 2) {
-                    prompt_show_msg(31);
-                    erase_echo_word();
-                    break;
-                }
-                if (s.array_mode == 2 && s.accepted == 0) {
-                    prompt_show_msg(32);
-                    erase_echo_word();
-                    break;
-                }
-                if (s.array_mode != 2) s.array_step = {s.last.x - s.previous.x, s.last.y - s.previous.y};
-                for (;;) {
-                    n = read_number(&v);
-                    if (n == Num::abort) return IDENTS_ABORT;
-                    if (n == Num::back) break;
-                    const double count = std::trunc(v);
-                    if (!(count >= 1)) {
-                        prompt_show_msg(18);
-                        erase_echo_word();
-                        continue;
-                    }
-                    s.array_left = count > 32000 ? 32000 : static_cast<int>(count);
-                    return IDENTS_ARRAY;
-                }
-                break;
-            }
-            case KW_RESET:
-                if (s.origin_marker) gfxClearTmpgfx(display(), s.origin_marker);
-                reset_idents(kind);
-                print_idents_word(kind);
-                return code;
-            case KW_FREEDIG:
-                s.mode_bits &= ~(1 | 8);
-                s.continuous = 0;
-                set_idents_cursor(kind);
-                print_idents_word(kind);
-                return code;
-            case KW_END: case KW_ORIGIN: case KW_VERTEX: case KW_NEAR: case KW_MID: case KW_INTOF:
-            case KW_GENERATE: case KW_CHAIN: case KW_INTOF1:
-                s.mode_bits = (s.mode_bits & ~1) | 8;
-                set_idents_cursor(kind);
-                console_print("Ent ");
-                return code;
-            case KW_BOUNDARY:
-                s.mode_bits &= ~(1 | 8);
-                set_idents_cursor(kind);
-                console_print("Loc ");
-                return code;
-            case KW_INCLUDE:
-                s.mode_bits &= ~1;
-                release_exclusions();
-                set_idents_cursor(kind);
-                show_snap_mode(0);
-                break;
-            case KW_EXCLUDE:
-                s.mode_bits |= 1;
-                // Entities of an earlier list are released with their highlight,
-                // so that they can be picked again.
-                release_exclusions();
-                set_idents_cursor(kind);
-                console_print("Ent ");
-                show_snap_mode(KW_EXCLUDE);
-                break;
-            case KW_SMALL: case KW_MEDIUM: case KW_LARGE:
-                s.pick_box = code == KW_SMALL ? 4 : code == KW_MEDIUM ? 10 : 20;
-                set_idents_cursor(kind);
-                break;
-            case KW_WINDOW: case KW_PWINDOW:
-                set_idents_cursor(1);
-                return code;
-            case KW_CLOSE:
-                if (kind == 2) set_idents_cursor(2);
-                return code;
-            case KW_ALL:
-                for (auto& slot : idents_type_allowed)
-                    if (slot != 0xFF) slot = 1;
-                s.all_types = 1;
-                break;
-            case KW_CONTINUOUS:
-                s.continuous = 1;
-                break;
-            default:
-                if (code >= KW_CPOINT && code <= KW_SYMBOL) {
-                    if (s.all_types) {
-                        for (auto& slot : idents_type_allowed)
-                            if (slot != 0xFF) slot = 0;
-                        s.all_types = 0;
-                    }
-                    uint8_t& slot = idents_type_allowed[kTypeOfWord[code - KW_CPOINT]];
-                    if (slot != 0xFF) slot = 1;
-                    break;
-                }
-                return code;
-        }
-        s.previous_keyword = code;
+        const Step step = res == ReadResult::done ? keyword(r, code) : control_answer(r, res, rec);
+        if (step.kind == Step::answer) return step.value;
+        if (step.kind == Step::note && res == ReadResult::done) s.previous_keyword = code;
     }
 }
 
