@@ -31,6 +31,7 @@
 #include "platform/lumdb/symbols.h"
 #include "platform/lumview/lumview.h"
 #include "platform/lumwin/lumwin.h"
+#include "ui/attpage.h"
 
 using cmd::ctx;
 
@@ -537,8 +538,10 @@ int place_symbol(int kind, const Point2* points, int iso, int count, const uint8
         }
         if (!first && !instance) return 0;
         last = instance ? instance : first;
-        // The page for the instance's attributes follows once pages exist for it.
-        (void)open_page;
+        if (open_page && instance) {
+            const char* page = dbHasTextAttr(ctx(), instance, "AttPage");
+            if (page && *page && !dbHasAttr(ctx(), instance, "Module")) attribute_page(instance, page, 1);
+        }
     }
     return last;
 }

@@ -1,4 +1,445 @@
-// Registration slot: the commands of this group bind their handlers here.
-#include "objects/objects.h"
+// The commands around symbol files and placed symbols: selsym sets the
+// drawing's symbol folder and switches, listsym shows the folder or counts
+// the symbols in use, defsym files picked entities (plainly, by pick groups
+// or one file per "SymPlacement" family) as symbol files, and expsym turns
+// placed symbols into ordinary entities.
+#include <strings.h>
 
-void objects_register_symfiles() {}
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "cmdproc/input.h"
+#include "cmdproc/runner.h"
+#include "filecmd/filecmd.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "idents/idents.h"
+#include "objects/objects.h"
+#include "objects/symbols.h"
+#include "objects/symfiles.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/symbols.h"
+#include "platform/lumsys/lumsys.h"
+#include "platform/lumwin/lumwin.h"
+#include "ui/display.h"
+
+using cmd::ctx;
+
+namespace {
+
+enum : int { SELSYM_FOLDER = 1, SELSYM_CLEAR = 2, SELSYM_ABSOLUTE = 4, SELSYM_DEFAULT = 5, SELSYM_UNCACHE = 6 };
+enum : int { LISTSYM_FOLDER = 1, LISTSYM_IN_USE = 2 };
+enum : int {
+    DEFSYM_NAME = 1,
+    DEFSYM_AS_TYPED = 2,
+    DEFSYM_FAMILIES = 3,
+    DEFSYM_FLAG = 4,
+    DEFSYM_GROUPS = 10,
+    DEFSYM_REAL = 11,
+    DEFSYM_ATTRIBUTES = 30500,
+};
+enum : int { EXPSYM_DELETE = 1 };
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_ENTITIES = 120,
+    PROMPT_SYMBOLS = 137,
+    PROMPT_BASE_POINT = 138,
+    PROMPT_GROUP_BEFORE_FIRST = 189,  // group k asks with 189 + k
+    PROMPT_ONE_REFERENCE = 196,
+    PROMPT_TWO_REFERENCES = 197,
+    PROMPT_THREE_REFERENCES = 200,
+};
+
+enum : int { PICK_PLAIN = 0, PICK_HIGHLIGHT = 0x10, PICK_KEEP_HIGHLIGHT = 0x4010 };
+
+constexpr int kSymbolFolderSub = 7;    // Drawing parameters record of the symbol folder
+constexpr unsigned kPartStatusAbsoluteNames = 0x4;
+constexpr int kManyEntities = 10000;
+constexpr int kManySymbols = 5000;
+constexpr int kGroups = 6;
+constexpr int kCompareSize = 500;
+
+// Ends defsym: every entity picked so far loses its highlight.
+[[noreturn]] void give_up_groups(const std::vector<int16_t>& ids) {
+    if (!ids.empty()) unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
+    abort_command(0);
+}
+
+std::string stored_folder() {
+    int length = 0;
+    const unsigned char* data =
+        dbGetSrecData(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub, 1, &length);
+    if (!data || length <= 0) return {};
+    return std::string(reinterpret_cast<const char*>(data), TextString::length(data, length));
+}
+
+// The name of a symbol as filed: normalised unless taken as typed, then
+// expanded into its full path.
+std::string filing_path(const std::string& name, bool as_typed) {
+    const std::string normal = as_typed ? name : symbol_file_name(name.c_str(), 1);
+    char path[1024];
+    if (!dbResolveSymName(normal.c_str(), path, sizeof path, 1)) return {};
+    return path;
+}
+
+bool pick_groups(std::vector<int16_t>* ids, bool used[kGroups]) {
+    const EntityTypeMask stretchable =
+        entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::SPLINE,
+                          EntityType::XHATCH, EntityType::DIMENSION, EntityType::NETLINE, EntityType::BSPLINE,
+                          EntityType::BEZIER});
+    for (int k = 1; k <= kGroups; ++k) {
+        IdentsResult* r = identify_entities(-1, kManyEntities, PICK_KEEP_HIGHLIGHT, PROMPT_GROUP_BEFORE_FIRST + k,
+                                            k == 4 ? &stretchable : nullptr, nullptr);
+        if (!r || r->end == 0) {
+            free_idents(&r);
+            give_up_groups(*ids);
+        }
+        for (int i = 0; i < r->count; ++i) {
+            dbSetPartRole(ctx(), r->ids[i], kRoleGroup[k - 1]);
+            ids->push_back(r->ids[i]);
+        }
+        used[k - 1] = r->count > 0;
+        const char end = r->end;
+        const bool empty = r->count == 0;
+        free_idents(&r);
+        if (end == '\n' || (empty && end != ':')) break;
+    }
+    return !ids->empty();
+}
+
+void clear_traversal_flags() {
+    for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) dbUnflag(ctx(), e);
+}
+
+// Clears the traversal flags on every way out of a family filing.
+struct TraversalGuard {
+    ~TraversalGuard() { clear_traversal_flags(); }
+};
+
+bool has_netlines(int terminal) {
+    for (int kind : {kLinkNetStart, kLinkNetEnd})
+        if (dbFirstIndex(ctx(), terminal, RecordType::CHILD_LIST, kind) ||
+            dbFirstIndex(ctx(), terminal, RecordType::PARENT_LIST, kind))
+            return true;
+    return false;
+}
+
+// An exploded symbol is its exploded parts: the instance's own parts go
+// (stacked for undo), except terminals that netlines end at, which stay and
+// stand for their exploded copies. Returns the kept terminals.
+std::vector<int> drop_instance_parts(int instance) {
+    std::vector<int> parts, kept;
+    int length = 0;
+    const unsigned char* list =
+        dbGetSrecData(ctx(), instance, RecordType::CHILD_LIST, kLinkSymbolParts, 1, &length);
+    for (int i = 0; list && i + 1 < length; i += 2) {
+        int16_t id;
+        std::memcpy(&id, list + i, 2);
+        if (id) parts.push_back(id);
+    }
+    for (int p : parts) {
+        if (dbEntityType(ctx(), p) == EntityType::TERMINAL && has_netlines(p)) {
+            dbStackUndo(ctx(), p, kUndoChanged);
+            kept.push_back(p);
+            continue;
+        }
+        redraw_entity(p, 0);
+        dbStackUndo(ctx(), p, kUndoDeleted);
+        dbUnlink(ctx(), p, 7, 0);
+        dbDeleteEntity(ctx(), p);
+    }
+    return kept;
+}
+
+}  // namespace
+
+int same_symbol_name(const char* a, const char* b) {
+    auto normal = [](const char* s) {
+        char buffer[kCompareSize];
+        std::snprintf(buffer, sizeof buffer, "%s", s ? s : "");
+        gfxSubEnvs(buffer, sizeof buffer, 1);
+        for (char* p = buffer; *p; ++p)
+            if (*p == '/' || *p == '\\') *p = ' ';
+        return std::string(buffer);
+    };
+    return strcasecmp(normal(a).c_str(), normal(b).c_str()) == 0;
+}
+
+void file_symbol(bool from_families, const char* name, const int16_t* ids, int count, const Point2* reference,
+                 double real, const AttributeNode* attributes, bool as_typed, int reference_count, int flag) {
+    std::string symbol = name ? name : "";
+    if (symbol.empty()) {
+        for (int i = 0; i < count && symbol.empty(); ++i) {
+            if (dbEntityType(ctx(), ids[i]) != EntityType::CPOINT) continue;
+            if (const char* s = dbHasTextAttr(ctx(), ids[i], "SymName"); s && *s) symbol = filing_path(s, as_typed);
+        }
+    }
+    if (symbol.empty()) {
+        print_message("app_msg", 112);
+        abort_command(0);
+    }
+    const Point2 origin[3] = {};
+    const int rc = dbFileSymbol(ctx(), symbol.c_str(), ids, count, reference ? reference : origin, real,
+                                dbViewport(ctx(), active_viewport), attributes, reference_count, flag);
+    if (rc == 0) {
+        print_message("app_msg", 111, symbol.c_str());
+        return;
+    }
+    if (rc == 1 && !from_families && is_interactive()) gfxIOMessage(symbol.c_str(), 2);
+    print_message("app_msg", 110, symbol.c_str());
+    abort_command(0);
+}
+
+int explode_symbol(int instance, int mode, const Point2* points, int count, const SymbolParameters* params,
+                   const char* name) {
+    const std::vector<int> kept = drop_instance_parts(instance);
+    const int first = dbBuildSymbol(ctx(), name, kBuildExplode, params, points, count, 0,
+                                    dbEntityViewport(ctx(), instance), dbEntityLayer(ctx(), instance),
+                                    dbEntityDepth(ctx(), instance), 0, nullptr);
+    renumber_member_lists(first);
+    // A terminal kept for its netlines stands for its exploded copy.
+    for (int p = first; p; p = dbPartNext(ctx(), p)) {
+        bool stands_in = false;
+        for (int k : kept) stands_in = stands_in || dbPartSource(ctx(), k) == dbPartSource(ctx(), p);
+        if (stands_in) continue;
+        if (mode == 1) {
+            const int16_t child = static_cast<int16_t>(p);
+            dbConnect(ctx(), instance, &child, 1, RecordType::CHILD_LIST, kLinkExplodedParts);
+        }
+        dbRegen(ctx(), p);
+        redraw_entity(p, 1);
+        dbStackUndo(ctx(), p, kUndoCreated);
+    }
+    // Copies that a kept terminal stands for go.
+    for (int p = first, next = 0; p; p = next) {
+        next = dbPartNext(ctx(), p);
+        for (int k : kept)
+            if (dbPartSource(ctx(), k) == dbPartSource(ctx(), p)) {
+                dbDeleteEntity(ctx(), p);
+                break;
+            }
+    }
+    for (int k : kept) {
+        const int16_t child = static_cast<int16_t>(k);
+        dbDisconnect(ctx(), instance, &child, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
+        if (mode == 1) dbConnect(ctx(), instance, &child, 1, RecordType::CHILD_LIST, kLinkExplodedParts);
+    }
+    return first;
+}
+
+void selsym(ValueNode* values, char) {
+    if (find_option(SELSYM_CLEAR, values)) {
+        dbStackUndo(ctx(), kDrawingEntity, kUndoChanged);
+        dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub, 1);
+        print_message("app_msg", 36);
+        part_status &= ~kPartStatusAbsoluteNames;
+    } else if (const ValueNode* folder = find_option(SELSYM_FOLDER, values)) {
+        const char* text = option_text(folder, 0);
+        const std::string f = text ? text : "";
+        dbStackUndo(ctx(), kDrawingEntity, kUndoChanged);
+        dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub, 1);
+        dbAddSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub,
+                  static_cast<int>(f.size() + 1), f.c_str());
+        print_message("app_msg", 37);
+        part_status &= ~kPartStatusAbsoluteNames;
+    } else if (find_option(SELSYM_ABSOLUTE, values)) {
+        part_status |= kPartStatusAbsoluteNames;
+    }
+    if (const ValueNode* v = find_option(SELSYM_DEFAULT, values)) set_placement_default(option_int(v, 0));
+    if (find_option(SELSYM_UNCACHE, values)) dbUncacheSymbol();
+}
+
+void listsym(ValueNode* values, char) {
+    if (find_option(LISTSYM_FOLDER, values)) {
+        const std::string folder = stored_folder();
+        const char* env = std::getenv("KD_SYMDIR");
+        if (part_status & kPartStatusAbsoluteNames) print_message("app_msg", 39);
+        else if (!folder.empty()) print_message("app_msg", 38, folder.c_str());
+        else if (env && *env) print_message("app_msg", 38, env);
+        else print_message("app_msg", 39);
+        return;
+    }
+    if (!find_option(LISTSYM_IN_USE, values)) return;
+    struct Group {
+        std::string name;
+        int count;
+    };
+    std::vector<Group> groups;
+    int total = 0;
+    for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
+        if (dbEntityType(ctx(), e) != EntityType::SYMBOL) continue;
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::TEXT_STRING, 0, 1, &length);
+        if (!data) continue;
+        const std::string name(reinterpret_cast<const char*>(data), TextString::length(data, length));
+        ++total;
+        bool found = false;
+        for (Group& g : groups)
+            if (same_symbol_name(g.name.c_str(), name.c_str())) {
+                ++g.count;
+                found = true;
+                break;
+            }
+        if (!found) groups.push_back({name, 1});
+    }
+    if (total == 0) {
+        print_message("app_msg", 217);
+        return;
+    }
+    print_message("app_msg", 218, total);
+    for (const Group& g : groups) print_message("app_msg", 219, g.count, g.name.c_str());
+}
+
+void defsym(ValueNode* values, char) {
+    const bool as_typed = find_option(DEFSYM_AS_TYPED, values) != nullptr;
+    std::string path;
+    if (const char* name = option_text(find_option(DEFSYM_NAME, values), 0); name && *name) {
+        path = filing_path(name, as_typed);
+        if (path.empty() || !confirm_overwrite(path.c_str())) abort_command(0);
+    }
+    const ValueNode* real_option_node = find_option(DEFSYM_REAL, values);
+    const double real = real_option_node ? option_real(real_option_node, 0) : 1.0;
+    const int flag = find_option(DEFSYM_FLAG, values) ? 1 : 0;
+    const AttributeNode* attributes = attribute_options(values);
+    const char* name = path.empty() ? nullptr : path.c_str();
+
+    if (find_option(DEFSYM_GROUPS, values)) {
+        std::vector<int16_t> ids;
+        bool used[kGroups] = {};
+        if (!pick_groups(&ids, used)) give_up_groups(ids);
+        int refs = 1, prompt = PROMPT_ONE_REFERENCE;
+        if (used[4]) {
+            refs = 3;
+            prompt = PROMPT_THREE_REFERENCES;
+        } else if (used[2] || used[3] || used[5]) {
+            refs = 2;
+            prompt = PROMPT_TWO_REFERENCES;
+        }
+        IdentsResult* r = identify_locations(-1, refs, PICK_PLAIN, prompt, nullptr, nullptr);
+        unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
+        if (!r || r->count != refs) {
+            free_idents(&r);
+            abort_command(0);
+        }
+        const std::vector<Point2> points(r->points, r->points + r->count);
+        free_idents(&r);
+        file_symbol(false, name, ids.data(), static_cast<int>(ids.size()), points.data(), real, attributes, as_typed,
+                    refs, flag);
+    } else if (find_option(DEFSYM_FAMILIES, values)) {
+        TraversalGuard guard;
+        for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
+            if (!dbHasAttr(ctx(), e, "SymPlacement") || dbFlagged(ctx(), e)) continue;
+            int16_t* family = nullptr;
+            const int n = dbGenerateFamily(ctx(), e, &family, 0);
+            std::vector<int16_t> members(family, family + n);
+            std::free(family);
+            if (n > 1) {
+                // The family's name comes from its own SymName: it must stay in the symbol folder.
+                for (int16_t m : members) {
+                    const char* s = dbEntityType(ctx(), m) == EntityType::CPOINT ? dbHasTextAttr(ctx(), m, "SymName")
+                                                                                  : nullptr;
+                    if (!s) continue;
+                    const std::string text = s;
+                    if (text.find("..") != std::string::npos || text[0] == '/' || text[0] == '\\' ||
+                        text.find(':') != std::string::npos) {
+                        console_print(("\nThe symbol name " + text +
+                                       " leaves the symbol folder; nothing was written.\n").c_str());
+                        abort_command(0);
+                    }
+                    const std::string target = filing_path(text, as_typed);
+                    if (!target.empty() && !confirm_overwrite(target.c_str())) abort_command(0);
+                    break;
+                }
+                file_symbol(true, nullptr, members.data(), n, nullptr, real, attributes, as_typed, 1, flag);
+            }
+            dbFlag(ctx(), e);
+        }
+    } else {
+        IdentsResult* r = identify_entities(-1, kManyEntities, PICK_KEEP_HIGHLIGHT, PROMPT_ENTITIES, nullptr, nullptr);
+        if (!r || r->end == 0) {
+            free_idents(&r);
+            abort_command(0);
+        }
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        const char end = r->end;
+        free_idents(&r);
+        Point2 base{0, 0};
+        if (end == ':') {
+            IdentsResult* l = identify_locations(-1, 1, PICK_HIGHLIGHT, PROMPT_BASE_POINT, nullptr, nullptr);
+            if (!l || l->count != 1) {
+                free_idents(&l);
+                give_up_groups(ids);
+            }
+            base = l->points[0];
+            free_idents(&l);
+        }
+        unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
+        if (ids.empty()) abort_command(0);
+        file_symbol(false, name, ids.data(), static_cast<int>(ids.size()), &base, real, attributes, as_typed, 0, flag);
+    }
+    dbUncacheSymbol();
+    abort_command(0);
+}
+
+void expsym(ValueNode* values, char) {
+    const int mode = find_option(EXPSYM_DELETE, values) ? 2 : 1;
+    const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
+    for (;;) {
+        IdentsResult* r = identify_entities(-1, kManySymbols, PICK_HIGHLIGHT, PROMPT_SYMBOLS, &mask, nullptr);
+        if (!r) abort_command(0);
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        const char end = r->end;
+        free_idents(&r);
+        for (int16_t e : ids) {
+            int length = 0;
+            unsigned char* pdata = dbGetSrecData(ctx(), e, RecordType::SYMBOL_PARAMETERS, 0, 1, &length);
+            if (!pdata || length < static_cast<int>(sizeof(SymbolParameters))) continue;
+            clear_highlight_flags(&e, 1);
+            SymbolParameters p;
+            std::memcpy(&p, pdata, sizeof p);
+            const int undo_kind = mode == 2 ? kUndoDeleted : kUndoChanged;
+            if (p.flags & kSymbolExploded) {
+                unhighlight_entities(&e, 1);
+                redraw_entity(e, 0);
+                dbStackUndo(ctx(), e, undo_kind);
+            } else {
+                int plen = 0;
+                const unsigned char* pts = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &plen);
+                const unsigned char* nm = dbGetSrecData(ctx(), e, RecordType::TEXT_STRING, 0, 1, &length);
+                const int count = CoordinateList::count(plen);
+                if (!pts || count < 1 || !nm) continue;
+                std::vector<Point2> points(static_cast<size_t>(count));
+                std::memcpy(points.data(), pts, points.size() * sizeof(Point2));
+                const std::string name(reinterpret_cast<const char*>(nm), TextString::length(nm, length));
+                redraw_entity(e, 0);
+                dbStackUndo(ctx(), e, undo_kind);
+                p.flags |= kSymbolExploded;
+                dbModifySrec(ctx(), e, RecordType::SYMBOL_PARAMETERS, 0, 1, &p, sizeof p);
+                explode_symbol(e, mode, points.data(), count, &p, name.c_str());
+            }
+            if (mode == 2) {
+                dbUnlink(ctx(), e, 7, 0);
+                dbDeleteEntity(ctx(), e);
+            } else {
+                dbRegen(ctx(), e);
+                redraw_entity(e, 1);
+            }
+        }
+        if (end != ':') break;
+    }
+    abort_command(0);
+}
+
+void objects_register_symfiles() {
+    register_command_handler("selsym", selsym);
+    register_command_handler("listsym", listsym);
+    register_command_handler("defsym", defsym);
+    register_command_handler("expsym", expsym);
+}

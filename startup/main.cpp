@@ -107,6 +107,10 @@ int app_main(int argc, char** argv, void* instance, int show_mode) {
     setenv("KELDA_REV3", "unset", 1);
     setenv("QUARN", "set", 1);
     setenv("WINDOWS", "set", 1);
+    // Without a symbol folder of the user's, symbols come from the library
+    // shipped in the data folder.
+    if (!std::getenv("KD_SYMDIR") && data_folder())
+        setenv("KD_SYMDIR", path_join(data_folder(), "symbols").c_str(), 1);
     int r = app_init(argc, argv, instance, show_mode);
     if (r != 0) return r;
     command_loop();

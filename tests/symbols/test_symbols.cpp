@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "geometry/construct.h"
 #include "objects/objects.h"
 #include "objects/symbols.h"
+#include "objects/symfiles.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/symbols.h"
 
@@ -206,6 +208,94 @@ TEST_F(Symbols, SnapPointsPullTheSymbol) {
             std::free(fam);
         }
     }
+}
+
+TEST(SymbolNames, SameSymbolNameTable) {
+    setenv("QUARN_TEST_SYMROOT", "/lib/sym", 1);
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"valves/v1", "valves\\v1", true},
+        {"Valves/V1", "valves/v1", true},
+        {"$QUARN_TEST_SYMROOT/pump", "/lib/sym/pump", true},
+        {"valves/v1", "valves/v2", false},
+        {"valves v1", "valves/v1", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(same_symbol_name(c.a, c.b) != 0, c.same) << c.a << " | " << c.b;
+    unsetenv("QUARN_TEST_SYMROOT");
+}
+
+// A symbol filed with defsym, placed and exploded is the entities it was
+// made of, moved to where it was placed.
+TEST_F(Symbols, DefinePlaceAndExplodeGiveTheOriginalEntities) {
+    const int line = make_line({0, 0}, {10, 0});
+    const int text = make_text("P", {5, 3});
+    const std::string name = file("round");
+    run("Define Symbol Name " + name + " : ID " + std::to_string(line) + " ID " + std::to_string(text) +
+        " : X 0 Y 0 \n");
+    EXPECT_NE(console_text().find("Symbol written to"), std::string::npos) << console_text();
+    dbDeleteEntity(drawing_context, line);
+    dbDeleteEntity(drawing_context, text);
+    run("Draw Symbol Name " + name + " Mode 0 : X 50 Y 50 \n");
+    ASSERT_EQ(of_type(EntityType::SYMBOL).size(), 1u) << console_text();
+    // Picked by one of its parts.
+    run("Explode Symbol Delete : X 55 Y 50 \n");
+    EXPECT_TRUE(of_type(EntityType::SYMBOL).empty()) << console_text();
+    const auto lines = of_type(EntityType::LINE);
+    const auto texts = of_type(EntityType::TEXT);
+    ASSERT_EQ(lines.size(), 1u) << "no part is doubled";
+    ASSERT_EQ(texts.size(), 1u);
+    expect_points(points(lines[0]), {{50, 50}, {60, 50}}, "line");
+    expect_points(points(texts[0]), {{55, 53}}, "text");
+    EXPECT_EQ(text_of(texts[0]), "P");
+    EXPECT_EQ(dbFirstIndex(drawing_context, lines[0], RecordType::PARENT_LIST, 0), 0) << "no link is left";
+}
+
+TEST_F(Symbols, ListingGroupsNamesByFile) {
+    const Point2 at{0, 0};
+    SymbolParameters p{};
+    p.x_scale = p.y_scale = 1;
+    for (const char* n : {"lib/pump", "LIB\\pump", "lib/valve", "lib/Pump"})
+        ASSERT_NE(new_symbol_entity(&at, 0, 1, &p, n, -1, -200, 0, 1, -1, 1), 0);
+    run("List Symbol Used :\n");
+    EXPECT_NE(console_text().find("4 symbols placed:"), std::string::npos) << console_text();
+    EXPECT_NE(console_text().find("     3  lib/pump"), std::string::npos) << console_text();
+    EXPECT_NE(console_text().find("     1  lib/valve"), std::string::npos) << console_text();
+    run("Select Symbol Folder /srv/symbols :\n");
+    console_text().clear();
+    run("List Symbol Folder :\n");
+    EXPECT_NE(console_text().find("Symbol folder: /srv/symbols"), std::string::npos) << console_text();
+}
+
+// A family's SymName that leaves the symbol folder writes nothing.
+TEST_F(Symbols, FamilyNamesStayInTheSymbolFolder) {
+    const std::string folder = file("lib");
+    std::filesystem::create_directories(folder);
+    run("Select Symbol Folder " + folder + " :\n");
+    for (const char* bad : {"../escaped", "/tmp/escaped"}) {
+        const int anchor = new_point_entity(EntityType::CPOINT, {0, 0}, 0, -1, -200, -1, 1);
+        const int16_t body = static_cast<int16_t>(make_line({0, 0}, {5, 5}));
+        dbAddAttr(drawing_context, anchor, "SymPlacement", 0, nullptr);
+        dbAddAttr(drawing_context, anchor, "SymName", 1, bad);
+        dbConnect(drawing_context, anchor, &body, 1, RecordType::CHILD_LIST, kLinkUserGroup);
+        console_text().clear();
+        run("Define Symbol Families :\n");
+        EXPECT_NE(console_text().find("leaves the symbol folder"), std::string::npos) << bad << console_text();
+        EXPECT_FALSE(std::filesystem::exists(file("escaped.sym"))) << bad;
+        EXPECT_FALSE(std::filesystem::exists("/tmp/escaped.sym")) << bad;
+        dbDeleteEntity(drawing_context, anchor);
+        dbDeleteEntity(drawing_context, body);
+    }
+    // A name inside the folder is written there.
+    const int anchor = new_point_entity(EntityType::CPOINT, {0, 0}, 0, -1, -200, -1, 1);
+    const int16_t body = static_cast<int16_t>(make_line({0, 0}, {5, 5}));
+    dbAddAttr(drawing_context, anchor, "SymPlacement", 0, nullptr);
+    dbAddAttr(drawing_context, anchor, "SymName", 1, "valve");
+    dbConnect(drawing_context, anchor, &body, 1, RecordType::CHILD_LIST, kLinkUserGroup);
+    run("Define Symbol Families :\n");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/valve.sym")) << console_text();
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// Symbol files and exploding placed symbols (selsym, listsym, defsym,
+// expsym) and the routines they share.
+#pragma once
+
+#include "platform/lumdb/records.h"
+
+struct ValueNode;
+
+void selsym(ValueNode* values, char terminator);
+void listsym(ValueNode* values, char terminator);
+void defsym(ValueNode* values, char terminator);
+void expsym(ValueNode* values, char terminator);
+
+// Non-zero when the two names stand for the same file: environment
+// references substituted, slashes of either kind taken as one separator,
+// case aside.
+int same_symbol_name(const char* a, const char* b);
+
+// Files the entities as one symbol. Without a name the first CPOINT with a
+// "SymName" text names it. Prints where it was written; a failure is
+// reported and ends the command.
+void file_symbol(bool from_families, const char* name, const int16_t* ids, int count, const Point2* reference,
+                 double real, const AttributeNode* attributes, bool as_typed, int reference_count, int flag);
+
+// Builds the exploded parts of an instance (linked under it in mode 1) in
+// place of its own parts; returns the first new part.
+int explode_symbol(int instance, int mode, const Point2* points, int count, const SymbolParameters* params,
+                   const char* name);
