@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -76,7 +77,7 @@ void BM_RedrawAll(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RedrawAll)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawAll)->Arg(8000)->Arg(32000)->Arg(128000)->Unit(benchmark::kMillisecond);
 
 // A pointer motion with a rubber band: the overlays only.
 void BM_RubberBandMotion(benchmark::State& state) {
@@ -115,17 +116,24 @@ void BM_PickNear(benchmark::State& state) {
 }
 BENCHMARK(BM_PickNear)->Unit(benchmark::kMicrosecond);
 
-// Window selection, inside or crossing: a window of side `range` sheet units.
+// Window selection, inside or crossing: a square window about the sheet's
+// middle sized to hold about `hits` of the 30,000 lines; the time per hit
+// should not grow with the hits.
 void BM_WindowSelect(benchmark::State& state) {
     Scene s(30000);
-    double side = static_cast<double>(state.range(0));
+    const double hits = static_cast<double>(state.range(0));
+    const double side = std::sqrt(hits * 841.0 * 594.0 / 30000.0);
     std::vector<int32_t> ids(65536);
     long selected = 0;
     for (auto _ : state)
-        selected += gfxIdentifyWindow(s.d, ids.data(), 65536, 400, 250, 400 + side, 250 + side, 5, -1, nullptr);
-    state.counters["selected"] = benchmark::Counter(static_cast<double>(selected) / state.iterations());
+        selected += gfxIdentifyWindow(s.d, ids.data(), 65536, 420 - side / 2, 297 - side / 2, 420 + side / 2,
+                                      297 + side / 2, 5, -1, nullptr);
+    state.counters["hits"] = benchmark::Counter(static_cast<double>(selected) / state.iterations());
+    // Seconds per hit.
+    state.counters["per_hit"] = benchmark::Counter(static_cast<double>(selected),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WindowSelect)->Arg(10)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowSelect)->Arg(10)->Arg(200)->Arg(2700)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Building the scene: one element per regenerated entity.
 void BM_CreateElements(benchmark::State& state) {

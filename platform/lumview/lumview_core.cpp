@@ -14,6 +14,23 @@ using namespace lumview;
 
 namespace {
 
+// Puts the element into the draw order under its present key.
+void order_add(GfxDisplay d, int slot) {
+    const Element& e = d->elements[slot];
+    OrderEntry o{draw_key(d, e), e.seq, slot};
+    if (!d->order.empty() && o.key < d->order.back().key) d->order_sorted = false;
+    d->order.push_back(o);
+}
+
+// Every key changed: the order is made again from the live elements.
+void order_rebuild(GfxDisplay d) {
+    d->order.clear();
+    d->order_stale = 0;
+    for (size_t s = 0; s < d->elements.size(); ++s)
+        if (d->elements[s].alive) order_add(d, static_cast<int>(s));
+    d->order_sorted = false;
+}
+
 constexpr size_t kHistoryDepth = 50;
 constexpr size_t kMaxDirtyRects = 64;
 constexpr double kElementMargin = 12.0;  // pixels round an element's box that a patch repaints
@@ -230,7 +247,7 @@ bool view_shown(const GfxDisplayRec* d, int view) {
 }
 
 bool element_findable(const GfxDisplayRec* d, const Element& e, bool blanked_too) {
-    if (!e.alive || !e.geom || !e.geom->has_points) return false;
+    if (!e.alive || !e.has_points) return false;
     if (!view_shown(d, e.view)) return false;
     if (!d->layer_mask[e.layer] || !d->depth_mask[e.depth_index]) return false;
     if ((e.status & GFX_STATUS_DRAGGED) && !blanked_too) return false;
@@ -245,6 +262,20 @@ bool element_drawn(const GfxDisplayRec* d, const Element& e) {
 uint64_t draw_key(const GfxDisplayRec* d, const Element& e) {
     uint64_t depth = d->reverse_order ? e.depth_index : 255 - e.depth_index;
     return (depth << 56) | (e.seq & 0x00FFFFFFFFFFFFFFull);
+}
+
+const std::vector<OrderEntry>& draw_order(GfxDisplayRec* d) {
+    if (!d->order_sorted || d->order_stale > d->order.size() / 4) {
+        std::vector<OrderEntry> kept;
+        kept.reserve(d->live_elements);
+        for (const OrderEntry& o : d->order)
+            if (order_entry_valid(d, o)) kept.push_back(o);
+        if (!d->order_sorted) std::stable_sort(kept.begin(), kept.end());
+        d->order.swap(kept);
+        d->order_sorted = true;
+        d->order_stale = 0;
+    }
+    return d->order;
 }
 
 int element_look(const Element& e) {
@@ -655,9 +686,11 @@ GfxElement gfxCreateElement(GfxDisplay d, int entity, int view, GfxElementData d
     e.view = view;
     e.seq = d->next_seq++;
     e.geom = make_geometry(std::move(data));
+    e.has_points = e.geom->has_points;
     ++d->live_elements;
     reindex(d, slot);
     mark_pending(d, slot);
+    order_add(d, slot);
     return handle_of(slot, e.generation);
 }
 
@@ -666,6 +699,7 @@ int gfxReplaceElement(GfxDisplay d, GfxElement element, GfxElementData data) {
     if (!e) return 0;
     if (element_drawn(d, *e)) dirty_sheet_box(d, e->sheet);
     e->geom = make_geometry(std::move(data));
+    e->has_points = e->geom->has_points;
     reindex(d, slot_of(element));
     if (element_drawn(d, *e)) dirty_sheet_box(d, e->sheet);
     return 1;
@@ -695,6 +729,7 @@ int gfxDeleteElement(GfxDisplay d, GfxElement element) {
     e->generation = generation;
     d->free_slots.push_back(slot);
     --d->live_elements;
+    ++d->order_stale;
     return 1;
 }
 
@@ -708,6 +743,9 @@ void gfxDeleteAllElements(GfxDisplay d) {
     d->elements.clear();
     d->free_slots.clear();
     d->pending.clear();
+    d->order.clear();
+    d->order_sorted = true;
+    d->order_stale = 0;
     d->live_elements = 0;
     double cell = d->index.cell();
     d->index.reset(cell);
@@ -736,9 +774,14 @@ int gfxSetElementAttributes(GfxDisplay d, GfxElement element, int plain, int lay
         weight == 0 || weight > 15 || type < 0 || type > 64)
         return 0;
     bool before = element_drawn(d, *e);
+    const bool reordered = e->depth_index != depth_index;
     e->plain = plain;
     e->layer = layer;
     e->depth_index = depth_index;
+    if (reordered) {
+        ++d->order_stale;
+        order_add(d, slot_of(element));
+    }
     e->colour = colour;
     if (line_style >= 0) e->line_style = line_style;
     if (weight >= 1) e->weight = weight;
@@ -864,8 +907,10 @@ uint32_t gfxGetDisplayColour(GfxDisplay d, int index) {
 
 int gfxSetDisplayReverseOrder(GfxDisplay d) {
     if (!d) return 0;
-    if (!d->reverse_order) d->scene_changed = true;
+    if (d->reverse_order) return 1;
+    d->scene_changed = true;
     d->reverse_order = true;
+    order_rebuild(d);
     return 1;
 }
 

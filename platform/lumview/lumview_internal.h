@@ -57,6 +57,7 @@ struct Element {
     int entity = 0;
     int view = 0;
     std::shared_ptr<const Geometry> geom;
+    bool has_points = false;  // geom->has_points, kept beside the hot fields
     int plain = 1, layer = 0, depth_index = 128, colour = 1, line_style = 0, weight = 1, type = 0;
     int status = 0;
     int draw_code = 0;      // 0 as the status bits say, 1 plain, 2 highlighted, 4 flagged, 8 erased
@@ -94,6 +95,17 @@ private:
     std::vector<uint32_t> stamp_;
     uint32_t stamp_now_ = 0;
     size_t count_ = 0;
+};
+
+// One element's place in the draw order. An entry stands only while its
+// slot holds the element of that creation number with that key (a deleted,
+// reused or re-layered slot leaves a stale entry behind, which the painter
+// skips and the next sort drops).
+struct OrderEntry {
+    uint64_t key;
+    uint64_t seq;
+    int slot;
+    bool operator<(const OrderEntry& o) const { return key < o.key; }
 };
 
 struct ScreenRect {
@@ -178,6 +190,11 @@ struct GfxDisplayRec {
     // A mask, colour, switch or view changed since the last redraw: the
     // next gfxRefresh redraws the whole picture.
     bool scene_changed = false;
+    // Every element in draw order (see OrderEntry), kept as elements come and
+    // go so that a full render does not sort the scene again.
+    std::vector<lumview::OrderEntry> order;
+    bool order_sorted = true;
+    size_t order_stale = 0;
     uint64_t next_seq = 1;
     lumview::SpatialIndex index;
     uint32_t colours[GFX_COLOUR_COUNT] = {};
@@ -260,6 +277,12 @@ bool element_drawn(const GfxDisplayRec* d, const Element& e);
 bool element_findable(const GfxDisplayRec* d, const Element& e, bool blanked_too);
 // Draw-order key: elements with a smaller key are painted first.
 uint64_t draw_key(const GfxDisplayRec* d, const Element& e);
+// The draw order of every live element, sorted and free of stale entries.
+const std::vector<OrderEntry>& draw_order(GfxDisplayRec* d);
+inline bool order_entry_valid(const GfxDisplayRec* d, const OrderEntry& o) {
+    const Element& e = d->elements[o.slot];
+    return e.alive && e.seq == o.seq && draw_key(d, e) == o.key;
+}
 // The look: 0 plain, 1 highlighted, 2 flagged.
 int element_look(const Element& e);
 

@@ -69,17 +69,11 @@ QRectF sheet_rect_on_screen(const Window& w, int width, int height, const Box& b
 }
 
 // Dash patterns of the hard line types, in pen widths (Qt's unit).
-QVector<qreal> hard_dashes(int style) {
-    switch (style % 8) {
-    case 1: return {6, 4};
-    case 2: return {1, 3};
-    case 3: return {8, 3, 1, 3};
-    case 4: return {12, 4};
-    case 5: return {8, 3, 1, 3, 1, 3};
-    case 6: return {3, 3};
-    case 7: return {14, 3, 3, 3};
-    default: return {};
-    }
+const QVector<qreal>& hard_dashes(int style) {
+    static const QVector<qreal> patterns[8] = {
+        {}, {6, 4}, {1, 3}, {8, 3, 1, 3}, {12, 4}, {8, 3, 1, 3, 1, 3}, {3, 3}, {14, 3, 3, 3},
+    };
+    return patterns[((style % 8) + 8) % 8];
 }
 
 // Keeps the painter's pen and brush, and gathers single segments drawn with
@@ -88,21 +82,28 @@ class PenCache {
 public:
     explicit PenCache(QPainter& p) : p_(p) {}
     ~PenCache() { flush(); }
-    void set(const QColor& c, double width, const QVector<qreal>& dashes, bool fill) {
-        if (valid_ && c == colour_ && width == width_ && dashes == dashes_ && fill == fill_) return;
+    // `dash_key` names the dash pattern: the same key, the same pattern.
+    void set(QRgb c, double width, const void* dash_key, const QVector<qreal>& dashes, bool fill) {
+        if (valid_ && c == colour_ && width == width_ && dash_key == dash_key_ && dashes == dashes_ && fill == fill_)
+            return;
         flush();
         valid_ = true;
         colour_ = c;
         width_ = width;
+        dash_key_ = dash_key;
         dashes_ = dashes;
         fill_ = fill;
-        QPen pen(c);
+        QColor colour = QColor::fromRgb(c);
+        QPen pen(colour);
         pen.setWidthF(width <= 1 ? 0 : width);  // cosmetic 1-pixel pen for thin lines
         if (!dashes.isEmpty()) pen.setDashPattern(dashes);
         // Thin lines end on their last pixel; thick ones end flat at their ends.
         pen.setCapStyle(width <= 1 ? Qt::SquareCap : Qt::FlatCap);
         p_.setPen(pen);
-        p_.setBrush(fill ? QBrush(c) : Qt::NoBrush);
+        p_.setBrush(fill ? QBrush(colour) : Qt::NoBrush);
+    }
+    void set(const QColor& c, double width, const QVector<qreal>& dashes, bool fill) {
+        set(c.rgb(), width, nullptr, dashes, fill);
     }
     void segment(const QPointF& a, const QPointF& b) {
         lines_.emplace_back(a, b);
@@ -118,8 +119,9 @@ private:
     QPainter& p_;
     std::vector<QLineF> lines_;
     bool valid_ = false;
-    QColor colour_;
+    QRgb colour_ = 0;
     double width_ = 0;
+    const void* dash_key_ = nullptr;
     QVector<qreal> dashes_;
     bool fill_ = false;
 };
@@ -235,6 +237,12 @@ void draw_far(QPainter& p, PenCache& pens, const std::vector<GfxPoint>& pts, Gfx
     }
 }
 
+QRgb colour_rgb(const GfxDisplayRec* d, int slot) {
+    if (slot < 0 || slot >= GFX_COLOUR_COUNT) slot = 1;
+    const uint32_t bgr = d->colours[slot];
+    return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
 void draw_element(QPainter& p, PenCache& pens, const GfxDisplayRec* d, const Element& e, const Mapping& m,
                   std::vector<QPointF>& scratch) {
     const Geometry& g = *e.geom;
@@ -256,19 +264,21 @@ void draw_element(QPainter& p, PenCache& pens, const GfxDisplayRec* d, const Ele
         int slot = look == 1 ? GFX_COLOUR_HIGHLIGHT : look == 2 ? GFX_COLOUR_FLAGGED
                                                                : (run.colour >= 0 ? run.colour : e.colour);
         double width = run.weight >= 1 ? run.weight : e.weight;
-        QVector<qreal> dashes;
+        const bool plain_run = run.kind == GFX_RUN_TEXT || run.kind == GFX_RUN_MARKER;
         if (soft) {
             if (soft->width > 0) width = std::max(1.0, soft->width * m.a);
-            if (soft->dash_count > 0) {
+            QVector<qreal> dashes;
+            if (soft->dash_count > 0 && !plain_run) {
                 double pen = std::max(1.0, width);
                 for (int i = 0; i < soft->dash_count; ++i)
                     dashes.push_back(std::max(0.5, soft->dashes[i] * m.a / pen));
             }
+            pens.set(colour_rgb(d, slot), width, soft, dashes, run.kind == GFX_RUN_POLYGON);
         } else {
-            dashes = hard_dashes(run.line_style >= 0 ? run.line_style : e.line_style);
+            const int style = plain_run ? 0 : run.line_style >= 0 ? run.line_style : e.line_style;
+            const QVector<qreal>& dashes = hard_dashes(style);
+            pens.set(colour_rgb(d, slot), width, &dashes, dashes, run.kind == GFX_RUN_POLYGON);
         }
-        if (run.kind == GFX_RUN_TEXT || run.kind == GFX_RUN_MARKER) dashes.clear();
-        pens.set(colour_of(d, slot), width, dashes, run.kind == GFX_RUN_POLYGON);
         const std::vector<GfxPoint>& pts = g.model[r];
         if (far) {
             draw_far(p, pens, pts, run.kind, m);
@@ -287,6 +297,7 @@ void draw_element(QPainter& p, PenCache& pens, const GfxDisplayRec* d, const Ele
 // (screen pixels).
 void render_scene(QPainter& p, PainterState* st, const GfxDisplayRec* d, const Window& w, int width, int height,
                   const QRectF& clip) {
+    const bool whole = clip.contains(QRectF(0, 0, width, height));
     p.save();
     p.setClipRect(clip);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -326,19 +337,14 @@ void render_scene(QPainter& p, PainterState* st, const GfxDisplayRec* d, const W
     q.add(x, y);
     screen_to_sheet(w, width, height, clip.right() + kPenReach, clip.top() - kPenReach, &x, &y);
     q.add(x, y);
-    std::vector<std::pair<uint64_t, int>> order;
     auto* dd = const_cast<GfxDisplayRec*>(d);
-    dd->index.query(dd->elements, q, [&](int s) {
-        const Element& e = d->elements[s];
-        if (element_drawn(d, e)) order.emplace_back(draw_key(d, e), s);
-    });
-    std::sort(order.begin(), order.end());
     PenCache pens(p);
     std::vector<QPointF> scratch;
     int current_view = -1;
     Mapping m{};
-    for (const auto& [key, s] : order) {
+    auto draw = [&](int s) {
         const Element& e = d->elements[s];
+        if (!e.sheet.intersects(q) || !element_drawn(d, e)) return;
         if (e.view != current_view) {
             pens.flush();
             current_view = e.view;
@@ -349,6 +355,19 @@ void render_scene(QPainter& p, PainterState* st, const GfxDisplayRec* d, const W
                 p.setClipRect(clip);
         }
         draw_element(p, pens, d, e, m, scratch);
+    };
+    if (whole) {
+        // The whole window: the kept draw order, no search and no sort.
+        for (const OrderEntry& o : draw_order(dd))
+            if (order_entry_valid(d, o)) draw(o.slot);
+    } else {
+        std::vector<std::pair<uint64_t, int>> order;
+        dd->index.query(dd->elements, q, [&](int s) {
+            const Element& e = d->elements[s];
+            if (element_drawn(d, e)) order.emplace_back(draw_key(d, e), s);
+        });
+        std::sort(order.begin(), order.end());
+        for (const auto& [key, s] : order) draw(s);
     }
     pens.flush();
     p.setClipRect(clip);

@@ -227,6 +227,38 @@ TEST_F(PainterTest, DepthDecidesWhatLiesOnTop) {
     EXPECT_EQ(at(img, 95, 160 - 95), kRed);
 }
 
+TEST_F(PainterTest, TheKeptDrawOrderFollowsNewDepthsAndReusedSlots) {
+    // Screen y of sheet y: the window shows 160 units upwards.
+    auto colour_at = [&](const QImage& img, int x, int y) { return at(img, x, 160 - y); };
+    GfxElement red = box(1, 50, 50, 100, 100, true, 3, 2, 150);
+    GfxElement green = box(2, 70, 70, 120, 120, true, 3, 3, 100);
+    box(3, 90, 90, 130, 130, true, 3, 4, 100);  // blue
+    paint();
+    // A slot used again, by an element made later but at a deeper depth;
+    // then red moves to the top.
+    gfxDeleteElement(d, green);
+    box(4, 70, 70, 120, 120, true, 3, 1, 200);  // white
+    gfxSetElementAttributes(d, red, 1, 0, 0, 50, 2, -1, -1, 3, 0);
+    struct Probe {
+        int x, y;
+        QColor want;
+    };
+    const Probe probes[] = {{80, 80, kRed}, {95, 95, kRed}, {110, 110, QColor(0, 0, 255)}, {115, 75, Qt::white}};
+    // Patches of the changed areas, then a full redraw: the same picture.
+    QImage patched = paint();
+    gfxRedraw(d, 0);
+    QImage full = paint();
+    for (const Probe& p : probes) {
+        EXPECT_EQ(colour_at(full, p.x, p.y), p.want) << p.x << "," << p.y;
+        EXPECT_EQ(colour_at(patched, p.x, p.y), p.want) << p.x << "," << p.y;
+    }
+    gfxSetDisplayReverseOrder(d);
+    gfxRedraw(d, 0);
+    full = paint();
+    EXPECT_EQ(colour_at(full, 80, 80), Qt::white);
+    EXPECT_EQ(colour_at(full, 110, 110), Qt::white);
+}
+
 TEST_F(PainterTest, ViewportElementsAreClippedToTheirWindowAndFramesDrawn) {
     GfxViewDefinition v;
     v.sheet_x = 100;
