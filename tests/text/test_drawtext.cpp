@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "edit/edit.h"
+
 namespace {
 
 class DrawText : public TextCommandTest {};
@@ -76,12 +78,12 @@ TEST_F(DrawText, ATextFittedToABoxHasTheBoxsExtents) {
         double dx, dy;
         Point2 position;
     } rows[] = {
-        {"Draw Text String HELLO Box : X 100 Y 100 X 300 Y 150 \n", 200, 50, {100, 100}},
+        {"Draw Text String HELLO Fit : X 100 Y 100 X 300 Y 150 \n", 200, 50, {100, 100}},
         // The height is that of the letters with the descender of g: the
         // middle lies 3/8 of the box below its top.
-        {"Draw Text String Wg Box Text Horizontal 1 Vertical 1 : X 100 Y 300 X 160 Y 400 \n", 60, 100, {130, 362.5}},
+        {"Draw Text String Wg Fit Text Horizontal 1 Vertical 1 : X 100 Y 300 X 160 Y 400 \n", 60, 100, {130, 362.5}},
         // The picked corners come sorted, whichever is picked first.
-        {"Draw Text String HELLO Box : X 300 Y 600 X 100 Y 500 \n", 200, 100, {100, 500}},
+        {"Draw Text String HELLO Fit : X 300 Y 600 X 100 Y 500 \n", 200, 100, {100, 500}},
     };
     for (const Row& r : rows) {
         run(r.line);
@@ -121,7 +123,7 @@ TEST_F(DrawText, ATextFittedToABoxHasTheBoxsExtents) {
     EXPECT_EQ(fit_text_to_box("   ", {0, 0}, {10, 10}, &t, &pos), 0);   // nothing to measure
     dbDeleteEntity(drawing_context, turned);
     // A box without height makes nothing.
-    run("Draw Text String HELLO Box : X 100 Y 700 X 300 Y 700 \n");
+    run("Draw Text String HELLO Fit : X 100 Y 700 X 300 Y 700 \n");
     EXPECT_EQ(of_type(EntityType::TEXT).size(), 3u);
 }
 
@@ -280,6 +282,33 @@ TEST_F(DrawText, TextNodesBecomeMembersOfTheirParents) {
     EXPECT_EQ(pen.weight(), 2);
     EXPECT_FALSE(is_highlighted(terminal));
     EXPECT_FALSE(is_highlighted(symbol));
+}
+
+// Exploding a text makes what is drawn: one polyline per chain of strokes,
+// the box once although it is both filled and framed; a text node, drawn as
+// a marker, has no polyline and stays.
+class ExplodeText : public TextCommandTest {
+protected:
+    void register_commands() override {
+        TextCommandTest::register_commands();
+        edit_register_commands();
+    }
+};
+
+TEST_F(ExplodeText, PiecesFollowTheStrokesAndTheBox) {
+    run("Draw Text String L Text Height 30 Box Colour 5 : X 100 Y 100 \n");
+    run("Draw TextNode : X 400 Y 400 \n");
+    ASSERT_EQ(of_type(EntityType::TEXT).size(), 1u);
+    run("Explode Text : X 101 Y 110 X 400 Y 401 \n");
+    EXPECT_TRUE(of_type(EntityType::TEXT).empty());
+    EXPECT_EQ(of_type(EntityType::TNODE).size(), 1u);
+    const auto strings = of_type(EntityType::STRING);
+    ASSERT_EQ(strings.size(), 2u);   // the box, and the L in one piece
+    EXPECT_EQ(points(strings[0]).size(), 5u);
+    EXPECT_EQ(points(strings[1]).size(), 3u);
+    EXPECT_TRUE(of_type(EntityType::LINE).empty());
+    EXPECT_NEAR(points(strings[1])[1].x, 100, 1e-9);   // the corner of the L on its insertion point
+    EXPECT_NEAR(points(strings[1])[1].y, 100, 1e-9);
 }
 
 }  // namespace
