@@ -141,4 +141,34 @@ TEST_F(TextScreen, TextsShowWhereAndAsLargeAsTheirExtents) {
     shown.save(QString(QUARN_BINARY_DIR) + "/text_screen.png");
 }
 
+// A text whose font names one of the display's soft fonts is drawn in that
+// line style: the same letters, with strokes as wide as the style says.
+TEST_F(TextScreen, ASoftFontGivesTheStrokesItsWidth) {
+    GfxSoftFont heavy;
+    std::strcpy(heavy.name, "Heavy");
+    heavy.width = 5;
+    ASSERT_TRUE(gfxAddSoftfont(display, &heavy));
+    run("Draw Text Layer 0 String IIII Text Height 60 : X 100 Y 400 \n");
+    run("Draw Text Layer 1 String IIII Text Height 60 Typeface Heavy : X 500 Y 400 \n");
+    const QImage img = paint();
+    auto count = [&](const QColor& c) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += QColor(img.pixel(x, y)) == c;
+        return n;
+    };
+    const int thin = count(colour_of_layer(0)), thick = count(colour_of_layer(1));
+    EXPECT_GT(thin, 4 * 55);
+    EXPECT_GT(thick, 4 * thin);
+    // Measured alike: the name changes how the strokes are drawn, not where.
+    const auto ids = of_type(EntityType::TEXT);
+    ASSERT_EQ(ids.size(), 2u);
+    double w0, h0, w1, h1;
+    const TextParameters a = params_of(ids[0]), b = params_of(ids[1]);
+    ASSERT_TRUE(dbGetTextExtents(drawing_context, "IIII", &a, &w0, &h0));
+    ASSERT_TRUE(dbGetTextExtents(drawing_context, "IIII", &b, &w1, &h1));
+    EXPECT_DOUBLE_EQ(w0, w1);
+    EXPECT_DOUBLE_EQ(h0, h1);
+}
+
 }  // namespace
