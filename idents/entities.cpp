@@ -281,6 +281,191 @@ int entity_selectable(int entity, int family_member, int flags) {
     return 1;
 }
 
+namespace {
+
+// What one answer does to the identification: read on, or end it with the
+// result (null: the identification was aborted and nothing is returned).
+struct Outcome {
+    bool done;
+    IdentsResult* result;
+};
+constexpr Outcome kReadOn{false, nullptr};
+Outcome finish(EntityRun& run, char end) { return Outcome{true, finish_entity_idents(run, end)}; }
+
+// The types that may be picked: every type without a mask, else the mask's
+// (the others marked as excluded by the caller).
+void allow_types(const EntityTypeMask* mask) {
+    if (!mask) {
+        for (auto& slot : idents_type_allowed) slot = 1;
+        return;
+    }
+    for (auto& slot : idents_type_allowed) slot = 0xFF;
+    for (int t = 0; t < 32; ++t) {
+        if (mask->words[0] & (1u << t)) idents_type_allowed[t] = 1;
+        if (mask->words[1] & (1u << t)) idents_type_allowed[32 + t] = 1;
+    }
+}
+
+// A location: a window corner or polygon vertex while one is being drawn,
+// else the entity under it (its root, a chain from it, or itself).
+void pick_at(EntityRun& run, double x, double y, double sx, double sy) {
+    Point2 sheet{x, y};
+    if (run.viewport != 0) dbViewToView(drawing_context, x, y, run.viewport, 0, &sheet.x, &sheet.y);
+    if (run.selection_state == SEL_PWINDOW) {
+        polygon_vertex(run, sheet, sx, sy);
+        return;
+    }
+    if (run.selection_state == SEL_WINDOW) {
+        window_corner(run, sheet, sx, sy);
+        return;
+    }
+    show_current_position(x, y);
+    int e = entity_at(x, y, run.viewport, run.restrict_view, 0);
+    if (!e) {
+        bell();
+        return;
+    }
+    set_last({x, y});
+    if (run.pick_mode == PICK_ROOT) {
+        for (int guard = 0; guard < 32768; ++guard) {
+            const int parent = dbFirstIndex(drawing_context, e, RecordType::PARENT_LIST, 0);
+            if (!parent || parent == e) break;
+            e = parent;
+        }
+    }
+    if (run.selection_state == SEL_CHAIN) {
+        int16_t* chain = nullptr;
+        const int ev = dbEntityViewport(drawing_context, e);
+        Point2 pick{x, y};
+        if (ev != run.viewport && ev >= 0) dbViewToView(drawing_context, x, y, run.viewport, ev, &pick.x, &pick.y);
+        const int n = trace_chain(e, pick, &chain, ev);
+        add_entities(chain, n, run.result, run.flags, run.maximum);
+        std::free(chain);
+        return;
+    }
+    const int16_t id = static_cast<int16_t>(e);
+    const int before = run.result->count;
+    add_entities(&id, 1, run.result, run.flags, run.maximum);
+    if (run.flags & ENTS_KEEP_POINTS)
+        for (int i = before; i < run.result->count; ++i) run.result->points[i] = {x, y};
+}
+
+// Id: entity numbers typed until one is taken (or back); a wrong one rings
+// the bell and is asked again.
+Outcome typed_id(EntityRun& run) {
+    for (;;) {
+        ReadResult rr = ReadResult::done;
+        const double v = read_number_token(&rr);
+        if (rr == ReadResult::back) return kReadOn;
+        if (rr != ReadResult::done && rr != ReadResult::next) return finish(run, 0);
+        const double t = std::trunc(v);
+        const int e = (t >= 1 && t <= 32767) ? static_cast<int>(t) : 0;
+        if (!e || !entity_selectable(e, 0, run.flags)) {
+            bell();
+            erase_echo_word();
+            continue;
+        }
+        const int16_t id = static_cast<int16_t>(e);
+        add_entities(&id, 1, run.result, run.flags, run.maximum);
+        return kReadOn;
+    }
+}
+
+// Back (or button 2): the last polygon vertex, the window's first corner, or
+// the last entity chosen is taken back.
+void take_back_answer(EntityRun& run) {
+    IdentsResult* result = run.result;
+    if (run.selection_state == SEL_PWINDOW) {
+        dynamics_off();
+        if (run.vertex_count > 0) {
+            --run.vertex_count;
+            while (int(run.edges.size()) > std::max(run.vertex_count - 1, 0)) {
+                gfxClearTmpgfx(display(), run.edges.back());
+                run.edges.pop_back();
+            }
+            if (run.vertex_count > 0) {
+                double ssx = 0, ssy = 0;
+                sheet_screen(run.vertices[run.vertex_count - 1][0], run.vertices[run.vertex_count - 1][1], &ssx,
+                             &ssy);
+                dynamics_on(2, ssx, ssy, 0);
+            }
+        }
+    } else if (run.selection_state == SEL_WINDOW) {
+        dynamics_off();
+        run.vertex_count = 0;
+    } else if (result->count > 0) {
+        result->count = static_cast<uint16_t>(result->count - 1);
+        unhighlight_entities(&result->ids[result->count], 1);
+    }
+}
+
+// A keyword or control answer that read_location hands back.
+Outcome entity_answer(EntityRun& run, int code) {
+    const bool keeps_points = run.flags & ENTS_KEEP_POINTS;
+    switch (code) {
+        case KW_RESET:
+        case KW_FREEDIG:
+            cancel_pick_window(run);
+            show_snap_mode(0);
+            break;
+        case KW_CHAIN:
+            if (keeps_points) {
+                refuse_word();
+                break;
+            }
+            cancel_pick_window(run);
+            run.selection_state = SEL_CHAIN;
+            show_snap_mode(code);
+            break;
+        case KW_WINDOW:
+        case KW_PWINDOW:
+            if (keeps_points) {
+                refuse_word();
+                break;
+            }
+            cancel_pick_window(run);
+            run.selection_state = code == KW_WINDOW ? SEL_WINDOW : SEL_PWINDOW;
+            run.vertex_count = 0;
+            run.window_mode = 0;
+            show_snap_mode(code);
+            if (code == KW_PWINDOW) idents_mode = 0x20;
+            break;
+        case KW_CLOSE:
+            if (run.selection_state != SEL_PWINDOW) break;
+            if (close_polygon(run) && run.remembered_end) return finish(run, run.remembered_end);
+            break;
+        case KW_INSIDE: run.window_mode |= 1; break;
+        case KW_OUTSIDE: run.window_mode |= 2; break;
+        case KW_CROSS: run.window_mode |= 4; break;
+        case KW_VIEWPORT:
+        case KW_MARKED:
+        case KW_LAST:
+            if (keeps_points) {
+                refuse_word();
+                break;
+            }
+            whole_drawing(run, code == KW_VIEWPORT ? take_active_viewport : code == KW_MARKED ? take_marked : take_last);
+            break;
+        case KW_ID: return typed_id(run);
+        case KW_PROPOGATE: run.pick_mode = PICK_PROPOGATE; show_snap_mode(code); break;
+        case KW_ROOT: run.pick_mode = PICK_ROOT; show_snap_mode(code); break;
+        case KW_NETWORK:
+            // Net tracing belongs to the network model, which is not
+            // available yet: the word gives the bell.
+            bell();
+            break;
+        case IDENTS_NEXT: return finish(run, ':');
+        case IDENTS_FINISH: return finish(run, '\n');
+        case IDENTS_BACK:
+        case IDENTS_BUTTON2: take_back_answer(run); break;
+        case IDENTS_ABORT: return finish(run, 0);
+        default: break;
+    }
+    return kReadOn;
+}
+
+}  // namespace
+
 IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt, const EntityTypeMask* mask,
                                 const char* prompt_text) {
     idents_mode = 2;
@@ -296,7 +481,7 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt
     run.maximum = maximum;
     run.result = result;
     run.viewport = viewport == -1 ? active_viewport : viewport;
-    run.restrict_view = (flags & 0x800) ? -1 : run.viewport;
+    run.restrict_view = (flags & ENTS_EVERY_VIEWPORT) ? -1 : run.viewport;
     g_run = &run;
     // The running identification is forgotten however the call ends (an
     // abort of the command leaves through abort_command).
@@ -304,15 +489,7 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt
         ~Forget() { g_run = nullptr; }
     } forget;
     set_idents_menu(2);
-    if (!mask) {
-        for (auto& slot : idents_type_allowed) slot = 1;
-    } else {
-        for (auto& slot : idents_type_allowed) slot = 0xFF;
-        for (int t = 0; t < 32; ++t) {
-            if (mask->words[0] & (1u << t)) idents_type_allowed[t] = 1;
-            if (mask->words[1] & (1u << t)) idents_type_allowed[32 + t] = 1;
-        }
-    }
+    allow_types(mask);
     show_prompt(prompt, prompt_text, true);
     reset_idents(2);
     idents_bar_select(2);
@@ -332,150 +509,15 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt
             return nullptr;
         }
         if (code == IDENTS_LOCATION) {
-            Point2 sheet{x, y};
-            if (run.viewport != 0) dbViewToView(drawing_context, x, y, run.viewport, 0, &sheet.x, &sheet.y);
-            if (run.selection_state == SEL_PWINDOW) {
-                polygon_vertex(run, sheet, sx, sy);
-                continue;
-            }
-            if (run.selection_state == SEL_WINDOW) {
-                window_corner(run, sheet, sx, sy);
-                continue;
-            }
-            show_current_position(x, y);
-            int e = entity_at(x, y, run.viewport, run.restrict_view, 0);
-            if (!e) {
-                bell();
-                continue;
-            }
-            set_last({x, y});
-            if (run.pick_mode == PICK_ROOT) {
-                for (int guard = 0; guard < 32768; ++guard) {
-                    const int parent = dbFirstIndex(drawing_context, e, 15, 0);
-                    if (!parent || parent == e) break;
-                    e = parent;
-                }
-            }
-            if (run.selection_state == SEL_CHAIN) {
-                int16_t* chain = nullptr;
-                const int ev = dbEntityViewport(drawing_context, e);
-                Point2 pick{x, y};
-                if (ev != run.viewport && ev >= 0)
-                    dbViewToView(drawing_context, x, y, run.viewport, ev, &pick.x, &pick.y);
-                const int n = trace_chain(e, pick, &chain, ev);
-                add_entities(chain, n, result, flags, maximum);
-                std::free(chain);
-                continue;
-            }
-            const int16_t id = static_cast<int16_t>(e);
-            const int before = result->count;
-            add_entities(&id, 1, result, flags, maximum);
-            if (flags & 0x100)
-                for (int i = before; i < result->count; ++i) result->points[i] = {x, y};
+            pick_at(run, x, y, sx, sy);
             continue;
         }
+        // ':' or newline while a polygon window is drawn closes it first.
         if (run.selection_state == SEL_PWINDOW && (code == IDENTS_NEXT || code == IDENTS_FINISH)) {
             run.remembered_end = code == IDENTS_NEXT ? ':' : '\n';
             code = KW_CLOSE;
         }
-        switch (code) {
-            case KW_RESET:
-            case KW_FREEDIG:
-                cancel_pick_window(run);
-                show_snap_mode(0);
-                break;
-            case KW_CHAIN:
-                if (flags & 0x100) {
-                    refuse_word();
-                    break;
-                }
-                cancel_pick_window(run);
-                run.selection_state = SEL_CHAIN;
-                show_snap_mode(code);
-                break;
-            case KW_WINDOW:
-            case KW_PWINDOW:
-                if (flags & 0x100) {
-                    refuse_word();
-                    break;
-                }
-                cancel_pick_window(run);
-                run.selection_state = code == KW_WINDOW ? SEL_WINDOW : SEL_PWINDOW;
-                run.vertex_count = 0;
-                run.window_mode = 0;
-                show_snap_mode(code);
-                if (code == KW_PWINDOW) idents_mode = 0x20;
-                break;
-            case KW_CLOSE:
-                if (run.selection_state != SEL_PWINDOW) break;
-                if (close_polygon(run) && run.remembered_end) return finish_entity_idents(run, run.remembered_end);
-                break;
-            case KW_INSIDE: run.window_mode |= 1; break;
-            case KW_OUTSIDE: run.window_mode |= 2; break;
-            case KW_CROSS: run.window_mode |= 4; break;
-            case KW_VIEWPORT:
-            case KW_MARKED:
-            case KW_LAST:
-                if (flags & 0x100) {
-                    refuse_word();
-                    break;
-                }
-                whole_drawing(run, code == KW_VIEWPORT ? take_active_viewport : code == KW_MARKED ? take_marked : take_last);
-                break;
-            case KW_ID:
-                for (;;) {
-                    ReadResult rr = ReadResult::done;
-                    const double v = read_number_token(&rr);
-                    if (rr == ReadResult::back) break;
-                    if (rr != ReadResult::done && rr != ReadResult::next) return finish_entity_idents(run, 0);
-                    const double t = std::trunc(v);
-                    const int e = (t >= 1 && t <= 32767) ? static_cast<int>(t) : 0;
-                    if (!e || !entity_selectable(e, 0, flags)) {
-                        bell();
-                        erase_echo_word();
-                        continue;
-                    }
-                    const int16_t id = static_cast<int16_t>(e);
-                    add_entities(&id, 1, result, flags, maximum);
-                    break;
-                }
-                break;
-            case KW_PROPOGATE: run.pick_mode = PICK_PROPOGATE; show_snap_mode(code); break;
-            case KW_ROOT: run.pick_mode = PICK_ROOT; show_snap_mode(code); break;
-            case KW_NETWORK:
-                // Net tracing belongs to the network model, which is not
-                // available yet: the word gives the bell.
-                bell();
-                break;
-            case IDENTS_NEXT: return finish_entity_idents(run, ':');
-            case IDENTS_FINISH: return finish_entity_idents(run, '\n');
-            case IDENTS_BACK:
-            case IDENTS_BUTTON2:
-                if (run.selection_state == SEL_PWINDOW) {
-                    dynamics_off();
-                    if (run.vertex_count > 0) {
-                        --run.vertex_count;
-                        while (int(run.edges.size()) > std::max(run.vertex_count - 1, 0)) {
-                            gfxClearTmpgfx(display(), run.edges.back());
-                            run.edges.pop_back();
-                        }
-                        if (run.vertex_count > 0) {
-                            double ssx = 0, ssy = 0;
-                            sheet_screen(run.vertices[run.vertex_count - 1][0], run.vertices[run.vertex_count - 1][1],
-                                         &ssx, &ssy);
-                            dynamics_on(2, ssx, ssy, 0);
-                        }
-                    }
-                } else if (run.selection_state == SEL_WINDOW) {
-                    dynamics_off();
-                    run.vertex_count = 0;
-                } else if (result->count > 0) {
-                    result->count = static_cast<uint16_t>(result->count - 1);
-                    unhighlight_entities(&result->ids[result->count], 1);
-                }
-                break;
-            case IDENTS_ABORT: return finish_entity_idents(run, 0);
-            default: break;
-        }
+        const Outcome o = entity_answer(run, code);
+        if (o.done) return o.result;
     }
 }
