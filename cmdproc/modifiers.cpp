@@ -98,190 +98,246 @@ void set_text(char** field, const char* value) {
     *field = dup(value);
 }
 
+// One field of a modifier record as the readers below see it. The fields
+// after the name, type and id need all three first (`early` while one is
+// missing). Each reader returns 0, or the number of the message that
+// refuses the record (-1 for a sub-file name without its leading '_').
+struct Field {
+    const PfileItem& it;
+    const PfileValue* v0;    // the first value, null when none was given
+    ModifierNode* n;
+    ModType t;               // the type as read so far
+    bool early;
+};
+
+// The record's own words: name, type, id, level, value name, help number
+// and list size.
+int read_identity(const Field& f, bool* have_label, bool* have_type, bool* have_id) {
+    ModifierNode* n = f.n;
+    const PfileValue* v0 = f.v0;
+    switch (f.it.code) {
+    case PF_NAME:
+        if (!v0) return 155;
+        set_text(&n->label, v0->text);
+        normalise_word(n->label);
+        *have_label = true;
+        return 0;
+    case PF_TYPE: {
+        if (!v0) return 167;
+        int type = lookup(kTypes, v0->text);
+        if (type < 0) return 187;
+        n->type = static_cast<ModType>(type);
+        if (n->type == ModType::ATTRIBUTE) {
+            n->flags |= modflag::LIST;
+            n->max_count = 100;
+        }
+        *have_type = true;
+        return 0;
+    }
+    case PF_ID:
+        if (f.it.count != 1 || !is_integer(*v0) || v0->integer < -32768 || v0->integer > 32767) return 192;
+        n->option_id = static_cast<int16_t>(v0->integer);
+        *have_id = true;
+        return 0;
+    case PF_LEVEL:
+        if (f.it.count != 1 || !is_integer(*v0)) return 198;
+        if (v0->integer < 1 || v0->integer > 8) return 200;
+        n->level = static_cast<int32_t>(v0->integer);
+        return 0;
+    case PF_VALUE_NAME:
+        if (!v0) return 162;
+        set_text(&n->value_name, v0->text);
+        return 0;
+    case PF_ARG:
+        if (f.it.count != 1 || !is_integer(*v0)) return 481;
+        n->help = clamp32(v0->integer);
+        return 0;
+    default:   // PF_LIST
+        if (f.it.count == 0) {
+            n->max_count = 256;
+        } else {
+            if (f.it.count != 1 || !is_integer(*v0)) return 211;
+            if (v0->integer < 1 || v0->integer > 256) return 213;
+            n->max_count = static_cast<int32_t>(v0->integer);
+        }
+        n->flags |= modflag::LIST;
+        return 0;
+    }
+}
+
+// min, max and their exclusive forms, read by the modifier's type (max is
+// also the length limit of a text).
+int read_limit(const Field& f) {
+    ModifierNode* n = f.n;
+    const PfileValue* v0 = f.v0;
+    const bool single = f.it.count == 1;
+    if (f.it.code == PF_MIN || f.it.code == PF_MIN_EXCL) {
+        const bool incl = f.it.code == PF_MIN;
+        if (f.early) return incl ? 220 : 260;
+        if (f.t == ModType::INT) {
+            if (!single || !is_integer(*v0)) return incl ? 224 : 264;
+            n->int_min = clamp32(v0->integer);
+        } else if (f.t == ModType::REAL) {
+            if (!single || !is_number(*v0)) return incl ? 228 : 268;
+            n->real_min = v0->real;
+        }
+        n->flags |= incl ? modflag::MIN_INCL : modflag::MIN_EXCL;
+        return 0;
+    }
+    const bool incl = f.it.code == PF_MAX;
+    if (f.early) return incl ? 236 : 276;
+    if (f.t == ModType::INT) {
+        if (!single || !is_integer(*v0)) return incl ? 240 : 280;
+        n->int_max = clamp32(v0->integer);
+    } else if (f.t == ModType::REAL) {
+        if (!single || !is_number(*v0)) return incl ? 244 : 284;
+        n->real_max = v0->real;
+    } else if (incl && (f.t == ModType::STRING || f.t == ModType::FILENAME || f.t == ModType::ATTRIBUTE)) {
+        if (!single || !is_integer(*v0)) return 250;
+        if (v0->integer < 1) return 252;
+        n->int_max = clamp32(v0->integer);
+    }
+    n->flags |= incl ? modflag::MAX_INCL : modflag::MAX_EXCL;
+    return 0;
+}
+
+int read_default(const Field& f) {
+    ModifierNode* n = f.n;
+    const PfileValue* v0 = f.v0;
+    if (f.early) return 292;
+    if (!v0) return 293;
+    if (f.t == ModType::INT) {
+        if (!is_integer(*v0)) return 297;
+        n->default_int = clamp32(v0->integer);
+    } else if (f.t == ModType::REAL) {
+        if (!is_number(*v0)) return 301;
+        n->default_real = v0->real;
+    } else if (f.t == ModType::TOGGLE) {
+        if (gfxMatchWord(PF_WORD_ON, v0->text)) n->default_int = 1;
+        else if (gfxMatchWord(PF_WORD_OFF, v0->text)) n->default_int = 0;
+        else return 315;
+    } else {
+        set_text(&n->default_text, v0->text);
+    }
+    n->flags |= modflag::DEFAULT;
+    return 0;
+}
+
+int read_choices(const Field& f) {
+    ModifierNode* n = f.n;
+    if (f.early) return 322;
+    if (f.t == ModType::STRING) {
+        if (!f.v0) return 326;
+        for (int k = 0; k < n->choice_count; ++k) std::free(n->choices[k]);
+        std::free(n->choices);
+        n->choices = static_cast<char**>(std::malloc(sizeof(char*) * f.it.count));
+        for (int k = 0; k < f.it.count; ++k) n->choices[k] = dup(f.it.values[k].text);
+        n->choice_count = f.it.count;
+    }
+    n->flags |= modflag::CHOICES;
+    return 0;
+}
+
+// The exclusion groups and the enable list: lists of numbers.
+int read_groups(const Field& f) {
+    ModifierNode* n = f.n;
+    const bool exclude = f.it.code == PF_EXCLUDE;
+    if (f.early) return exclude ? 363 : 378;
+    if (!f.v0) return exclude ? 365 : 380;
+    if (exclude) {
+        if (!read_int_list(f.it, &n->groups, &n->group_count)) return 371;
+        n->flags |= modflag::GROUPS;
+    } else {
+        if (!read_int_list(f.it, &n->enables, &n->enable_count)) return 386;
+        n->flags |= modflag::ENABLES;
+    }
+    return 0;
+}
+
+// The file finder's two texts (kept for file names only) and its widget.
+int read_widget(const Field& f) {
+    ModifierNode* n = f.n;
+    const PfileValue* v0 = f.v0;
+    switch (f.it.code) {
+    case PF_TEXT2:
+        if (f.early) return 393;
+        if (!v0) return 394;
+        if (f.t == ModType::FILENAME) set_text(&n->second_text, v0->text);
+        n->flags |= modflag::SECOND_TEXT;
+        return 0;
+    case PF_TEXT1:
+        if (f.early) return 404;
+        if (!v0) return 405;
+        if (f.t == ModType::FILENAME) set_text(&n->first_text, v0->text);
+        n->flags |= modflag::FIRST_TEXT;
+        return 0;
+    default: {   // PF_WIDGET
+        if (f.early) return 420;
+        if (!v0) return 421;
+        int kind = lookup(kWidgetKinds, v0->text);
+        if (kind < 0) return 461;
+        n->widget_kind = kind;
+        if (f.it.count > 1 && strcasecmp(f.it.values[1].text, "BrowserOnly") == 0) n->flags |= modflag::BROWSER_ONLY;
+        n->flags |= modflag::WIDGET;
+        return 0;
+    }
+    }
+}
+
+// The words that only set a flag (accept sets none), each refused before
+// the name, type and id with a message of its own.
+int read_switch(const Field& f) {
+    struct Switch {
+        int code;
+        int early_message;
+        uint32_t flag;
+    };
+    static const Switch kSwitches[] = {
+        {PF_RANGE, 343, modflag::RANGE},     {PF_REQUIRED, 415, modflag::REQUIRED},
+        {PF_FLAG_200, 348, modflag::F200},   {PF_FLAG_10000, 353, modflag::F10000},
+        {PF_FLAG_20000, 358, modflag::F20000}, {PF_ACCEPT, 339, 0},
+    };
+    for (const Switch& sw : kSwitches) {
+        if (sw.code != f.it.code) continue;
+        if (f.early) return sw.early_message;
+        f.n->flags |= sw.flag;
+        return 0;
+    }
+    return 0;
+}
+
+int read_subfile(const Field& f) {
+    if (f.early) return 472;
+    if (!f.v0) return 473;
+    if (f.v0->text[0] != '_') return -1;
+    set_text(&f.n->include_file, f.v0->text);
+    return 0;
+}
+
 // Reads the fields of one modifier record into `n`. Returns 0 or the number
 // of the failed check; -1 refuses the file without a numbered report.
 int read_record(const PfileEntry* e, ModifierNode* n) {
     bool have_label = false, have_type = false, have_id = false;
     for (int i = 0; i < e->item_count; ++i) {
         const PfileItem& it = e->items[i];
-        const bool early = !(have_label && have_type && have_id);
-        const ModType t = n->type;
-        const PfileValue* v0 = it.count > 0 ? &it.values[0] : nullptr;
+        const Field f{it, it.count > 0 ? &it.values[0] : nullptr, n, n->type, !(have_label && have_type && have_id)};
+        int refused = 0;
         switch (it.code) {
-        case PF_NAME:
-            if (!v0) return 155;
-            set_text(&n->label, v0->text);
-            normalise_word(n->label);
-            have_label = true;
+        case PF_NAME: case PF_TYPE: case PF_ID: case PF_LEVEL: case PF_VALUE_NAME: case PF_ARG: case PF_LIST:
+            refused = read_identity(f, &have_label, &have_type, &have_id);
             break;
-        case PF_TYPE: {
-            if (!v0) return 167;
-            int type = lookup(kTypes, v0->text);
-            if (type < 0) return 187;
-            n->type = static_cast<ModType>(type);
-            if (n->type == ModType::ATTRIBUTE) {
-                n->flags |= modflag::LIST;
-                n->max_count = 100;
-            }
-            have_type = true;
+        case PF_MIN: case PF_MIN_EXCL: case PF_MAX: case PF_MAX_EXCL: refused = read_limit(f); break;
+        case PF_DEFAULT: refused = read_default(f); break;
+        case PF_CHOICES: refused = read_choices(f); break;
+        case PF_EXCLUDE: case PF_ENABLES: refused = read_groups(f); break;
+        case PF_TEXT1: case PF_TEXT2: case PF_WIDGET: refused = read_widget(f); break;
+        case PF_RANGE: case PF_REQUIRED: case PF_FLAG_200: case PF_FLAG_10000: case PF_FLAG_20000: case PF_ACCEPT:
+            refused = read_switch(f);
             break;
+        case PF_SUBFILE: refused = read_subfile(f); break;
+        default: break;   // other fields are ignored
         }
-        case PF_ID:
-            if (it.count != 1 || !is_integer(*v0) || v0->integer < -32768 || v0->integer > 32767) return 192;
-            n->option_id = static_cast<int16_t>(v0->integer);
-            have_id = true;
-            break;
-        case PF_LEVEL:
-            if (it.count != 1 || !is_integer(*v0)) return 198;
-            if (v0->integer < 1 || v0->integer > 8) return 200;
-            n->level = static_cast<int32_t>(v0->integer);
-            break;
-        case PF_VALUE_NAME:
-            if (!v0) return 162;
-            set_text(&n->value_name, v0->text);
-            break;
-        case PF_ARG:
-            if (it.count != 1 || !is_integer(*v0)) return 481;
-            n->help = clamp32(v0->integer);
-            break;
-        case PF_LIST:
-            if (it.count == 0) {
-                n->max_count = 256;
-            } else {
-                if (it.count != 1 || !is_integer(*v0)) return 211;
-                if (v0->integer < 1 || v0->integer > 256) return 213;
-                n->max_count = static_cast<int32_t>(v0->integer);
-            }
-            n->flags |= modflag::LIST;
-            break;
-        case PF_RANGE:
-            if (early) return 343;
-            n->flags |= modflag::RANGE;
-            break;
-        case PF_MIN:
-        case PF_MIN_EXCL: {
-            const bool incl = it.code == PF_MIN;
-            if (early) return incl ? 220 : 260;
-            if (t == ModType::INT) {
-                if (it.count != 1 || !is_integer(*v0)) return incl ? 224 : 264;
-                n->int_min = clamp32(v0->integer);
-            } else if (t == ModType::REAL) {
-                if (it.count != 1 || !is_number(*v0)) return incl ? 228 : 268;
-                n->real_min = v0->real;
-            }
-            n->flags |= incl ? modflag::MIN_INCL : modflag::MIN_EXCL;
-            break;
-        }
-        case PF_MAX:
-        case PF_MAX_EXCL: {
-            const bool incl = it.code == PF_MAX;
-            if (early) return incl ? 236 : 276;
-            if (t == ModType::INT) {
-                if (it.count != 1 || !is_integer(*v0)) return incl ? 240 : 280;
-                n->int_max = clamp32(v0->integer);
-            } else if (t == ModType::REAL) {
-                if (it.count != 1 || !is_number(*v0)) return incl ? 244 : 284;
-                n->real_max = v0->real;
-            } else if (incl && (t == ModType::STRING || t == ModType::FILENAME || t == ModType::ATTRIBUTE)) {
-                if (it.count != 1 || !is_integer(*v0)) return 250;
-                if (v0->integer < 1) return 252;
-                n->int_max = clamp32(v0->integer);
-            }
-            n->flags |= incl ? modflag::MAX_INCL : modflag::MAX_EXCL;
-            break;
-        }
-        case PF_DEFAULT:
-            if (early) return 292;
-            if (!v0) return 293;
-            if (t == ModType::INT) {
-                if (!is_integer(*v0)) return 297;
-                n->default_int = clamp32(v0->integer);
-            } else if (t == ModType::REAL) {
-                if (!is_number(*v0)) return 301;
-                n->default_real = v0->real;
-            } else if (t == ModType::TOGGLE) {
-                if (gfxMatchWord(PF_WORD_ON, v0->text)) n->default_int = 1;
-                else if (gfxMatchWord(PF_WORD_OFF, v0->text)) n->default_int = 0;
-                else return 315;
-            } else {
-                set_text(&n->default_text, v0->text);
-            }
-            n->flags |= modflag::DEFAULT;
-            break;
-        case PF_CHOICES:
-            if (early) return 322;
-            if (t == ModType::STRING) {
-                if (!v0) return 326;
-                for (int k = 0; k < n->choice_count; ++k) std::free(n->choices[k]);
-                std::free(n->choices);
-                n->choices = static_cast<char**>(std::malloc(sizeof(char*) * it.count));
-                for (int k = 0; k < it.count; ++k) n->choices[k] = dup(it.values[k].text);
-                n->choice_count = it.count;
-            }
-            n->flags |= modflag::CHOICES;
-            break;
-        case PF_EXCLUDE:
-            if (early) return 363;
-            if (!v0) return 365;
-            if (!read_int_list(it, &n->groups, &n->group_count)) return 371;
-            n->flags |= modflag::GROUPS;
-            break;
-        case PF_ENABLES:
-            if (early) return 378;
-            if (!v0) return 380;
-            if (!read_int_list(it, &n->enables, &n->enable_count)) return 386;
-            n->flags |= modflag::ENABLES;
-            break;
-        case PF_TEXT2:
-            if (early) return 393;
-            if (!v0) return 394;
-            if (t == ModType::FILENAME) set_text(&n->second_text, v0->text);
-            n->flags |= modflag::SECOND_TEXT;
-            break;
-        case PF_TEXT1:
-            if (early) return 404;
-            if (!v0) return 405;
-            if (t == ModType::FILENAME) set_text(&n->first_text, v0->text);
-            n->flags |= modflag::FIRST_TEXT;
-            break;
-        case PF_WIDGET: {
-            if (early) return 420;
-            if (!v0) return 421;
-            int kind = lookup(kWidgetKinds, v0->text);
-            if (kind < 0) return 461;
-            n->widget_kind = kind;
-            if (it.count > 1 && strcasecmp(it.values[1].text, "BrowserOnly") == 0) n->flags |= modflag::BROWSER_ONLY;
-            n->flags |= modflag::WIDGET;
-            break;
-        }
-        case PF_REQUIRED:
-            if (early) return 415;
-            n->flags |= modflag::REQUIRED;
-            break;
-        case PF_FLAG_200:
-            if (early) return 348;
-            n->flags |= modflag::F200;
-            break;
-        case PF_FLAG_10000:
-            if (early) return 353;
-            n->flags |= modflag::F10000;
-            break;
-        case PF_FLAG_20000:
-            if (early) return 358;
-            n->flags |= modflag::F20000;
-            break;
-        case PF_ACCEPT:
-            if (early) return 339;
-            break;
-        case PF_SUBFILE:
-            if (early) return 472;
-            if (!v0) return 473;
-            if (v0->text[0] != '_') return -1;
-            set_text(&n->include_file, v0->text);
-            break;
-        default:
-            break;   // other fields are ignored
-        }
+        if (refused) return refused;
     }
     return 0;
 }
