@@ -91,6 +91,9 @@ private:
     int64_t cell_of(double v) const;
     double cell_ = 8.0;
     std::unordered_map<uint64_t, std::vector<int>> cells_;
+    // The sheet box of each indexed slot (empty for the others), packed, so
+    // that a search reads 32 bytes per candidate rather than its element.
+    std::vector<Box> boxes_;
     std::vector<int> big_;
     std::vector<uint32_t> stamp_;
     uint32_t stamp_now_ = 0;
@@ -301,20 +304,14 @@ void SpatialIndex::query(std::vector<Element>& elements, const Box& q, F&& f) {
         stamp_now_ = 1;
     }
     for (int s : big_)
-        if (elements[s].sheet.intersects(q)) f(s);
+        if (boxes_[s].intersects(q)) f(s);
     int64_t x0 = cell_of(q.x0), x1 = cell_of(q.x1), y0 = cell_of(q.y0), y1 = cell_of(q.y1);
     double cells = (double(x1 - x0) + 1) * (double(y1 - y0) + 1);
-    if (cells > double(cells_.size())) {
-        // A query wider than the occupied cells: walk the cells instead.
-        for (auto& [k, list] : cells_) {
-            int64_t cx = static_cast<int32_t>(k >> 32), cy = static_cast<int32_t>(k & 0xffffffffu);
-            if (cx < x0 || cx > x1 || cy < y0 || cy > y1) continue;
-            for (int s : list) {
-                if (stamp_[s] == stamp_now_) continue;
-                stamp_[s] = stamp_now_;
-                if (elements[s].sheet.intersects(q)) f(s);
-            }
-        }
+    if (cells * 16 > double(cells_.size())) {
+        // A query over much of the occupied area: one pass over the slots in
+        // memory order costs less than visiting the cells.
+        for (size_t s = 0; s < boxes_.size(); ++s)
+            if (boxes_[s].intersects(q) && !elements[s].big) f(static_cast<int>(s));
         return;
     }
     for (int64_t cx = x0; cx <= x1; ++cx)
@@ -324,7 +321,7 @@ void SpatialIndex::query(std::vector<Element>& elements, const Box& q, F&& f) {
             for (int s : it->second) {
                 if (stamp_[s] == stamp_now_) continue;
                 stamp_[s] = stamp_now_;
-                if (elements[s].sheet.intersects(q)) f(s);
+                if (boxes_[s].intersects(q)) f(s);
             }
         }
 }

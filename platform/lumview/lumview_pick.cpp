@@ -20,6 +20,7 @@ void SpatialIndex::reset(double cell) {
     cell_ = cell > 0 && std::isfinite(cell) ? cell : 8.0;
     cells_.clear();
     big_.clear();
+    boxes_.clear();
     count_ = 0;
 }
 
@@ -39,6 +40,8 @@ void SpatialIndex::insert(std::vector<Element>& elements, int slot) {
     e.cy1 = cell_of(e.sheet.y1);
     e.indexed = true;
     ++count_;
+    if (boxes_.size() <= static_cast<size_t>(slot)) boxes_.resize(static_cast<size_t>(slot) + 1);
+    boxes_[slot] = e.sheet;
     if ((double(e.cx1 - e.cx0) + 1) * (double(e.cy1 - e.cy0) + 1) > double(kMaxCellsPerElement)) {
         e.big = true;
         big_.push_back(slot);
@@ -54,6 +57,7 @@ void SpatialIndex::remove(std::vector<Element>& elements, int slot) {
     if (!e.indexed) return;
     e.indexed = false;
     --count_;
+    boxes_[slot] = Box{};
     auto drop = [slot](std::vector<int>& list) {
         auto it = std::find(list.begin(), list.end(), slot);
         if (it != list.end()) {
@@ -228,13 +232,13 @@ int classify(const GfxDisplayRec* d, const Element& e, InRegion&& inside_region,
     return any_in ? INSIDE : OUTSIDE;
 }
 
-int collect(const GfxDisplayRec* d, std::vector<int>& slots, int32_t* ids, int capacity) {
-    std::sort(slots.begin(), slots.end(),
-              [&](int a, int b) { return d->elements[a].seq < d->elements[b].seq; });
+// The found elements as entity numbers in creation order.
+int collect(std::vector<std::pair<uint64_t, int>>& found, int32_t* ids, int capacity) {
+    std::sort(found.begin(), found.end());
     int n = 0;
-    for (int s : slots) {
+    for (const auto& [seq, entity] : found) {
         if (n >= capacity) break;
-        ids[n++] = d->elements[s].entity;
+        ids[n++] = entity;
     }
     return n;
 }
@@ -243,12 +247,12 @@ template <class Classify>
 int select_region(GfxDisplay d, const Box& region, int mode, int restrict_view, const uint8_t* types, int32_t* ids,
                   int capacity, Classify&& where) {
     bool blanked = (mode & 8) != 0;
-    std::vector<int> found;
+    std::vector<std::pair<uint64_t, int>> found;  // creation number, entity
     auto consider = [&](int s) {
         const Element& e = d->elements[s];
         if (!element_findable(d, e, blanked) || !type_allowed(types, e.type) || !view_allowed(e, restrict_view))
             return;
-        if (mode & where(e)) found.push_back(s);
+        if (mode & where(e)) found.emplace_back(e.seq, e.entity);
     };
     if (mode & OUTSIDE) {
         // Outside selects from the whole drawing; only those meeting the
@@ -258,14 +262,14 @@ int select_region(GfxDisplay d, const Box& region, int mode, int restrict_view, 
             if (!e.alive) continue;
             if (!find_box(d, e).intersects(region)) {
                 if (element_findable(d, e, blanked) && type_allowed(types, e.type) && view_allowed(e, restrict_view))
-                    found.push_back(static_cast<int>(s));
+                    found.emplace_back(e.seq, e.entity);
             } else
                 consider(static_cast<int>(s));
         }
     } else {
         d->index.query(d->elements, region, consider);
     }
-    return collect(d, found, ids, capacity);
+    return collect(found, ids, capacity);
 }
 
 }  // namespace
