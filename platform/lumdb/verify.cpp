@@ -1,10 +1,11 @@
 // The consistency check of the open drawing (verify.h).
 //
-// The member-list check looks every entry's inverse up in one sorted table of
-// all list entries, so a drawing whose groups hold thousands of members is
-// checked in time proportional to its entries, not their square. Repairs go
-// through the library's own list operations; the table then no longer
-// describes the lists, so the pairs a repair touched are kept beside it.
+// The member-list check finds the entries without an inverse in one sorted
+// table of all list entries (one_sided_entries), so a drawing whose groups
+// hold thousands of members is checked in time proportional to its entries
+// rather than their square. Repairs go through the library's own list
+// operations, and each one-sided entry is looked at again in the lists
+// themselves before it is mended, since an earlier repair may have mended it.
 #include "platform/lumdb/verify.h"
 
 #include <algorithm>
@@ -49,10 +50,15 @@ int16_t entry_at(const Record& r, size_t i) {
     return v;
 }
 
-uint64_t key(int owner, int type, int kind, int entry) {
-    return (uint64_t(uint16_t(owner)) << 34) | (uint64_t(type - RecordType::CHILD_LIST) << 32) |
-           (uint64_t(uint16_t(kind)) << 16) | uint64_t(uint16_t(entry));
+// An entry as a sortable key: owner, partner, list type and kind.
+uint64_t key(int owner, int partner, int type, int kind) {
+    return (uint64_t(uint16_t(owner)) << 48) | (uint64_t(uint16_t(partner)) << 32) |
+           (uint64_t(type - RecordType::CHILD_LIST) << 16) | uint64_t(uint16_t(kind));
 }
+int key_owner(uint64_t k) { return int16_t(uint16_t(k >> 48)); }
+int key_partner(uint64_t k) { return int16_t(uint16_t(k >> 32)); }
+int key_type(uint64_t k) { return int((k >> 16) & 0xFFFF) + RecordType::CHILD_LIST; }
+int key_kind(uint64_t k) { return int16_t(uint16_t(k)); }
 
 // Whether owner holds `entry` in a list of that type and kind, read from the
 // entity itself.
@@ -67,21 +73,59 @@ bool holds(DrawingContext* d, int owner, int type, int kind, int entry) {
     return false;
 }
 
-struct ListTable {
-    std::vector<uint64_t> sorted;
-    std::unordered_set<uint64_t> added, removed;
-
-    bool has(uint64_t k) const {
-        if (added.count(k)) return true;
-        if (removed.count(k)) return false;
-        return std::binary_search(sorted.begin(), sorted.end(), k);
-    }
-};
-
 void report_problem(DbProblemProc report, void* data, int kind, int e, int type, int sub, int entry) {
     if (!report) return;
     DbProblem p{kind, e, type, sub, entry};
     report(&p, data);
+}
+
+// The entries whose inverse is missing, in database order. Every entry is a
+// key in one table sorted by owner; the entries naming each entity are then
+// looked up, as a group, among that entity's own entries, so each look-up
+// stays within one entity's lists.
+std::vector<uint64_t> one_sided_entries(LumdbState* s) {
+    std::vector<uint64_t> table, own;
+    for (int e = 1; e <= s->highest; ++e) {
+        Entity* en = entity(s, e);
+        if (!en) continue;
+        own.clear();
+        for (const auto& r : en->records) {
+            if (!is_list(r->type) || is_member_list(en, e, *r)) continue;
+            for (size_t i = 0; i < r->bytes.size() / 2; ++i)
+                if (int16_t v = entry_at(*r, i)) own.push_back(key(e, v, r->type, r->sub));
+        }
+        std::sort(own.begin(), own.end());
+        table.insert(table.end(), own.begin(), own.end());
+    }
+    // Where each owner's entries begin, and the entries naming each partner
+    // (by index into the table, in table order).
+    constexpr size_t kSlots = 65536;
+    std::vector<uint32_t> owner_start(kSlots + 1, 0), naming_start(kSlots + 1, 0);
+    for (uint64_t k : table) {
+        ++owner_start[uint16_t(k >> 48) + 1];
+        ++naming_start[uint16_t(k >> 32) + 1];
+    }
+    for (size_t i = 1; i <= kSlots; ++i) {
+        owner_start[i] += owner_start[i - 1];
+        naming_start[i] += naming_start[i - 1];
+    }
+    std::vector<uint32_t> naming(table.size());
+    {
+        std::vector<uint32_t> fill(naming_start.begin(), naming_start.end() - 1);
+        for (size_t i = 0; i < table.size(); ++i) naming[fill[uint16_t(table[i] >> 32)]++] = uint32_t(i);
+    }
+    std::vector<uint64_t> missing;
+    for (size_t v = 0; v < kSlots; ++v) {
+        const auto first = table.begin() + owner_start[v], last = table.begin() + owner_start[v + 1];
+        for (uint32_t n = naming_start[v]; n < naming_start[v + 1]; ++n) {
+            const uint64_t k = table[naming[n]];
+            // The inverse, as an entry of v: v, the owner, the inverse list, the kind.
+            const uint64_t want = key(int(v), key_owner(k), inverse_of(key_type(k)), key_kind(k));
+            if (!std::binary_search(first, last, want)) missing.push_back(k);
+        }
+    }
+    std::sort(missing.begin(), missing.end());
+    return missing;
 }
 
 }  // namespace
@@ -89,59 +133,26 @@ void report_problem(DbProblemProc report, void* data, int kind, int e, int type,
 int dbCheckMemberLists(DrawingContext* d, int repair, DbProblemProc report, void* data) {
     LumdbState* s = state(d);
     if (!s) return 0;
-    ListTable table;
-    for (int e = 1; e <= s->highest; ++e) {
-        Entity* en = entity(s, e);
-        if (!en) continue;
-        for (const auto& r : en->records) {
-            if (!is_list(r->type) || is_member_list(en, e, *r)) continue;
-            for (size_t i = 0; i < r->bytes.size() / 2; ++i) table.sorted.push_back(key(e, r->type, r->sub, entry_at(*r, i)));
-        }
-    }
-    std::sort(table.sorted.begin(), table.sorted.end());
-
     int problems = 0;
-    struct Entry {
-        int type, sub, id;
-    };
-    std::vector<Entry> entries;
-    for (int e = 1; e <= s->highest; ++e) {
-        Entity* en = entity(s, e);
-        if (!en) continue;
-        entries.clear();
-        for (const auto& r : en->records) {
-            if (!is_list(r->type) || is_member_list(en, e, *r)) continue;
-            for (size_t i = 0; i < r->bytes.size() / 2; ++i)
-                if (int16_t v = entry_at(*r, i)) entries.push_back({r->type, r->sub, v});
-        }
-        for (const Entry& x : entries) {
-            const int inv = inverse_of(x.type);
-            if (table.has(key(x.id, inv, x.sub, e))) continue;
-            // The table may be behind a repair: look at the lists themselves.
-            if (!holds(d, e, x.type, x.sub, x.id) || holds(d, x.id, inv, x.sub, e)) continue;
-            ++problems;
-            const int kind = x.type == RecordType::CHILD_LIST   ? DB_PROBLEM_CHILD_INVERSE
-                             : x.type == RecordType::EQUAL_LIST ? DB_PROBLEM_EQUAL_INVERSE
-                                                                : DB_PROBLEM_PARENT_INVERSE;
-            report_problem(report, data, kind, e, x.type, x.sub, x.id);
-            if (!repair) continue;
-            removeEntry(d, e, x.type, x.sub, x.id);
-            table.removed.insert(key(e, x.type, x.sub, x.id));
-            table.added.erase(key(e, x.type, x.sub, x.id));
-            const bool alive = entity(d, x.id) != nullptr;
-            if (alive) {
-                removeEntry(d, x.id, inv, x.sub, e);
-                table.removed.insert(key(x.id, inv, x.sub, e));
-                table.added.erase(key(x.id, inv, x.sub, e));
-            }
-            // A link to itself or of no kind cannot stand; any other is made
-            // again on both sides.
-            if (alive && x.id != e && x.sub > 0) {
-                addEntry(d, e, x.type, x.sub, x.id);
-                addEntry(d, x.id, inv, x.sub, e);
-                table.added.insert(key(e, x.type, x.sub, x.id));
-                table.added.insert(key(x.id, inv, x.sub, e));
-            }
+    for (uint64_t k : one_sided_entries(s)) {
+        const int e = key_owner(k), id = key_partner(k), type = key_type(k), sub = key_kind(k);
+        const int inv = inverse_of(type);
+        // An earlier repair may have mended this one already.
+        if (repair && (!holds(d, e, type, sub, id) || holds(d, id, inv, sub, e))) continue;
+        ++problems;
+        const int kind = type == RecordType::CHILD_LIST   ? DB_PROBLEM_CHILD_INVERSE
+                         : type == RecordType::EQUAL_LIST ? DB_PROBLEM_EQUAL_INVERSE
+                                                          : DB_PROBLEM_PARENT_INVERSE;
+        report_problem(report, data, kind, e, type, sub, id);
+        if (!repair) continue;
+        removeEntry(d, e, type, sub, id);
+        const bool alive = entity(d, id) != nullptr;
+        if (alive) removeEntry(d, id, inv, sub, e);
+        // A link to itself or of no kind cannot stand; any other is made
+        // again on both sides.
+        if (alive && id != e && sub > 0) {
+            addEntry(d, e, type, sub, id);
+            addEntry(d, id, inv, sub, e);
         }
     }
     return problems;

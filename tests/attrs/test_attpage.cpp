@@ -292,6 +292,22 @@ TEST_F(Pages, EditapAcceptedAndCancelled) {
     EXPECT_NE(console_text().find("The entity has no attribute page"), std::string::npos) << console_text();
 }
 
+// Accepted with undo: one undo step puts the entity, the changed node text
+// and the node given a new text back as they were.
+TEST_F(Pages, AcceptedPageIsUndoneExactly) {
+    node("tag", "P-101", {100, 100});
+    node("service", nullptr, {200, 100});
+    const std::string before = snapshot();
+    ASSERT_TRUE(dbInitUndo(drawing_context, "editap"));
+    gfxQueueTestAnswer("#7=P-102;#8=Cooling;STAGES=2;POINT=FIC1");
+    EXPECT_EQ(attribute_page(symbol, "Pump", 1), 1);
+    EXPECT_NE(snapshot(), before);
+    EXPECT_EQ(db_problems(), "");
+    EXPECT_GT(dbUndoLast(drawing_context), 0);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(db_problems(), "");
+}
+
 // Page files that cannot be used: each is reported, nothing is shown and
 // nothing changes.
 TEST_F(Pages, BadPageFilesAreReported) {

@@ -186,6 +186,36 @@ TEST_F(Window, ReplaceAllThenApply) {
     EXPECT_EQ(dialog(), nullptr);
 }
 
+TEST_F(Window, DoubleClickEditsTheLine) {
+    Items it{"A", "B"};
+    QTimer::singleShot(0, [&] {
+        QWidget* d = dialog();
+        ASSERT_NE(d, nullptr);
+        auto* list = d->findChild<QListWidget*>("slist");
+        list->setCurrentRow(1);
+        // The Edit selection popup: its field holds the line, all selected.
+        QTimer::singleShot(0, [&] {
+            QWidget* edit = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "edit" && w->isVisible()) edit = w;
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->windowTitle(), "Edit selection");
+            auto* field = edit->findChild<QLineEdit*>("data");
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text(), "B");
+            EXPECT_EQ(field->selectedText(), "B");
+            field->setText("B2");
+            click(edit, "OK");
+        });
+        emit list->itemDoubleClicked(list->item(1));
+        EXPECT_EQ(list->item(1)->text(), "B2");
+        click(d, "Apply");
+    });
+    text_edit(it.items.data(), 2);
+    EXPECT_EQ(it.texts(), (std::vector<std::string>{"A", "B2"}));
+    EXPECT_EQ(it.changed(), (std::vector<int>{0, 1}));
+}
+
 TEST_F(Window, ClosingTheWindowCancels) {
     Items it{"A", "B"};
     QTimer::singleShot(0, [&] {
