@@ -654,6 +654,11 @@ void modcache_load() {
             if (gfxReadNextLineVanilla(f, line, sizeof line, 0) < 0) break;
             std::string name = line;
             while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+            // The cache names files of mods/ only: a path cannot lead elsewhere.
+            if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) {
+                std::fprintf(stderr, "modcache: %s is not a modifier file name; left out.\n", name.c_str());
+                continue;
+            }
             ModifierNode* tree = read_modifier_file(name.c_str());
             if (!tree) continue;
             int built = cmd_hooks().modifier_build ? cmd_hooks().modifier_build(tree, name.c_str()) : 1;

@@ -211,4 +211,29 @@ TEST_F(Robust, CopyThenUndoRestoresTheSourceExactly) {
     EXPECT_EQ(dump("after.vzd"), before) << r.out;
 }
 
+// The modifier cache names files of mods/ only: a name with a path in it
+// (here leading to FIFOs, which would block the start for ever) is left out.
+TEST_F(Robust, ModifierCacheNamesCannotLeaveTheModsFolder) {
+    QDir data(home.filePath("data"));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    QDir shipped(QString(QUARN_TEST_DATA_DIR));
+    for (const QString& n : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (n != "modcache") {
+            ASSERT_TRUE(QFile::link(shipped.filePath(n), data.filePath(n)));
+        }
+    ASSERT_EQ(::mkfifo(data.filePath("trap").toStdString().c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(path("abs").c_str(), 0600), 0);
+    write("data/modcache", "3\n../trap\n" + path("abs") + "\ndelent\n");
+    write("keldarc", "Draw Line : X 0 Y 0 X 10 Y 0 \nDelete Entity : X 5 Y 0 \nExit Quarn :\n");
+    RunOptions o;
+    o.data = data.path();
+    o.timeout_ms = 20000;
+    RunResult r = run(o);
+    ASSERT_TRUE(r.finished) << "start-up blocked on a FIFO";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "modcache: ../trap is not a modifier file name")) << r.err;
+    EXPECT_TRUE(has(r.err, "modcache: " + path("abs") + " is not a modifier file name")) << r.err;
+    EXPECT_TRUE(has(r.out, "DELete Entity :Ent X 5 Y 0")) << r.out;  // the cache still serves the plain names
+}
+
 }  // namespace
