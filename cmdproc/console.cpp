@@ -38,6 +38,34 @@ void console_print(const char* text) {
     if (cmd_hooks().console_log_write) cmd_hooks().console_log_write(text);
 }
 
+void console_print_always(const char* text) {
+    if (!text) return;
+    if (g_sinks.console_append) g_sinks.console_append(text);
+    else std::fputs(text, stdout);
+    if (cmd_hooks().console_log_write) cmd_hooks().console_log_write(text);
+}
+
+bool console_report_place(const char* text) {
+    std::string file;
+    int line = 0;
+    if (!text || !input_place(&file, &line)) return false;
+    while (*text == '\n') ++text;
+    std::string out = "\n" + file + ":" + std::to_string(line) + ": " + text;
+    if (out.back() != '\n') out += '\n';
+    console_print_always(out.c_str());
+    return true;
+}
+
+void prompt_refuse_text(const char* text) {
+    if (!console_report_place(text)) prompt_show_text(text);
+}
+
+void prompt_refuse_msg(int n) {
+    std::string text;
+    if (!msg_text("kelda_msg", n, text)) return;
+    prompt_refuse_text(text.c_str());
+}
+
 void console_putc(char c) {
     char s[2] = {c, 0};
     console_print(s);

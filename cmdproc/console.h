@@ -36,6 +36,17 @@ void prompt_write(const char* text, int position);
 // input or a replay runs, or when the catalogue has no such message).
 void prompt_show_msg(int n);
 void prompt_show_text(const char* text);
+// Refusals. Typed input: the label as above. While a macro supplies the
+// input or a file is replayed the label is not shown, so the text goes to
+// the console instead, whatever the echo setting, on a line of its own with
+// the file and line it came from: "<file>:<line>: <text>".
+void prompt_refuse_msg(int n);
+void prompt_refuse_text(const char* text);
+// The same report for any text (commands' own refusals); false, with
+// nothing printed, for typed input.
+bool console_report_place(const char* text);
+// Writes to the console whatever the console-output flag.
+void console_print_always(const char* text);
 // Hides the label, except while a macro or a replay runs.
 void prompt_hide();
 

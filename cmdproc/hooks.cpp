@@ -20,6 +20,11 @@ const char* kmac_next_command_line() {
     return f ? f() : nullptr;
 }
 
+const char* kmac_place(int* line) {
+    auto f = cmd_hooks().kmac_place;
+    return f ? f(line) : nullptr;
+}
+
 const char* runkmac_macro_name() {
     auto f = cmd_hooks().runkmac_macro_name;
     return f ? f() : nullptr;

@@ -65,6 +65,9 @@ struct CmdHooks {
     bool (*kmac_user_turn)();
     const char* (*kmac_next_command_line)();   // null when the macro has no further line
     const char* (*runkmac_macro_name)();       // title of the macro being run, or null
+    // The macro file and the line of the statement running now; null when
+    // no macro runs.
+    const char* (*kmac_place)(int* line);
 };
 
 CmdHooks& cmd_hooks();
@@ -74,3 +77,4 @@ bool kmac_is_running();
 bool kmac_user_turn();
 const char* kmac_next_command_line();
 const char* runkmac_macro_name();
+const char* kmac_place(int* line);

@@ -774,6 +774,32 @@ void replay_command_file(const char* path) {
 
 bool is_replaying() { return g_replaying; }
 
+bool input_place(std::string* file, int* line) {
+    if (kmac_is_running() && !kmac_user_turn()) {
+        int at = 0;
+        const char* path = kmac_place(&at);
+        if (file) *file = path ? path : "macro";
+        if (line) *line = at;
+        return true;
+    }
+    if (!g_replay) return false;
+    // Counted only when asked (a refusal is rare, every byte is not): the
+    // line of the byte read last is one more than the line ends before it.
+    const long at = std::ftell(g_replay);
+    int n = 1;
+    if (FILE* f = gfxOpenInputFile(g_replay_path.c_str(), "rb")) {
+        for (long i = 0; i + 1 < at; ++i) {
+            const int c = std::fgetc(f);
+            if (c == EOF) break;
+            if (c == '\n') ++n;
+        }
+        std::fclose(f);
+    }
+    if (file) *file = g_replay_path;
+    if (line) *line = n;
+    return true;
+}
+
 int replay_depth() { return (g_replay ? 1 : 0) + static_cast<int>(g_replay_stack.size()); }
 
 // ---------------------------------------------------------------- flags

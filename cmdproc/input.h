@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Key codes carried by events of kind 4.
 enum : int {
@@ -101,6 +102,10 @@ double read_number_token(ReadResult* result);
 
 void replay_command_file(const char* path);
 bool is_replaying();
+// Where the input being read comes from, when it is not typed: the running
+// macro's file and statement line, else the replayed file and the line of
+// the byte read last. False for typed input.
+bool input_place(std::string* file, int* line);
 int replay_depth();                                   // files open or suspended
 
 // ---- flags ----

@@ -62,11 +62,11 @@ ValueNode* last_node() {
 // Shows a parser message: kelda_msg n, with the attribute name when given.
 void refuse(int n, const char* name = nullptr) {
     if (!name) {
-        prompt_show_msg(n);
+        prompt_refuse_msg(n);
         return;
     }
     std::string text;
-    if (msg_text("kelda_msg", n, text, name)) prompt_show_text(text.c_str());
+    if (msg_text("kelda_msg", n, text, name)) prompt_refuse_text(text.c_str());
 }
 
 char** text_array(const std::vector<std::string>& v) {
@@ -454,7 +454,7 @@ int run_command(MenuGroup* group, MenuItem* item, ValueNode* values) {
         pending_highlight_count = 0;
     }
     if (!item || !item->handler) {
-        prompt_show_msg(25);
+        prompt_refuse_msg(25);
         return 1;
     }
     record_command_line();
@@ -593,7 +593,7 @@ Level execute(CommandLine& c) {
             cmd_hooks().message_box(23, missing->label);
         } else {
             std::string text;
-            if (msg_text("kelda_msg", 23, text, missing->label)) prompt_show_text(text.c_str());
+            if (msg_text("kelda_msg", 23, text, missing->label)) prompt_refuse_text(text.c_str());
         }
         return Level::modifier;
     }

@@ -500,7 +500,7 @@ Step array_keyword(LocationRead& r, int code) {
     double v = 0;
     if (code == KW_IA) {
         if (s.accepted == 0) {
-            prompt_show_msg(47);
+            prompt_refuse_msg(47);
             erase_echo_word();
             return kNote;
         }
@@ -513,12 +513,12 @@ Step array_keyword(LocationRead& r, int code) {
         return delivered(r.deliver(turned_about_origin(s.last, s.array_angle)));
     }
     if (s.array_mode != 2 && s.accepted < 2) {
-        prompt_show_msg(31);
+        prompt_refuse_msg(31);
         erase_echo_word();
         return kNote;
     }
     if (s.array_mode == 2 && s.accepted == 0) {
-        prompt_show_msg(32);
+        prompt_refuse_msg(32);
         erase_echo_word();
         return kNote;
     }
@@ -529,7 +529,7 @@ Step array_keyword(LocationRead& r, int code) {
         if (n == Num::back) return kNote;
         const double count = std::trunc(v);
         if (!(count >= 1)) {
-            prompt_show_msg(18);
+            prompt_refuse_msg(18);
             erase_echo_word();
             continue;
         }

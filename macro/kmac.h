@@ -220,7 +220,13 @@ struct KmacStatement {
     KmacStatement* block_end = nullptr;     // openers: their "end"
     KmacStatement* proc = nullptr;          // proc calls, "return" and a proc's "finish": the proc
     KmacStatement* return_point = nullptr;  // procs: the call that is running them
+    int line = 0;                           // its line in the macro file
 };
+// The file the program running now was loaded from.
+extern std::string kmac_loaded_path;
+// The running program's file and the line of its statement running now
+// (null when no macro runs).
+const char* kmac_place(int* line);
 
 int kmac_load_file(const char* path, char* line_buffer, int buffer_size);
 const char* kmac_read_title(const char* path);
@@ -255,6 +261,7 @@ constexpr int kmac_error_recursive_call = 90;
 // runs every `kmac_poll_interval` statements and defaults to nothing.
 struct KmacHost {
     void (*console)(const char* text) = nullptr;
+    void (*report)(const char* text) = nullptr;   // errors: shown whatever the echo setting
     void (*poll)() = nullptr;
 };
 KmacHost& kmac_host();

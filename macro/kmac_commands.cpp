@@ -27,15 +27,18 @@ const char* option_text(const ValueNode* values, int id)
 }
 
 // Prints a load error: the head, catalogue text n and the failed line.
+// Shown whatever the echo setting (a macro run from a quiet replay too).
 void report_load_error(const std::string& head, int n, const char* line)
 {
-    console_print(head.c_str());
-    print_message("kmac_msg", n);
-    console_print("\n");
+    std::string text = head;
+    std::string message;
+    if (msg_text("kmac_msg", n, message)) text += message;
+    text += "\n";
     if (line && *line) {
-        console_print(line);
-        console_print("\n");
+        text += line;
+        text += "\n";
     }
+    console_print_always(text.c_str());
 }
 
 char* line_buffer()
@@ -140,8 +143,10 @@ void kmac_install_hooks()
     h.kmac_user_turn = [] { return kmac::kmac_user_turn(); };
     h.kmac_next_command_line = [] { return kmac::kmac_next_command_line(); };
     h.runkmac_macro_name = [] { return kmac::runkmac_macro_name(); };
+    h.kmac_place = [](int* line) { return kmac::kmac_place(line); };
     kmac::KmacHost& host = kmac::kmac_host();
     host.console = [](const char* text) { console_print(text); };
+    host.report = [](const char* text) { console_print_always(text); };
     host.poll = [] {
         if (auto flush = cmd_hooks().flush_window_input) flush();
     };

@@ -18,6 +18,7 @@ bool stop_requested = false;
 bool user_turn = false;
 int since_poll = 0;
 std::string expansion;
+int place_line = 0;   // the line of the statement running now
 
 struct RunArguments {
     bool set = false;
@@ -43,14 +44,17 @@ void end_macro()
     kmac_close_all_files();
 }
 
+// Shown whatever the echo setting, with the file and line it came from.
 void report_error(int number)
 {
     char* text = gfxGetMsgText("kmac_msg", number);
-    std::string line = "\nerror (" + std::to_string(number) + "): ";
+    std::string line = "\n" + kmac_loaded_path + ":" + std::to_string(place_line) + ": error (" +
+                       std::to_string(number) + "): ";
     line += text ? text : "macro stopped";
     line += "\n";
     gfxFreeSys(&text, 1);
-    kmac_console(line.c_str());
+    if (kmac_host().report) kmac_host().report(line.c_str());
+    else kmac_console(line.c_str());
 }
 
 bool same_case(const KmacValue& a, const KmacValue& b)
@@ -198,6 +202,13 @@ void kmac_start_program(KmacStatement* first)
 }
 
 bool kmac_is_running() { return running; }
+
+const char* kmac_place(int* line)
+{
+    if (!running) return nullptr;
+    if (line) *line = place_line;
+    return kmac_loaded_path.c_str();
+}
 void kmac_stop() { stop_requested = true; }
 void kmac_set_user_turn(bool flag) { user_turn = flag; }
 bool kmac_user_turn() { return user_turn; }
@@ -215,6 +226,7 @@ const char* kmac_next_command_line()
             end_macro();
             return nullptr;
         }
+        place_line = c->line;
         if (!c->command_text.empty()) {
             kmac_expand_line(c->command_text.c_str());
             current = after(c);

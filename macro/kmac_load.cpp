@@ -13,6 +13,8 @@
 
 namespace kmac {
 
+std::string kmac_loaded_path;
+
 namespace {
 
 bool fail(int error)
@@ -396,20 +398,26 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size)
         kmac_error = error;
         return error;
     };
+    kmac_loaded_path = path;
+    std::string text;   // the whole line, however long
+    int line_number = 0;
     for (;;) {
-        int r = gfxReadNextLineVanilla(f, line_buffer, buffer_size, '*');
+        int r = gfxReadNextLineWhole(f, text, '*', &line_number);
+        // The buffer shows the line in a report (cut to its size).
+        std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s", text.c_str());
         if (r == -1) break;
         if (r == 0) return failed(70);
-        if (!taken && line_buffer[0] == '!') continue;
+        if (!taken && text[0] == '!') continue;
         taken = true;
         char word[33];
-        if (std::sscanf(line_buffer, "%32s", word) != 1) return failed(61);
+        if (std::sscanf(text.c_str(), "%32s", word) != 1) return failed(61);
         auto* st = new KmacStatement;
+        st->line = line_number;
         st->previous = last;
         if (last) last->next = st;
         else first = st;
-        if (kmac_is_statement_line(line_buffer, word)) {
-            st->expression = kmac_lex(line_buffer);
+        if (kmac_is_statement_line(text.c_str(), word)) {
+            st->expression = kmac_lex(text.c_str());
             if (!st->expression && kmac_error) return failed(kmac_error);
             if (!kmac_compile_statement(st)) return failed(kmac_error);
             for (KmacStatement* s = st->next; s; s = s->next)
@@ -417,11 +425,14 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size)
         } else {
             st->kind = KS_COMMAND;
             st->compiled = 1;
-            st->command_text = line_buffer;
+            st->command_text = text;
             st->command_text += " \n";
         }
         last = st;
-        while (last->next) last = last->next;
+        while (last->next) {
+            last = last->next;
+            last->line = line_number;
+        }
     }
     std::fclose(f);
     bool ok = kmac_link_program(first) != 0;

@@ -176,6 +176,12 @@ void gfxFreeLexToken(LexToken** list);
 void gfxCleanupRead();
 int gfxReadNextLine(FILE* file, char* buffer, int size, int comment);
 int gfxReadNextLineVanilla(FILE* file, char* buffer, int size, int comment);
+// Like gfxReadNextLineVanilla, but the line is kept whole however long it
+// is, and a read error (as reading a folder gives) is told from the end of
+// the file: 1 a line, -1 the end, 0 a read error. Every physical line read
+// (skipped ones too) adds one to *line_number, which then holds the number
+// of the line returned.
+int gfxReadNextLineWhole(FILE* file, std::string& line, int comment, int* line_number);
 
 // ---------------------------------------------------------------------------
 // Texts

@@ -93,3 +93,18 @@ int gfxReadNextLine(FILE* file, char* buffer, int size, int comment)
     buffer[0] = '\0';
     return -1;
 }
+
+int gfxReadNextLineWhole(FILE* file, std::string& line, int comment, int* line_number)
+{
+    line.clear();
+    if (!file) return -1;
+    int first = 0;
+    while (read_physical_line(file, line, std::string::npos, false, first)) {
+        if (line_number) ++*line_number;
+        if (line.empty()) continue;
+        if (comment != 0 && first == comment) continue;
+        return 1;
+    }
+    line.clear();
+    return std::ferror(file) ? 0 : -1;
+}

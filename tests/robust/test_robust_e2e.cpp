@@ -236,4 +236,33 @@ TEST_F(Robust, ModifierCacheNamesCannotLeaveTheModsFolder) {
     EXPECT_TRUE(has(r.out, "DELete Entity :Ent X 5 Y 0")) << r.out;  // the cache still serves the plain names
 }
 
+// Refusals nobody would see: during a replay or a macro the prompt label is
+// not shown, so every refused value, and every macro error, is printed on
+// the console with the file and line it came from, whatever the echo
+// setting (the replay runs with echo off, and so does the macro).
+TEST_F(Robust, RefusalsInReplaysAndMacrosNameTheirFileAndLine) {
+    write("r.cmd",
+          "* a replayed file\n"
+          "Draw Line Layer 300 : X 0 Y 0 X 10 Y 0 \n"
+          "Draw Bspline Degree 101 : X 0 Y 0 X 10 Y 0 X 20 Y 5 \n");
+    write("m.km",
+          "main\n"
+          "Draw Line Layer 256 : X 0 Y 0 X 10 Y 0\n"
+          "call p(1)\n"
+          "finish\n"
+          "proc p(a)\n"
+          "call p(a)\n"
+          "finish\n");
+    RunResult r = start("Replay Commands File " + q("r.cmd") + " :\n"
+                        "Run Kmac File " + q("m.km") + " :\n"
+                        "Exit Quarn :\n");
+    ASSERT_TRUE(r.finished) << r.out;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string limits = "The value is outside the allowed limits.";
+    EXPECT_TRUE(has(r.out, "\n" + path("r.cmd") + ":2: " + limits + "\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "\n" + path("r.cmd") + ":3: " + limits + "\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "\n" + path("m.km") + ":2: " + limits + "\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "\n" + path("m.km") + ":6: error (90): ")) << r.out;
+}
+
 }  // namespace
