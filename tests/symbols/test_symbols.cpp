@@ -17,6 +17,8 @@
 #include "objects/objects.h"
 #include "objects/symbols.h"
 #include "objects/symfiles.h"
+#include "objects/repoint.h"
+#include "platform/lumdb/verify.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/symbols.h"
 
@@ -27,6 +29,7 @@ protected:
     void register_commands() override {
         objects_register_symbols();
         objects_register_symfiles();
+        objects_register_repoint();
     }
     void TearDown() override {
         dbUncacheSymbol();
@@ -296,6 +299,85 @@ TEST_F(Symbols, FamilyNamesStayInTheSymbolFolder) {
     dbConnect(drawing_context, anchor, &body, 1, RecordType::CHILD_LIST, kLinkUserGroup);
     run("Define Symbol Families :\n");
     EXPECT_TRUE(std::filesystem::exists(folder + "/valve.sym")) << console_text();
+}
+
+int placed(const std::string& name, Point2 at) {
+    SymbolParameters p{};
+    p.x_scale = p.y_scale = 1;
+    return new_symbol_entity(&at, 0, 1, &p, name.c_str(), -1, -200, 0, 1, -1, 1);
+}
+
+TEST_F(Symbols, RepointingByFolderAndByName) {
+    const int pump = placed("C:\\old\\pump", {0, 0});
+    const int valve = placed("C:\\other\\valve", {10, 0});
+    const int slash = placed("C:\\old/tank", {20, 0});
+    run("Change Symbol Folder Oldfolder C:\\old Newfolder D:\\new Allfolder :\n");
+    EXPECT_EQ(text_of(pump), "D:\\new\\pump");
+    EXPECT_EQ(text_of(valve), "C:\\other\\valve");
+    EXPECT_EQ(text_of(slash), "C:\\old/tank") << "the folder given gains a backslash and compares exactly";
+    EXPECT_NE(console_text().find("1 symbols changed."), std::string::npos) << console_text();
+    // Without an old folder every picked instance moves, whatever its folder.
+    run("Change Symbol Folder Newfolder E:/lib : ID " + std::to_string(valve) + " ID " + std::to_string(slash) + " \n");
+    EXPECT_EQ(text_of(valve), "E:/lib\\valve") << "the new folder gains a backslash";
+    EXPECT_EQ(text_of(slash), "E:/lib\\tank");
+    run("Change Symbol Name Oldending PUMP Newname lib/pump2 Allname :\n");
+    EXPECT_EQ(text_of(pump), "lib/pump2") << "the ending compares without case";
+    run("Change Symbol Folder Allfolder :\n");
+    EXPECT_NE(console_text().find("Give the new symbol name or folder."), std::string::npos);
+    // Exploded instances are never changed.
+    SymbolParameters p{};
+    p.x_scale = p.y_scale = 1;
+    p.flags = kSymbolExploded;
+    const Point2 at{0, 0};
+    const int exploded = new_symbol_entity(&at, 0, 1, &p, "lib/pump2", -1, -200, 0, 1, -1, 1);
+    run("Change Symbol Name Newname other Allname :\n");
+    EXPECT_EQ(text_of(exploded), "lib/pump2");
+}
+
+// A rebuilt instance keeps its terminals with their netlines; the file's
+// own terminals are dropped, and no link is left broken.
+TEST_F(Symbols, RebuildKeepsTerminalsAndTheirNetlines) {
+    const int16_t body = static_cast<int16_t>(make_line({0, 0}, {10, 0}));
+    const int16_t term = static_cast<int16_t>(new_point_entity(EntityType::TERMINAL, {10, 0}, 0, -1, -200, -1, 1));
+    const std::string name = file_symbol("tp", {body, term});
+    run("Draw Symbol Name " + name + " Mode 0 : X 100 Y 100 \n");
+    const auto symbols = of_type(EntityType::SYMBOL);
+    ASSERT_EQ(symbols.size(), 1u);
+    const auto terminals = of_type(EntityType::TERMINAL);
+    ASSERT_EQ(terminals.size(), 1u);
+    const int16_t net = static_cast<int16_t>(make_line({110, 100}, {200, 100}));
+    ASSERT_TRUE(dbConnect(drawing_context, terminals[0], &net, 1, RecordType::CHILD_LIST, kLinkNetStart));
+    dbInitUndo(drawing_context, "rebuild");
+    run("Change Symbol Rebuild : ID " + std::to_string(symbols[0]) + " \n");
+    EXPECT_NE(console_text().find("1 symbols changed."), std::string::npos) << console_text();
+    const auto after = of_type(EntityType::SYMBOL);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], symbols[0]) << "a new instance";
+    EXPECT_EQ(of_type(EntityType::TERMINAL), terminals) << "the old terminal stays, the file's new one goes";
+    EXPECT_EQ(dbFirstIndex(drawing_context, terminals[0], RecordType::PARENT_LIST, kLinkSymbolParts), after[0]);
+    EXPECT_EQ(dbFirstIndex(drawing_context, terminals[0], RecordType::CHILD_LIST, kLinkNetStart), net);
+    EXPECT_EQ(of_type(EntityType::LINE).size(), 2u) << "one body line and the netline";
+    EXPECT_EQ(dbVerify(drawing_context, nullptr, nullptr), 0);
+    ASSERT_GE(dbUndoLast(drawing_context), 1);
+    EXPECT_EQ(of_type(EntityType::SYMBOL), symbols) << "undo brings the old instance back";
+    EXPECT_EQ(dbFirstIndex(drawing_context, terminals[0], RecordType::PARENT_LIST, kLinkSymbolParts), symbols[0]);
+    EXPECT_EQ(dbVerify(drawing_context, nullptr, nullptr), 0);
+}
+
+TEST_F(Symbols, ParameterChanges) {
+    const std::string name = file_symbol("pc", {static_cast<int16_t>(make_line({0, 0}, {10, 0}))});
+    run("Draw Symbol Name " + name + " Mode 0 : X 0 Y 0 \n");
+    const int s = of_type(EntityType::SYMBOL).at(0);
+    run("Change Symbol Parameters Scale 2 Angle 90 Mirror 2 Followlayer 1 : ID " + std::to_string(s) + " \n");
+    SymbolParameters p = params_of(s);
+    EXPECT_NEAR(p.x_scale, 2, 1e-12);
+    EXPECT_NEAR(p.angle, 1.5 * M_PI, 1e-9) << "choice 2 mirrors and turns by pi";
+    EXPECT_TRUE(p.flags & kSymbolMirrored);
+    EXPECT_TRUE(p.flags & kSymbolFollowLayer);
+    run("Change Symbol Parameters Mirror 0 Followlayer 0 : ID " + std::to_string(s) + " \n");
+    p = params_of(s);
+    EXPECT_FALSE(p.flags & kSymbolMirrored);
+    EXPECT_FALSE(p.flags & kSymbolFollowLayer);
 }
 
 }  // namespace
