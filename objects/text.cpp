@@ -407,10 +407,16 @@ void drawtext(ValueNode* values, char) {
     while (end == ':') {
         LabelTarget label;
         if (c.label) label = pick_label_target();
-        if (has_option(values, OPT_BOX)) end = box_pass(c, strings, label);
-        else if (has_option(values, OPT_BETWEEN)) end = line_pass(c, strings, label);
-        else if (has_option(values, OPT_ON_TNODES)) end = tnode_pass(c, strings);
-        else end = point_pass(c, strings, label);
+        if (has_option(values, OPT_BOX)) {
+            end = box_pass(c, strings, label);
+        } else if (has_option(values, OPT_BETWEEN)) {
+            end = line_pass(c, strings, label);
+        } else if (has_option(values, OPT_ON_TNODES)) {
+            end = tnode_pass(c, strings);
+            unhighlight(label);
+        } else {
+            end = point_pass(c, strings, label);
+        }
     }
     abort_command(kDone);
 }
