@@ -91,11 +91,11 @@ TEST_F(AttributeCommands, DelattAllAndNamed) {
         ASSERT_TRUE(dbAddAttr(drawing_context, e, "TAG", 1, "T"));
     }
     run("Delete Attribute All : " + ids({a}) + "\n");
-    EXPECT_NE(console().find("\n3 attribute values deleted."), std::string::npos) << console();
+    EXPECT_NE(console().find("\nAttribute values deleted: 3."), std::string::npos) << console();
     EXPECT_EQ(values(a), 0);
     EXPECT_EQ(db_problems(), "");   // the definitions no longer list a
     run("Delete Attribute Attributes TAG;COUNT : " + ids({b}) + "\n");
-    EXPECT_NE(console().find("\n2 attribute values deleted."), std::string::npos) << console();
+    EXPECT_NE(console().find("\nAttribute values deleted: 2."), std::string::npos) << console();
     EXPECT_EQ(values(b), 1);
     EXPECT_NE(dbHasAttr(drawing_context, b, "SIZE"), nullptr);
     EXPECT_EQ(db_problems(), "");
@@ -199,10 +199,10 @@ TEST_F(AttributeCommands, FindstringsInSymbolNamesAndValues) {
         << console();
     EXPECT_NE(console().find("Entity " + std::to_string(a) + ", record type 22"), std::string::npos) << console();
     EXPECT_EQ(console().find("Entity " + std::to_string(shorter)), std::string::npos) << console();
-    EXPECT_NE(console().find("\n2 records hold the text."), std::string::npos) << console();
+    EXPECT_NE(console().find("\nRecords holding the text: 2."), std::string::npos) << console();
     console_text().clear();
     run("Find Strings Text pump Case Mark : \n");
-    EXPECT_NE(console().find("\n1 records hold the text."), std::string::npos) << console();
+    EXPECT_NE(console().find("\nRecords holding the text: 1."), std::string::npos) << console();
     EXPECT_TRUE(dbMarked(drawing_context, a));
     EXPECT_FALSE(dbMarked(drawing_context, symbol));
     run("Find Strings Text nowhere : \n");

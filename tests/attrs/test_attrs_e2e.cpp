@@ -100,4 +100,36 @@ TEST_F(AttributeProgram, PageCancelledThenAcceptedReachesTheSavedDrawing) {
     EXPECT_EQ(dbVerify(a.d, nullptr, nullptr), 0);
 }
 
+TEST_F(AttributeProgram, VerdbRepairsADamagedDrawing) {
+    ASSERT_TRUE(home.isValid());
+    const std::string in = path("damaged.vzd"), out = path("repaired.vzd");
+    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
+    ASSERT_TRUE(dbInitDB(d));
+    const int a = dbNewEntity(d, 0), b = dbNewEntity(d, 0);
+    const int16_t child = int16_t(b);
+    dbAddSrec(d, a, RecordType::CHILD_LIST, kLinkUserGroup, 2, &child);  // b does not name a
+    dbAddSrec(d, b, 77, 1, 0, nullptr);                                   // an empty record
+    ASSERT_EQ(dbSavePart(d, in.c_str(), nullptr), DB_SAVE_OK);
+    dbReleaseDatabase(d);
+    std::free(d);
+
+    write("keldarc", "Open Graphic File " + in + " :\nVerify Database :\nVerify Database Repair :\n" +
+                         "SaveAs Graphic File " + out + " :\nExit Quarn :\n");
+    RunOptions o;
+    o.timeout_ms = 20000;
+    RunResult r = run(o);
+    ASSERT_TRUE(r.finished) << r.out << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string line = "Entity " + std::to_string(a) + " lists the child " + std::to_string(b) + " (kind 100)";
+    EXPECT_TRUE(has(r.out, line)) << r.out;
+    EXPECT_TRUE(has(r.out, "Empty record: type 77, sub id 1.")) << r.out;
+    EXPECT_TRUE(has(r.out, "1 problems repaired.")) << r.out;
+
+    Loaded saved(out);
+    ASSERT_TRUE(saved.loaded);
+    EXPECT_EQ(dbFirstIndex(saved.d, b, RecordType::PARENT_LIST, kLinkUserGroup), a);
+    EXPECT_EQ(dbGetSrec(saved.d, b, 77, 0, 1), nullptr);
+    EXPECT_EQ(dbVerify(saved.d, nullptr, nullptr), 0);
+}
+
 }  // namespace
