@@ -94,6 +94,47 @@ void BM_LoadLines(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLines)->Unit(benchmark::kMillisecond);
 
+// The fullest drawing the database takes: the file QUARN_BENCH_DRAWING
+// names (bench_make_drawing writes the 31,743 mixed entities), else 31,743
+// lines with a pen each. Saved with its flush to the disk, and loaded again.
+// Compare with dd reading the file and writing it with conv=fsync
+// (bench/whole_process.sh).
+void fullDrawing(DrawingContext* d) {
+    if (const char* file = std::getenv("QUARN_BENCH_DRAWING")) {
+        int version = 0;
+        if (dbLoadPart(d, file, &version, nullptr, 0) == DB_LOAD_OK) return;
+    }
+    addLines(d, kLastEntity, false);
+}
+
+void BM_SaveFullDrawing(benchmark::State& state) {
+    Drawing dr;
+    fullDrawing(dr.d);
+    std::string path = tempPath();
+    for (auto _ : state)
+        if (dbSavePart(dr.d, path.c_str(), nullptr) != DB_SAVE_OK) state.SkipWithError("save failed");
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_SaveFullDrawing)->Unit(benchmark::kMillisecond);
+
+void BM_LoadFullDrawing(benchmark::State& state) {
+    std::string path = tempPath();
+    {
+        Drawing dr;
+        fullDrawing(dr.d);
+        dbSavePart(dr.d, path.c_str(), nullptr);
+    }
+    Drawing dr;
+    for (auto _ : state) {
+        int version = 0;
+        if (dbLoadPart(dr.d, path.c_str(), &version, nullptr, 0) != DB_LOAD_OK) state.SkipWithError("load failed");
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_LoadFullDrawing)->Unit(benchmark::kMillisecond);
+
 void BM_DeleteLinesWithAttribute(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();

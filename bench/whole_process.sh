@@ -62,3 +62,13 @@ for n in $counts; do
     RUNS=${REPLAY_RUNS:-1} run_case "replay$n" "Replay Commands File $work/lines$n.cmd :\nExit Quarn :\n" "$@"
     RUNS=${REPLAY_RUNS:-1} run_case "replay$n-echo" "Replay Commands File $work/lines$n.cmd Echo :\nExit Quarn :\n" "$@"
 done
+
+# Reading and writing the drawing's bytes with dd, for the in-process load
+# and save of bench_lumdb (BM_LoadFullDrawing, BM_SaveFullDrawing with
+# QUARN_BENCH_DRAWING=$work/big.vzd).
+hyperfine --style basic --warmup 2 --runs 10 \
+    "dd if=$work/big.vzd of=/dev/null bs=1M status=none" \
+    "dd if=$work/big.vzd of=$work/dd-copy.vzd bs=1M conv=fsync status=none" \
+    --export-markdown "$work/dd.md" >/dev/null 2>&1
+echo "## dd"
+cat "$work/dd.md"

@@ -15,7 +15,14 @@ constexpr uint16_t kFlagBlanked = 0x0001;
 constexpr uint16_t kFlagTraversal = 0x0002;
 constexpr uint16_t kStoredFlags = kFlagBlanked;
 
+// Blocks of one size from free lists kept for the process (pool.cpp):
+// entities and records come and go by the tens of thousands.
+void* pooledTake(size_t size);
+void pooledGive(void* p, size_t size);
+
 struct Record {
+    static void* operator new(size_t size) { return pooledTake(size); }
+    static void operator delete(void* p, size_t size) { pooledGive(p, size); }
     int16_t type = 0;
     int16_t sub = 0;
     std::vector<unsigned char> bytes;
@@ -48,6 +55,8 @@ struct Entity {
     std::vector<RecordPtr> records;
     std::unique_ptr<MemberIndex> members;
 
+    static void* operator new(size_t size) { return pooledTake(size); }
+    static void operator delete(void* p, size_t size) { pooledGive(p, size); }
     Entity() { header.base = &base; }
     Entity(const Entity&) = delete;
     Entity& operator=(const Entity&) = delete;
