@@ -114,12 +114,8 @@ bool is_list(int type) {
     return type == RecordType::CHILD_LIST || type == RecordType::EQUAL_LIST || type == RecordType::PARENT_LIST;
 }
 
-int load_symbol(const std::string& path, CachedSymbol* out) {
-    if (!regular_file(path)) return DB_SYMBOL_NOT_FOUND;
-    KeepOpen keep;
-    Database db(new DrawingContext{});
-    const int rc = dbLoadPart(db.get(), path.c_str(), nullptr, nullptr, 0);
-    if (rc != DB_LOAD_OK) return rc;
+// Takes a loaded symbol database into *out; the header is checked.
+int take_symbol(Database db, CachedSymbol* out) {
     CachedSymbol c;
     for (int e = dbNextEntity(db.get(), 0); e; e = dbNextEntity(db.get(), e))
         if (e >= kFirstOrdinaryEntity) c.definition.push_back(e);
@@ -130,6 +126,8 @@ int load_symbol(const std::string& path, CachedSymbol* out) {
         std::memcpy(&c.header, h, sizeof c.header);
         if (c.header.reference_count < 1 || c.header.reference_count > 3 || c.header.placement_points > 2)
             return DB_LOAD_BAD_DATA;
+        for (const Point2& p : c.header.reference)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) return DB_LOAD_BAD_DATA;
     } else {
         // A plain drawing: placed by its origin, in its sheet's units.
         c.header.reference_count = 1;
@@ -140,6 +138,15 @@ int load_symbol(const std::string& path, CachedSymbol* out) {
     c.db = std::move(db);
     *out = std::move(c);
     return DB_LOAD_OK;
+}
+
+int load_symbol(const std::string& path, CachedSymbol* out) {
+    if (!regular_file(path)) return DB_SYMBOL_NOT_FOUND;
+    KeepOpen keep;
+    Database db(new DrawingContext{});
+    const int rc = dbLoadPart(db.get(), path.c_str(), nullptr, nullptr, 0);
+    if (rc != DB_LOAD_OK) return rc;
+    return take_symbol(std::move(db), out);
 }
 
 CachedSymbol* cached(const char* name, int* rc) {
@@ -332,6 +339,20 @@ int dbCacheSymbol(const char* name) {
     int rc = 0;
     cached(name, &rc);
     return rc;
+}
+
+int dbCacheSymbolFromMemory(const char* name, const unsigned char* bytes, size_t size) {
+    const std::string path = name ? resolved(name) : std::string();
+    if (path.empty()) return DB_SYMBOL_NOT_FOUND;
+    KeepOpen keep;
+    Database db(new DrawingContext{});
+    const int rc = dbLoadPartFromMemory(db.get(), bytes, size, nullptr);
+    if (rc != DB_LOAD_OK) return rc;
+    CachedSymbol c;
+    const int taken = take_symbol(std::move(db), &c);
+    if (taken != DB_LOAD_OK) return taken;
+    cache()[path] = std::move(c);
+    return DB_LOAD_OK;
 }
 
 void dbUncacheSymbol() {

@@ -69,6 +69,9 @@ int dbSymbolExists(const char* name);
 // Reads the symbol into the cache (once); 0 on success, else a DB_LOAD_*
 // or DB_SYMBOL_* code. The open drawing stays the open drawing.
 int dbCacheSymbol(const char* name);
+// Caches the bytes of a symbol file under `name` (tests and fuzzing), with
+// the same checks and results as dbCacheSymbol.
+int dbCacheSymbolFromMemory(const char* name, const unsigned char* bytes, size_t size);
 // Empties the cache (the next use reads the files again).
 void dbUncacheSymbol();
 // The header of the symbol cached or built last; 0 when there is none.
