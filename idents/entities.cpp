@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "cmdproc/console.h"
+#include "cmdproc/msgtext.h"
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
 #include "idents/idents_internal.h"
@@ -16,6 +18,7 @@ using namespace idents_detail;
 namespace {
 
 constexpr int kFirstOrdinaryEntity = 1025;
+constexpr int kMsgNotAnOrdinaryEntity = 250;   // kelda_msg
 
 enum { SEL_NONE = 0, SEL_PWINDOW = 1, SEL_WINDOW = 2, SEL_CHAIN = 3 };
 enum { PICK_PLAIN = 0, PICK_PROPOGATE = 1, PICK_ROOT = 2 };
@@ -360,6 +363,15 @@ Outcome typed_id(EntityRun& run) {
         if (rr != ReadResult::done && rr != ReadResult::next) return finish(run, 0);
         const double t = std::trunc(v);
         const int e = (t >= 1 && t <= 32767) ? static_cast<int>(t) : 0;
+        // The drawing, its viewports and the attribute definitions are no
+        // entities a command may change or delete.
+        if (e && e < kFirstOrdinaryEntity && dbEntityHeader(drawing_context, e)) {
+            std::string text;
+            if (msg_text("kelda_msg", kMsgNotAnOrdinaryEntity, text, e)) prompt_refuse_text(text.c_str());
+            bell();
+            erase_echo_word();
+            continue;
+        }
         if (!e || !entity_selectable(e, 0, run.flags)) {
             bell();
             erase_echo_word();

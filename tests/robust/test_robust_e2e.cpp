@@ -265,4 +265,24 @@ TEST_F(Robust, RefusalsInReplaysAndMacrosNameTheirFileAndLine) {
     EXPECT_TRUE(has(r.out, "\n" + path("m.km") + ":6: error (90): ")) << r.out;
 }
 
+// The drawing entity and the viewports are no entities to change: typed as
+// IDs they are refused with a message (on the console during a replay) and
+// the next number is asked; the sheet survives and the line is deleted.
+TEST_F(Robust, DrawingAndViewportEntitiesAreRefusedByTheirNumbers) {
+    RunResult r = start("Draw Line : X 0 Y 0 X 100 Y 0 \n"
+                        "Draw Line : X 0 Y 50 X 100 Y 50 \n"
+                        "Delete Entity : ID 2 1 1025 :\n"
+                        "Move Entity : ID 2 1026 : X 0 Y 0 X 0 Y 10 \n"
+                        "Save_as Graphic File " + q("d.vzd") + " :\nExit Quarn :\n");
+    ASSERT_TRUE(r.finished) << r.out;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.out, ":3: Entity 2 is the drawing, a viewport or an attribute definition")) << r.out;
+    EXPECT_TRUE(has(r.out, ":3: Entity 1 is the drawing")) << r.out;
+    EXPECT_TRUE(has(r.out, ":4: Entity 2 is the drawing")) << r.out;
+    const std::string saved = dump("d.vzd");
+    EXPECT_TRUE(has(saved, "e2 t1 ")) << saved;      // the sheet
+    EXPECT_FALSE(has(saved, "e1025 ")) << saved;     // the line went
+    EXPECT_TRUE(has(saved, "e1026 ")) << saved;      // and the other moved
+}
+
 }  // namespace
