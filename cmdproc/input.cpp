@@ -17,8 +17,8 @@ namespace {
 
 constexpr char kWordMark = 27;
 constexpr size_t kEchoMax = 2048;
-constexpr size_t kTextMax = 512;
-constexpr size_t kNumberMax = 50;
+constexpr size_t kNumberMax = kLongestNumber;
+constexpr int kMsgValueRefused = 18;   // kelda_msg: outside the allowed limits
 
 // queue
 InputEvent* g_head = nullptr;
@@ -49,7 +49,9 @@ std::string g_last_command;
 FILE* g_recording = nullptr;
 
 // buffers of the readers
-char g_text[kTextMax + 1];
+std::string g_text;             // read_text's text, of any length
+bool g_last_from_file = false;  // the item read last came from a macro or a replayed file
+bool g_unread_newline = false;  // a line end to deliver again
 std::string g_line;
 
 void free_event(InputEvent* e) {
@@ -352,8 +354,17 @@ int queued_event_count() {
 int read_input(InputRecord* record, bool peek) {
     InputRecord local;
     InputRecord* r = record ? record : &local;
+    // A line end that ended a value in a file is read once more, by the
+    // level above (see read_text).
+    if (g_unread_newline) {
+        char_record(r, '\n');
+        if (!peek) g_unread_newline = false;
+        return 1;
+    }
+    g_last_from_file = true;
     if (read_macro(r, peek)) return 1;
     if (read_replay(r, peek)) return 1;
+    g_last_from_file = false;
     if (read_queue(r, peek)) return 1;
     *r = InputRecord{};
     return 0;
@@ -543,12 +554,12 @@ char* read_text(int /*level*/, ReadResult* result) {
     bool key_quote_echoed = false;
     char previous = 0;
     mark_word_start();
-    g_text[0] = 0;
+    g_text.clear();
 
     auto finish = [&]() -> char* {
-        g_text[typed] = 0;
+        g_text.resize(typed);
         res = ReadResult::done;
-        return g_text;
+        return g_text.data();
     };
 
     for (;;) {
@@ -610,6 +621,16 @@ char* read_text(int /*level*/, ReadResult* result) {
             continue;
         }
         if (c == '\n' && quoting == OFF) {
+            // In a replayed or recorded file (or a macro line) a line end
+            // inside a value ends the value, and the line end is then read
+            // again as the end of the command line: "File a" followed by a
+            // line "SaveAs ..." is no file "aSaveAs". Typed, it is refused.
+            if (g_last_from_file) {
+                if (typed > 0 && g_text[typed - 1] == '\r') --typed;   // a CR LF line end
+                g_unread_newline = true;
+                echo_blank();
+                return finish();
+            }
             beep();
             continue;
         }
@@ -632,11 +653,9 @@ char* read_text(int /*level*/, ReadResult* result) {
                 return finish();
             }
         }
-        if (typed >= kTextMax) {
-            beep();
-            continue;
-        }
-        g_text[typed++] = c;
+        g_text.resize(typed);
+        g_text += c;
+        ++typed;
         if (c == '"' && quoting == BY_KEY) echo_char('\\');   // replays as a quote inside the value
         echo_char(c);
         previous = c;
@@ -670,6 +689,7 @@ double read_number_token(ReadResult* result) {
     ReadResult& res = result ? *result : dummy;
     std::string text;
     bool point = false;
+    bool too_long = false;   // more than kNumberMax characters: refused at its end
     mark_word_start();
 
     auto value = [&]() -> double {
@@ -715,6 +735,19 @@ double read_number_token(ReadResult* result) {
             continue;
         }
         const char c = r.character;
+        const bool number_char = c == '-' || c == '.' || (c >= '0' && c <= '9');
+        const bool ends = is_blank(c) || !number_char;
+        if (too_long && ends) {
+            // Refused whole, not cut: the echo goes, the number is asked again.
+            for (size_t i = 0; i < text.size(); ++i) erase_char();
+            text.clear();
+            point = too_long = false;
+            prompt_refuse_msg(kMsgValueRefused);
+            beep();
+            flush_events();
+            if (is_blank(c)) take();
+            continue;
+        }
         if (is_blank(c)) {
             take();
             if (text.empty()) continue;
@@ -722,11 +755,14 @@ double read_number_token(ReadResult* result) {
             res = ReadResult::done;
             return value();
         }
-        const bool number_char = c == '-' || c == '.' || (c >= '0' && c <= '9');
         if (number_char) {
             take();
             const bool ok = (c == '-' && text.empty()) || (c == '.' && !point) || (c >= '0' && c <= '9');
-            if (!ok || text.size() >= kNumberMax) {
+            if (ok && text.size() >= kNumberMax) {
+                too_long = true;
+                continue;
+            }
+            if (!ok) {
                 flush_events();
                 continue;
             }
@@ -898,6 +934,8 @@ void input_reset() {
     g_macro_line.clear();
     g_macro_pos = 0;
     g_macro_in_progress = false;
+    g_unread_newline = false;
+    g_last_from_file = false;
     g_echo_line.clear();
     g_last_command.clear();
     g_recording = nullptr;

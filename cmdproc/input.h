@@ -101,6 +101,9 @@ char* read_line();                                    // valid until the next ca
 double read_number_token(ReadResult* result);
 
 void replay_command_file(const char* path);
+// The longest number the readers take (characters); a longer one is refused.
+constexpr size_t kLongestNumber = 50;
+
 bool is_replaying();
 // Where the input being read comes from, when it is not typed: the running
 // macro's file and statement line, else the replayed file and the line of

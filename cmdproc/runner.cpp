@@ -383,6 +383,12 @@ char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char
         return nullptr;
     }
     for (const LexToken* v : values) {
+        // A number longer than any the program reads is refused, not cut.
+        const bool number = m->type == ModType::INT || m->type == ModType::REAL;
+        if (number && v->text && std::strlen(v->text) > kLongestNumber) {
+            refuse(18);
+            return nullptr;
+        }
         if (m->type == ModType::INT) {
             if (v->kind != LEX_INTEGER || v->integer < INT32_MIN || v->integer > INT32_MAX) {
                 refuse(16);

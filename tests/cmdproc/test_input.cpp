@@ -239,12 +239,12 @@ TEST_F(InputTest, ReadText) {
     EXPECT_EQ(echo_plain(), "b ");
 }
 
-TEST_F(InputTest, ReadTextKeepsAtMost512Characters) {
-    type(std::string(600, 'x') + " ");
+TEST_F(InputTest, ReadTextKeepsTextOfAnyLength) {
+    type(std::string(6000, 'x') + " ");
     ReadResult rr;
     char* got = read_text(LEVEL_VALUE, &rr);
     ASSERT_NE(got, nullptr);
-    EXPECT_EQ(std::string(got).size(), 512u);
+    EXPECT_EQ(std::string(got), std::string(6000, 'x'));
 }
 
 TEST_F(InputTest, ReadNumberToken) {

@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/lumdb/lumdb.h"
@@ -283,6 +285,66 @@ TEST_F(Robust, DrawingAndViewportEntitiesAreRefusedByTheirNumbers) {
     EXPECT_TRUE(has(saved, "e2 t1 ")) << saved;      // the sheet
     EXPECT_FALSE(has(saved, "e1025 ")) << saved;     // the line went
     EXPECT_TRUE(has(saved, "e1026 ")) << saved;      // and the other moved
+}
+
+// In a replayed file a line end inside a value ends the value, and the
+// line end then abandons the command line (only ':' runs a command): the
+// next line is no part of the value. A CR LF line end counts as one.
+TEST_F(Robust, LineEndInsideAValueEndsItInAReplayedFile) {
+    RunResult r = start("Save_as Graphic File " + path("a") + "\n"
+                        "Save_as Graphic File " + path("b") + " :\n"
+                        "Save_as Graphic File " + path("c") + "\r\n"
+                        "Save_as Graphic File " + path("d") + " :\r\n"
+                        "Exit Quarn :\n");
+    ASSERT_TRUE(r.finished) << r.out;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(exists("a.vzd"));
+    EXPECT_FALSE(exists("aSave_as.vzd"));
+    EXPECT_TRUE(exists("b.vzd")) << r.out;
+    EXPECT_FALSE(exists("c.vzd"));
+    EXPECT_FALSE(exists("c\r.vzd"));
+    EXPECT_TRUE(exists("d.vzd")) << r.out;
+    EXPECT_EQ(QDir(home.path()).entryList({"*.vzd"}, QDir::Files).size(), 2) << r.out;
+}
+
+// Typed text is kept whatever its length (a path of more than 512
+// characters saves under that path); a number longer than 50 characters is
+// refused with a message instead of being cut to another number.
+TEST_F(Robust, LongTextIsKeptAndOverlongNumbersAreRefused) {
+    const QString deep = QString(200, 'p') + "/" + QString(200, 'q');
+    ASSERT_TRUE(QDir(home.path()).mkpath(deep));
+    const std::string file = path(deep + "/" + QString(150, 'r') + ".vzd");
+    ASSERT_GT(file.size(), 512u);
+    const std::string huge = "1" + std::string(60, '0');
+    RunResult r = start("Save_as Graphic File " + file + " :\n"
+                        "Draw Line Layer " + huge + " : X 0 Y 0 X 10 Y 0 \n"
+                        "Draw Line : X " + huge + " Y 0 X 10 Y 0 \n"
+                        "Save_as Graphic File " + q("n.vzd") + " :\n"
+                        "Exit Quarn :\n");
+    ASSERT_TRUE(r.finished) << r.out;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file))) << r.out;
+    const std::string refused = "The value is outside the allowed limits.";
+    EXPECT_TRUE(has(r.out, "keldarc:2: " + refused)) << r.out;
+    EXPECT_TRUE(has(r.out, "keldarc:3: " + refused)) << r.out;
+    // No coordinate of the huge number reached the drawing.
+    const std::string saved = dump("n.vzd");
+    ASSERT_FALSE(saved.empty());
+    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
+    int version = 0;
+    ASSERT_TRUE(dbInitDB(d));
+    ASSERT_EQ(dbLoadPart(d, path("n.vzd").c_str(), &version, nullptr, 0), DB_LOAD_OK);
+    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(d, e, RecordType::COORDINATE_LIST, 0, 1, &length);
+        for (int i = 0; data && i + 8 <= length; i += 8) {
+            double v = 0;
+            std::memcpy(&v, data + i, 8);
+            EXPECT_LT(std::abs(v), 1e6) << "entity " << e;
+        }
+    }
+    dbReleaseDatabase(d);
+    std::free(d);
 }
 
 }  // namespace
