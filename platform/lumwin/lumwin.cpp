@@ -45,6 +45,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -84,12 +85,20 @@ struct State {
     int test_mode = -1;  // -1: not yet read from the environment
     bool answers_loaded = false;
     std::deque<std::string> answers;
-    std::map<int, QTimer*> timeouts;
+    // Pending timeouts; a timer the application deleted with itself reads
+    // as null.
+    std::map<int, QPointer<QTimer>> timeouts;
     int next_timeout = 1;
     std::string plot_file;
     std::unique_ptr<QPageLayout> page_layout;
     std::string title;
     GfxWidget status = nullptr;  // the main window's status bar
+
+    // A timeout still pending when the program ends (one that never got an
+    // event loop to fire in) is released with the state.
+    ~State() {
+        for (auto& entry : timeouts) delete entry.second.data();
+    }
 };
 
 State& st() {
@@ -532,12 +541,12 @@ int gfx1Event() {
 int gfxAddTimeout(int ms, GfxTimeoutProc proc, void* data) {
     State& s = st();
     int id = s.next_timeout++;
-    auto* t = new QTimer();
+    auto* t = new QTimer(QCoreApplication::instance());
     t->setSingleShot(true);
     QObject::connect(t, &QTimer::timeout, [id, proc, data] {
         auto it = st().timeouts.find(id);
         if (it == st().timeouts.end()) return;
-        it->second->deleteLater();
+        if (it->second) it->second->deleteLater();
         st().timeouts.erase(it);
         if (proc) proc(data);
     });
@@ -549,8 +558,10 @@ int gfxAddTimeout(int ms, GfxTimeoutProc proc, void* data) {
 void gfxRemoveTimeout(int id) {
     auto it = st().timeouts.find(id);
     if (it == st().timeouts.end()) return;
-    it->second->stop();
-    it->second->deleteLater();
+    if (it->second) {
+        it->second->stop();
+        it->second->deleteLater();
+    }
     st().timeouts.erase(it);
 }
 
