@@ -1,3 +1,6 @@
+// Console and prompt output: text goes to the sinks the main window
+// installs (console widget, prompt field, prompt label), or to standard
+// output and the kept prompt texts when none is installed.
 #include "cmdproc/console.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The process-wide values of the open drawing (see context.h).
 #include "cmdproc/context.h"
 
 DrawingContext* drawing_context;

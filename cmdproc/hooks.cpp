@@ -1,3 +1,5 @@
+// The hook table of the calls from the command spine upwards, and the safe
+// answers the spine gets while a hook is not installed.
 #include "cmdproc/hooks.h"
 
 CmdHooks& cmd_hooks() {

@@ -1,5 +1,27 @@
 // The input reader: macro lines, replay files and the event queue, and the
 // readers of the command language on top of it.
+//
+// Design. read_input takes the next record from the first source that has
+// one: the line of a running macro, then the replayed command file (a
+// nested replay suspends the outer one), then the event queue; with all
+// three empty it calls the wait-for-event hook, and without that hook it
+// reports the end of the input. A string event is handed out a character at
+// a time. Key code KEY_SELECT makes the next key code the code of a keyword.
+//
+// On top of it the readers are small state machines over the characters:
+//   select_keyword  gathers a word while it is a prefix of some candidate,
+//                   completes it on a blank, and turns ':', newline, '@',
+//                   back and abort (and a location) into ReadResults;
+//   read_text       gathers a text, with KEY_QUOTE switching quoting on and
+//                   off so blanks and ':' can be part of it;
+//   read_number_token and read_line likewise for numbers and whole lines.
+// Every character taken is echoed on the prompt line (mark_word_start /
+// erase_word keep the start of the current word so back can erase it) and
+// recorded in the command recording when one is open.
+//
+// Invariants: window callbacks only queue events, never read; a reader
+// never returns without consuming what it reported; peeking (peek = true)
+// leaves the record where it was.
 #include "cmdproc/input.h"
 
 #include <cctype>

@@ -1,4 +1,31 @@
 // The command loop over its four levels, the value list, and the runner.
+//
+// Design. A command line is read in four levels, each a state of
+// command_loop with its own reader function:
+//   group     a group word (or a comment line, or an empty line);
+//   command   a command word of that group;
+//   modifier  a modifier word of the command's tree, '@' for its dialog,
+//             back, or ':' to run;
+//   value     the value of the modifier just given (text, number, choice,
+//             On/Off).
+// Input moves between them as the readers return: a word taken moves one
+// level down (a flag modifier stays at the modifier level), back moves one
+// level up (at the modifier level it takes back the last modifier given,
+// re-asking its value), abort or an empty line starts a fresh prompt at the
+// group level, and ':' at the modifier level runs the command when no
+// required modifier is missing and then starts over. The loop ends when
+// the input ends or a command ends the program (ABORT_EXIT).
+//
+// Invariants: the value list holds exactly the modifiers given on the
+// current line, in order (free_value_list at each group prompt); a value is
+// checked against its modifier's limits before it is stored, and a refused
+// value is asked again (from the dialog when the line came from one).
+//
+// The runner (run_command) brackets every handler the same way: pending
+// highlights drawn, an undo step opened (none in macros), the handler run
+// under the abort catch, then the cursor, menus, status, autosave and a
+// redraw. abort_command throws the one exception type only the runner
+// catches, so a handler gives up from any depth without unwinding by hand.
 #include "cmdproc/runner.h"
 
 #include <charconv>

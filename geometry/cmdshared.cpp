@@ -1,3 +1,6 @@
+// The routines command handlers of every folder share: option values, the
+// redraw of one entity, line styles from the font options, the default pen
+// and sizes, views by name and layer sets (see cmdshared.h).
 #include "geometry/cmdshared.h"
 
 #include <strings.h>

@@ -1,3 +1,6 @@
+// Entity constructors: each builds the header and the records in their
+// fixed order, regenerates when asked, and deletes what it built when a
+// step fails, so that a failed constructor leaves nothing behind.
 #include "geometry/construct.h"
 
 #include <charconv>

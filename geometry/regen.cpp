@@ -1,3 +1,6 @@
+// Regeneration of the basic entity types: each entity's display element is
+// built from its records (points, pen or line style, hidden gaps), and texts
+// are measured in the stroke font they are drawn in.
 #include "geometry/regen.h"
 
 #include <algorithm>

@@ -1,5 +1,31 @@
 // The shared identification reader: keywords, typed coordinates, arrays,
 // the local origin, exclusions, type filters and grid snap.
+//
+// Design. read_location delivers one answer to identify_locations,
+// identify_entities or identify_views: a location (picked or typed), a
+// control answer (':', newline, back, abort, button 2), an Array count, or a
+// keyword the caller handles itself (snaps, windows, Close, Reset, ...).
+// Each call is one pass of a small machine over the words read:
+//   - an Array still running delivers its next location first, without
+//     reading;
+//   - a control answer or a pick ends the call (control_answer);
+//   - X, Y, IX, IY, IV and RAD read a number: a complete coordinate is
+//     delivered, an X or IX value followed by more input waits in `pending`
+//     for its Y (or ','), and IV keeps a direction for the RAD after it
+//     (typed_coordinate); IA and Array work from the last locations
+//     (array_keyword);
+//   - the mode keywords change the shared state (exclusion, pick box, type
+//     filter, local origin) and read on, or hand their code to the caller
+//     (mode_keyword).
+// Between words the state machine's memory is `previous_keyword`, set by
+// every keyword that reads on (note) and cleared by every delivered or
+// refused coordinate; it is what pairs a Y with the X before it.
+//
+// Invariants: the identification state (IdentsState) is process-wide and
+// survives between calls of one identification; reset_idents puts it back
+// to its start (no array, no origin, every type allowed). A typed location
+// goes through the same apply_location as a pick (local origin, locks,
+// grid), so the two can never disagree.
 #include <charconv>
 #include <cmath>
 #include <cstdio>

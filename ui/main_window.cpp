@@ -1,3 +1,7 @@
+// The main window: its widgets, the sinks and hooks it installs into the
+// command spine (console, prompt, message boxes, waiting for events), the
+// menus and toolbar rows, the side menu of view buttons, and the print
+// commands.
 #include "ui/main_window.h"
 
 #include <chrono>

@@ -1,3 +1,31 @@
+// The modifier dialogs (see moddialog.h for what they show).
+//
+// Design. Each command with a modifier tree gets one popup per level of the
+// tree, built once (modifier_build) and kept until the tree goes
+// (modifier_destroy_dialogs). A row of a level is in one of four states:
+//   unselected  toggle off, row enabled;
+//   selected    toggle on (dialog_set 1), its value field has the focus;
+//   excluded    disabled because a selected row shares an exclusion group
+//               with it, or because the row that enables it is unselected;
+//   refused     shown orange: the command loop refused the value it sent.
+// Input moves rows between them: a toggle click or a typed value selects a
+// row, which unselects and disables the rows of its exclusion groups and
+// enables the rows it names; unselecting reverses both. Reset puts every
+// row of a level back to unselected. A sub-level icon maps the level below;
+// Execute and Cancel hide every level.
+//
+// The dialog never runs a command. Execute checks that every required row
+// is selected and every selected field has a value, then types each
+// selected modifier (KEY_SELECT, the option number, then the quoted value)
+// and ':' into the input stream, so the command loop reads and checks them
+// exactly as typed input. When the loop refuses a value it reopens the
+// dialog on that row (value_error), which shows orange until the value is
+// sent again. Cancel types the abort key.
+//
+// Invariants: the widgets are the only copy of what the user chose until
+// Execute; nothing reaches the value list except through the input stream;
+// the `levels()` map knows every live popup, so a handle of a popup that is
+// gone is never used.
 #include "ui/moddialog.h"
 
 #include <QAbstractButton>

@@ -1,3 +1,6 @@
+// The value pickers of the modifier dialogs (fonts, weights, layer and
+// colour grids, textures, soft fonts, views, attributes): popups that hand
+// the chosen value back to the dialog row that opened them.
 #include "ui/pickers.h"
 
 #include <QAbstractButton>

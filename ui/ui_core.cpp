@@ -1,3 +1,6 @@
+// The main window's parts that need neither a window nor a display: the
+// file argument, the toolbar file, dropped files, the button-2 gestures and
+// the viewport grid lines (unit-tested without a QApplication).
 #include "platform/lumsys/angles.h"
 #include "ui/ui_core.h"
 

@@ -1,9 +1,35 @@
-// Undo steps.  Every change the library makes to an entity first records the
-// entity as it stood when the command's step began (the first record per
-// entity and step wins), so undoing a step puts each entity it touched back
-// exactly, partners of links and attribute definitions included.  The
-// explicit dbStackUndo calls of the commands cover the changes made in place
-// through dbGetSrecData.
+// Undo steps.
+//
+// Design. The undo list is a stack of steps, newest last; each step holds
+// one entry per entity it touched: the entity's snapshot as it stood when
+// the step began, or a mark that the step created it.
+//
+// States of the drawing's list: no step open (step_open false), one step
+// open (the newest, receiving entries), and restoring (while dbUndoLast
+// puts a step back). Input moves it thus:
+//   - dbInitUndo (the runner, before each command) opens a new step, or
+//     renames the open one while it is still empty;
+//   - every change made through the library (touch / noteCreated) and every
+//     explicit dbStackUndo adds an entry to the open step; the first entry
+//     per entity and step wins, so the snapshot is the state before the
+//     whole command; dbStackUndo opens an unnamed step when none is open;
+//   - dbUndoLast drops empty steps from the newest end, takes the newest
+//     step off, deletes the entities it created, then puts back the
+//     snapshots (newest first) with recording switched off, and leaves no
+//     step open;
+//   - dbUndoIgnore (macros) and a size of 0 stop recording altogether.
+//
+// Invariants: an entity appears at most once per step; no entry is made
+// while restoring; the list never holds more than the set size (the oldest
+// steps go first); `changes` counts every change since the last clear,
+// which is what "unsaved changes" asks.
+//
+// Why snapshots and not inverse operations: a command may change an entity
+// many times and through link partners; a snapshot taken once restores it
+// exactly whatever happened in between, at the cost of a copy per entity
+// and command. The explicit dbStackUndo calls of the commands cover the
+// changes made in place through dbGetSrecData, which the library cannot
+// see.
 #include <algorithm>
 
 #include "platform/lumdb/internal.h"

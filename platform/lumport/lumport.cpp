@@ -1,3 +1,5 @@
+// The process's message port: a bounded buffer of messages, posted and
+// taken in order.
 #include "platform/lumport/lumport.h"
 
 tcplMsgPort::tcplMsgPort(int argc, char** argv, std::size_t buffer_size, int receive, int remote, int primary)
