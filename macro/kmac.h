@@ -117,7 +117,8 @@ struct KmacToken {
     KmacValue value;
     std::string name;
     // Names: the variable slot of the name (kmac_name_slot), valid while
-    // slot_generation is the name table's generation.
+    // slot_generation is the name table's generation. A token whose name
+    // has been used must not be given another name.
     int slot = -1;
     unsigned slot_generation = 0;
     // Names: the variable last found for this token and the scope level it

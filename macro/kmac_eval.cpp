@@ -361,6 +361,9 @@ void kmac_copy_argument(KmacToken* target, KmacToken* source, int direction, int
         source->value.reset();
         load_from(from, source, k);
         store_at(level, target, source->value, k, false);
+        // The token only carried the element across; holding on to its
+        // text would make the next copy into that element a new buffer.
+        if (source->value.text) source->value.text.reset();
     }
     kmac_set_scope_level(level);
 }

@@ -283,7 +283,9 @@ void format_one(std::string& out, const char* prefix, const KmacValue& v, int el
     }
     switch (v.type) {
     case KMAC_NUMBER: out += kmac_format_g(v.x); break;
-    case KMAC_TEXT: out += v.chars(); break;
+    case KMAC_TEXT:
+        if (v.text) out.append(v.text->c_str(), v.text->length());
+        break;
     case KMAC_LOCATION:
         out += "x ";
         out += kmac_format_g(v.x);
