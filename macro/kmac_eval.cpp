@@ -649,6 +649,13 @@ bool append_in_place(KmacToken* target, const KmacValue& head, const KmacValue& 
 
 bool same_name(KmacToken* a, KmacToken* b) { return slot_of(a) == slot_of(b); }
 
+// A name token whose value has been used lets go of the text it shares with
+// its variable, so that the text can grow in place next time.
+inline void let_go(KmacToken* t)
+{
+    if (t->kind == KT_NAME && t->value.text) t->value.text.reset();
+}
+
 // "=": store R into the element named by the left operand, reload that
 // element into the left operand and take its value. 's = s + t' on a text
 // appends to s in place when nothing can tell the difference.
@@ -667,6 +674,8 @@ void evaluate_assign(KmacToken* n)
             r->value.reset();
             appended = append_in_place(target, r->left->value, r->right->value, 1);
             if (!appended) apply_operator(r);
+            let_go(r->left);
+            let_go(r->right);
         }
     } else {
         evaluate_operand(r);
@@ -692,6 +701,7 @@ void evaluate_assign(KmacToken* n)
     }
     load_from(token_variable(target), target, index);
     copy_value(n->value, target->value);
+    let_go(target);
 }
 
 // "+=", "-=", "*=", "/=": the operator on the element and R, stored into the
@@ -711,9 +721,13 @@ void evaluate_update(KmacToken* n)
     if (op == KT_PLUS && append_in_place(target, l, rv, 1)) {
         load_from(token_variable(target), target, subscript_of(target));
         copy_value(n->value, target->value);
+        let_go(target);
+        let_go(r);
         return;
     }
     n->value = arithmetic(op, l, rv);
+    let_go(target);
+    let_go(r);
     KmacVariable* var = store_at(scope_level, target, n->value, subscript_of(target), true);
     if (var && n->value.type == KMAC_TEXT && !n->value.text) {
         // The buffer went to the element; the node shares it.

@@ -252,6 +252,9 @@ const char* kmac_next_command_line()
             break;
         case KW_CALL: case KS_ASSIGNMENT:
             kmac_evaluate(c->expression);
+            // Nothing reads the statement's value: a text it shares with a
+            // variable goes, so that the variable's text can grow in place.
+            if (c->expression->value.text.use_count() > 1) c->expression->value.text.reset();
             current = after(c);
             break;
         case KS_PROC_CALL:
