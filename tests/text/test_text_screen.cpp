@@ -16,7 +16,7 @@ namespace {
 
 // Layer k shows in colour k + 1; these are the colours of the texts.
 const uint32_t kColours[] = {0x000000FF, 0x0000FF00, 0x00FF8000, 0x0000FFFF, 0x00FF00FF,
-                             0x0080FF80, 0x000080FF, 0x00FFFFFF, 0x00804000, 0x00408040, 0x00C0C0FF};
+                             0x0080FF80, 0x000080FF, 0x00FFFFFF, 0x00804000, 0x00408040, 0x00C0C0FF, 0x0000C0C0};
 
 class TextScreen : public TextCommandTest {
 protected:
@@ -79,6 +79,13 @@ TEST_F(TextScreen, TextsShowWhereAndAsLargeAsTheirExtents) {
         {"Draw Text Layer 7 String MIXED Between Text Height 30 : X 500 Y 300 X 800 Y 300 \n", 7, {}},
     };
     for (const Row& r : rows) run(r.line);
+    // Two lines, two heights apart (line spacing 2).
+    TextParameters two = *default_text_font();
+    two.height = 20;
+    two.line_spacing = 2;
+    const int lines = new_text_entity("TOP\nLOW", 50, 100, 0, &two, nullptr, 11, -200, 0, 1, -1, 1);
+    ASSERT_GT(lines, 0);
+    redraw_entity(lines, 1);
     // A boxed text: filled in colour 9, framed in the box colour 10.
     run("Draw Text Layer 10 String BOXED Text Height 30 Box Colour 9 Backcolour 10 : X 600 Y 100 \n");
     QImage img = paint();
@@ -87,7 +94,7 @@ TEST_F(TextScreen, TextsShowWhereAndAsLargeAsTheirExtents) {
     QPainter over(&shown);
     over.setPen(QColor(128, 128, 128));
     const auto ids = of_type(EntityType::TEXT);
-    ASSERT_EQ(ids.size(), std::size(rows) + 1);
+    ASSERT_EQ(ids.size(), std::size(rows) + 2);
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
         const int e = ids[i];
@@ -122,6 +129,12 @@ TEST_F(TextScreen, TextsShowWhereAndAsLargeAsTheirExtents) {
         // Just outside, so that it hides no stroke along the cell's edges.
         over.drawRect(QRectF(want.x0 - 2, 800 - want.y1 - 2, want.width() + 4, want.height() + 4));
     }
+    // The second line stands two heights below the first; aligned on the
+    // bottom, the block stands on the insertion point, three heights high.
+    const Box both = sheet_box_of(img, colour_of_layer(11));
+    ASSERT_FALSE(both.empty());
+    EXPECT_NEAR(both.y0, 100, 1.5);
+    EXPECT_NEAR(both.y1, 100 + 3 * 20, 1.5);
     // The boxed text: its fill and its frame in their own colours, around it.
     const Box fill = sheet_box_of(img, colour(kColours[8]));
     const Box frame = sheet_box_of(img, colour(kColours[9]));
