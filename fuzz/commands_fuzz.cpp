@@ -3,7 +3,8 @@
 // hostile values, typed coordinates and identification answers, on a sheet
 // (0, 0)-(1000, 800) with two lines and a circle. Each input starts from
 // that drawing again. Every input must run or be refused, never crash,
-// hang or leak, and the drawing must stay consistent.
+// hang or leak, and the drawing must stay consistent: every record
+// readable, every family listable, and the database check clean.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "network/network.h"
 #include "objects/objects.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/verify.h"
 #include "platform/lumview/lumview.h"
 #include "platform/lumwin/lumwin.h"
 
@@ -125,6 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (dbEntityType(drawing_context, ids[i]) < 0) std::abort();
         std::free(ids);
     }
+    // Links keep their inverses and attribute values their definitions,
+    // whatever the commands did.
+    if (dbVerify(drawing_context, nullptr, nullptr) != 0) std::abort();
     free_value_list();
     input_reset();
     restore();
