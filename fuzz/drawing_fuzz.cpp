@@ -1,8 +1,9 @@
 // The contents of a drawing file after its container checks, as opening a
 // drawing uses them: the part status, the display colour table, the layer
 // table, the entity rebuild for display, the sheet and its view, the
-// background-image name and the drawing's symbol folder; then the XML
-// export of what was loaded, read back. Every input must open or be
+// background-image name and the drawing's symbol folder; then (when the
+// first byte's second bit is set) the XML export of what was loaded, read
+// back. Every input must open or be
 // refused with the open drawing unchanged, never crash, hang or leak, and
 // an opened drawing must export as well-formed XML that holds every entity
 // and record with its length.
@@ -85,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string xml = fuzz_temp_folder("drawing") + "/out.xml";
     static bool ready = (set_up(), true);
     (void)ready;
+    // The second bit of the first byte asks for the XML export as well, so
+    // that loading runs on its own at full speed in the other half.
+    const bool export_xml = size > 0 && (data[0] & 2);
     std::vector<unsigned char> mended;
     fuzz_drawing::file_bytes(data, size, mended);
 
@@ -95,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string symbol = symbol_file_name("pump.sym", 1);
     if (symbol.empty()) std::abort();
+    if (!export_xml) return 0;
     if (!dbWriteXML(drawing_context, xml.c_str())) std::abort();
     check_xml(xml, entity_count());
     return 0;

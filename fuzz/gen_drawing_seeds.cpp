@@ -2,8 +2,9 @@
 // program's own code: a new drawing as the program makes it, entities drawn
 // through the typed commands, a background image, the drawing's symbol
 // folder and a part status, each saved by the drawing-file writer. Each
-// file is written twice: as saved, and behind a first byte 1 (the
-// harness then mends its length and checksum). Run it after a change of
+// file is written three times: as saved, behind a first byte 1 (the
+// harness then mends its length and checksum) and behind a 3 (mended, and
+// exported as XML). Run it after a change of
 // the file format:  build-fuzz/bin/gen_drawing_seeds fuzz/seeds/drawing
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
@@ -37,10 +39,16 @@ bool save(const std::string& folder, const char* name) {
     if (!save_drawing_file(path.c_str())) return false;
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream out(folder + "/mended-" + name, std::ios::binary);
-    out.put('\1');
-    out << bytes;
-    return bool(out);
+    // Behind a first byte 1 the harness mends length and checksum; 3 asks
+    // for the XML export as well.
+    bool ok = true;
+    for (const auto& [prefix, first] : {std::pair<const char*, char>{"mended-", '\1'}, {"xml-", '\3'}}) {
+        std::ofstream out(folder + "/" + prefix + name, std::ios::binary);
+        out.put(first);
+        out << bytes;
+        ok = ok && bool(out);
+    }
+    return ok;
 }
 
 void add_text_record(int type, int sub, const char* text) {
