@@ -229,6 +229,11 @@ TEST_F(Repaint, AfterEachCommandTheBackBufferEqualsAFullRender) {
     // None of the commands above changes the view, the masks or most of the
     // scene: no full render.
     EXPECT_EQ(lumview_full_rebuilds(display(), 0), rebuilds);
+    // Regenerating the drawing renders it once.
+    type("Regenerate Drawing :\n");
+    screenshot("09-regenerate");
+    EXPECT_EQ(buffer_differs_from_full_render("regenerate"), 0);
+    EXPECT_EQ(lumview_full_rebuilds(display(), 0), rebuilds + 1);
     set_interactive(1);
 }
 
