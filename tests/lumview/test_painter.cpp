@@ -259,6 +259,57 @@ TEST_F(PainterTest, TheKeptDrawOrderFollowsNewDepthsAndReusedSlots) {
     EXPECT_EQ(colour_at(full, 110, 110), Qt::white);
 }
 
+// After a command the program brings the picture up to date with gfxRefresh:
+// a patch for element changes, the whole window only when a mask, colour,
+// switch or view changed or the window was cleared.
+TEST_F(PainterTest, RefreshRepaintsOnlyWhatChanged) {
+    struct Case {
+        const char* name;
+        void (*change)(GfxDisplay d, GfxElement e);
+        int repaint;  // 2 the whole window, 1 a patch, 0 nothing
+    };
+    static const Case cases[] = {
+        {"new element", [](GfxDisplay d, GfxElement) {
+             GfxElementData data;
+             GfxPoint p[2] = {{10, 10}, {20, 20}};
+             data.add_polyline(p, 2);
+             gfxCreateElement(d, 9, 0, std::move(data));
+         }, 1},
+        {"highlighted", [](GfxDisplay d, GfxElement e) { gfxRedrawElement(d, -1, e, 2); }, 1},
+        {"status bits", [](GfxDisplay d, GfxElement e) { gfxSetStatusBits(d, e, GFX_STATUS_FLAGGED, 0, 1); }, 1},
+        {"same view again", [](GfxDisplay d, GfxElement) {
+             GfxViewDefinition v;
+             gfxGetViewDefinition(d, 0, &v);
+             gfxSetViewDefinition(d, 0, v);
+         }, 0},
+        {"layer mask", [](GfxDisplay d, GfxElement) {
+             uint8_t mask[256];
+             std::memset(mask, 1, sizeof mask);
+             mask[7] = 0;
+             gfxSetLayerMask(d, mask);
+         }, 2},
+        {"colour", [](GfxDisplay d, GfxElement) { gfxSetDisplayColour(d, 3, 0x00123456); }, 2},
+        {"cleared", [](GfxDisplay d, GfxElement) { gfxClearWindow(d, 0); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        GfxElement e = box(1, 50, 50, 100, 100, false, 3, 2);
+        gfxRedraw(d, 0);
+        paint();
+        const long full = lumview_full_rebuilds(d, 0), patches = lumview_patches(d, 0);
+        c.change(d, e);
+        gfxRefresh(d, 0);
+        QImage refreshed = paint();
+        EXPECT_EQ(lumview_full_rebuilds(d, 0) - full, c.repaint == 2 ? 1 : 0);
+        EXPECT_EQ(lumview_patches(d, 0) > patches, c.repaint == 1);
+        // The picture is the one a full redraw gives.
+        gfxRedraw(d, 0);
+        EXPECT_EQ(refreshed, paint());
+    }
+}
+
 TEST_F(PainterTest, ViewportElementsAreClippedToTheirWindowAndFramesDrawn) {
     GfxViewDefinition v;
     v.sheet_x = 100;
