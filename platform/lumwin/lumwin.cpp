@@ -1,4 +1,17 @@
-// lumwin: the widget layer over Qt 6 Widgets.
+// lumwin: the widget layer over Qt 6 Widgets: the application and top-level
+// window, placement, canvases, popups, generic widgets, fields, menus, the
+// console and the status bar. Message boxes and the file finder are in
+// lumwin_dialogs.cpp, the settings store in lumwin_settings.cpp, printing
+// in lumwin_print.cpp and the scripted answers in testmode.cpp.
+//
+// Design. The layer is one process-wide State (lumwin_internal.h): the
+// application, the top-level window, the close and key procedures, the
+// pending timeouts and the printing set-up. Widgets are handed out as
+// opaque handles (the QWidget pointer); a handle is valid until its widget
+// is destroyed. Qt callbacks only call the procedures the program gave
+// (which queue input, never run commands) and never throw. Modal dialogs
+// run their own loop until closed, or in test mode take the next scripted
+// answer without opening at all, so no headless run can block.
 #include "platform/lumwin/lumwin.h"
 
 #include <QApplication>
@@ -64,9 +77,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/lumwin/lumwin_internal.h"
 #include "platform/lumwin/lumwin_qt.h"
+#include "platform/lumwin/testmode.h"
 
-namespace {
+namespace lumwin_detail {
 
 // --- process-wide state ------------------------------------------------------
 
@@ -74,69 +89,12 @@ int g_argc = 1;
 char g_arg0[] = "quarn";
 char* g_argv[] = {g_arg0, nullptr};
 
-struct TopLevel;
-
-struct State {
-    QApplication* app = nullptr;
-    bool own_app = false;
-    TopLevel* top = nullptr;
-    GfxCloseHandler close_handler = nullptr;
-    GfxKeyProc key_proc = nullptr;
-    int test_mode = -1;  // -1: not yet read from the environment
-    bool answers_loaded = false;
-    std::deque<std::string> answers;
-    // Pending timeouts; a timer the application deleted with itself reads
-    // as null.
-    std::map<int, QPointer<QTimer>> timeouts;
-    int next_timeout = 1;
-    std::string plot_file;
-    std::unique_ptr<QPageLayout> page_layout;
-    std::string title;
-    GfxWidget status = nullptr;  // the main window's status bar
-
-    // A timeout still pending when the program ends (one that never got an
-    // event loop to fire in) is released with the state.
-    ~State() {
-        for (auto& entry : timeouts) delete entry.second.data();
-    }
-};
-
-State& st() {
-    static State s;
-    return s;
-}
-
-// Texts handed out stay valid until the next call of the same getter.
-const char* keep(std::string& slot, const QString& s) {
-    slot = s.toStdString();
-    return slot.c_str();
-}
-
-QString q(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
-
-void copy_out(char* buf, int size, const QString& text) {
-    if (!buf || size <= 0) return;
-    QByteArray b = text.toUtf8();
-    int n = b.size() < size - 1 ? static_cast<int>(b.size()) : size - 1;
-    std::memcpy(buf, b.constData(), static_cast<size_t>(n));
-    buf[n] = 0;
-}
-
 const char* kUserData = "gfx_user_data";
 
 class KeyFilter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* obj, QEvent* ev) override;
-};
-
-struct TopLevel : public QMainWindow {
-    TopLevel() { setObjectName("toplevel"); }
-    void closeEvent(QCloseEvent* ev) override {
-        // The close handler decides: it ends the process, or the window stays.
-        ev->ignore();
-        if (st().close_handler) st().close_handler();
-    }
 };
 
 bool KeyFilter::eventFilter(QObject* obj, QEvent* ev) {
@@ -151,50 +109,6 @@ bool KeyFilter::eventFilter(QObject* obj, QEvent* ev) {
     if (code < 0) return false;
     st().key_proc(code);
     return true;
-}
-
-bool test_mode() {
-    State& s = st();
-    if (s.test_mode < 0) {
-        const char* e = std::getenv("QUARN_TEST_MODE");
-        s.test_mode = (e && *e && std::strcmp(e, "0") != 0) ? 1 : 0;
-        if (std::getenv("QUARN_TEST_ANSWERS")) s.test_mode = 1;
-    }
-    return s.test_mode == 1;
-}
-
-void load_answers() {
-    State& s = st();
-    if (!s.answers_loaded) {
-        s.answers_loaded = true;
-        if (const char* e = std::getenv("QUARN_TEST_ANSWERS")) {
-            std::string all = e, cur;
-            for (char c : all) {
-                if (c == ',') {
-                    s.answers.push_back(cur);
-                    cur.clear();
-                } else {
-                    cur += c;
-                }
-            }
-            if (!cur.empty()) s.answers.push_back(cur);
-        }
-    }
-}
-
-// The next scripted answer; false when none is queued.
-bool next_answer(std::string& out) {
-    State& s = st();
-    load_answers();
-    if (s.answers.empty()) return false;
-    out = s.answers.front();
-    s.answers.pop_front();
-    return true;
-}
-
-bool answer_is_yes(const std::string& a) {
-    QString t = QString::fromStdString(a).trimmed().toLower();
-    return t == "yes" || t == "y" || t == "ok" || t == "1";
 }
 
 QFrame::Shape shape_for(int border) {
@@ -451,6 +365,27 @@ public:
     void* data;
 };
 
+State& st() {
+    static State s;
+    return s;
+}
+
+// Texts handed out stay valid until the next call of the same getter.
+const char* keep(std::string& slot, const QString& s) {
+    slot = s.toStdString();
+    return slot.c_str();
+}
+
+QString q(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+void copy_out(char* buf, int size, const QString& text) {
+    if (!buf || size <= 0) return;
+    QByteArray b = text.toUtf8();
+    int n = b.size() < size - 1 ? static_cast<int>(b.size()) : size - 1;
+    std::memcpy(buf, b.constData(), static_cast<size_t>(n));
+    buf[n] = 0;
+}
+
 QString msg_text(const char* catalogue, int number, const MsgArg* args, int count) {
     if (char* t = gfxGetMsgText_va(catalogue, number, args, count)) {
         QString r = QString::fromUtf8(t);
@@ -471,7 +406,9 @@ QString reg_path(const char* key, const char* name) {
     return k.isEmpty() ? q(name) : k + "/" + q(name);
 }
 
-}  // namespace
+}  // namespace lumwin_detail
+
+using namespace lumwin_detail;
 
 // ============================================================================
 
@@ -497,7 +434,7 @@ int gfxInitialize(const char* app_name, void*, int, GfxCloseHandler close_handle
         s.top->setWindowTitle(q(app_name));
         s.app->installEventFilter(new KeyFilter(s.app));
     }
-    test_mode();
+    testmode::on();
     return 0;
 }
 
@@ -567,25 +504,6 @@ void gfxRemoveTimeout(int id) {
 
 void gfxBeep() {
     if (st().app) QApplication::beep();
-}
-
-// --- test mode -----------------------------------------------------------------
-
-void gfxSetTestMode(int on) { st().test_mode = on ? 1 : 0; }
-int gfxTestMode() { return test_mode() ? 1 : 0; }
-void gfxQueueTestAnswer(const char* answer) {
-    // The environment's answers come first.
-    load_answers();
-    st().answers.push_back(answer ? answer : "");
-}
-void gfxClearTestAnswers() {
-    st().answers.clear();
-    st().answers_loaded = true;
-}
-void gfxTestTrace(const char* what, const char* text) {
-    if (!test_mode()) return;
-    std::fprintf(stderr, "quarn-test: %s %s\n", what ? what : "", text ? text : "");
-    std::fflush(stderr);
 }
 
 namespace {
@@ -1191,210 +1109,6 @@ GfxWidget gfxCreateImage(GfxWidget parent, const char* image_path) {
     return gfxHandle(l);
 }
 
-// --- message boxes -------------------------------------------------------------------
-
-void gfxPopupMessageDialogButton(const char* button, const char* text, int kind) {
-    gfxTestTrace("message", text);
-    if (test_mode() || !st().app) {
-        std::string a;
-        next_answer(a);
-        return;
-    }
-    QMessageBox box(kind == 2 ? QMessageBox::Critical : kind == 1 ? QMessageBox::Warning : QMessageBox::Information,
-                    QApplication::applicationName(), q(text), QMessageBox::NoButton, st().top);
-    box.addButton(q(button ? button : "OK"), QMessageBox::AcceptRole);
-    box.exec();
-}
-void gfxPopupMessageDialog(const char* text, int kind) { gfxPopupMessageDialogButton("OK", text, kind); }
-
-int gfxPopupYesNoDialog(const char* text, const char* yes, const char* no, int default_button, int kind) {
-    if (test_mode() || !st().app) {
-        std::string a;
-        int r = next_answer(a) ? (answer_is_yes(a) ? 1 : 0) : 1;
-        gfxTestTrace(r ? "ask-yes" : "ask-no", text);
-        return r;
-    }
-    QMessageBox box(kind == 2 ? QMessageBox::Critical : kind == 1 ? QMessageBox::Warning : QMessageBox::Question,
-                    QApplication::applicationName(), q(text), QMessageBox::NoButton, st().top);
-    QPushButton* y = box.addButton(q(yes ? yes : "Yes"), QMessageBox::YesRole);
-    QPushButton* n = box.addButton(q(no ? no : "No"), QMessageBox::NoRole);
-    box.setDefaultButton(default_button == 2 ? n : y);
-    box.exec();
-    return box.clickedButton() == y ? 1 : 0;
-}
-
-int gfxPopupTextDialog(const char* prompt, const char* initial, char* buf, int size) {
-    if (test_mode() || !st().app) {
-        std::string a;
-        bool got = next_answer(a) && a != "cancel";
-        gfxTestTrace(got ? "text" : "text-cancelled", prompt);
-        if (!got) return 0;
-        copy_out(buf, size, QString::fromStdString(a));
-        return 1;
-    }
-    bool ok = false;
-    QString t = QInputDialog::getText(st().top, QApplication::applicationName(), q(prompt), QLineEdit::Normal,
-                                      q(initial), &ok);
-    if (!ok) return 0;
-    copy_out(buf, size, t);
-    return 1;
-}
-
-void gfxMessageBoxArgs(const char* catalogue, int number, const MsgArg* args, int count) {
-    gfxPopupMessageDialog(msg_text(catalogue, number, args, count).toUtf8().constData(), 0);
-}
-
-int gfxMessageConfirmArgs(const char* catalogue, int number, const MsgArg* args, int count) {
-    return gfxPopupYesNoDialog(msg_text(catalogue, number, args, count).toUtf8().constData(), "Yes", "No", 1, 0);
-}
-
-void gfxIOMessage(const char* path, int mode) {
-    QString t = mode == 2 ? QString("Cannot write the file %1.").arg(q(path))
-                          : QString("Cannot read the file %1.").arg(q(path));
-    gfxPopupMessageDialog(t.toUtf8().constData(), 1);
-}
-
-
-// --- settings -------------------------------------------------------------------
-
-int gfxReadRegdbKey(const char* key, int index, char* name, int size, int* type) {
-    QSettings& s = settings();
-    s.beginGroup(q(key));
-    QStringList keys = s.childKeys();
-    s.endGroup();
-    if (index < 0 || index >= keys.size()) {
-        if (type) *type = GFX_REG_NONE;
-        return 0;
-    }
-    copy_out(name, size, keys[index]);
-    if (type) *type = GFX_REG_STRING;
-    return 1;
-}
-
-int gfxReadRegdbValue(const char* key, const char* name, int* value) {
-    QVariant v = settings().value(reg_path(key, name));
-    if (!v.isValid()) return 0;
-    bool ok = false;
-    int n = v.toString().trimmed().toInt(&ok);
-    if (!ok) return 0;
-    if (value) *value = n;
-    return 1;
-}
-
-int gfxReadRegdbStrValue(const char* key, const char* name, char* buf, int size) {
-    QVariant v = settings().value(reg_path(key, name));
-    if (!v.isValid()) return 0;
-    copy_out(buf, size, v.toString());
-    return 1;
-}
-
-int gfxWriteRegdbValue(const char* key, const char* name, int value) {
-    settings().setValue(reg_path(key, name), value);
-    return 1;
-}
-int gfxWriteRegdbStrValue(const char* key, const char* name, const char* text) {
-    settings().setValue(reg_path(key, name), q(text));
-    return 1;
-}
-int gfxDeleteRegdbValue(const char* key, const char* name) {
-    if (!settings().contains(reg_path(key, name))) return 0;
-    settings().remove(reg_path(key, name));
-    return 1;
-}
-void gfxSyncRegdb() { settings().sync(); }
-
-// --- file finder ---------------------------------------------------------------------
-
-void gfxInitFinderTool() {}
-
-// Test mode: the finder takes the next scripted answer.
-static bool scripted_finder(const char* title, GfxFinderProc proc, void* data) {
-    if (!test_mode() && st().app) return false;
-    std::string a;
-    bool got = next_answer(a) && a != "cancel" && !a.empty();
-    gfxTestTrace(got ? "finder" : "finder-cancelled", title);
-    if (proc) proc(got ? a.c_str() : nullptr, data);
-    return true;
-}
-
-static QString finder_filter(const char* filters) {
-    if (!filters || !*filters) return QString();
-    return q(filters).split(';', Qt::SkipEmptyParts).join(' ') + ";;All files (*)";
-}
-
-void gfxPopupFinderToolAt(GfxWidget parent, int mode, const char* title, const char* start, const char* filters,
-                          int x, int y, GfxFinderProc proc, void* data) {
-    if (scripted_finder(title, proc, data)) return;
-    QFileDialog dlg(parent ? gfxQWidget(parent) : st().top, q(title), q(start), finder_filter(filters));
-    if (mode == 2) {
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setFileMode(QFileDialog::AnyFile);
-    } else if (mode == 3) {
-        dlg.setFileMode(QFileDialog::Directory);
-        dlg.setOption(QFileDialog::ShowDirsOnly, true);
-    } else {
-        dlg.setFileMode(QFileDialog::ExistingFile);
-    }
-    place_window(&dlg, x, y);
-    QString path;
-    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) path = dlg.selectedFiles().front();
-    std::string s = path.toStdString();
-    if (proc) proc(path.isEmpty() ? nullptr : s.c_str(), data);
-}
-
-void gfxPopupFinderTool(GfxWidget parent, int mode, const char* title, const char* start, const char* filters,
-                        GfxFinderProc proc, void* data) {
-    if (scripted_finder(title, proc, data)) return;
-    QWidget* p = parent ? gfxQWidget(parent) : st().top;
-    QString filter = finder_filter(filters);
-    QString path;
-    switch (mode) {
-    case 2: path = QFileDialog::getSaveFileName(p, q(title), q(start), filter); break;
-    case 3: path = QFileDialog::getExistingDirectory(p, q(title), q(start)); break;
-    default: path = QFileDialog::getOpenFileName(p, q(title), q(start), filter); break;
-    }
-    std::string s = path.toStdString();
-    if (proc) proc(path.isEmpty() ? nullptr : s.c_str(), data);
-}
-
-// --- fonts ------------------------------------------------------------------------
-
-int gfxGenerateFontList(char*** names, int* count) {
-    if (names) *names = nullptr;
-    if (count) *count = 0;
-    if (!names || !count || !QGuiApplication::instance()) return -1;
-    QStringList families = QFontDatabase::families();
-    std::sort(families.begin(), families.end(),
-              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-    std::vector<std::string> list;
-    for (const QString& f : families) {
-        if (f.isEmpty()) continue;
-        if (!list.empty() && QString::compare(q(list.back().c_str()), f, Qt::CaseInsensitive) == 0) continue;
-        list.push_back(f.toStdString());
-    }
-    if (list.empty()) return 0;
-    auto** out = static_cast<char**>(std::calloc(list.size(), sizeof(char*)));
-    if (!out) return -1;
-    for (size_t i = 0; i < list.size(); ++i) {
-        out[i] = static_cast<char*>(std::malloc(list[i].size() + 1));
-        if (!out[i]) {
-            gfxFreeFontList(&out, static_cast<int>(i));
-            return -1;
-        }
-        std::memcpy(out[i], list[i].c_str(), list[i].size() + 1);
-    }
-    *names = out;
-    *count = static_cast<int>(list.size());
-    return 0;
-}
-
-void gfxFreeFontList(char*** names, int count) {
-    if (!names || !*names) return;
-    for (int i = 0; i < count; ++i) std::free((*names)[i]);
-    std::free(*names);
-    *names = nullptr;
-}
-
 // --- console ------------------------------------------------------------------------
 
 namespace {
@@ -1471,7 +1185,7 @@ GfxWidget gfxCreateREConsoleWidget(GfxWidget parent, int lines, int columns) {
 
 void gfxREConsoleAppend(GfxWidget console, const char* text) {
     if (!text || !*text) return;
-    if (test_mode()) {
+    if (testmode::on()) {
         std::fputs(text, stdout);
         if (std::strchr(text, '\n')) std::fflush(stdout);
     }
@@ -1661,73 +1375,3 @@ int gfxTranslateKey(int key, const char* text) {
     return -1;
 }
 
-// --- plot tool --------------------------------------------------------------------------------
-
-static QPageLayout& page_layout() {
-    if (!st().page_layout)
-        st().page_layout = std::make_unique<QPageLayout>(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-                                                        QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    return *st().page_layout;
-}
-
-static int paint_on(QPagedPaintDevice& dev, GfxPlotRedrawProc redraw, void* data) {
-    QPainter p;
-    if (!p.begin(&dev)) return -1;
-    QRect r = p.viewport();
-    if (redraw) redraw(&p, r.width(), r.height(), data);
-    p.end();
-    return 0;
-}
-
-static int write_pdf(const QString& path, GfxPlotRedrawProc redraw, void* data) {
-    QPdfWriter pdf(path);
-    pdf.setPageLayout(page_layout());
-    pdf.setResolution(300);
-    pdf.setCreator("QUARN");
-    int r = paint_on(pdf, redraw, data);
-    if (r == 0) st().plot_file = path.toStdString();
-    return r;
-}
-
-int gfxPopupPlotTool(int mode, const char* name, GfxPlotRedrawProc redraw, void* data) {
-    st().plot_file.clear();
-    QString base = QFileInfo(q(name && *name ? name : "Unnamed")).completeBaseName();
-    if (base.isEmpty()) base = "Unnamed";
-    bool have_printer = !test_mode() && st().app && !QPrinterInfo::availablePrinters().isEmpty();
-    if (mode == 2) {
-        if (!have_printer) {
-            gfxTestTrace("pagesetup", name);
-            return 0;
-        }
-        QPrinter printer;
-        printer.setPageLayout(page_layout());
-        QPageSetupDialog dlg(&printer, st().top);
-        if (dlg.exec() != QDialog::Accepted) return -1;
-        page_layout() = printer.pageLayout();
-        return 0;
-    }
-    if (!have_printer) {
-        QString path = QDir::current().filePath(base + ".pdf");
-        if (test_mode()) {
-            std::string a;
-            if (next_answer(a)) {
-                if (a == "cancel") return -1;
-                path = QString::fromStdString(a);
-            }
-            gfxTestTrace("plot", path.toUtf8().constData());
-        } else if (st().app && st().top && st().top->isVisible()) {
-            path = QFileDialog::getSaveFileName(st().top, "Print to PDF", path, "PDF files (*.pdf)");
-            if (path.isEmpty()) return -1;
-        }
-        return write_pdf(path, redraw, data);
-    }
-    QPrinter printer;
-    printer.setPageLayout(page_layout());
-    printer.setDocName(base);
-    QPrintDialog dlg(&printer, st().top);
-    if (dlg.exec() != QDialog::Accepted) return -1;
-    if (printer.outputFormat() == QPrinter::PdfFormat) st().plot_file = printer.outputFileName().toStdString();
-    return paint_on(printer, redraw, data);
-}
-
-const char* gfxPlotLastFile() { return st().plot_file.c_str(); }

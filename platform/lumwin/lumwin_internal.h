@@ -1,0 +1,72 @@
+// lumwin's private pieces shared by its source files: the process-wide
+// state and the small Qt conversions.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QPageLayout>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/lumsys/lumsys.h"
+#include "platform/lumwin/lumwin.h"
+
+namespace lumwin_detail {
+
+struct TopLevel;
+
+struct State {
+    QApplication* app = nullptr;
+    bool own_app = false;
+    TopLevel* top = nullptr;
+    GfxCloseHandler close_handler = nullptr;
+    GfxKeyProc key_proc = nullptr;
+    // Pending timeouts; a timer the application deleted with itself reads
+    // as null.
+    std::map<int, QPointer<QTimer>> timeouts;
+    int next_timeout = 1;
+    std::string plot_file;
+    std::unique_ptr<QPageLayout> page_layout;
+    std::string title;
+    GfxWidget status = nullptr;  // the main window's status bar
+
+    // A timeout still pending when the program ends (one that never got an
+    // event loop to fire in) is released with the state.
+    ~State() {
+        for (auto& entry : timeouts) delete entry.second.data();
+    }
+};
+
+State& st();
+
+// Texts handed out stay valid until the next call of the same getter.
+const char* keep(std::string& slot, const QString& s);
+QString q(const char* s);
+// The text into buf (at most size - 1 bytes and the terminator).
+void copy_out(char* buf, int size, const QString& text);
+// Message `number` of a catalogue, or "<catalogue> <number>" without one.
+QString msg_text(const char* catalogue, int number, const MsgArg* args, int count);
+QSettings& settings();
+// The settings key of a name under a key (the key may be empty).
+QString reg_path(const char* key, const char* name);
+// Moves a window to (x, y), kept on its screen.
+void place_window(QWidget* w, int x, int y);
+
+struct TopLevel : public QMainWindow {
+    TopLevel() { setObjectName("toplevel"); }
+    void closeEvent(QCloseEvent* ev) override {
+        // The close handler decides: it ends the process, or the window stays.
+        ev->ignore();
+        if (st().close_handler) st().close_handler();
+    }
+};
+
+}  // namespace lumwin_detail

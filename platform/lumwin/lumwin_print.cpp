@@ -1,0 +1,87 @@
+// lumwin: the plot tool: page set-up, printing and PDF output of the
+// canvas (a PDF file when no printer is there, or in test mode).
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "platform/lumwin/lumwin_internal.h"
+#include "platform/lumwin/lumwin_qt.h"
+#include "platform/lumwin/testmode.h"
+
+using namespace lumwin_detail;
+
+// --- plot tool --------------------------------------------------------------------------------
+
+static QPageLayout& page_layout() {
+    if (!st().page_layout)
+        st().page_layout = std::make_unique<QPageLayout>(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                                        QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    return *st().page_layout;
+}
+
+static int paint_on(QPagedPaintDevice& dev, GfxPlotRedrawProc redraw, void* data) {
+    QPainter p;
+    if (!p.begin(&dev)) return -1;
+    QRect r = p.viewport();
+    if (redraw) redraw(&p, r.width(), r.height(), data);
+    p.end();
+    return 0;
+}
+
+static int write_pdf(const QString& path, GfxPlotRedrawProc redraw, void* data) {
+    QPdfWriter pdf(path);
+    pdf.setPageLayout(page_layout());
+    pdf.setResolution(300);
+    pdf.setCreator("QUARN");
+    int r = paint_on(pdf, redraw, data);
+    if (r == 0) st().plot_file = path.toStdString();
+    return r;
+}
+
+int gfxPopupPlotTool(int mode, const char* name, GfxPlotRedrawProc redraw, void* data) {
+    st().plot_file.clear();
+    QString base = QFileInfo(q(name && *name ? name : "Unnamed")).completeBaseName();
+    if (base.isEmpty()) base = "Unnamed";
+    bool have_printer = !testmode::on() && st().app && !QPrinterInfo::availablePrinters().isEmpty();
+    if (mode == 2) {
+        if (!have_printer) {
+            gfxTestTrace("pagesetup", name);
+            return 0;
+        }
+        QPrinter printer;
+        printer.setPageLayout(page_layout());
+        QPageSetupDialog dlg(&printer, st().top);
+        if (dlg.exec() != QDialog::Accepted) return -1;
+        page_layout() = printer.pageLayout();
+        return 0;
+    }
+    if (!have_printer) {
+        QString path = QDir::current().filePath(base + ".pdf");
+        if (testmode::on()) {
+            std::string a;
+            if (testmode::next_answer(a)) {
+                if (a == "cancel") return -1;
+                path = QString::fromStdString(a);
+            }
+            gfxTestTrace("plot", path.toUtf8().constData());
+        } else if (st().app && st().top && st().top->isVisible()) {
+            path = QFileDialog::getSaveFileName(st().top, "Print to PDF", path, "PDF files (*.pdf)");
+            if (path.isEmpty()) return -1;
+        }
+        return write_pdf(path, redraw, data);
+    }
+    QPrinter printer;
+    printer.setPageLayout(page_layout());
+    printer.setDocName(base);
+    QPrintDialog dlg(&printer, st().top);
+    if (dlg.exec() != QDialog::Accepted) return -1;
+    if (printer.outputFormat() == QPrinter::PdfFormat) st().plot_file = printer.outputFileName().toStdString();
+    return paint_on(printer, redraw, data);
+}
+
+const char* gfxPlotLastFile() { return st().plot_file.c_str(); }
