@@ -10,6 +10,11 @@
 #include <vector>
 
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/lumsys.h"
+
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -130,3 +135,35 @@ TEST_F(HostileNumbers, EveryEntryPointRefusesNumbersOutOfRange) {
 }
 
 }  // namespace
+
+// The whole-line reader of the macro loader tells a read error from the end
+// of the file and keeps a line of any length.
+TEST(WholeLines, ReadErrorsAndLongLines) {
+    char folder[] = "/tmp/quarn_lines_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string line;
+    int number = 0;
+    if (std::FILE* f = std::fopen(folder, "r")) {   // a folder opens, but cannot be read
+        EXPECT_EQ(gfxReadNextLineWhole(f, line, '*', &number), 0);
+        std::fclose(f);
+    }
+    const std::string path = std::string(folder) + "/m.km";
+    std::FILE* w = std::fopen(path.c_str(), "w");
+    ASSERT_NE(w, nullptr);
+    const std::string longest(100000, 'x');
+    std::fprintf(w, "* note\n\n%s\nlast", longest.c_str());
+    std::fclose(w);
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    number = 0;
+    EXPECT_EQ(gfxReadNextLineWhole(f, line, '*', &number), 1);
+    EXPECT_EQ(line, longest);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(gfxReadNextLineWhole(f, line, '*', &number), 1);
+    EXPECT_EQ(line, "last");
+    EXPECT_EQ(number, 4);
+    EXPECT_EQ(gfxReadNextLineWhole(f, line, '*', &number), -1);
+    std::fclose(f);
+    std::remove(path.c_str());
+    rmdir(folder);
+}

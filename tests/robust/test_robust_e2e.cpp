@@ -347,4 +347,31 @@ TEST_F(Robust, LongTextIsKeptAndOverlongNumbersAreRefused) {
     std::free(d);
 }
 
+// Messages that say what is wrong: a drawing of a newer version is not
+// "damaged"; a folder given as a macro is no empty macro; a macro line longer
+// than the loader's buffer runs whole instead of cut.
+TEST_F(Robust, NewerDrawingsFoldersAndLongMacroLinesAreToldApart) {
+    RunResult first = start("Save_as Graphic File " + q("new.vzd") + " :\nExit Quarn :\n");
+    ASSERT_TRUE(first.finished);
+    std::string bytes = read("new.vzd");
+    ASSERT_GT(bytes.size(), 10u);
+    bytes[8] = static_cast<char>(bytes[8] + 1);   // the format version, one ahead of this program
+    write("new.vzd", bytes);
+    ASSERT_TRUE(QDir(home.path()).mkdir("macros.km"));
+    // A command line of 500 points, longer than the loader's 4096-byte buffer.
+    std::string points = "Draw String :";
+    for (int i = 0; i < 500; ++i) points += " X " + std::to_string(i) + " Y " + std::to_string(i % 2 ? 5 : 0);
+    ASSERT_GT(points.size(), 4096u);
+    write("long.km", points + " :\nprint(\"points\", srec_coords(next_ent(1024), p))\nExit Quarn :\n");
+    RunResult r = start("Open Graphic File " + q("new.vzd") + " :\n"
+                        "Run Kmac File " + q("macros.km") + " :\n"
+                        "Run Kmac File " + q("long.km") + " :\nExit Quarn :\n");
+    ASSERT_TRUE(r.finished) << r.out;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "The drawing " + path("new.vzd") + " was written by a newer version of Quarn")) << r.out;
+    EXPECT_FALSE(has(r.out, "damaged")) << r.out;
+    EXPECT_TRUE(has(r.out, path("macros.km") + " is a folder")) << r.out;
+    EXPECT_TRUE(has(r.out, "points 500\n")) << r.out;
+}
+
 }  // namespace
