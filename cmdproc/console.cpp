@@ -59,6 +59,10 @@ bool console_report_place(const char* text) {
     return true;
 }
 
+void console_report(const char* text) {
+    if (!console_report_place(text)) console_print(text);
+}
+
 void prompt_refuse_text(const char* text) {
     if (!console_report_place(text)) prompt_show_text(text);
 }

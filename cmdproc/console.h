@@ -45,6 +45,9 @@ void prompt_refuse_text(const char* text);
 // The same report for any text (commands' own refusals); false, with
 // nothing printed, for typed input.
 bool console_report_place(const char* text);
+// A failed step: with its place during a replay or macro (as above), else
+// an ordinary console line.
+void console_report(const char* text);
 // Writes to the console whatever the console-output flag.
 void console_print_always(const char* text);
 // Hides the label, except while a macro or a replay runs.

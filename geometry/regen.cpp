@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "cmdproc/console.h"
+#include "cmdproc/msgtext.h"
 #include "geometry/construct.h"
 #include "platform/lumsys/angles.h"
 #include "platform/lumsys/curves/curves.h"
@@ -325,12 +327,19 @@ bool build_polygon(DrawingContext* d, int e, GfxElementData& data) {
     return true;
 }
 
+constexpr int kMsgHatchTooDense = 232;   // app_msg
+
 bool build_xhatch(DrawingContext* d, int e, GfxElementData& data) {
     std::vector<std::vector<Point2>> loops;
     XhatchData x;
     if (!read_loops(d, e, loops) || !read_record(d, e, RecordType::XHATCH_DATA, 0, &x)) return false;
     std::vector<GfxPoint> lines;
-    if (hatch_lines(loops, x.spacing, x.angle, lines) < 0) return false;
+    if (hatch_lines(loops, x.spacing, x.angle, lines) < 0) {
+        // Too fine a spacing for the area: not drawn, and said so.
+        std::string text;
+        if (msg_text("app_msg", kMsgHatchTooDense, text, e, kMaxHatchLines)) console_report(text.c_str());
+        return false;
+    }
     for (size_t i = 0; i + 1 < lines.size(); i += 2) data.add_polyline(&lines[i], 2);
     return true;
 }
@@ -713,7 +722,7 @@ int hatch_lines(const std::vector<std::vector<Point2>>& loops, double spacing, d
     }
     if (edges.empty()) return 0;
     double k0 = std::ceil(lo / spacing), k1 = std::floor(hi / spacing);
-    if (!(k1 - k0 < 200000)) return -1;
+    if (!(k1 - k0 < kMaxHatchLines)) return -1;
     int count = 0;
     std::vector<double> xs;
     for (double k = k0; k <= k1; k += 1) {

@@ -51,6 +51,7 @@ int text_strokes(const char* text, double x, double y, int plane, const TextPara
 // is two points, inside the area where an odd number of loops overlap.
 // Lines lie on the multiples of the spacing from the origin. Returns the
 // number of lines, or -1 for a spacing that is not positive or more lines
-// than a drawing can show.
+// than a drawing can show (kMaxHatchLines).
+constexpr int kMaxHatchLines = 200000;
 int hatch_lines(const std::vector<std::vector<Point2>>& loops, double spacing, double angle,
                 std::vector<GfxPoint>& lines);

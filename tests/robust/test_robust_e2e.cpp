@@ -374,4 +374,16 @@ TEST_F(Robust, NewerDrawingsFoldersAndLongMacroLinesAreToldApart) {
     EXPECT_TRUE(has(r.out, "points 500\n")) << r.out;
 }
 
+// A hatch that would need more than 200,000 lines is not drawn, and the
+// user is told so (here from the start-up file, with its place).
+TEST_F(Robust, HatchTooDenseToDrawIsReported) {
+    RunResult r = start("Draw Hatch Spacing 0.001 : X 0 Y 0 X 500 Y 0 X 500 Y 500 X 0 Y 500 \n"
+                        "Draw Hatch Spacing 50 : X 0 Y 0 X 500 Y 0 X 500 Y 500 X 0 Y 500 \n"
+                        "Exit Quarn :\n");
+    ASSERT_TRUE(r.finished) << r.out;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "keldarc:1: Hatch 1025 would need more than 200000 lines and is not drawn")) << r.out;
+    EXPECT_FALSE(has(r.out, "Hatch 1026")) << r.out;
+}
+
 }  // namespace
