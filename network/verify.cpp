@@ -1,0 +1,206 @@
+// verent, hient and clrent: listing and counting entities, highlighting,
+// marking or blinking them (picked, by attribute values or by symbol name),
+// and clearing every highlight. None of them changes the drawing.
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/runner.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "idents/idents.h"
+#include "network/network.h"
+#include "network/records.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/lumsys.h"
+
+using cmd::ctx;
+
+namespace {
+
+enum : int {
+    VERENT_BY_NUMBER = 1,
+    VERENT_HEAD_ONLY = 2,
+    VERENT_HEX = 3,
+    VERENT_COUNT = 4,
+    VERENT_ALL = 5,
+    VERENT_ATTRIBUTES_ONLY = 6,
+    VERENT_DRAWING = 7,
+};
+enum : int { HIENT_ACTION = 1, HIENT_SYMBOL_PATTERN = 2, HIENT_ATTRIBUTES = 30500 };
+enum : int { ACTION_MARK = 0, ACTION_HIGHLIGHT = 1, ACTION_FLAGGED_COLOUR = 3 };
+enum : int { PROMPT_ENTITIES = 104 };
+enum : int { PICK_PLAIN = 0, PICK_HIGHLIGHT = 0x10 };
+enum : int { END_NORMAL = 0, END_PICK_ABORTED = 7 };
+enum : int { LEVEL_ALL = 0, LEVEL_HEAD = 1, LEVEL_ATTRIBUTES = 2 };
+
+constexpr int kManyEntities = 10000;
+const char* const kPlurals[] = {"Strings",  "Arcs",  "Ellipses", "Cpoints",    "Polygons", "Lines",
+                                "Splines",  "Xhatch", "Text",    "Tnodes",     "Dimensions", "Symbols",
+                                "Terminals", "Netlines", "BSplines", "Beziers"};
+
+void count_by_type() {
+    long counts[EntityType::BEZIER + 1] = {};
+    long total = 0;
+    for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
+        const int t = dbEntityType(ctx(), e);
+        if (t >= 0 && t <= EntityType::BEZIER) ++counts[t];
+        ++total;
+    }
+    std::string s = "\n";
+    char line[64];
+    for (int t = EntityType::STRING; t <= EntityType::BEZIER; ++t) {
+        if (!counts[t]) continue;
+        std::snprintf(line, sizeof line, " %-15s %8ld\n", kPlurals[t - EntityType::STRING], counts[t]);
+        s += line;
+    }
+    std::snprintf(line, sizeof line, "\n %-15s %8ld\n", "Total", total);
+    s += line;
+    console_print(s.c_str());
+}
+
+void act(int e, int action) {
+    const int16_t id = static_cast<int16_t>(e);
+    switch (action) {
+    case ACTION_MARK: mark_entities(&id, 1); break;
+    case ACTION_HIGHLIGHT: highlight_entities(&id, 1, 1); break;
+    case ACTION_FLAGGED_COLOUR: redraw_entity(e, 3); break;
+    default: dbMark(ctx(), e); break;
+    }
+}
+
+std::string name_of(int e) {
+    int length = 0;
+    const unsigned char* d = dbGetSrecData(ctx(), e, RecordType::TEXT_STRING, 0, 1, &length);
+    return d ? std::string(reinterpret_cast<const char*>(d), TextString::length(d, length)) : std::string();
+}
+
+// The given value matches the stored record from the value's place on.
+bool value_matches(const AttributeNode& given, const Srec& stored) {
+    if (given.type == 1 || given.size <= 2 || !given.value) return true;
+    if (!stored.data || stored.length < given.size) return false;
+    const int at = given.type == 2 ? AttributeValue::kIntegerOffset
+                   : given.type == 3 ? AttributeValue::kRealOffset
+                                     : AttributeValue::kTextOffset;
+    if (at >= given.size) return true;
+    if (given.type == 4)
+        return strncasecmp(reinterpret_cast<const char*>(given.value + at),
+                           reinterpret_cast<const char*>(stored.data + at), static_cast<size_t>(given.size - at)) == 0;
+    return std::memcmp(given.value + at, stored.data + at, static_cast<size_t>(given.size - at)) == 0;
+}
+
+int by_attributes(const AttributeNode* given, int action) {
+    int count = 0;
+    for (int def = kFirstAttrEntity; def < kFirstOrdinaryEntity; ++def) {
+        if (dbEntityType(ctx(), def) != EntityType::ATTRIBUTE) continue;
+        const std::string name = name_of(def);
+        if (name.empty()) continue;
+        const AttributeNode* match = nullptr;
+        for (const AttributeNode* a = given; a && !match; a = a->next)
+            if (strcasecmp(a->name, name.c_str()) == 0) match = a;
+        if (!match) continue;
+        int length = 0;
+        const unsigned char* list = dbGetSrecData(ctx(), def, RecordType::CHILD_LIST, 0, 1, &length);
+        std::vector<int16_t> members;
+        for (int i = 0; list && i + 1 < length; i += 2) {
+            int16_t m;
+            std::memcpy(&m, list + i, 2);
+            members.push_back(m);
+        }
+        for (int16_t m : members) {
+            Srec* value = dbHasAttr(ctx(), m, name.c_str());
+            if (!value || !value_matches(*match, *value)) continue;
+            act(m, action);
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+void verent(ValueNode* values, char) {
+    if (find_option(VERENT_COUNT, values)) {
+        count_by_type();
+        abort_command(END_NORMAL);
+    }
+    const int level = find_option(VERENT_HEAD_ONLY, values)         ? LEVEL_HEAD
+                      : find_option(VERENT_ATTRIBUTES_ONLY, values) ? LEVEL_ATTRIBUTES
+                                                                    : LEVEL_ALL;
+    const int hex = find_option(VERENT_HEX, values) ? 1 : 0;
+    if (const ValueNode* n = find_option(VERENT_BY_NUMBER, values)) {
+        const int e = option_int(n, 0);
+        if (dbEntityType(ctx(), e) < 0) console_print("\nEntity does not exist.\n");
+        else print_entity_records(e, level, hex);
+        abort_command(END_NORMAL);
+    }
+    if (find_option(VERENT_DRAWING, values)) {
+        print_entity_records(kDrawingEntity, level, hex);
+        abort_command(END_NORMAL);
+    }
+    if (find_option(VERENT_ALL, values)) {
+        for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) print_entity_records(e, level, hex);
+        abort_command(END_NORMAL);
+    }
+    for (;;) {
+        IdentsResult* r = identify_entities(-1, kManyEntities, PICK_PLAIN, PROMPT_ENTITIES, nullptr, nullptr);
+        if (!r) abort_command(END_NORMAL);
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        const char end = r->end;
+        free_idents(&r);
+        for (int16_t e : ids) print_entity_records(e, level, hex);
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+void hient(ValueNode* values, char) {
+    const ValueNode* action_option = find_option(HIENT_ACTION, values);
+    if (!action_option) abort_command(END_NORMAL);
+    const int action = option_int(action_option, 0);
+    if (find_option(HIENT_ATTRIBUTES, values)) {
+        print_message("app_msg", 161, by_attributes(attribute_options(values), action));
+        abort_command(END_NORMAL);
+    }
+    if (const char* pattern = option_text(find_option(HIENT_SYMBOL_PATTERN, values), 0)) {
+        int count = 0;
+        for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
+            if (dbEntityType(ctx(), e) != EntityType::SYMBOL) continue;
+            const std::string name = name_of(e);
+            if (!gfxPatternMatch(name.c_str(), pattern)) continue;
+            act(e, action);
+            ++count;
+        }
+        print_message("app_msg", 161, count);
+        abort_command(END_NORMAL);
+    }
+    for (;;) {
+        IdentsResult* r = identify_entities(-1, kManyEntities, action == ACTION_HIGHLIGHT ? PICK_HIGHLIGHT : PICK_PLAIN,
+                                            PROMPT_ENTITIES, nullptr, nullptr);
+        if (!r) abort_command(END_PICK_ABORTED);
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        const char end = r->end;
+        free_idents(&r);
+        for (int16_t e : ids) act(e, action);
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+void clrent(ValueNode*, char) {
+    const int had = clear_all_highlights();
+    clear_all_status();
+    print_message("app_msg", 47, had);
+    abort_command(END_NORMAL);
+}
+
+void network_register_records() {
+    register_command_handler("verent", verent);
+    register_command_handler("hient", hient);
+    register_command_handler("clrent", clrent);
+}
