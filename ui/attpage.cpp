@@ -442,51 +442,11 @@ class AttpageView {
 public:
     AttpageView(const std::string& title, const AttpagePage& page, const std::vector<std::string>& fields) {
         popup_ = gfxCreatePopup("attpage_popup", title.c_str());
-        QWidget* pw = gfxQWidget(popup_);
-        pw->setWindowModality(Qt::ApplicationModal);
+        gfxQWidget(popup_)->setWindowModality(Qt::ApplicationModal);
         gfxSetPopupCloseProc(popup_, [](GfxWidget, void* v) { static_cast<AttpageView*>(v)->finish(false); }, this);
         GfxWidget holder = page.picture ? gfxCreateRow(popup_, "page", 0, 0, 4) : popup_;
-        const auto rows = rows_of(page);
-        const bool scrolled = rows.size() > size_t(kRowsBeforeScrolling);
-        GfxWidget form = scrolled ? gfxCreateScrolledWindow(holder, "form", 0, 0)
-                                  : gfxCreateForm(holder, "form", 108, kFrameMargin);
-        QWidget* column = scrolled ? qobject_cast<QScrollArea*>(gfxQWidget(form))->widget() : gfxQWidget(form);
-        column->layout()->setSpacing(kRowSpacing);
-        std::vector<QWidget*> labels;
-        QWidget* first_row = nullptr;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            GfxWidget row = gfxCreateRow(form, "row", 0, 0, 4);
-            if (!first_row) first_row = gfxQWidget(row);
-            labels.push_back(gfxQWidget(gfxCreateLabel(row, "label", rows[i]->label.c_str(), 0)));
-            GfxWidget f = gfxCreateTextField(row, rows[i]->name.c_str(), i < fields.size() ? fields[i].c_str() : "", 0,
-                                             nullptr, nullptr);
-            gfxQWidget(f)->setFixedWidth(kFieldWidth);
-            fields_.push_back(f);
-        }
-        int label_width = 0;
-        for (QWidget* l : labels) label_width = std::max(label_width, l->sizeHint().width());
-        for (QWidget* l : labels) l->setFixedWidth(label_width);
-        if (scrolled && first_row) {
-            // Ten rows in view; one arrow step scrolls one row.
-            const QSize row = first_row->sizeHint();
-            auto* area = qobject_cast<QScrollArea*>(gfxQWidget(form));
-            const int bar = area->verticalScrollBar()->sizeHint().width();
-            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            // The rows keep their height; the window scrolls them.
-            column->layout()->setSizeConstraint(QLayout::SetMinimumSize);
-            area->setFixedSize(row.width() + 4 + bar, kRowsBeforeScrolling * (row.height() + kRowSpacing) + 20);
-            gfxSetScrollIncrement(form, int(rows.size()), kRowSpacing, -1);
-        }
-        if (page.picture) {
-            GfxWidget frame = gfxCreateForm(holder, "image", 108, 0);
-            QWidget* fw = gfxQWidget(frame);
-            fw->setFixedSize(page.width, page.height);
-            auto* picture = qobject_cast<QLabel*>(gfxQWidget(gfxCreateImage(frame, image_path(page.image).c_str())));
-            if (picture) {
-                picture->setScaledContents(true);
-                picture->setFixedSize(page.width - 2, page.height - 2);
-            }
-        }
+        build_form(holder, rows_of(page), fields);
+        if (page.picture) build_picture(holder, page);
         GfxWidget buttons = gfxCreateRow(popup_, "buttons", 0, 0, 4);
         gfxCreateButton(buttons, "OK", "OK", [](GfxWidget, void* v) { static_cast<AttpageView*>(v)->finish(true); }, this);
         gfxCreateButton(buttons, "Cancel", "Cancel", [](GfxWidget, void* v) { static_cast<AttpageView*>(v)->finish(false); }, this);
@@ -510,6 +470,50 @@ private:
     std::vector<GfxWidget> fields_;
     QEventLoop* loop_ = nullptr;
     bool open_ = true, accepted_ = false;
+
+    // One row per entry, labels aligned: up to ten rows in a frame, more in
+    // a window ten rows high that scrolls by one row.
+    void build_form(GfxWidget holder, const std::vector<const AttpageEntry*>& rows,
+                    const std::vector<std::string>& fields) {
+        const bool scrolled = rows.size() > size_t(kRowsBeforeScrolling);
+        GfxWidget form = scrolled ? gfxCreateScrolledWindow(holder, "form", 0, 0)
+                                  : gfxCreateForm(holder, "form", 108, kFrameMargin);
+        QWidget* column = scrolled ? qobject_cast<QScrollArea*>(gfxQWidget(form))->widget() : gfxQWidget(form);
+        column->layout()->setSpacing(kRowSpacing);
+        std::vector<QWidget*> labels;
+        QWidget* first_row = nullptr;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            GfxWidget row = gfxCreateRow(form, "row", 0, 0, 4);
+            if (!first_row) first_row = gfxQWidget(row);
+            labels.push_back(gfxQWidget(gfxCreateLabel(row, "label", rows[i]->label.c_str(), 0)));
+            GfxWidget f = gfxCreateTextField(row, rows[i]->name.c_str(), i < fields.size() ? fields[i].c_str() : "", 0,
+                                             nullptr, nullptr);
+            gfxQWidget(f)->setFixedWidth(kFieldWidth);
+            fields_.push_back(f);
+        }
+        int label_width = 0;
+        for (QWidget* l : labels) label_width = std::max(label_width, l->sizeHint().width());
+        for (QWidget* l : labels) l->setFixedWidth(label_width);
+        if (!scrolled || !first_row) return;
+        const QSize row = first_row->sizeHint();
+        auto* area = qobject_cast<QScrollArea*>(gfxQWidget(form));
+        const int bar = area->verticalScrollBar()->sizeHint().width();
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The rows keep their height; the window scrolls them.
+        column->layout()->setSizeConstraint(QLayout::SetMinimumSize);
+        area->setFixedSize(row.width() + 4 + bar, kRowsBeforeScrolling * (row.height() + kRowSpacing) + 20);
+        gfxSetScrollIncrement(form, int(rows.size()), kRowSpacing, -1);
+    }
+
+    // The header's picture in a frame of its size beside the form.
+    static void build_picture(GfxWidget holder, const AttpagePage& page) {
+        GfxWidget frame = gfxCreateForm(holder, "image", 108, 0);
+        gfxQWidget(frame)->setFixedSize(page.width, page.height);
+        auto* picture = qobject_cast<QLabel*>(gfxQWidget(gfxCreateImage(frame, image_path(page.image).c_str())));
+        if (!picture) return;
+        picture->setScaledContents(true);
+        picture->setFixedSize(std::max(1, page.width - 2), std::max(1, page.height - 2));
+    }
 
     void finish(bool ok) {
         if (!open_) return;

@@ -220,22 +220,7 @@ public:
         ql->setMaximumWidth(500);
         QObject::connect(ql, &QListWidget::itemDoubleClicked, ql, [this](QListWidgetItem*) { edit_selection(); });
 
-        GfxWidget frame = gfxCreateForm(column, "find_frame", 108, 5);
-        GfxWidget find_row = gfxCreateRow(frame, "find_row", 0, 0, 4);
-        gfxCreateLabel(find_row, "find_caption", "Find:", 0);
-        find_ = gfxCreateTextField(find_row, "subs", "", 0, nullptr, nullptr);
-        gfxQWidget(find_)->setFixedWidth(300);
-        GfxWidget replace_row = gfxCreateRow(frame, "replace_row", 0, 0, 4);
-        gfxCreateLabel(replace_row, "replace_caption", "Replace:", 0);
-        replace_ = gfxCreateTextField(replace_row, "repl", "", 0, nullptr, nullptr);
-        gfxQWidget(replace_)->setFixedWidth(300);
-        align_captions(find_row, replace_row);
-        GfxWidget buttons = gfxCreateRow(frame, "find_buttons", 0, 0, 4);
-        gfxCreateButton(buttons, "Find", "Find", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::find); }, this);
-        gfxCreateButton(buttons, "Replace", "Replace", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::replace); }, this);
-        gfxCreateButton(buttons, "Replace All", "Replace All", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::replace_all); }, this);
-        case_ = gfxCreateToggle(buttons, "case", "Case Sensitive", 0, nullptr, nullptr);
-
+        build_find_frame(column);
         GfxWidget bottom = gfxCreateRow(column, "buttons", 0, 0, 4);
         gfxCreateButton(bottom, "Apply", "Apply", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->close(true); }, this);
         gfxCreateButton(bottom, "Cancel", "Cancel", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->close(false); }, this);
@@ -258,6 +243,25 @@ public:
     }
 
 private:
+    // The find and replace fields with their buttons and the case toggle.
+    void build_find_frame(GfxWidget column) {
+        GfxWidget frame = gfxCreateForm(column, "find_frame", 108, 5);
+        GfxWidget find_row = gfxCreateRow(frame, "find_row", 0, 0, 4);
+        gfxCreateLabel(find_row, "find_caption", "Find:", 0);
+        find_ = gfxCreateTextField(find_row, "subs", "", 0, nullptr, nullptr);
+        gfxQWidget(find_)->setFixedWidth(300);
+        GfxWidget replace_row = gfxCreateRow(frame, "replace_row", 0, 0, 4);
+        gfxCreateLabel(replace_row, "replace_caption", "Replace:", 0);
+        replace_ = gfxCreateTextField(replace_row, "repl", "", 0, nullptr, nullptr);
+        gfxQWidget(replace_)->setFixedWidth(300);
+        align_captions(find_row, replace_row);
+        GfxWidget buttons = gfxCreateRow(frame, "find_buttons", 0, 0, 4);
+        gfxCreateButton(buttons, "Find", "Find", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::find); }, this);
+        gfxCreateButton(buttons, "Replace", "Replace", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::replace); }, this);
+        gfxCreateButton(buttons, "Replace All", "Replace All", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::replace_all); }, this);
+        case_ = gfxCreateToggle(buttons, "case", "Case Sensitive", 0, nullptr, nullptr);
+    }
+
     TextEdit& dlg_;
     GfxWidget popup_, list_, find_, replace_, case_;
     QEventLoop* loop_ = nullptr;
