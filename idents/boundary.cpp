@@ -420,7 +420,10 @@ int trace_boundary(Point2 location, int maximum, Point2** out) {
     for (int i = 0; i < n; ++i) {
         Point2 p;
         double par = 0;
-        if (!intersect_along(ray, ids[size_t(i)], 0.0, 1, &p, &par)) continue;
+        // From before the ray's start, so that a crossing at the location
+        // itself counts (the walk skips crossings at its own parameter):
+        // a location on an entity then gives no boundary below.
+        if (!intersect_along(ray, ids[size_t(i)], -1.0, 1, &p, &par)) continue;
         if (!crossed || p.x - location.x < crossing.x - location.x) {
             crossed = ids[size_t(i)];
             crossing = p;

@@ -386,4 +386,28 @@ TEST_F(Robust, HatchTooDenseToDrawIsReported) {
     EXPECT_FALSE(has(r.out, "Hatch 1026")) << r.out;
 }
 
+// Boundary with the location exactly on an entity gives no points (the bell),
+// not the region beyond it; inside the box it gives the box.
+TEST_F(Robust, BoundaryFromALocationOnAnEntityGivesNoPoints) {
+    std::string rc;
+    for (const char* box : {"X 100 Y 100 X 200 Y 100 X 200 Y 200 X 100 Y 200 X 100 Y 100",
+                            "X 300 Y 120 X 400 Y 120 X 400 Y 180 X 300 Y 180 X 300 Y 120"})
+        rc += std::string("Draw String : ") + box + " \n";
+    rc += "Draw String : Boundary X 100 Y 150 \n";   // on the left side of the first box
+    rc += "Save_as Graphic File " + q("on.vzd") + " :\n";
+    rc += "Draw String : Boundary X 150 Y 150 \n";   // inside it
+    rc += "Save_as Graphic File " + q("in.vzd") + " :\nExit Quarn :\n";
+    RunResult r = start(rc);
+    ASSERT_TRUE(r.finished) << r.out;
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto strings = [&](const char* name) {
+        const std::string d = dump(name);
+        size_t n = 0;
+        for (size_t at = d.find(" t3 "); at != std::string::npos; at = d.find(" t3 ", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(strings("on.vzd"), 2u) << r.out;   // nothing made from the pick on the side
+    EXPECT_EQ(strings("in.vzd"), 3u) << r.out;   // the box's outline from inside
+}
+
 }  // namespace
