@@ -177,13 +177,7 @@ bool build_string(DrawingContext* d, int e, bool line, GfxElementData& data) {
         if (pts.size() < 2) return false;
         pts.resize(2);
     }
-    std::vector<HideGap> gaps;
-    if (pts.size() >= 2 && read_gaps(d, e, gaps)) {
-        add_polyline_spans(pts, gaps, data);
-        return true;
-    }
-    std::vector<GfxPoint> g = to_gfx(pts);
-    data.add_polyline(g.data(), static_cast<int>(g.size()));
+    regen_polyline(d, e, pts, data);
     return true;
 }
 
@@ -597,6 +591,8 @@ bool build(DrawingContext* d, int e, int type, GfxElementData& data) {
     case EntityType::XHATCH: return build_xhatch(d, e, data);
     case EntityType::TEXT: return build_text(d, e, data);
     case EntityType::TNODE: return build_tnode(d, e, data);
+    case EntityType::NETLINE: return build_netline(d, e, data);
+    case EntityType::TERMINAL: return build_terminal(d, e, data);
     default: return false;
     }
 }
@@ -609,6 +605,16 @@ void release_element(DrawingContext* d, void* element) {
 }  // namespace
 
 GfxElement entity_element(DrawingContext* d, int e) { return handle_of(dbEntityHeader(d, e)); }
+
+void regen_polyline(DrawingContext* d, int e, const std::vector<Point2>& pts, GfxElementData& data) {
+    std::vector<HideGap> gaps;
+    if (pts.size() >= 2 && read_gaps(d, e, gaps)) {
+        add_polyline_spans(pts, gaps, data);
+        return;
+    }
+    std::vector<GfxPoint> g = to_gfx(pts);
+    data.add_polyline(g.data(), static_cast<int>(g.size()));
+}
 
 int regen_basic_entity(DrawingContext* d, int e, EntityHeader* h, int) {
     if (!d || !h) return 0;
@@ -653,7 +659,7 @@ void regen_install() {
     static const int types[] = {EntityType::STRING, EntityType::LINE,   EntityType::POLYGON, EntityType::CPOINT,
                                 EntityType::ARC,    EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BEZIER,
                                 EntityType::BSPLINE, EntityType::XHATCH, EntityType::TEXT,
-                                EntityType::TNODE};
+                                EntityType::TNODE,  EntityType::NETLINE, EntityType::TERMINAL};
     for (int t : types) dbSetRegenerator(t, regen_basic_entity);
     dbSetRegenerator(EntityType::SYMBOL, regen_symbol);
     dbSetElementRelease(release_element);

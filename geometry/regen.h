@@ -1,8 +1,8 @@
 // Regeneration: the display element of every basic entity type built from
 // the entity's records (STRING, LINE, POLYGON, CPOINT, ARC, ELLIPSE, SPLINE,
-// BEZIER, BSPLINE, XHATCH, TEXT and TNODE), with its pen or line style, and the
-// measuring of texts in the same stroke font, so that measuring and drawing
-// agree.
+// BEZIER, BSPLINE, XHATCH, TEXT, TNODE, NETLINE and TERMINAL), with its pen
+// or line style, and the measuring of texts in the same stroke font, so
+// that measuring and drawing agree.
 #pragma once
 
 #include <vector>
@@ -30,6 +30,13 @@ int regen_show(DrawingContext* d, int e, EntityHeader* h, GfxElementData data, i
 // shows only its insertion point (the parts draw themselves); one without
 // parts (a preview being dragged) draws its cached definition.
 int regen_symbol(DrawingContext* d, int e, EntityHeader* header, int mode);
+
+// Entity e's points as one polyline, less the gaps of its hide list.
+void regen_polyline(DrawingContext* d, int e, const std::vector<Point2>& pts, GfxElementData& data);
+// The graphics of a netline (its line with the flow arrow) and of a
+// terminal (regen_net.cpp).
+bool build_netline(DrawingContext* d, int e, GfxElementData& data);
+bool build_terminal(DrawingContext* d, int e, GfxElementData& data);
 
 // The display element of an entity, 0 when it has none.
 GfxElement entity_element(DrawingContext* d, int e);

@@ -12,6 +12,7 @@
 #include "cmdproc/runner.h"
 #include "idents/idents_internal.h"
 #include "idents/snaps.h"
+#include "platform/lumdb/nets.h"
 
 using namespace idents_detail;
 
@@ -21,7 +22,7 @@ constexpr int kFirstOrdinaryEntity = 1025;
 constexpr int kMsgNotAnOrdinaryEntity = 250;   // kelda_msg
 
 enum { SEL_NONE = 0, SEL_PWINDOW = 1, SEL_WINDOW = 2, SEL_CHAIN = 3 };
-enum { PICK_PLAIN = 0, PICK_PROPOGATE = 1, PICK_ROOT = 2 };
+enum { PICK_PLAIN = 0, PICK_PROPOGATE = 1, PICK_ROOT = 2, PICK_NETWORK = 3 };
 
 struct EntityRun {
     int viewport = 0;
@@ -251,6 +252,22 @@ void add_entity_family(IdentsResult* r, int flags, int entity, int maximum) {
     std::free(family);
 }
 
+// The netlines of the net through e, less those inside components; the
+// bell when e is in no net.
+void add_network(EntityRun& run, int e) {
+    NetTrace* trace = dbTraceNet(drawing_context, e, 0, nullptr);
+    if (!trace) {
+        bell();
+        return;
+    }
+    std::vector<int16_t> netlines;
+    for (int i = 1; i < trace->count; i += 2)
+        if (trace->ids[i] && !dbHasAttrNoCase(drawing_context, trace->ids[i], "Internal"))
+            netlines.push_back(static_cast<int16_t>(trace->ids[i]));
+    dbFreeTrace(&trace);
+    add_entities(netlines.data(), static_cast<int>(netlines.size()), run.result, run.flags, run.maximum);
+}
+
 int take_active_viewport(int e) { return dbEntityViewport(drawing_context, e) == active_viewport; }
 int take_marked(int e) { return dbMarked(drawing_context, e); }
 int take_last(int e) { return dbIsBitSet(drawing_context, e, 1); }
@@ -335,6 +352,10 @@ void pick_at(EntityRun& run, double x, double y, double sx, double sy) {
             if (!parent || parent == e) break;
             e = parent;
         }
+    }
+    if (run.pick_mode == PICK_NETWORK) {
+        add_network(run, e);
+        return;
     }
     if (run.selection_state == SEL_CHAIN) {
         int16_t* chain = nullptr;
@@ -462,9 +483,12 @@ Outcome entity_answer(EntityRun& run, int code) {
         case KW_PROPOGATE: run.pick_mode = PICK_PROPOGATE; show_snap_mode(code); break;
         case KW_ROOT: run.pick_mode = PICK_ROOT; show_snap_mode(code); break;
         case KW_NETWORK:
-            // Net tracing belongs to the network model, which is not
-            // available yet: the word gives the bell.
-            bell();
+            if (idents_type_allowed[EntityType::NETLINE] != 1) {
+                bell();
+                break;
+            }
+            run.pick_mode = PICK_NETWORK;
+            show_snap_mode(code);
             break;
         case IDENTS_NEXT: return finish(run, ':');
         case IDENTS_FINISH: return finish(run, '\n');

@@ -1,4 +1,619 @@
-// Registration slot: the commands of this group bind their handlers here.
-#include "network/network.h"
+// The network model and its commands: terminal records and the flow rules,
+// new netlines and terminals, the operations on a traced net, and the
+// commands drawterm, chgterm, vernet, delnet, chgnetw and the network
+// reports dumpnet and extatt.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
 
-void network_register_model() {}
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/input.h"
+#include "cmdproc/runner.h"
+#include "filecmd/filecmd.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "idents/idents.h"
+#include "network/netmodel.h"
+#include "network/network.h"
+#include "platform/lumwin/lumwin.h"
+
+using cmd::ctx;
+
+// ---------------------------------------------------------------------------
+// Terminal records and the flow rules
+
+bool read_terminal_type(int terminal, int* direction, int* allowed) {
+    Srec* r = dbGetSrec(ctx(), terminal, RecordType::TERMINAL_TYPE, 0, 1);
+    TerminalType t{};
+    if (!r || !r->data || !recordRead(r->data, static_cast<size_t>(std::max<int32_t>(0, r->length)), &t))
+        return false;
+    if (direction) *direction = r->sub;
+    if (allowed) *allowed = t.allowed;
+    return true;
+}
+
+int write_terminal_type(int terminal, int direction, int allowed) {
+    while (dbDeleteSrec(ctx(), terminal, RecordType::TERMINAL_TYPE, 0, 1)) {
+    }
+    const TerminalType t{static_cast<int16_t>(allowed)};
+    return dbAddSrec(ctx(), terminal, RecordType::TERMINAL_TYPE, direction, static_cast<int>(sizeof t), &t);
+}
+
+bool has_attribute(int entity, const char* name) { return dbHasAttrNoCase(ctx(), entity, name) != nullptr; }
+
+namespace {
+
+struct Connections {
+    int from = 0;      // non-internal netlines starting at the terminal (kind 11)
+    int to = 0;        // non-internal netlines ending there (kind 12)
+    int internal = 0;  // internal netlines of both kinds
+    int all() const { return from + to + internal; }
+};
+
+Connections count_connections(int terminal) {
+    Connections c;
+    for (int16_t n : dbListIds(ctx(), terminal, RecordType::CHILD_LIST, kLinkNetStart)) {
+        if (is_internal(n)) ++c.internal;
+        else ++c.from;
+    }
+    for (int16_t n : dbListIds(ctx(), terminal, RecordType::CHILD_LIST, kLinkNetEnd)) {
+        if (is_internal(n)) ++c.internal;
+        else ++c.to;
+    }
+    return c;
+}
+
+}  // namespace
+
+int terminal_flow_state(int terminal, int, int* allowed_out) {
+    int direction = 0, allowed = 0;
+    if (allowed_out) *allowed_out = 0;
+    if (!read_terminal_type(terminal, &direction, &allowed)) return FLOW_FULL;
+    if (allowed_out) *allowed_out = allowed;
+    if (allowed == kTerminalAnyCount) return FLOW_EITHER;
+    const Connections c = count_connections(terminal);
+    if (c.all() >= allowed) return FLOW_FULL;
+    if (direction == kTerminalInlet) return FLOW_MUST_END;
+    if (direction == kTerminalOutlet) return FLOW_MUST_START;
+    if (c.all() == allowed - 1) {
+        if (allowed == 1 || c.internal > 0) return FLOW_EITHER;
+        if (c.from == 0) return FLOW_MUST_START;
+        if (c.to == 0) return FLOW_MUST_END;
+    }
+    return FLOW_EITHER;
+}
+
+int end_terminal_reversible(int terminal, int side) {
+    int direction = 0, allowed = 0;
+    if (!read_terminal_type(terminal, &direction, &allowed) || direction != kTerminalFree) return 0;
+    if (allowed == kTerminalAnyCount) return 1;
+    const int from = static_cast<int>(dbListIds(ctx(), terminal, RecordType::CHILD_LIST, kLinkNetStart).size());
+    const int to = static_cast<int>(dbListIds(ctx(), terminal, RecordType::CHILD_LIST, kLinkNetEnd).size());
+    if (from + to < allowed || (allowed == 1 && from + to == 1)) return 1;
+    if (side > 0) return from == 1 ? 0 : 1;
+    return to == 1 ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Making netlines and terminals
+
+int netline_terminal(int netline, int kind) { return dbFirstIndex(ctx(), netline, RecordType::PARENT_LIST, kind); }
+
+int connect_netline(int terminal, int netline, int kind) {
+    if (!terminal || !netline) return 0;
+    const int16_t id = static_cast<int16_t>(netline);
+    return dbConnect(ctx(), terminal, &id, 1, RecordType::CHILD_LIST, kind);
+}
+
+int disconnect_netline(int terminal, int netline, int kind) {
+    if (!terminal || !netline) return 0;
+    const int16_t id = static_cast<int16_t>(netline);
+    return dbDisconnect(ctx(), terminal, &id, 1, RecordType::CHILD_LIST, kind);
+}
+
+std::vector<Point2> first_points(int entity) {
+    std::vector<Point2> pts;
+    read_coordinate_list(ctx(), entity, 0, 1, &pts);
+    return pts;
+}
+
+int store_first_points(int entity, const std::vector<Point2>& points) {
+    if (points.empty()) return 0;
+    Srec* r = dbGetSrec(ctx(), entity, RecordType::COORDINATE_LIST, 0, 1);
+    const int bytes = static_cast<int>(points.size() * sizeof(Point2));
+    if (!r) return dbAddSrec(ctx(), entity, RecordType::COORDINATE_LIST, kCoordPlain, bytes, points.data());
+    return dbModifySrec(ctx(), entity, RecordType::COORDINATE_LIST, r->sub, 1, points.data(), bytes);
+}
+
+int new_netline(const Point2* points, int last, int start, int end, const KdFont* soft, int layer, int depth,
+                int hard_font, int weight, int viewport, int regen) {
+    if (!points || last < 1) return 0;
+    const int e = new_entity(EntityType::NETLINE, layer, viewport, depth);
+    if (!e) return 0;
+    const bool made =
+        dbAddSrec(ctx(), e, RecordType::COORDINATE_LIST, kCoordPlain, (last + 1) * static_cast<int>(sizeof(Point2)),
+                  points) &&
+        attach_font_data(e, soft, hard_font, weight) && (!start || connect_netline(start, e, kLinkNetStart)) &&
+        (!end || connect_netline(end, e, kLinkNetEnd)) && (!regen || dbRegen(ctx(), e));
+    if (made) return e;
+    dbDeleteEntity(ctx(), e);
+    return 0;
+}
+
+int make_terminal(Point2 at, int direction, int allowed, int layer, int depth, int viewport) {
+    const int t = new_point_entity(EntityType::TERMINAL, at, kCoordPlain, layer, depth, viewport, 0);
+    if (!t) return 0;
+    if (!write_terminal_type(t, direction, allowed) || !dbRegen(ctx(), t)) {
+        dbDeleteEntity(ctx(), t);
+        return 0;
+    }
+    redraw_entity(t, 1);
+    dbStackUndo(ctx(), t, kUndoCreated);
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// Operations on a trace
+
+namespace {
+
+bool alive(int e) { return e > 0 && dbEntityType(ctx(), e) >= 0; }
+
+}  // namespace
+
+void highlight_member_tree(int entity) {
+    if (!alive(entity)) return;
+    if (dbEntityType(ctx(), entity) == EntityType::TERMINAL) {
+        const std::vector<int16_t> owners = dbListIds(ctx(), entity, RecordType::PARENT_LIST, kLinkSymbolParts);
+        if (!owners.empty()) {
+            for (int16_t s : owners) highlight_member_tree(s);
+            return;
+        }
+    }
+    if (!is_highlighted(entity)) add_highlight(entity);
+    int16_t* children = nullptr;
+    const int n = dbGenerateChild(ctx(), entity, &children, 0);
+    for (int i = 0; i < n; ++i)
+        if (!is_highlighted(children[i])) add_highlight(children[i]);
+    std::free(children);
+}
+
+// The inner terminals of the trace and its netlines, each with what hangs
+// under it: a component terminal brings its whole component.
+void highlight_network(const NetTrace* trace) {
+    if (!trace) return;
+    for (int i = 1; i < trace->count; ++i)
+        if (i % 2 == 1 || i < trace->count - 1) highlight_member_tree(trace->ids[i]);
+}
+
+void highlight_netlines(const NetTrace* trace) {
+    if (!trace) return;
+    std::vector<int16_t> ids;
+    for (int i = 1; i < trace->count; i += 2)
+        if (alive(trace->ids[i])) ids.push_back(static_cast<int16_t>(trace->ids[i]));
+    highlight_entities(ids.data(), static_cast<int>(ids.size()), 1);
+}
+
+void delete_family(int entity, int erase) {
+    int16_t* ids = nullptr;
+    const int n = dbGenerateFamily(ctx(), entity, &ids, 0);
+    for (int i = 0; i < n; ++i) {
+        if (!alive(ids[i])) continue;
+        dbStackUndo(ctx(), ids[i], kUndoDeleted);
+        dbUnlink(ctx(), ids[i], kUnlinkParents, 0);
+        if (erase) redraw_entity(ids[i], 0);
+        dbDeleteEntity(ctx(), ids[i]);
+    }
+    std::free(ids);
+}
+
+void delete_net_terminal(int terminal) {
+    if (!alive(terminal)) return;
+    const std::vector<int16_t> owners = dbListIds(ctx(), terminal, RecordType::PARENT_LIST, kLinkSymbolParts);
+    if (owners.empty()) {
+        delete_family(terminal, 1);
+        return;
+    }
+    for (int16_t s : owners) delete_net_terminal(s);
+}
+
+void delete_network(const NetTrace* trace) {
+    if (!trace) return;
+    for (int i = 2; i < trace->count - 1; i += 2)
+        if (trace->ids[i]) delete_net_terminal(trace->ids[i]);
+    if (trace->count > 1 && alive(trace->ids[1])) delete_family(trace->ids[1], 1);
+}
+
+void change_net_style(const NetTrace* trace, const KdFont* soft, int hard_font, int weight, int layer, int depth) {
+    if (!trace) return;
+    for (int i = 1; i < trace->count; i += 2) {
+        const int n = trace->ids[i];
+        if (!alive(n)) continue;
+        const int16_t id = static_cast<int16_t>(n);
+        if (is_internal(n) && !has_attribute(n, "Inherit")) {
+            unhighlight_entities(&id, 1);
+            continue;
+        }
+        clear_highlight_flags(&id, 1);
+        redraw_entity(n, 0);
+        dbStackUndo(ctx(), n, kUndoChanged);
+        if (soft || hard_font != -1) {
+            for (int sub : {kFontDataPen, 2, kFontDataKdFont}) dbDeleteSrec(ctx(), n, RecordType::FONT_DATA, sub, 1);
+            if (soft) {
+                dbAddSrec(ctx(), n, RecordType::FONT_DATA, kFontDataKdFont, static_cast<int>(sizeof *soft), soft);
+            } else {
+                const uint16_t pen = static_cast<uint16_t>((hard_font & 0xFF) | ((weight & 0xFF) << 8));
+                dbAddSrec(ctx(), n, RecordType::FONT_DATA, kFontDataPen, static_cast<int>(sizeof pen), &pen);
+            }
+        }
+        if (layer != -1) dbSetLayer(ctx(), n, layer);
+        if (depth != -200) dbSetDepth(ctx(), n, depth);
+        if (dbRegen(ctx(), n)) redraw_entity(n, 1);
+    }
+}
+
+void reverse_points(int netline) {
+    std::vector<Point2> pts = first_points(netline);
+    if (pts.size() < 2) return;
+    std::reverse(pts.begin(), pts.end());
+    store_first_points(netline, pts);
+}
+
+int reverse_net_flow(const NetTrace* trace) {
+    if (!trace || trace->count < 3) return 1;
+    const int first = trace->ids[0], last = trace->ids[trace->count - 1];
+    if ((first && !end_terminal_reversible(first, +1)) || (last && !end_terminal_reversible(last, -1))) return 1;
+    for (int i = 1; i + 1 < trace->count; i += 2) {
+        const int before = trace->ids[i - 1], n = trace->ids[i], after = trace->ids[i + 1];
+        for (int e : {before, after, n})
+            if (e) dbStackUndo(ctx(), e, kUndoChanged);
+        if (before) {
+            disconnect_netline(before, n, kLinkNetStart);
+            connect_netline(before, n, kLinkNetEnd);
+        }
+        if (after) {
+            disconnect_netline(after, n, kLinkNetEnd);
+            connect_netline(after, n, kLinkNetStart);
+        }
+        redraw_entity(n, 0);
+        reverse_points(n);
+        if (dbRegen(ctx(), n)) redraw_entity(n, 1);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Picks
+
+IdentsResult* pick_entities(int maximum, int flags, int prompt, std::initializer_list<int> types) {
+    const EntityTypeMask mask = entityTypeMaskOf(types);
+    return identify_entities(-1, maximum, flags, prompt, &mask, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+namespace {
+
+// Options of drawterm and chgterm.
+enum : int {
+    OPT_TERM_LAYER = 1,
+    OPT_TERM_DEPTH = 2,
+    OPT_TERM_ALLOWED = 3,
+    OPT_TERM_DIRECTION = 4,
+    OPT_TERM_PARENT = 5,
+};
+
+// The allowed connections by choice index.
+constexpr int kDrawtermAllowed[] = {1, 2, 3, 4, kTerminalAnyCount};
+constexpr int kDrawtermDefaultAllowed = 2;
+constexpr int kMaxTerminalPicks = 1000;
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_TERMINAL_POINTS = 133,
+    PROMPT_NETLINE = 174,
+    PROMPT_PARENT = 184,
+    PROMPT_TERMINALS = 216,
+};
+
+// app_msg numbers.
+enum : int {
+    MSG_CANNOT_WRITE = 12,
+    MSG_DELETE_NETWORK = 41,
+    MSG_BUILDING_LIST = 92,
+    MSG_LIST_BUILT = 93,
+    MSG_LIST_FAILED = 94,
+    MSG_STARTS_AT_INLET = 184,
+    MSG_ENDS_AT_OUTLET = 185,
+    MSG_TOO_MANY = 186,
+    MSG_ALL_ONE_SIDE = 187,
+};
+
+// Direction choices: 0 inlet, 1 outlet, anything else free.
+int direction_of_choice(const ValueNode* v) {
+    if (!v) return kTerminalFree;
+    switch (v->int_value) {
+    case 0: return kTerminalInlet;
+    case 1: return kTerminalOutlet;
+    default: return kTerminalFree;
+    }
+}
+
+void drawterm(ValueNode* values, char) {
+    const ValueNode* layer_v = find_option(OPT_TERM_LAYER, values);
+    const ValueNode* depth_v = find_option(OPT_TERM_DEPTH, values);
+    const int layer = layer_v ? option_int(layer_v, 0) : -1;
+    const int depth = depth_v ? option_int(depth_v, 0) : -200;
+    int allowed = kDrawtermDefaultAllowed;
+    if (const ValueNode* v = find_option(OPT_TERM_ALLOWED, values); v && v->int_value >= 0 && v->int_value <= 4)
+        allowed = kDrawtermAllowed[v->int_value];
+    const int direction = direction_of_choice(find_option(OPT_TERM_DIRECTION, values));
+    const bool under_symbol = find_option(OPT_TERM_PARENT, values) != nullptr;
+    AttributeNode* attributes = attribute_options(values);
+    for (;;) {
+        int16_t symbol = 0;
+        if (under_symbol) {
+            IdentsResult* r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENT, {EntityType::SYMBOL});
+            if (!r || r->count == 0) {
+                free_idents(&r);
+                abort_command(ABORT_NORMAL);
+            }
+            symbol = r->ids[0];
+            free_idents(&r);
+            dbStackUndo(ctx(), symbol, kUndoChanged);
+        }
+        IdentsResult* at = identify_locations(-1, kMaxTerminalPicks, LOCS_IGNORED, PROMPT_TERMINAL_POINTS, nullptr,
+                                              nullptr);
+        if (!at) {
+            if (symbol) unhighlight_entities(&symbol, 1);
+            abort_command(ABORT_LOCATION_PICK);
+        }
+        const char end = at->end;
+        for (int i = 0; i < at->count; ++i) {
+            const int t = new_point_entity(EntityType::TERMINAL, at->points[i], kCoordPlain, layer, depth, -1, 0);
+            if (!t) {
+                free_idents(&at);
+                abort_command(ABORT_NOT_CREATED);
+            }
+            if (!write_terminal_type(t, direction, allowed) || !dbRegen(ctx(), t)) {
+                dbDeleteEntity(ctx(), t);
+                free_idents(&at);
+                abort_command(ABORT_NOT_CREATED);
+            }
+            redraw_entity(t, 1);
+            attach_attributes(t, attributes);
+            dbStackUndo(ctx(), t, kUndoCreated);
+            if (symbol) {
+                const int16_t id = static_cast<int16_t>(t);
+                dbConnect(ctx(), symbol, &id, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
+            }
+        }
+        free_idents(&at);
+        if (symbol) unhighlight_entities(&symbol, 1);
+        if (end != ':') break;
+    }
+    abort_command(ABORT_NORMAL);
+}
+
+// The choice index of chgterm's count: 0-3 give 1-4, 4 any.
+int allowed_of_choice(const ValueNode* v) {
+    if (v->int_value >= 0 && v->int_value <= 3) return v->int_value + 1;
+    return kTerminalAnyCount;
+}
+
+// Changes one terminal's record when its netlines allow it; otherwise says
+// why and leaves it as it is.
+void change_terminal(int t, const ValueNode* count_v, int wanted_direction) {
+    int allowed = kDrawtermDefaultAllowed;  // a terminal without a record counts as 2, free
+    read_terminal_type(t, nullptr, &allowed);
+    const int to = static_cast<int>(dbListIds(ctx(), t, RecordType::CHILD_LIST, kLinkNetEnd).size());
+    const int from = static_cast<int>(dbListIds(ctx(), t, RecordType::CHILD_LIST, kLinkNetStart).size());
+    if (wanted_direction == kTerminalInlet && from > 0) {
+        print_message("app_msg", MSG_STARTS_AT_INLET, t);
+        return;
+    }
+    if (wanted_direction == kTerminalOutlet && to > 0) {
+        print_message("app_msg", MSG_ENDS_AT_OUTLET, t);
+        return;
+    }
+    if (count_v) {
+        const int n = allowed_of_choice(count_v);
+        if (n != kTerminalAnyCount && n < from + to) {
+            print_message("app_msg", MSG_TOO_MANY, t);
+            return;
+        }
+        if (n > 1 && (to == n || from == n)) {
+            print_message("app_msg", MSG_ALL_ONE_SIDE, t);
+            return;
+        }
+    }
+    dbStackUndo(ctx(), t, kUndoChanged);
+    write_terminal_type(t, wanted_direction, count_v ? allowed_of_choice(count_v) : allowed);
+}
+
+void chgterm(ValueNode* values, char) {
+    const ValueNode* count_v = find_option(OPT_TERM_ALLOWED, values);
+    const ValueNode* direction_v = find_option(OPT_TERM_DIRECTION, values);
+    if (!count_v && !direction_v) abort_command(ABORT_NORMAL);
+    // A new count makes the terminal free whatever direction was asked for.
+    const int wanted_direction = count_v ? kTerminalFree : direction_of_choice(direction_v);
+    for (;;) {
+        IdentsResult* r = pick_entities(kMaxTerminalPicks, 0, PROMPT_TERMINALS, {EntityType::TERMINAL});
+        if (!r || r->count == 0) {
+            free_idents(&r);
+            abort_command(ABORT_NORMAL);
+        }
+        console_print("\n");
+        for (int i = 0; i < r->count; ++i) change_terminal(r->ids[i], count_v, wanted_direction);
+        const char end = r->end;
+        free_idents(&r);
+        if (end != ':') break;
+    }
+    abort_command(ABORT_NORMAL);
+}
+
+// One netline picked for a network command; 0 when none was.
+int pick_netline(char* end) {
+    IdentsResult* r = pick_entities(1, 0, PROMPT_NETLINE, {EntityType::NETLINE});
+    if (!r || r->count == 0) {
+        free_idents(&r);
+        return 0;
+    }
+    const int n = r->ids[0];
+    *end = r->end;
+    free_idents(&r);
+    return n;
+}
+
+void vernet(ValueNode*, char) {
+    char end = 0;
+    do {
+        const int n = pick_netline(&end);
+        if (!n) break;
+        NetTrace* trace = dbTraceNet(ctx(), n, 0, nullptr);
+        highlight_network(trace);
+        dbFreeTrace(&trace);
+    } while (end == ':');
+    abort_command(ABORT_NORMAL);
+}
+
+void delnet(ValueNode*, char) {
+    char end = 0;
+    do {
+        const int n = pick_netline(&end);
+        if (!n) break;
+        NetTrace* trace = dbTraceNet(ctx(), n, 0, nullptr);
+        highlight_network(trace);
+        if (is_interactive() && !gfxMessageConfirm("app_msg", MSG_DELETE_NETWORK)) clear_all_highlights();
+        else delete_network(trace);
+        dbFreeTrace(&trace);
+    } while (end == ':');
+    abort_command(ABORT_NORMAL);
+}
+
+// Options of chgnetw.
+enum : int {
+    OPT_NETW_LAYER = 1,
+    OPT_NETW_DEPTH = 2,
+    OPT_NETW_REVERSE = 3,
+    OPT_NETW_PEN = 20,
+    OPT_NETW_FONT = 21,
+    OPT_NETW_WEIGHT = 22,
+};
+constexpr int kMaxNetworkPicks = 100;
+constexpr int kStyleBuilt = 2;
+
+void chgnetw(ValueNode* values, char) {
+    const bool reverse = find_option(OPT_NETW_REVERSE, values) != nullptr;
+    const ValueNode* layer_v = find_option(OPT_NETW_LAYER, values);
+    const ValueNode* depth_v = find_option(OPT_NETW_DEPTH, values);
+    const int layer = layer_v ? option_int(layer_v, 0) : -1;
+    const int depth = depth_v ? option_int(depth_v, 0) : -200;
+    int hard_font = -1, weight = 1;
+    KdFont style{};
+    bool has_style = false;
+    if (find_option(OPT_NETW_PEN, values)) {
+        const ValueNode* f = find_option(OPT_NETW_FONT, values);
+        const ValueNode* w = find_option(OPT_NETW_WEIGHT, values);
+        hard_font = f ? option_int(f, 0) : 0;
+        weight = w ? option_int(w, 0) : 1;
+    } else if (find_option(kOptStyle, values)) {
+        const int built = font_from_options(0, &style, values);
+        if (built != kStyleBuilt) abort_command(ABORT_NORMAL);
+        has_style = true;
+    }
+    if (!reverse && layer == -1 && depth == -200 && hard_font == -1 && !has_style) abort_command(ABORT_NORMAL);
+    for (;;) {
+        IdentsResult* r = pick_entities(kMaxNetworkPicks, 0, PROMPT_NETLINE, {EntityType::NETLINE});
+        if (!r || r->count == 0) {
+            free_idents(&r);
+            abort_command(ABORT_NORMAL);
+        }
+        for (int i = 0; i < r->count; ++i) {
+            if (!alive(r->ids[i])) continue;  // gone with an earlier net of this pick
+            NetTrace* trace = dbTraceNet(ctx(), r->ids[i], 0, nullptr);
+            highlight_netlines(trace);
+            if (reverse) {
+                if (reverse_net_flow(trace)) console_print("\n Cannot reverse network due to flow contention.\n");
+                clear_all_highlights();
+            } else {
+                change_net_style(trace, has_style ? &style : nullptr, hard_font, weight, layer, depth);
+            }
+            dbFreeTrace(&trace);
+        }
+        const char end = r->end;
+        free_idents(&r);
+        if (end != ':') break;
+    }
+    abort_command(ABORT_NORMAL);
+}
+
+// Options of the network reports.
+enum : int {
+    OPT_REPORT_FILE = 1,
+    OPT_REPORT_FORM = 2,
+    OPT_REPORT_TEXT = 3,
+};
+enum : int { FORM_PRINTED = -1, FORM_FORMATTED = 0, FORM_EXTRACTED = 1 };
+
+void to_console(const char* text) { console_print(text); }
+
+// The body of dumpnet and extatt.
+void net_report(ValueNode* values, int default_form) {
+    const char* path = option_text(find_option(OPT_REPORT_FILE, values), 0);
+    if (path && !*path) path = nullptr;
+    if (path && !confirm_overwrite(path)) abort_command(ABORT_NORMAL);
+    const ValueNode* form_v = find_option(OPT_REPORT_FORM, values);
+    const int form = form_v ? option_int(form_v, 0) : default_form;
+    const char* text = option_text(find_option(OPT_REPORT_TEXT, values), 0);
+    print_message("app_msg", MSG_BUILDING_LIST);
+    int error = 0;
+    NetList* list = dbDumpNet(ctx(), &error);
+    if (!list) {
+        print_message("app_msg", MSG_LIST_FAILED, error);
+        abort_command(ABORT_NORMAL);
+    }
+    print_message("app_msg", MSG_LIST_BUILT);
+    FILE* file = nullptr;
+    if (path) {
+        file = std::fopen(path, "w");
+        if (!file) {
+            if (is_interactive()) gfxIOMessage(path, 2);
+            print_message("app_msg", MSG_CANNOT_WRITE, path);
+            dbFreeNet(&list);
+            abort_command(ABORT_NORMAL);
+        }
+    }
+    NetWriter writer = file ? nullptr : to_console;
+    int written = 1;
+    switch (form) {
+    case FORM_PRINTED: written = dbPrintNet(list, file, writer); break;
+    case FORM_FORMATTED: written = ftnet(list, file, writer); break;
+    case FORM_EXTRACTED: written = dbExtractNet(list, file, writer, to_console, text); break;
+    default: break;
+    }
+    // A report that did not reach the disk whole is said so, not passed over.
+    if (file && (std::fclose(file) != 0 || !written)) print_message("app_msg", MSG_CANNOT_WRITE, path);
+    dbFreeNet(&list);
+    abort_command(ABORT_NORMAL);
+}
+
+void dumpnet(ValueNode* values, char) { net_report(values, FORM_PRINTED); }
+void extatt(ValueNode* values, char) { net_report(values, FORM_EXTRACTED); }
+
+}  // namespace
+
+void network_register_model() {
+    register_command_handler("drawterm", drawterm);
+    register_command_handler("chgterm", chgterm);
+    register_command_handler("vernet", vernet);
+    register_command_handler("delnet", delnet);
+    register_command_handler("chgnetw", chgnetw);
+    register_command_handler("dumpnet", dumpnet);
+    register_command_handler("extatt", extatt);
+}

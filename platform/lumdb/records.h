@@ -356,6 +356,18 @@ static_assert(sizeof(HideGap) == 16);
 static_assert(offsetof(HideGap, start) == 0);
 static_assert(offsetof(HideGap, end) == 8);
 
+// Record 21 (TerminalType), one per TERMINAL: the sub id is the flow
+// direction, the body the number of netlines that may meet there (1 to 4,
+// or -1 for any number).
+constexpr int kTerminalFree = 0;     // flow may enter and leave
+constexpr int kTerminalInlet = 1;    // no netline may start there
+constexpr int kTerminalOutlet = 2;   // no netline may end there
+constexpr int16_t kTerminalAnyCount = -1;
+struct TerminalType {
+    int16_t allowed;
+};
+static_assert(sizeof(TerminalType) == 2);
+
 // Record 22: the body begins with the definition's entity number; the values
 // follow at byte 4 (integers, signed 32-bit), byte 8 (doubles) or byte 2
 // (text and its NUL); a flag has no value.

@@ -369,11 +369,12 @@ TEST_F(EntityTest, NetworksLeaveOutNetlinesThatLeaveTheChosenSet) {
 
 namespace {
 
-TEST_F(EntityTest, NetworkGivesTheBellUntilAvailable) {
+// Network picks trace the net through the picked entity: a line is in no net.
+TEST_F(EntityTest, NetworkPickOutsideANetGivesTheBell) {
     type("network ");
     click(15, 10);
     type(":");
-    EXPECT_EQ(ids_of(entities()), (std::vector<int>{a}));   // the pick is a plain one
+    EXPECT_EQ(ids_of(entities()), (std::vector<int>{}));
     EXPECT_EQ(bells(), 1);
 }
 
