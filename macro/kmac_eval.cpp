@@ -202,9 +202,10 @@ bool is_literal(int kind) { return kind == KT_INTEGER || kind == KT_REAL || kind
 constexpr std::size_t steal_above = 256;
 
 // Stores a value into one element of a variable of type `type`. A text is
-// copied, into the element's own buffer when nothing else holds it; with
-// `steal` the value's buffer, which nothing else holds, is taken over.
-void store_element(KmacValue& e, int type, KmacValue& value, bool steal)
+// copied, into the element's own buffer when nothing else holds it; a long
+// text of `owner` (the node whose value it is, when its value is a temporary)
+// that nothing else holds is taken over instead.
+void store_element(KmacValue& e, int type, const KmacValue& value, KmacValue* owner)
 {
     switch (type) {
     case KMAC_NUMBER:
@@ -220,8 +221,8 @@ void store_element(KmacValue& e, int type, KmacValue& value, bool steal)
     case KMAC_TEXT:
         if (!value.text) {
             e.text.reset();
-        } else if (steal && value.text.use_count() == 1 && (!e.text || value.text->length() > steal_above)) {
-            e.text = std::move(value.text);
+        } else if (owner && value.text.use_count() == 1 && (!e.text || value.text->length() > steal_above)) {
+            e.text = std::move(owner->text);
             e.text->bytes.resize(e.text->length() + 1);  // the room is the text's length
         } else if (e.text && e.text.use_count() == 1 && e.text != value.text) {
             e.text->assign(value.text->c_str(), value.text->length());
@@ -239,7 +240,7 @@ void store_element(KmacValue& e, int type, KmacValue& value, bool steal)
 
 // Stores into element `index` of the variable named by the token at `level`,
 // creating or reshaping it; returns the variable, or none when refused.
-KmacVariable* store_at(int level, KmacToken* name, KmacValue& value, int index, bool steal)
+KmacVariable* store_at(int level, KmacToken* name, const KmacValue& value, int index, KmacValue* owner = nullptr)
 {
     // The store has no element before 0, and no array grows without bound.
     if (index < 0 || index >= kmac_max_elements) return nullptr;
@@ -256,7 +257,7 @@ KmacVariable* store_at(int level, KmacToken* name, KmacValue& value, int index, 
         if (!var) return nullptr;
     }
     if (var->elements.size() < need) var->elements.resize(need);
-    store_element(var->elements[static_cast<std::size_t>(index)], var->type, value, steal);
+    store_element(var->elements[static_cast<std::size_t>(index)], var->type, value, owner);
     return var;
 }
 
@@ -310,7 +311,7 @@ KmacVariable* kmac_token_variable(KmacToken* name) { return token_variable(name)
 
 void kmac_store_variable(KmacToken* name, const KmacValue& value, int index)
 {
-    store_at(scope_level, name, const_cast<KmacValue&>(value), index, false);
+    store_at(scope_level, name, value, index);
 }
 
 void kmac_assign(KmacToken* name, const KmacValue& value)
@@ -360,7 +361,7 @@ void kmac_copy_argument(KmacToken* target, KmacToken* source, int direction, int
     for (int k = 0; k < n; ++k) {
         source->value.reset();
         load_from(from, source, k);
-        store_at(level, target, source->value, k, false);
+        store_at(level, target, source->value, k);
         // The token only carried the element across; holding on to its
         // text would make the next copy into that element a new buffer.
         if (source->value.text) source->value.text.reset();
@@ -697,7 +698,7 @@ void evaluate_assign(KmacToken* n)
             target->value.x = n->value.x = v.x;
             return;
         }
-        store_at(scope_level, target, v, index, !is_literal(r->kind));
+        store_at(scope_level, target, v, index, is_literal(r->kind) ? nullptr : &v);
     }
     load_from(token_variable(target), target, index);
     copy_value(n->value, target->value);
@@ -728,7 +729,7 @@ void evaluate_update(KmacToken* n)
     n->value = arithmetic(op, l, rv);
     let_go(target);
     let_go(r);
-    KmacVariable* var = store_at(scope_level, target, n->value, subscript_of(target), true);
+    KmacVariable* var = store_at(scope_level, target, n->value, subscript_of(target), &n->value);
     if (var && n->value.type == KMAC_TEXT && !n->value.text) {
         // The buffer went to the element; the node shares it.
         int index = subscript_of(target);
