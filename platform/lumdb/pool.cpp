@@ -26,6 +26,7 @@
 
 namespace lumdb {
 
+#ifndef LUMDB_PLAIN_BLOCKS
 namespace {
 
 constexpr size_t kBlocksPerChunk = 1024;
@@ -53,6 +54,7 @@ FreeList* list_for(size_t size) {
 size_t block_size(size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
 
 }  // namespace
+#endif
 
 void* pooledTake(size_t size) {
 #ifdef LUMDB_PLAIN_BLOCKS
