@@ -40,7 +40,7 @@ struct FreeList {
 
 FreeList lists[4];
 
-FreeList* list_for(size_t size) {
+[[maybe_unused]] FreeList* list_for(size_t size) {
     for (FreeList& l : lists) {
         if (l.size == size) return &l;
         if (l.size == 0) {
@@ -51,7 +51,7 @@ FreeList* list_for(size_t size) {
     return nullptr;  // more sizes than lists: the general allocator serves
 }
 
-size_t block_size(size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
+[[maybe_unused]] size_t block_size(size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
 
 }  // namespace
 #endif
