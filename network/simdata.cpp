@@ -1,4 +1,468 @@
-// Registration slot: the commands of this group bind their handlers here.
-#include "network/network.h"
+// The simulator-data commands: block parameters and animation records copied
+// between entities (rv_cppar), MMI parameters added, deleted and copied
+// (rv_addmmipar, rv_delmmipar, rv_cpymmipar), the instances of a symbol
+// found (rv_fblk), and animations configured or removed (rv_cfggr).
+//
+// An MMI parameter is one record 209: "NAME=value" with its terminating
+// zero. Its name is the text before the first "="; parameters are told
+// apart by their whole name, so adding or deleting TAG never touches TAG2.
+#include <strings.h>
 
-void network_register_simdata() {}
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/runner.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "idents/idents.h"
+#include "network/network.h"
+#include "network/simdata.h"
+#include "platform/lumanim/lumanim.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumtrend/lumtrend.h"
+
+using cmd::ctx;
+
+namespace {
+
+enum : int { CPPAR_ANIMATION = 2, CPPAR_STATE = 3 };
+enum : int { MMI_NAME = 1, MMI_VALUE = 2, MMI_DRAWING = 3 };
+enum : int { DELMMI_NAMES = 1, DELMMI_ALL = 2, DELMMI_DRAWING = 3 };
+enum : int { FBLK_NAME = 1 };
+enum : int { CFGGR_VARIABLE = 1, CFGGR_GRAPHIC = 2, CFGGR_RECTANGLE = 3, CFGGR_REMOVE = 4, CFGGR_TREND = 5 };
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_ENTITIES = 104,
+    PROMPT_MMI_ENTITIES = 120,
+    PROMPT_TNODE = 210,
+    PROMPT_BLOCK_SOURCE = 224,
+    PROMPT_BLOCK_TARGETS = 225,
+    PROMPT_EMPTY_CORNERS = 234,
+    PROMPT_FULL_CORNERS = 235,
+    PROMPT_ANIMATED = 236,
+    PROMPT_THIRD_CORNERS = 237,
+    PROMPT_ANIMATION_SOURCE = 240,
+    PROMPT_ANIMATION_TARGETS = 241,
+};
+enum : int { PICK_PLAIN = 0, PICK_BOX = 0x4, PICK_HIGHLIGHT = 0x10 };
+enum : int { END_NORMAL = 0, END_PICK_ABORTED = 7 };
+
+constexpr int kManyTargets = 1000;
+constexpr int kMmiRecord = RecordType::RAVONA_MMI_PARAMETER;
+// The animation records in the order they are copied.
+constexpr int kAnimationTypes[] = {RecordType::RAVONA_ANIMATED_RECTANGLE, RecordType::RAVONA_ANIMATED_VARIABLE,
+                                   RecordType::RAVONA_ANIMATED_GRAPHIC, RecordType::RAVONA_TREND_DATASET,
+                                   RecordType::RAVONA_TREND_BASE};
+
+std::string text_record(int e, int type, int n) {
+    int length = 0;
+    const unsigned char* d = dbGetSrecData(ctx(), e, type, 0, n, &length);
+    return d ? std::string(reinterpret_cast<const char*>(d), TextString::length(d, length)) : std::string();
+}
+
+// The name of a symbol instance, empty for other entities.
+std::string symbol_name(int e) {
+    return dbEntityType(ctx(), e) == EntityType::SYMBOL ? text_record(e, RecordType::TEXT_STRING, 1) : std::string();
+}
+
+std::string name_part(const std::string& parameter) { return parameter.substr(0, parameter.find('=')); }
+
+void report_symbol(int e) {
+    const std::string name = symbol_name(e);
+    if (!name.empty()) print_message("ravona_msg", 44, name.c_str());
+}
+
+// Picks; null or empty results end the command with `end`.
+std::vector<int16_t> pick(int maximum, int flags, int prompt, const EntityTypeMask* mask, char* ended,
+                          int end = END_NORMAL) {
+    IdentsResult* r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
+    if (!r) abort_command(end);
+    std::vector<int16_t> ids(r->ids, r->ids + r->count);
+    if (ended) *ended = r->end;
+    free_idents(&r);
+    return ids;
+}
+
+void copy_records(int from, int to, int type, bool first_only) {
+    for (int n = 1;; ++n) {
+        Srec* r = dbGetSrec(ctx(), from, type, 0, n);
+        if (!r) break;
+        if (r->sub != 0 && type == RecordType::RAVONA_BLOCK_PARAMETERS) continue;
+        const std::vector<unsigned char> body(r->data, r->data + (r->data ? r->length : 0));
+        dbAddSrec(ctx(), to, type, r->sub, static_cast<int>(body.size()), body.data());
+        if (first_only) break;
+    }
+}
+
+void delete_all(int e, int type) {
+    while (dbDeleteSrec(ctx(), e, type, 0, 1)) {
+    }
+}
+
+void copy_block_parameters() {
+    const EntityTypeMask mask = entityTypeMaskOf({EntityType::CPOINT, EntityType::SYMBOL});
+    for (;;) {
+        const std::vector<int16_t> source = pick(1, PICK_HIGHLIGHT, PROMPT_BLOCK_SOURCE, &mask, nullptr);
+        if (source.empty()) abort_command(END_NORMAL);
+        const int s = source[0];
+        const char* module = dbHasTextAttr(ctx(), s, "Module");
+        if (!module) {
+            unhighlight_entities(source.data(), 1);
+            print_message("ravona_msg", 45);
+            abort_command(END_NORMAL);
+        }
+        const std::string source_module = module;
+        char end = 0;
+        const std::vector<int16_t> targets = pick(kManyTargets, PICK_PLAIN, PROMPT_BLOCK_TARGETS, &mask, &end);
+        unhighlight_entities(source.data(), 1);
+        if (targets.empty()) abort_command(END_NORMAL);
+        console_print("\n");
+        for (int16_t t : targets) {
+            if (t == s) continue;  // onto itself: nothing to copy
+            const char* m = dbHasTextAttr(ctx(), t, "Module");
+            if (!m) {
+                print_message("ravona_msg", 46, static_cast<int>(t));
+                continue;
+            }
+            if (source_module != m) {
+                print_message("ravona_msg", 43, static_cast<int>(t));
+                continue;
+            }
+            dbStackUndo(ctx(), t, kUndoChanged);
+            delete_all(t, RecordType::RAVONA_BLOCK_PARAMETERS);
+            dbDeleteSrec(ctx(), t, RecordType::RAVONA_BLOCK_ARRAY_DIMENSIONS, 0, 1);
+            copy_records(s, t, RecordType::RAVONA_BLOCK_ARRAY_DIMENSIONS, true);
+            copy_records(s, t, RecordType::RAVONA_BLOCK_PARAMETERS, false);
+            report_symbol(t);
+        }
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+bool has_animation(int e) {
+    for (int type = RecordType::RAVONA_ANIMATION_STATE; type <= RecordType::RAVONA_TREND_BASE; ++type)
+        if (dbGetSrec(ctx(), e, type, 0, 1)) return true;
+    return false;
+}
+
+void copy_animation(bool state) {
+    for (;;) {
+        const std::vector<int16_t> source = pick(1, PICK_HIGHLIGHT, PROMPT_ANIMATION_SOURCE, nullptr, nullptr);
+        if (source.empty()) abort_command(END_NORMAL);
+        const int s = source[0];
+        if (!has_animation(s)) {
+            unhighlight_entities(source.data(), 1);
+            print_message("ravona_msg", 53);
+            abort_command(END_NORMAL);
+        }
+        char end = 0;
+        const std::vector<int16_t> targets = pick(kManyTargets, PICK_PLAIN, PROMPT_ANIMATION_TARGETS, nullptr, &end);
+        unhighlight_entities(source.data(), 1);
+        if (targets.empty()) abort_command(END_NORMAL);
+        console_print("\n");
+        for (int16_t t : targets) {
+            if (t == s) continue;  // onto itself: nothing to copy
+            dbStackUndo(ctx(), t, kUndoChanged);
+            if (state) {
+                delete_all(t, RecordType::RAVONA_ANIMATION_STATE);
+                copy_records(s, t, RecordType::RAVONA_ANIMATION_STATE, false);
+            } else {
+                for (int type : kAnimationTypes) delete_all(t, type);
+                for (int type : kAnimationTypes) copy_records(s, t, type, false);
+            }
+            if (!dbHasAttr(ctx(), t, "AnimGraphic")) dbAddAttr(ctx(), t, "AnimGraphic", 0, nullptr);
+            report_symbol(t);
+        }
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+// The picked entities of an MMI command (or the drawing), while ':' ends.
+template <typename F>
+void each_target(bool drawing, F apply) {
+    if (drawing) {
+        apply(kDrawingEntity);
+        return;
+    }
+    for (;;) {
+        char end = 0;
+        const std::vector<int16_t> ids = pick(kManyTargets, PICK_PLAIN, PROMPT_MMI_ENTITIES, nullptr, &end);
+        if (ids.empty()) return;
+        for (int16_t e : ids) apply(e);
+        if (end != ':') return;
+    }
+}
+
+// Whether a parameter is one of the names to delete: its whole name equal
+// without regard to case, or, for a name ending in "*", beginning with the
+// rest.
+bool named(const std::string& parameter, const std::vector<std::string>& names) {
+    const std::string name = name_part(parameter);
+    for (const std::string& n : names) {
+        if (!n.empty() && n.back() == '*') {
+            const std::string stem = n.substr(0, n.size() - 1);
+            if (name.size() >= stem.size() && strncasecmp(name.c_str(), stem.c_str(), stem.size()) == 0) return true;
+        } else if (strcasecmp(name.c_str(), n.c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void configure_variable_animation() {
+    const EntityTypeMask mask = entityTypeMaskOf({EntityType::TNODE});
+    for (;;) {
+        char end = 0;
+        const std::vector<int16_t> ids = pick(1, PICK_HIGHLIGHT, PROMPT_TNODE, &mask, &end);
+        if (ids.empty()) abort_command(END_NORMAL);
+        const int e = ids[0];
+        dbStackUndo(ctx(), e, kUndoChanged);
+        config_ani_dialog(ctx(), &e, 1, ANI_VARIABLE, 0);
+        unhighlight_entities(ids.data(), 1);
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+// Corner picks of the rectangle mode. Returns false when the command ends;
+// *given tells whether the pair was picked (a ':' alone skips it).
+bool corner_pair(int flags, int prompt, double out[4], bool* given, bool exact = false) {
+    IdentsResult* r = identify_locations(-1, 2, flags, prompt, nullptr, nullptr);
+    if (!r) return false;
+    const int n = r->count;
+    const char end = r->end;
+    if (n == 2) {
+        out[0] = r->points[0].x;
+        out[1] = r->points[0].y;
+        out[2] = r->points[1].x;
+        out[3] = r->points[1].y;
+    }
+    free_idents(&r);
+    if (n == 2) {
+        *given = true;
+        return true;
+    }
+    *given = false;
+    return !exact && n == 0 && end == ':';
+}
+
+void configure_animation(int mode) {
+    const int type = mode == ANI_RECTANGLE ? EntityType::SYMBOL : mode == ANI_TREND ? EntityType::NETLINE : -1;
+    const EntityTypeMask mask = entityTypeMaskOf({type});
+    for (;;) {
+        char end = 0;
+        const std::vector<int16_t> ids = pick(1, PICK_HIGHLIGHT, PROMPT_ANIMATED, type >= 0 ? &mask : nullptr, &end);
+        if (ids.empty()) abort_command(END_NORMAL);
+        const int e = ids[0];
+        TrendBase* base = nullptr;
+        if (mode == ANI_TREND) {
+            const int terminal = dbFirstIndex(ctx(), e, RecordType::PARENT_LIST, kLinkNetStart);
+            const int owner = terminal ? dbFirstIndex(ctx(), terminal, RecordType::PARENT_LIST, kLinkSymbolParts) : 0;
+            if (!owner) {
+                unhighlight_entities(ids.data(), 1);
+                print_message("app_msg", 223);
+                abort_command(END_NORMAL);
+            }
+            base = rvReadTrendBase(ctx(), owner);
+            if (!base) {
+                unhighlight_entities(ids.data(), 1);
+                abort_command(END_NORMAL);
+            }
+        }
+        double pair1[4] = {}, pair2[4] = {}, pair3[4] = {};
+        bool corners = false, third = false;
+        if (mode == ANI_RECTANGLE) {
+            int length = 0;
+            const unsigned char* pd = dbGetSrecData(ctx(), e, RecordType::SYMBOL_PARAMETERS, 0, 1, &length);
+            SymbolParameters p{};
+            if (pd && length >= static_cast<int>(sizeof p)) std::memcpy(&p, pd, sizeof p);
+            if (!(p.flags & kSymbolTwoCorners)) {
+                unhighlight_entities(ids.data(), 1);
+                print_message("app_msg", 220);
+                if (end == ':') continue;
+                abort_command(END_NORMAL);
+            }
+            const unsigned char* pts = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &length);
+            Point2 origin{0, 0};
+            if (pts) CoordinateList::point(pts, length, 0, &origin);
+            if (!corner_pair(PICK_BOX, PROMPT_EMPTY_CORNERS, pair1, &corners)) abort_command(END_NORMAL);
+            if (corners) {
+                bool full = false;
+                if (!corner_pair(PICK_BOX, PROMPT_FULL_CORNERS, pair2, &full, true)) abort_command(END_NORMAL);
+            }
+            if (!corner_pair(PICK_PLAIN, PROMPT_THIRD_CORNERS, pair3, &third)) abort_command(END_NORMAL);
+            for (double* c : {pair1, pair2, pair3}) {
+                c[0] -= origin.x;
+                c[2] -= origin.x;
+                c[1] -= origin.y;
+                c[3] -= origin.y;
+            }
+        }
+        dbStackUndo(ctx(), e, kUndoChanged);
+        if (!config_ani_dialog(ctx(), &e, 1, mode, third ? 1 : 0)) {
+            rvFreeTrendBase(base);
+            unhighlight_entities(ids.data(), 1);
+            abort_command(END_NORMAL);
+        }
+        if (mode == ANI_RECTANGLE) {
+            // Skipped corner picks leave the stored corners as they were.
+            AniData* a = rvReadAniData(ctx(), e, ANI_RECTANGLE);
+            if (a && a->rectangle && (corners || third)) {
+                if (corners) {
+                    std::memcpy(a->rectangle->corners1, pair1, sizeof pair1);
+                    std::memcpy(a->rectangle->corners2, pair2, sizeof pair2);
+                }
+                if (third) {
+                    std::memcpy(a->rectangle->corners3, pair3, sizeof pair3);
+                    a->rectangle->has_third = 1;
+                }
+                rvWriteAniData(ctx(), e, a);
+            }
+            rvFreeAniData(a);
+        }
+        rvFreeTrendBase(base);
+        unhighlight_entities(ids.data(), 1);
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+}  // namespace
+
+void store_mmi_parameter(int entity, const std::string& name, const std::string& text) {
+    dbStackUndo(ctx(), entity, kUndoChanged);
+    for (int n = 1;;) {
+        const Srec* r = dbGetSrec(ctx(), entity, kMmiRecord, 0, n);
+        if (!r) break;
+        if (name_part(text_record(entity, kMmiRecord, n)) == name) dbDeleteSrec(ctx(), entity, kMmiRecord, 0, n);
+        else ++n;
+    }
+    dbAddSrec(ctx(), entity, kMmiRecord, 0, static_cast<int>(text.size() + 1), text.c_str());
+}
+
+int delete_mmi_parameters(int entity, const std::vector<std::string>& names) {
+    int deleted = 0;
+    for (int n = 1;;) {
+        const Srec* r = dbGetSrec(ctx(), entity, kMmiRecord, 0, n);
+        if (!r) break;
+        if (names.empty() || named(text_record(entity, kMmiRecord, n), names)) {
+            if (!deleted) dbStackUndo(ctx(), entity, kUndoChanged);
+            dbDeleteSrec(ctx(), entity, kMmiRecord, 0, n);
+            ++deleted;
+        } else {
+            ++n;
+        }
+    }
+    return deleted;
+}
+
+void rv_cppar(ValueNode* values, char) {
+    if (find_option(CPPAR_ANIMATION, values)) copy_animation(false);
+    if (find_option(CPPAR_STATE, values)) copy_animation(true);
+    copy_block_parameters();
+}
+
+void rv_addmmipar(ValueNode* values, char) {
+    const char* name = option_text(find_option(MMI_NAME, values), 0);
+    const char* value = option_text(find_option(MMI_VALUE, values), 0);
+    if (!name || !*name || !value) abort_command(END_NORMAL);
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string text = upper + "=" + value;
+    each_target(find_option(MMI_DRAWING, values) != nullptr,
+                [&](int e) { store_mmi_parameter(e, upper, text); });
+    abort_command(END_NORMAL);
+}
+
+void rv_delmmipar(ValueNode* values, char) {
+    const ValueNode* list = find_option(DELMMI_NAMES, values);
+    if (!list && !find_option(DELMMI_ALL, values)) abort_command(END_NORMAL);
+    std::vector<std::string> names;
+    for (int i = 0; list && i < list->count; ++i)
+        if (const char* n = option_text(list, i)) names.push_back(n);
+    if (list && names.empty()) abort_command(END_NORMAL);
+    int deleted = 0;
+    each_target(find_option(DELMMI_DRAWING, values) != nullptr,
+                [&](int e) { deleted += delete_mmi_parameters(e, names); });
+    print_message("app_msg", 228, deleted);
+    abort_command(END_NORMAL);
+}
+
+void rv_cpymmipar(ValueNode*, char) {
+    for (;;) {
+        char end = 0;
+        const std::vector<int16_t> ids = pick(kManyTargets, PICK_PLAIN, -1, nullptr, &end, END_PICK_ABORTED);
+        if (ids.size() < 2) abort_command(END_NORMAL);
+        const int source = ids[0];
+        std::vector<std::string> texts;
+        for (int n = 1; dbGetSrec(ctx(), source, kMmiRecord, 0, n); ++n) texts.push_back(text_record(source, kMmiRecord, n));
+        if (texts.empty()) abort_command(END_NORMAL);
+        for (size_t i = 1; i < ids.size(); ++i) {
+            const int t = ids[i];
+            if (t == source) continue;
+            dbStackUndo(ctx(), t, kUndoChanged);
+            for (const std::string& text : texts) {
+                if (text.find('=') == std::string::npos) continue;
+                const std::string name = name_part(text);
+                for (int n = 1; dbGetSrec(ctx(), t, kMmiRecord, 0, n); ++n)
+                    if (name_part(text_record(t, kMmiRecord, n)) == name) {
+                        dbDeleteSrec(ctx(), t, kMmiRecord, 0, n);
+                        break;
+                    }
+                dbAddSrec(ctx(), t, kMmiRecord, 0, static_cast<int>(text.size() + 1), text.c_str());
+            }
+        }
+        if (end != ':') break;
+    }
+    abort_command(END_NORMAL);
+}
+
+void rv_fblk(ValueNode* values, char) {
+    const char* name = option_text(find_option(FBLK_NAME, values), 0);
+    if (!name) abort_command(END_NORMAL);
+    std::vector<int16_t> found;
+    for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e))
+        if (dbEntityType(ctx(), e) == EntityType::SYMBOL && symbol_name(e) == name) found.push_back(static_cast<int16_t>(e));
+    if (!found.empty()) mark_entities(found.data(), static_cast<int>(found.size()));
+    if (found.size() == 1) print_message("ravona_msg", 32);
+    else print_message("ravona_msg", 33, static_cast<int>(found.size()));
+    abort_command(END_NORMAL);
+}
+
+void rv_cfggr(ValueNode* values, char) {
+    if (find_option(CFGGR_VARIABLE, values)) configure_variable_animation();
+    int mode = 0;
+    if (find_option(CFGGR_RECTANGLE, values)) mode = ANI_RECTANGLE;
+    else if (find_option(CFGGR_GRAPHIC, values)) mode = ANI_GRAPHIC;
+    else if (find_option(CFGGR_TREND, values)) mode = ANI_TREND;
+    if (!mode && find_option(CFGGR_REMOVE, values)) {
+        IdentsResult* r = identify_entities(-1, kManyTargets, PICK_PLAIN, PROMPT_ENTITIES, nullptr, nullptr);
+        if (!r) abort_command(END_NORMAL);
+        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
+        free_idents(&r);
+        for (int16_t e : ids) {
+            dbStackUndo(ctx(), e, kUndoChanged);
+            rvRemoveAniData(ctx(), e);
+            dbDeleteAttr(ctx(), e, "AnimGraphic");
+        }
+        abort_command(END_NORMAL);
+    }
+    if (!mode) abort_command(END_NORMAL);
+    configure_animation(mode);
+}
+
+void network_register_simdata() {
+    register_command_handler("rv_cppar", rv_cppar);
+    register_command_handler("rv_addmmipar", rv_addmmipar);
+    register_command_handler("rv_delmmipar", rv_delmmipar);
+    register_command_handler("rv_cpymmipar", rv_cpymmipar);
+    register_command_handler("rv_fblk", rv_fblk);
+    register_command_handler("rv_cfggr", rv_cfggr);
+}
