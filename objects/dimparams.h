@@ -1,0 +1,73 @@
+// Dimension parameters: the defaults each viewport keeps for new
+// dimensions, the options that change a parameters record (shared by the
+// dimension commands), the listing of a record, and the commands seldim,
+// listdim and chgdim.
+#pragma once
+
+#include <string>
+
+#include "cmdproc/runner.h"
+#include "geometry/dimension.h"
+
+// Option numbers shared by the commands that set dimension parameters.
+enum DimensionOption : int {
+    DIMOPT_SUPPRESS = 21,
+    DIMOPT_GAP = 22,
+    DIMOPT_EXTENSION = 23,
+    DIMOPT_ARROW = 24,
+    DIMOPT_ARROW_HEIGHT = 30,
+    DIMOPT_ARROW_WIDTH = 31,
+    DIMOPT_SCALE = 32,
+    DIMOPT_UNITS = 33,
+    DIMOPT_TEXT_POSITION = 35,
+    DIMOPT_BREAK = 36,
+    DIMOPT_FIXED_TEXT = 37,
+    DIMOPT_PREFIX = 38,
+    DIMOPT_NO_PREFIX = 39,
+    DIMOPT_SUFFIX = 40,
+    DIMOPT_NO_SUFFIX = 41,
+    DIMOPT_PRECISION = 42,
+    DIMOPT_ZONE = 170,
+    DIMOPT_LEADING_ZERO = 200,
+    DIMOPT_202 = 202,
+    DIMOPT_203 = 203,
+    DIMOPT_204 = 204,
+    DIMOPT_205 = 205,
+    DIMOPT_TOLERANCE = 500,
+    DIMOPT_TOLERANCE_VALUES = 501,
+    DIMOPT_PRESET = 600,
+};
+
+// The flag bits of arrowhead kind n of option 24 (0 closed, 1 closed filled,
+// 2 open, 3 dash, 4 dot, 5 none).
+uint32_t dimension_arrow_bits(int kind);
+
+// Viewport v's default record (its record 17), or the system default with
+// its sizes in the active viewport's units. *own tells which (may be null).
+DimensionParameters viewport_dimension_defaults(int v, bool* own);
+// The prefix and suffix a viewport's default carries (its 12/2 and 12/3).
+std::string viewport_dimension_text(int v, int sub);
+
+// Applies the options of a value list to a parameters record in the order
+// seldim gives: preset, gap, extension, arrowhead with its sizes, scale,
+// units, text position with break, option 170, precision, option 200 and
+// options 202 to 205. With `suppress` option 21 is read as well.
+void apply_dimension_options(const ValueNode* list, DimensionParameters* p, bool suppress);
+// The arrowhead options 24, 30 and 31 alone (selarr reads these).
+void apply_arrow_options(const ValueNode* list, DimensionParameters* p);
+
+// The tolerance of options 500 and 501 into the record; false after
+// printing `missing` (no values) or `two_needed` (kind 2 with one value).
+bool apply_tolerance_options(const ValueNode* list, DimensionParameters* p, const char* missing,
+                             const char* two_needed);
+
+// Prints one record; `v` is the viewport whose prefix and suffix it uses
+// (-1: the drawing entity's, for the system default).
+void list_dimension_parameters(const DimensionParameters& p, int v);
+
+// Replaces viewport v's record 17 with p (undo stacked first).
+void store_viewport_dimension_defaults(int v, const DimensionParameters& p);
+
+void seldim(ValueNode* values, char terminator);
+void listdim(ValueNode* values, char terminator);
+void chgdim(ValueNode* values, char terminator);
