@@ -118,9 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     typed(text.c_str());
     // Every entity left must be whole: its records readable, its family
     // listable.
+    bool linked = false;
     for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
-        for (int n = 1; Srec* r = dbGetSrec(drawing_context, e, 0, 0, n); ++n)
-            if (r->length < 0 || (r->length > 0 && !r->data)) std::abort();
+        if (dbEntityType(drawing_context, e) == EntityType::ATTRIBUTE) linked = true;
+        for (int n = 1; Srec* r = dbGetSrec(drawing_context, e, 0, 0, n); ++n) {
+            if (r->length <= 0 || !r->data) std::abort();   // no empty record either
+            if (r->type == RecordType::CHILD_LIST || r->type == RecordType::EQUAL_LIST ||
+                r->type == RecordType::PARENT_LIST)
+                linked = true;
+        }
         int16_t* ids = nullptr;
         const int count = dbGenerateFamily(drawing_context, e, &ids, 0);
         for (int i = 0; i < count; ++i)
@@ -128,8 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::free(ids);
     }
     // Links keep their inverses and attribute values their definitions,
-    // whatever the commands did.
-    if (dbVerify(drawing_context, nullptr, nullptr) != 0) std::abort();
+    // whatever the commands did (the check's cost does not shrink with the
+    // drawing, so it runs only when there are links or attributes).
+    if (linked && dbVerify(drawing_context, nullptr, nullptr) != 0) std::abort();
     free_value_list();
     input_reset();
     restore();
