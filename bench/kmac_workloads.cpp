@@ -1,7 +1,7 @@
 // The macro workloads of bench/kmac/: each macro runs from its loading to the
 // command line that reports its result, which is checked. Each is timed once
-// per repetition; the minimum of the repetitions is what bench/kmac/run.sh
-// compares.
+// per repetition (--benchmark_repetitions; with several, their minimum is
+// reported too); bench/kmac/run.sh runs them in rounds beside Lua and Python.
 #include "macro/kmac.h"
 
 #include <benchmark/benchmark.h>
@@ -49,7 +49,6 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(w.name, [&w](benchmark::State& s) { run_workload(s, w); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
-            ->Repetitions(5)
             ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
             ->ReportAggregatesOnly(true)
             ->UseRealTime();

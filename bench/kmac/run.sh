@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the four macro workloads of this folder and the same work in Lua 5.4
 # and Python 3 in one go, and prints each one's in-program time (start-up
-# excluded; the best of several runs) with the ratios of kmac to the others.
+# excluded; the best of several rounds, KMAC_BENCH_RUNS, default 5) with the
+# ratios of kmac to the others.
 #
 #   bench/kmac/run.sh [build folder] [--before other bench_kmac_workloads]
 #
@@ -36,32 +37,27 @@ for tool in lua5.4 python3; do
   have "$tool" || echo "missing: $tool (install the Debian package $tool); its column stays empty" >&2
 done
 
-# kmac: the minimum over the repetitions, in milliseconds, one "name ms" a line.
-kmac_times() {
-  "$1" --benchmark_format=csv --benchmark_repetitions="$runs" 2>/dev/null |
-    awk -F, '/_min"/ { n = $1; gsub(/"/, "", n); sub(/\/.*/, "", n); print n, $3 }'
+# One kmac time in milliseconds: the workload run by a build of the
+# workloads (its repetitions' minimum when it makes several).
+kmac_time() {
+  "$1" --benchmark_format=csv --benchmark_filter="^$2/" 2>/dev/null |
+    awk -F, -v w="$2" 'index($1, "\"" w "/") == 1 && ($1 ~ /_min"/ || $1 !~ /_(mean|median|stddev|cv)"/) { print $3; exit }'
 }
-# Lua and Python time themselves and print milliseconds; the best of the runs.
-script_time() {
-  local tool=$1 file=$2 best="" t
-  have "$tool" || return 0
-  for _ in $(seq "$runs"); do
-    t=$("$tool" "$file") || { echo "failed: $tool $file" >&2; return 0; }
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
-  done
-  echo "$best"
-}
+script_time() { have "$1" && "$1" "$2"; }
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == "") print a; else if (a == "" || b + 0 < a + 0) print b; else print a }'; }
 
 bin="$build/bin/bench_kmac_workloads"
 [ -x "$bin" ] || { echo "no $bin: build with QUARN_BENCH=ON first" >&2; exit 1; }
 declare -A now old lua py
-while read -r n t; do now[$n]=$t; done < <(kmac_times "$bin")
-if [ -n "$before" ]; then
-  while read -r n t; do old[$n]=$t; done < <(kmac_times "$before")
-fi
-for w in "${workloads[@]}"; do
-  lua[$w]=$(script_time lua5.4 "$here/$w.lua")
-  py[$w]=$(script_time python3 "$here/$w.py")
+# The rounds take every runner in turn, so that a busy moment of the machine
+# falls on all of them alike; each keeps its best round.
+for _ in $(seq "$runs"); do
+  for w in "${workloads[@]}"; do
+    now[$w]=$(smaller "${now[$w]:-}" "$(kmac_time "$bin" "$w")")
+    [ -n "$before" ] && old[$w]=$(smaller "${old[$w]:-}" "$(kmac_time "$before" "$w")")
+    lua[$w]=$(smaller "${lua[$w]:-}" "$(script_time lua5.4 "$here/$w.lua")")
+    py[$w]=$(smaller "${py[$w]:-}" "$(script_time python3 "$here/$w.py")")
+  done
 done
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.2f", a / b }'; }
