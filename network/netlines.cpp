@@ -1,4 +1,897 @@
-// Registration slot: the commands of this group bind their handlers here.
-#include "network/network.h"
+// Netline drawing and editing: drawnet (finding or making a terminal at each
+// end, labels), brknet, chgnet (squaring and re-routing), and the crossing
+// gaps of hidecros and clrint.
+#include "network/netlines.h"
 
-void network_register_netlines() {}
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/input.h"
+#include "cmdproc/runner.h"
+#include "edit/curveedit.h"
+#include "filecmd/filecmd.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "geometry/geom2d.h"
+#include "idents/idents.h"
+#include "idents/snaps.h"
+#include "network/netmodel.h"
+#include "network/network.h"
+#include "objects/textparams.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/nets.h"
+#include "platform/lumwin/lumwin.h"
+
+using cmd::ctx;
+
+namespace {
+
+constexpr double kSamePoint = 0.0001;      // points closer than this in both coordinates are one
+constexpr int kEndPickPixels = 10;         // reach of the end search
+constexpr int kMaxEndCandidates = 100;
+constexpr int kJunctionAllowed = 3;        // a junction broken into a netline
+constexpr int kFreeEndAllowed = 2;         // a terminal made in empty space
+constexpr int kSymbolEndAllowed = 1;       // a terminal made on a symbol
+
+// app_msg numbers.
+enum : int {
+    MSG_START_FREE_TERMINAL = 42,
+    MSG_END_FREE_TERMINAL = 43,
+    MSG_GAPS = 70,
+    MSG_START_FULL = 80,
+    MSG_END_FULL = 81,
+    MSG_START_MUST_END = 82,
+    MSG_END_MUST_START = 83,
+    MSG_NO_GAPS = 162,
+};
+
+// kelda_msg prompts.
+enum : int {
+    PROMPT_BREAK_POINT = 97,
+    PROMPT_ROUTE = 111,
+    PROMPT_ENTITIES = 120,
+    PROMPT_GAP_ENTITY = 142,
+    PROMPT_NETLINE = 172,
+    PROMPT_NETLINE_POINTS = 177,
+    PROMPT_LABEL = 178,
+    PROMPT_CROSSING_LINES = 179,
+    PROMPT_GAP = 207,
+};
+
+// Identification flags.
+enum : int {
+    LOCS_NETLINE = LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED,
+    ENTS_PLAIN = 0,
+};
+
+// Flags of the end search window: inside or crossing, a square of pixels.
+constexpr int kEndWindowFlags = 1 | 2 | 8;
+
+bool alive(int e) { return e > 0 && dbEntityType(ctx(), e) >= 0; }
+
+void highlight(int e) {
+    if (e && !is_highlighted(e)) add_highlight(e);
+}
+
+// The end search filter: SYMBOL, TERMINAL and NETLINE.
+const uint8_t* end_filter() {
+    static uint8_t table[64];
+    std::memset(table, 0, sizeof table);
+    table[EntityType::SYMBOL] = table[EntityType::TERMINAL] = table[EntityType::NETLINE] = 1;
+    return table;
+}
+
+// The curve parameter of p on segment k of pts.
+double parameter_on(const std::vector<Point2>& pts, int k, Point2 p) {
+    const Point2 seg[2] = {pts[static_cast<size_t>(k)], pts[static_cast<size_t>(k) + 1]};
+    Point2 foot;
+    double t = 0;
+    project_point_on_line(p, seg, &foot, &t);
+    return k + std::clamp(t, 0.0, 1.0);
+}
+
+std::vector<HideGap> read_gaps(int e) {
+    std::vector<HideGap> gaps;
+    Srec* r = dbGetSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1);
+    if (!r || !r->data || r->length <= 0 || r->length % static_cast<int>(sizeof(HideGap)) != 0) return gaps;
+    gaps.resize(static_cast<size_t>(r->length) / sizeof(HideGap));
+    std::memcpy(gaps.data(), r->data, gaps.size() * sizeof(HideGap));
+    for (HideGap& g : gaps)
+        if (g.start > g.end) std::swap(g.start, g.end);
+    return gaps;
+}
+
+void write_gaps(int e, const std::vector<HideGap>& gaps) {
+    while (dbDeleteSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1)) {
+    }
+    if (!gaps.empty())
+        dbAddSrec(ctx(), e, RecordType::HIDE_LIST, 0, static_cast<int>(gaps.size() * sizeof(HideGap)), gaps.data());
+}
+
+// Registers a copied entity's attribute values with their definitions (a
+// copy takes the records as they stand).
+void register_attribute_values(int e) {
+    for (int n = 1; Srec* r = dbGetSrec(ctx(), e, RecordType::ATTRIBUTE_VALUE, 0, n); ++n) {
+        int16_t def = 0;
+        if (r->data && r->length >= 2) std::memcpy(&def, r->data, sizeof def);
+        if (def >= kFirstAttrEntity && def <= kLastAttrEntity) dbAddAttrMember(ctx(), def, e);
+    }
+}
+
+void drop_member_lists(int e) {
+    for (int list : {RecordType::CHILD_LIST, RecordType::EQUAL_LIST, RecordType::PARENT_LIST})
+        while (dbDeleteSrec(ctx(), e, list, 0, 1)) {
+        }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Ends of a new netline
+
+int classify_end_candidates(const int16_t* ids, int count, Point2 point, int* out) {
+    *out = 0;
+    double best = 0;
+    int netline = 0, symbol = 0;
+    for (int i = 0; i < count; ++i) {
+        const int type = dbEntityType(ctx(), ids[i]);
+        if (type == EntityType::TERMINAL) {
+            Point2 at;
+            if (!read_first_point(ctx(), ids[i], &at)) continue;
+            const double dist = point_distance(at, point);
+            if (!*out || dist < best) *out = ids[i], best = dist;
+        } else if (type == EntityType::NETLINE && !netline) {
+            netline = ids[i];
+        } else if (type == EntityType::SYMBOL && !symbol) {
+            symbol = ids[i];
+        }
+    }
+    if (*out) return 1;
+    if (netline) return *out = netline, 2;
+    if (symbol) return *out = symbol, 3;
+    return 0;
+}
+
+std::string end_label_text(int terminal) {
+    std::string text;
+    if (Srec* r = dbHasAttrNoCase(ctx(), terminal, "CbType"))
+        if (const char* t = AttributeValue::text(r->data, r->length)) text = t;
+    const int owner = dbFirstIndex(ctx(), terminal, RecordType::PARENT_LIST, kLinkSymbolParts);
+    if (const char* name = dbGetSymbolName(ctx(), owner, 0, 0, 0)) {
+        if (!text.empty()) text += ' ';
+        text += dbShortSymbolName(name);
+    }
+    return text.empty() ? "?" : text;
+}
+
+namespace {
+
+// The component a new terminal on a symbol joins: the symbol, or the first
+// of its owners that is a "Module" when it is none itself.
+int module_of(int symbol) {
+    if (has_attribute(symbol, "Module")) return symbol;
+    int at = symbol;
+    for (int guard = 0; guard < kLastEntity; ++guard) {
+        const int owner = dbFirstIndex(ctx(), at, RecordType::PARENT_LIST, kLinkSymbolParts);
+        if (!owner || owner == at) break;
+        if (has_attribute(owner, "Module")) return owner;
+        at = owner;
+    }
+    return symbol;
+}
+
+bool end_on_terminal(int t, Point2* point, int side, int ends[2]) {
+    ends[side] = t;
+    highlight(t);
+    const int state = terminal_flow_state(t, 0, nullptr);
+    if (state == FLOW_FULL) {
+        print_message("app_msg", side == 0 ? MSG_START_FULL : MSG_END_FULL);
+        return false;
+    }
+    if (side == 1 && state == FLOW_MUST_START) {
+        print_message("app_msg", MSG_END_MUST_START);
+        return false;
+    }
+    if (side == 0 && state == FLOW_MUST_END) {
+        print_message("app_msg", MSG_START_MUST_END);
+        return false;
+    }
+    read_first_point(ctx(), t, point);
+    return true;
+}
+
+bool end_on_symbol(int symbol, Point2* point, int side, int ends[2], int layer, int depth, EndMade* made) {
+    Point2 near[2];
+    if (entity_snap_point(symbol, SNAP_NEAR, *point, near, nullptr)) *point = near[0];
+    const int owner = module_of(symbol);
+    const int t = make_terminal(*point, side == 0 ? kTerminalOutlet : kTerminalInlet, kSymbolEndAllowed, layer, depth,
+                                -1);
+    if (!t) return false;
+    dbStackUndo(ctx(), owner, kUndoChanged);
+    const int16_t id = static_cast<int16_t>(t);
+    dbConnect(ctx(), owner, &id, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
+    highlight(owner);
+    highlight(t);
+    ends[side] = t;
+    *made = EndMade::symbol_terminal;
+    return true;
+}
+
+}  // namespace
+
+bool find_net_end(Point2* point, int, int side, int ends[2], int layer, int depth, EndMade* made) {
+    *made = EndMade::nothing;
+    ends[side] = 0;
+    int16_t ids[kMaxEndCandidates];
+    const int n = entities_in_window(kMaxEndCandidates, ids, -1, kEndWindowFlags, *point,
+                                     {static_cast<double>(kEndPickPixels), 0}, end_filter());
+    int found = 0;
+    switch (n > 0 ? classify_end_candidates(ids, n, *point, &found) : -1) {
+    case 1: return end_on_terminal(found, point, side, ends);
+    case 2: {
+        const int t = break_netline_near(found, *point, kJunctionAllowed);
+        if (t) {
+            ends[side] = t;
+            highlight(t);
+            read_first_point(ctx(), t, point);
+            *made = EndMade::junction;
+        }
+        return true;
+    }
+    case 3: return end_on_symbol(found, point, side, ends, layer, depth, made);
+    case -1: {
+        if (is_interactive() &&
+            !gfxMessageConfirm("app_msg", side == 0 ? MSG_START_FREE_TERMINAL : MSG_END_FREE_TERMINAL))
+            return false;
+        const int t = make_terminal(*point, kTerminalFree, kFreeEndAllowed, layer, depth, -1);
+        if (!t) return false;
+        highlight(t);
+        ends[side] = t;
+        *made = EndMade::free_terminal;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void undo_net_end(int terminal, EndMade made) {
+    if (!alive(terminal)) return;
+    switch (made) {
+    case EndMade::free_terminal:
+    case EndMade::symbol_terminal:
+        redraw_entity(terminal, 0);
+        dbStackUndo(ctx(), terminal, kUndoDeleted);
+        dbDeleteEntity(ctx(), terminal);
+        break;
+    case EndMade::junction: rejoin_at_junction(terminal); break;
+    case EndMade::nothing: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Breaking a netline
+
+namespace {
+
+// Where a netline is split: the points of each part and the parameter of
+// the split, with the map of the old curve parameters onto each part's.
+struct Split {
+    std::vector<Point2> first, second;
+    int k = 0;            // the segment (or, at a vertex, the vertex) of the split
+    double f = 0;         // the fraction along segment k; 0 at a vertex
+    bool at_vertex = false;
+    double at = 0;        // the parameter of the split on the old netline
+
+    double map_first(double t) const { return at_vertex || t <= k ? t : k + (t - k) / f; }
+    double map_second(double t) const {
+        if (at_vertex) return t - k;
+        if (t <= k + 1) return (t - at) / (1 - f);
+        return t - k;
+    }
+};
+
+// The split of pts at p near segment k; false when p is not on the netline
+// (or is one of its ends).
+bool plan_split(const std::vector<Point2>& pts, int k, Point2 p, Split* s) {
+    const int last = static_cast<int>(pts.size()) - 1;
+    auto same = [](Point2 a, Point2 b) {
+        return std::fabs(a.x - b.x) < kSamePoint && std::fabs(a.y - b.y) < kSamePoint;
+    };
+    const Point2 a = pts[static_cast<size_t>(k)], b = pts[static_cast<size_t>(k) + 1];
+    int vertex = -1;
+    if (same(p, a)) {
+        if (k <= 0) return false;
+        vertex = k;
+    } else if (same(p, b)) {
+        if (k + 1 >= last) return false;
+        vertex = k + 1;
+    } else if (p.x < std::min(a.x, b.x) - kSamePoint || p.x > std::max(a.x, b.x) + kSamePoint ||
+               p.y < std::min(a.y, b.y) - kSamePoint || p.y > std::max(a.y, b.y) + kSamePoint) {
+        return false;
+    }
+    if (vertex >= 0) {
+        s->at_vertex = true;
+        s->k = vertex;
+        s->at = vertex;
+        s->first.assign(pts.begin(), pts.begin() + vertex + 1);
+        s->second.assign(pts.begin() + vertex, pts.end());
+        s->first.back() = s->second.front() = p;
+        return true;
+    }
+    s->k = k;
+    s->at = parameter_on(pts, k, p);
+    s->f = s->at - k;
+    if (!(s->f > 0 && s->f < 1)) {
+        // On the segment's box but projecting onto an end: split at that end.
+        s->f = std::clamp(s->f, 1e-9, 1 - 1e-9);
+        s->at = k + s->f;
+    }
+    s->first.assign(pts.begin(), pts.begin() + k + 1);
+    s->first.push_back(p);
+    s->second.push_back(p);
+    s->second.insert(s->second.end(), pts.begin() + k + 1, pts.end());
+    return true;
+}
+
+// The hide list of each part: the gaps on its side of the split, in its own
+// parameters (a gap across the split is cut in two).
+void split_gaps(const std::vector<HideGap>& gaps, const Split& s, std::vector<HideGap>* first,
+                std::vector<HideGap>* second) {
+    for (const HideGap& g : gaps) {
+        if (g.start < s.at) first->push_back({s.map_first(g.start), s.map_first(std::min(g.end, s.at))});
+        if (g.end > s.at) second->push_back({s.map_second(std::max(g.start, s.at)), s.map_second(g.end)});
+    }
+}
+
+// Takes out the joint vertex j of a rejoined netline when it lies on the
+// straight line of its neighbours (a break inside a segment made it), with
+// the gaps carried onto the one segment left.
+void drop_straight_joint(std::vector<Point2>* pts, int j, std::vector<HideGap>* gaps) {
+    if (j < 1 || j + 1 >= static_cast<int>(pts->size())) return;
+    const Point2 a = (*pts)[static_cast<size_t>(j) - 1], p = (*pts)[static_cast<size_t>(j)],
+                 b = (*pts)[static_cast<size_t>(j) + 1];
+    const double len = point_distance(a, b);
+    if (!(len > 0)) return;
+    const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    if (std::fabs(cross) / len > kSamePoint) return;
+    const double f = point_distance(a, p) / len;
+    if (!(f > 0 && f < 1)) return;
+    auto map = [&](double t) {
+        if (t <= j - 1) return t;
+        if (t <= j) return j - 1 + (t - (j - 1)) * f;
+        if (t <= j + 1) return j - 1 + f + (t - j) * (1 - f);
+        return t - 1;
+    };
+    for (HideGap& g : *gaps) g = {map(g.start), map(g.end)};
+    pts->erase(pts->begin() + j);
+}
+
+}  // namespace
+
+int break_netline_near(int netline, Point2 p, int allowed) {
+    Point2 near[2];
+    if (entity_snap_point(netline, SNAP_NEAR, p, near, nullptr)) p = near[0];
+    return break_netline(netline, p, allowed);
+}
+
+int break_netline(int n, Point2 p, int allowed) {
+    int type = 0, layer = 0, viewport = 0, depth = 0;
+    if (!dbExpandEntityHeader(ctx(), n, &type, &layer, &viewport, &depth)) return 0;
+    const int copy = new_entity(type, layer, viewport, depth);
+    if (!copy || !dbCopyEntity(ctx(), n, copy)) {
+        if (copy) dbDeleteEntity(ctx(), copy);
+        console_print("\nNo memory left to create new entity.\n");
+        return 0;
+    }
+    redraw_entity(n, 0);
+    dbStackUndo(ctx(), n, kUndoChanged);
+    const std::vector<Point2> pts = first_points(n);
+    NearestSegment ns{};
+    Split s;
+    if (pts.size() < 2 || !nearest_segment(ctx(), n, p.x, p.y, &ns) || !plan_split(pts, ns.segment, p, &s)) {
+        console_print("\nBreak point not on netline.\n");
+        redraw_entity(n, 1);
+        dbDeleteEntity(ctx(), copy);
+        return 0;
+    }
+    std::vector<HideGap> first_gaps, second_gaps;
+    split_gaps(read_gaps(n), s, &first_gaps, &second_gaps);
+    store_first_points(n, s.first);
+    write_gaps(n, first_gaps);
+    store_first_points(copy, s.second);
+    write_gaps(copy, second_gaps);
+    drop_member_lists(copy);
+    register_attribute_values(copy);
+
+    const int end = netline_terminal(n, kLinkNetEnd);
+    if (end) {
+        dbStackUndo(ctx(), end, kUndoChanged);
+        disconnect_netline(end, n, kLinkNetEnd);
+    }
+    auto give_back = [&]() {
+        store_first_points(n, pts);
+        connect_netline(end, n, kLinkNetEnd);
+        dbDeleteEntity(ctx(), copy);
+        dbRegen(ctx(), n);
+        redraw_entity(n, 1);
+        return 0;
+    };
+    if (!dbRegen(ctx(), n) || !dbRegen(ctx(), copy)) return give_back();
+    redraw_entity(copy, 1);
+    dbStackUndo(ctx(), copy, kUndoCreated);
+    redraw_entity(n, 1);
+    connect_netline(end, copy, kLinkNetEnd);
+    const int junction = make_terminal(p, kTerminalFree, allowed, layer, depth, viewport);
+    if (!junction) return 0;
+    connect_netline(junction, n, kLinkNetEnd);
+    connect_netline(junction, copy, kLinkNetStart);
+    return junction;
+}
+
+bool rejoin_at_junction(int junction) {
+    const std::vector<int16_t> ins = dbListIds(ctx(), junction, RecordType::CHILD_LIST, kLinkNetEnd);
+    const std::vector<int16_t> outs = dbListIds(ctx(), junction, RecordType::CHILD_LIST, kLinkNetStart);
+    if (ins.size() != 1 || outs.size() != 1 || ins[0] == outs[0]) return false;
+    const int n = ins[0], c = outs[0];
+    std::vector<Point2> pts = first_points(n);
+    const std::vector<Point2> more = first_points(c);
+    if (pts.size() < 2 || more.size() < 2) return false;
+    const double shift = static_cast<double>(pts.size() - 1);
+    std::vector<HideGap> gaps = read_gaps(n);
+    for (HideGap g : read_gaps(c)) gaps.push_back({g.start + shift, g.end + shift});
+    pts.insert(pts.end(), more.begin() + 1, more.end());
+    drop_straight_joint(&pts, static_cast<int>(shift), &gaps);
+    const int end = netline_terminal(c, kLinkNetEnd);
+    redraw_entity(n, 0);
+    redraw_entity(c, 0);
+    redraw_entity(junction, 0);
+    for (int e : {n, end})
+        if (e) dbStackUndo(ctx(), e, kUndoChanged);
+    for (int e : {c, junction}) dbStackUndo(ctx(), e, kUndoDeleted);
+    dbDeleteEntity(ctx(), c);
+    dbDeleteEntity(ctx(), junction);
+    store_first_points(n, pts);
+    write_gaps(n, gaps);
+    connect_netline(end, n, kLinkNetEnd);
+    if (dbRegen(ctx(), n)) redraw_entity(n, 1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Crossing gaps
+
+int crossing_gap(const Point2 a[2], const Point2 b[2], Point2 x, int which, double width, Point2 gap[2], int* side) {
+    const double ta = std::atan2(a[1].y - a[0].y, a[1].x - a[0].x);
+    const double tb = std::atan2(b[1].y - b[0].y, b[1].x - b[0].x);
+    const bool b_more_vertical = std::fabs(std::sin(tb)) >= std::fabs(std::sin(ta));
+    *side = (which == 0) == b_more_vertical ? 0 : 1;
+    const Point2* seg = *side == 0 ? a : b;
+    const double t = *side == 0 ? ta : tb;
+    const double hx = width / 2 * std::cos(t), hy = width / 2 * std::sin(t);
+    gap[0] = {x.x - hx, x.y - hy};
+    gap[1] = {x.x + hx, x.y + hy};
+    return point_on_segment(gap[0], seg) && point_on_segment(gap[1], seg) ? 1 : 0;
+}
+
+int cut_crossing_gaps(int a, const Point2* pa, int last_a, int b, const Point2* pb, int last_b, double width,
+                      int which, int* count) {
+    for (int i = 0; i < last_a; ++i) {
+        for (int j = a == b ? i + 1 : 0; j < last_b; ++j) {
+            const Point2 sa[2] = {pa[i], pa[i + 1]}, sb[2] = {pb[j], pb[j + 1]};
+            Point2 x;
+            if (!line_line_intersection(sa, sb, &x) || !point_on_segment(x, sa) || !point_on_segment(x, sb)) continue;
+            Point2 gap[2];
+            int side = 0;
+            if (!crossing_gap(sa, sb, x, which, width, gap, &side)) continue;
+            const int e = side == 0 ? a : b;
+            ++*count;
+            dbStackUndo(ctx(), e, kUndoChanged);
+            if (!merge_gap(ctx(), e, gap[0], gap[1], side == 0 ? i : j)) return 0;
+            redraw_entity(e, 0);
+            if (!dbRegen(ctx(), e)) {
+                redraw_entity(e, 1);
+                return 0;
+            }
+            redraw_entity(e, 1);
+        }
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+namespace {
+
+// Options of drawnet.
+enum : int {
+    OPT_NET_LAYER = 1,
+    OPT_NET_DEPTH = 2,
+    OPT_NET_LABELS = 3,
+    OPT_NET_PEN = 4,
+    OPT_NET_FONT = 5,
+    OPT_NET_WEIGHT = 6,
+    OPT_NET_AS_PICKED = 9,
+    OPT_NET_SQUARE = 20,
+    OPT_NET_END_LABEL = 100,
+};
+constexpr int kMaxNetPoints = 1000;
+constexpr int kStyleBuilt = 2;
+constexpr uint16_t kFillGiven = 0x40 | 0x80;   // a pattern fill with a colour or a pattern
+
+struct DrawNet {
+    int layer = -1, depth = -200;
+    bool square = true;
+    const KdFont* soft = nullptr;
+    KdFont style{};
+    int hard_font = 0, weight = 1;
+    const ValueNode* labels = nullptr;
+    int next_label = 0;
+    bool end_label = false;
+    bool aligned = true;
+    TextParameters text{};
+    PatternFill fill{};
+    bool use_fill = false;
+    int text_font = 0, text_weight = 1;
+    AttributeNode* attributes = nullptr;
+};
+
+void read_drawnet(const ValueNode* values, DrawNet& s) {
+    if (const ValueNode* v = find_option(OPT_NET_LAYER, values)) s.layer = option_int(v, 0);
+    if (const ValueNode* v = find_option(OPT_NET_DEPTH, values)) s.depth = option_int(v, 0);
+    if (const ValueNode* v = find_option(OPT_NET_SQUARE, values)) s.square = option_int(v, 0) != 0;
+    s.hard_font = current_hard_font();
+    s.weight = current_weight();
+    if (find_option(OPT_NET_PEN, values)) {
+        if (const ValueNode* v = find_option(OPT_NET_FONT, values)) s.hard_font = option_int(v, 0);
+        if (const ValueNode* v = find_option(OPT_NET_WEIGHT, values)) s.weight = option_int(v, 0);
+    } else if (find_option(kOptStyle, values)) {
+        if (font_from_options(0, &s.style, values) != kStyleBuilt) abort_command(ABORT_NORMAL);
+        s.soft = &s.style;
+    }
+    s.labels = find_option(OPT_NET_LABELS, values);
+    s.end_label = find_option(OPT_NET_END_LABEL, values) != nullptr;
+    uint32_t mask = 0;
+    if (!text_options(values, &s.text, &s.fill, &s.text_font, &s.text_weight, &mask)) abort_command(ABORT_NORMAL);
+    s.use_fill = (s.fill.flags & kFillGiven) != 0;
+    s.aligned = !find_option(OPT_NET_AS_PICKED, values) && !(mask & TEXT_MASK_ANGLE);
+    s.attributes = attribute_options(values);
+}
+
+// The label text for a new netline: the next of the list, or the end label.
+std::string label_text(DrawNet& s, int end_terminal) {
+    if (s.labels && s.labels->count > 0 && option_text(s.labels, 0)) {
+        const char* t = option_text(s.labels, s.next_label % s.labels->count);
+        ++s.next_label;
+        return t ? t : "";
+    }
+    if (s.end_label) return end_label_text(end_terminal);
+    return {};
+}
+
+// Turns the label along the segment of the netline nearest its place and
+// sets it half its height above the segment.
+void align_label(int netline, Point2* at, TextParameters* text) {
+    NearestSegment ns{};
+    if (!nearest_segment(ctx(), netline, at->x, at->y, &ns)) return;
+    double dx = ns.second.x - ns.first.x, dy = ns.second.y - ns.first.y;
+    if (std::fabs(dx) >= kSamePoint) {
+        if (dx < 0) dx = -dx, dy = -dy;
+    } else {
+        dy = std::fabs(dy);
+    }
+    const double angle = dbAtan2(dy, dx);
+    text->angle = static_cast<float>(angle);
+    const Point2 seg[2] = {ns.first, ns.second};
+    Point2 foot;
+    double t = 0;
+    project_point_on_line(*at, seg, &foot, &t);
+    const double h = text->height / 2.0;
+    *at = {foot.x - std::sin(angle) * h, foot.y + std::cos(angle) * h};
+}
+
+// Places the label of a new netline; *end becomes the end of the label's
+// pick when one was made.
+void place_label(DrawNet& s, int netline, const std::string& text, char* end) {
+    const std::vector<Point2> pts = first_points(netline);
+    if (pts.size() < 2) return;
+    Point2 at{(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2};
+    if (*end == ':') {
+        IdentsResult* r = identify_locations(-1, 1, 0, PROMPT_LABEL, nullptr, nullptr);
+        if (!r) abort_command(ABORT_LOCATION_PICK);
+        if (r->count == 1) {
+            at = r->points[0];
+            *end = r->end;
+        }
+        free_idents(&r);
+    }
+    TextParameters params = s.text;
+    if (s.aligned) align_label(netline, &at, &params);
+    const int label = new_text_entity(text.c_str(), at.x, at.y, 0, &params, s.use_fill ? &s.fill : nullptr, s.layer,
+                                      s.depth, s.text_font, s.text_weight, -1, 1);
+    if (!label) return;
+    redraw_entity(label, 1);
+    const int16_t id = static_cast<int16_t>(label);
+    dbConnect(ctx(), netline, &id, 1, RecordType::CHILD_LIST, kLinkLabelText);
+    dbStackUndo(ctx(), label, kUndoCreated);
+}
+
+// One netline from picked points; the input's end character.
+char draw_one_netline(DrawNet& s) {
+    IdentsResult* r = identify_locations(-1, kMaxNetPoints, LOCS_NETLINE, PROMPT_NETLINE_POINTS, nullptr, nullptr);
+    if (!r) abort_command(ABORT_LOCATION_PICK);
+    if (r->count < 2) {
+        free_idents(&r);
+        abort_command(ABORT_NORMAL);
+    }
+    std::vector<Point2> pts(r->points, r->points + r->count);
+    char end = r->end;
+    free_idents(&r);
+    int last = clean_point_list(pts.data(), static_cast<int>(pts.size()) - 1, kSamePoint,
+                                CLEAN_REPEATS | CLEAN_STRAIGHT, kSamePoint);
+    if (last < 1) return end;
+    int ends[2] = {0, 0};
+    EndMade made[2] = {EndMade::nothing, EndMade::nothing};
+    if (!find_net_end(&pts[0], -1, 0, ends, s.layer, s.depth, &made[0])) return end;
+    if (!find_net_end(&pts[static_cast<size_t>(last)], -1, 1, ends, s.layer, s.depth, &made[1])) {
+        // Nothing is drawn: what the start made goes again.
+        undo_net_end(ends[0], made[0]);
+        return end;
+    }
+    for (int t : ends)
+        if (t) dbStackUndo(ctx(), t, kUndoChanged);
+    if (s.square) last = orthogonal_points(pts.data(), last, 0);
+    if (last < 1) return end;
+    const int n = new_netline(pts.data(), last, ends[0], ends[1], s.soft, s.layer, s.depth, s.hard_font, s.weight, -1, 1);
+    if (!n) abort_command(ABORT_NOT_CREATED);
+    redraw_entity(n, 1);
+    attach_attributes(n, s.attributes);
+    dbStackUndo(ctx(), n, kUndoCreated);
+    const std::string text = label_text(s, ends[1]);
+    if (!text.empty()) place_label(s, n, text, &end);
+    return end;
+}
+
+void drawnet(ValueNode* values, char) {
+    DrawNet s;
+    read_drawnet(values, s);
+    while (draw_one_netline(s) == ':') {
+    }
+    abort_command(ABORT_NORMAL);
+}
+
+// Options of brknet and clrint.
+enum : int { OPT_BRKNET_ALLOWED = 1, OPT_CLRINT_ONE = 1 };
+
+// The allowed connections of brknet's junction by choice index.
+constexpr int kBrknetAllowed[] = {2, 3, 4, kTerminalAnyCount};
+constexpr int kBrknetDefaultAllowed = 3;
+
+// One netline picked and kept highlighted; 0 unless the pick ended with ':'.
+int pick_one_netline(int prompt) {
+    IdentsResult* r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, prompt, {EntityType::NETLINE});
+    if (!r || r->count == 0 || r->end != ':') {
+        if (r) unhighlight_entities(r->ids, r->count);
+        free_idents(&r);
+        return 0;
+    }
+    const int n = r->ids[0];
+    free_idents(&r);
+    return n;
+}
+
+void brknet(ValueNode* values, char) {
+    int allowed = kBrknetDefaultAllowed;
+    if (const ValueNode* v = find_option(OPT_BRKNET_ALLOWED, values); v && v->int_value >= 0 && v->int_value <= 3)
+        allowed = kBrknetAllowed[v->int_value];
+    for (;;) {
+        const int n = pick_one_netline(PROMPT_NETLINE);
+        if (!n) break;
+        IdentsResult* r = identify_locations(-1, 1, 0, PROMPT_BREAK_POINT, nullptr, nullptr);
+        const int16_t id = static_cast<int16_t>(n);
+        unhighlight_entities(&id, 1);
+        if (!r || r->count == 0) {
+            free_idents(&r);
+            break;
+        }
+        const Point2 at = r->points[0];
+        const char end = r->end;
+        free_idents(&r);
+        break_netline_near(n, at, allowed);
+        if (end != ':') break;
+    }
+    abort_command(ABORT_NORMAL);
+}
+
+// Options of chgnet.
+enum : int { OPT_CHGNET_SQUARE = 1, OPT_CHGNET_TOLERANCE = 2 };
+constexpr int kMaxSquarePicks = 10000;
+constexpr int kMaxRoutePoints = 1000;
+
+void square_netlines(double tolerance) {
+    IdentsResult* r = pick_entities(kMaxSquarePicks, ENTS_KEEP_HIGHLIGHTS, PROMPT_NETLINE, {EntityType::NETLINE});
+    if (!r || r->count == 0) {
+        free_idents(&r);
+        abort_command(ABORT_NORMAL);
+    }
+    for (int i = 0; i < r->count; ++i) {
+        const int n = r->ids[i];
+        unhighlight_entities(&r->ids[i], 1);
+        std::vector<Point2> pts = first_points(n);
+        if (pts.empty()) continue;
+        redraw_entity(n, 0);
+        dbStackUndo(ctx(), n, kUndoChanged);
+        const int last = orthogonal_points(pts.data(), static_cast<int>(pts.size()) - 1, tolerance);
+        pts.resize(static_cast<size_t>(std::max(last, 0)) + 1);
+        store_first_points(n, pts);
+        if (dbRegen(ctx(), n)) redraw_entity(n, 1);
+    }
+    free_idents(&r);
+}
+
+void chgnet(ValueNode* values, char) {
+    const double tolerance = real_option(values, OPT_CHGNET_TOLERANCE);
+    if (find_option(OPT_CHGNET_SQUARE, values)) {
+        square_netlines(tolerance);
+        abort_command(ABORT_NORMAL);
+    }
+    for (;;) {
+        const int n = pick_one_netline(PROMPT_NETLINE);
+        if (!n) break;
+        IdentsResult* r = identify_locations(-1, kMaxRoutePoints, LOCS_NETLINE, PROMPT_ROUTE, nullptr, nullptr);
+        const int16_t id = static_cast<int16_t>(n);
+        unhighlight_entities(&id, 1);
+        if (!r || r->count < 2) {
+            free_idents(&r);
+            break;
+        }
+        const char end = r->end;
+        replace_coord_run(n, r->points, r->count);
+        free_idents(&r);
+        if (end != ':') break;
+    }
+    abort_command(ABORT_NORMAL);
+}
+
+// Options of hidecros.
+enum : int { OPT_GAP_WIDTH = 1, OPT_GAP_WHICH = 2 };
+constexpr double kDefaultGapWidth = 0.25;
+constexpr int kMaxCrossingPicks = 5000;
+
+void hidecros(ValueNode* values, char) {
+    const ValueNode* width_v = find_option(OPT_GAP_WIDTH, values);
+    const ValueNode* which_v = find_option(OPT_GAP_WHICH, values);
+    const double width = width_v ? option_real(width_v, 0) : kDefaultGapWidth;
+    const int which = which_v ? option_int(which_v, 0) : 1;
+    for (;;) {
+        IdentsResult* r = pick_entities(kMaxCrossingPicks, ENTS_PLAIN, PROMPT_CROSSING_LINES,
+                                        {EntityType::STRING, EntityType::LINE, EntityType::NETLINE});
+        if (!r || r->end == 0) {
+            free_idents(&r);
+            abort_command(ABORT_ENTITY_PICK);
+        }
+        if (r->count == 0) {
+            free_idents(&r);
+            abort_command(ABORT_NORMAL);
+        }
+        const char end = r->end;
+        std::vector<int> ids(r->ids, r->ids + r->count);
+        free_idents(&r);
+        std::vector<std::vector<Point2>> lists;
+        std::vector<std::array<double, 4>> boxes;
+        for (int e : ids) {
+            std::vector<Point2> pts = first_points(e);
+            if (pts.empty()) abort_command(ABORT_NORMAL);
+            if (dbEntityType(ctx(), e) == EntityType::LINE) pts.resize(std::min<size_t>(pts.size(), 2));
+            std::array<double, 4> box{};
+            points_box(pts.data(), static_cast<int>(pts.size()), box.data());
+            lists.push_back(std::move(pts));
+            boxes.push_back(box);
+        }
+        int count = 0;
+        for (size_t i = 0; i < ids.size(); ++i)
+            for (size_t j = i; j < ids.size(); ++j) {
+                const auto& a = lists[i];
+                const auto& b = lists[j];
+                if (!segment_box_overlap(boxes[i].data(), b.data(), static_cast<int>(b.size()))) continue;
+                if (!cut_crossing_gaps(ids[i], a.data(), static_cast<int>(a.size()) - 1, ids[j], b.data(),
+                                       static_cast<int>(b.size()) - 1, width, which, &count))
+                    abort_command(ABORT_NORMAL);
+            }
+        print_message("app_msg", MSG_GAPS, count);
+        if (end != ':') break;
+    }
+    abort_command(ABORT_NORMAL);
+}
+
+constexpr int kMaxClearPicks = 10000;
+
+void clear_all_gaps() {
+    IdentsResult* r = pick_entities(kMaxClearPicks, ENTS_PLAIN, PROMPT_ENTITIES,
+                                    {EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE, EntityType::LINE,
+                                     EntityType::SPLINE, EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
+    if (!r) abort_command(ABORT_NORMAL);
+    for (int i = 0; i < r->count; ++i) {
+        const int e = r->ids[i];
+        if (!dbGetSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1)) continue;
+        dbStackUndo(ctx(), e, kUndoChanged);
+        redraw_entity(e, 0);
+        write_gaps(e, {});
+        if (dbRegen(ctx(), e)) redraw_entity(e, 1);
+    }
+    const char end = r->end;
+    free_idents(&r);
+    if (end != ':') abort_command(ABORT_NORMAL);
+}
+
+// Removes the gap nearest a picked point; false to end the command.
+bool clear_one_gap() {
+    IdentsResult* r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_GAP_ENTITY,
+                                    {EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE, EntityType::LINE,
+                                     EntityType::SPLINE, EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
+    if (!r || r->count != 1) {
+        if (r) unhighlight_entities(r->ids, r->count);
+        free_idents(&r);
+        return false;
+    }
+    const int e = r->ids[0];
+    const char picked_end = r->end;
+    free_idents(&r);
+    const int16_t id = static_cast<int16_t>(e);
+    std::vector<HideGap> gaps = read_gaps(e);
+    if (gaps.empty()) {
+        unhighlight_entities(&id, 1);
+        print_message("app_msg", MSG_NO_GAPS);
+        return picked_end == ':';
+    }
+    IdentsResult* at = identify_locations(-1, 1, 0, PROMPT_GAP, nullptr, nullptr);
+    unhighlight_entities(&id, 1);
+    if (!at || at->count != 1) {
+        free_idents(&at);
+        return false;
+    }
+    const Point2 pick = at->points[0];
+    const char end = at->end;
+    free_idents(&at);
+    size_t nearest = 0;
+    double best = -1;
+    for (size_t i = 0; i < gaps.size(); ++i) {
+        Point2 out[2];
+        if (!entity_snap_point(e, SNAP_AT_PARAMETER, {(gaps[i].start + gaps[i].end) / 2, 0}, out, nullptr)) continue;
+        const double d = point_distance(out[0], pick);
+        if (best < 0 || d < best) best = d, nearest = i;
+    }
+    dbStackUndo(ctx(), e, kUndoChanged);
+    redraw_entity(e, 0);
+    gaps.erase(gaps.begin() + static_cast<std::ptrdiff_t>(nearest));
+    write_gaps(e, gaps);
+    if (dbRegen(ctx(), e)) redraw_entity(e, 1);
+    return end == ':';
+}
+
+void clrint(ValueNode* values, char) {
+    if (!find_option(OPT_CLRINT_ONE, values)) {
+        for (;;) clear_all_gaps();
+    }
+    while (clear_one_gap()) {
+    }
+    abort_command(ABORT_NORMAL);
+}
+
+}  // namespace
+
+void network_register_netlines() {
+    register_command_handler("drawnet", drawnet);
+    register_command_handler("brknet", brknet);
+    register_command_handler("chgnet", chgnet);
+    register_command_handler("hidecros", hidecros);
+    register_command_handler("clrint", clrint);
+}

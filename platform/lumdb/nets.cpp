@@ -65,8 +65,9 @@ double polyline_length(DrawingContext* d, int e) {
     return total;
 }
 
-// The symbol's name without its folder and ".sym".
-std::string short_symbol_name(const char* stored) {
+}  // namespace
+
+std::string dbShortSymbolName(const char* stored) {
     if (!stored) return "?";
     std::string s = stored;
     const size_t slash = s.find_last_of("/\\");
@@ -74,6 +75,8 @@ std::string short_symbol_name(const char* stored) {
     if (s.size() > 4 && strcasecmp(s.c_str() + s.size() - 4, ".sym") == 0) s.resize(s.size() - 4);
     return s.empty() ? "?" : s;
 }
+
+namespace {
 
 // Union-find over entity numbers.
 struct Groups {
@@ -369,7 +372,7 @@ NetList* dbDumpNet(DrawingContext* d, int* error) {
         if (fresh) {
             ComponentRow c;
             c.id = t.component;
-            c.name = short_symbol_name(dbGetSymbolName(d, t.component, 0, 0, 0));
+            c.name = dbShortSymbolName(dbGetSymbolName(d, t.component, 0, 0, 0));
             c.label = child_texts(d, t.component, kLinkSymbolParts);
             list->components.push_back(std::move(c));
         }

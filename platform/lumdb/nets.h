@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/lumdb/records.h"
@@ -46,6 +47,8 @@ Srec* dbHasAttrNoCase(DrawingContext* d, int e, const char* name);
 // The name a SYMBOL instance was placed from, null when e has none.  The
 // three further arguments are reserved (pass 0).
 const char* dbGetSymbolName(DrawingContext* d, int e, int, int, int);
+// A stored symbol name as people read it: without its folder and ".sym".
+std::string dbShortSymbolName(const char* stored);
 
 // Adds the gap between the points a and b on segment `segment` of e's first
 // coordinate list to e's hide list, merged with the gaps it overlaps.  The

@@ -12,6 +12,7 @@
 #include "cmdproc/input.h"
 #include "geometry/construct.h"
 #include "network/netmodel.h"
+#include "geometry/regen.h"
 #include "network/network.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/nets.h"
