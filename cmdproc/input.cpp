@@ -33,6 +33,7 @@
 
 #include "cmdproc/console.h"
 #include "cmdproc/hooks.h"
+#include "cmdproc/msgtext.h"
 #include "platform/lumsys/lumsys.h"
 
 namespace {
@@ -41,6 +42,7 @@ constexpr char kWordMark = 27;
 constexpr size_t kEchoMax = 2048;
 constexpr size_t kNumberMax = kLongestNumber;
 constexpr int kMsgValueRefused = 18;   // kelda_msg: outside the allowed limits
+constexpr int kMsgNoSuchKeyword = 251;  // kelda_msg: no keyword begins so
 
 // queue
 InputEvent* g_head = nullptr;
@@ -406,6 +408,7 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
     InputRecord& r = record ? *record : local;
     ReadResult dummy;
     ReadResult& res = result ? *result : dummy;
+    bool refusal_reported = false;
     mark_word_start();
 
     auto done = [&](int k) -> void* {
@@ -549,6 +552,15 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
         }
         if (now_alive == 0) {
             // Refused: nothing echoed, and the queued input is discarded.
+            // From a file the prompt line is not watched: the first refused
+            // character of a word is reported with its place.
+            if (g_last_from_file && !refusal_reported && c != '\r') {
+                refusal_reported = true;
+                std::string word = candidates.empty() ? std::string() : std::string(list->items[candidates[0]].text, size_t(typed));
+                word += c;
+                std::string text;
+                if (msg_text("kelda_msg", kMsgNoSuchKeyword, text, word.c_str())) prompt_refuse_text(text.c_str());
+            }
             flush_events();
             alive = prior;
             continue;

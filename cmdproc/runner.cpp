@@ -622,11 +622,13 @@ Level back_over_modifier(CommandLine& c) {
 // command runs (quit when it ended the program).
 Level execute(CommandLine& c) {
     if (ModifierNode* missing = find_missing_parameter(c.tree)) {
+        std::string text;
+        msg_text("kelda_msg", 23, text, missing->label);
         if (cmd_hooks().message_box) {
             cmd_hooks().message_box(23, missing->label);
+            console_report_place(text.c_str());   // from a file: where it was
         } else {
-            std::string text;
-            if (msg_text("kelda_msg", 23, text, missing->label)) prompt_refuse_text(text.c_str());
+            prompt_refuse_text(text.c_str());
         }
         return Level::modifier;
     }

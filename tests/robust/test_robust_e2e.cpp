@@ -246,7 +246,9 @@ TEST_F(Robust, RefusalsInReplaysAndMacrosNameTheirFileAndLine) {
     write("r.cmd",
           "* a replayed file\n"
           "Draw Line Layer 300 : X 0 Y 0 X 10 Y 0 \n"
-          "Draw Bspline Degree 101 : X 0 Y 0 X 10 Y 0 X 20 Y 5 \n");
+          "Draw Bspline Degree 101 : X 0 Y 0 X 10 Y 0 X 20 Y 5 \n"
+          "Draw Qline : X 0 Y 0 X 10 Y 0 \n"
+          "Draw Hatch :\n");
     write("m.km",
           "main\n"
           "Draw Line Layer 256 : X 0 Y 0 X 10 Y 0\n"
@@ -263,6 +265,9 @@ TEST_F(Robust, RefusalsInReplaysAndMacrosNameTheirFileAndLine) {
     const std::string limits = "The value is outside the allowed limits.";
     EXPECT_TRUE(has(r.out, "\n" + path("r.cmd") + ":2: " + limits + "\n")) << r.out;
     EXPECT_TRUE(has(r.out, "\n" + path("r.cmd") + ":3: " + limits + "\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "\n" + path("r.cmd") + ":4: No keyword here begins with Q;")) << r.out;
+    EXPECT_TRUE(has(r.out, "\n" + path("r.cmd") + ":5: ")) << r.out;   // the spacing a hatch needs
+    EXPECT_TRUE(has(r.out, ":5: Modifier Spacing is required.")) << r.out;
     EXPECT_TRUE(has(r.out, "\n" + path("m.km") + ":2: " + limits + "\n")) << r.out;
     EXPECT_TRUE(has(r.out, "\n" + path("m.km") + ":6: error (90): ")) << r.out;
 }
