@@ -24,6 +24,7 @@
 #include "platform/lumport/lumport.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin.h"
+#include "startup/register_all.h"
 #include "startup/startup.h"
 #include "ui/display.h"
 #include "ui/main_window.h"
@@ -70,16 +71,9 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
         std::fputs("quarn: the window system cannot be started.\n", stderr);
         return 2;
     }
-    ui_install_hooks();
-    ui_register_commands();
-    draw_register_commands();
-    edit_register_commands();
-    objects_register_commands();
-    network_register_commands();
-    kmac_install_hooks();
+    register_all_commands();
     regen_install();
     ui_hooks().kmac_stop = [] { kmac::kmac_stop(); };
-    filecmd_register();
     if (ui_hooks().env_load) ui_hooks().env_load();
     else env_load_default();
     font_data_switch = 0;

@@ -1,0 +1,17 @@
+# Fails when the block of README.md that names the commands without a
+# handler differs from what list_unhandled prints.
+execute_process(COMMAND ${GEN} ${VN} OUTPUT_VARIABLE generated RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "list_unhandled failed on ${VN}")
+endif()
+file(READ ${README} readme)
+string(FIND "${readme}" "<!-- The commands without a handler" begin)
+string(FIND "${readme}" " commands. -->\n" end)
+if(begin LESS 0 OR end LESS begin)
+  message(FATAL_ERROR "README.md has no generated block of the commands without a handler")
+endif()
+math(EXPR length "${end} + 15 - ${begin}")
+string(SUBSTRING "${readme}" ${begin} ${length} committed)
+if(NOT generated STREQUAL committed)
+  message(FATAL_ERROR "README.md's list of commands without a handler is not current: replace its block with the output of list_unhandled data/vn")
+endif()
