@@ -4,6 +4,7 @@
 #include "draw/draw.h"
 #include "edit/edit.h"
 #include "filecmd/filecmd.h"
+#include "import/advant/advant.h"
 #include "macro/kmac_adapter.h"
 #include "network/network.h"
 #include "objects/objects.h"
@@ -16,6 +17,7 @@ void register_all_commands() {
     edit_register_commands();
     objects_register_commands();
     network_register_commands();
+    advant_register_commands();
     kmac_install_hooks();
     filecmd_register();
 }
