@@ -2,6 +2,7 @@
 #include "startup/register_all.h"
 
 #include "draw/draw.h"
+#include "dxf/dxf.h"
 #include "edit/edit.h"
 #include "filecmd/filecmd.h"
 #include "import/advant/advant.h"
@@ -17,6 +18,7 @@ void register_all_commands() {
     edit_register_commands();
     objects_register_commands();
     network_register_commands();
+    dxf_register_commands();
     advant_register_commands();
     kmac_install_hooks();
     filecmd_register();

@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build g++ clang libclang-rt-14-dev
       qt6-base-dev libgl-dev libxkbcommon-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
-      xvfb xauth python3 locales)
+      xvfb xauth python3 python3-ezdxf locales)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

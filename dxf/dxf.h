@@ -1,0 +1,40 @@
+// DXF exchange: reading a DXF file (ASCII form) into the open drawing and
+// writing the drawing, or one viewport of it, as a DXF file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/lumdb/records.h"
+
+// Binds indxf and outdxf in the command table.
+void dxf_register_commands();
+
+// Reader flags (indxf options 2, 3 and 4).
+constexpr int kDxfEcho = 1;          // every line read is echoed on the console
+constexpr int kDxfNoGrouping = 2;    // inserted blocks stay loose
+constexpr int kDxfBlockSymbols = 4;  // each insertion is a SYMBOL over its copies
+
+// How an import ended.
+enum class DxfImportEnd {
+    Done,     // the file was read to its EOF
+    Stopped,  // an error ended it; what was read before stays
+};
+
+struct DxfImportResult {
+    DxfImportEnd end = DxfImportEnd::Stopped;
+    int entities = 0;  // entities kept in the drawing
+};
+
+// Reads the DXF file `in` into the open drawing, every point moved by
+// `offset`. Never ends the command; each entity kept is stacked for undo
+// as created and drawn. `size` is the file's length for the progress
+// report (0: no report).
+DxfImportResult dxf_import(std::FILE* in, int flags, Point2 offset, long size);
+
+// Writes the drawing (viewport 0: every viewport on the sheet; otherwise
+// that viewport only) as DXF to `out`. Returns false when writing failed.
+bool dxf_export(std::FILE* out, int viewport, double linetype_scale, double width_factor);
+
+// A double in the shortest form that reads back as the same value.
+std::string dxf_format_real(double v);

@@ -1,0 +1,1026 @@
+// The DXF reader: the line and group reader, the section driver, the
+// HEADER variables, the LTYPE and LAYER tables, the BLOCKS section (block
+// definitions kept as template entities) and the entity readers with block
+// insertion.
+//
+// Design note. A DXF file is a flat run of groups (a code line, then a
+// value line). The reader walks it in three levels: sections, the entries
+// of a section (table entries, blocks, entities), and the groups of one
+// entry. Each entry reader reads every group up to the next group 0 and
+// leaves that group's value (the next entry's name) in `name`, so the
+// levels above never read ahead. Any error throws Stop, caught once in
+// dxf_import, which deletes the block templates; entities already made from
+// the ENTITIES section stay. Insertion is bounded: a block met again on its
+// own insertion path is refused, and paths deeper than kMaxNesting stop.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cmdproc/console.h"
+#include "cmdproc/input.h"
+#include "cmdproc/runner.h"
+#include "dxf/dxf.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumwin/lumwin.h"
+#include "ui/main_window.h"
+
+namespace {
+
+constexpr int kLineSize = 1024;        // a line keeps at most 1023 characters
+constexpr int kMaxLinetypeDashes = 16;
+constexpr int kMaxPolylineVertices = 1024;
+constexpr int kMaxNesting = 32;        // insertion levels below a top-level INSERT
+constexpr long kMaxInsertions = 200000;  // insertions of one import, nested ones included
+constexpr int kIdChunk = 32;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kLinetypeScaleLimit = 400.0;
+constexpr double kCornerTolerance = 0.0001;
+constexpr double kScaleTolerance = 0.0001;
+constexpr double kFullTurn = 6.283185307179586;
+constexpr double kTurnRule = 6.283185307;  // the insertion's angle fold
+constexpr int kActiveLayer = -1;
+constexpr int kActiveDepth = -200;
+constexpr int kActiveViewport = -1;
+constexpr int kProgressLines = 4096;   // lines between progress reports
+
+// dxf_msg numbers.
+enum DxfMsg {
+    MSG_AT_LINE = 1,
+    MSG_NOT_BLOCK = 2,
+    MSG_BLOCK_READ = 3,
+    MSG_BLOCK_NESTED_ONLY = 4,
+    MSG_NOT_VERTEX = 5,
+    MSG_HEADER_END = 6,
+    MSG_VERSION = 7,
+    MSG_CANNOT_OPEN = 8,
+    MSG_NO_BLOCK = 9,
+    MSG_UNKNOWN_ENTITY = 10,
+    MSG_BAD_CODE = 11,
+    MSG_END_OF_FILE = 12,
+    MSG_BAD_NUMBER = 13,
+    MSG_NOT_SECTION = 15,
+    MSG_SECTION = 17,
+    MSG_NOT_TABLE = 18,
+    MSG_MISSING_GROUP = 21,
+    MSG_NOT_LAYER = 22,
+    MSG_NOT_LTYPE = 23,
+    MSG_LAYER_NUMBERED = 25,
+    MSG_EXTENTS = 26,
+    MSG_SELF_INSERT = 27,
+    MSG_TOO_DEEP = 28,
+    MSG_DRAWING_FULL = 29,
+    MSG_TOO_MANY_INSERTS = 30,
+    MSG_NUMBER_RANGE = 31,
+};
+
+struct Stop {};  // ends the import; caught in dxf_import only
+
+enum class GroupClass { Text, Real, Integer, Comment, Ignored };
+
+GroupClass group_class(long code) {
+    if ((code >= 0 && code <= 9) || (code >= 1000 && code <= 1009)) return GroupClass::Text;
+    if ((code >= 10 && code <= 59) || (code >= 140 && code <= 147) || (code >= 210 && code <= 239) ||
+        (code >= 1010 && code <= 1059))
+        return GroupClass::Real;
+    if ((code >= 60 && code <= 79) || (code >= 170 && code <= 175) || (code >= 1060 && code <= 1079))
+        return GroupClass::Integer;
+    if (code == 100 || code == 999) return GroupClass::Comment;
+    return GroupClass::Ignored;
+}
+
+struct Linetype {
+    std::string name;
+    KdFont font{};
+};
+
+struct Layer {
+    std::string name;
+    const Linetype* linetype = nullptr;
+    int number = 0;
+};
+
+struct NestedInsert {
+    std::string block;
+    Point2 at{};
+    double sx = 1.0, sy = 1.0, angle = 0.0;
+    uint16_t flags = kTransformTranslate;
+};
+
+struct Block {
+    std::string name;
+    Point2 base{};
+    std::vector<int16_t> ids;  // the template entities
+    std::vector<NestedInsert> nested;
+    bool on_path = false;      // being inserted (the self-insertion guard)
+};
+
+// The groups of one entity, as read.
+struct EntityGroups {
+    static constexpr int kRealCodes = 60;
+    double real[kRealCodes] = {};
+    uint64_t real_seen = 0;
+    int32_t ints[2] = {};      // 70, 75
+    bool int_seen[2] = {};
+    std::string text[10];      // 0-9 (1 the contents, 2 a name, 6 line type, 8 layer)
+    uint16_t text_seen = 0;
+    bool has_real(int c) const { return (real_seen >> c) & 1u; }
+    bool has_text(int c) const { return (text_seen >> c) & 1u; }
+    double r(int c, double fallback = 0.0) const { return has_real(c) ? real[c] : fallback; }
+};
+
+struct Reader {
+    std::FILE* in = nullptr;
+    char line[kLineSize] = {};
+    long line_number = 0;
+    int flags = 0;
+    Point2 offset{};
+    int next_layer = 0;
+    double drawing_size = 1.0;
+    double linetype_scale = 1.0;
+    long file_size = 0;
+    long insertions = 0;
+    int kept = 0;
+    // Newest last; look-ups walk from the back, so the newest wins.
+    std::vector<std::unique_ptr<Block>> blocks;
+    std::vector<std::unique_ptr<Linetype>> linetypes;
+    std::vector<std::unique_ptr<Layer>> layers;
+    std::string name;  // the value of the last group 0 an entry reader met
+
+    // One group's value.
+    std::string text;
+    double real = 0.0;
+    int32_t integer = 0;
+
+    ~Reader() {
+        for (auto& b : blocks)
+            for (int16_t id : b->ids) dbDeleteEntity(cmd::ctx(), id);
+    }
+
+    // ---- lines and groups
+
+    // Number of words in the line, -1 at the end of the file.
+    int read_text_line() {
+        int c, n = 0, words = 0;
+        bool in_word = false, any = false;
+        while ((c = getc_unlocked(in)) != EOF) {
+            any = true;
+            if (c == '\n') break;
+            if (c == '\r') continue;
+            if (n < kLineSize - 1) {
+                line[n++] = static_cast<char>(c);
+                const bool blank = c == ' ' || c == '\t';
+                if (!blank && !in_word) ++words;
+                in_word = !blank;
+            }
+        }
+        line[n] = '\0';
+        return any ? words : -1;
+    }
+
+    void report_line() { print_message("dxf_msg", MSG_AT_LINE, static_cast<int>(line_number), line); }
+
+    [[noreturn]] void end_of_file() {
+        print_message("dxf_msg", MSG_END_OF_FILE, static_cast<int>(line_number));
+        throw Stop{};
+    }
+
+    void next_line(bool echo) {
+        if (read_text_line() < 0) end_of_file();
+        ++line_number;
+        if (echo && (flags & kDxfEcho)) {
+            char head[16];
+            std::snprintf(head, sizeof head, "%5d:", static_cast<int>(line_number));
+            console_print((std::string(head) + line + "\n").c_str());
+        }
+        if (file_size > 0 && line_number % kProgressLines == 0)
+            status_progress(static_cast<int>(100.0 * static_cast<double>(std::ftell(in)) / file_size), nullptr);
+    }
+
+    // The single word of the line, or null when it holds none or several.
+    const char* single_word() {
+        char* p = line;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (!*p) return nullptr;
+        char* end = p;
+        while (*end && *end != ' ' && *end != '\t') ++end;
+        for (const char* q = end; *q; ++q)
+            if (*q != ' ' && *q != '\t') return nullptr;
+        *end = '\0';
+        return p;
+    }
+
+    [[noreturn]] void bad_number() {
+        print_message("dxf_msg", MSG_BAD_NUMBER);
+        report_line();
+        throw Stop{};
+    }
+
+    // Reads one group: its code, with the value in text, real or integer.
+    long read_one_group() {
+        for (;;) {
+            next_line(true);
+            const char* word = single_word();
+            char* end = nullptr;
+            errno = 0;
+            const long code = word ? std::strtol(word, &end, 10) : -1;
+            if (!word || *end || errno || code < 0 || code > INT32_MAX) {
+                print_message("dxf_msg", MSG_BAD_CODE);
+                report_line();
+                throw Stop{};
+            }
+            const GroupClass kind = group_class(code);
+            if (kind == GroupClass::Comment) {
+                next_line(false);
+                continue;
+            }
+            next_line(true);
+            switch (kind) {
+            case GroupClass::Text: {
+                const char* s = line;
+                size_t n = std::strlen(line);
+                if (code != 1 && code < 1000) {  // code 1 (contents) and 1000-1009 keep their blanks
+                    while (*s == ' ' || *s == '\t') ++s, --n;
+                    while (n && (s[n - 1] == ' ' || s[n - 1] == '\t')) --n;
+                }
+                text.assign(s, n);
+                break;
+            }
+            case GroupClass::Real: {
+                const char* w = single_word();
+                if (!w) bad_number();
+                char* e = nullptr;
+                const double v = std::strtod(w, &e);
+                if (*e || !std::isfinite(v)) bad_number();
+                real = v;
+                break;
+            }
+            case GroupClass::Integer: {
+                const char* w = single_word();
+                if (!w) bad_number();
+                char* e = nullptr;
+                errno = 0;
+                const long long v = std::strtoll(w, &e, 10);
+                if (*e) bad_number();
+                if (errno || v < INT32_MIN || v > INT32_MAX) {
+                    print_message("dxf_msg", MSG_NUMBER_RANGE);
+                    report_line();
+                    throw Stop{};
+                }
+                integer = static_cast<int32_t>(v);
+                break;
+            }
+            default: break;
+            }
+            return code;
+        }
+    }
+
+    // Reads groups until one with the wanted code; returns it.
+    long read_to(long wanted) {
+        for (;;)
+            if (read_one_group() == wanted) return wanted;
+    }
+    // The text of the next group 0.
+    const std::string& next_zero() {
+        read_to(0);
+        name = text;
+        return name;
+    }
+
+    // Reads the groups of one entry up to the next group 0 (its value goes
+    // to `name`).
+    void read_entity_groups(EntityGroups& g) {
+        for (;;) {
+            const long code = read_one_group();
+            if (code == 0) {
+                name = text;
+                return;
+            }
+            switch (group_class(code)) {
+            case GroupClass::Text:
+                if (code < 10) {
+                    g.text[code] = text;
+                    g.text_seen = static_cast<uint16_t>(g.text_seen | (1u << code));
+                }
+                break;
+            case GroupClass::Real:
+                if (code < EntityGroups::kRealCodes) {
+                    g.real[code] = real;
+                    g.real_seen |= uint64_t{1} << code;
+                } else if (code == 230) {
+                    g.real[59] = real;  // the extrusion's z, kept in a slot no entity uses
+                    g.real_seen |= uint64_t{1} << 59;
+                }
+                break;
+            case GroupClass::Integer:
+                if (code == 70 || code == 75) {
+                    const int i = code == 70 ? 0 : 1;
+                    g.ints[i] = integer;
+                    g.int_seen[i] = true;
+                }
+                break;
+            default: break;
+            }
+        }
+    }
+    void skip_to_zero() {
+        read_to(0);
+        name = text;
+    }
+
+    // ---- look-ups
+
+    const Linetype* find_linetype(const std::string& n) const {
+        for (auto it = linetypes.rbegin(); it != linetypes.rend(); ++it)
+            if ((*it)->name == n) return it->get();
+        return nullptr;
+    }
+    // The layer number of the name (-1, the active layer, when the table
+    // has no such layer) and its line type.
+    int find_layer(const std::string& n, const Linetype** lt) const {
+        *lt = nullptr;
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+            if ((*it)->name == n) {
+                *lt = (*it)->linetype;
+                return (*it)->number;
+            }
+        return kActiveLayer;
+    }
+    Block* find_block(const std::string& n) {
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+            if ((*it)->name == n) return it->get();
+        return nullptr;
+    }
+
+    // ---- sections
+
+    void read_sections() {
+        for (;;) {
+            const std::string& v = next_zero();
+            if (v == "EOF") return;
+            if (v != "SECTION") {
+                print_message("dxf_msg", MSG_NOT_SECTION);
+                throw Stop{};
+            }
+            read_to(2);
+            const std::string section = text;
+            print_message("dxf_msg", MSG_SECTION, section.c_str());
+            if (section == "HEADER") {
+                read_header();
+            } else if (section == "TABLES") {
+                read_tables();
+            } else if (section == "BLOCKS") {
+                const Point2 saved = offset;
+                offset = Point2{0, 0};
+                read_blocks();
+                offset = saved;
+            } else if (section == "ENTITIES") {
+                read_entities();
+            } else {
+                while (next_zero() != "ENDSEC") {
+                }
+            }
+        }
+    }
+
+    void read_header() {
+        double ext[4] = {};
+        int ext_read = 0;
+        for (;;) {
+            const long code = read_one_group();
+            if (code == 0) {
+                if (text != "ENDSEC") {
+                    print_message("dxf_msg", MSG_HEADER_END);
+                    throw Stop{};
+                }
+                if (ext_read == 4) {
+                    drawing_size = std::max(ext[2] - ext[0], ext[3] - ext[1]);
+                    if (is_interactive() &&
+                        !gfxMessageConfirm("dxf_msg", MSG_EXTENTS, ext[0] + offset.x, ext[1] + offset.y,
+                                           ext[2] + offset.x, ext[3] + offset.y))
+                        throw Stop{};
+                }
+                return;
+            }
+            if (code != 9) continue;
+            const std::string var = text;
+            if (var == "$ACADVER") {
+                read_to(1);
+                print_message("dxf_msg", MSG_VERSION, text.c_str());
+            } else if (var == "$EXTMIN" || var == "$EXTMAX") {
+                const int k = var == "$EXTMIN" ? 0 : 2;
+                read_to(10);
+                ext[k] = real;
+                read_to(20);
+                ext[k + 1] = real;
+                ext_read = std::min(4, ext_read + 2);
+            } else if (var == "$LTSCALE") {
+                read_to(40);
+                if (real > 0) linetype_scale *= real;
+            } else if (var == "$INSBASE") {
+                read_to(10);
+                offset.x -= real;
+                read_to(20);
+                offset.y -= real;
+            }
+        }
+    }
+
+    void read_tables() {
+        for (;;) {
+            const std::string& v = next_zero();
+            if (v == "ENDSEC") return;
+            if (v != "TABLE") {
+                print_message("dxf_msg", MSG_NOT_TABLE);
+                report_line();
+                throw Stop{};
+            }
+            read_to(2);
+            const std::string table = text;
+            if (table == "LTYPE" || table == "LAYER") {
+                read_to(70);
+                next_zero();
+                if (table == "LTYPE") read_ltype_table();
+                else read_layer_table();
+            } else {
+                while (next_zero() != "ENDTAB") {
+                }
+            }
+        }
+    }
+
+    // Entries of the LTYPE table, from the entry whose name is in `name`.
+    void read_ltype_table() {
+        while (name != "ENDTAB") {
+            if (name != "LTYPE") {
+                print_message("dxf_msg", MSG_NOT_LTYPE);
+                report_line();
+                throw Stop{};
+            }
+            std::string lt_name;
+            int count = 0;
+            double length = 0.0;
+            std::vector<double> dashes;
+            for (;;) {
+                const long code = read_one_group();
+                if (code == 0) break;
+                if (code == 2) lt_name = text.substr(0, 16);
+                else if (code == 73) count = integer;
+                else if (code == 40) length = real;
+                else if (code == 49 && static_cast<int>(dashes.size()) < std::min(count, kMaxLinetypeDashes))
+                    dashes.push_back(real);
+            }
+            name = text;
+            // No dashes, or a pattern without length: continuous.
+            if (count <= 0 || dashes.empty() || !(length > 0)) continue;
+            while (drawing_size / (length * linetype_scale) > kLinetypeScaleLimit) linetype_scale *= 10;
+            auto lt = std::make_unique<Linetype>();
+            lt->name = lt_name;
+            KdFont& f = lt->font;
+            f.kind = 1;
+            std::snprintf(f.name, sizeof f.name, "%s", lt_name.c_str());
+            f.weight_word = 256;
+            f.dash_count = static_cast<int16_t>(dashes.size());
+            for (size_t i = 0; i < dashes.size(); ++i)
+                f.dashes[i] = static_cast<float>(std::fabs(dashes[i]) * linetype_scale);
+            linetypes.push_back(std::move(lt));
+        }
+    }
+
+    // A layer name that reads as an integer gives that integer modulo 256
+    // (negative and very long numbers included); -1 otherwise.
+    static int numeric_layer(const std::string& n) {
+        size_t i = 0;
+        bool negative = false;
+        if (i < n.size() && (n[i] == '-' || n[i] == '+')) negative = n[i++] == '-';
+        if (i == n.size()) return -1;
+        int mod = 0;
+        for (; i < n.size(); ++i) {
+            if (n[i] < '0' || n[i] > '9') return -1;
+            mod = (mod * 10 + (n[i] - '0')) % 256;
+        }
+        return negative ? (256 - mod) % 256 : mod;
+    }
+
+    void read_layer_table() {
+        while (name != "ENDTAB") {
+            if (name != "LAYER") {
+                print_message("dxf_msg", MSG_NOT_LAYER);
+                report_line();
+                throw Stop{};
+            }
+            auto layer = std::make_unique<Layer>();
+            std::string lt_name;
+            bool named = false, has_lt = false;
+            for (;;) {
+                const long code = read_one_group();
+                if (code == 0) break;
+                if (code == 2 && !named) {
+                    layer->name = text;
+                    named = true;
+                } else if (code == 6) {
+                    lt_name = text;
+                    has_lt = true;
+                }
+            }
+            name = text;
+            const int number = numeric_layer(layer->name);
+            if (number >= 0) {
+                layer->number = number;
+            } else {
+                layer->number = next_layer % 256;
+                ++next_layer;
+                print_message("dxf_msg", MSG_LAYER_NUMBERED, layer->name.c_str(), layer->number);
+            }
+            if (has_lt) layer->linetype = find_linetype(lt_name);
+            layers.push_back(std::move(layer));
+        }
+    }
+
+    void read_blocks() {
+        next_zero();
+        while (name != "ENDSEC") {
+            if (name != "BLOCK") {
+                print_message("dxf_msg", MSG_NOT_BLOCK);
+                report_line();
+                throw Stop{};
+            }
+            blocks.push_back(std::make_unique<Block>());
+            Block* b = blocks.back().get();
+            EntityGroups g;
+            read_entity_groups(g);
+            b->name = g.text[2];
+            b->base = Point2{g.r(10), g.r(20)};
+            // Ids in chunks of 32, joined latest chunk first.
+            std::vector<std::vector<int16_t>> chunks;
+            while (name != "ENDBLK") {
+                std::vector<int16_t> ids;
+                try {
+                    ids = read_entity(b);
+                } catch (const Stop&) {
+                    for (int16_t id : made_) dbDeleteEntity(cmd::ctx(), id);
+                    made_.clear();
+                    throw;
+                }
+                for (int16_t id : ids) {
+                    if (chunks.empty() || chunks.back().size() == kIdChunk) chunks.emplace_back();
+                    chunks.back().push_back(id);
+                }
+            }
+            for (auto it = chunks.rbegin(); it != chunks.rend(); ++it)
+                b->ids.insert(b->ids.end(), it->begin(), it->end());
+            if (!b->ids.empty()) {
+                print_message("dxf_msg", MSG_BLOCK_READ, b->name.c_str(), static_cast<int>(b->ids.size()));
+            } else if (!b->nested.empty()) {
+                print_message("dxf_msg", MSG_BLOCK_NESTED_ONLY, b->name.c_str());
+            } else {
+                blocks.pop_back();
+            }
+            skip_to_zero();
+        }
+    }
+
+    void read_entities() {
+        next_zero();
+        while (name != "ENDSEC") {
+            std::vector<int16_t> ids;
+            try {
+                ids = read_entity(nullptr);
+            } catch (const Stop&) {
+                // What an insertion made before the stop stays, like the rest.
+                for (int16_t id : made_) keep(id);
+                made_.clear();
+                throw;
+            }
+            for (int16_t id : ids) keep(id);
+        }
+    }
+
+    // Regenerates and draws a new entity of the ENTITIES section, or
+    // removes it when it does not regenerate.
+    void keep(int id) {
+        if (dbRegen(cmd::ctx(), id)) {
+            dbStackUndo(cmd::ctx(), id, kUndoCreated);
+            redraw_entity(id, 1);
+            ++kept;
+        } else {
+            dbUnlink(cmd::ctx(), id, kUnlinkAll, 0);
+            dbDeleteEntity(cmd::ctx(), id);
+        }
+    }
+
+    // After a constructor or a copy failed: stops the import when the
+    // drawing has no entity number left.
+    void check_full() {
+        const int probe = dbNewEntity(cmd::ctx(), 0);
+        if (probe) {
+            dbDeleteEntity(cmd::ctx(), probe);
+            return;
+        }
+        print_message("dxf_msg", MSG_DRAWING_FULL, kept);
+        throw Stop{};
+    }
+    // Every entity made for the entity being read, in order.
+    std::vector<int16_t> made_;
+    std::vector<int16_t> one(int id) {
+        if (!id) check_full();
+        else made_.push_back(static_cast<int16_t>(id));
+        return {};
+    }
+
+    // ---- entities
+
+    // Reads the entity whose name is in `name`; returns the ids it made.
+    std::vector<int16_t> read_entity(Block* block) {
+        made_.clear();
+        dispatch_entity(block);
+        return std::move(made_);
+    }
+    void dispatch_entity(Block* block) {
+        const std::string kind = name;
+        if (kind == "LINE") return void(read_line());
+        if (kind == "POINT") return void(read_point());
+        if (kind == "CIRCLE" || kind == "ARC") return void(read_arc(kind == "CIRCLE"));
+        if (kind == "TRACE") return void(read_trace_solid(false));
+        if (kind == "SOLID") return void(read_trace_solid(true));
+        if (kind == "TEXT") return void(read_text(false));
+        if (kind == "ATTRIB") return void(read_text(true));
+        if (kind == "POLYLINE") return void(read_polyline());
+        if (kind == "INSERT") return void(read_insert(block));
+        if (kind == "DIMENSION") return void(read_dimension());
+        if (kind == "ENDBLK" && block) return;
+        if (kind == "SEQEND" || kind == "ATTDEF" || kind == "ENDBLK") {
+            skip_to_zero();
+            return;
+        }
+        print_message("dxf_msg", MSG_UNKNOWN_ENTITY, kind.c_str());
+        report_line();
+        skip_to_zero();
+    }
+
+    bool require(const EntityGroups& g, std::initializer_list<int> codes) {
+        for (int c : codes)
+            if (!g.has_real(c)) {
+                print_message("dxf_msg", MSG_MISSING_GROUP);
+                return false;
+            }
+        return true;
+    }
+    // Layer and line style of the entity: group 6's line type over the layer's.
+    int layer_of(const EntityGroups& g, const KdFont** style, bool line_type = true) {
+        const Linetype* lt = nullptr;
+        const int layer = g.has_text(8) ? find_layer(g.text[8], &lt) : kActiveLayer;
+        if (line_type && g.has_text(6))
+            if (const Linetype* own = find_linetype(g.text[6])) lt = own;
+        *style = lt ? &lt->font : nullptr;
+        return layer;
+    }
+    bool mirrored(const EntityGroups& g) const { return g.has_real(59) && g.real[59] < 0; }
+    Point2 point(const EntityGroups& g, int k, bool mirror = false) const {
+        const double x = g.r(10 + k);
+        return Point2{(mirror ? -x : x) + offset.x, g.r(20 + k) + offset.y};
+    }
+
+    std::vector<int16_t> read_line() {
+        EntityGroups g;
+        read_entity_groups(g);
+        if (!require(g, {10, 20, 11, 21})) return {};
+        const KdFont* style;
+        const int layer = layer_of(g, &style);
+        const Point2 p[2] = {point(g, 0, mirrored(g)), point(g, 1, mirrored(g))};
+        return one(new_line_entity(p, -1, style, layer, kActiveDepth, 0, 1, kActiveViewport, 0));
+    }
+
+    std::vector<int16_t> read_point() {
+        EntityGroups g;
+        read_entity_groups(g);
+        if (!require(g, {10, 20})) return {};
+        const KdFont* style;
+        const int layer = layer_of(g, &style, false);
+        return one(new_point_entity(EntityType::CPOINT, point(g, 0, mirrored(g)), kCoordPlain, layer, kActiveDepth,
+                                    kActiveViewport, 0));
+    }
+
+    std::vector<int16_t> read_arc(bool circle) {
+        EntityGroups g;
+        read_entity_groups(g);
+        if (circle ? !require(g, {10, 20, 40}) : !require(g, {10, 20, 40, 50, 51})) return {};
+        const KdFont* style;
+        const int layer = layer_of(g, &style);
+        const bool mirror = mirrored(g);
+        const Point2 c = point(g, 0, mirror);
+        double start = 0, end = kFullTurn;
+        if (!circle) {
+            start = g.real[50] / kDegreesPerRadian;
+            end = g.real[51] / kDegreesPerRadian;
+            if (mirror) {
+                const double s = cmd::kPi - end, e = cmd::kPi - start;
+                start = s;
+                end = e < s ? e + kFullTurn : e;
+            }
+        }
+        return one(new_arc_entity(g.real[40], c.x, c.y, start, end, 0, style, layer, kActiveDepth, 0, 1,
+                                  kActiveViewport, 0));
+    }
+
+    std::vector<int16_t> read_trace_solid(bool solid) {
+        EntityGroups g;
+        read_entity_groups(g);
+        if (!require(g, {10, 11, 12, 13, 20, 21, 22, 23})) return {};
+        const KdFont* style;
+        const int layer = layer_of(g, &style, !solid);
+        const Point2 c1 = point(g, 0), c2 = point(g, 1), c3 = point(g, 2), c4 = point(g, 3);
+        if (!solid) {
+            const Point2 p[5] = {c1, c2, c4, c3, c1};
+            return one(new_line_entity(p, 4, style, layer, kActiveDepth, 0, 1, kActiveViewport, 0));
+        }
+        Point2 p[5] = {c1, c2, c4, c3, c1};
+        PointLoop loop{p, 4};
+        if (std::fabs(c3.x - c4.x) < kCornerTolerance && std::fabs(c3.y - c4.y) < kCornerTolerance) {
+            p[3] = c1;
+            loop.last = 3;
+        }
+        return one(new_polygon_entity(&loop, 1, nullptr, layer, kActiveDepth, kActiveViewport, 0));
+    }
+
+    std::vector<int16_t> read_text(bool attrib) {
+        EntityGroups g;
+        read_entity_groups(g);
+        if (attrib && g.int_seen[0] && (g.ints[0] & 1)) return {};  // invisible
+        if (!g.has_text(1) || !require(g, {10, 20, 40})) {
+            if (!g.has_text(1) && g.has_real(10)) print_message("dxf_msg", MSG_MISSING_GROUP);
+            return {};
+        }
+        const KdFont* style;
+        const int layer = layer_of(g, &style, false);
+        TextParameters t{};
+        std::snprintf(t.font, sizeof t.font, "STANDARD");
+        const double height = g.real[40];
+        const double width_factor = g.r(41, 1.0);
+        t.height = static_cast<float>(height);
+        t.width = static_cast<float>(height * width_factor / 1.3);
+        t.angle = static_cast<float>(g.r(50) / kDegreesPerRadian);
+        t.slant = static_cast<float>(g.r(51) / kDegreesPerRadian);
+        t.spacing = 0.3f;
+        t.alignment = 9;
+        t.line_spacing = 1.5f;
+        if (!attrib && g.int_seen[0] && (g.ints[0] & 2)) t.flags |= kTextFlagSwitch;
+        const Point2 at = point(g, 0);
+        return one(new_text_entity_as_is(g.text[1].c_str(), at.x, at.y, 0, &t, nullptr, layer, kActiveDepth, 0, 1,
+                                         kActiveViewport, 0));
+    }
+
+    std::vector<int16_t> read_polyline() {
+        EntityGroups g;
+        read_entity_groups(g);
+        const bool closed = g.int_seen[0] && (g.ints[0] & 1);
+        bool spline = g.int_seen[0] && (g.ints[0] & 4);
+        int curve_type = 0;
+        if (g.int_seen[1]) {
+            curve_type = g.ints[1];
+            spline = curve_type != 0;
+        }
+        std::vector<Point2> pts;
+        while (name != "SEQEND") {
+            if (name != "VERTEX") {
+                print_message("dxf_msg", MSG_NOT_VERTEX, name.c_str());
+                report_line();
+                skip_to_zero();
+                continue;
+            }
+            EntityGroups v;
+            read_entity_groups(v);
+            const bool fitting = v.int_seen[0] && (v.ints[0] & 8);
+            if (v.has_real(10) && v.has_real(20) && !(spline && fitting) &&
+                static_cast<int>(pts.size()) < kMaxPolylineVertices)
+                pts.push_back(point(v, 0));
+        }
+        skip_to_zero();
+        if (pts.size() < 2) return {};
+        const KdFont* style;
+        const int layer = layer_of(g, &style);
+        KdFont widened{};
+        if (g.has_real(40)) {
+            if (style) {
+                widened = *style;
+            } else {
+                widened.kind = 1;
+                widened.weight_word = 256;
+            }
+            widened.flags = static_cast<int16_t>(widened.flags | 0x1);
+            widened.width = static_cast<float>(g.real[40]);
+            style = &widened;
+        }
+        if (closed) pts.push_back(pts.front());
+        const int n = static_cast<int>(pts.size());
+        if (spline && n >= 3) {
+            const int degree = n == 3 ? 2 : curve_type == 6 ? 3 : 2;
+            const CurveParameters range{0.0, 1.0};
+            return one(new_bspline_entity(pts.data(), n, 0, degree, &range, style, layer, kActiveDepth, 0, 1,
+                                          kActiveViewport, 0));
+        }
+        return one(new_line_entity(pts.data(), n - 1, style, layer, kActiveDepth, 0, 1, kActiveViewport, 0));
+    }
+
+    std::vector<int16_t> read_insert(Block* block) {
+        EntityGroups g;
+        read_entity_groups(g);
+        if (!g.has_text(2) || !g.has_real(10) || !g.has_real(20)) {
+            print_message("dxf_msg", MSG_MISSING_GROUP);
+            return {};
+        }
+        Transform t{};
+        t.flags = kTransformTranslate;
+        t.sx = g.r(41, 1.0);
+        t.sy = g.r(42, 1.0);
+        if (g.has_real(41) || g.has_real(42)) t.flags |= kTransformScale;
+        if (g.has_real(50)) {
+            t.angle = g.real[50] / kDegreesPerRadian;
+            t.flags |= kTransformRotate;
+        }
+        const Point2 at = point(g, 0);
+        if (block) {
+            NestedInsert n;
+            n.block = g.text[2];
+            n.at = at;
+            n.sx = t.sx;
+            n.sy = t.sy;
+            n.angle = t.angle;
+            n.flags = t.flags;
+            block->nested.push_back(std::move(n));
+            return {};
+        }
+        const KdFont* style;
+        const int layer = layer_of(g, &style, false);
+        insertions = 0;
+        return insert_block(t, at.x, at.y, g.text[2], layer, true, 0);
+    }
+
+    std::vector<int16_t> read_dimension() {
+        EntityGroups g;
+        read_entity_groups(g);
+        if (!g.has_text(2)) {
+            print_message("dxf_msg", MSG_MISSING_GROUP);
+            return {};
+        }
+        Transform t{};
+        t.flags = kTransformTranslate;
+        t.sx = t.sy = 1.0;
+        const KdFont* style;
+        const int layer = layer_of(g, &style, false);
+        insertions = 0;
+        return insert_block(t, offset.x + g.r(12), offset.y + g.r(22), g.text[2], layer, false, 0);
+    }
+
+    // Copies of the template entities (all or nothing).
+    std::vector<int16_t> copy_entities(const std::vector<int16_t>& ids) {
+        std::vector<int16_t> out;
+        out.reserve(ids.size());
+        for (int16_t id : ids) {
+            const EntityHeader* from = dbEntityHeader(cmd::ctx(), id);
+            const int copy = from ? new_entity(0, 0, 0, 0) : 0;
+            if (!copy || !dbCopyEntity(cmd::ctx(), id, copy)) {
+                if (copy) dbDeleteEntity(cmd::ctx(), copy);
+                for (int16_t c : out) dbDeleteEntity(cmd::ctx(), c);
+                check_full();
+                return {};
+            }
+            EntityHeader* to = dbEntityHeader(cmd::ctx(), copy);
+            to->selection = from->selection;
+            to->status = from->status;
+            out.push_back(static_cast<int16_t>(copy));
+        }
+        made_.insert(made_.end(), out.begin(), out.end());
+        return out;
+    }
+
+    // Inserts the block `name` at (x, y) through t: its copies first, then
+    // those of its nested inserts.
+    std::vector<int16_t> insert_block(Transform t, double x, double y, const std::string& block_name, int layer,
+                                      bool symbol_allowed, int depth) {
+        Block* b = find_block(block_name);
+        if (!b) {
+            print_message("dxf_msg", MSG_NO_BLOCK, block_name.c_str());
+            report_line();
+            return {};
+        }
+        if (b->on_path) {
+            print_message("dxf_msg", MSG_SELF_INSERT, block_name.c_str());
+            return {};
+        }
+        if (depth > kMaxNesting) {
+            print_message("dxf_msg", MSG_TOO_DEEP, block_name.c_str(), kMaxNesting);
+            return {};
+        }
+        if (++insertions > kMaxInsertions) {
+            if (insertions == kMaxInsertions + 1)
+                print_message("dxf_msg", MSG_TOO_MANY_INSERTS, static_cast<int>(kMaxInsertions));
+            return {};
+        }
+        std::vector<int16_t> copies = copy_entities(b->ids);
+        if (copies.empty() && !b->ids.empty()) return {};
+        t.base_x = b->base.x;
+        t.base_y = b->base.y;
+        t.dx = x - b->base.x;
+        t.dy = y - b->base.y;
+        const uint16_t given_flags = t.flags;
+        const double given_sx = t.sx, given_sy = t.sy, given_angle = t.angle;
+        t.flags &= static_cast<uint16_t>(~(kTransformUnequalScale | kTransformReflect));
+        const bool neg_x = t.sx < 0, neg_y = t.sy < 0;
+        if (neg_x || neg_y) {
+            if (neg_x) {
+                t.angle += cmd::kPi;
+                t.flags |= kTransformRotate;
+                if (!neg_y) t.flags |= kTransformReflect;
+            } else {
+                t.flags |= kTransformReflect;
+            }
+            if (t.angle > kTurnRule) t.angle -= kTurnRule;
+        }
+        t.sx = std::fabs(t.sx);
+        t.sy = std::fabs(t.sy);
+        if ((t.flags & kTransformScale) && std::fabs(t.sx - t.sy) > kScaleTolerance)
+            t.flags |= kTransformUnequalScale;
+        t.flags &= static_cast<uint16_t>(~kTransformReady);
+        makemat(&t);
+        for (int16_t c : copies) dbTranslate(cmd::ctx(), c, &t);
+
+        if ((flags & kDxfBlockSymbols) && symbol_allowed) {
+            SymbolParameters sp{};
+            sp.x_scale = t.sx;
+            sp.y_scale = t.sy;
+            sp.angle = t.angle;
+            sp.flags = kSymbolExploded | ((t.flags & kTransformReflect) ? kSymbolMirrored : 0);
+            const Point2 at{x, y};
+            const int sym = new_symbol_entity(&at, 0, 1, &sp, block_name.c_str(), layer, 0, 0, 1, kActiveViewport, 1);
+            if (sym) {
+                dbStackUndo(cmd::ctx(), sym, kUndoCreated);
+                redraw_entity(sym, 1);
+                if (!copies.empty())
+                    dbConnect(cmd::ctx(), sym, copies.data(), static_cast<int>(copies.size()),
+                              RecordType::CHILD_LIST, kLinkExplodedParts);
+            }
+        } else if (!(flags & kDxfNoGrouping) && copies.size() > 1) {
+            dbConnect(cmd::ctx(), 0, copies.data(), static_cast<int>(copies.size()), RecordType::EQUAL_LIST,
+                      kLinkUserGroup);
+        }
+
+        if (b->nested.empty()) return copies;
+        const uint16_t final_flags = t.flags;
+        const double ratio = t.sy != 0 ? t.sx / t.sy : 1.0;
+        const double m11 = t.m11, m12 = t.m12, m21 = t.m21, m22 = t.m22;
+        b->on_path = true;
+        // A copy of the list: the nested inserts may not change while they run.
+        const std::vector<NestedInsert> nested = b->nested;
+        const Point2 base = b->base;
+        for (const NestedInsert& n : nested) {
+            Transform nt{};
+            nt.flags = given_flags | n.flags;
+            nt.sx = given_sx * n.sx;
+            nt.sy = given_sy * n.sy;
+            nt.angle = given_angle + n.angle;
+            if (nt.angle > kTurnRule) nt.angle -= kTurnRule;
+            double u = n.at.x - base.x, v = n.at.y - base.y;
+            if (final_flags & (kTransformScale | kTransformRotate | kTransformReflect)) {
+                const double u1 = (final_flags & kTransformUnequalScale) ? u * ratio : u;
+                const double v1 = (final_flags & kTransformReflect) ? -v : v;
+                u = u1 * m11 + v1 * m21;
+                v = u1 * m12 + v1 * m22;
+            }
+            std::vector<int16_t> more = insert_block(nt, x + u, y + v, n.block, layer, symbol_allowed, depth + 1);
+            copies.insert(copies.end(), more.begin(), more.end());
+        }
+        b->on_path = false;
+        return copies;
+    }
+};
+
+}  // namespace
+
+DxfImportResult dxf_import(std::FILE* in, int flags, Point2 offset, long size) {
+    DxfImportResult result;
+    Reader r;
+    r.in = in;
+    r.flags = flags;
+    r.offset = offset;
+    r.file_size = size;
+    const bool progress = size > 0;
+    if (progress) status_progress(-1, "Reading DXF:");
+    try {
+        r.read_sections();
+        result.end = DxfImportEnd::Done;
+    } catch (const Stop&) {
+        result.end = DxfImportEnd::Stopped;
+    }
+    if (progress) status_progress(-2, nullptr);
+    result.entities = r.kept;
+    return result;
+}
