@@ -118,7 +118,9 @@ const char* kDrawlineMods =
     "modifier name=opts type=flag id=11\n"
     "modifier name=depth type=int id=12 level=2\n"
     "modifier name=names type=string id=13 list\n"
-    "modifier name=keys type=attribute id=14 widget=attribute_nv\n";
+    "modifier name=keys type=attribute id=14 widget=attribute_nv\n"
+    "modifier name=copies type=int id=15 min=1 max_excl=10\n"
+    "modifier name=scale type=real id=16 min_excl=0.5 max=2\n";
 
 int attribute_types(const char* name) {
     std::string n = name;
@@ -304,6 +306,29 @@ TEST_F(LoopTest, BadValuesAreRefusedWithTheirMessage) {
         cmd_hooks().wait_for_event = nullptr;
     };
     EXPECT_EQ(run("draw line layer 300 "), "1=7");
+}
+
+// Limits at their bounds: an inclusive bound is taken, an exclusive one and
+// one past an inclusive one are refused with message 18 (non-zero minimum
+// and exclusive maximum, as the shipped modifier files write them).
+TEST_F(LoopTest, LimitsAreCheckedExactlyAtTheirBounds) {
+    struct Row {
+        const char* value;
+        const char* handed;   // what the handler receives; "" refused
+    } rows[] = {
+        {"copies 1 ", "15=1"},     {"copies 0 ", ""},      {"copies 9 ", "15=9"},
+        {"copies 10 ", ""},        {"copies -1 ", ""},     {"scale 0.5 ", ""},
+        {"scale 0.5001 ", "16=0.5001"}, {"scale 2 ", "16=2"}, {"scale 2.0001 ", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        input_reset();
+        console_reset();
+        EXPECT_EQ(run(std::string("draw line ") + row.value + ":"), row.handed);
+        if (!*row.handed) {
+            EXPECT_EQ(prompt_label_text(), kelda(18, nullptr));
+        }
+    }
 }
 
 TEST_F(LoopTest, RunnerStepsAndAfterSteps) {

@@ -162,6 +162,52 @@ TEST_F(DamagedFileTest, ForgedContentsAreRefusedWithTheirOwnCode) {
     }
 }
 
+// Each checked field of an entity at its bounds and one past them: the
+// bound loads, one past is refused and leaves the open drawing as it was.
+TEST_F(DamagedFileTest, FieldBoundsLoadAndOnePastIsRefused) {
+    const size_t firstEntity = 16 + 512 + 4;   // header, layer table, entity count
+    struct Row {
+        const char* what;
+        size_t offset;   // of the field in the first entity's fixed part
+        int value;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"layer 255", 4, 255, true},          {"layer 256", 4, 256, false},
+        {"layer 0", 4, 0, true},              {"layer -1", 4, -1, false},
+        {"viewport 31", 6, 31, true},         {"viewport 32", 6, 32, false},
+        {"viewport -1", 6, -1, false},        {"depth 127", 8, 127, true},
+        {"depth 128", 8, 128, false},         {"depth -128", 8, -128, true},
+        {"depth -129", 8, -129, false},       {"attribute type 4", 14, 4, true},
+        {"attribute type 5", 14, 5, false},   {"attribute type -1", 14, -1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<unsigned char> bytes = image;
+        bytes[firstEntity + row.offset] = static_cast<unsigned char>(row.value);
+        bytes[firstEntity + row.offset + 1] = static_cast<unsigned char>(row.value >> 8);
+        resealImage(bytes);
+        Context fresh;
+        for (int i = 0; i < 5; ++i) addLine(fresh, i, i, i + 1, i + 1, 3);
+        const std::string was = dumpDrawing(fresh);
+        fs::path file = dir / "bound.vzd";
+        writeFile(file, bytes);
+        const int rc = dbLoadPart(fresh, file.c_str(), nullptr, nullptr, 0);
+        if (row.loads) {
+            EXPECT_EQ(rc, DB_LOAD_OK);
+            const int e = int(bytes[firstEntity]) | int(bytes[firstEntity + 1]) << 8;
+            const int stored = row.offset == 4   ? dbEntityLayer(fresh, e)
+                               : row.offset == 6 ? dbEntityViewport(fresh, e)
+                               : row.offset == 8 ? dbEntityDepth(fresh, e)
+                                                 : row.value;
+            EXPECT_EQ(stored, row.value);
+        } else {
+            EXPECT_EQ(rc, DB_LOAD_BAD_DATA);
+            EXPECT_EQ(dumpDrawing(fresh), was);
+        }
+    }
+}
+
 TEST_F(DamagedFileTest, MissingFileAndFolderCannotBeOpened) {
     EXPECT_EQ(dbLoadPart(target, (dir / "none.vzd").c_str(), nullptr, nullptr, 0), DB_LOAD_CANNOT_OPEN);
     EXPECT_EQ(dbLoadPart(target, dir.c_str(), nullptr, nullptr, 0), DB_LOAD_CANNOT_OPEN);
