@@ -39,7 +39,6 @@
 namespace {
 
 constexpr char kWordMark = 27;
-constexpr size_t kEchoMax = 2048;
 constexpr size_t kNumberMax = kLongestNumber;
 constexpr int kMsgValueRefused = 18;   // kelda_msg: outside the allowed limits
 constexpr int kMsgNoSuchKeyword = 251;  // kelda_msg: no keyword begins so
@@ -893,13 +892,15 @@ void command_prompt() {
 void mark_word_start() {
     if (!g_echo) return;
     if (!g_echo_line.empty() && g_echo_line.back() == kWordMark) return;
-    if (g_echo_line.size() < kEchoMax) g_echo_line += kWordMark;
+    g_echo_line += kWordMark;
 }
 
 void echo_char(char c) {
     if (!g_echo) return;
     if (g_echo_line.empty()) mark_word_start();
-    if (g_echo_line.size() < kEchoMax) g_echo_line += c;
+    // Kept whole: the recording is made from it, and a cut line would
+    // replay as another command.
+    g_echo_line += c;
     console_putc(c);
 }
 

@@ -415,4 +415,22 @@ TEST_F(Robust, BoundaryFromALocationOnAnEntityGivesNoPoints) {
     EXPECT_EQ(strings("in.vzd"), 3u) << r.out;   // the box's outline from inside
 }
 
+// A recording keeps a command line of any length, so replaying it runs the
+// same command (the echo line it is made from once stopped at 2048).
+TEST_F(Robust, RecordingKeepsLongCommandLinesWhole) {
+    QString deep;
+    for (int i = 0; i < 12; ++i) deep += (i ? "/" : "") + QString(200, QChar('a' + i));
+    ASSERT_TRUE(QDir(home.path()).mkpath(deep));
+    const std::string file = path(deep + "/plan.vzd");
+    ASSERT_GT(file.size(), 2048u);
+    RunResult r = start("Record Commands File " + q("s.rec") + " :\n"
+                        "Save_as Graphic File " + file + " :\n"
+                        "Record Commands Stop :\nExit Quarn :\n");
+    ASSERT_TRUE(r.finished);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(file))) << r.out;
+    r = start("Replay Commands File " + q("s.rec") + " :\nExit Quarn :\n");
+    ASSERT_TRUE(r.finished);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file))) << read("s.rec").substr(0, 200);
+}
+
 }  // namespace
