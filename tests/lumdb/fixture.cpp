@@ -25,8 +25,8 @@ std::string dumpDrawing(DrawingContext* d) {
     for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
         EntityHeader* h = dbEntityHeader(d, e);
         o << std::dec << "E" << e << " t" << h->type << " l" << h->layer << " v" << h->viewport << " d" << h->depth
-          << " b" << dbBlanked(d, e) << " w" << h->base->linked_id << '/' << h->base->scratch << '/'
-          << h->base->words[0] << '/' << h->base->words[1] << '\n';
+          << " b" << dbBlanked(d, e) << " s" << h->selection << " w" << h->base->linked_id << '/'
+          << h->base->scratch << '/' << h->base->words[0] << '/' << h->base->words[1] << '\n';
         for (int n = 1;; ++n) {
             Srec* r = dbGetSrec(d, e, 0, 0, n);
             if (!r) break;

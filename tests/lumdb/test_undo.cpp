@@ -79,6 +79,17 @@ const UndoCase kCommands[] = {
          double s = 4.0;
          dbModifySrec(t.d, 3, RecordType::VIEWPORT_SCALE, 0, 1, &s, sizeof s);
      }},
+    {"base words changed in place, to their extremes",
+     [](UndoTest& t) {
+         for (int e : {t.line(), t.sym()}) {
+             dbStackUndo(t.d, e, kUndoChanged);
+             EntityHeader* h = dbEntityHeader(t.d, e);
+             h->base->linked_id = 321;
+             h->base->scratch = -5;
+             h->base->words[0] = 0x7FFF;
+             h->base->words[1] = -32768;
+         }
+     }},
     {"delete a group member and make a new group",
      [](UndoTest& t) {
          int arc = t.made[2];
@@ -104,6 +115,23 @@ TEST_F(UndoTest, EachCommandIsUndoneExactly) {
         ASSERT_NE(dbViewport(d, 1), nullptr);
         EXPECT_DOUBLE_EQ(dbViewport(d, 1)->width, 20.0);
     }
+}
+
+// The selection word holds marks of the moment (highlight and pick marks):
+// undoing a change leaves a live entity's word as it is, and an entity the
+// step deleted comes back with the word it had.
+TEST_F(UndoTest, TheSelectionWordComesBackOnlyWithADeletedEntity) {
+    dbEntityHeader(d, line())->selection = 0x0003;
+    dbEntityHeader(d, text())->selection = 0x0005;
+    dbInitUndo(d, "mark and delete");
+    dbStackUndo(d, line(), kUndoChanged);
+    dbEntityHeader(d, line())->selection = 0xA5A5;
+    dbStackUndo(d, text(), kUndoDeleted);
+    dbDeleteEntity(d, text());
+    ASSERT_GT(dbUndoLast(d), 0);
+    EXPECT_EQ(dbEntityHeader(d, line())->selection, 0xA5A5);
+    ASSERT_NE(dbEntityHeader(d, text()), nullptr);
+    EXPECT_EQ(dbEntityHeader(d, text())->selection, 0x0005);
 }
 
 TEST_F(UndoTest, StepsUndoNewestFirstAcrossCommands) {
