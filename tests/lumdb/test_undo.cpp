@@ -29,6 +29,18 @@ struct UndoCase {
 
 // Each command stacks its undo entries the way the program's commands do.
 const UndoCase kCommands[] = {
+    {"base words changed in place, to their extremes",
+     [](UndoTest& t) {
+         // Before the rows that delete them (the table also runs cumulatively).
+         for (int e : {t.line(), t.sym()}) {
+             dbStackUndo(t.d, e, kUndoChanged);
+             EntityHeader* h = dbEntityHeader(t.d, e);
+             h->base->linked_id = 321;
+             h->base->scratch = -5;
+             h->base->words[0] = 0x7FFF;
+             h->base->words[1] = -32768;
+         }
+     }},
     {"create line with attribute and link",
      [](UndoTest& t) {
          int e = addLine(t.d, 1, 2, 3, 4, 5);
@@ -78,17 +90,6 @@ const UndoCase kCommands[] = {
          dbViewport(t.d, 1)->width = 500.0;
          double s = 4.0;
          dbModifySrec(t.d, 3, RecordType::VIEWPORT_SCALE, 0, 1, &s, sizeof s);
-     }},
-    {"base words changed in place, to their extremes",
-     [](UndoTest& t) {
-         for (int e : {t.line(), t.sym()}) {
-             dbStackUndo(t.d, e, kUndoChanged);
-             EntityHeader* h = dbEntityHeader(t.d, e);
-             h->base->linked_id = 321;
-             h->base->scratch = -5;
-             h->base->words[0] = 0x7FFF;
-             h->base->words[1] = -32768;
-         }
      }},
     {"delete a group member and make a new group",
      [](UndoTest& t) {
