@@ -1,4 +1,592 @@
-// Registration slot: the commands of this group bind their handlers here.
-#include "network/network.h"
+// Components on netlines: drawcomp places a symbol into a netline and cuts
+// the netline at the component's terminals, so that the upstream half ends
+// at the component's first terminal and the downstream half starts at its
+// last; delcomp deletes components and joins the netlines they cut, into one
+// netline again or at a new junction.
+//
+// While a component is inserted, each of its terminals that lies on the
+// netline is known with the index of the segment it lies on; that index is
+// kept in a map of the insertion (TerminalsOnNetline), not in the entity.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
-void network_register_components() {}
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/input.h"
+#include "cmdproc/runner.h"
+#include "filecmd/filecmd.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "geometry/construct.h"
+#include "geometry/geom2d.h"
+#include "idents/idents.h"
+#include "network/components.h"
+#include "network/netmodel.h"
+#include "network/network.h"
+#include "objects/attributes.h"
+#include "objects/symbols.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/nets.h"
+#include "platform/lumdb/symbols.h"
+#include "platform/lumwin/lumwin.h"
+#include "ui/attpage.h"
+
+using cmd::ctx;
+
+namespace {
+
+constexpr double kOnPoint = 0.001;   // a terminal this close to a vertex takes its place
+
+bool alive(int e) { return e > 0 && dbEntityType(ctx(), e) >= 0; }
+
+bool near_point(Point2 a, Point2 b) { return std::fabs(a.x - b.x) < kOnPoint && std::fabs(a.y - b.y) < kOnPoint; }
+
+void register_attribute_values(int e) {
+    for (int n = 1; Srec* r = dbGetSrec(ctx(), e, RecordType::ATTRIBUTE_VALUE, 0, n); ++n) {
+        int16_t def = 0;
+        if (r->data && r->length >= 2) std::memcpy(&def, r->data, sizeof def);
+        if (def >= kFirstAttrEntity && def <= kLastAttrEntity) dbAddAttrMember(ctx(), def, e);
+    }
+}
+
+void drop_member_lists(int e) {
+    for (int list : {RecordType::CHILD_LIST, RecordType::EQUAL_LIST, RecordType::PARENT_LIST})
+        while (dbDeleteSrec(ctx(), e, list, 0, 1)) {
+        }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Building and inserting
+
+int build_component(Point2 at, int iso, const SymbolParameters* params, const char* name, const char* label,
+                    int netline, int layer, int depth, int font, int weight) {
+    AttributeNode* own = nullptr;
+    const int first = dbBuildSymbol(ctx(), name, kBuildPlace, params, &at, 1, iso, active_viewport, active_layer,
+                                    active_depth, 0, &own);
+    const int instance =
+        new_symbol_entity(&at, iso, 1, params, name, layer, depth, font, weight, active_viewport, 1);
+    if (!instance) {
+        for (int p = first, next = 0; p; p = next) {
+            next = dbPartNext(ctx(), p);
+            dbDeleteEntity(ctx(), p);
+        }
+        return 0;
+    }
+    dbStackUndo(ctx(), instance, kUndoCreated);
+    dbSymRefSrecs(ctx(), instance);
+    attach_attributes(instance, own);
+    if (dbRegen(ctx(), instance)) redraw_entity(instance, 1);
+    renumber_member_lists(first);
+    int pen_font = 0, pen_weight = 1;
+    KdFont style{};
+    const int pen_kind = entity_font_data(netline, &pen_font, &pen_weight, &style);
+    for (int p = first; p; p = dbPartNext(ctx(), p)) {
+        const int16_t child = static_cast<int16_t>(p);
+        dbConnect(ctx(), instance, &child, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
+        const int type = dbEntityType(ctx(), p);
+        if (type == EntityType::TEXT && label) substitute_label_tag(p, label);
+        if (type == EntityType::NETLINE && has_attribute(p, "Inherit")) {
+            // The netline inside the component looks like the one it cuts.
+            dbSetLayer(ctx(), p, dbEntityLayer(ctx(), netline));
+            dbSetDepth(ctx(), p, dbEntityDepth(ctx(), netline));
+            for (int sub : {kFontDataPen, 2, kFontDataKdFont})
+                while (dbDeleteSrec(ctx(), p, RecordType::FONT_DATA, sub, 1)) {
+                }
+            attach_font_data(p, pen_kind == 3 ? &style : nullptr, pen_font, pen_weight);
+        }
+        dbRegen(ctx(), p);
+        redraw_entity(p, 1);
+        dbStackUndo(ctx(), p, kUndoCreated);
+    }
+    return instance;
+}
+
+TerminalsOnNetline component_terminals_on_netline(int instance, int netline) {
+    TerminalsOnNetline out;
+    int16_t* family = nullptr;
+    const int n = dbGenerateFamily(ctx(), instance, &family, 0);
+    for (int i = 0; i < n; ++i) {
+        const int t = family[i];
+        if (dbEntityType(ctx(), t) != EntityType::TERMINAL || terminal_flow_state(t, 0, nullptr) == FLOW_FULL) continue;
+        Point2 at;
+        NearestSegment ns{};
+        if (!read_first_point(ctx(), t, &at) || !nearest_segment(ctx(), netline, at.x, at.y, &ns)) continue;
+        const Point2 seg[2] = {ns.first, ns.second};
+        if (!point_on_segment(at, seg)) continue;
+        out.terminals.push_back(t);
+        out.segment[t] = ns.segment;
+    }
+    std::free(family);
+    if (out.terminals.size() == 1 && terminal_flow_state(out.terminals[0], 0, nullptr) != FLOW_EITHER)
+        out.terminals.clear();
+    return out;
+}
+
+int choose_component_ends(const TerminalsOnNetline& on, int netline, int* upstream, int* downstream) {
+    if (on.terminals.size() == 1) {
+        *upstream = *downstream = on.terminals[0];
+        return 1;
+    }
+    const std::vector<Point2> pts = first_points(netline);
+    int low = 0, high = 0;
+    bool first = true;
+    for (int t : on.terminals) {
+        const int k = on.segment.at(t);
+        if (first || k < low) low = k;
+        if (first || k > high) high = k;
+        first = false;
+    }
+    double best_up = -1, best_down = -1;
+    for (int t : on.terminals) {
+        Point2 at{};
+        read_first_point(ctx(), t, &at);
+        const int k = on.segment.at(t);
+        if (k == low) {
+            const double d = point_distance(at, pts[static_cast<size_t>(low)]);
+            if (best_up < 0 || d < best_up) best_up = d, *upstream = t;
+        }
+        if (k == high) {
+            const double d = point_distance(at, pts[static_cast<size_t>(high)]);
+            if (best_down < 0 || d >= best_down) best_down = d, *downstream = t;
+        }
+    }
+    return 2;
+}
+
+int cut_netline_into_component(int n, int upstream, int downstream, const TerminalsOnNetline& on, int instance) {
+    int type = 0, layer = 0, viewport = 0, depth = 0;
+    dbExpandEntityHeader(ctx(), n, &type, &layer, &viewport, &depth);
+    const int copy = new_entity(type, layer, viewport, depth);
+    if (!copy || !dbCopyEntity(ctx(), n, copy)) {
+        if (copy) dbDeleteEntity(ctx(), copy);
+        console_print("\nNo memory left to create new entity.\n");
+        return 0;
+    }
+    for (int e : {n, upstream, downstream}) dbStackUndo(ctx(), e, kUndoChanged);
+    const std::vector<Point2> pts = first_points(n);
+    const int last = static_cast<int>(pts.size()) - 1;
+    Point2 up{}, down{};
+    read_first_point(ctx(), upstream, &up);
+    read_first_point(ctx(), downstream, &down);
+    const int k = on.segment.at(upstream), j = on.segment.at(downstream);
+    std::vector<Point2> first(pts.begin(), pts.begin() + k + 1);
+    if (k > 0 && near_point(up, first.back())) first.back() = up;
+    else first.push_back(up);
+    std::vector<Point2> second{down};
+    for (int i = j + 1; i <= last; ++i) second.push_back(pts[static_cast<size_t>(i)]);
+    if (j + 1 != last && second.size() > 1 && near_point(down, second[1])) second.erase(second.begin() + 1);
+    if (!store_first_points(n, first) || !store_first_points(copy, second)) {
+        store_first_points(n, pts);
+        redraw_entity(n, 1);
+        dbDeleteEntity(ctx(), copy);
+        return 0;
+    }
+    drop_member_lists(copy);
+    register_attribute_values(copy);
+    const int end = netline_terminal(n, kLinkNetEnd);
+    if (end) {
+        dbStackUndo(ctx(), end, kUndoChanged);
+        disconnect_netline(end, n, kLinkNetEnd);
+    }
+    connect_netline(upstream, n, kLinkNetEnd);
+    connect_netline(downstream, copy, kLinkNetStart);
+    connect_netline(end, copy, kLinkNetEnd);
+    for (int e : {n, copy}) dbDeleteSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1);
+    for (int e : {n, copy})
+        if (dbRegen(ctx(), e)) redraw_entity(e, 1);
+    dbStackUndo(ctx(), copy, kUndoCreated);
+    if (const char* page = dbHasTextAttr(ctx(), instance, "AttPage"); page && *page) attribute_page(instance, page, 1);
+    return 1;
+}
+
+int insert_component(int instance, int netline) {
+    const TerminalsOnNetline on = component_terminals_on_netline(instance, netline);
+    if (on.terminals.empty()) return 0;
+    int upstream = 0, downstream = 0;
+    if (choose_component_ends(on, netline, &upstream, &downstream) == 2 &&
+        terminal_flow_state(upstream, 0, nullptr) == FLOW_MUST_START) {
+        // The component's inner flow runs against the netline: turn it.
+        const int inner = dbFirstIndex(ctx(), upstream, RecordType::CHILD_LIST, kLinkNetEnd);
+        NetTrace* trace = inner ? dbTraceNet(ctx(), inner, 0, nullptr) : nullptr;
+        const bool turned = trace && trace->ids[0] == downstream && trace->ids[trace->count - 1] == upstream &&
+                            reverse_net_flow(trace) == 0;
+        dbFreeTrace(&trace);
+        if (!turned) {
+            console_print("\n Flow contention on component internal network.\n");
+            return 0;
+        }
+    }
+    return cut_netline_into_component(netline, upstream, downstream, on, instance);
+}
+
+// ---------------------------------------------------------------------------
+// Deleting and rejoining
+
+int family_level_of(int id, const FamilyLevel* family) {
+    int level = 1;
+    for (const FamilyLevel* l = family; l; l = l->next, level = 2)
+        for (int i = 0; i < l->count; ++i)
+            if (l->ids[i] == id) return level;
+    return 0;
+}
+
+std::vector<CutOff> detach_component_netlines(int instance) {
+    std::vector<CutOff> out;
+    int16_t root = static_cast<int16_t>(instance);
+    FamilyLevel family{nullptr, &root, 1};
+    if (!collect_family(&family)) return out;
+    for (const FamilyLevel* l = &family; l; l = l->next)
+        for (int i = 0; i < l->count; ++i) {
+            const int n = l->ids[i];
+            if (dbEntityType(ctx(), n) != EntityType::NETLINE) continue;
+            const int start = netline_terminal(n, kLinkNetStart), end = netline_terminal(n, kLinkNetEnd);
+            const bool from_inside = start && family_level_of(start, &family);
+            const bool to_inside = end && family_level_of(end, &family);
+            if (from_inside == to_inside) continue;  // inside the component, or not tied to it
+            out.push_back({n, from_inside ? 0 : 1});
+        }
+    free_family(&family);
+    for (const CutOff& c : out) {
+        dbStackUndo(ctx(), c.netline, kUndoChanged);
+        const int kind = c.side == 0 ? kLinkNetStart : kLinkNetEnd;
+        disconnect_netline(netline_terminal(c.netline, kind), c.netline, kind);
+    }
+    return out;
+}
+
+namespace {
+
+// Netlines A (it ended at the component) and B (it started there) become
+// one: A runs on along B, bent where the lines of their end segments meet.
+bool join_netlines(int a, int b) {
+    if (dbFirstIndex(ctx(), b, RecordType::CHILD_LIST, 0)) return false;  // B carries labels
+    std::vector<Point2> pa = first_points(a);
+    const std::vector<Point2> pb = first_points(b);
+    if (pa.size() < 2 || pb.size() < 2) return false;
+    const Point2 sa[2] = {pa[pa.size() - 2], pa.back()}, sb[2] = {pb[0], pb[1]};
+    Point2 x;
+    const bool meet = line_line_intersection(sa, sb, &x) != 0;
+    pa.pop_back();
+    if (meet) pa.push_back(x);
+    pa.insert(pa.end(), pb.begin() + 1, pb.end());
+    redraw_entity(a, 0);
+    dbStackUndo(ctx(), a, kUndoChanged);
+    const std::vector<Point2> old = first_points(a);
+    if (!store_first_points(a, pa) || !dbRegen(ctx(), a)) {
+        store_first_points(a, old);
+        dbRegen(ctx(), a);
+        redraw_entity(a, 1);
+        return false;
+    }
+    if (const int end = netline_terminal(b, kLinkNetEnd)) {
+        dbStackUndo(ctx(), end, kUndoChanged);
+        connect_netline(end, a, kLinkNetEnd);
+    }
+    dbStackUndo(ctx(), b, kUndoDeleted);
+    dbUnlink(ctx(), b, kUnlinkAll, 0);
+    redraw_entity(b, 0);
+    dbDeleteEntity(ctx(), b);
+    redraw_entity(a, 1);
+    return true;
+}
+
+void make_junction(const std::vector<CutOff>& cut, Point2 at, int allowed, int layer, int depth) {
+    const int t = make_terminal(at, kTerminalFree, allowed, layer, depth, -1);
+    if (!t) return;
+    for (const CutOff& c : cut) {
+        std::vector<Point2> pts = first_points(c.netline);
+        if (pts.empty()) continue;
+        redraw_entity(c.netline, 0);
+        dbStackUndo(ctx(), c.netline, kUndoChanged);
+        (c.side == 0 ? pts.front() : pts.back()) = at;
+        store_first_points(c.netline, pts);
+        if (dbRegen(ctx(), c.netline)) redraw_entity(c.netline, 1);
+        connect_netline(t, c.netline, c.side == 0 ? kLinkNetStart : kLinkNetEnd);
+    }
+}
+
+}  // namespace
+
+void rejoin_netlines(const std::vector<CutOff>& records, Point2 at, int layer, int depth) {
+    std::vector<CutOff> cut;
+    for (const CutOff& c : records)
+        if (c.side >= 0 && alive(c.netline)) cut.push_back(c);
+    const int count = static_cast<int>(cut.size());
+    const int outgoing = static_cast<int>(std::count_if(cut.begin(), cut.end(), [](const CutOff& c) { return c.side == 0; }));
+    if (count < 2 || count > 4) return;
+    int allowed = 0;
+    if (count == 2 && outgoing == 1) {
+        const CutOff& in = cut[0].side == 1 ? cut[0] : cut[1];
+        const CutOff& out = cut[0].side == 0 ? cut[0] : cut[1];
+        if (join_netlines(in.netline, out.netline)) return;
+        allowed = 2;
+    } else if (count == 2) {
+        allowed = 3;
+    } else if (count == 3) {
+        allowed = outgoing > 0 && outgoing < 3 ? 3 : 4;
+    } else {
+        if (outgoing == 0 || outgoing == 4) return;
+        allowed = 4;
+    }
+    make_junction(cut, at, allowed, layer, depth);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+namespace {
+
+// Options of drawcomp.
+enum : int {
+    OPT_NAME = 1,
+    OPT_TRANSFORM = 2,
+    OPT_SCALE = 3,
+    OPT_X_SCALE = 4,
+    OPT_Y_SCALE = 5,
+    OPT_ANGLE = 6,
+    OPT_MIRROR = 7,
+    OPT_MIRROR_OTHER = 8,
+    OPT_FLAG_FIRST = 9,      // 9-14: flags 0x04 to 0x80
+    OPT_AS_TYPED = 20,
+    OPT_FIXED_ANGLE = 21,
+    OPT_LABEL = 22,
+    OPT_UPRIGHT = 23,
+    OPT_LAYER = 30,
+    OPT_DEPTH = 31,
+    OPT_FOLLOW_LAYER = 32,
+    OPT_FOLLOW_DEPTH = 33,
+    OPT_FONT = 53,
+    OPT_WEIGHT = 54,
+    OPT_MODE = 300,
+    OPT_ISO_PLANE = 30123,
+};
+
+// kelda_msg prompts.
+enum : int { PROMPT_COMPONENT_NETLINE = 175, PROMPT_COMPONENT_PLACE = 176, PROMPT_SYMBOLS = 137 };
+
+// Identification flags.
+enum : int {
+    ENTS_NETLINE_AT = ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS,
+    LOCS_GHOST_FIXED = LOCS_GHOST,
+    LOCS_GHOST_TURNING = LOCS_GHOST | LOCS_TURN_CODES,
+};
+
+constexpr double kUprightLow = 1.5697963267948967;   // a little above a quarter turn
+constexpr double kUprightHigh = 4.711388980384689;   // a little below three quarters
+constexpr int kTurnCodeMirror = 1;
+
+struct DrawComponent {
+    std::string name, label;
+    SymbolParameters params{};
+    double base_angle = 0;
+    bool follow = true;        // the component turns along the netline
+    bool fixed_turn = false;   // the ghost gives no turn codes
+    bool upright = false;
+    int layer = -1, depth = -200, font = 0, weight = 1, iso = 0, mode = 1;
+    AttributeNode* attributes = nullptr;
+};
+
+double fold(double a) {
+    a = std::fmod(a, cmd::kTurn);
+    return a < 0 ? a + cmd::kTurn : a;
+}
+
+void read_component_options(const ValueNode* values, DrawComponent& s) {
+    SymbolParameters& p = s.params;
+    p.x_scale = p.y_scale = 1.0;
+    if (find_option(OPT_TRANSFORM, values)) {
+        if (const ValueNode* v = find_option(OPT_SCALE, values); v && option_real(v, 0) != 0)
+            p.x_scale = p.y_scale = option_real(v, 0);
+        if (const ValueNode* v = find_option(OPT_X_SCALE, values); v && option_real(v, 0) != 0)
+            p.x_scale = option_real(v, 0);
+        if (const ValueNode* v = find_option(OPT_Y_SCALE, values); v && option_real(v, 0) != 0)
+            p.y_scale = option_real(v, 0);
+        if (const ValueNode* v = find_option(OPT_ANGLE, values)) p.angle = fold(option_real(v, 0) / cmd::kDegreeShort);
+        if (find_option(OPT_MIRROR, values)) p.flags |= kSymbolMirrored;
+        if (find_option(OPT_MIRROR_OTHER, values)) {
+            p.flags |= kSymbolMirrored;
+            p.angle = fold(p.angle + cmd::kPi);
+        }
+        static const uint16_t bits[] = {0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+        for (int i = 0; i < 6; ++i)
+            if (find_option(OPT_FLAG_FIRST + i, values)) p.flags |= bits[i];
+    }
+    if (find_option(OPT_FOLLOW_LAYER, values)) p.flags |= kSymbolFollowLayer;
+    if (find_option(OPT_FOLLOW_DEPTH, values)) p.flags |= kSymbolFollowDepth;
+    if (const ValueNode* v = find_option(OPT_LABEL, values)) s.label = option_text(v, 0) ? option_text(v, 0) : "";
+    s.upright = find_option(OPT_UPRIGHT, values) != nullptr;
+    const bool angle = find_option(OPT_ANGLE, values) != nullptr;
+    const bool fixed = find_option(OPT_FIXED_ANGLE, values) != nullptr;
+    const ValueNode* iso = find_option(OPT_ISO_PLANE, values);
+    s.follow = !angle && !fixed && !iso;
+    s.fixed_turn = s.upright || angle || fixed || iso || find_option(OPT_MIRROR, values) ||
+                   find_option(OPT_MIRROR_OTHER, values);
+    if (const ValueNode* v = find_option(OPT_LAYER, values)) s.layer = option_int(v, 0);
+    if (const ValueNode* v = find_option(OPT_DEPTH, values)) s.depth = option_int(v, 0);
+    if (const ValueNode* v = find_option(OPT_FONT, values)) s.font = option_int(v, 0);
+    if (const ValueNode* v = find_option(OPT_WEIGHT, values)) s.weight = option_int(v, 0);
+    if (iso) s.iso = option_int(iso, 0) + 1;
+    const ValueNode* mode = find_option(OPT_MODE, values);
+    s.mode = mode ? option_int(mode, 0) : get_placement_default();
+    s.attributes = attribute_options(values);
+    s.base_angle = p.angle;
+}
+
+// The direction of the netline at a segment, with the upright rule.
+double segment_angle(const DrawComponent& s, Point2 a, Point2 b) {
+    double angle = dbAtan2(b.y - a.y, b.x - a.x);
+    if (s.upright && angle > kUprightLow && angle < kUprightHigh) angle -= cmd::kPi;
+    if (angle < 0) angle += cmd::kTurn;
+    return angle;
+}
+
+// Places the component at one location of the netline.
+void place_at(DrawComponent& s, int netline, Point2 pick) {
+    NearestSegment ns{};
+    if (!nearest_segment(ctx(), netline, pick.x, pick.y, &ns)) abort_command(ABORT_NORMAL);
+    const Point2 seg[2] = {ns.first, ns.second};
+    Point2 foot;
+    double t = 0;
+    project_point_on_line(pick, seg, &foot, &t);
+    if (!point_on_segment(foot, seg)) {
+        console_print("\n Placement point is not on netline.\n");
+        return;
+    }
+    if (s.follow) {
+        double angle = segment_angle(s, ns.first, ns.second) + s.base_angle;
+        if (angle >= cmd::kTurn) angle -= cmd::kTurn;
+        s.params.angle = angle;
+    }
+    redraw_entity(netline, 0);
+    const int instance = build_component(foot, s.iso, &s.params, s.name.c_str(),
+                                         s.label.empty() ? nullptr : s.label.c_str(), netline, s.layer, s.depth,
+                                         s.font, s.weight);
+    if (!instance) {
+        redraw_entity(netline, 1);
+        print_message("app_msg", 90, s.name.c_str());
+        return;
+    }
+    attach_attributes(instance, s.attributes);
+    if (!insert_component(instance, netline)) {
+        console_print("\n Cannot fit component into netline.\n");
+        delete_family(instance, 1);
+        redraw_entity(netline, 1);
+    }
+}
+
+// One netline and the places on it; the end of the location input.
+char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
+    IdentsResult* r = pick_entities(1, ENTS_NETLINE_AT, PROMPT_COMPONENT_NETLINE, {EntityType::NETLINE});
+    if (first && (!r || (r->count == 0 && r->end == ':'))) {
+        free_idents(&r);
+        drawsym(values, ':');
+        abort_command(ABORT_NORMAL);
+    }
+    if (!r || r->count == 0) {
+        free_idents(&r);
+        abort_command(ABORT_NORMAL);
+    }
+    const int netline = r->ids[0];
+    const Point2 pick = r->points ? r->points[0] : Point2{};
+    const char picked_end = r->end;
+    free_idents(&r);
+    const int16_t id = static_cast<int16_t>(netline);
+    if (picked_end != ':') {
+        unhighlight_entities(&id, 1);
+        abort_command(ABORT_NORMAL);
+    }
+    if (s.follow) {
+        NearestSegment ns{};
+        if (nearest_segment(ctx(), netline, pick.x, pick.y, &ns)) s.params.angle = segment_angle(s, ns.first, ns.second);
+    }
+    int preview = 0;
+    IdentsGhost ghost{0, s.params.angle};
+    if (s.mode != 0) {
+        const Point2 origin{0, 0};
+        preview = new_symbol_entity(&origin, s.iso, 1, &s.params, s.name.c_str(), active_layer, active_depth, 0, 1,
+                                    active_viewport, 1);
+        if (preview) redraw_entity(preview, 2);
+        ghost.entity = preview;
+    }
+    IdentsResult* at = identify_locations(-1, 1, preview ? (s.fixed_turn ? LOCS_GHOST_FIXED : LOCS_GHOST_TURNING) : 0,
+                                          PROMPT_COMPONENT_PLACE, preview ? &ghost : nullptr, nullptr);
+    if (preview) {
+        redraw_entity(preview, 0);
+        dbDeleteEntity(ctx(), preview);
+    }
+    unhighlight_entities(&id, 1);
+    if (!at || at->count == 0) {
+        free_idents(&at);
+        abort_command(ABORT_NORMAL);
+    }
+    const bool mirror = at->codes && at->codes[0] == kTurnCodeMirror;
+    const uint16_t saved = s.params.flags;
+    if (mirror) s.params.flags |= kSymbolMirrored;
+    const char end = at->end;
+    std::vector<Point2> places(at->points, at->points + at->count);
+    free_idents(&at);
+    for (Point2 p : places) place_at(s, netline, p);
+    s.params.flags = saved;
+    return end;
+}
+
+void drawcomp(ValueNode* values, char) {
+    DrawComponent s;
+    const char* typed = option_text(find_option(OPT_NAME, values), 0);
+    if (!typed || !*typed) {
+        console_print("\nA symbol name must be entered.\n");
+        abort_command(ABORT_NORMAL);
+    }
+    s.name = find_option(OPT_AS_TYPED, values) ? std::string(typed) : symbol_file_name(typed, 1);
+    if (!dbSymbolExists(s.name.c_str())) {
+        if (is_interactive()) {
+            char path[1024];
+            if (dbResolveSymName(s.name.c_str(), path, sizeof path, 1)) gfxIOMessage(path, 1);
+        }
+        print_message("app_msg", 89, s.name.c_str());
+        abort_command(ABORT_NORMAL);
+    }
+    read_component_options(values, s);
+    bool first = true;
+    while (place_on_netline(s, values, first) == ':') first = false;
+    abort_command(ABORT_NORMAL);
+}
+
+enum : int { OPT_DELETE_ONLY = 1 };
+
+void delcomp(ValueNode* values, char) {
+    const bool rejoin = !find_option(OPT_DELETE_ONLY, values);
+    for (;;) {
+        IdentsResult* r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, {EntityType::SYMBOL});
+        if (!r || r->count == 0) {
+            free_idents(&r);
+            break;
+        }
+        const int symbol = r->ids[0];
+        const char end = r->end;
+        free_idents(&r);
+        Point2 at;
+        if (read_first_point(ctx(), symbol, &at)) {
+            const int layer = dbEntityLayer(ctx(), symbol), depth = dbEntityDepth(ctx(), symbol);
+            const std::vector<CutOff> cut = detach_component_netlines(symbol);
+            delete_family(symbol, 1);
+            if (rejoin) rejoin_netlines(cut, at, layer, depth);
+        }
+        if (end != ':') break;
+    }
+    abort_command(ABORT_NORMAL);
+}
+
+}  // namespace
+
+void network_register_components() {
+    register_command_handler("drawcomp", drawcomp);
+    register_command_handler("delcomp", delcomp);
+}
