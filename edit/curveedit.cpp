@@ -152,15 +152,13 @@ int first_given(const ValueNode* values, int first, int last) {
     return 0;
 }
 
-// Picks entities of the given types; aborts with code 0 on nothing picked.
-IdentsResult* pick_entities(int maximum, int flags, int prompt, const EntityTypeMask& mask, int end_on_null) {
-    IdentsResult* r = identify_entities(-1, maximum, flags, prompt, &mask, nullptr);
-    if (!r) abort_command(end_on_null);
-    if (r->count == 0) {
-        free_idents(&r);
-        abort_command(END_NORMAL);
-    }
-    return r;
+// Picks entities of the given types; an abort ends the command with
+// `end_on_abort`, nothing picked with code 0.
+EntityPick pick_entities(int maximum, int flags, int prompt, const EntityTypeMask& mask, int end_on_abort) {
+    EntityPick pick = pick_entity_ids(maximum, flags, prompt, &mask);
+    if (pick.aborted) abort_command(end_on_abort);
+    if (pick.ids.empty()) abort_command(END_NORMAL);
+    return pick;
 }
 
 // ---- chgcurve ----
@@ -177,10 +175,7 @@ int bspline_degree(int e) {
 void change_degree(int degree) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::BSPLINE});
     for (;;) {
-        IdentsResult* r = pick_entities(kManyCurves, PICK_HIGHLIGHT, PROMPT_BSPLINE, mask, END_NORMAL);
-        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
-        const char end = r->end;
-        free_idents(&r);
+        const auto [ids, end, aborted] = pick_entities(kManyCurves, PICK_HIGHLIGHT, PROMPT_BSPLINE, mask, END_NORMAL);
         clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
         for (int16_t e : ids) {
             redraw_entity(e, 0);
@@ -399,11 +394,8 @@ void area_edit(const AreaEdit& a) {
     const int one_prompt = a.hatch ? PROMPT_HATCH : PROMPT_POLYGON;
     const int many_prompt = a.hatch ? PROMPT_HATCHES : PROMPT_POLYGONS;
     for (;;) {
-        IdentsResult* r = pick_entities(a.boundary ? 1 : kManyAreas, PICK_HIGHLIGHT,
-                                        a.boundary ? one_prompt : many_prompt, mask, END_PICK_ABORTED);
-        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
-        const char picked_end = r->end;
-        free_idents(&r);
+        const auto [ids, picked_end, aborted] = pick_entities(
+            a.boundary ? 1 : kManyAreas, PICK_HIGHLIGHT, a.boundary ? one_prompt : many_prompt, mask, END_PICK_ABORTED);
         const bool changed = a.attributes();
         if (changed)
             for (int16_t e : ids) change_area_attributes(a, e);
@@ -460,10 +452,7 @@ template <typename Record, typename Change>
 void change_parameters(int type, int record_type, int prompt, Change change) {
     const EntityTypeMask mask = entityTypeMaskOf({type});
     for (;;) {
-        IdentsResult* r = pick_entities(kManyAreas, PICK_HIGHLIGHT, prompt, mask, END_PICK_ABORTED);
-        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
-        const char end = r->end;
-        free_idents(&r);
+        const auto [ids, end, aborted] = pick_entities(kManyAreas, PICK_HIGHLIGHT, prompt, mask, END_PICK_ABORTED);
         clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
         for (int16_t e : ids) {
             redraw_entity(e, 0);
@@ -645,10 +634,9 @@ void chgstg(ValueNode* values, char) {
     const double distance = real_option(values, STRING_DISTANCE);
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING});
     for (;;) {
-        IdentsResult* r = pick_entities(square ? kManyCurves : 1, PICK_HIGHLIGHT, PROMPT_STRING, mask, END_NORMAL);
-        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
-        char end = r->end;
-        free_idents(&r);
+        EntityPick picked = pick_entities(square ? kManyCurves : 1, PICK_HIGHLIGHT, PROMPT_STRING, mask, END_NORMAL);
+        const std::vector<int16_t>& ids = picked.ids;
+        char end = picked.end;
         if (square) {
             for (int16_t e : ids) {
                 unhighlight_entities(&e, 1);

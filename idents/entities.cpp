@@ -557,3 +557,16 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt
         if (o.done) return o.result;
     }
 }
+
+EntityPick pick_entity_ids(int maximum, int flags, int prompt, const EntityTypeMask* mask) {
+    EntityPick pick;
+    IdentsResult* r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
+    if (!r) {
+        pick.aborted = true;
+        return pick;
+    }
+    pick.ids.assign(r->ids, r->ids + r->count);
+    pick.end = r->end;
+    free_idents(&r);
+    return pick;
+}

@@ -80,12 +80,10 @@ void report_symbol(int e) {
 // Picks; null or empty results end the command with `end`.
 std::vector<int16_t> pick(int maximum, int flags, int prompt, const EntityTypeMask* mask, char* ended,
                           int end = END_NORMAL) {
-    IdentsResult* r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
-    if (!r) abort_command(end);
-    std::vector<int16_t> ids(r->ids, r->ids + r->count);
-    if (ended) *ended = r->end;
-    free_idents(&r);
-    return ids;
+    EntityPick pick = pick_entity_ids(maximum, flags, prompt, mask);
+    if (pick.aborted) abort_command(end);
+    if (ended) *ended = pick.end;
+    return pick.ids;
 }
 
 void copy_records(int from, int to, int type, bool first_only) {
@@ -443,11 +441,7 @@ void rv_cfggr(ValueNode* values, char) {
     else if (find_option(CFGGR_GRAPHIC, values)) mode = ANI_GRAPHIC;
     else if (find_option(CFGGR_TREND, values)) mode = ANI_TREND;
     if (!mode && find_option(CFGGR_REMOVE, values)) {
-        IdentsResult* r = identify_entities(-1, kManyTargets, PICK_PLAIN, PROMPT_ENTITIES, nullptr, nullptr);
-        if (!r) abort_command(END_NORMAL);
-        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
-        free_idents(&r);
-        for (int16_t e : ids) {
+        for (int16_t e : pick(kManyTargets, PICK_PLAIN, PROMPT_ENTITIES, nullptr, nullptr)) {
             dbStackUndo(ctx(), e, kUndoChanged);
             rvRemoveAniData(ctx(), e);
             dbDeleteAttr(ctx(), e, "AnimGraphic");

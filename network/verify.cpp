@@ -148,11 +148,8 @@ void verent(ValueNode* values, char) {
         abort_command(END_NORMAL);
     }
     for (;;) {
-        IdentsResult* r = identify_entities(-1, kManyEntities, PICK_PLAIN, PROMPT_ENTITIES, nullptr, nullptr);
-        if (!r) abort_command(END_NORMAL);
-        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
-        const char end = r->end;
-        free_idents(&r);
+        const auto [ids, end, aborted] = pick_entity_ids(kManyEntities, PICK_PLAIN, PROMPT_ENTITIES, nullptr);
+        if (aborted) abort_command(END_NORMAL);
         for (int16_t e : ids) print_entity_records(e, level, hex);
         if (end != ':') break;
     }
@@ -180,12 +177,9 @@ void hient(ValueNode* values, char) {
         abort_command(END_NORMAL);
     }
     for (;;) {
-        IdentsResult* r = identify_entities(-1, kManyEntities, action == ACTION_HIGHLIGHT ? PICK_HIGHLIGHT : PICK_PLAIN,
-                                            PROMPT_ENTITIES, nullptr, nullptr);
-        if (!r) abort_command(END_PICK_ABORTED);
-        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
-        const char end = r->end;
-        free_idents(&r);
+        const auto [ids, end, aborted] = pick_entity_ids(
+            kManyEntities, action == ACTION_HIGHLIGHT ? PICK_HIGHLIGHT : PICK_PLAIN, PROMPT_ENTITIES, nullptr);
+        if (aborted) abort_command(END_PICK_ABORTED);
         for (int16_t e : ids) act(e, action);
         if (end != ':') break;
     }

@@ -427,11 +427,8 @@ void chgsym(ValueNode* values, char) {
     }
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
     for (;;) {
-        IdentsResult* r = identify_entities(-1, kManySymbols, PICK_HIGHLIGHT, PROMPT_SYMBOLS, &mask, nullptr);
-        if (!r) abort_command(0);
-        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
-        const char end = r->end;
-        free_idents(&r);
+        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, PICK_HIGHLIGHT, PROMPT_SYMBOLS, &mask);
+        if (aborted) abort_command(0);
         for (int16_t e : ids) {
             SymbolParameters p;
             if (!read_params(e, &p) || (p.flags & kSymbolExploded)) continue;

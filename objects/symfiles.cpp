@@ -392,11 +392,8 @@ void expsym(ValueNode* values, char) {
     const int mode = find_option(EXPSYM_DELETE, values) ? 2 : 1;
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
     for (;;) {
-        IdentsResult* r = identify_entities(-1, kManySymbols, PICK_HIGHLIGHT, PROMPT_SYMBOLS, &mask, nullptr);
-        if (!r) abort_command(0);
-        const std::vector<int16_t> ids(r->ids, r->ids + r->count);
-        const char end = r->end;
-        free_idents(&r);
+        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, PICK_HIGHLIGHT, PROMPT_SYMBOLS, &mask);
+        if (aborted) abort_command(0);
         for (int16_t e : ids) {
             int length = 0;
             unsigned char* pdata = dbGetSrecData(ctx(), e, RecordType::SYMBOL_PARAMETERS, 0, 1, &length);
