@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "geometry/regen.h"
 #include "idents/idents.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/curves/curves.h"
 #include "platform/lumview/lumview.h"
 
 namespace {
@@ -143,6 +145,54 @@ TEST_F(EditCommands, TrimmingAnArcStartPastItsEndAddsATurn) {
     const auto r = range(e);
     EXPECT_NEAR(r.first, 3 * kPi / 4, 1e-6);
     EXPECT_NEAR(r.second, kPi / 2 + 2 * kPi, 1e-6);
+}
+
+// An arc stored across the zero direction (from 3/2 pi to 5/2 pi), trimmed
+// exactly at the wrap: the piece kept runs up to (or from) a full turn, never
+// collapsing to an empty or reversed arc; and a spline trimmed from its far
+// end back past its middle.
+TEST_F(EditCommands, TrimsAtTheWrapAndFromTheFarEnd) {
+    struct Row {
+        const char* what;
+        bool arc;
+        const char* input;
+        std::pair<double, double> range;
+    };
+    const Row rows[] = {
+        {"arc end trimmed back to the wrap", true, "Trim Entity : X 401 Y 449.99 X 450 Y 400 \n",
+         {3 * kPi / 2, 2 * kPi}},
+        {"arc start trimmed on to the wrap", true, "Trim Entity : X 401 Y 350.01 X 450 Y 400 \n",
+         {0, kPi / 2}},
+        {"spline end trimmed back to its first quarter", false, "Trim Entity : X 298 Y 601 ", {0, 0.25}},
+        {"spline start trimmed on to its last quarter", false, "Trim Entity : X 102 Y 601 ", {0.75, 1}},
+    };
+    // The spline's own point at the wanted parameter is the location typed.
+    auto spline_point = [](double t) {
+        const double v[9] = {100, 600, 0, 200, 650, 0, 300, 600, 0};
+        CurveObject c;
+        double out[3] = {0, 0, 0};
+        EXPECT_EQ(create_sp_curve(v, 3, &c), 1);
+        EXPECT_EQ(curve(1, &c, 0, nullptr), 1);
+        EXPECT_EQ(curve(2, &c, t, out), 1);
+        curve(4, &c, 0, nullptr);
+        char text[80];
+        std::snprintf(text, sizeof text, "X %.9f Y %.9f \n", out[0], out[1]);
+        return std::string(text);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int e = row.arc ? new_arc_entity(50, 400, 400, 3 * kPi / 2, 5 * kPi / 2, 0, nullptr, -1, -200, 0, 1, -1, 1)
+                              : make(Shape::Spline);
+        ASSERT_NE(e, 0);
+        std::string input = row.input;
+        if (!row.arc) input += spline_point(row.range.first == 0 ? row.range.second : row.range.first);
+        run(input);
+        const auto r = range(e);
+        EXPECT_NEAR(r.first, row.range.first, 2e-3);
+        EXPECT_NEAR(r.second, row.range.second, 2e-3);
+        EXPECT_EQ(entity_count(), 1);
+        dbDeleteEntity(drawing_context, e);
+    }
 }
 
 TEST_F(EditCommands, TrimTwoCurvesToTheirCrossing) {

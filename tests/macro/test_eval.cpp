@@ -58,6 +58,18 @@ TEST(KmacEval, OperatorTable)
         {"", "formati(\"%d\", int(-1e12))", "-2147483648"},
         {"", "1e12 && 1", "1"},
         {"", "99999999999 + 1", "2.14748e+09"},
+        // Comparisons bind tighter than && and ||, which share one level
+        // and group from the left (so || does not wait for a later &&).
+        {"", "1 == 1 && 2 > 3", "0"},
+        {"", "1 < 2 || 3 == 4", "1"},
+        {"", "1 || 0 && 0", "0"},
+        {"", "0 && 0 || 1", "1"},
+        {"", "1 < 2 || 3 == 4 && 0", "0"},
+        {"", "2 > 1 && 3 >= 3 || 0", "1"},
+        {"", "1 + 1 == 2 && 4 <= 2 * 2", "1"},
+        {"x = 5", "x > 1 && x < 10 || x == 0", "1"},
+        {"x = 0", "x > 1 && x < 10 || x == 0", "1"},
+        {"x = 20", "x > 1 && x < 10 || x == 0", "0"},
     };
     for (const Case& c : cases) EXPECT_EQ(print_of(c.expression, c.setup), c.printed) << c.setup << " | " << c.expression;
 }
