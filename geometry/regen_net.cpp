@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kArrowMillimetres = 3.0;  // length of the flow arrow on paper
+constexpr double kArrowMillimetres = 6.0;  // length of the flow arrow on paper
 constexpr double kArrowHalfWidth = 0.35;   // half its width, as a share of its length
 constexpr double kArrowShare = 1.0 / 3;    // the arrow takes at most this share of its segment
 constexpr int kTerminalMarker = 1;

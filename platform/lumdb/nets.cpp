@@ -9,6 +9,7 @@
 #include <string>
 #include <strings.h>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/lumdb/lumdb.h"
 
@@ -161,11 +162,11 @@ NetTrace* dbTraceNet(DrawingContext* d, int e, int, int* netlines) {
     // Walk back to the first netline of the run, then forward to its last;
     // a closed loop stops where it meets the netline it began with.
     std::vector<int32_t> back;   // terminal, netline pairs before `start`, nearest first
+    std::unordered_set<int> seen{start};
     int head = first_parent(d, start, kLinkNetStart);
     for (;;) {
         int in = 0, out = 0;
-        if (!head || !pass_through(d, head, &in, &out) || in == start) break;
-        if (std::find(back.begin(), back.end(), in) != back.end()) break;
+        if (!head || !pass_through(d, head, &in, &out) || !seen.insert(in).second) break;
         back.push_back(head);
         back.push_back(in);
         head = first_parent(d, in, kLinkNetStart);
@@ -179,8 +180,7 @@ NetTrace* dbTraceNet(DrawingContext* d, int e, int, int* netlines) {
     int tail = first_parent(d, start, kLinkNetEnd);
     for (;;) {
         int in = 0, out = 0;
-        if (!tail || !pass_through(d, tail, &in, &out)) break;
-        if (std::find(ids.begin(), ids.end(), out) != ids.end()) break;
+        if (!tail || !pass_through(d, tail, &in, &out) || !seen.insert(out).second) break;
         ids.push_back(tail);
         ids.push_back(out);
         tail = first_parent(d, out, kLinkNetEnd);
