@@ -1,7 +1,11 @@
 // The commands indxf and outdxf.
 #include <cstdio>
 #include <string>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "cmdproc/console.h"
 
 #include "cmdproc/commands.h"
 #include "cmdproc/runner.h"
@@ -29,7 +33,23 @@ enum DxfEnd : AbortCode {
     DXF_END_NOT_OPENED = 20,
 };
 
+// outdxf options.
+enum OutdxfOption {
+    OUTDXF_FILE = 1,
+    OUTDXF_LINETYPE_SCALE = 2,
+    OUTDXF_WIDTH_FACTOR = 3,
+    OUTDXF_VIEWPORT = 4,
+};
+
 constexpr int kMsgCannotOpen = 8;
+
+mode_t current_umask() {
+    const mode_t m = umask(0);
+    umask(m);
+    return m;
+}
+constexpr int kMsgCannotWrite = 33;
+constexpr int kAppMsgNoViewport = 13;
 
 void indxf(ValueNode* values, char) {
     const char* path = option_text(find_option(INDXF_FILE, values), 0);
@@ -58,8 +78,50 @@ void indxf(ValueNode* values, char) {
     if (r.end == DxfImportEnd::Done) zoom_drawing();
 }
 
+// The export goes to a temporary file beside the target, renamed over it
+// only when the whole file was written: a failed export leaves an earlier
+// file as it was.
+void outdxf(ValueNode* values, char) {
+    const char* path = option_text(find_option(OUTDXF_FILE, values), 0);
+    if (!path) abort_command(DXF_END_NO_FILE);
+    double scale = 1.0, width = 1.0;
+    if (const ValueNode* n = find_option(OUTDXF_LINETYPE_SCALE, values)) scale = option_real(n, 0);
+    if (scale == 0) scale = 1.0;
+    if (const ValueNode* n = find_option(OUTDXF_WIDTH_FACTOR, values)) width = option_real(n, 0);
+    int viewport = 0;
+    if (const char* name = option_text(find_option(OUTDXF_VIEWPORT, values), 0)) {
+        viewport = find_view_by_name(name);
+        if (viewport < 0) {
+            print_message("app_msg", kAppMsgNoViewport, name);
+            abort_command(DXF_END_NO_FILE);
+        }
+    }
+    if (!confirm_overwrite(path)) abort_command(ABORT_NORMAL);
+    std::string temp = std::string(path) + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    std::FILE* out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!out) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(temp.c_str());
+        }
+        console_print(("\nCannot open " + std::string(path) + "\n").c_str());
+        abort_command(DXF_END_NOT_OPENED);
+    }
+    fchmod(fd, 0666 & ~current_umask());
+    bool ok = dxf_export(out, viewport, scale, width);
+    ok = std::fflush(out) == 0 && ok;
+    ok = fsync(fd) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path) != 0) {
+        unlink(temp.c_str());
+        print_message("dxf_msg", kMsgCannotWrite, path);
+    }
+}
+
 }  // namespace
 
 void dxf_register_commands() {
     register_command_handler("indxf", indxf);
+    register_command_handler("outdxf", outdxf);
 }

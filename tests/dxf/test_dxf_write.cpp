@@ -1,0 +1,211 @@
+// outdxf through the real command loop: drawings made with the entity
+// constructors are exported, and the files are checked group by group, by
+// importing them again and by ezdxf.
+#include <gtest/gtest.h>
+
+#include "tests/support/command_fixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dxf/dxf.h"
+#include "geometry/construct.h"
+#include "platform/lumdb/lumdb.h"
+#include "tests/dxf/dxf_support.h"
+
+namespace {
+
+class DxfWrite : public CommandTest {
+protected:
+    void register_commands() override { dxf_register_commands(); }
+
+    std::string file(const std::string& name) { return (dir / name).string(); }
+    std::string export_drawing(const std::string& options = "") {
+        const std::string path = file("out.dxf");
+        std::filesystem::remove(path);
+        run("Output Dxf File " + path + " " + options + ":\n");
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::string entities_of(const std::string& dxf) {
+        const size_t a = dxf.find("2\nENTITIES\n");
+        const size_t b = dxf.find("0\nENDSEC\n", a);
+        return a == std::string::npos || b == std::string::npos ? "" : dxf.substr(a + 11, b - a - 11);
+    }
+    static int count(const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+
+    static int line(Point2 a, Point2 b, int layer = -1) {
+        const Point2 p[2] = {a, b};
+        return new_line_entity(p, -1, nullptr, layer, -200, 0, 1, -1, 1);
+    }
+    static TextParameters text_params() {
+        TextParameters t{};
+        t.height = 2;
+        t.width = 2;
+        t.line_spacing = 1.5f;
+        t.alignment = 9;
+        return t;
+    }
+    static int square_hatch(double spacing) {
+        Point2 sq[5] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+        PointLoop loop{sq, 4};
+        return new_xhatch_entity(&loop, 1, 0.0, spacing, nullptr, -1, -200, 0, 1, -1, 1);
+    }
+    // Every kind the writer maps, in a known order.
+    static void every_kind() {
+        line({1.5, 2}, {0.1 + 0.2, 4});
+        const Point2 s[3] = {{0, 0}, {5, 0}, {5, 5}};
+        new_line_entity(s, 2, nullptr, 3, -200, 0, 2, -1, 1);
+        new_arc_entity(2, 10, 10, 0, 2 * M_PI, 0, nullptr, -1, -200, 0, 1, -1, 1);
+        new_arc_entity(3, 20, 20, 0.5, 2.0, 0, nullptr, -1, -200, 0, 1, -1, 1);
+        new_point_entity(EntityType::CPOINT, {7, 8}, 0, -1, -200, -1, 1);
+        Point2 tri[4] = {{0, 0}, {4, 0}, {0, 3}, {0, 0}};
+        PointLoop loop{tri, 3};
+        new_polygon_entity(&loop, 1, nullptr, -1, -200, -1, 1);
+        TextParameters t = text_params();
+        new_text_entity("Feed", 30, 40, 0, &t, nullptr, -1, -200, 0, 1, -1, 1);
+    }
+};
+
+TEST_F(DxfWrite, OneLineGivesItsGoldenGroupsWithShortestRoundTripReals) {
+    line({1.5, 2}, {0.1 + 0.2, 1e-7});
+    EXPECT_EQ(entities_of(export_drawing()),
+              "0\nLINE\n8\n0\n10\n1.5\n20\n2\n11\n0.30000000000000004\n21\n1e-07\n")
+        << console_text();
+    EXPECT_NE(console_text().find("========  Processing ENTITIES"), std::string::npos);
+}
+
+TEST_F(DxfWrite, EachKindIsWrittenAsItsDxfEntities) {
+    struct Case {
+        const char* what;
+        void (*make)();
+        std::vector<std::pair<std::string, int>> expect;  // text and how often it occurs
+    };
+    const Case cases[] = {
+        {"full-sweep arc", [] { new_arc_entity(2, 0, 0, 0.25, 0.25 + 2 * M_PI, 0, nullptr, -1, -200, 0, 1, -1, 1); },
+         {{"0\nCIRCLE\n", 1}, {"0\nARC\n", 0}, {"\n50\n", 0}}},
+        {"90-degree ellipse",
+         [] { new_ellipse_entity(4, 2, 0, 0, 0, M_PI / 2, 0, 0, nullptr, -1, -200, 0, 1, -1, 1); },
+         {{"0\nVERTEX\n", 5}, {"\n42\n", 4}, {"0\nSEQEND\n", 1}}},
+        {"string of weight 2",
+         [] {
+             const Point2 p[2] = {{0, 0}, {5, 0}};
+             new_line_entity(p, 1, nullptr, -1, -200, 0, 2, -1, 1);
+         },
+         {{"0\nPOLYLINE\n", 1}, {"40\n1\n41\n1\n", 1}, {"0\nVERTEX\n", 2}}},
+        {"two-line text",
+         [] {
+             TextParameters t{};
+             t.height = 2;
+             t.width = 2;
+             t.line_spacing = 1.5f;
+             t.alignment = 9;
+             new_text_entity_as_is("a\nb\\nc", 0, 10, 0, &t, nullptr, -1, -200, 0, 1, -1, 1);
+         },
+         {{"0\nTEXT\n", 3}, {"1\na\n", 1}, {"1\nb\n", 1}, {"1\nc\n", 1}, {"20\n7\n", 1}}},
+        {"hatch 10 x 10 at spacing 2", [] { square_hatch(2); },
+         {{"0\nLINE\n", 4}, {"20\n2\n11\n10\n21\n2\n", 1}, {"20\n4\n11\n10\n21\n4\n", 1},
+          {"20\n6\n11\n10\n21\n6\n", 1}, {"20\n8\n11\n10\n21\n8\n", 1}}},
+        {"triangle polygon", [] {
+             Point2 tri[4] = {{0, 0}, {4, 0}, {0, 3}, {0, 0}};
+             PointLoop loop{tri, 3};
+             new_polygon_entity(&loop, 1, nullptr, -1, -200, -1, 1);
+         },
+         {{"0\nSOLID\n", 1}, {"12\n0\n22\n3\n13\n0\n23\n3\n", 1}}},
+    };
+    for (const Case& c : cases) {
+        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+            if (e >= kFirstOrdinaryEntity) dbDeleteEntity(drawing_context, e);
+        c.make();
+        const std::string ents = entities_of(export_drawing());
+        for (const auto& [text, n] : c.expect) EXPECT_EQ(count(ents, text), n) << c.what << ": " << text << "\n" << ents;
+    }
+}
+
+TEST_F(DxfWrite, AHatchWithoutSpacingIsWrittenAsItsBoundaryWithAWarning) {
+    // Made sound, then given a spacing of 0 as a damaged file may hold it.
+    const int h = square_hatch(2);
+    ASSERT_NE(h, 0);
+    const XhatchData zero{0.0, 0.0};
+    ASSERT_TRUE(dbModifySrec(drawing_context, h, RecordType::XHATCH_DATA, 0, 1, &zero, sizeof zero));
+    const std::string ents = entities_of(export_drawing());
+    EXPECT_EQ(count(ents, "0\nPOLYLINE\n"), 1) << ents;
+    EXPECT_EQ(count(ents, "0\nLINE\n"), 0);
+    EXPECT_NE(console_text().find("spacing of zero or less"), std::string::npos) << console_text();
+}
+
+TEST_F(DxfWrite, ExportThenImportGivesTheSameGeometry) {
+    every_kind();
+    std::vector<std::vector<Point2>> before;
+    std::vector<int> types;
+    for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+        if (e >= kFirstOrdinaryEntity) before.push_back(points(e)), types.push_back(dbEntityType(drawing_context, e));
+    export_drawing();
+    for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+        if (e >= kFirstOrdinaryEntity) dbDeleteEntity(drawing_context, e);
+    run("Input Dxf File " + file("out.dxf") + " :\n");
+    std::vector<int> after;
+    for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+        if (e >= kFirstOrdinaryEntity) after.push_back(e);
+    ASSERT_EQ(after.size(), before.size()) << console_text();
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(dbEntityType(drawing_context, after[i]), types[i]) << i;
+        const auto p = points(after[i]);
+        ASSERT_GE(p.size(), 1u) << i;
+        EXPECT_NEAR(p[0].x, before[i][0].x, 1e-9) << i;
+        EXPECT_NEAR(p[0].y, before[i][0].y, 1e-9) << i;
+        EXPECT_NEAR(p.back().x, before[i].back().x, 1e-9) << i;
+        EXPECT_NEAR(p.back().y, before[i].back().y, 1e-9) << i;
+    }
+    EXPECT_EQ(dbEntityLayer(drawing_context, after[1]), 3) << "layer names are the numbers";
+}
+
+TEST_F(DxfWrite, EzdxfReadsTheExportWithoutAuditErrors) {
+    SKIP_WITHOUT_EZDXF();
+    every_kind();
+    square_hatch(2);
+    new_ellipse_entity(4, 2, 50, 50, 0, 2 * M_PI, 0.3, 0, nullptr, -1, -200, 0, 1, -1, 1);
+    const Point2 cp[4] = {{0, 0}, {1, 2}, {3, 2}, {4, 0}};
+    new_bspline_entity(cp, 4, 0, 3, nullptr, nullptr, -1, -200, 0, 1, -1, 1);
+    new_spline_entity(cp, 4, 0, nullptr, nullptr, -1, -200, 0, 1, -1, 1);
+    export_drawing();
+    int status = 0;
+    const std::string out = run_ezdxf(dir.string(), R"(
+doc = ezdxf.readfile(')" + file("out.dxf") + R"(')
+auditor = doc.audit()
+print('errors', len(auditor.errors))
+for e in doc.modelspace():
+    print(e.dxftype(), e.dxf.layer)
+)",
+                                      &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("errors 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LINE 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("POLYLINE 3\n"), std::string::npos) << out;
+    for (const char* kind : {"CIRCLE 0", "ARC 0", "POINT 0", "SOLID 0", "TEXT 0"})
+        EXPECT_NE(out.find(kind), std::string::npos) << kind << "\n" << out;
+    EXPECT_EQ(count(out, "POLYLINE"), 4) << "string, ellipse, B-spline and the spline's polyline\n" << out;
+}
+
+TEST_F(DxfWrite, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+    line({0, 0}, {1, 1});
+    const std::string path = file("missing/out.dxf");
+    run("Output Dxf File " + path + " :\n");
+    EXPECT_NE(console_text().find("Cannot open " + path), std::string::npos) << console_text();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    run("Output Dxf File " + file("v.dxf") + " Viewport nosuch :\n");
+    EXPECT_NE(console_text().find("nosuch"), std::string::npos) << console_text();
+    EXPECT_FALSE(std::filesystem::exists(file("v.dxf")));
+}
+
+}  // namespace
