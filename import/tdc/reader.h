@@ -1,0 +1,131 @@
+// The TDC picture source: the record reader with its two record modes, the
+// object tree built from the records, the object keyword table, attribute
+// and value accessors, object colours, and the side tables (enumerations,
+// picture variables, QUE_KEY translations) that one import reads.
+//
+// A source is read as bytes from memory; a "stream position" is an offset
+// into them. Text mode: a record is a line ended by CR LF (a lone CR or LF
+// is an ordinary character). Counted mode (first byte 0): a length byte and
+// that many bytes; zero length bytes are padding. Records of any length are
+// kept whole.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tdc {
+
+enum ObjectType : int {
+    TDC_NONE = 0,
+    TDC_PICTURE = 1,
+    TDC_SUBPICTURE_REFERENCE = 2,
+    TDC_SUBPICTURE = 3,
+    TDC_LINE = 4,
+    TDC_TEXT = 5,
+    TDC_DIMENSIONS = 6,
+    TDC_SOLID = 7,
+    TDC_VALUE = 8,
+    TDC_BAR = 9,
+    TDC_TARGET = 10,
+    TDC_VARIANT = 11,
+    TDC_CONDITIONAL = 12,
+};
+
+struct Stream {
+    std::vector<unsigned char> bytes;
+    size_t position = 0;
+    bool counted = false;   // the record mode
+};
+
+// The whole file, or false when it cannot be read as a regular file.
+bool open_stream(const std::string& path, Stream* out);
+// The record mode from the first byte: counted when it is 0.
+void set_record_mode(Stream* s);
+
+// The next record (empty records and page breaks with their two header
+// records skipped), trimmed when asked. False at the end of the input; an
+// incomplete last record is dropped. *start (when given) is the position
+// before the first record this call tried.
+bool read_record(Stream* s, std::string* out, size_t* start, bool trim);
+// Leading blanks go, and trailing blanks unless the text begins with
+// "STRING " (case aside). Only the blank counts.
+std::string trim_record(const std::string& text);
+
+ObjectType object_type(const std::string& text);
+
+struct Attribute {
+    std::string name;                  // before the first colon, padding kept
+    std::vector<std::string> values;   // continuation records joined onto the first
+};
+
+struct Object {
+    std::string keyword;
+    ObjectType type = TDC_NONE;
+    uint32_t offset = 0;               // position after the keyword record
+    std::vector<Attribute> attributes;
+    std::vector<std::unique_ptr<Object>> children;
+};
+
+// Parses the object opened by `keyword` (read just before from `s`). With
+// `attributes_only` a nested object ends the parse, left for the caller.
+std::unique_ptr<Object> parse_object(const std::string& keyword, Stream* s, bool attributes_only);
+
+// Depth first: the object, its children's subtrees in order.
+template <typename F>
+const Object* walk_objects(const Object& o, F&& keep_going) {
+    if (!keep_going(o)) return &o;
+    for (const auto& c : o.children)
+        if (const Object* hit = walk_objects(*c, keep_going)) return hit;
+    return nullptr;
+}
+// The first object of `type` among the object's descendants, or null.
+const Object* find_child_of_type(const Object& o, ObjectType type);
+// The n-th attribute whose name begins with `name` (case aside), or null.
+const Attribute* find_attribute(const Object& o, const char* name, int n = 0);
+
+bool attribute_is(const Attribute& a, const char* name);
+const char* value_at(const Attribute& a, size_t i);
+int value_as_int(const Attribute& a);
+bool value_is(const Attribute& a, const char* word, int n = 0);
+bool value_as_point(const Attribute& a, double* x, double* y);
+
+// The colour index 0-15 of an object (8 added for half intensity).
+int object_colour(const Object& o);
+bool half_intensity(const Object& o);
+// The colour-name row the text begins with (0-7), -1 when none.
+int colour_index(const std::string& text);
+
+// The side tables of one import.
+struct Enumeration {
+    std::string group, state;
+    int32_t value = 0;
+    int32_t index = 0;
+};
+struct Variable {
+    std::string name, group;
+};
+struct QueKey {
+    std::string key, translation;
+};
+struct Tables {
+    std::vector<Enumeration> enumerations;
+    std::vector<Variable> variables;
+    std::vector<QueKey> que_keys;
+    std::string picture_name;
+};
+
+bool read_enumerations(const std::string& text, Tables* t);
+bool read_que_keys(const std::string& text, Tables* t);
+// False when the source holds no record "VARIABLES".
+bool read_variables(Stream* s, Tables* t);
+// The group of a variable reference (the part after its first "."), or null.
+const std::string* variable_group(const Tables& t, const std::string& reference);
+// The file's name after its last separator, without a final ".dx".
+std::string picture_name(const std::string& path);
+
+// The dump: every record of the source, untrimmed, one line each.
+std::string dump_records(Stream* s);
+
+}  // namespace tdc

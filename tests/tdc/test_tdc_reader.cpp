@@ -1,0 +1,155 @@
+// The TDC source reader: both record modes, page breaks, the object tree,
+// attribute values, colours and the side tables, on small sources written
+// here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "import/tdc/reader.h"
+
+namespace {
+
+using namespace tdc;
+
+// A source as CR LF text, or in counted mode (a zero byte first as padding).
+Stream text_source(const std::vector<std::string>& records) {
+    Stream s;
+    for (const std::string& r : records) {
+        s.bytes.insert(s.bytes.end(), r.begin(), r.end());
+        s.bytes.push_back('\r');
+        s.bytes.push_back('\n');
+    }
+    set_record_mode(&s);
+    return s;
+}
+Stream counted_source(const std::vector<std::string>& records) {
+    Stream s;
+    s.bytes.push_back(0);
+    for (const std::string& r : records) {
+        s.bytes.push_back(static_cast<unsigned char>(r.size()));
+        s.bytes.insert(s.bytes.end(), r.begin(), r.end());
+    }
+    set_record_mode(&s);
+    return s;
+}
+
+// An attribute record as the sources lay them out: the colon in column 20.
+std::string attr(std::string name, const std::string& value) {
+    name.resize(19, ' ');
+    return name + ":" + value;
+}
+
+const std::vector<std::string> kPicture = {
+    "PICTURE PUMPS",
+    "BEGIN",
+    attr("COLOR", " Blue"),
+    attr("STRING", "   P-101   "),
+    "  SUBPICTURE REFERENCE VALVE",
+    "  BEGIN",
+    attr("INTENSITY", " FULL"),
+    attr("COLOR", " Red"),
+    "  ENDIF",
+    "  LINE",
+    "  BEGIN",
+    attr("COLOR", " Plum"),
+    "  END",
+    "END",
+};
+
+std::unique_ptr<Object> parse_first(Stream* s) {
+    std::string keyword;
+    EXPECT_TRUE(read_record(s, &keyword, nullptr, true));
+    return parse_object(keyword, s, false);
+}
+
+TEST(TdcReader, BothRecordModesGiveTheSameTree) {
+    Stream text = text_source(kPicture), counted = counted_source(kPicture);
+    EXPECT_FALSE(text.counted);
+    EXPECT_TRUE(counted.counted);
+    for (Stream* s : {&text, &counted}) {
+        const auto o = parse_first(s);
+        ASSERT_EQ(o->type, TDC_PICTURE);
+        ASSERT_EQ(o->children.size(), 2u);
+        EXPECT_EQ(o->children[0]->type, TDC_SUBPICTURE_REFERENCE) << "the longer keyword wins";
+        EXPECT_EQ(o->children[1]->type, TDC_LINE) << "ENDIF ended the reference as END does";
+        const Attribute* str = find_attribute(*o, "STRING");
+        ASSERT_NE(str, nullptr);
+        EXPECT_STREQ(value_at(*str, 0), "P-101   ") << "a STRING keeps its trailing blanks";
+        EXPECT_STREQ(value_at(*find_attribute(*o, "COLOR"), 0), "Blue");
+        EXPECT_EQ(object_colour(*o), 3 + 8) << "no INTENSITY: half";
+        EXPECT_EQ(object_colour(*o->children[0]), 5) << "full red";
+        EXPECT_EQ(object_colour(*o->children[1]), 1 + 8) << "a name that matches no colour";
+        EXPECT_EQ(find_child_of_type(*o, TDC_LINE), o->children[1].get());
+    }
+    Stream text_again = text_source(kPicture), counted_again = counted_source(kPicture);
+    const std::string dump = dump_records(&text_again);
+    EXPECT_EQ(dump, dump_records(&counted_again)) << "the dump is the same for both modes";
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), static_cast<long>(kPicture.size()));
+}
+
+TEST(TdcReader, PageBreaksHideTheirHeadersAndLongRecordsStayWhole) {
+    const std::string long_value(600, 'x');
+    Stream s = text_source({"LINE", "\f\r", "PAGE 2", "HEADER", "BEGIN", "  COLOR            : " + long_value, "END"});
+    const auto o = parse_first(&s);
+    EXPECT_EQ(o->type, TDC_LINE);
+    ASSERT_EQ(o->attributes.size(), 1u);
+    EXPECT_EQ(o->attributes[0].values[0], long_value);
+    // An incomplete last record is dropped.
+    Stream cut = text_source({"LINE"});
+    cut.bytes.insert(cut.bytes.end(), {'B', 'E', 'G'});
+    std::string r;
+    EXPECT_TRUE(read_record(&cut, &r, nullptr, true));
+    EXPECT_FALSE(read_record(&cut, &r, nullptr, true));
+}
+
+TEST(TdcReader, ExpressionsRunOnUntilTheNextAttributeOrObject) {
+    Stream s = text_source({"VALUE", "BEGIN", attr("EXPRESSION", " IF A.PV > 5"), "   THEN SET RED",
+                            attr("COLOR", " Green"), "END"});
+    const auto o = parse_first(&s);
+    ASSERT_EQ(o->attributes.size(), 2u);
+    EXPECT_EQ(o->attributes[0].values[0], "IF A.PV > 5 THEN SET RED");
+    EXPECT_STREQ(value_at(o->attributes[1], 0), "Green");
+}
+
+TEST(TdcReader, PointsAndNumbers) {
+    Stream s = text_source({"TEXT", "BEGIN", "  POSITION         : (-12.5, -3)", "  SIZE             : 42 units", "END"});
+    const auto o = parse_first(&s);
+    double x = 0, y = 0;
+    ASSERT_TRUE(value_as_point(*find_attribute(*o, "POSITION"), &x, &y));
+    EXPECT_EQ(x, -12.5);
+    EXPECT_EQ(y, -3);
+    EXPECT_EQ(value_as_int(*find_attribute(*o, "SIZE")), 42);
+    EXPECT_FALSE(value_as_point(*find_attribute(*o, "SIZE"), &x, &y));
+}
+
+TEST(TdcTables, EnumerationsVariablesAndKeys) {
+    Tables t;
+    ASSERT_TRUE(read_enumerations("enum {\nVALVE_OPEN,\nVALVE_CLOSED = 5,\nVALVE_MOVING,\nPUMP_ON\n}\n", &t));
+    std::vector<std::string> got;
+    for (const Enumeration& e : t.enumerations) got.push_back(e.group + "/" + e.state + " " + std::to_string(e.value));
+    EXPECT_EQ(got, (std::vector<std::string>{"PUMP/ON 0", "VALVE/OPEN 0", "VALVE/CLOSED 5", "VALVE/MOVING 6"}));
+    EXPECT_EQ(t.enumerations[1].index, 1);
+
+    Stream s = text_source({"PICTURE X", "VARIABLES", "NAME : UNIT.VALVE1", "TYPE : ENUMERATION", "SUBTYPE : VALVE",
+                            "NAME : PLAIN", "TYPE : ENUMERATION", "SUBTYPE : VALVE", "NAME : SD(2)", "TYPE : SD_ENM",
+                            "SUBTYPE : ANY"});
+    ASSERT_TRUE(read_variables(&s, &t));
+    ASSERT_EQ(t.variables.size(), 2u) << "a plain name is not in the table";
+    ASSERT_NE(variable_group(t, "A.valve1"), nullptr);
+    EXPECT_EQ(*variable_group(t, "A.valve1"), "VALVE");
+    EXPECT_EQ(*variable_group(t, "SD"), "SDENM");
+    EXPECT_EQ(variable_group(t, "A.PLAIN"), nullptr);
+    Stream none = text_source({"PICTURE X"});
+    EXPECT_FALSE(read_variables(&none, &t));
+
+    ASSERT_TRUE(read_que_keys("F1 Start pump\nF2\tStop\nlonely\n", &t));
+    ASSERT_EQ(t.que_keys.size(), 2u);
+    EXPECT_EQ(t.que_keys[1].translation, "Stop");
+    EXPECT_EQ(picture_name("/a/b\\PUMPS.DX"), "PUMPS");
+    EXPECT_EQ(picture_name("x.dx"), "x");
+    EXPECT_EQ(picture_name(".dx"), ".dx") << "cut only when longer than three characters";
+}
+
+}  // namespace
