@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "geometry/construct_records.h"
@@ -126,3 +127,19 @@ ArrowShape dimension_arrow_shape(uint32_t flags, const DimensionArrow& arrow, do
 // The points of a circle of radius r about c as a dot arrowhead is drawn
 // (the last point, which repeats the first, left out).
 std::vector<Point2> dimension_dot(Point2 c, double r);
+
+// The records of a Dimension entity that its geometry is built from.
+struct DimensionRecords {
+    DimensionStructure structure{};
+    DimensionParameters params{};
+    TextParameters text{};
+    std::string prefix, suffix, fixed;
+    int plane = 0;   // the structure's sub id
+};
+// False when e lacks its structure, parameters or text parameters record.
+bool read_dimension_records(DrawingContext* d, int e, DimensionRecords* out);
+// dbBuildDimension on the records, in the units of the dimension's viewport.
+int build_dimension_block(DrawingContext* d, const DimensionRecords& r, DimensionBlock* out);
+
+// The regenerator of Dimension entities.
+int regen_dimension(DrawingContext* d, int e, EntityHeader* header, int mode);

@@ -13,6 +13,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/msgtext.h"
 #include "geometry/construct.h"
+#include "geometry/dimension.h"
 #include "platform/lumsys/angles.h"
 #include "platform/lumsys/curves/curves.h"
 
@@ -662,6 +663,7 @@ void regen_install() {
                                 EntityType::TNODE,  EntityType::NETLINE, EntityType::TERMINAL};
     for (int t : types) dbSetRegenerator(t, regen_basic_entity);
     dbSetRegenerator(EntityType::SYMBOL, regen_symbol);
+    dbSetRegenerator(EntityType::DIMENSION, regen_dimension);
     dbSetElementRelease(release_element);
 }
 

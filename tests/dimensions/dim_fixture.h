@@ -14,7 +14,11 @@
 
 class DimensionTest : public CommandTest {
 protected:
-    void register_commands() override { objects_register_commands(); }
+    void register_commands() override {
+        objects_register_commands();
+        // One undo step per command, as the program's runner opens them.
+        cmd_hooks().undo_begin = [](const char* label) { dbInitUndo(drawing_context, label); };
+    }
 
 public:
     void run(const std::string& text) {
