@@ -46,20 +46,6 @@ bool alive(int e) { return e > 0 && dbEntityType(ctx(), e) >= 0; }
 
 bool near_point(Point2 a, Point2 b) { return std::fabs(a.x - b.x) < kOnPoint && std::fabs(a.y - b.y) < kOnPoint; }
 
-void register_attribute_values(int e) {
-    for (int n = 1; Srec* r = dbGetSrec(ctx(), e, RecordType::ATTRIBUTE_VALUE, 0, n); ++n) {
-        int16_t def = 0;
-        if (r->data && r->length >= 2) std::memcpy(&def, r->data, sizeof def);
-        if (def >= kFirstAttrEntity && def <= kLastAttrEntity) dbAddAttrMember(ctx(), def, e);
-    }
-}
-
-void drop_member_lists(int e) {
-    for (int list : {RecordType::CHILD_LIST, RecordType::EQUAL_LIST, RecordType::PARENT_LIST})
-        while (dbDeleteSrec(ctx(), e, list, 0, 1)) {
-        }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -161,14 +147,8 @@ int choose_component_ends(const TerminalsOnNetline& on, int netline, int* upstre
 }
 
 int cut_netline_into_component(int n, int upstream, int downstream, const TerminalsOnNetline& on, int instance) {
-    int type = 0, layer = 0, viewport = 0, depth = 0;
-    dbExpandEntityHeader(ctx(), n, &type, &layer, &viewport, &depth);
-    const int copy = new_entity(type, layer, viewport, depth);
-    if (!copy || !dbCopyEntity(ctx(), n, copy)) {
-        if (copy) dbDeleteEntity(ctx(), copy);
-        console_print("\nNo memory left to create new entity.\n");
-        return 0;
-    }
+    const int copy = copy_netline(n);
+    if (!copy) return 0;
     for (int e : {n, upstream, downstream}) dbStackUndo(ctx(), e, kUndoChanged);
     const std::vector<Point2> pts = first_points(n);
     const int last = static_cast<int>(pts.size()) - 1;

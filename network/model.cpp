@@ -129,6 +129,32 @@ int store_first_points(int entity, const std::vector<Point2>& points) {
     return dbModifySrec(ctx(), entity, RecordType::COORDINATE_LIST, r->sub, 1, points.data(), bytes);
 }
 
+void register_attribute_values(int e) {
+    for (int n = 1; Srec* r = dbGetSrec(ctx(), e, RecordType::ATTRIBUTE_VALUE, 0, n); ++n) {
+        int16_t def = 0;
+        if (r->data && r->length >= 2) std::memcpy(&def, r->data, sizeof def);
+        if (def >= kFirstAttrEntity && def <= kLastAttrEntity) dbAddAttrMember(ctx(), def, e);
+    }
+}
+
+void drop_member_lists(int e) {
+    for (int list : {RecordType::CHILD_LIST, RecordType::EQUAL_LIST, RecordType::PARENT_LIST})
+        while (dbDeleteSrec(ctx(), e, list, 0, 1)) {
+        }
+}
+
+int copy_netline(int n) {
+    int type = 0, layer = 0, viewport = 0, depth = 0;
+    if (!dbExpandEntityHeader(ctx(), n, &type, &layer, &viewport, &depth)) return 0;
+    const int copy = new_entity(type, layer, viewport, depth);
+    if (!copy || !dbCopyEntity(ctx(), n, copy)) {
+        if (copy) dbDeleteEntity(ctx(), copy);
+        console_print("\nNo memory left to create new entity.\n");
+        return 0;
+    }
+    return copy;
+}
+
 int new_netline(const Point2* points, int last, int start, int end, const KdFont* soft, int layer, int depth,
                 int hard_font, int weight, int viewport, int regen) {
     if (!points || last < 1) return 0;
@@ -470,30 +496,30 @@ int pick_netline(char* end) {
     return n;
 }
 
-void vernet(ValueNode*, char) {
+// Traces the net of each picked netline and hands it to `act`, while the
+// picks end with ':'.
+void each_picked_net(void (*act)(const NetTrace*)) {
     char end = 0;
     do {
         const int n = pick_netline(&end);
         if (!n) break;
         NetTrace* trace = dbTraceNet(ctx(), n, 0, nullptr);
         highlight_network(trace);
+        act(trace);
         dbFreeTrace(&trace);
     } while (end == ':');
     abort_command(ABORT_NORMAL);
 }
 
+void vernet(ValueNode*, char) {
+    each_picked_net([](const NetTrace*) {});
+}
+
 void delnet(ValueNode*, char) {
-    char end = 0;
-    do {
-        const int n = pick_netline(&end);
-        if (!n) break;
-        NetTrace* trace = dbTraceNet(ctx(), n, 0, nullptr);
-        highlight_network(trace);
+    each_picked_net([](const NetTrace* trace) {
         if (is_interactive() && !gfxMessageConfirm("app_msg", MSG_DELETE_NETWORK)) clear_all_highlights();
         else delete_network(trace);
-        dbFreeTrace(&trace);
-    } while (end == ':');
-    abort_command(ABORT_NORMAL);
+    });
 }
 
 // Options of chgnetw.

@@ -116,22 +116,6 @@ void write_gaps(int e, const std::vector<HideGap>& gaps) {
         dbAddSrec(ctx(), e, RecordType::HIDE_LIST, 0, static_cast<int>(gaps.size() * sizeof(HideGap)), gaps.data());
 }
 
-// Registers a copied entity's attribute values with their definitions (a
-// copy takes the records as they stand).
-void register_attribute_values(int e) {
-    for (int n = 1; Srec* r = dbGetSrec(ctx(), e, RecordType::ATTRIBUTE_VALUE, 0, n); ++n) {
-        int16_t def = 0;
-        if (r->data && r->length >= 2) std::memcpy(&def, r->data, sizeof def);
-        if (def >= kFirstAttrEntity && def <= kLastAttrEntity) dbAddAttrMember(ctx(), def, e);
-    }
-}
-
-void drop_member_lists(int e) {
-    for (int list : {RecordType::CHILD_LIST, RecordType::EQUAL_LIST, RecordType::PARENT_LIST})
-        while (dbDeleteSrec(ctx(), e, list, 0, 1)) {
-        }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -383,14 +367,10 @@ int break_netline_near(int netline, Point2 p, int allowed) {
 }
 
 int break_netline(int n, Point2 p, int allowed) {
-    int type = 0, layer = 0, viewport = 0, depth = 0;
-    if (!dbExpandEntityHeader(ctx(), n, &type, &layer, &viewport, &depth)) return 0;
-    const int copy = new_entity(type, layer, viewport, depth);
-    if (!copy || !dbCopyEntity(ctx(), n, copy)) {
-        if (copy) dbDeleteEntity(ctx(), copy);
-        console_print("\nNo memory left to create new entity.\n");
-        return 0;
-    }
+    int layer = 0, viewport = 0, depth = 0;
+    if (!dbExpandEntityHeader(ctx(), n, nullptr, &layer, &viewport, &depth)) return 0;
+    const int copy = copy_netline(n);
+    if (!copy) return 0;
     redraw_entity(n, 0);
     dbStackUndo(ctx(), n, kUndoChanged);
     const std::vector<Point2> pts = first_points(n);

@@ -71,6 +71,15 @@ void change_net_style(const NetTrace* trace, const KdFont* soft, int hard_font, 
 int reverse_net_flow(const NetTrace* trace);
 void reverse_points(int netline);
 
+// A copy of the netline (same type, layer, viewport and depth, every record);
+// 0 after telling the user when it cannot be made. The copy's member lists
+// and attribute memberships are for the caller to settle.
+int copy_netline(int netline);
+// Removes every member-list record of e as it stands (for a fresh copy).
+void drop_member_lists(int e);
+// Registers e's attribute values with their definitions (after a copy).
+void register_attribute_values(int e);
+
 // The points of the entity's first coordinate list (empty when it has none).
 std::vector<Point2> first_points(int entity);
 // Replaces the entity's first coordinate list. Non-zero on success.

@@ -3,6 +3,8 @@
 // shipped modifier files, the widget layer's test mode, captured console text.
 #pragma once
 
+#include "tests/support/dbcheck.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
@@ -47,26 +49,7 @@ inline bool has(const std::string& text, const std::string& part) { return text.
 
 // Every entity with its header fields and records in order: two drawings
 // with the same dump hold the same thing.
-inline std::string dump_drawing() {
-    std::string out;
-    DrawingContext* d = drawing_context;
-    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
-        int type = 0, layer = 0, vp = 0, depth = 0;
-        dbExpandEntityHeader(d, e, &type, &layer, &vp, &depth);
-        out += "e" + std::to_string(e) + " t" + std::to_string(type) + " l" + std::to_string(layer) + " v" +
-               std::to_string(vp) + " d" + std::to_string(depth) + "\n";
-        for (int n = 1; Srec* r = dbGetSrec(d, e, 0, 0, n); ++n) {
-            out += "  r" + std::to_string(r->type) + "/" + std::to_string(r->sub) + ":";
-            for (int i = 0; i < r->length; ++i) {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, "%02x", r->data[i]);
-                out += hex;
-            }
-            out += "\n";
-        }
-    }
-    return out;
-}
+inline std::string dump_drawing() { return db_dump(); }
 
 inline int entity_count() {
     int n = 0;

@@ -58,27 +58,7 @@ protected:
             if (dbEntityType(drawing_context, e) == type) out.push_back(e);
         return out;
     }
-    // Every entity with its header and records, byte for byte.
-    static std::string dump() {
-        std::string out;
-        DrawingContext* d = drawing_context;
-        for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
-            int type = 0, layer = 0, vp = 0, depth = 0;
-            dbExpandEntityHeader(d, e, &type, &layer, &vp, &depth);
-            out += "e" + std::to_string(e) + " t" + std::to_string(type) + " l" + std::to_string(layer) + " v" +
-                   std::to_string(vp) + " d" + std::to_string(depth) + "\n";
-            for (int n = 1; Srec* r = dbGetSrec(d, e, 0, 0, n); ++n) {
-                out += "  r" + std::to_string(r->type) + "/" + std::to_string(r->sub) + ":";
-                for (int i = 0; i < r->length; ++i) {
-                    char hex[4];
-                    std::snprintf(hex, sizeof hex, "%02x", r->data[i]);
-                    out += hex;
-                }
-                out += "\n";
-            }
-        }
-        return out;
-    }
+    static std::string dump() { return db_dump(); }
     // Runs the command line, checks the database, undoes the command and
     // checks that the drawing is as it was; then runs it again for the
     // caller to look at. A command that changed nothing is run once.

@@ -176,4 +176,43 @@ TEST_F(Components, OneInOneOutJoinAtTheirSegmentsCrossing) {
     EXPECT_EQ(db_problems(), "");
 }
 
+
+// A component whose inner netline runs from its second terminal to its
+// first is turned to run with the netline it is placed into.
+TEST_F(Components, TheInnerFlowIsTurnedToRunWithTheNetline) {
+    const int a = terminal({-10, 0}), b = terminal({10, 0});
+    const int inner = netline(b, a);
+    const std::string check = file_symbol("check", {int16_t(a), int16_t(b), int16_t(inner)});
+    const int n = netline(terminal({0, 0}), terminal({200, 0}));
+    run_undoable("Draw Component Name " + check + " Mode 0 : X 100 Y 0 X 100 Y 0 \n");
+    const auto netlines = of_type(EntityType::NETLINE);
+    ASSERT_EQ(netlines.size(), 3u) << console_text();
+    const int symbol = of_type(EntityType::SYMBOL).at(0);
+    int part = 0;
+    for (int16_t p : list(symbol, RecordType::CHILD_LIST, kLinkSymbolParts))
+        if (dbEntityType(drawing_context, p) == EntityType::NETLINE) part = p;
+    ASSERT_NE(part, 0);
+    const int up = end_of(n);
+    EXPECT_EQ(points(up).at(0).x, 90);
+    EXPECT_EQ(start_of(part), up) << "the inner netline now starts where the flow comes in";
+    NetTrace* t = dbTraceNet(drawing_context, n, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->count, 7) << "one run through the component";
+    dbFreeTrace(&t);
+
+    // One whose inner flow cannot be turned: it leaves through an outlet.
+    const int x = terminal({-10, 0}), y = terminal({10, 0}, 2, kTerminalOutlet);
+    const int inner2 = netline(y, x);
+    const std::string stuck = file_symbol("stuck", {int16_t(x), int16_t(y), int16_t(inner2)});
+    const int m = netline(terminal({0, 100}), terminal({200, 100}));
+    console_text().clear();
+    run("Draw Component Name " + stuck + " Mode 0 : X 100 Y 100 X 100 Y 100 \n");
+    EXPECT_NE(console_text().find("Flow contention on component internal network."), std::string::npos)
+        << console_text();
+    EXPECT_NE(console_text().find("Cannot fit component into netline."), std::string::npos);
+    EXPECT_EQ(points(m).size(), 2u);
+    EXPECT_EQ(of_type(EntityType::SYMBOL).size(), 1u) << "the refused one is gone again";
+    EXPECT_EQ(db_problems(), "");
+}
+
 }  // namespace

@@ -5,9 +5,11 @@
 //     EXPECT_EQ(db_problems(), "");
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "cmdproc/context.h"
+#include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/verify.h"
 
 // One line per problem of the open drawing; empty when it is consistent.
@@ -21,5 +23,28 @@ inline std::string db_problems(DrawingContext* d = drawing_context) {
             *static_cast<std::string*>(data) += '\n';
         },
         &out);
+    return out;
+}
+
+// Every entity with its header fields and records in order, byte for byte:
+// two drawings with the same dump hold the same thing (undo tests compare
+// the dumps before a command and after its undo).
+inline std::string db_dump(DrawingContext* d = drawing_context) {
+    std::string out;
+    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+        int type = 0, layer = 0, vp = 0, depth = 0;
+        dbExpandEntityHeader(d, e, &type, &layer, &vp, &depth);
+        out += "e" + std::to_string(e) + " t" + std::to_string(type) + " l" + std::to_string(layer) + " v" +
+               std::to_string(vp) + " d" + std::to_string(depth) + "\n";
+        for (int n = 1; Srec* r = dbGetSrec(d, e, 0, 0, n); ++n) {
+            out += "  r" + std::to_string(r->type) + "/" + std::to_string(r->sub) + ":";
+            for (int i = 0; i < r->length; ++i) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02x", r->data[i]);
+                out += hex;
+            }
+            out += "\n";
+        }
+    }
     return out;
 }
