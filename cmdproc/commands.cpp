@@ -405,7 +405,7 @@ int menubar_load_file(void* menubar, const char* path) {
                     break;
                 case PF_ARG:
                     if (it.count != 1) fail(200);
-                    else if (it.values[0].kind != 3) fail(202);
+                    else if (it.values[0].kind != PFILE_INTEGER) fail(202);
                     else argument = static_cast<int>(it.values[0].integer);
                     break;
                 case PF_NAME:

@@ -83,7 +83,7 @@ void free_event(InputEvent* e) {
     std::free(e);
 }
 
-InputEvent* new_event(int kind) {
+InputEvent* new_event(InputEventKind kind) {
     InputEvent* e = static_cast<InputEvent*>(std::calloc(1, sizeof(InputEvent)));
     e->kind = kind;
     return e;
@@ -103,7 +103,7 @@ void beep() {
 
 void char_record(InputRecord* r, char c) {
     *r = InputRecord{};
-    r->kind = 1;
+    r->kind = RECORD_CHARACTER;
     r->character = c;
 }
 
@@ -234,31 +234,31 @@ bool read_queue(InputRecord* r, bool peek) {
         bool in_progress = false;
         *r = InputRecord{};
         switch (e->kind) {
-        case 1:
-            r->kind = 1;
+        case EVENT_CHARACTER:
+            r->kind = RECORD_CHARACTER;
             r->character = e->character;
             break;
-        case 2:
+        case EVENT_STRING:
             if (!e->text || !e->text[0]) {   // an empty string delivers nothing
                 g_head = e->next;
                 if (!g_head) g_tail = nullptr;
                 free_event(e);
                 continue;
             }
-            r->kind = 1;
+            r->kind = RECORD_CHARACTER;
             r->character = e->text[0];
             in_progress = !peek && e->text[1] != 0;
             break;
-        case 3:
-            r->kind = 2;
+        case EVENT_LOCATION:
+            r->kind = RECORD_LOCATION;
             r->window = e->window;
             r->x = e->x;
             r->y = e->y;
             r->button_class = e->button_class;
             r->pick_value = e->pick_value;
             break;
-        default:
-            r->kind = 1;
+        default:   // EVENT_KEY_CODE
+            r->kind = RECORD_CHARACTER;
             r->key_code = e->key_code;
             break;
         }
@@ -319,7 +319,7 @@ void queue_event(InputEvent* event, bool at_head) {
 }
 
 void queue_char(char c) {
-    InputEvent* e = new_event(1);
+    InputEvent* e = new_event(EVENT_CHARACTER);
     e->character = c;
     queue_event(e, false);
 }
@@ -327,25 +327,25 @@ void queue_char(char c) {
 void queue_blank() { queue_char(' '); }
 
 void queue_string(const char* text) {
-    InputEvent* e = new_event(2);
+    InputEvent* e = new_event(EVENT_STRING);
     e->text = strdup(text ? text : "");
     queue_event(e, false);
 }
 
 void push_string(const char* text) {
-    InputEvent* e = new_event(2);
+    InputEvent* e = new_event(EVENT_STRING);
     e->text = strdup(text ? text : "");
     queue_event(e, true);
 }
 
 void queue_key_code(int code) {
-    InputEvent* e = new_event(4);
+    InputEvent* e = new_event(EVENT_KEY_CODE);
     e->key_code = code;
     queue_event(e, false);
 }
 
 void queue_location(int x, int y, int button, int window, int pick_value) {
-    InputEvent* e = new_event(3);
+    InputEvent* e = new_event(EVENT_LOCATION);
     e->x = x;
     e->y = y;
     e->button_class = button == 1 ? 0 : button == 2 ? 1 : 2;
@@ -420,7 +420,7 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
             res = ReadResult::end_of_input;
             return nullptr;
         }
-        if (r.kind == 2) {
+        if (r.kind == RECORD_LOCATION) {
             if (typed == 0 && level == LEVEL_IDENT) {
                 res = ReadResult::location;
                 return nullptr;
@@ -457,7 +457,7 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
                 res = ReadResult::end_of_input;
                 return nullptr;
             }
-            if (code_rec.kind == 1) {
+            if (code_rec.kind == RECORD_CHARACTER) {
                 for (int k = 0; k < n; ++k) {
                     if (list->items[k].code == code_rec.key_code) {
                         for (int i = 0; i < list->items[k].length; ++i) echo_char(list->items[k].text[i]);
@@ -601,7 +601,7 @@ char* read_text(int /*level*/, ReadResult* result) {
             res = ReadResult::end_of_input;
             return nullptr;
         }
-        if (r.kind == 2) continue;
+        if (r.kind == RECORD_LOCATION) continue;
         prompt_hide();
         if (r.key_code == KEY_BACK) {
             if (typed == 0) {
@@ -702,7 +702,7 @@ char* read_line() {
     for (;;) {
         InputRecord r;
         if (!read_input(&r, false)) return nullptr;
-        if (r.kind == 2) continue;
+        if (r.kind == RECORD_LOCATION) continue;
         if (r.key_code == KEY_BACK) {
             if (g_line.empty()) return nullptr;
             erase_char();
@@ -743,7 +743,7 @@ double read_number_token(ReadResult* result) {
             res = ReadResult::end_of_input;
             return 0;
         }
-        if (r.kind == 2) {
+        if (r.kind == RECORD_LOCATION) {
             take();
             continue;
         }

@@ -27,9 +27,15 @@ enum : int {
     KEY_SELECT = 33,     // the next key-code event carries a keyword's code
 };
 
+// What a queued event carries.
+enum InputEventKind : int { EVENT_CHARACTER = 1, EVENT_STRING = 2, EVENT_LOCATION = 3, EVENT_KEY_CODE = 4 };
+
+// What the reader hands out: a character (or key code), or a location.
+enum InputRecordKind : int { RECORD_CHARACTER = 1, RECORD_LOCATION = 2 };
+
 struct InputEvent {
     InputEvent* next;
-    int kind;            // 1 character, 2 string, 3 location, 4 key code
+    InputEventKind kind;
     char* text;          // kind 2: owned copy
     char character;      // kind 1
     int window;          // kind 3: the display window of the clicked canvas
@@ -40,7 +46,7 @@ struct InputEvent {
 };
 
 struct InputRecord {
-    int kind;            // 1 a character or key code, 2 a location
+    InputRecordKind kind;  // a character or key code, or a location
     char character;      // plain character (not set for a key code)
     int key_code;        // 0 for a plain character
     int window, x, y, button_class, pick_value;   // kind 2

@@ -74,8 +74,8 @@ void for_each_node(ModifierNode* chain, F&& f) {
     }
 }
 
-bool is_integer(const PfileValue& v) { return v.kind == 3; }
-bool is_number(const PfileValue& v) { return v.kind == 3 || v.kind == 4; }
+bool is_integer(const PfileValue& v) { return v.kind == PFILE_INTEGER; }
+bool is_number(const PfileValue& v) { return v.kind == PFILE_INTEGER || v.kind == PFILE_REAL; }
 
 int32_t clamp32(long v) {
     if (v > 2147483647L) return 2147483647;

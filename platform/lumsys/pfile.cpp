@@ -54,7 +54,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 void classify(PfileValue& v) {
     const char* s = v.text;
     size_t n = std::strlen(s);
-    v.kind = 2;
+    v.kind = PFILE_WORD;
     if (n == 0) return;
     const char* b = s;
     const char* e = s + n;
@@ -63,7 +63,7 @@ void classify(PfileValue& v) {
     long iv = 0;
     auto ri = std::from_chars(p, e, iv);
     if (ri.ec == std::errc() && ri.ptr == e) {
-        v.kind = 3;
+        v.kind = PFILE_INTEGER;
         v.integer = iv;
         v.real = static_cast<double>(iv);
         return;
@@ -76,7 +76,7 @@ void classify(PfileValue& v) {
     double dv = 0;
     auto rd = std::from_chars(p, e, dv, std::chars_format::general);
     if (rd.ec == std::errc() && rd.ptr == e) {
-        v.kind = 4;
+        v.kind = PFILE_REAL;
         v.real = dv;
         v.integer = (dv > -2147483648.0 && dv < 2147483648.0) ? static_cast<long>(dv) : 0;
     }
@@ -181,7 +181,7 @@ int gfxParsePfileLine(const char* line, PfileEntry** entry) {
                     if (*p != '"') return 6;     // unterminated quote
                     ++p;
                     v.text = dup_range(s.data(), s.size());
-                    v.kind = 2;
+                    v.kind = PFILE_WORD;
                     v.quoted = 1;
                 } else {
                     n = word_length(p);

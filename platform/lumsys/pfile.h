@@ -27,8 +27,11 @@
 
 #include <cstdio>
 
+// The kind of a value (the tokenizer's kind numbers).
+enum PfileValueKind : int { PFILE_WORD = 2, PFILE_INTEGER = 3, PFILE_REAL = 4 };
+
 struct PfileValue {
-    int kind;        // 2 word, 3 integer, 4 real (the tokenizer's kind numbers)
+    PfileValueKind kind;
     int quoted;      // 1 when the value was written in double quotes
     long integer;    // kind 3: the value; kind 4: the value truncated
     double real;     // kinds 3 and 4: the value
