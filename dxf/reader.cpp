@@ -559,8 +559,8 @@ struct Reader {
             read_entity_groups(g);
             b->name = g.text[2];
             b->base = Point2{g.r(10), g.r(20)};
-            // Ids in chunks of 32, joined latest chunk first.
-            std::vector<std::vector<int16_t>> chunks;
+            // Ids are noted as they come (so a stop deletes them with the
+            // block), then ordered in chunks of 32, latest chunk first.
             while (name != "ENDBLK") {
                 std::vector<int16_t> ids;
                 try {
@@ -570,13 +570,15 @@ struct Reader {
                     made_.clear();
                     throw;
                 }
-                for (int16_t id : ids) {
-                    if (chunks.empty() || chunks.back().size() == kIdChunk) chunks.emplace_back();
-                    chunks.back().push_back(id);
-                }
+                b->ids.insert(b->ids.end(), ids.begin(), ids.end());
             }
-            for (auto it = chunks.rbegin(); it != chunks.rend(); ++it)
-                b->ids.insert(b->ids.end(), it->begin(), it->end());
+            std::vector<int16_t> ordered;
+            ordered.reserve(b->ids.size());
+            for (size_t end = b->ids.size(), start = (end == 0 ? 0 : (end - 1) / kIdChunk * kIdChunk); end > 0;
+                 end = start, start = start >= kIdChunk ? start - kIdChunk : 0)
+                ordered.insert(ordered.end(), b->ids.begin() + static_cast<long>(start),
+                               b->ids.begin() + static_cast<long>(end));
+            b->ids = std::move(ordered);
             if (!b->ids.empty()) {
                 print_message("dxf_msg", MSG_BLOCK_READ, b->name.c_str(), static_cast<int>(b->ids.size()));
             } else if (!b->nested.empty()) {

@@ -15,6 +15,7 @@
 #include "dxf/dxf.h"
 #include "geometry/construct.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/symbols.h"
 #include "tests/dxf/dxf_support.h"
 
 namespace {
@@ -206,6 +207,72 @@ TEST_F(DxfWrite, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
     run("Output Dxf File " + file("v.dxf") + " Viewport nosuch :\n");
     EXPECT_NE(console_text().find("nosuch"), std::string::npos) << console_text();
     EXPECT_FALSE(std::filesystem::exists(file("v.dxf")));
+}
+
+}  // namespace
+
+namespace {
+
+class DxfSymbols : public DxfWrite {
+protected:
+    void TearDown() override {
+        dbUncacheSymbol();
+        DxfWrite::TearDown();
+    }
+    // Files a symbol of one line from (0, 0) to (length, 0) at `path`.
+    void file_symbol(const std::string& path, double length) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        const int e = line({0, 0}, {length, 0});
+        const int16_t ids[1] = {static_cast<int16_t>(e)};
+        const Point2 ref{0, 0};
+        ASSERT_EQ(dbFileSymbol(drawing_context, (path + ".sym").c_str(), ids, 1, &ref, 0, dbViewport(drawing_context, 0),
+                               nullptr, 1, 0),
+                  0);
+        dbDeleteEntity(drawing_context, e);
+    }
+    static int place(const std::string& name, Point2 at, double scale, uint16_t flags = 0) {
+        SymbolParameters p{};
+        p.x_scale = p.y_scale = scale;
+        p.flags = flags;
+        return new_symbol_entity(&at, 0, 1, &p, name.c_str(), -1, -200, 0, 1, -1, 0);
+    }
+};
+
+TEST_F(DxfSymbols, SymbolsBecomeBlocksWithDistinctNamesAndInserts) {
+    const std::string a = file("a/pump"), b = file("b/pump"), upper = file("a/PUMP");
+    file_symbol(a, 1);
+    file_symbol(b, 2);
+    file_symbol(upper, 3);
+    ASSERT_NE(place(a, {10, 10}, 1), 0);
+    ASSERT_NE(place(b, {20, 10}, 2), 0);
+    ASSERT_NE(place(upper, {30, 10}, 1), 0);
+    ASSERT_NE(place(a, {40, 10}, 1, kSymbolMirrored), 0);
+    ASSERT_NE(place(a, {50, 10}, 1, kSymbolExploded), 0);
+    const std::string dxf = export_drawing();
+    const size_t blocks = dxf.find("2\nBLOCKS\n");
+    const std::string block_section = dxf.substr(blocks, dxf.find("0\nENDSEC\n", blocks) - blocks);
+    EXPECT_EQ(count(block_section, "0\nBLOCK\n"), 3) << block_section;
+    EXPECT_EQ(count(block_section, "2\npump\n"), 1) << block_section;
+    EXPECT_EQ(count(block_section, "2\npump_2\n"), 1);
+    EXPECT_EQ(count(block_section, "2\nPUMP_3\n"), 1);
+    EXPECT_EQ(count(block_section, "11\n2\n"), 1) << "b/pump's own line";
+    const std::string ents = entities_of(dxf);
+    EXPECT_EQ(count(ents, "0\nINSERT\n"), 4) << "the exploded instance is no INSERT\n" << ents;
+    EXPECT_EQ(count(ents, "2\npump\n"), 2);
+    EXPECT_EQ(count(ents, "2\npump_2\n41\n2\n42\n2\n"), 1) << ents;
+    EXPECT_EQ(count(ents, "2\npump\n42\n-1\n"), 1) << "mirrored: y scale negated";
+    if (ezdxf_python().empty()) return;
+    int status = 0;
+    const std::string out = run_ezdxf(dir.string(), R"(
+doc = ezdxf.readfile(')" + file("out.dxf") + R"(')
+print('errors', len(doc.audit().errors))
+for e in doc.modelspace().query('INSERT'):
+    print('insert', e.dxf.name, len(doc.blocks.get(e.dxf.name)))
+)",
+                                      &status);
+    EXPECT_NE(out.find("errors 0\n"), std::string::npos) << out;
+    EXPECT_EQ(count(out, "insert "), 4) << out;
+    EXPECT_EQ(count(out, " 1\n"), 4) << "every block holds its line\n" << out;
 }
 
 }  // namespace
