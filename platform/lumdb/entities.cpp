@@ -24,7 +24,7 @@ DbElementRelease g_release = nullptr;
 LumdbState* state(DrawingContext* d) { return d ? d->db : nullptr; }
 
 Entity* entity(LumdbState* s, int e) {
-    if (!s || e < 1 || e > kLastEntity) return nullptr;
+    if (!s || e < 1 || e > kLastEntity || static_cast<size_t>(e) >= s->entities.size()) return nullptr;
     return s->entities[static_cast<size_t>(e)].get();
 }
 Entity* entity(DrawingContext* d, int e) { return entity(state(d), e); }
@@ -33,6 +33,7 @@ void makeOpen(DrawingContext* d) { g_open = d; }
 DrawingContext* openDrawing() { return g_open; }
 
 Entity* createEntity(LumdbState* s, int e) {
+    if (static_cast<size_t>(e) >= s->entities.size()) s->entities.resize(static_cast<size_t>(e) + 1);
     auto& slot = s->entities[static_cast<size_t>(e)];
     slot = std::make_unique<Entity>();
     if (e > s->highest) s->highest = e;
@@ -40,6 +41,7 @@ Entity* createEntity(LumdbState* s, int e) {
 }
 
 void destroyEntity(DrawingContext* d, LumdbState* s, int e) {
+    if (!entity(s, e)) return;
     auto& slot = s->entities[static_cast<size_t>(e)];
     if (!slot) return;
     if (slot->header.element && g_release) g_release(d, slot->header.element);
@@ -177,7 +179,7 @@ int dbNewEntity(DrawingContext* d, int) {
     int e = s->cursor;
     for (int tries = 0; tries < span; ++tries) {
         if (e > kLastEntity || e < kFirstOrdinaryEntity) e = kFirstOrdinaryEntity;
-        if (!s->entities[static_cast<size_t>(e)]) {
+        if (!entity(s, e)) {
             createEntity(s, e);
             s->cursor = e + 1;
             noteCreated(d, e);

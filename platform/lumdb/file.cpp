@@ -167,7 +167,7 @@ int decode(const unsigned char* data, size_t size, LumdbState* s, uint16_t* laye
         int16_t attr_type = r.i16();
         EntityBase base{r.i16(), r.i16(), {r.i16(), r.i16()}};
         uint32_t nrec = r.u32();
-        if (!r.ok || e < 1 || s->entities[static_cast<size_t>(e)] || type < 0 || type > 63 || layer < 0 ||
+        if (!r.ok || e < 1 || entity(s, e) || type < 0 || type > 63 || layer < 0 ||
             layer > 255 || viewport < 0 || viewport >= kViewportCount || depth < -128 || depth > 127 ||
             (flags & ~kStoredFlags) || attr_type < 0 || attr_type > 4 || nrec > r.left / kRecordFixed)
             return DB_LOAD_BAD_DATA;
@@ -193,7 +193,7 @@ int decode(const unsigned char* data, size_t size, LumdbState* s, uint16_t* laye
             en->records.push_back(std::move(rec));
         }
     }
-    if (r.left != 0 || !s->entities[kDrawingEntity] || s->entities[kDrawingEntity]->header.type != EntityType::DRAWING)
+    if (r.left != 0 || !entity(s, kDrawingEntity) || entity(s, kDrawingEntity)->header.type != EntityType::DRAWING)
         return DB_LOAD_BAD_DATA;
     for (int v = 0; v < kViewportCount; ++v) refreshViewport(s, v + kFirstViewportEntity);
     // New entities continue after the highest ordinary number in use.

@@ -90,7 +90,7 @@ struct Step {
 
 // The database's state behind DrawingContext::db.
 struct LumdbState {
-    std::vector<lumdb::EntityPtr> entities;  // indexed by number, 0 unused
+    std::vector<lumdb::EntityPtr> entities;  // indexed by number, 0 unused; longer than highest
     int cursor = kFirstOrdinaryEntity;
     int highest = 0;                  // highest number in use
     // The viewport records as handed out by dbViewport (the program may
@@ -104,7 +104,9 @@ struct LumdbState {
     bool restoring = false;
     int changes = 0;
 
-    LumdbState() : entities(kLastEntity + 1) {}
+    // The table grows as numbers are taken (createEntity), so a small
+    // drawing is made and freed without a slot for every possible number.
+    LumdbState() : entities(kFirstOrdinaryEntity) {}
 };
 
 namespace lumdb {
