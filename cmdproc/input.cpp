@@ -393,189 +393,220 @@ int read_input(InputRecord* record, bool peek) {
     return 0;
 }
 
-void* select_keyword(KeywordList* list, int level, ReadResult* result, InputRecord* record) {
-    const int n = list ? list->count : 0;
-    std::vector<int> matched(static_cast<size_t>(n), 0);
+namespace {
+
+// One call of select_keyword: the candidates and how far each matches.
+struct KeywordMatch {
+    KeywordList* list;
+    int level;
+    int n;                    // keywords in the list
+    std::vector<int> matched; // characters of each keyword matched so far
     // The keywords still matching what is typed (matched[k] == typed), in
     // list order: each character looks at these only, not at the whole list.
-    std::vector<int> candidates(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) candidates[static_cast<size_t>(k)] = k;
+    std::vector<int> candidates;
     int typed = 0;
-    int alive = n;
-    int last = -1;
+    int alive;                // candidates left (what '?' lists)
+    int last = -1;            // the candidate that took the last character
+    bool refusal_reported = false;
+    ReadResult* res;
+};
+
+// What a character does to the word: read on, or end the call with a
+// keyword (done) or with an answer that is not one.
+struct Word {
+    enum Kind { read_on, keyword, answer } kind;
+    int k;
+    ReadResult result;
+};
+constexpr Word kReadOn{Word::read_on, -1, ReadResult::done};
+Word keyword_taken(int k) { return Word{Word::keyword, k, ReadResult::done}; }
+Word answered(ReadResult r) { return Word{Word::answer, -1, r}; }
+
+// Back: at the start of the word an answer, else one character erased and
+// the keywords that matched it become candidates again.
+Word back_one(KeywordMatch& m) {
+    if (m.typed == 0) return answered(ReadResult::back);
+    erase_char();
+    --m.typed;
+    m.candidates.clear();
+    for (int k = 0; k < m.n; ++k) {
+        if (m.matched[k] > m.typed) {
+            m.matched[k] = m.typed;
+            m.last = k;
+        }
+        if (m.matched[k] == m.typed) m.candidates.push_back(k);
+    }
+    m.alive = static_cast<int>(m.candidates.size());
+    return kReadOn;
+}
+
+// KEY_SELECT and the key code after it: the keyword of that code, echoed
+// whole; an unknown code is refused like an unknown character.
+Word select_by_code(KeywordMatch& m) {
+    if (m.typed != 0) return kReadOn;
+    InputRecord code_rec;
+    if (!read_input(&code_rec, false)) return answered(ReadResult::end_of_input);
+    if (code_rec.kind == RECORD_CHARACTER) {
+        for (int k = 0; k < m.n; ++k) {
+            const KeywordItem& it = m.list->items[k];
+            if (it.code != code_rec.key_code) continue;
+            for (int i = 0; i < it.length; ++i) echo_char(it.text[i]);
+            echo_blank();
+            return keyword_taken(k);
+        }
+    }
+    flush_events();
+    return kReadOn;
+}
+
+// '?': the candidates, three to a line, then the line typed so far again.
+void list_candidates(const KeywordMatch& m) {
+    console_print("?\n");
+    int shown = 0;
+    for (int k : m.candidates) {
+        std::string cell = m.list->items[k].text;   // "%-20s"
+        if (cell.size() < 20) cell.append(20 - cell.size(), ' ');
+        console_print(cell.c_str());
+        if (++shown % 3 == 0) console_print("\n");
+    }
+    if (m.alive % 3 != 0) console_print("\n");
+    reecho_line();
+}
+
+// The characters that answer at the start of a word, by level ('@' the
+// dialog, '*' and '.' comments, ':' execute, ',' next), and the end of the
+// line anywhere; read_on for any other character.
+Word control_character(const KeywordMatch& m, char c) {
+    if (m.typed == 0) {
+        if (c == '@' && m.level == LEVEL_MODIFIER) return answered(ReadResult::dialog);
+        if ((c == '*' || c == '.') && m.level == LEVEL_GROUP) {
+            echo_char(c);
+            return answered(c == '*' ? ReadResult::comment_star : ReadResult::comment_dot);
+        }
+        if (c == ':' && (m.level == LEVEL_MODIFIER || m.level == LEVEL_IDENT)) return answered(ReadResult::execute);
+        if (c == ',' && m.level == LEVEL_IDENT) return answered(ReadResult::next);
+    }
+    if (c == '\n' || c == '|') return answered(ReadResult::end_of_line);
+    return kReadOn;
+}
+
+// A blank with one candidate left completes it (echoing the rest), unless
+// the keyword itself holds a blank at this place.
+Word complete_on_blank(KeywordMatch& m, char c) {
+    const KeywordItem& it = m.list->items[m.last];
+    if (m.typed < it.length && is_blank(it.text[m.typed])) {
+        // The keyword itself holds a blank here: it is one more matched character.
+        ++m.matched[m.last];
+        ++m.typed;
+        m.candidates.clear();
+        if (m.matched[m.last] == m.typed) m.candidates.push_back(m.last);
+        echo_char(c);
+        return m.typed == it.length ? keyword_taken(m.last) : kReadOn;
+    }
+    for (int i = m.typed; i < it.length; ++i) echo_lower(it.text[i]);
+    echo_char(c);
+    return keyword_taken(m.last);
+}
+
+// A character no candidate takes: nothing echoed, the queued input
+// discarded. From a file the prompt line is not watched: the first refused
+// character of a word is reported with its place.
+void refuse_character(KeywordMatch& m, char c) {
+    if (g_last_from_file && !m.refusal_reported && c != '\r') {
+        m.refusal_reported = true;
+        std::string word =
+            m.candidates.empty() ? std::string() : std::string(m.list->items[m.candidates[0]].text, size_t(m.typed));
+        word += c;
+        std::string text;
+        if (msg_text("kelda_msg", kMsgNoSuchKeyword, text, word.c_str())) prompt_refuse_text(text.c_str());
+    }
+    flush_events();
+}
+
+// One more character of the word: the candidates that take it stay; an
+// exactly typed keyword ends the word on a blank; the last candidate left is
+// taken when the word is complete.
+Word take_character(KeywordMatch& m, char c) {
+    const int prior = static_cast<int>(m.candidates.size());
+    const int upper = std::toupper(static_cast<unsigned char>(c));
+    int now_alive = 0;
+    for (int k : m.candidates) {
+        const KeywordItem& it = m.list->items[k];
+        if (is_blank(c) && it.length == m.typed) {
+            // An exactly typed keyword wins over longer ones it begins.
+            echo_char(c);
+            return keyword_taken(k);
+        }
+        if (m.typed < it.length && std::toupper(static_cast<unsigned char>(it.text[m.typed])) == upper) {
+            ++m.matched[k];
+            m.last = k;
+            ++now_alive;
+        }
+    }
+    if (now_alive == 0) {
+        refuse_character(m, c);
+        m.alive = prior;
+        return kReadOn;
+    }
+    // Those that took the character stay candidates, in order.
+    size_t kept = 0;
+    for (int k : m.candidates)
+        if (m.matched[k] == m.typed + 1) m.candidates[kept++] = k;
+    m.candidates.resize(kept);
+    m.alive = now_alive;
+    ++m.typed;
+    if (m.alive != 1) {
+        echo_upper(c);
+        return kReadOn;
+    }
+    if (prior == 1) echo_lower(c);
+    else echo_upper(c);
+    if (m.list->items[m.last].length != m.typed) return kReadOn;
+    echo_blank();
+    return keyword_taken(m.last);
+}
+
+// One input record read inside a word.
+Word keyword_record(KeywordMatch& m, const InputRecord& r) {
+    if (r.kind == RECORD_LOCATION)
+        return m.typed == 0 && m.level == LEVEL_IDENT ? answered(ReadResult::location) : kReadOn;
+    prompt_hide();
+    if (r.key_code == KEY_BACK) return back_one(m);
+    if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) return answered(ReadResult::abort);
+    if (r.key_code == KEY_SELECT) return select_by_code(m);
+    if (r.key_code != 0) return kReadOn;   // other key codes mean nothing here
+    const char c = r.character;
+    if (c == '?') {
+        list_candidates(m);
+        return kReadOn;
+    }
+    const Word control = control_character(m, c);
+    if (control.kind != Word::read_on) return control;
+    if (is_blank(c) && m.typed == 0) return kReadOn;
+    if (is_blank(c) && m.alive == 1 && m.typed > 0 && m.last >= 0) return complete_on_blank(m, c);
+    return take_character(m, c);
+}
+
+}  // namespace
+
+void* select_keyword(KeywordList* list, int level, ReadResult* result, InputRecord* record) {
+    const int n = list ? list->count : 0;
+    ReadResult dummy;
+    KeywordMatch m{list, level, n, std::vector<int>(static_cast<size_t>(n), 0), std::vector<int>(static_cast<size_t>(n)),
+                   0, n, -1, false, result ? result : &dummy};
+    for (int k = 0; k < n; ++k) m.candidates[static_cast<size_t>(k)] = k;
     InputRecord local;
     InputRecord& r = record ? *record : local;
-    ReadResult dummy;
-    ReadResult& res = result ? *result : dummy;
-    bool refusal_reported = false;
     mark_word_start();
-
-    auto done = [&](int k) -> void* {
-        res = ReadResult::done;
-        return list->items[k].thing;
-    };
-
     for (;;) {
         if (!read_input(&r, false)) {
-            res = ReadResult::end_of_input;
+            *m.res = ReadResult::end_of_input;
             return nullptr;
         }
-        if (r.kind == RECORD_LOCATION) {
-            if (typed == 0 && level == LEVEL_IDENT) {
-                res = ReadResult::location;
-                return nullptr;
-            }
-            continue;
-        }
-        prompt_hide();
-        if (r.key_code == KEY_BACK) {
-            if (typed == 0) {
-                res = ReadResult::back;
-                return nullptr;
-            }
-            erase_char();
-            --typed;
-            candidates.clear();
-            for (int k = 0; k < n; ++k) {
-                if (matched[k] > typed) {
-                    matched[k] = typed;
-                    last = k;
-                }
-                if (matched[k] == typed) candidates.push_back(k);
-            }
-            alive = static_cast<int>(candidates.size());
-            continue;
-        }
-        if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) {
-            res = ReadResult::abort;
-            return nullptr;
-        }
-        if (r.key_code == KEY_SELECT) {
-            if (typed != 0) continue;
-            InputRecord code_rec;
-            if (!read_input(&code_rec, false)) {
-                res = ReadResult::end_of_input;
-                return nullptr;
-            }
-            if (code_rec.kind == RECORD_CHARACTER) {
-                for (int k = 0; k < n; ++k) {
-                    if (list->items[k].code == code_rec.key_code) {
-                        for (int i = 0; i < list->items[k].length; ++i) echo_char(list->items[k].text[i]);
-                        echo_blank();
-                        return done(k);
-                    }
-                }
-            }
-            // A code no candidate has is refused like an unknown character.
-            flush_events();
-            continue;
-        }
-        if (r.key_code != 0) continue;   // other key codes mean nothing here
-
-        const char c = r.character;
-        if (c == '?') {
-            console_print("?\n");
-            int shown = 0;
-            for (int k : candidates) {
-                std::string cell = list->items[k].text;   // "%-20s"
-                if (cell.size() < 20) cell.append(20 - cell.size(), ' ');
-                console_print(cell.c_str());
-                if (++shown % 3 == 0) console_print("\n");
-            }
-            if (alive % 3 != 0) console_print("\n");
-            reecho_line();
-            continue;
-        }
-        if (typed == 0) {
-            if (c == '@' && level == LEVEL_MODIFIER) {
-                res = ReadResult::dialog;
-                return nullptr;
-            }
-            if ((c == '*' || c == '.') && level == LEVEL_GROUP) {
-                echo_char(c);
-                res = c == '*' ? ReadResult::comment_star : ReadResult::comment_dot;
-                return nullptr;
-            }
-            if (c == ':' && (level == LEVEL_MODIFIER || level == LEVEL_IDENT)) {
-                res = ReadResult::execute;
-                return nullptr;
-            }
-            if (c == ',' && level == LEVEL_IDENT) {
-                res = ReadResult::next;
-                return nullptr;
-            }
-        }
-        if (c == '\n' || c == '|') {
-            res = ReadResult::end_of_line;
-            return nullptr;
-        }
-        if (is_blank(c) && typed == 0) continue;
-        if (is_blank(c) && alive == 1 && typed > 0 && last >= 0) {
-            const KeywordItem& it = list->items[last];
-            if (typed < it.length && is_blank(it.text[typed])) {
-                // The keyword itself holds a blank here: it is one more matched character.
-                ++matched[last];
-                ++typed;
-                candidates.clear();
-                if (matched[last] == typed) candidates.push_back(last);
-                echo_char(c);
-                if (typed == it.length) return done(last);
-                continue;
-            }
-            for (int i = typed; i < it.length; ++i) echo_lower(it.text[i]);
-            echo_char(c);
-            return done(last);
-        }
-        const int prior = static_cast<int>(candidates.size());
-        const int upper = std::toupper(static_cast<unsigned char>(c));
-        int now_alive = 0;
-        for (int k : candidates) {
-            const KeywordItem& it = list->items[k];
-            if (is_blank(c) && it.length == typed) {
-                // An exactly typed keyword wins over longer ones it begins.
-                echo_char(c);
-                return done(k);
-            }
-            if (typed < it.length && std::toupper(static_cast<unsigned char>(it.text[typed])) == upper) {
-                ++matched[k];
-                last = k;
-                ++now_alive;
-            }
-        }
-        if (now_alive > 0) {
-            // Those that took the character stay candidates, in order.
-            size_t kept = 0;
-            for (int k : candidates)
-                if (matched[k] == typed + 1) candidates[kept++] = k;
-            candidates.resize(kept);
-        }
-        if (now_alive == 0) {
-            // Refused: nothing echoed, and the queued input is discarded.
-            // From a file the prompt line is not watched: the first refused
-            // character of a word is reported with its place.
-            if (g_last_from_file && !refusal_reported && c != '\r') {
-                refusal_reported = true;
-                std::string word = candidates.empty() ? std::string() : std::string(list->items[candidates[0]].text, size_t(typed));
-                word += c;
-                std::string text;
-                if (msg_text("kelda_msg", kMsgNoSuchKeyword, text, word.c_str())) prompt_refuse_text(text.c_str());
-            }
-            flush_events();
-            alive = prior;
-            continue;
-        }
-        alive = now_alive;
-        ++typed;
-        if (alive == 1) {
-            if (prior == 1) echo_lower(c);
-            else echo_upper(c);
-            if (list->items[last].length == typed) {
-                echo_blank();
-                return done(last);
-            }
-        } else {
-            echo_upper(c);
-        }
+        const Word w = keyword_record(m, r);
+        if (w.kind == Word::read_on) continue;
+        *m.res = w.result;
+        return w.kind == Word::keyword ? list->items[w.k].thing : nullptr;
     }
 }
 
