@@ -12,7 +12,7 @@ namespace {
 
 class DimensionProgram : public QuarnRun {};
 
-TEST_F(DimensionProgram, DimensionsAreDrawnListedAndExploded) {
+TEST_F(DimensionProgram, DimensionsLabelsAndArrowheadsAreDrawnListedAndExploded) {
     const std::string saved = path("dims.vzd");
     std::string rc;
     rc += "Select Dimension Arrow 5 :\n";
@@ -23,6 +23,8 @@ TEST_F(DimensionProgram, DimensionsAreDrawnListedAndExploded) {
     rc += "Draw LinearDim Horizontal Continue : X 100 Y 10 X 160 Y 0 \n";
     rc += "Draw LinearDim Vertical Suffix mm : X 300 Y 0 X 300 Y 80 X 330 Y 40 \n";
     rc += "Explode Dimension : X 330 Y 2 \n";
+    rc += "Draw Label String P-101 : X 500 Y 500 X 520 Y 520 \n";
+    rc += "Draw Arrow Style 1 : X 600 Y 500 X 650 Y 500 \n";
     rc += "SaveAs Graphic File " + saved + " :\nExit Quarn :\n";
     write("keldarc", rc);
     RunResult r = run();
@@ -44,11 +46,17 @@ TEST_F(DimensionProgram, DimensionsAreDrawnListedAndExploded) {
     EXPECT_DOUBLE_EQ(second.points[2].y, 20);
     // The vertical one became lines, arrowheads and its text with the suffix.
     const auto texts = s.entities(EntityType::TEXT);
-    ASSERT_EQ(texts.size(), 1u) << r.out;
+    ASSERT_EQ(texts.size(), 2u) << r.out;
     Srec* t = dbGetSrec(s.d, texts[0], RecordType::TEXT_STRING, 0, 1);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(t->data), TextString::length(t->data, t->length)), "80.00mm");
-    EXPECT_EQ(s.entities(EntityType::POLYGON).size(), 2u);
+    // The label: its filled arrowhead beside the dimension's two, its leader
+    // and the loose closed arrowhead as strings.
+    EXPECT_EQ(s.entities(EntityType::POLYGON).size(), 3u);
+    EXPECT_EQ(s.entities(EntityType::STRING).size(), 2u);
+    Srec* label = dbGetSrec(s.d, texts[1], RecordType::TEXT_STRING, 0, 1);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(label->data), TextString::length(label->data, label->length)), "P-101");
 }
 
 }  // namespace
