@@ -215,4 +215,17 @@ TEST_F(Components, TheInnerFlowIsTurnedToRunWithTheNetline) {
     EXPECT_EQ(db_problems(), "");
 }
 
+
+// No netline under the first pick: the symbol is placed as drawsym would.
+TEST_F(Components, WithoutANetlineTheComponentIsPlacedPlainly) {
+    run_undoable("Draw Component Name " + valve + " Mode 0 : : X 50 Y 60 \n");
+    const auto symbols = of_type(EntityType::SYMBOL);
+    ASSERT_EQ(symbols.size(), 1u) << console_text();
+    EXPECT_EQ(points(symbols[0]).at(0).x, 50);
+    EXPECT_TRUE(of_type(EntityType::NETLINE).empty());
+    console_text().clear();
+    run("Draw Component Name " + (dir / "nothing").string() + " : \n");
+    EXPECT_NE(console_text().find("does not exist"), std::string::npos) << console_text();
+}
+
 }  // namespace
