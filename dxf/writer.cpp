@@ -22,6 +22,7 @@
 #include "cmdproc/runner.h"
 #include "dxf/dxf.h"
 #include "geometry/cmdhelp.h"
+#include "geometry/dimension.h"
 #include "geometry/geom2d.h"
 #include "geometry/regen.h"
 #include "platform/lumdb/lumdb.h"
@@ -480,6 +481,76 @@ struct Writer {
         if (sp.angle != 0) real(50, sp.angle * kDegreesPerRadian);
     }
 
+    // A dimension as the lines, arcs, arrowheads and text it is drawn with.
+    void write_dimension(DrawingContext* d, int e, const Place& p) {
+        DimensionStructure ds{};
+        DimensionParameters dp{};
+        TextParameters tp{};
+        if (!read_record(d, e, RecordType::DIMENSION_STRUCTURE, -1, &ds) ||
+            !read_record(d, e, RecordType::DIMENSION_PARAMETERS, 0, &dp) ||
+            !read_record(d, e, RecordType::TEXT_PARAMETERS, 0, &tp))
+            return;
+        const ViewportData* vd = dbViewport(d, p.viewport);
+        if (!vd) return;
+        const std::string prefix = text_string(d, e, kTextStringPrefix), suffix = text_string(d, e, kTextStringSuffix),
+                          main_text = text_string(d, e, kTextStringText);
+        const bool fixed = ds.flags & kDimFixedText;
+        DimensionBlock b{};
+        if (!dbBuildDimension(d, &b, &ds, &dp, &tp, fixed ? nullptr : prefix.c_str(), fixed ? nullptr : suffix.c_str(),
+                              fixed ? main_text.c_str() : nullptr, vd))
+            return;
+        const int pieces = (b.flags & kDimBlockTwoPieces) ? 2 : 1;
+        for (int i = 0; i < pieces; ++i) {
+            if (b.flags & kDimBlockStraight) {
+                Point2 s[2] = {b.line[i][0], b.line[i][1]};
+                convert(d, s, s, 2, p.viewport);
+                emit_line(p, s[0], s[1]);
+            } else {
+                Point2 c{b.arc[i].cx, b.arc[i].cy};
+                const double f = convert(d, &c, &c, 1, p.viewport);
+                head("ARC", p);
+                point(10, c);
+                real(40, b.arc[i].radius * f);
+                real(50, b.arc[i].start * kDegreesPerRadian);
+                real(51, b.arc[i].end * kDegreesPerRadian);
+            }
+        }
+        if (b.extension_count) {
+            Point2 x1[2] = {b.extension1[0], b.extension1[1]}, x2[2] = {b.extension2[0], b.extension2[1]};
+            if (!(dp.flags & DIM_NO_FIRST_EXTENSION)) {
+                convert(d, x1, x1, 2, p.viewport);
+                emit_line(p, x1[0], x1[1]);
+            }
+            if (!(dp.flags & DIM_NO_SECOND_EXTENSION)) {
+                convert(d, x2, x2, 2, p.viewport);
+                emit_line(p, x2[0], x2[1]);
+            }
+        }
+        if (!(dp.flags & DIM_NO_ARROW)) {
+            const DimensionArrow* arrows[2] = {&b.arrow1, &b.arrow2};
+            Place plain = p;
+            plain.linetype = 0;
+            for (int i = 0; i < std::min<int>(2, b.arrow_count); ++i) {
+                ArrowShape shape = dimension_arrow_shape(dp.flags, *arrows[i], dp.arrowhead, dp.ratio);
+                if (shape.points.empty()) continue;
+                convert(d, shape.points, p.viewport);
+                if (shape.points.size() == 2) {
+                    emit_line(plain, shape.points[0], shape.points[1]);
+                } else if (shape.filled && shape.points.size() >= 3 && shape.points.size() <= 4) {
+                    // A triangle: the third and fourth corners coincide.
+                    const Point2 c[4] = {shape.points[0], shape.points[1], shape.points[2], shape.points[2]};
+                    emit_solid(plain, c);
+                } else {
+                    emit_polyline(plain, shape.points, 0);
+                }
+            }
+        }
+        if (b.text[0]) {
+            const TextParameters own = dimension_text_parameters(tp, b);
+            emit_text_block(d, p, b.text_position, own, std::string(b.text, strnlen(b.text, sizeof b.text)), false);
+        }
+    }
+
     // One entity by its type; the kinds without a writer are passed over.
     void write_entity(DrawingContext* d, int e, int type, const Place& p) {
         switch (type) {
@@ -492,6 +563,7 @@ struct Writer {
         case EntityType::POLYGON: write_polygon(d, e, p); break;
         case EntityType::XHATCH: write_xhatch(d, e, p); break;
         case EntityType::TEXT: write_text(d, e, p); break;
+        case EntityType::DIMENSION: write_dimension(d, e, p); break;
         case EntityType::SYMBOL:
             if (!in_block) write_symbol(d, e, p);
             break;

@@ -347,3 +347,19 @@ doc.saveas(sys.argv[1] if len(sys.argv) > 1 else ')" + path + R"(')
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DxfRead, AFileLargerThanTheDrawingStopsWithAMessageAndKeepsWhatWasRead) {
+    std::string e;
+    e.reserve(40000 * 48);
+    for (int i = 0; i < 32000; ++i) e += line_entity(0, i, 1, i);
+    import(put("big.dxf", section("ENTITIES", e) + kEof));
+    const int kept = entity_count();
+    EXPECT_GT(kept, 30000);
+    EXPECT_NE(console_text().find("The drawing is full: the import stops after " + std::to_string(kept) + " entities."),
+              std::string::npos)
+        << console_text().substr(0, 2000);
+}
+
+}  // namespace

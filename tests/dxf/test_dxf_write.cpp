@@ -14,6 +14,7 @@
 
 #include "dxf/dxf.h"
 #include "geometry/construct.h"
+#include "objects/objects.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/symbols.h"
 #include "tests/dxf/dxf_support.h"
@@ -273,6 +274,29 @@ for e in doc.modelspace().query('INSERT'):
     EXPECT_NE(out.find("errors 0\n"), std::string::npos) << out;
     EXPECT_EQ(count(out, "insert "), 4) << out;
     EXPECT_EQ(count(out, " 1\n"), 4) << "every block holds its line\n" << out;
+}
+
+}  // namespace
+
+namespace {
+
+class DxfDimensions : public DxfWrite {
+protected:
+    void register_commands() override {
+        DxfWrite::register_commands();
+        objects_register_dimparams();
+        objects_register_dimensions();
+    }
+};
+
+TEST_F(DxfDimensions, ADimensionIsWrittenAsTheLinesArrowsAndTextItShows) {
+    run("Draw LinearDim Horizontal Precision 2 : X 0 Y 0 X 100 Y 0 X 40 Y 20 \n");
+    ASSERT_EQ(entity_count(), 1) << console_text();
+    const std::string ents = entities_of(export_drawing());
+    EXPECT_EQ(count(ents, "0\nLINE\n"), 4) << "the dimension line in two pieces and two extension lines\n" << ents;
+    EXPECT_EQ(count(ents, "0\nTEXT\n"), 1) << ents;
+    EXPECT_NE(ents.find("1\n100.00\n"), std::string::npos) << ents;
+    EXPECT_GE(count(ents, "0\nSOLID\n") + count(ents, "0\nPOLYLINE\n"), 2) << "two arrowheads\n" << ents;
 }
 
 }  // namespace
