@@ -314,175 +314,176 @@ int menubar_load(void* menubar) {
     return menubar_load_file(menubar, path.c_str());
 }
 
-int menubar_load_file(void* menubar, const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        if (is_interactive() && cmd_hooks().io_message) cmd_hooks().io_message(path, 1);
-        print_command_file_error(91, path);
-        return 0;
-    }
-    std::vector<MenuGroup> groups;
+namespace {
+
+// One reading of a menu file: the entry and raw line read last, the first
+// error (its number and line), and the groups built so far.
+struct MenuFileRead {
+    FILE* f = nullptr;
     PfileEntry* entry = nullptr;
     char* raw = nullptr;
     int error = 0;
     std::string error_line;
-    auto fail = [&](int number) {
+    std::vector<MenuGroup> groups;
+
+    void fail(int number) {
         error = number;
         error_line = raw ? raw : "";
-    };
-
-    gfxPfileStart(0);
-    int r = gfxReadNextPfileLine(f, 0, &entry, &raw);
-    if (r != 0) {
-        fail(99);
     }
-    while (!error && entry) {
-        // A menu entry opens a menu.
-        if (entry->code != PF_MENU) {
-            fail(109);
-            break;
-        }
-        PendingMenu menu;
-        const std::string menu_line = raw ? raw : "";
-        bool named = false;
-        for (int i = 0; i < entry->item_count && !error; ++i) {
-            const PfileItem& it = entry->items[i];
-            if (it.code != PF_NAME) continue;
-            if (it.count != 1) {
-                fail(118);
-                break;
-            }
-            menu.name = it.values[0].text;
-            named = true;
-        }
-        if (error) break;
-        if (!named) {
-            fail(126);
-            break;
-        }
-        menu.hidden = strcasecmp(menu.name.c_str(), "hidden") == 0;
-        gfxFreePfileEntry(&entry);
+};
 
-        // The separators and items up to the next menu or the end of the file.
-        for (;;) {
-            r = gfxReadNextPfileLine(f, 0, &entry, &raw);
-            if (r == -1) break;
-            if (r > 0) {
-                fail(139);
-                break;
-            }
-            if (entry->code == PF_MENU) break;
-            if (entry->code == PF_SEPARATOR) {
-                if (!menu.hidden) {
-                    menu.texts.emplace_back();
-                    menu.commands.emplace_back();
-                    menu.bold.push_back(false);
-                    menu.separator.push_back(true);
-                }
-                gfxFreePfileEntry(&entry);
-                continue;
-            }
-            if (entry->code != PF_ITEM) {
-                fail(159);
-                break;
-            }
-            std::string verb, object, command, label;
-            bool have_words = false, have_command = false, have_label = false, bold = false;
-            int argument = 0;
-            for (int i = 0; i < entry->item_count && !error; ++i) {
-                const PfileItem& it = entry->items[i];
-                switch (it.code) {
-                case PF_LABEL:
-                    if (it.count != 1) fail(208);
-                    else { label = it.values[0].text; have_label = true; }
-                    break;
-                case PF_BOLD:
-                    bold = true;
-                    break;
-                case PF_COMMAND:
-                    if (it.count != 1) fail(188);
-                    else { command = it.values[0].text; have_command = true; }
-                    break;
-                case PF_ARG:
-                    if (it.count != 1) fail(200);
-                    else if (it.values[0].kind != PFILE_INTEGER) fail(202);
-                    else argument = static_cast<int>(it.values[0].integer);
-                    break;
-                case PF_NAME:
-                    if (it.count != 2) fail(175);
-                    else {
-                        std::vector<char> v(it.values[0].text, it.values[0].text + std::strlen(it.values[0].text) + 1);
-                        std::vector<char> o(it.values[1].text, it.values[1].text + std::strlen(it.values[1].text) + 1);
-                        normalise_word(v.data());
-                        normalise_word(o.data());
-                        verb = v.data();
-                        object = o.data();
-                        have_words = true;
-                    }
-                    break;
-                default:
-                    break;
-                }
-            }
-            if (error) break;
-            if (!have_words || !have_command) {
-                fail(215);
-                break;
-            }
-            std::string group_word = verb, command_word = object;
-            strip_ampersands(group_word);
-            strip_ampersands(command_word);
-            MenuGroup* group = nullptr;
-            for (MenuGroup& g : groups)
-                if (std::strcmp(g.verb, group_word.c_str()) == 0) group = &g;
-            if (!group) {
-                groups.push_back(MenuGroup{dup(group_word.c_str()), 0, nullptr});
-                group = &groups.back();
-            }
-            group->items = static_cast<MenuItem*>(std::realloc(group->items, sizeof(MenuItem) * (group->count + 1)));
-            MenuItem& item = group->items[group->count++];
-            item = MenuItem{};
-            item.object = dup(command_word.c_str());
-            item.command_name = dup(command.c_str());
-            item.argument = argument;
-            item.label = have_label ? dup(label.c_str()) : nullptr;
-            find_command(&item);
-            if (!menu.hidden) {
-                menu.texts.push_back(have_label ? label : verb + " " + object);
-                // The typed words are the grammar's words: accelerator marks
-                // would be refused by the keyword reader.
-                menu.commands.push_back(group_word + " " + command_word + " @");
-                menu.bold.push_back(bold);
-                menu.separator.push_back(false);
-            }
-            gfxFreePfileEntry(&entry);
+// The menu entry that opens a menu: its one name.
+bool read_menu_header(MenuFileRead& m, PendingMenu& menu) {
+    // A menu entry opens a menu.
+    if (m.entry->code != PF_MENU) {
+        m.fail(109);
+        return false;
+    }
+    bool named = false;
+    for (int i = 0; i < m.entry->item_count; ++i) {
+        const PfileItem& it = m.entry->items[i];
+        if (it.code != PF_NAME) continue;
+        if (it.count != 1) {
+            m.fail(118);
+            return false;
         }
-        if (error) break;
+        menu.name = it.values[0].text;
+        named = true;
+    }
+    if (!named) {
+        m.fail(126);
+        return false;
+    }
+    menu.hidden = strcasecmp(menu.name.c_str(), "hidden") == 0;
+    return true;
+}
+
+// An item entry: its fields into a MenuItem of its group (made when new),
+// and its menu entry unless the menu is hidden.
+bool read_item(MenuFileRead& m, PendingMenu& menu) {
+    std::string verb, object, command, label;
+    bool have_words = false, have_command = false, have_label = false, bold = false;
+    int argument = 0;
+    for (int i = 0; i < m.entry->item_count && !m.error; ++i) {
+        const PfileItem& it = m.entry->items[i];
+        switch (it.code) {
+        case PF_LABEL:
+            if (it.count != 1) m.fail(208);
+            else { label = it.values[0].text; have_label = true; }
+            break;
+        case PF_BOLD:
+            bold = true;
+            break;
+        case PF_COMMAND:
+            if (it.count != 1) m.fail(188);
+            else { command = it.values[0].text; have_command = true; }
+            break;
+        case PF_ARG:
+            if (it.count != 1) m.fail(200);
+            else if (it.values[0].kind != PFILE_INTEGER) m.fail(202);
+            else argument = static_cast<int>(it.values[0].integer);
+            break;
+        case PF_NAME:
+            if (it.count != 2) m.fail(175);
+            else {
+                std::vector<char> v(it.values[0].text, it.values[0].text + std::strlen(it.values[0].text) + 1);
+                std::vector<char> o(it.values[1].text, it.values[1].text + std::strlen(it.values[1].text) + 1);
+                normalise_word(v.data());
+                normalise_word(o.data());
+                verb = v.data();
+                object = o.data();
+                have_words = true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (m.error) return false;
+    if (!have_words || !have_command) {
+        m.fail(215);
+        return false;
+    }
+    std::string group_word = verb, command_word = object;
+    strip_ampersands(group_word);
+    strip_ampersands(command_word);
+    MenuGroup* group = nullptr;
+    for (MenuGroup& g : m.groups)
+        if (std::strcmp(g.verb, group_word.c_str()) == 0) group = &g;
+    if (!group) {
+        m.groups.push_back(MenuGroup{dup(group_word.c_str()), 0, nullptr});
+        group = &m.groups.back();
+    }
+    group->items = static_cast<MenuItem*>(std::realloc(group->items, sizeof(MenuItem) * (group->count + 1)));
+    MenuItem& item = group->items[group->count++];
+    item = MenuItem{};
+    item.object = dup(command_word.c_str());
+    item.command_name = dup(command.c_str());
+    item.argument = argument;
+    item.label = have_label ? dup(label.c_str()) : nullptr;
+    find_command(&item);
+    if (!menu.hidden) {
+        menu.texts.push_back(have_label ? label : verb + " " + object);
+        // The typed words are the grammar's words: accelerator marks
+        // would be refused by the keyword reader.
+        menu.commands.push_back(group_word + " " + command_word + " @");
+        menu.bold.push_back(bold);
+        menu.separator.push_back(false);
+    }
+    return true;
+}
+
+// The separators and items up to the next menu or the end of the file.
+bool read_menu_body(MenuFileRead& m, PendingMenu& menu) {
+    for (;;) {
+        const int r = gfxReadNextPfileLine(m.f, 0, &m.entry, &m.raw);
+        if (r == -1) return true;
+        if (r > 0) {
+            m.fail(139);
+            return false;
+        }
+        if (m.entry->code == PF_MENU) return true;
+        if (m.entry->code == PF_SEPARATOR) {
+            if (!menu.hidden) {
+                menu.texts.emplace_back();
+                menu.commands.emplace_back();
+                menu.bold.push_back(false);
+                menu.separator.push_back(true);
+            }
+        } else if (m.entry->code != PF_ITEM) {
+            m.fail(159);
+            return false;
+        } else if (!read_item(m, menu)) {
+            return false;
+        }
+        gfxFreePfileEntry(&m.entry);
+    }
+}
+
+// Each menu in turn: its header, its body, then its menu (not for the
+// hidden one; a shown menu needs at least one entry).
+void read_menus(MenuFileRead& m, void* menubar) {
+    if (gfxReadNextPfileLine(m.f, 0, &m.entry, &m.raw) != 0) m.fail(99);
+    while (!m.error && m.entry) {
+        PendingMenu menu;
+        const std::string menu_line = m.raw ? m.raw : "";
+        if (!read_menu_header(m, menu)) return;
+        gfxFreePfileEntry(&m.entry);
+        if (!read_menu_body(m, menu)) return;
         if (!menu.hidden) {
             if (menu.texts.empty()) {
-                error = 292;
-                error_line = menu_line;
-                break;
+                m.error = 292;
+                m.error_line = menu_line;
+                return;
             }
             create_menu(menubar, menu);
         }
     }
-    gfxFreePfileEntry(&entry);
+}
 
-    if (error) {
-        print_command_file_error(error, error_line.c_str());
-        gfxPfileEnd();
-        std::fclose(f);
-        free_groups(groups);
-        return 0;
-    }
-    // The help menu with its one item, the about box (no command text).
-    MenuEntrySpec about{"About", nullptr, false};
-    if (cmd_hooks().create_pulldown) cmd_hooks().create_pulldown(menubar, "&Help", &about, 1);
-    gfxPfileEnd();
-    std::fclose(f);
-
-    // Store the group table; the items point at their group's verb.
+// The group table the command loop reads; the items point at their group's
+// verb.
+void store_groups(const std::vector<MenuGroup>& groups) {
     menu_groups_free();
     menu_group_count = static_cast<int>(groups.size());
     menu_groups = static_cast<MenuGroup*>(std::calloc(groups.size() ? groups.size() : 1, sizeof(MenuGroup)));
@@ -491,5 +492,34 @@ int menubar_load_file(void* menubar, const char* path) {
         for (int i = 0; i < menu_groups[g].count; ++i) menu_groups[g].items[i].group_word = menu_groups[g].verb;
     }
     ++menu_groups_generation;
+}
+
+}  // namespace
+
+int menubar_load_file(void* menubar, const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        if (is_interactive() && cmd_hooks().io_message) cmd_hooks().io_message(path, 1);
+        print_command_file_error(91, path);
+        return 0;
+    }
+    MenuFileRead m;
+    m.f = f;
+    gfxPfileStart(0);
+    read_menus(m, menubar);
+    gfxFreePfileEntry(&m.entry);
+    if (m.error) {
+        print_command_file_error(m.error, m.error_line.c_str());
+        gfxPfileEnd();
+        std::fclose(f);
+        free_groups(m.groups);
+        return 0;
+    }
+    // The help menu with its one item, the about box (no command text).
+    MenuEntrySpec about{"About", nullptr, false};
+    if (cmd_hooks().create_pulldown) cmd_hooks().create_pulldown(menubar, "&Help", &about, 1);
+    gfxPfileEnd();
+    std::fclose(f);
+    store_groups(m.groups);
     return 1;
 }
