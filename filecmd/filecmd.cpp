@@ -344,7 +344,7 @@ int load_drawing_file(const char* path) {
             if (gfxInputFileState(path) != InputFile::missing) report_unreadable(path);
         }
         else if (r == DB_LOAD_NOT_DRAWING) print_message("app_msg", 182);
-        else if (r == DB_LOAD_NEWER_VERSION) print_message("app_msg", 231, path);   // not damaged
+        else if (r == DB_LOAD_NEWER_VERSION) print_message("app_msg", 291, path);   // not damaged
         else {
             print_message("app_msg", 16, path, r);
             print_message("app_msg", 183);

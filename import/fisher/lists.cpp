@@ -1,0 +1,200 @@
+// The side files of FISHER_HOME: the tag cross-reference (read at the start
+// of an import, written anew at its end) and the four list files the
+// builders consult. Each list file is read once into lines; a look-up walks
+// the lines from the top, as a rewound file would be read.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "import/fisher/fisher_internal.h"
+#include "platform/lumsys/lumsys.h"
+#include "platform/lumtrend/lumtrend.h"
+#include "platform/lumwin/lumwin.h"
+
+namespace {
+
+// The blank-separated words of a line (quoted texts as one word).
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    LexToken* list = gfxTokenize(line.c_str(), nullptr);
+    for (LexToken* t = list; t && t->kind != LEX_END; t = t->next) out.emplace_back(t->text ? t->text : "");
+    gfxFreeLexToken(&list);
+    return out;
+}
+
+bool tag_less(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+
+// The first line whose first word, as a pattern, matches the tag and that
+// has at least `need` words.
+std::vector<std::string> first_match(const std::vector<std::string>& lines, const std::string& tag, size_t need) {
+    for (const std::string& line : lines) {
+        std::vector<std::string> w = words(line);
+        if (w.size() >= need && gfxPatternMatch(tag.c_str(), w[0].c_str())) return w;
+    }
+    return {};
+}
+
+std::vector<std::string> read_lines(const std::string& home, const char* name) {
+    std::string text;
+    if (!fisher_read_file(path_join(home, name), &text)) return {};
+    return fisher_split_lines(text);
+}
+
+void insert_tag(FisherLists& lists, const std::string& tag, const std::string& picture) {
+    auto at = std::lower_bound(lists.xref.begin(), lists.xref.end(), tag,
+                               [](const auto& pair, const std::string& t) { return tag_less(pair.first, t); });
+    if (at != lists.xref.end() && strcasecmp(at->first.c_str(), tag.c_str()) == 0) return;
+    lists.xref.insert(at, {tag, picture});
+}
+
+}  // namespace
+
+std::vector<std::string> fisher_split_lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(std::move(line));
+        start = end + 1;
+    }
+    return out;
+}
+
+int fisher_open_lists(FisherLists& lists, const char* home, const std::string& picture) {
+    if (!home) return FISHER_NO_HOME;
+    lists = FisherLists{};
+    lists.home = home;
+    std::string text;
+    if (fisher_read_file(path_join(lists.home, "tag_graphic.txt"), &text)) {
+        // A count, then pairs; the count is believed only as far as the
+        // pairs really stand in the file.
+        std::vector<std::string> w;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t b = text.find_first_not_of(" \t\r\n", start);
+            if (b == std::string::npos) break;
+            size_t e = text.find_first_of(" \t\r\n", b);
+            if (e == std::string::npos) e = text.size();
+            w.push_back(text.substr(b, e - b));
+            start = e;
+        }
+        long count = w.empty() ? 0 : std::strtol(w[0].c_str(), nullptr, 10);
+        for (long i = 0; i < count && size_t(2 * i + 2) < w.size(); ++i)
+            insert_tag(lists, w[size_t(2 * i + 1)], w[size_t(2 * i + 2)]);
+    }
+    lists.alarm = read_lines(lists.home, "alarm_cond.txt");
+    lists.dsr = read_lines(lists.home, "dsr.txt");
+    lists.dpl = read_lines(lists.home, "dpl.txt");
+    lists.graphics = read_lines(lists.home, "graphic_list.txt");
+    lists.picture = picture;
+    return FISHER_LISTS_OK;
+}
+
+void fisher_note_tag(FisherLists& lists, const std::string& tag) { insert_tag(lists, tag, lists.picture); }
+
+bool fisher_save_lists(const FisherLists& lists) {
+    const std::string graphic = path_join(lists.home, "tag_graphic.txt");
+    const std::string list = path_join(lists.home, "tag_list.txt");
+    FILE* g = std::fopen(graphic.c_str(), "w");
+    if (!g) {
+        gfxIOMessage(graphic.c_str(), 2);
+        return false;
+    }
+    FILE* l = std::fopen(list.c_str(), "w");
+    if (!l) {
+        std::fclose(g);
+        gfxIOMessage(list.c_str(), 2);
+        return false;
+    }
+    std::fprintf(g, "%d\n", static_cast<int>(lists.xref.size()));
+    for (const auto& [tag, picture] : lists.xref) {
+        std::fprintf(g, "%s %s\n", tag.c_str(), picture.c_str());
+        std::fprintf(l, "%s\n", tag.c_str());
+    }
+    bool ok = std::fflush(g) == 0 && std::fflush(l) == 0;
+    ok = (std::fclose(g) == 0) && ok;
+    ok = (std::fclose(l) == 0) && ok;
+    if (!ok) gfxIOMessage(graphic.c_str(), 2);
+    return ok;
+}
+
+AniData* fisher_alarm_condition(const FisherLists& lists, const std::string& tag) {
+    std::vector<std::string> w = first_match(lists.alarm, tag, 1);
+    if (w.empty()) return nullptr;
+    auto* ani = new AniData();
+    ani->variable = new AniVariable();
+    ani->variable->variable = rvCopyText("*");
+    const size_t pairs = (w.size() - 1) / 2;
+    if (pairs) {
+        ani->rows = new AniItem[pairs];
+        ani->row_count = static_cast<int32_t>(pairs);
+        for (size_t k = 0; k < pairs; ++k) {
+            AniItem& row = ani->rows[k];
+            row.value = static_cast<int32_t>(k);
+            row.match = 2;
+            row.condition = rvCopyText(w[1 + 2 * k].c_str());
+            row.shown = rvCopyText(w[2 + 2 * k].c_str());
+            row.colour = row.colour2 = -1000;
+        }
+    }
+    return ani;
+}
+
+std::optional<std::string> fisher_dsr_panel(const FisherLists& lists, const std::string& tag) {
+    std::vector<std::string> w = first_match(lists.dsr, tag, 2);
+    if (w.empty()) return std::nullopt;
+    return w[1];
+}
+
+int fisher_display_format(const FisherLists& lists, const std::string& tag, int* kind,
+                          std::vector<std::string>* texts, std::vector<int>* values) {
+    *kind = FISHER_FORMAT_REAL;
+    texts->clear();
+    values->clear();
+    std::vector<std::string> w = first_match(lists.dpl, tag, 2);
+    if (w.empty()) return -1;
+    const int number = std::atoi(w[1].c_str());
+    if (w.size() > 2) {
+        const char k = static_cast<char>(std::tolower(static_cast<unsigned char>(w[2][0])));
+        if (k == 's') *kind = FISHER_FORMAT_STATES;
+        else if (k == 'i') *kind = FISHER_FORMAT_INTEGER;
+    }
+    if (*kind == FISHER_FORMAT_STATES) {
+        // As many states as the number says, but never more than the line
+        // holds.
+        for (int i = 0; i < number && size_t(4 + 2 * i) < w.size(); ++i) {
+            values->push_back(std::atoi(w[size_t(3 + 2 * i)].c_str()));
+            texts->push_back(w[size_t(4 + 2 * i)]);
+        }
+    }
+    return number;
+}
+
+int fisher_graphic_in_scope(const FisherLists& lists, const std::string& name) {
+    for (const std::string& line : lists.graphics) {
+        std::vector<std::string> w = words(line);
+        if (w.size() >= 2 && strcasecmp(w[0].c_str(), name.c_str()) == 0)
+            return std::tolower(static_cast<unsigned char>(w[1][0])) == 'i' ? 1 : 0;
+    }
+    return -1;
+}
+
+std::string fisher_tag_name(const std::string& tag, const std::string* parameter) {
+    std::string out = tag;
+    for (char& c : out)
+        if (c == ' ' || c == '-' || c == '.') c = '_';
+    if (!parameter) return out;
+    if (!out.empty() && out[0] == '#') {
+        out[0] = '%';
+        out += '_';
+    } else {
+        out += ':';
+    }
+    out += !parameter->empty() && (*parameter)[0] == '%' ? parameter->substr(1) : *parameter;
+    return out;
+}
