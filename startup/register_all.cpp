@@ -6,6 +6,7 @@
 #include "edit/edit.h"
 #include "filecmd/filecmd.h"
 #include "import/advant/advant.h"
+#include "import/bailey/bailey.h"
 #include "macro/kmac_adapter.h"
 #include "network/network.h"
 #include "objects/objects.h"
@@ -20,6 +21,7 @@ void register_all_commands() {
     network_register_commands();
     dxf_register_commands();
     advant_register_commands();
+    bailey_register_commands();
     kmac_install_hooks();
     filecmd_register();
 }

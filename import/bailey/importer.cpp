@@ -1,0 +1,304 @@
+// inbailey: the driver. The display file is read one command at a time;
+// attribute commands set the drawing state, element commands go to their
+// builders, and the post-passes tie the result together. The tag database
+// and the mode file stay loaded between commands while the same files are
+// named and unchanged on disk.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/input.h"
+#include "cmdproc/runner.h"
+#include "geometry/cmdhelp.h"
+#include "geometry/cmdshared.h"
+#include "import/bailey/internal.h"
+#include "objects/symbols.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumview/lumview.h"
+#include "platform/lumwin/lumwin.h"
+#include "ui/display.h"
+#include "ui/layertool.h"
+#include "ui/main_window.h"
+
+using cmd::ctx;
+
+namespace {
+
+constexpr int kMsgNoFile = 6;
+constexpr int kMsgDiscard = 21;
+constexpr int kMsgCutCommand = 222;
+constexpr int kPaletteSlots = 32;
+constexpr uint32_t kPalette[kPaletteSlots][3] = {
+    {0, 0, 0},       {255, 255, 255}, {255, 0, 0},     {0, 255, 0},     {0, 0, 255},     {0, 255, 255},
+    {255, 0, 255},   {255, 255, 0},   {255, 127, 0},   {127, 255, 0},   {0, 255, 127},   {0, 127, 255},
+    {127, 0, 255},   {255, 0, 127},   {127, 127, 127}, {192, 192, 192}, {0, 0, 0},       {204, 204, 204},
+    {204, 0, 0},     {0, 204, 0},     {0, 0, 204},     {0, 204, 204},   {204, 0, 204},   {204, 204, 0},
+    {204, 102, 0},   {102, 204, 0},   {0, 204, 102},   {0, 102, 204},   {102, 0, 204},   {204, 0, 102},
+    {96, 96, 96},    {153, 153, 153}};
+constexpr double kSheetWidth = 10000.0, kSheetHeight = 7600.0;
+
+BaileyImport* g_import = nullptr;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+GfxDisplay disp() { return static_cast<GfxDisplay>(ctx()->display); }
+
+// The sheet sized to a Bailey picture.
+void size_sheet() {
+    active_viewport = 0;
+    int length = 0;
+    unsigned char* data = dbGetSrecData(ctx(), kFirstViewportEntity, RecordType::VIEWPORT_DATA, 0, 1, &length);
+    if (data && length >= static_cast<int>(sizeof(ViewportData))) {
+        ViewportData v;
+        std::memcpy(&v, data, sizeof v);
+        v.width = kSheetWidth;
+        v.height = kSheetHeight;
+        v.units = 0;
+        std::memcpy(data, &v, sizeof v);
+        define_sheet_view(v);
+    }
+    clear_drawing_window();
+    dbRegenPart(ctx(), nullptr);
+    zoom_drawing();
+}
+
+void set_palette() {
+    if (ui_hooks().layer_tool_refresh) ui_hooks().layer_tool_refresh();
+    for (int i = 0; i < kPaletteSlots; ++i) {
+        const uint32_t c = kPalette[i][0] | (kPalette[i][1] << 8) | (kPalette[i][2] << 16);
+        if (disp()) gfxSetDisplayColour(disp(), i, c);
+    }
+    for (int j = 0; j < 256; ++j) {
+        const int slot = j < kPaletteSlots ? j : 16 + j % 16;
+        uint16_t& word = ctx()->layer_table[j];
+        word = static_cast<uint16_t>((word & 0x8000) | slot);
+    }
+    // The drawing keeps the colours it is shown in.
+    if (disp()) {
+        while (dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0, 1)) {
+        }
+        const std::vector<uint32_t> colours = display_colours_read();
+        dbAddSrec(ctx(), kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0,
+                  static_cast<int>(colours.size() * sizeof(uint32_t)), colours.data());
+    }
+    set_entity_attributes(-1);
+    redraw_all();
+}
+
+// Loads a side file unless the same, unchanged file is loaded already.
+template <typename F>
+bool load_side(F& file, const char* path) {
+    if (file.same_file(path)) return true;
+    if (file.load(path)) return true;
+    gfxIOMessage(path, 1);
+    return false;
+}
+
+void dispatch(const BaileyLine& line) {
+    BaileyImport& b = bailey();
+    BaileyState& s = b.state;
+    b.line = &line;
+    const bool state_symbol = line.key == bailey_key('r', 's') || line.key == bailey_key('s', 'n');
+    if (!state_symbol) b.state_counter = 1;
+    switch (line.key) {
+    case bailey_key('i', 's'):
+        s.interior_style = line.integer(0);
+        s.interior_second = line.integer(1);
+        break;
+    case bailey_key('f', 'c'): s.fill_colour = line.integer(0); break;
+    case bailey_key('l', 'c'): s.line_colour = line.integer(0); break;
+    case bailey_key('l', 't'): s.line_type = line.integer(0); break;
+    case bailey_key('l', 'w'): s.line_width = line.integer(0); break;
+    case bailey_key('c', 'h'): s.char_height = line.integer(0); break;
+    case bailey_key('c', 's'): s.char_style = line.integer(0); break;
+    case bailey_key('t', 'c'): s.text_colour = line.integer(0); break;
+    case bailey_key('b', 'c'):
+        s.background_first = line.integer(0);
+        s.background_second = line.integer(1);
+        break;
+    case bailey_key('b', 'p'): s.symbol_name = line.text(1); break;
+    case bailey_key('p', 'g'): bailey_polygon(line); break;
+    case bailey_key('p', 'l'): bailey_polyline(line, s.line_width, s.line_colour, s.line_type); break;
+    case bailey_key('a', 'c'): bailey_arc(line, false); break;
+    case bailey_key('c', 'a'): bailey_arc(line, true); break;
+    case bailey_key('c', 'c'): bailey_circle(line); break;
+    case bailey_key('t', 'x'): bailey_text(line); break;
+    case bailey_key('e', 's'): bailey_symbol(line); break;
+    case bailey_key('r', 'f'): bailey_symbol_placement(line); break;
+    case bailey_key('e', 't'):
+        bailey_trend(line);
+        b.current = line;
+        b.has_current = true;
+        break;
+    case bailey_key('e', 'd'):
+        b.current = line;
+        b.has_current = true;
+        break;
+    case bailey_key('a', 's'): bailey_alarm_summary(line); break;
+    default: break;
+    }
+    if (state_symbol) ++b.state_counter;
+    b.line = nullptr;
+}
+
+}  // namespace
+
+BaileyImport& bailey() {
+    static BaileyImport none;
+    return g_import ? *g_import : none;
+}
+
+BaileyTagDatabase& bailey_tags() {
+    static BaileyTagDatabase t;
+    return t;
+}
+
+BaileyModeFile& bailey_modes() {
+    static BaileyModeFile m;
+    return m;
+}
+
+bool bailey_symbol_mode() { return bailey().symbol_mode; }
+const std::string& bailey_picture_name() { return bailey().picture; }
+
+void bailey_warn(const std::string& text) {
+    console_print(("\nBailey line " + std::to_string(bailey().line_counter) + ": " + text + ".\n").c_str());
+}
+
+void bailey_add_command_attr(int entity) {
+    const BaileyImport& b = bailey();
+    if (!entity || !b.line) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %d %d - line %d", b.line->name, b.line->integer(0), b.line->integer(1),
+                  b.line_counter);
+    dbAddAttr(ctx(), entity, "BaileyCommand", 1, text);
+}
+
+void bailey_finish(int entity) {
+    if (!entity) return;
+    bailey_add_command_attr(entity);
+    dbStackUndo(ctx(), entity, kUndoCreated);
+    redraw_entity(entity, 1);
+}
+
+bool bailey_safe_leaf(const std::string& name) {
+    if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+    return name.find_first_of("/\\:$") == std::string::npos;
+}
+
+int bailey_place(const std::string& leaf, Point2 a, const Point2* b, double sx, double sy, uint16_t flags,
+                 int layer, int depth) {
+    if (!bailey_safe_leaf(leaf)) {
+        bailey_warn("the symbol name \"" + leaf + "\" is not a plain name; the symbol is not placed");
+        return 0;
+    }
+    const std::string name = "$BAILEY_SYM_DIR/" + leaf;
+    Point2 pts[2] = {a, b ? *b : a};
+    SymbolParameters p{};
+    p.x_scale = sx;
+    p.y_scale = sy;
+    p.flags = flags;
+    const int e = place_symbol(PLACE_INSTANCE, pts, 0, b ? 2 : 1, nullptr, &p, name.c_str(), nullptr, nullptr, 0,
+                               0, nullptr, layer, depth, 0, 1, 0);
+    if (e) bailey_add_command_attr(e);
+    return e;
+}
+
+void bailey_add_marker(int entity, int sub, const std::vector<int32_t>& values) {
+    dbAddSrec(ctx(), entity, RecordType::IMPORT_MARKER, sub, static_cast<int>(values.size() * sizeof(int32_t)),
+              values.data());
+}
+
+std::string bailey_picture_name_of(const std::string& path) {
+    const size_t cut = path.find_last_of("/:\\");
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (name.size() >= 3) {
+        const std::string tail = name.substr(name.size() - 3);
+        if (tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 'd' &&
+            std::tolower(static_cast<unsigned char>(tail[2])) == 't')
+            name.resize(name.size() - 3);
+    }
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+void inbailey(ValueNode* values, char) {
+    const char* path = option_text(find_option(BAILEY_OPT_FILE, values), 0);
+    if (!path) abort_command(ABORT_NORMAL);
+    console_print((std::string(path) + "\n").c_str());
+    struct stat st{};
+    if (stat(path, &st) != 0) {
+        gfxIOMessage(path, 1);
+        print_message("app_msg", kMsgNoFile, path);
+        abort_command(ABORT_NORMAL);
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    if (!file) abort_command(ABORT_NORMAL);
+
+    const char* tags = option_text(find_option(BAILEY_OPT_TAGS, values), 0);
+    const char* modes = option_text(find_option(BAILEY_OPT_MODES, values), 0);
+    if (tags && !load_side(bailey_tags(), tags)) abort_command(ABORT_NORMAL);
+    if (modes && !load_side(bailey_modes(), modes)) {
+        bailey_tags().close();
+        abort_command(ABORT_NORMAL);
+    }
+    // The import replaces the open drawing.
+    if (drawing_has_unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", kMsgDiscard))
+        abort_command(ABORT_NORMAL);
+
+    BaileyImport import;
+    import.path = path;
+    import.picture = bailey_picture_name_of(path);
+    import.symbol_mode = find_option(BAILEY_OPT_SYMBOL, values) != nullptr;
+    if (!import.symbol_mode) {
+        // A display begins with "bm 0,", which is passed over; any other
+        // first line is a symbol's first command and is read as such.
+        char head[6] = {0};
+        const size_t n = std::fread(head, 1, 5, file.get());
+        if (n == 5 && std::strncmp(head, "bm 0,", 5) == 0) {
+            int c;
+            while ((c = std::fgetc(file.get())) != EOF && c != '\n') {
+            }
+            ++import.line_counter;
+        } else {
+            import.symbol_mode = true;
+            std::rewind(file.get());
+        }
+    }
+    g_import = &import;
+    struct Reset {
+        ~Reset() { g_import = nullptr; }
+    } reset;
+
+    dbDeleteDatabase(ctx());
+    init_new_drawing();
+    size_sheet();
+    if (!import.symbol_mode) set_palette();
+
+    BaileyLine line;
+    for (;;) {
+        const int r = bailey_read_command(file.get(), &line, &import.line_counter);
+        if (r == BAILEY_READ_EOF) break;
+        if (r == BAILEY_READ_CUT) {
+            file.reset();
+            print_message("app_msg", kMsgCutCommand, path);
+            dbClearUndo(ctx());
+            abort_command(ABORT_NORMAL);
+        }
+        dispatch(line);
+    }
+    if (!import.symbol_mode) dbAddAttr(ctx(), kDrawingEntity, "BGMimic", 1, import.picture.c_str());
+    dbClearUndo(ctx());
+    zoom_drawing();
+    redraw_all();
+}
+
+void bailey_register_commands() { register_command_handler("inbailey", inbailey); }

@@ -1,0 +1,69 @@
+// What the importer's driver and its builders share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "import/bailey/bailey.h"
+#include "import/bailey/reader.h"
+#include "platform/lumdb/records.h"
+
+// Option numbers of inbailey.
+enum BaileyOption : int { BAILEY_OPT_FILE = 1, BAILEY_OPT_SYMBOL = 2, BAILEY_OPT_TAGS = 3, BAILEY_OPT_MODES = 4 };
+
+// Sub ids of the importer's marker records (type 26).
+enum : int { BAILEY_MARK_TAG = 1, BAILEY_MARK_DATASET = 2, BAILEY_MARK_TREND = 3, BAILEY_MARK_ALARM_SUMMARY = 4 };
+
+// The drawing state the attribute commands set.
+struct BaileyState {
+    int interior_style = 0, interior_second = 1;
+    int fill_colour = 1, line_colour = 1, line_type = 0, line_width = 1;
+    int char_height = 0, char_style = 0, text_colour = 1;
+    int background_first = 0, background_second = 0;
+    std::string symbol_name;
+};
+
+struct BaileyImport {
+    std::string path, picture;
+    bool symbol_mode = false;
+    BaileyState state;
+    BaileyLine current;          // the last "ed" or "et"
+    bool has_current = false;
+    int state_counter = 1;
+    int line_counter = 0;
+    int trends = 0, datasets = 0;
+    const BaileyLine* line = nullptr;  // the command being built
+};
+
+BaileyImport& bailey();
+BaileyTagDatabase& bailey_tags();
+BaileyModeFile& bailey_modes();
+
+bool bailey_symbol_mode();
+const std::string& bailey_picture_name();
+void bailey_add_command_attr(int entity);
+// A fixed English warning on the console, with the line it comes from.
+void bailey_warn(const std::string& text);
+
+// Entities made by the builders: traced, undo stacked and drawn.
+void bailey_finish(int entity);
+// A symbol of "$BAILEY_SYM_DIR/<leaf>" at one point or two corners.
+int bailey_place(const std::string& leaf, Point2 a, const Point2* b, double sx, double sy, uint16_t flags,
+                 int layer, int depth);
+void bailey_add_marker(int entity, int sub, const std::vector<int32_t>& values);
+// Text parameters of Bailey texts: height, alignment, optional box colour
+// of a layer.
+TextParameters bailey_text_params(double height, uint8_t alignment, int box_layer);
+int bailey_text_entity(const std::string& text, Point2 at, const TextParameters& p, int layer, int depth);
+
+// Builders of the static element commands.
+void bailey_polygon(const BaileyLine& line);
+void bailey_polyline(const BaileyLine& line, int lw, int lc, int lt);
+void bailey_arc(const BaileyLine& line, bool pie);
+void bailey_circle(const BaileyLine& line);
+void bailey_text(const BaileyLine& line);
+void bailey_symbol(const BaileyLine& line);
+int bailey_symbol_placement(const BaileyLine& line);
+int bailey_trend(const BaileyLine& line);
+void bailey_alarm_summary(const BaileyLine& line);
