@@ -171,7 +171,7 @@ void straight_line(Builder& k, Vec f0, Vec f1, Vec side_n) {
     Vec start = arrows_inside ? f0 : f0 - 2 * k.h * e;
     Vec end = arrows_inside ? f1 : f1 + 2 * k.h * e;
     if (k.manual) {
-        const Vec at = of(k.s.points[k.s.count - 1]);
+        const Vec at = of(k.s.points[std::min<int>(k.s.count, 5) - 1]);
         const double u = dot(at - f0, e);
         if (u < dot(start - f0, e)) start = f0 + u * e;
         if (u > dot(end - f0, e)) end = f0 + u * e;
@@ -362,13 +362,17 @@ int dbBuildDimension(DrawingContext* d, DimensionBlock* out, const DimensionStru
     const int n = std::min<int>(s.count, 5);
     for (int i = 0; i < n; ++i)
         if (!finite(s.points[i])) return 0;
+    if ((s.kind == DIM_RADIAL || s.kind == DIM_DIAMETER) && (!finite(s.points[2]) || !finite(s.points[4]))) return 0;
     const DimensionParameters& p = *params;
     auto size = [](float v, double fallback) { return std::isfinite(v) && v >= 0 ? double(v) : fallback; };
     const double text_height = std::isfinite(text_params->height) ? std::fabs(text_params->height) : 0.0;
     Builder k{*out, s, p, *text_params, size(p.arrowhead, 0), size(p.gap, 0), size(p.extension, 0),
               0.25 * text_height};
     if (p.flags & DIM_NO_ARROW) k.h = 0;
-    k.manual = (s.flags & kDimManualText) != 0;
+    // A manual position is the point after the defining ones; a structure
+    // without it (a damaged file) places the text as usual.
+    const int defining = dimension_is_linear(s.kind) ? 3 : s.kind == DIM_ANGULAR ? 4 : 1;
+    k.manual = (s.flags & kDimManualText) != 0 && n > defining;
 
     // The text first: its size decides where it goes.
     double value = 0;

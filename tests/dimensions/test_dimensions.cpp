@@ -220,4 +220,38 @@ TEST_F(Dimensions, ADotArrowheadOfHeightFourExplodesToACircleOfRadiusTwo) {
     EXPECT_EQ(of_type(EntityType::LINE).size(), 4u);   // two dimension line pieces, two extension lines
 }
 
+// Structures read from a file may hold any bytes: they build or are refused,
+// never read past their points.
+TEST(DimensionBlock, DamagedStructuresAreBuiltOrRefused) {
+    struct Row {
+        uint8_t kind, flags, count;
+        double x;
+        int want;
+    } rows[] = {
+        {DIM_HORIZONTAL, kDimManualText, 255, 0, 1}, {DIM_HORIZONTAL, kDimManualText, 0, 0, 0},
+        {DIM_ANGULAR, kDimManualText, 200, 0, 1},    {DIM_RADIAL, kDimManualText, 0, 0, 1},
+        {DIM_ALIGNED, 0, 3, NAN, 0},                 {DIM_DIAMETER, 0, 1, INFINITY, 0},
+        {3, 0, 3, 0, 0},                              {DIM_VERTICAL, 0, 2, 0, 0},
+    };
+    for (const Row& r : rows) {
+        DimensionStructure s{};
+        s.kind = r.kind;
+        s.flags = r.flags;
+        s.count = r.count;
+        s.points[0] = {0, 0}, s.points[1] = {100, 50}, s.points[2] = {0, 100}, s.points[3] = {40, 40};
+        s.points[4] = {30, 0};
+        if (r.kind == DIM_DIAMETER) s.points[2].x = r.x;
+        else s.points[1].x = r.x == 0 ? 100 : r.x;
+        DimensionParameters p{};
+        p.flags = DIM_TEXT_BREAK | DIM_TEXT_ALIGNED;
+        p.precision = 255;
+        p.arrowhead = NAN;
+        TextParameters t{};
+        t.height = 3;
+        DimensionBlock b;
+        EXPECT_EQ(dbBuildDimension(nullptr, &b, &s, &p, &t, nullptr, nullptr, nullptr, nullptr), r.want)
+            << int(r.kind) << " " << int(r.count);
+    }
+}
+
 }  // namespace
