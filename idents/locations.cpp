@@ -296,6 +296,132 @@ void finish(LocationRun& run, char end, bool record) {
 
 }  // namespace
 
+namespace {
+
+// What one answer does: read on, or end the identification with the result
+// (null: aborted).
+struct LocationOutcome {
+    bool done;
+    IdentsResult* result;
+};
+constexpr LocationOutcome kGoOn{false, nullptr};
+LocationOutcome ended(LocationRun& run, char end, bool record) {
+    finish(run, end, record);
+    return LocationOutcome{true, end ? run.result : nullptr};
+}
+
+// Ortho, X and Y locks applied to a location.
+void apply_lock(const LocationRun& run, double* x, double* y) {
+    const IdentsState& s = idents_state();
+    if (run.lock == KW_ORTHLOCK && run.result->count >= 1) {
+        if (std::fabs(*x - s.last.x) <= std::fabs(*y - s.last.y)) *x = s.last.x;
+        else *y = s.last.y;
+    } else if (run.lock == KW_LOCKX) {
+        *x = s.last.x;
+    } else if (run.lock == KW_LOCKY) {
+        *y = s.last.y;
+    }
+}
+
+// A location: through the snap in force and the locks, then taken as the
+// reference point, the lock point, or the next answer.
+LocationOutcome take_location(LocationRun& run, double x, double y) {
+    if (run.snap) {
+        const int snapped = apply_snap(run, &x, &y);
+        if (snapped == SNAP_NONE || snapped == SNAP_POINTS_ADDED) return kGoOn;
+        if (snapped == SNAP_FILLED) return ended(run, ':', true);
+    }
+    apply_lock(run, &x, &y);
+    GfxDisplay d = display();
+    if (run.reference) {
+        if (run.reference_marker) gfxClearTmpgfx(d, run.reference_marker);
+        run.reference_marker = gfxCreateTmpSymbol(d, 3, run.viewport, x, y, 11);
+        run.push({x, y});
+        run.reference = false;
+        return kGoOn;
+    }
+    if (run.lock_pending) {
+        if (run.lock_marker) gfxClearTmpgfx(d, run.lock_marker);
+        run.lock_marker = gfxCreateTmpSymbol(d, 3, run.viewport, x, y, run.lock_pending == KW_LOCKX ? 13 : 14);
+        run.push({x, y});
+        run.lock = run.lock_pending;
+        run.lock_pending = 0;
+        return kGoOn;
+    }
+    if (run.reference_marker) {
+        gfxClearTmpgfx(d, run.reference_marker);
+        run.reference_marker = 0;
+    }
+    return run.add({x, y}) ? ended(run, ':', true) : kGoOn;
+}
+
+// A snap keyword (Generate, Chain and Boundary are refused under a box).
+void choose_snap(LocationRun& run, int code) {
+    if ((code == KW_GENERATE || code == KW_CHAIN || code == KW_BOUNDARY) && (run.flags & LOCS_BOX)) {
+        bell();
+        idents_state().mode_bits &= ~8;
+        set_idents_cursor(1);
+        return;
+    }
+    run.forget_intof();
+    run.snap = code;
+    show_snap_mode(code);
+}
+
+// A keyword or control answer handed back by read_location.
+LocationOutcome location_answer(LocationRun& run, int code) {
+    switch (code) {
+        case KW_REFERENCE: run.reference = true; break;
+        case KW_RESET:
+            gfxClearTmpGroup(display(), 3);
+            run.reference_marker = run.lock_marker = 0;
+            run.reference = false;
+            run.lock = run.lock_pending = 0;
+            [[fallthrough]];
+        case KW_FREEDIG:
+            run.forget_intof();
+            run.snap = 0;
+            show_snap_mode(0);
+            break;
+        case KW_GENERATE: case KW_CHAIN: case KW_BOUNDARY:
+        case KW_END: case KW_ORIGIN: case KW_VERTEX: case KW_NEAR: case KW_MID: case KW_INTOF:
+        case KW_INTOF1:
+            choose_snap(run, code);
+            break;
+        case KW_ORTHLOCK: run.lock = KW_ORTHLOCK; run.lock_pending = 0; break;
+        case KW_LOCKX: case KW_LOCKY: run.lock_pending = code; break;
+        case KW_LOCKOFF:
+            if (run.lock_marker) gfxClearTmpgfx(display(), run.lock_marker);
+            run.lock_marker = 0;
+            run.lock = run.lock_pending = 0;
+            break;
+        case KW_CLOSE:
+            if (run.result->count < 3) {
+                prompt_show_msg(33);
+                erase_echo_word();
+            } else {
+                run.close_pending = true;
+            }
+            break;
+        case IDENTS_NEXT: return ended(run, ':', true);
+        case IDENTS_FINISH: return ended(run, '\n', true);
+        case IDENTS_BUTTON2:
+            if ((run.flags & LOCS_GHOST) && run.ghost && (run.flags & (LOCS_EIGHT_TURNS | LOCS_TURN_CODES))) {
+                run.turn_ghost();
+                break;
+            }
+            [[fallthrough]];
+        case IDENTS_BACK:
+            run.back();
+            break;
+        case IDENTS_ABORT: return ended(run, 0, false);
+        default: break;
+    }
+    return kGoOn;
+}
+
+}  // namespace
+
 IdentsResult* identify_locations(int viewport, int maximum, int flags, int prompt, const IdentsGhost* ghost,
                                  const char* prompt_text) {
     idents_mode = 1;
@@ -310,7 +436,7 @@ IdentsResult* identify_locations(int viewport, int maximum, int flags, int promp
     set_idents_menu(1);
     for (auto& slot : idents_type_allowed) slot = 1;
     show_prompt(prompt, prompt_text, true);
-    if (flags & 0x20 && ghost) dynamics_on(32, 0, 0, ghost->entity);
+    if (flags & LOCS_GHOST && ghost) dynamics_on(32, 0, 0, ghost->entity);
     reset_idents(1);
     idents_bar_select(1);
     coordinate_dialog_sensitive(1);
@@ -324,12 +450,12 @@ IdentsResult* identify_locations(int viewport, int maximum, int flags, int promp
     run.maximum = maximum;
     run.ghost = ghost;
     run.result = result;
-    IdentsState& s = idents_state();
     for (;;) {
         double x = 0, y = 0, sx = 0, sy = 0;
         int picked = 0;
         int code;
         if (run.close_pending) {
+            // Close: the first location once more, as if picked.
             run.close_pending = false;
             x = result->points[0].x;
             y = result->points[0].y;
@@ -341,111 +467,7 @@ IdentsResult* identify_locations(int viewport, int maximum, int flags, int promp
             idents_mode = 0;
             return nullptr;
         }
-        if (code == IDENTS_LOCATION) {
-            if (run.snap) {
-                const int snapped = apply_snap(run, &x, &y);
-                if (snapped == SNAP_NONE) continue;
-                if (snapped == SNAP_FILLED) {
-                    finish(run, ':', true);
-                    return result;
-                }
-                if (snapped == SNAP_POINTS_ADDED) continue;
-            }
-            if (run.lock == KW_ORTHLOCK && result->count >= 1) {
-                if (std::fabs(x - s.last.x) <= std::fabs(y - s.last.y)) x = s.last.x;
-                else y = s.last.y;
-            } else if (run.lock == KW_LOCKX) {
-                x = s.last.x;
-            } else if (run.lock == KW_LOCKY) {
-                y = s.last.y;
-            }
-            GfxDisplay d = display();
-            if (run.reference) {
-                if (run.reference_marker) gfxClearTmpgfx(d, run.reference_marker);
-                run.reference_marker = gfxCreateTmpSymbol(d, 3, viewport, x, y, 11);
-                run.push({x, y});
-                run.reference = false;
-                continue;
-            }
-            if (run.lock_pending) {
-                if (run.lock_marker) gfxClearTmpgfx(d, run.lock_marker);
-                run.lock_marker = gfxCreateTmpSymbol(d, 3, viewport, x, y, run.lock_pending == KW_LOCKX ? 13 : 14);
-                run.push({x, y});
-                run.lock = run.lock_pending;
-                run.lock_pending = 0;
-                continue;
-            }
-            if (run.reference_marker) {
-                gfxClearTmpgfx(d, run.reference_marker);
-                run.reference_marker = 0;
-            }
-            if (run.add({x, y})) {
-                finish(run, ':', true);
-                return result;
-            }
-            continue;
-        }
-        switch (code) {
-            case KW_REFERENCE: run.reference = true; break;
-            case KW_RESET:
-                gfxClearTmpGroup(display(), 3);
-                run.reference_marker = run.lock_marker = 0;
-                run.reference = false;
-                run.lock = run.lock_pending = 0;
-                [[fallthrough]];
-            case KW_FREEDIG:
-                run.forget_intof();
-                run.snap = 0;
-                show_snap_mode(0);
-                break;
-            case KW_GENERATE: case KW_CHAIN: case KW_BOUNDARY:
-                if (flags & 4) {
-                    bell();
-                    s.mode_bits &= ~8;
-                    set_idents_cursor(1);
-                    break;
-                }
-                [[fallthrough]];
-            case KW_END: case KW_ORIGIN: case KW_VERTEX: case KW_NEAR: case KW_MID: case KW_INTOF:
-            case KW_INTOF1:
-                run.forget_intof();
-                run.snap = code;
-                show_snap_mode(code);
-                break;
-            case KW_ORTHLOCK: run.lock = KW_ORTHLOCK; run.lock_pending = 0; break;
-            case KW_LOCKX: case KW_LOCKY: run.lock_pending = code; break;
-            case KW_LOCKOFF:
-                if (run.lock_marker) gfxClearTmpgfx(display(), run.lock_marker);
-                run.lock_marker = 0;
-                run.lock = run.lock_pending = 0;
-                break;
-            case KW_CLOSE:
-                if (result->count < 3) {
-                    prompt_show_msg(33);
-                    erase_echo_word();
-                } else {
-                    run.close_pending = true;
-                }
-                break;
-            case IDENTS_NEXT:
-                finish(run, ':', true);
-                return result;
-            case IDENTS_FINISH:
-                finish(run, '\n', true);
-                return result;
-            case IDENTS_BUTTON2:
-                if ((flags & 0x20) && ghost && (flags & (0x400 | 0x20000))) {
-                    run.turn_ghost();
-                    break;
-                }
-                [[fallthrough]];
-            case IDENTS_BACK:
-                run.back();
-                break;
-            case IDENTS_ABORT:
-                finish(run, 0, false);
-                return nullptr;
-            default: break;
-        }
+        const LocationOutcome o = code == IDENTS_LOCATION ? take_location(run, x, y) : location_answer(run, code);
+        if (o.done) return o.result;
     }
 }
