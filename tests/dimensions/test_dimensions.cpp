@@ -220,6 +220,32 @@ TEST_F(Dimensions, ADotArrowheadOfHeightFourExplodesToACircleOfRadiusTwo) {
     EXPECT_EQ(of_type(EntityType::LINE).size(), 4u);   // two dimension line pieces, two extension lines
 }
 
+TEST_F(Dimensions, ADimensionDrawnOnTheSheetForAViewportIsTiedToIt) {
+    ViewportData vp{};
+    std::snprintf(vp.name, sizeof vp.name, "DETAIL");
+    vp.width = 400;
+    vp.height = 400;
+    vp.shown = 1;
+    vp.sheet_x = 500;
+    vp.sheet_y = 100;
+    ASSERT_EQ(dbNewViewport(drawing_context, &vp, 2.0, -1), 3);
+    run("Draw LinearDim Horizontal : id1 X 520 Y 120 X 620 Y 120 X 570 Y 150 \n");
+    const auto dims = of_type(EntityType::DIMENSION);
+    ASSERT_EQ(dims.size(), 1u) << console_text();
+    const DimensionStructure s = structure_of(dims[0]);
+    EXPECT_TRUE(s.flags & kDimTiedToViewport);
+    EXPECT_EQ(s.viewport, 1);
+    EXPECT_NE(dbFirstIndex(drawing_context, kFirstViewportEntity + 1, RecordType::CHILD_LIST, kLinkViewportTie), 0);
+    // The value is the length in the viewport's model space.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(dbViewToView(drawing_context, 520, 120, 0, 1, &x0, &y0));
+    ASSERT_TRUE(dbViewToView(drawing_context, 620, 120, 0, 1, &x1, &y1));
+    char want[32];
+    std::snprintf(want, sizeof want, "%.2f", std::fabs(x1 - x0));
+    EXPECT_STREQ(block_of(dims[0]).text, want);
+    EXPECT_STRNE(want, "100.00");
+}
+
 // Structures read from a file may hold any bytes: they build or are refused,
 // never read past their points.
 TEST(DimensionBlock, DamagedStructuresAreBuiltOrRefused) {
