@@ -30,3 +30,16 @@ Draw Point Attributes Snap : X 0 Y -6
 Draw Terminal Allowed 1 : X 0 Y -6 
 Define Symbol Name instrument : Viewport : X 0 Y 0 
 Delete Entity : Viewport 
+Draw Line : X -4 Y 0 X 4 Y 0 X 0 Y 7 X -4 Y 0 
+Draw Line : X 0 Y -1 X 0 Y -2 
+Define Symbol Name alarm_host : Viewport : X 0 Y 0 
+Delete Entity : Viewport 
+Draw Line : X 0 Y 0 X 1 Y 0 X 1 Y 1 X 0 Y 1 X 0 Y 0 
+Define Symbol Name dsr : Viewport : X 0 Y 0 
+Delete Entity : Viewport 
+Draw Line : X 0 Y 0 X 1 Y 0 X 1 Y 1 X 0 Y 1 X 0 Y 0 
+Define Symbol Name bar : Viewport : X 0 Y 0 
+Delete Entity : Viewport 
+Draw Line : X 0 Y 0 X 60 Y 0 X 60 Y 8 X 0 Y 8 X 0 Y 0 
+Define Symbol Name button : Viewport : X 0 Y 0 
+Delete Entity : Viewport 

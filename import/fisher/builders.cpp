@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cmdproc/console.h"
+#include "filecmd/filecmd.h"
 #include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct.h"
@@ -143,13 +144,21 @@ std::vector<Point2> arc_points(double r, double start, double end, double cx, do
 // "$FISHER_HOME/symbols/" + name, the form stored in the drawing.
 std::string symbol_name(const std::string& name) { return "$FISHER_HOME/symbols/" + name; }
 
+// Numbered symbols come from FISHER_HOME alone.
+bool shipped_only(const std::string& name) { return !name.empty() && name[0] >= '0' && name[0] <= '9'; }
+
 int place(const std::string& name, const Point2* points, int count, double xs, double ys, uint16_t flags,
           int layer, int depth) {
     SymbolParameters sp{};
     sp.x_scale = xs;
     sp.y_scale = ys;
     sp.flags = flags;
-    const std::string full = symbol_name(name);
+    // FISHER_HOME's own symbol, else the one of the shipped library.
+    std::string full = symbol_name(name);
+    if (!dbSymbolExists(full.c_str()) && !shipped_only(name)) {
+        const std::string shipped = symbol_file_name(name.c_str(), 1);
+        if (dbSymbolExists(shipped.c_str())) full = shipped;
+    }
     int e = new_symbol_entity(points, 0, count, &sp, full.c_str(), fisher_layer(layer), depth, 0, 1, -1, 1);
     if (!e) console("Symbol " + full + " cannot be placed.\n");
     return e;

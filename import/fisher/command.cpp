@@ -180,6 +180,8 @@ void add_alarm_hosts(const std::vector<bool>& before) {
         const char* a = dbHasTextAttr(d, e, "ParamA");
         if (a && std::strcmp(a, "Alarm") == 0) fields.push_back(e);
     }
+    // A plain symbol name, as the symbol commands store one.
+    const std::string host_name = symbol_file_name("alarm_host", 1);
     for (int field : fields) {
         int length = 0;
         const unsigned char* data = dbGetSrecData(d, field, RecordType::COORDINATE_LIST, 0, 1, &length);
@@ -188,7 +190,7 @@ void add_alarm_hosts(const std::vector<bool>& before) {
         std::memcpy(&at, data, sizeof at);
         SymbolParameters sp{};
         sp.x_scale = sp.y_scale = 1.0;
-        const int host = new_symbol_entity(&at, 0, 1, &sp, "alarm_host", 2, 0, 0, 1, -1, 1);
+        const int host = new_symbol_entity(&at, 0, 1, &sp, host_name.c_str(), 2, 0, 0, 1, -1, 1);
         if (!host) {
             console_print("Symbol alarm_host cannot be placed.\n");
             continue;

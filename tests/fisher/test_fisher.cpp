@@ -25,7 +25,7 @@ using Params = std::vector<std::string>;
 std::string obj(int index, const std::string& type, const Params& p) {
     std::string text;
     for (size_t i = 0; i < p.size(); ++i) text += (i ? "\t" : "") + p[i];
-    return "DISPLAY_PDF," + std::to_string(index) + "," + type + ",0,0,\"" + text + "\",0,\n";
+    return "DISPLAY_PDF," + std::to_string(index) + ",\"" + type + "\",0,0,\"" + text + "\",0,\n";
 }
 const std::string kDisplay = "DISPLAY,1,2,3,4,5,6,7,8,9,10,11,12,13,\n";
 
@@ -309,6 +309,65 @@ TEST_F(Fisher, ValueTagsAndFormats) {
     EXPECT_EQ(states->rows[1].value, 1);
     EXPECT_STREQ(states->rows[1].condition, "STATE_1:XX");
     for (AniData* a : {real, states, integer}) rvFreeAniData(a);
+}
+
+TEST_F(Fisher, AnimatedObjectsAndAlarmHosts) {
+    setenv("KD_SYMDIR", dir.c_str(), 1);
+    for (const char* name : {"bar", "button", "12_a"}) symbol(name);
+    run("Draw Line : X 0 Y 0 X 1 Y 1 \n");
+    run("Define Symbol Name " + (dir / "alarm_host").string() + " Astyped : Viewport : X 0 Y 0 \n");
+    run("Delete Entity : Viewport \n");
+    file(home + "/alarm_cond.txt", "FIC* hi>1 HIGH lo<1 LOW\n");
+    std::vector<int> made = import(
+        kDisplay + obj(1, "ALARM", {"", "", "", "30", "40", "", "", "", "FIC-1"}) +
+        obj(2, "BARGRAPH", {"", "6", "", "", "10", "10", "5.5", "20.7", "LT-1", "PV", "", "100", "0"}) +
+        obj(3, "OWS DISCRETE", {"", "5", "6", "", "", "XV-1", "OUT"}) +
+        obj(4, "OWS ONE OF N", {"", "50", "60", "", "", "MODE-1"}) +
+        obj(5, "SYMBOL", {"", "4", "70", "80", "12", "", "abc"}) + "END\n");
+    unsetenv("KD_SYMDIR");
+    // Reversed, then the alarm host after them.
+    ASSERT_EQ(made.size(), 7u) << console_text();
+    const int symbol12 = made[0], field = made[1], button = made[2], discrete = made[3], bar = made[4],
+              alarm = made[5], host = made[6];
+    EXPECT_STREQ(reinterpret_cast<const char*>(dbGetSrecData(drawing_context, symbol12, RecordType::TEXT_STRING, 0, 1)),
+                 ("$FISHER_HOME/symbols/12_a"));
+    EXPECT_EQ(layer(symbol12), 4);
+    EXPECT_EQ(text_attr(button, "ActionList"), "Action=Menu,MODE_1;");
+    AniData* a = rvReadAniData(drawing_context, field, ANI_STORED);
+    ASSERT_TRUE(a && a->variable);
+    EXPECT_STREQ(a->variable->variable, "MODE_1:OWS_ONE_OF_N");
+    EXPECT_STREQ(a->variable->format, "%s");
+    rvFreeAniData(a);
+    a = rvReadAniData(drawing_context, discrete, ANI_STORED);
+    ASSERT_TRUE(a && a->row_count == 2);
+    EXPECT_STREQ(a->rows[1].condition, "XV_1:OUT");
+    EXPECT_STREQ(a->rows[1].shown, "On");
+    EXPECT_EQ(text_attr(discrete, "ItemType"), "ParamA");
+    rvFreeAniData(a);
+    a = rvReadAniData(drawing_context, bar, ANI_STORED);
+    ASSERT_TRUE(a && a->rectangle);
+    EXPECT_STREQ(a->rectangle->expression, "LT_1:PV");
+    EXPECT_STREQ(a->rectangle->lower_left, "0");
+    EXPECT_STREQ(a->rectangle->upper_right, "100");
+    EXPECT_EQ(a->rectangle->corners2[2], 5.0);
+    EXPECT_EQ(a->rectangle->corners2[3], 20.0);
+    EXPECT_EQ(a->rectangle->colour, 5) << "the colour of layer 6";
+    rvFreeAniData(a);
+    // The alarm field: its condition animation, and its TAG_NAME moved to the host.
+    EXPECT_EQ(type(alarm), EntityType::TNODE);
+    a = rvReadAniData(drawing_context, alarm, ANI_STORED);
+    ASSERT_TRUE(a && a->variable && a->row_count == 2);
+    EXPECT_STREQ(a->variable->variable, "*");
+    EXPECT_STREQ(a->rows[1].condition, "lo<1");
+    EXPECT_STREQ(a->rows[1].shown, "LOW");
+    rvFreeAniData(a);
+    EXPECT_EQ(type(host), EntityType::SYMBOL);
+    EXPECT_EQ(layer(host), 2);
+    EXPECT_EQ(dbGetSrec(drawing_context, alarm, RecordType::RAVONA_MMI_PARAMETER, 0, 1), nullptr);
+    const unsigned char* tag = dbGetSrecData(drawing_context, host, RecordType::RAVONA_MMI_PARAMETER, 0, 1);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(tag), "TAG_NAME=FIC_1");
+    EXPECT_EQ(dbFirstIndex(drawing_context, host, RecordType::CHILD_LIST, kLinkSymbolParts), alarm);
 }
 
 }  // namespace

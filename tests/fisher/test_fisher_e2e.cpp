@@ -79,4 +79,38 @@ TEST_F(FisherProgram, WithoutFisherHomeNothingIsImported) {
     std::free(d);
 }
 
+TEST_F(FisherProgram, PickSymbolsAndAlarmHostsComeFromTheShippedLibrary) {
+    std::filesystem::create_directories(path("fisher"));
+    write("fisher/dsr.txt", "FIC* panel_a\r\n");
+    write("pic.grf",
+          "DISPLAY,1,2,3,4,5,6,7,8,9,10,11,12,13,\n"
+          "DISPLAY_PDF,1,DSR,0,0,\"\t10\t10\t20\t8\t\t\t\tFIC-7\",0,\n"
+          "DISPLAY_PDF,2,ALARM,0,0,\"\t\t\t30\t40\t\t\t\tFIC-7\",0,\n"
+          "END\n");
+    const std::string saved = path("pic.vzd");
+    write("keldarc", "Input Fisher File " + path("pic.grf") + " :\nSaveAs Graphic File " + saved + " :\nExit Quarn :\n");
+    RunOptions o;
+    o.env.push_back({"FISHER_HOME", QString::fromStdString(path("fisher"))});
+    o.env.push_back({"KD_SYMDIR", ""});
+    RunResult result = run(o);
+    ASSERT_TRUE(result.finished) << result.out << result.err;
+    EXPECT_FALSE(has(result.out, "cannot be placed")) << result.out;
+    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
+    ASSERT_TRUE(dbInitDB(d));
+    ASSERT_EQ(dbLoadPart(d, saved.c_str(), nullptr, nullptr, 0), DB_LOAD_OK) << result.out;
+    int symbols = 0;
+    std::string script;
+    for (int e = dbNextEntity(d, kLastAttrEntity); e; e = dbNextEntity(d, e)) {
+        if (dbEntityType(d, e) != EntityType::SYMBOL) continue;
+        ++symbols;
+        if (const char* a = dbHasTextAttr(d, e, "ActionList")) script = a;
+    }
+    EXPECT_EQ(symbols, 2) << "the pick symbol and the alarm host";
+    EXPECT_EQ(script, "Action=Popdown,faceplate; Action=Panel,panel_a;Action=SetField,menuandscrollers:13,FIC_7;");
+    dbReleaseDatabase(d);
+    std::free(d);
+    EXPECT_EQ(read("fisher/tag_list.txt"), "FIC_7\n");
+    if (HasFailure()) ADD_FAILURE() << "program output:\n" << result.out << result.err;
+}
+
 }  // namespace
