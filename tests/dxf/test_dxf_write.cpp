@@ -118,6 +118,20 @@ TEST_F(DxfWrite, EachKindIsWrittenAsItsDxfEntities) {
         {"hatch 10 x 10 at spacing 2", [] { square_hatch(2); },
          {{"0\nLINE\n", 4}, {"20\n2\n11\n10\n21\n2\n", 1}, {"20\n4\n11\n10\n21\n4\n", 1},
           {"20\n6\n11\n10\n21\n6\n", 1}, {"20\n8\n11\n10\n21\n8\n", 1}}},
+        {"hatch of a comb: 200 crossings on every scan line",
+         [] {
+             std::vector<Point2> comb{{0, -1}, {200, -1}};
+             for (int k = 99; k >= 0; --k) {
+                 comb.push_back({2.0 * k + 1, 0});
+                 comb.push_back({2.0 * k + 1, 10});
+                 comb.push_back({2.0 * k, 10});
+                 comb.push_back({2.0 * k, 0});
+             }
+             comb.push_back({0, -1});
+             PointLoop loop{comb.data(), static_cast<int16_t>(comb.size() - 1)};
+             new_xhatch_entity(&loop, 1, 0.0, 2.0, nullptr, -1, -200, 0, 1, -1, 1);
+         },
+         {{"0\nLINE\n", 500}, {"20\n9\n11\n", 100}}},
         {"triangle polygon", [] {
              Point2 tri[4] = {{0, 0}, {4, 0}, {0, 3}, {0, 0}};
              PointLoop loop{tri, 3};
