@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kDegreesPerRadian = cmd::kDegree;
 constexpr double kCircleSweepTolerance = 0.001;
 constexpr double kEllipseStep = 0.4014257279586958;  // at most 23 degrees per bulge vertex
 constexpr int kMaxPatternElements = 8;

@@ -83,7 +83,8 @@ constexpr int kMaxBoundaryPoints = 512;
 constexpr int kMaxStringRun = 1000;
 constexpr int kManyCurves = 10000;
 constexpr int kManyAreas = 5000;
-constexpr double kTurn = 6.283185307;  // what an end angle gains when it is not past the start
+// What an end angle gains when it is not past the start (the rounded turn).
+using angles::kTurnShort;
 constexpr double kRunSlopeTolerance = 0.001;
 
 GfxDisplay display() { return ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr; }
@@ -445,7 +446,7 @@ void area_edit(const AreaEdit& a) {
 
 // Adds a turn to the end angle when it is not past the start.
 void order_angles(double start, double* end) {
-    if (!(start < *end)) *end += kTurn;
+    if (!(start < *end)) *end += kTurnShort;
 }
 
 template <typename Record, typename Change>

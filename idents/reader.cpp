@@ -47,7 +47,7 @@ uint8_t idents_type_allowed[64] = {};
 
 namespace {
 
-constexpr double kDegree = 57.29577951308232;
+using angles::kDegree;
 
 IdentsState g_state = [] {
     IdentsState s{};

@@ -151,14 +151,14 @@ void bailey_circle(const BaileyLine& line) {
     }
     if (s.interior_style == 1) {
         std::vector<GfxPoint> v;
-        gfxGenerateArcVectors(r, 0, 2 * M_PI, cx, cy, 0, v);
+        gfxGenerateArcVectors(r, 0, cmd::kTurn, cx, cy, 0, v);
         std::vector<Point2> pts;
         for (const GfxPoint& g : v) pts.push_back({g.x, g.y});
         if (pts.size() > 1) pts.pop_back();  // the last point repeats the first
         polygon_entity(pts, s.fill_colour);
         if (!outline_follows(s)) return;
     }
-    bailey_finish(new_arc_entity(r, cx, cy, 0, 2 * M_PI, 0, nullptr, s.line_colour, 0, hard_font_of(s.line_type),
+    bailey_finish(new_arc_entity(r, cx, cy, 0, cmd::kTurn, 0, nullptr, s.line_colour, 0, hard_font_of(s.line_type),
                                  outline_weight(s.line_width), active_viewport, 1));
 }
 

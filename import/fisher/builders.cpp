@@ -291,7 +291,7 @@ int fisher_circle(FisherImport& im, const FisherRecord& r, const Params& p) {
         return made(im, filled_polygon(pts, last, solid_fill(0x160, fisher_layer_colour(Pi(p, 2))), Pi(p, 1), 0), r);
     }
     return made(im,
-                new_arc_entity(radius, cx, cy, 0.0, 6.283185307179586, 0, nullptr, fisher_layer(Pi(p, 1)), 0, 0, 1,
+                new_arc_entity(radius, cx, cy, 0.0, cmd::kTurn, 0, nullptr, fisher_layer(Pi(p, 1)), 0, 0, 1,
                                -1, 1),
                 r);
 }
@@ -300,7 +300,7 @@ int fisher_arc(FisherImport& im, const FisherRecord& r, const Params& p) {
     const double cx = Pr(p, 4), cy = Pr(p, 5), radius = Pr(p, 6);
     const double start = Pr(p, 7) * 0.017453292519943295;
     double end = Pr(p, 8) * 0.017453292519943295;
-    if (end < start) end += 6.283185307179586;
+    if (end < start) end += cmd::kTurn;
     auto arc = [&] {
         return new_arc_entity(radius, cx, cy, start, end, 0, nullptr, fisher_layer(Pi(p, 1)), 0, 0, 1, -1, 1);
     };

@@ -21,11 +21,12 @@
 
 #include "platform/lumdb/internal.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/angles.h"
 #include "platform/lumsys/lumsys.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using angles::kPi;
 constexpr int kResolvedSize = 1024;
 constexpr uint16_t kPartExploded = 0x8000;  // in the source word of a part
 
