@@ -41,6 +41,7 @@ constexpr uint32_t kPalette[kPaletteSlots][3] = {
     {204, 0, 0},     {0, 204, 0},     {0, 0, 204},     {0, 204, 204},   {204, 0, 204},   {204, 204, 0},
     {204, 102, 0},   {102, 204, 0},   {0, 204, 102},   {0, 102, 204},   {102, 0, 204},   {204, 0, 102},
     {96, 96, 96},    {153, 153, 153}};
+constexpr int kTouchPointCode = 107;
 constexpr double kSheetWidth = 10000.0, kSheetHeight = 7600.0;
 
 BaileyImport* g_import = nullptr;
@@ -143,6 +144,11 @@ void dispatch(const BaileyLine& line) {
         b.has_current = true;
         break;
     case bailey_key('a', 's'): bailey_alarm_summary(line); break;
+    case bailey_key('e', 'i'):
+        if (line.integer(0) == kTouchPointCode) bailey_touch_point(line);
+        break;
+    case bailey_key('e', 'a'): bailey_alarm_text(line); break;
+    case bailey_key('e', 'c'): bailey_param_text(line); break;
     default: break;
     }
     if (state_symbol) ++b.state_counter;
@@ -295,6 +301,7 @@ void inbailey(ValueNode* values, char) {
         }
         dispatch(line);
     }
+    if (!import.symbol_mode) bailey_page_navigation();
     if (!import.symbol_mode) dbAddAttr(ctx(), kDrawingEntity, "BGMimic", 1, import.picture.c_str());
     dbClearUndo(ctx());
     zoom_drawing();

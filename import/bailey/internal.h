@@ -67,3 +67,32 @@ void bailey_symbol(const BaileyLine& line);
 int bailey_symbol_placement(const BaileyLine& line);
 int bailey_trend(const BaileyLine& line);
 void bailey_alarm_summary(const BaileyLine& line);
+
+// ---- tags, MMI parameters, animation rows ----------------------------------
+struct AniData;
+// The tag of a number (null when none); the answer lives until the next one.
+const BaileyTag* bailey_lookup_tag(int number);
+// Found, named and not out of service ("oos", "???").
+bool bailey_tag_usable(const BaileyTag* tag);
+// "%s=%s" of name and value (at most 199 characters), nothing for "".
+void bailey_add_param(int entity, const std::string& name, const std::string& value);
+// The tag's MMI parameters on the entity, when it is found and usable.
+void bailey_tag_params(int entity, int number);
+std::string bailey_replace_all(const std::string& pattern, const std::string& replacement, const std::string& text);
+// "<TAG>" and "<TAGn>" replaced by the parts of the tag name; false (and
+// the text left) when a part holds what would break a condition.
+bool bailey_subst_tag(const std::string& tag_name, std::string* text);
+bool bailey_tag_matches(const BaileyTag* tag, const std::string& pattern);
+// Appends a row read from word p of the list; the row's index, -1 for none.
+int bailey_add_anim_item(AniData* ani, const BaileyTag* tag, const std::vector<std::string>& list, size_t p,
+                         bool blink);
+void bailey_number_expressions(AniData* ani);
+void bailey_write_anim(int entity, AniData* ani);
+
+// Builders of touch points, alarm texts and parameter texts.
+int bailey_touch_point(const BaileyLine& line);
+void bailey_alarm_text(const BaileyLine& line);
+void bailey_param_text(const BaileyLine& line);
+int bailey_data_field(Point2 at, int layer, const TextParameters& p);
+// Page buttons near touch points give the drawing its page links.
+void bailey_page_navigation();

@@ -174,7 +174,10 @@ void bailey_symbol(const BaileyLine& line) {
     const int layer = line.integer(1);
     const int e = bailey_place(line.text(0), {line.real(2), line.real(3)}, nullptr, 1.0, 1.0,
                                layer == kPlainSymbolLayer ? 0 : kBaileySymbolFlags, layer, 0);
-    if (e && line.count() == 5 && !bailey_symbol_mode()) bailey_add_marker(e, BAILEY_MARK_TAG, {line.integer(4)});
+    if (e && line.count() == 5 && !bailey_symbol_mode()) {
+        bailey_add_marker(e, BAILEY_MARK_TAG, {line.integer(4)});
+        bailey_tag_params(e, line.integer(4));
+    }
     BaileyState& s = bailey().state;
     s.interior_style = 0;
     s.interior_second = 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumtrend/lumtrend.h"
 #include "tests/support/quarn_run.h"
 
 namespace {
@@ -24,6 +25,18 @@ struct Saved {
     std::map<int, std::vector<int32_t>> markers;  // sub id -> values
     TextParameters tp{};
     bool has_tp = false;
+    struct Row {
+        int value, match, count, colour, colour2;
+        std::string condition, shown;
+    };
+    std::vector<Row> rows;
+    bool has_variable = false, has_state = false;
+    std::string variable;
+    bool has_mmi(const std::string& text) const {
+        for (const std::string& m : mmi)
+            if (m == text) return true;
+        return false;
+    }
 };
 
 struct Drawing {
@@ -32,6 +45,11 @@ struct Drawing {
     std::map<std::string, std::string> drawing_attrs;
     std::vector<uint16_t> layers;
 
+    const Saved* symbol(const std::string& name) const {
+        for (const Saved& s : entities)
+            if (s.type == EntityType::SYMBOL && s.text == name) return &s;
+        return nullptr;
+    }
     std::vector<const Saved*> of_type(int type) const {
         std::vector<const Saved*> out;
         for (const Saved& s : entities)
@@ -86,6 +104,17 @@ Drawing load(const std::string& file, const std::vector<const char*>& names) {
                 std::vector<int32_t> v(static_cast<size_t>(len) / 4);
                 std::memcpy(v.data(), p, v.size() * 4);
                 s.markers[sub] = v;
+            }
+            if (AniData* a = rvReadAniData(d, e, ANI_STORED)) {
+                for (int i = 0; i < a->row_count; ++i) {
+                    const AniItem& r = a->rows[i];
+                    s.rows.push_back({r.value, r.match, r.count, r.colour, r.colour2,
+                                      r.condition ? r.condition : "", r.shown ? r.shown : ""});
+                }
+                s.has_variable = a->variable != nullptr;
+                if (a->variable && a->variable->variable) s.variable = a->variable->variable;
+                s.has_state = a->state != nullptr;
+                rvFreeAniData(a);
             }
             s.command = attr(d, e, "BaileyCommand");
             for (const char* n : names)
@@ -224,6 +253,165 @@ TEST_F(BaileyProgram, MissingAndCutFilesAreReported) {
     EXPECT_TRUE(has(r.out, "does not exist")) << r.out;
     Drawing d = import(std::string(kHead) + "lc 3\nl");
     EXPECT_TRUE(has(result.out, "ends inside a command")) << result.out;
+}
+
+constexpr const char* kTags =
+    "20,FIC101|FIC101A,B20,Feed flow,1.5,10,2.5,99\n"
+    "21,oos_FIC,B21,Out of service,1,2,3\n";
+
+TEST_F(BaileyProgram, TaggedSymbolsCarryTheTagsParameters) {
+    write("tags.txt", kTags);
+    Drawing d = import(std::string(kHead) + "es valve,3,100,200,20\nes pump,3,10,20\nes vessel,3,0,0,21\n",
+                       "Tags " + path("tags.txt"));
+    ASSERT_TRUE(d.loaded) << result.out;
+    const Saved* valve = d.symbol("$BAILEY_SYM_DIR/valve");
+    ASSERT_NE(valve, nullptr);
+    for (const char* want : {"_BGTAGA=FIC101", "_BGTAGB=FIC101A", "_BGTAGC=NULL", "BGDESC=Feed flow", "BGBTAG=B20",
+                             "PAR01=1.5", "PAR02=10", "PAR03=2.5", "PAR04=99"})
+        EXPECT_TRUE(valve->has_mmi(want)) << want;
+    EXPECT_TRUE(d.symbol("$BAILEY_SYM_DIR/pump")->mmi.empty()) << "four fields: no tag";
+    EXPECT_TRUE(d.symbol("$BAILEY_SYM_DIR/vessel")->mmi.empty()) << "a tag out of service";
+    EXPECT_EQ(d.symbol("$BAILEY_SYM_DIR/vessel")->markers.at(1), std::vector<int32_t>{21});
+}
+
+TEST_F(BaileyProgram, ParameterTextsByCode) {
+    write("tags.txt", kTags);
+    const struct {
+        const char* line;
+        const char* display, *symbol;
+    } cases[] = {
+        {"ec 40,35,20,10,20,5,3,0,0,0,0,0", "12.5", "%HILIMIT"},
+        {"ec 40,35,20,10,20,5,3,0,0,0,0,1", "99", "%PAR04"},
+        {"ec 38,32,20,10,20,5,3,0", "1.5", "%PAR01"},
+        {"ec 35,32,20,10,20,5,3,0,0,3,2", "ed ", "%(BGDESC[3,2])"},
+        {"ec 34,32,20,10,20,5,3,0,0,3,9", "", "%(BGBTAG[3,9])"},
+        {"ec 12,34,20,10,20,5,3,0", "*", "*"},
+    };
+    for (const auto& c : cases) {
+        for (bool symbol : {false, true}) {
+            Drawing d = import((symbol ? "" : std::string(kHead)) + c.line + "\n", "Tags " + path("tags.txt"));
+            ASSERT_TRUE(d.loaded) << result.out;
+            auto texts = d.of_type(EntityType::TEXT);
+            ASSERT_EQ(texts.size(), 1u) << c.line;
+            EXPECT_EQ(texts[0]->text, symbol ? c.symbol : c.display) << c.line << (symbol ? " (symbol)" : "");
+            EXPECT_EQ(texts[0]->layer, 3);
+            EXPECT_EQ(d.of_type(EntityType::TNODE).size(), symbol ? 1u : 0u) << "a data field in symbol mode";
+        }
+    }
+    // Two texts: the moved one first, then the one at the position.
+    Drawing d = import(std::string(kHead) + "ec 40,39,20,10,20,5,3,0,0,0,0,0,7\n", "Tags " + path("tags.txt"));
+    auto texts = d.of_type(EntityType::TEXT);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->text, "12.5");
+    EXPECT_DOUBLE_EQ(texts[0]->points.at(0).y, 27.0);
+    EXPECT_EQ(texts[1]->text, "10");
+    // Outside symbol mode a tag that is not found gives nothing.
+    d = import(std::string(kHead) + "ec 40,35,77,10,20,5,3,0\n", "Tags " + path("tags.txt"));
+    EXPECT_TRUE(d.of_type(EntityType::TEXT).empty());
+}
+
+TEST_F(BaileyProgram, TouchPointsByKind) {
+    write("tags.txt", kTags);
+    Drawing d = import(std::string(kHead) +
+                           "ei 107,90,0,0,20,10,faceplate,5,6\n"
+                           "ei 107,91,100,0,120,10,faceplate,5,6,20\n"
+                           "et 0,1,0,0,0,0,300,400\n"
+                           "ei 107,86,200,0,220,10,x,9,-5,50.5\n"
+                           "ei 107,82,300,300,320,320,PAGE2\n"
+                           "ei 107,82,400,0,420,10,../secret\n"
+                           "ei 106,82,0,0,1,1,NONE\n"
+                           "es RIGHTPB,3,310,310\nes LEFTPB,3,400,400\n",
+                       "Tags " + path("tags.txt"), {"ItemType", "Popup", "Position", "SelectBox", "Goto", "Next",
+                                                    "Previous"});
+    ASSERT_TRUE(d.loaded) << result.out;
+    std::vector<const Saved*> touch;
+    for (const Saved& s : d.entities)
+        if (s.text == "$BAILEY_SYM_DIR/touch_point") touch.push_back(&s);
+    ASSERT_EQ(touch.size(), 5u) << "an ei of another first field is ignored";
+    for (const Saved* t : touch) {
+        EXPECT_EQ(t->layer, 65);
+        EXPECT_EQ(t->attrs.count("SelectBox"), 1u);
+    }
+    const Saved* popup = touch[0];
+    EXPECT_EQ(popup->attrs.at("ItemType"), "Popup");
+    EXPECT_EQ(popup->attrs.at("Popup"), "$BAILEY_SYM_DIR/faceplate");
+    EXPECT_EQ(popup->attrs.count("Position"), 1u);
+    EXPECT_TRUE(popup->rows.empty()) << "kind 90 has no highlight";
+    EXPECT_TRUE(popup->mmi.empty());
+
+    const Saved* tagged = touch[1];
+    EXPECT_TRUE(tagged->has_mmi("HILIMIT=12.5"));
+    EXPECT_TRUE(tagged->has_mmi("_POPUPNAME=faceplate"));
+    EXPECT_TRUE(tagged->has_mmi("_BGTAGA=FIC101"));
+    EXPECT_TRUE(tagged->has_mmi("BGSELECTED=" + std::to_string(tagged->id)));
+    ASSERT_EQ(tagged->rows.size(), 1u);
+    EXPECT_EQ(tagged->rows[0].condition, "{%%_SELECTED} == \"" + std::to_string(tagged->id) + "\"");
+    EXPECT_EQ(tagged->rows[0].match, 2);
+    EXPECT_EQ(tagged->rows[0].colour2, 4);
+    EXPECT_TRUE(tagged->has_state);
+
+    const Saved* dataset = touch[2];
+    EXPECT_EQ(dataset->attrs.at("ItemType"), "Dataset");
+    for (const char* want : {"TREND_YLO=-5", "TREND_YHI=50.5", "_DATASET_ID=D0", "_TREND_ID=T1"})
+        EXPECT_TRUE(dataset->has_mmi(want)) << want;
+    EXPECT_EQ(dataset->markers.at(2), (std::vector<int32_t>{1, 0, 9}));
+    ASSERT_EQ(dataset->rows.size(), 1u);
+    EXPECT_EQ(dataset->rows[0].colour2, 5);
+
+    EXPECT_EQ(touch[3]->attrs.at("Goto"), "$BAILEY_GRAPHIC_DIR/PAGE2.vzd");
+    EXPECT_EQ(touch[4]->attrs.count("Goto"), 0u) << "a page name that leaves its folder";
+    EXPECT_TRUE(has(result.out, "not a plain name")) << result.out;
+    // The page button beside the Goto touch point; the one far off gives nothing.
+    EXPECT_EQ(d.drawing_attrs["Next"], "$BAILEY_GRAPHIC_DIR/PAGE2.vzd");
+    EXPECT_EQ(d.drawing_attrs.count("Previous"), 0u);
+}
+
+TEST_F(BaileyProgram, AlarmTextsTakeTheirRowsFromTheModeFile) {
+    write("tags.txt", kTags);
+    write("modes.txt",
+          "* alarm texts\n"
+          "start ea 56 34\n"
+          "mode HIGH expression {<TAG>:PV}>50\n"
+          "mode OPEN state 1 OPEN 2\n"
+          "mode BAD expression\n"
+          "other line\n"
+          "end\n");
+    Drawing d = import(std::string(kHead) + "ea 56,34,20,10,20,5,0,0,7\nea 56,34,20,10,20,5,0,0,0\n",
+                       "Tags " + path("tags.txt") + " Modes " + path("modes.txt"));
+    ASSERT_TRUE(d.loaded) << result.out;
+    auto fields = d.of_type(EntityType::TNODE);
+    ASSERT_EQ(fields.size(), 1u) << "fields 6, 7 and 8 all 0 give nothing";
+    const Saved* f = fields[0];
+    EXPECT_TRUE(f->has_variable);
+    EXPECT_EQ(f->variable, "*");
+    ASSERT_EQ(f->rows.size(), 2u);
+    EXPECT_EQ(f->rows[0].condition, "{FIC101:PV}>50");
+    EXPECT_EQ(f->rows[0].match, 2);
+    EXPECT_EQ(f->rows[0].shown, "HIGH");
+    EXPECT_EQ(f->rows[0].value, 0) << "the lowest index the state row does not hold";
+    EXPECT_EQ(f->rows[0].colour, 7);
+    EXPECT_EQ(f->rows[0].colour2, 16);
+    EXPECT_EQ(f->rows[1].match, 1);
+    EXPECT_EQ(f->rows[1].value, 1);
+    EXPECT_EQ(f->rows[1].condition, "OPEN");
+    EXPECT_EQ(f->rows[1].count, 2);
+}
+
+TEST_F(BaileyProgram, ALaterImportReadsTheTagDatabaseItNames) {
+    write("tags1.txt", "20,FIRST,B1,one\n");
+    write("tags2.txt", "20,SECOND,B2,two\n");
+    write("display.dt", std::string(kHead) + "es valve,3,100,200,20\n");
+    const std::string a = path("a.vzd"), b = path("b.vzd"), c = path("c.vzd");
+    write("keldarc", "Input Bailey File " + path("display.dt") + " Tags " + path("tags1.txt") +
+                         " :\nSaveAs Graphic File " + a + " :\nInput Bailey File " + path("display.dt") + " Tags " +
+                         path("tags2.txt") + " :\nSaveAs Graphic File " + b + " :\nInput Bailey File " +
+                         path("display.dt") + " :\nSaveAs Graphic File " + c + " :\nExit Quarn :\n");
+    result = run(RunOptions{});
+    ASSERT_TRUE(result.finished);
+    EXPECT_TRUE(load(a, {}).symbol("$BAILEY_SYM_DIR/valve")->has_mmi("_BGTAGA=FIRST")) << result.out;
+    EXPECT_TRUE(load(b, {}).symbol("$BAILEY_SYM_DIR/valve")->has_mmi("_BGTAGA=SECOND")) << result.out;
+    EXPECT_TRUE(load(c, {}).symbol("$BAILEY_SYM_DIR/valve")->has_mmi("_BGTAGA=SECOND"))
+        << "without a name the loaded database stays in use";
 }
 
 }  // namespace
