@@ -311,6 +311,12 @@ TEST_F(DxfDimensions, ADimensionIsWrittenAsTheLinesArrowsAndTextItShows) {
     EXPECT_EQ(count(ents, "0\nTEXT\n"), 1) << ents;
     EXPECT_NE(ents.find("1\n100.00\n"), std::string::npos) << ents;
     EXPECT_GE(count(ents, "0\nSOLID\n") + count(ents, "0\nPOLYLINE\n"), 2) << "two arrowheads\n" << ents;
+    if (ezdxf_python().empty()) return;
+    int status = 0;
+    const std::string out = run_ezdxf(dir.string(), "doc = ezdxf.readfile('" + file("out.dxf") +
+                                                         "')\nprint('errors', len(doc.audit().errors))\n",
+                                      &status);
+    EXPECT_NE(out.find("errors 0\n"), std::string::npos) << out;
 }
 
 }  // namespace
