@@ -30,7 +30,10 @@ struct FisherLists {
     std::string home;
     std::string picture;                                // the picture being imported
     std::vector<std::pair<std::string, std::string>> xref;  // (tag, picture), sorted by tag without case
-    std::vector<std::string> alarm, dsr, dpl, graphics;     // the lines of the list files
+    // The lines of the list files, each split into its blank-separated words
+    // once, when the files are opened.
+    using Lines = std::vector<std::vector<std::string>>;
+    Lines alarm, dsr, dpl, graphics;
 };
 
 // fisher_open_lists results.

@@ -28,18 +28,18 @@ bool tag_less(const std::string& a, const std::string& b) { return strcasecmp(a.
 
 // The first line whose first word, as a pattern, matches the tag and that
 // has at least `need` words.
-std::vector<std::string> first_match(const std::vector<std::string>& lines, const std::string& tag, size_t need) {
-    for (const std::string& line : lines) {
-        std::vector<std::string> w = words(line);
-        if (w.size() >= need && gfxPatternMatch(tag.c_str(), w[0].c_str())) return w;
-    }
-    return {};
+const std::vector<std::string>* first_match(const FisherLists::Lines& lines, const std::string& tag, size_t need) {
+    for (const std::vector<std::string>& w : lines)
+        if (w.size() >= need && gfxPatternMatch(tag.c_str(), w[0].c_str())) return &w;
+    return nullptr;
 }
 
-std::vector<std::string> read_lines(const std::string& home, const char* name) {
+FisherLists::Lines read_lines(const std::string& home, const char* name) {
     std::string text;
     if (!fisher_read_file(path_join(home, name), &text)) return {};
-    return fisher_split_lines(text);
+    FisherLists::Lines out;
+    for (const std::string& line : fisher_split_lines(text)) out.push_back(words(line));
+    return out;
 }
 
 void insert_tag(FisherLists& lists, const std::string& tag, const std::string& picture) {
@@ -124,8 +124,9 @@ bool fisher_save_lists(const FisherLists& lists) {
 }
 
 AniData* fisher_alarm_condition(const FisherLists& lists, const std::string& tag) {
-    std::vector<std::string> w = first_match(lists.alarm, tag, 1);
-    if (w.empty()) return nullptr;
+    const std::vector<std::string>* found = first_match(lists.alarm, tag, 1);
+    if (!found) return nullptr;
+    const std::vector<std::string>& w = *found;
     auto* ani = new AniData();
     ani->variable = new AniVariable();
     ani->variable->variable = rvCopyText("*");
@@ -146,9 +147,9 @@ AniData* fisher_alarm_condition(const FisherLists& lists, const std::string& tag
 }
 
 std::optional<std::string> fisher_dsr_panel(const FisherLists& lists, const std::string& tag) {
-    std::vector<std::string> w = first_match(lists.dsr, tag, 2);
-    if (w.empty()) return std::nullopt;
-    return w[1];
+    const std::vector<std::string>* w = first_match(lists.dsr, tag, 2);
+    if (!w) return std::nullopt;
+    return (*w)[1];
 }
 
 int fisher_display_format(const FisherLists& lists, const std::string& tag, int* kind,
@@ -156,8 +157,9 @@ int fisher_display_format(const FisherLists& lists, const std::string& tag, int*
     *kind = FISHER_FORMAT_REAL;
     texts->clear();
     values->clear();
-    std::vector<std::string> w = first_match(lists.dpl, tag, 2);
-    if (w.empty()) return -1;
+    const std::vector<std::string>* found = first_match(lists.dpl, tag, 2);
+    if (!found) return -1;
+    const std::vector<std::string>& w = *found;
     const int number = std::atoi(w[1].c_str());
     if (w.size() > 2) {
         const char k = static_cast<char>(std::tolower(static_cast<unsigned char>(w[2][0])));
@@ -176,8 +178,7 @@ int fisher_display_format(const FisherLists& lists, const std::string& tag, int*
 }
 
 int fisher_graphic_in_scope(const FisherLists& lists, const std::string& name) {
-    for (const std::string& line : lists.graphics) {
-        std::vector<std::string> w = words(line);
+    for (const std::vector<std::string>& w : lists.graphics) {
         if (w.size() >= 2 && strcasecmp(w[0].c_str(), name.c_str()) == 0)
             return std::tolower(static_cast<unsigned char>(w[1][0])) == 'i' ? 1 : 0;
     }
