@@ -140,10 +140,15 @@ void dispatch(const BaileyLine& line) {
         b.has_current = true;
         break;
     case bailey_key('e', 'd'):
+        bailey_dynamic_element(line);
         b.current = line;
         b.has_current = true;
         break;
     case bailey_key('a', 's'): bailey_alarm_summary(line); break;
+    case bailey_key('r', 's'):
+    case bailey_key('s', 'n'):
+        if (b.has_current) bailey_state_symbol(line, b.current, b.state_counter);
+        break;
     case bailey_key('e', 'i'):
         if (line.integer(0) == kTouchPointCode) bailey_touch_point(line);
         break;

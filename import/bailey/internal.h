@@ -96,3 +96,8 @@ void bailey_param_text(const BaileyLine& line);
 int bailey_data_field(Point2 at, int layer, const TextParameters& p);
 // Page buttons near touch points give the drawing its page links.
 void bailey_page_navigation();
+
+// Dynamic elements ("ed") and the state symbols ("rs", "sn") after them.
+void bailey_dynamic_element(const BaileyLine& line);
+void bailey_state_symbol(const BaileyLine& line, const BaileyLine& element, int state);
+void bailey_add_alarm_item(AniData* ani, const std::string& expression, int colour);

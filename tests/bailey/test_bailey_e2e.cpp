@@ -31,7 +31,10 @@ struct Saved {
     };
     std::vector<Row> rows;
     bool has_variable = false, has_state = false;
-    std::string variable;
+    std::string variable, format, expression;
+    int has_third = 0;
+    double corners3[4] = {};
+    bool has_rect = false;
     bool has_mmi(const std::string& text) const {
         for (const std::string& m : mmi)
             if (m == text) return true;
@@ -114,6 +117,13 @@ Drawing load(const std::string& file, const std::vector<const char*>& names) {
                 s.has_variable = a->variable != nullptr;
                 if (a->variable && a->variable->variable) s.variable = a->variable->variable;
                 s.has_state = a->state != nullptr;
+                if (a->variable && a->variable->format) s.format = a->variable->format;
+                if (a->rectangle) {
+                    s.has_rect = true;
+                    if (a->rectangle->expression) s.expression = a->rectangle->expression;
+                    s.has_third = a->rectangle->has_third;
+                    std::memcpy(s.corners3, a->rectangle->corners3, sizeof s.corners3);
+                }
                 rvFreeAniData(a);
             }
             s.command = attr(d, e, "BaileyCommand");
@@ -412,6 +422,85 @@ TEST_F(BaileyProgram, ALaterImportReadsTheTagDatabaseItNames) {
     EXPECT_TRUE(load(b, {}).symbol("$BAILEY_SYM_DIR/valve")->has_mmi("_BGTAGA=SECOND")) << result.out;
     EXPECT_TRUE(load(c, {}).symbol("$BAILEY_SYM_DIR/valve")->has_mmi("_BGTAGA=SECOND"))
         << "without a name the loaded database stays in use";
+}
+
+TEST_F(BaileyProgram, DynamicElementsTakeTheirListsFromTheModeFile) {
+    write("tags.txt", kTags);
+    write("modes.txt",
+          "start ed 49\n"
+          "mode FIC* * FIC101:PV 0 100\n"
+          "end\n"
+          "start ed 50\n"
+          "mode * 2 BAR:PV 0\n"
+          "end\n"
+          "start ed 46 45\n"
+          "index FIC* 1 state 1 CLOSED 0 expression {<TAG>:X}>1\n"
+          "index FIC* 2 expression {<TAG>:PV}><LORANGE> 1\n"
+          "mode FIC* OPN expression {<TAG>:OPEN}\n"
+          "end\n");
+    Drawing d = import(std::string(kHead) +
+                           "ed 49,0,20,100,100,10,3,0,4,0,8,2,0,40\n"
+                           "ed 49,0,21,200,100,10,3\n"
+                           "ed 50,39,20,300,100,10,6,7,0,2,40\n"
+                           "ed 51,76,20,400,100,8,6\n"
+                           "ed 51,44,20,400,100,8,6\n"
+                           "ed 100,0,0,10,10,5\n"
+                           "ed 46,45,20,500,100,2.5,7.5\n"
+                           "rs 0,valve,500,100,0,3\nrs 0,valve,520,100,0,3\nlc 1\nrs 0,valve,540,100,0,3\n",
+                       "Tags " + path("tags.txt") + " Modes " + path("modes.txt"));
+    ASSERT_TRUE(d.loaded) << result.out;
+    // The value: the mvalue symbol with its rectangle, the field with its variable.
+    std::vector<const Saved*> mvalues;
+    for (const Saved& s : d.entities)
+        if (s.text == "$BAILEY_SYM_DIR/mvalue") mvalues.push_back(&s);
+    ASSERT_EQ(mvalues.size(), 2u);
+    EXPECT_TRUE(mvalues[0]->has_rect);
+    EXPECT_EQ(mvalues[0]->expression, "FIC101:PV");
+    EXPECT_EQ(mvalues[0]->has_third, 1);
+    EXPECT_DOUBLE_EQ(mvalues[0]->corners3[2], 40.0);
+    EXPECT_FALSE(mvalues[1]->has_rect) << "a tag out of service";
+    auto fields = d.of_type(EntityType::TNODE);
+    ASSERT_GE(fields.size(), 2u);
+    EXPECT_EQ(fields[0]->variable, "FIC101:PV");
+    EXPECT_EQ(fields[0]->format, "%8.2f");
+    ASSERT_EQ(fields[0]->rows.size(), 1u) << "the alarm row";
+    EXPECT_EQ(fields[0]->rows[0].condition, "{FIC101:@B_alarm} >= 2");
+    EXPECT_EQ(fields[0]->rows[0].colour2, 4);
+    bool grey = false;
+    for (const Saved* t : d.of_type(EntityType::TEXT)) grey |= t->text == "*****" && t->layer == 30;
+    EXPECT_TRUE(grey) << "the unusable tag's value shows *****";
+    // The bar: its box, and the symbol animated by the list of code 2.
+    const Saved* bar = d.symbol("$BAILEY_SYM_DIR/bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->expression, "BAR:PV");
+    EXPECT_TRUE(has(result.out, "has no word 6")) << "a five-word list warns";
+    // Arrows 76 and 44 are placed alike.
+    const Saved* a76 = d.symbol("$BAILEY_SYM_DIR/downa");
+    const Saved* a44 = d.symbol("$BAILEY_SYM_DIR/downaf");
+    ASSERT_TRUE(a76 && a44);
+    ASSERT_EQ(a76->points.size(), 2u);
+    ASSERT_EQ(a44->points.size(), 2u);
+    EXPECT_DOUBLE_EQ(a76->points[0].x, a44->points[0].x);
+    EXPECT_DOUBLE_EQ(a76->points[1].y, a44->points[1].y);
+    EXPECT_DOUBLE_EQ(a76->points[0].x, 398.0);
+    EXPECT_DOUBLE_EQ(a76->points[1].y, 108.0);
+    // State symbols: numbers 1, 2, then 1 again after another command.
+    std::vector<const Saved*> states;
+    for (const Saved& s : d.entities)
+        if (s.text == "$BAILEY_SYM_DIR/valve") states.push_back(&s);
+    ASSERT_EQ(states.size(), 3u);
+    ASSERT_EQ(states[0]->rows.size(), 2u) << "the item and its blinking second";
+    EXPECT_EQ(states[0]->rows[0].match, 1);
+    EXPECT_EQ(states[0]->rows[0].condition, "CLOSED");
+    EXPECT_EQ(states[0]->rows[1].condition, "{FIC101:X}>1");
+    EXPECT_EQ(states[0]->rows[1].colour2, -1001);
+    ASSERT_GE(states[1]->rows.size(), 1u);
+    EXPECT_EQ(states[1]->rows[0].condition, "{FIC101:PV}>2.5") << "the low range pasted in";
+    ASSERT_EQ(states[2]->rows.size(), 2u);
+    EXPECT_EQ(states[2]->rows[0].condition, "CLOSED");
+    bool rt = false;
+    for (const Saved* t : d.of_type(EntityType::TEXT)) rt |= t->text == "RT" && t->layer == 30;
+    EXPECT_TRUE(rt);
 }
 
 }  // namespace
