@@ -230,7 +230,8 @@ TEST_F(Fisher, MultipleConditionalFromAConditionalColourFile) {
 
 TEST_F(Fisher, TagCrossReferenceIsRewrittenSortedWithoutDuplicates) {
     symbol("dsr");
-    file(home + "/tag_graphic.txt", "3\nzeta old\nAlpha old\r\nZETA other\n");
+    const std::string longer(40, 'y');   // words of any length are kept whole
+    file(home + "/tag_graphic.txt", "4\nzeta old\nAlpha old\r\nZETA other\n" + longer + " old\n");
     file(home + "/dsr.txt", "FIC* faceplate_a\n");
     file(home + "/graphic_list.txt", "overview in\nhidden out\n");
     std::vector<int> made = import(kDisplay + obj(1, "DSR", {"", "0", "0", "10", "10", "", "", "", "FIC-1"}) +
@@ -239,8 +240,9 @@ TEST_F(Fisher, TagCrossReferenceIsRewrittenSortedWithoutDuplicates) {
                                    obj(4, "DSR", {"", "0", "0", "10", "10", "", "", "", "overview"}) +
                                    obj(5, "DSR", {"", "0", "0", "10", "10", "", "", "", "hidden"}) + "END\n");
     ASSERT_EQ(made.size(), 5u) << console_text();
-    EXPECT_EQ(slurp(home + "/tag_graphic.txt"), "4\nAlpha old\nbeta plant01\nFIC_1 plant01\nzeta old\n");
-    EXPECT_EQ(slurp(home + "/tag_list.txt"), "Alpha\nbeta\nFIC_1\nzeta\n");
+    EXPECT_EQ(slurp(home + "/tag_graphic.txt"),
+              "5\nAlpha old\nbeta plant01\nFIC_1 plant01\n" + longer + " old\nzeta old\n");
+    EXPECT_EQ(slurp(home + "/tag_list.txt"), "Alpha\nbeta\nFIC_1\n" + longer + "\nzeta\n");
     const int fic = made[4], scope = made[1], out = made[0];
     EXPECT_EQ(text_attr(fic, "ActionList"),
               "Action=Popdown,faceplate; Action=Panel,faceplate_a;Action=SetField,menuandscrollers:13,FIC_1;");
