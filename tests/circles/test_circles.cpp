@@ -62,23 +62,6 @@ protected:
         return new_line_entity(p, -1, nullptr, -1, -200, 0, 1, -1, 1);
     }
 
-    std::vector<int> fixture_ids;
-    // Entities made since the fixture, in database order.
-    std::vector<int> created() {
-        std::vector<int> out;
-        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
-            const int t = dbEntityType(drawing_context, e);
-            if (t == EntityType::DRAWING || t == EntityType::VIEWPORT) continue;
-            bool fixture = false;
-            for (int f : fixture_ids) fixture = fixture || f == e;
-            if (!fixture) out.push_back(e);
-        }
-        return out;
-    }
-    void clear_created() {
-        for (int e : created()) dbDeleteEntity(drawing_context, e);
-        console_text().clear();
-    }
 };
 
 // What a new entity holds: its type, centre (or point), and for an ARC its

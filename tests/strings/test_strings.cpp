@@ -68,8 +68,6 @@ void expect_points(const Points& got, const Points& want, const std::string& wha
 class Strings : public CommandTest {
 protected:
     int path = 0, rect = 0, line = 0;
-    std::vector<int> fixture_ids;
-
     void register_commands() override { draw_register_commands(); }
 
     void SetUp() override {
@@ -88,21 +86,6 @@ protected:
         fixture_ids = {path, rect, line};
     }
 
-    std::vector<int> created() {
-        std::vector<int> out;
-        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
-            const int t = dbEntityType(drawing_context, e);
-            if (t == EntityType::DRAWING || t == EntityType::VIEWPORT) continue;
-            bool fixture = false;
-            for (int f : fixture_ids) fixture = fixture || f == e;
-            if (!fixture) out.push_back(e);
-        }
-        return out;
-    }
-    void clear_created() {
-        for (int e : created()) dbDeleteEntity(drawing_context, e);
-        console_text().clear();
-    }
 
     static Made made(int e) {
         Made m;

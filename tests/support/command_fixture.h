@@ -146,4 +146,24 @@ protected:
     }
     // The entity made after `e`, or 0.
     static int made_after(int e) { return dbNextEntity(drawing_context, e); }
+
+    // The entities a test's fixture made; created() leaves them out.
+    std::vector<int> fixture_ids;
+    // Entities made since the fixture, in database order.
+    std::vector<int> created() const {
+        std::vector<int> out;
+        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
+            const int t = dbEntityType(drawing_context, e);
+            if (t == EntityType::DRAWING || t == EntityType::VIEWPORT) continue;
+            bool fixture = false;
+            for (int f : fixture_ids) fixture = fixture || f == e;
+            if (!fixture) out.push_back(e);
+        }
+        return out;
+    }
+    // Deletes what the test made since the fixture and empties the console.
+    void clear_created() {
+        for (int e : created()) dbDeleteEntity(drawing_context, e);
+        console_text().clear();
+    }
 };
