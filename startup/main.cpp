@@ -17,7 +17,6 @@
 #include "edit/edit.h"
 #include "filecmd/filecmd.h"
 #include "geometry/regen.h"
-#include "import/fisher/fisher.h"
 #include "macro/kmac.h"
 #include "macro/kmac_adapter.h"
 #include "network/network.h"
@@ -73,7 +72,6 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
         return 2;
     }
     register_all_commands();
-    fisher_register_commands();
     regen_install();
     ui_hooks().kmac_stop = [] { kmac::kmac_stop(); };
     if (ui_hooks().env_load) ui_hooks().env_load();

@@ -7,6 +7,7 @@
 #include "filecmd/filecmd.h"
 #include "import/advant/advant.h"
 #include "import/bailey/bailey.h"
+#include "import/fisher/fisher.h"
 #include "macro/kmac_adapter.h"
 #include "network/network.h"
 #include "objects/objects.h"
@@ -22,6 +23,7 @@ void register_all_commands() {
     dxf_register_commands();
     advant_register_commands();
     bailey_register_commands();
+    fisher_register_commands();
     kmac_install_hooks();
     filecmd_register();
 }
