@@ -10,12 +10,11 @@
 
 #include "platform/lumdb/lumdb.h"
 #include "tests/support/quarn_run.h"
+#include "tests/support/saved_drawing.h"
 
 namespace {
 
-struct Seg {
-    double x0, y0, x1, y1;
-};
+using Seg = SavedDrawing::Segment;
 
 class EditProgram : public QuarnRun {};
 
@@ -39,22 +38,9 @@ TEST_F(EditProgram, TrimAndBreakReachTheSavedDrawing) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(out.find("Break point not on entity."), std::string::npos) << out;
 
-    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
-    ASSERT_TRUE(dbInitDB(d));
-    int version = 0;
-    ASSERT_EQ(dbLoadPart(d, saved.c_str(), &version, nullptr, 0), DB_LOAD_OK) << out;
-    std::vector<Seg> got;
-    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
-        if (dbEntityType(d, e) != EntityType::LINE) continue;
-        int length = 0;
-        const unsigned char* data = dbGetSrecData(d, e, RecordType::COORDINATE_LIST, 0, 1, &length);
-        ASSERT_EQ(length, 32);
-        Point2 p[2];
-        std::memcpy(p, data, sizeof p);
-        got.push_back({p[0].x, p[0].y, p[1].x, p[1].y});
-    }
-    dbReleaseDatabase(d);
-    std::free(d);
+    const SavedDrawing drawing(saved);
+    ASSERT_TRUE(drawing.loaded()) << out;
+    const std::vector<Seg> got = drawing.lines();
 
     const std::vector<Seg> want = {
         {100, 100, 400, 100}, {300, 300, 400, 300}, {300, 200, 300, 300}, {0, 500, 150, 500}, {150, 500, 400, 500},
