@@ -55,16 +55,11 @@ GfxDisplay disp() { return static_cast<GfxDisplay>(ctx()->display); }
 // The sheet sized to a Bailey picture.
 void size_sheet() {
     active_viewport = 0;
-    int length = 0;
-    unsigned char* data = dbGetSrecData(ctx(), kFirstViewportEntity, RecordType::VIEWPORT_DATA, 0, 1, &length);
-    if (data && length >= static_cast<int>(sizeof(ViewportData))) {
-        ViewportData v;
-        std::memcpy(&v, data, sizeof v);
-        v.width = kSheetWidth;
-        v.height = kSheetHeight;
-        v.units = 0;
-        std::memcpy(data, &v, sizeof v);
-        define_sheet_view(v);
+    if (ViewportData* v = dbViewport(ctx(), 0)) {
+        v->width = kSheetWidth;
+        v->height = kSheetHeight;
+        v->units = 0;
+        define_sheet_view(*v);
     }
     clear_drawing_window();
     dbRegenPart(ctx(), nullptr);
@@ -309,7 +304,7 @@ void inbailey(ValueNode* values, char) {
     if (!import.symbol_mode) bailey_page_navigation();
     if (!import.symbol_mode) dbAddAttr(ctx(), kDrawingEntity, "BGMimic", 1, import.picture.c_str());
     dbClearUndo(ctx());
-    zoom_drawing();
+    zoom_extents();
     redraw_all();
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumtrend/lumtrend.h"
+#include "tests/support/dbcheck.h"
 #include "tests/support/quarn_run.h"
 
 namespace {
@@ -47,6 +48,7 @@ struct Drawing {
     std::vector<Saved> entities;
     std::map<std::string, std::string> drawing_attrs;
     std::vector<uint16_t> layers;
+    std::string problems;  // the database check's findings
 
     const Saved* symbol(const std::string& name) const {
         for (const Saved& s : entities)
@@ -75,6 +77,7 @@ Drawing load(const std::string& file, const std::vector<const char*>& names) {
         for (const char* n : names)
             if (!attr(d, kDrawingEntity, n).empty()) out.drawing_attrs[n] = attr(d, kDrawingEntity, n);
         out.layers.assign(d->layer_table, d->layer_table + 256);
+        out.problems = db_problems(d);
         for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
             if (e < kFirstOrdinaryEntity) continue;
             Saved s;
@@ -501,6 +504,27 @@ TEST_F(BaileyProgram, DynamicElementsTakeTheirListsFromTheModeFile) {
     bool rt = false;
     for (const Saved* t : d.of_type(EntityType::TEXT)) rt |= t->text == "RT" && t->layer == 30;
     EXPECT_TRUE(rt);
+}
+
+// A display with every kind of element: the saved drawing passes the
+// database check (links with their inverses, attribute members).
+TEST_F(BaileyProgram, AWholeDisplayPassesTheDatabaseCheck) {
+    write("tags.txt", kTags);
+    write("modes.txt", "start ed 49\nmode * * FIC101:PV 0 100\nend\nstart ea 56 34\nmode HI expression {<TAG>:PV}>5\nend\n");
+    Drawing d = import(std::string(kHead) +
+                           "is 1,1\nfc 3\nlc 4\npg 0,0,100,0,0,100\npl 0,0,10,10\nca 10,0,0,10,-10,0\ncc 5,5,3\n"
+                           "ch 10\ntx 0,0,0,TITLE\nes valve,3,50,50,20\nbp 1,SYM\nrf 1,1\n"
+                           "et 0,1,0,0,0,0,300,400\nei 107,86,0,0,10,10,x,1,0,100\nei 107,91,0,0,5,5,fp,1,1,20\n"
+                           "ea 56,34,20,1,1,5,1,2,3\nec 40,35,20,2,2,5,3,1\nas 0,0,0,0,0,0,0,0,0,9,9\n"
+                           "ed 49,0,20,100,100,10,3,0,4,0,8,2,0,40\ned 49,0,21,200,100,10,3\n"
+                           "ed 42,0,21,100,100,10,3\nrs 0,valve,1,1,0,3\n",
+                       "Tags " + path("tags.txt") + " Modes " + path("modes.txt"));
+    ASSERT_TRUE(d.loaded) << result.out;
+    EXPECT_GT(d.entities.size(), 20u);
+    EXPECT_EQ(d.problems, "");
+    for (const Saved& s : d.entities) {
+        EXPECT_FALSE(s.command.empty()) << "entity " << s.id << " of type " << s.type << " has no trace";
+    }
 }
 
 }  // namespace
