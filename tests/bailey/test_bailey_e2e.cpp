@@ -49,6 +49,7 @@ struct Drawing {
     std::map<std::string, std::string> drawing_attrs;
     std::vector<uint16_t> layers;
     std::string problems;  // the database check's findings
+    double sheet_width = 0, sheet_height = 0;
 
     const Saved* symbol(const std::string& name) const {
         for (const Saved& s : entities)
@@ -78,6 +79,10 @@ Drawing load(const std::string& file, const std::vector<const char*>& names) {
             if (!attr(d, kDrawingEntity, n).empty()) out.drawing_attrs[n] = attr(d, kDrawingEntity, n);
         out.layers.assign(d->layer_table, d->layer_table + 256);
         out.problems = db_problems(d);
+        if (const ViewportData* v = dbViewport(d, 0)) {
+            out.sheet_width = v->width;
+            out.sheet_height = v->height;
+        }
         for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
             if (e < kFirstOrdinaryEntity) continue;
             Saved s;
@@ -166,6 +171,8 @@ TEST_F(BaileyProgram, PolylineTextAndTraceOnADisplay) {
                        "", {"BGMimic"});
     ASSERT_TRUE(d.loaded) << result.out;
     EXPECT_EQ(d.drawing_attrs["BGMimic"], "DISPLAY");
+    EXPECT_DOUBLE_EQ(d.sheet_width, 10000.0);
+    EXPECT_DOUBLE_EQ(d.sheet_height, 7600.0);
     auto strings = d.of_type(EntityType::STRING);
     ASSERT_EQ(strings.size(), 1u) << result.out;
     ASSERT_EQ(strings[0]->points.size(), 3u);
