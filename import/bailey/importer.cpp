@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
@@ -98,10 +99,42 @@ bool load_side(F& file, const char* path) {
     return false;
 }
 
-void dispatch(const BaileyLine& line) {
+// One element command with the state it is built in: the file is read
+// first, so a display's elements can be built last to first.
+struct Step {
+    BaileyLine line;
+    BaileyState state;
+    int line_counter, trends, datasets, state_counter;
+    int current;  // the step of the element before, -1 none
+};
+
+bool is_element(int key) {
+    switch (key) {
+    case bailey_key('p', 'g'):
+    case bailey_key('p', 'l'):
+    case bailey_key('a', 'c'):
+    case bailey_key('c', 'a'):
+    case bailey_key('c', 'c'):
+    case bailey_key('t', 'x'):
+    case bailey_key('e', 's'):
+    case bailey_key('r', 'f'):
+    case bailey_key('e', 't'):
+    case bailey_key('e', 'd'):
+    case bailey_key('a', 's'):
+    case bailey_key('e', 'i'):
+    case bailey_key('e', 'a'):
+    case bailey_key('e', 'c'):
+    case bailey_key('r', 's'):
+    case bailey_key('s', 'n'): return true;
+    default: return false;
+    }
+}
+
+// Reading order: the attribute commands set the state, the counters move,
+// and every element command is kept as a step.
+void advance(const BaileyLine& line, std::vector<Step>* steps, int* current) {
     BaileyImport& b = bailey();
     BaileyState& s = b.state;
-    b.line = &line;
     const bool state_symbol = line.key == bailey_key('r', 's') || line.key == bailey_key('s', 'n');
     if (!state_symbol) b.state_counter = 1;
     switch (line.key) {
@@ -121,6 +154,37 @@ void dispatch(const BaileyLine& line) {
         s.background_second = line.integer(1);
         break;
     case bailey_key('b', 'p'): s.symbol_name = line.text(1); break;
+    case bailey_key('e', 't'):
+        ++b.trends;
+        b.datasets = 0;
+        break;
+    default: break;
+    }
+    if (is_element(line.key)) {
+        steps->push_back({line, s, b.line_counter, b.trends, b.datasets, b.state_counter, *current});
+        if (line.key == bailey_key('e', 'd') || line.key == bailey_key('e', 't'))
+            *current = static_cast<int>(steps->size()) - 1;
+    }
+    if (line.key == bailey_key('e', 's')) {
+        s.interior_style = 0;
+        s.interior_second = 1;
+        s.line_type = 0;
+        s.line_width = 1;
+    }
+    if (line.key == bailey_key('e', 'i') && line.integer(0) == kTouchPointCode && line.integer(1) == 86) ++b.datasets;
+    if (state_symbol) ++b.state_counter;
+}
+
+void build(const std::vector<Step>& steps, const Step& step) {
+    BaileyImport& b = bailey();
+    b.state = step.state;
+    b.line_counter = step.line_counter;
+    b.trends = step.trends;
+    b.datasets = step.datasets;
+    const BaileyLine& line = step.line;
+    const BaileyState& s = b.state;
+    b.line = &line;
+    switch (line.key) {
     case bailey_key('p', 'g'): bailey_polygon(line); break;
     case bailey_key('p', 'l'): bailey_polyline(line, s.line_width, s.line_colour, s.line_type); break;
     case bailey_key('a', 'c'): bailey_arc(line, false); break;
@@ -129,20 +193,13 @@ void dispatch(const BaileyLine& line) {
     case bailey_key('t', 'x'): bailey_text(line); break;
     case bailey_key('e', 's'): bailey_symbol(line); break;
     case bailey_key('r', 'f'): bailey_symbol_placement(line); break;
-    case bailey_key('e', 't'):
-        bailey_trend(line);
-        b.current = line;
-        b.has_current = true;
-        break;
-    case bailey_key('e', 'd'):
-        bailey_dynamic_element(line);
-        b.current = line;
-        b.has_current = true;
-        break;
+    case bailey_key('e', 't'): bailey_trend(line); break;
+    case bailey_key('e', 'd'): bailey_dynamic_element(line); break;
     case bailey_key('a', 's'): bailey_alarm_summary(line); break;
     case bailey_key('r', 's'):
     case bailey_key('s', 'n'):
-        if (b.has_current) bailey_state_symbol(line, b.current, b.state_counter);
+        if (step.current >= 0)
+            bailey_state_symbol(line, steps[static_cast<size_t>(step.current)].line, step.state_counter);
         break;
     case bailey_key('e', 'i'):
         if (line.integer(0) == kTouchPointCode) bailey_touch_point(line);
@@ -151,8 +208,16 @@ void dispatch(const BaileyLine& line) {
     case bailey_key('e', 'c'): bailey_param_text(line); break;
     default: break;
     }
-    if (state_symbol) ++b.state_counter;
     b.line = nullptr;
+}
+
+// A display is built last element first, so that what the file draws
+// first lies on top; a symbol's parts keep the file's order.
+void build_all(const std::vector<Step>& steps, bool reverse) {
+    if (reverse)
+        for (size_t i = steps.size(); i-- > 0;) build(steps, steps[i]);
+    else
+        for (const Step& st : steps) build(steps, st);
 }
 
 }  // namespace
@@ -290,17 +355,21 @@ void inbailey(ValueNode* values, char) {
     if (!import.symbol_mode) set_palette();
 
     BaileyLine line;
+    std::vector<Step> steps;
+    int current = -1;
     for (;;) {
         const int r = bailey_read_command(file.get(), &line, &import.line_counter);
         if (r == BAILEY_READ_EOF) break;
         if (r == BAILEY_READ_CUT) {
             file.reset();
+            build_all(steps, !import.symbol_mode);
             print_message("app_msg", kMsgCutCommand, path);
             dbClearUndo(ctx());
             abort_command(ABORT_NORMAL);
         }
-        dispatch(line);
+        advance(line, &steps, &current);
     }
+    build_all(steps, !import.symbol_mode);
     if (!import.symbol_mode) bailey_page_navigation();
     if (!import.symbol_mode) dbAddAttr(ctx(), kDrawingEntity, "BGMimic", 1, import.picture.c_str());
     dbClearUndo(ctx());

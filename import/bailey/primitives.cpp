@@ -178,11 +178,6 @@ void bailey_symbol(const BaileyLine& line) {
         bailey_add_marker(e, BAILEY_MARK_TAG, {line.integer(4)});
         bailey_tag_params(e, line.integer(4));
     }
-    BaileyState& s = bailey().state;
-    s.interior_style = 0;
-    s.interior_second = 1;
-    s.line_type = 0;
-    s.line_width = 1;
 }
 
 int bailey_symbol_placement(const BaileyLine& line) {
@@ -206,10 +201,7 @@ int bailey_trend(const BaileyLine& line) {
     char leaf[32];
     std::snprintf(leaf, sizeof leaf, "trend_et53%d", line.integer(1));
     const int e = bailey_place(leaf, {line.real(6), line.real(7)}, nullptr, 1.0, 1.0, 0, 1, 0);
-    BaileyImport& b = bailey();
-    ++b.trends;
-    b.datasets = 0;
-    if (e) bailey_add_marker(e, BAILEY_MARK_TREND, {b.trends});
+    if (e) bailey_add_marker(e, BAILEY_MARK_TREND, {bailey().trends});
     return e;
 }
 

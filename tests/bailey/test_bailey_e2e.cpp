@@ -2,6 +2,7 @@
 // the drawing; the tests read the saved drawing back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,7 @@ TEST_F(BaileyProgram, PolylineTextAndTraceOnADisplay) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->text, "50%%[[A]], B##");
     EXPECT_EQ(texts[0]->layer, 3);
+    EXPECT_LT(texts[0]->id, strings[0]->id) << "what the file draws first lies on top";
     ASSERT_TRUE(texts[0]->has_tp);
     EXPECT_FLOAT_EQ(texts[0]->tp.height, 8.0f);
     EXPECT_EQ(texts[0]->tp.alignment, 73);
@@ -348,6 +350,7 @@ TEST_F(BaileyProgram, TouchPointsByKind) {
     for (const Saved& s : d.entities)
         if (s.text == "$BAILEY_SYM_DIR/touch_point") touch.push_back(&s);
     ASSERT_EQ(touch.size(), 5u) << "an ei of another first field is ignored";
+    std::reverse(touch.begin(), touch.end());  // a display is built last element first
     for (const Saved* t : touch) {
         EXPECT_EQ(t->layer, 65);
         EXPECT_EQ(t->attrs.count("SelectBox"), 1u);
@@ -464,13 +467,15 @@ TEST_F(BaileyProgram, DynamicElementsTakeTheirListsFromTheModeFile) {
     for (const Saved& s : d.entities)
         if (s.text == "$BAILEY_SYM_DIR/mvalue") mvalues.push_back(&s);
     ASSERT_EQ(mvalues.size(), 2u);
+    std::reverse(mvalues.begin(), mvalues.end());  // a display is built last element first
     EXPECT_TRUE(mvalues[0]->has_rect);
     EXPECT_EQ(mvalues[0]->expression, "FIC101:PV");
     EXPECT_EQ(mvalues[0]->has_third, 1);
     EXPECT_DOUBLE_EQ(mvalues[0]->corners3[2], 40.0);
     EXPECT_FALSE(mvalues[1]->has_rect) << "a tag out of service";
     auto fields = d.of_type(EntityType::TNODE);
-    ASSERT_GE(fields.size(), 2u);
+    ASSERT_EQ(fields.size(), 3u) << "two values and a mode text";
+    std::reverse(fields.begin(), fields.end());
     EXPECT_EQ(fields[0]->variable, "FIC101:PV");
     EXPECT_EQ(fields[0]->format, "%8.2f");
     ASSERT_EQ(fields[0]->rows.size(), 1u) << "the alarm row";
@@ -499,6 +504,7 @@ TEST_F(BaileyProgram, DynamicElementsTakeTheirListsFromTheModeFile) {
     for (const Saved& s : d.entities)
         if (s.text == "$BAILEY_SYM_DIR/valve") states.push_back(&s);
     ASSERT_EQ(states.size(), 3u);
+    std::reverse(states.begin(), states.end());
     ASSERT_EQ(states[0]->rows.size(), 2u) << "the item and its blinking second";
     EXPECT_EQ(states[0]->rows[0].match, 1);
     EXPECT_EQ(states[0]->rows[0].condition, "CLOSED");
