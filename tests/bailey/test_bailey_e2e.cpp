@@ -231,11 +231,13 @@ TEST_F(BaileyProgram, ArcsPiesAndCircles) {
                        "lc 2\nac 10,0,0,10,-10,0\n"
                        "is 1,1\nfc 5\nca 10,0,0,10,-10,0\n"
                        "cc 50,50,20\n"
-                       "ac 0,0,5,5,10,10\n");
+                       "ac 0,0,5,5,10,10\n"
+                       "lt 9\npl 0,0,5,5\n");
     ASSERT_TRUE(d.loaded) << result.out;
     EXPECT_EQ(d.of_type(EntityType::ARC).size(), 3u) << "the arc, the pie's arc and the circle";
     EXPECT_EQ(d.of_type(EntityType::POLYGON).size(), 2u) << "the pie's and the circle's filled areas";
-    EXPECT_EQ(d.of_type(EntityType::STRING).size(), 1u) << "the pie's radii";
+    EXPECT_EQ(d.of_type(EntityType::STRING).size(), 2u) << "the pie's radii and the polyline";
+    EXPECT_TRUE(has(result.out, "line type 9 is beyond the table; line type 4 is used")) << result.out;
     EXPECT_TRUE(has(result.out, "lie on one line")) << result.out;
 }
 
