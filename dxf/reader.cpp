@@ -895,6 +895,9 @@ struct Reader {
                 check_full();
                 return {};
             }
+            // A copy takes the template's records, member lists included, but
+            // not its links: they would name the template's partners one-sided.
+            dbUnlink(cmd::ctx(), copy, kUnlinkAll, 0);
             EntityHeader* to = dbEntityHeader(cmd::ctx(), copy);
             to->selection = from->selection;
             to->status = from->status;
