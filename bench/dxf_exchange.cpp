@@ -25,7 +25,9 @@ std::string make_file(int n) {
         case 0: s += g(0, "LINE") + g(8, "0") + g(10, x) + g(20, y) + g(11, x + 3) + g(21, y + 2); break;
         case 1: s += g(0, "CIRCLE") + g(8, "0") + g(10, x) + g(20, y) + g(40, 1.5); break;
         case 2: s += g(0, "ARC") + g(8, "0") + g(10, x) + g(20, y) + g(40, 2) + g(50, 15) + g(51, 200); break;
-        case 3: s += g(0, "TEXT") + g(8, "0") + g(10, x) + g(20, y) + g(40, 1.2) + g(1, "P-" + std::to_string(i)); break;
+        case 3:
+            s += g(0, "TEXT") + g(8, "0") + g(10, x) + g(20, y) + g(40, 1.2) + g(1, "P-" + std::to_string(i));
+            break;
         default:
             s += g(0, "POLYLINE") + g(8, "0") + g(66, "1");
             for (int k = 0; k < 4; ++k) s += g(0, "VERTEX") + g(8, "0") + g(10, x + k) + g(20, y + (k % 2));

@@ -24,8 +24,7 @@ const Workload workloads[] = {
     {"calls", "done 4.99995e+09 \n"},
 };
 
-void run_workload(benchmark::State& state, const Workload& w)
-{
+void run_workload(benchmark::State& state, const Workload& w) {
     std::string path = std::string(KMAC_WORKLOADS_DIR) + "/" + w.name + ".km";
     char buffer[4096];
     for (auto _ : state) {
@@ -49,7 +48,8 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(w.name, [&w](benchmark::State& s) { run_workload(s, w); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
-            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+            ->ComputeStatistics("min",
+                                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
             ->ReportAggregatesOnly(true)
             ->UseRealTime();
     }

@@ -21,8 +21,7 @@ const char* const loop_macro =
     "end\n"
     "done {x}\n";
 
-void BM_MacroLoopMillion(benchmark::State& state)
-{
+void BM_MacroLoopMillion(benchmark::State& state) {
     std::filesystem::path path = std::filesystem::temp_directory_path() / "bench_kmac_loop.km";
     std::ofstream(path) << loop_macro;
     char buffer[4096];

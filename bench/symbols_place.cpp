@@ -67,8 +67,8 @@ struct Drawing : BenchDrawing {
         for (int i = 0; i < count; ++i) {
             const Point2 at{double(i % 40) * 50, double(i / 40) * 50};
             p.angle = (i % 8) * 0.785398;
-            place_symbol(PLACE_INSTANCE, &at, 0, 1, nullptr, &p, name.c_str(), nullptr, nullptr, 0, 0, nullptr, 0, 0,
-                         0, 1, 0);
+            place_symbol(PLACE_INSTANCE, &at, 0, 1, nullptr, &p, name.c_str(), nullptr, nullptr, 0, 0, nullptr, 0, 0, 0,
+                         1, 0);
         }
     }
 };

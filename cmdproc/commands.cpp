@@ -226,7 +226,7 @@ void free_groups(std::vector<MenuGroup>& groups) {
 struct PendingMenu {
     std::string name;
     bool hidden = false;
-    std::vector<std::string> texts;      // empty text with no command: separator
+    std::vector<std::string> texts;  // empty text with no command: separator
     std::vector<std::string> commands;
     std::vector<bool> bold;
     std::vector<bool> separator;
@@ -369,14 +369,18 @@ bool read_item(MenuFileRead& m, PendingMenu& menu) {
         switch (it.code) {
         case PF_LABEL:
             if (it.count != 1) m.fail(208);
-            else { label = it.values[0].text; have_label = true; }
+            else {
+                label = it.values[0].text;
+                have_label = true;
+            }
             break;
-        case PF_BOLD:
-            bold = true;
-            break;
+        case PF_BOLD: bold = true; break;
         case PF_COMMAND:
             if (it.count != 1) m.fail(188);
-            else { command = it.values[0].text; have_command = true; }
+            else {
+                command = it.values[0].text;
+                have_command = true;
+            }
             break;
         case PF_ARG:
             if (it.count != 1) m.fail(200);
@@ -395,8 +399,7 @@ bool read_item(MenuFileRead& m, PendingMenu& menu) {
                 have_words = true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (m.error) return false;

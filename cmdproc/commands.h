@@ -8,10 +8,10 @@ struct ValueNode;
 // Handler convention: the head of the value list and the character ':'.
 using CommandHandler = void (*)(ValueNode* values, char terminator);
 
-enum : uint32_t { CMD_NO_REDRAW = 0x1 };   // the runner does not redraw after it
+enum : uint32_t { CMD_NO_REDRAW = 0x1 };  // the runner does not redraw after it
 
 struct CommandEntry {
-    const char* name;        // command-table name, also the modifier file name
+    const char* name;  // command-table name, also the modifier file name
     uint32_t flag;
     CommandHandler handler;  // null until its folder registers it
 };
@@ -35,7 +35,7 @@ struct MenuItem {
 };
 
 struct MenuGroup {
-    char* verb;              // the group word (normalised, without '&')
+    char* verb;  // the group word (normalised, without '&')
     int count;
     MenuItem* items;
 };

@@ -22,7 +22,7 @@ void console_print(const char* text);
 void console_putc(char c);
 // Under the same condition, moves the console log's write position back one byte.
 void console_log_back();
-void console_set_output(int flag);   // the console-output flag (set_echo sets it)
+void console_set_output(int flag);  // the console-output flag (set_echo sets it)
 int console_output_on();
 
 // The prompt field: position 0 or below: with newlines in the text the part
@@ -56,4 +56,4 @@ void prompt_hide();
 const char* prompt_field_text();
 const char* prompt_label_text();
 bool prompt_label_visible();
-void console_reset();   // empties the kept prompt texts (tests)
+void console_reset();  // empties the kept prompt texts (tests)

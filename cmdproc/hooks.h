@@ -41,8 +41,8 @@ struct CmdHooks {
 
     // Modifier dialogs. Null: no dialog exists; modifier_build counts as built.
     int (*modifier_build)(ModifierNode* tree, const char* name);
-    void (*modifier_dialog_show)(const char* group_word, const char* command_word,
-                                 const char* name, ModifierNode* tree, ModifierNode* current);
+    void (*modifier_dialog_show)(const char* group_word, const char* command_word, const char* name, ModifierNode* tree,
+                                 ModifierNode* current);
     // Destroys the dialogs a node holds (before the node is freed).
     void (*modifier_destroy_dialogs)(ModifierNode* node);
 
@@ -63,8 +63,8 @@ struct CmdHooks {
     // Macro language. Null: no macro runs.
     bool (*kmac_is_running)();
     bool (*kmac_user_turn)();
-    const char* (*kmac_next_command_line)();   // null when the macro has no further line
-    const char* (*runkmac_macro_name)();       // title of the macro being run, or null
+    const char* (*kmac_next_command_line)();  // null when the macro has no further line
+    const char* (*runkmac_macro_name)();      // title of the macro being run, or null
     // The macro file and the line of the statement running now; null when
     // no macro runs.
     const char* (*kmac_place)(int* line);

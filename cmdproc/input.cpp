@@ -40,13 +40,13 @@ namespace {
 
 constexpr char kWordMark = 27;
 constexpr size_t kNumberMax = kLongestNumber;
-constexpr int kMsgValueRefused = 18;   // kelda_msg: outside the allowed limits
+constexpr int kMsgValueRefused = 18;    // kelda_msg: outside the allowed limits
 constexpr int kMsgNoSuchKeyword = 251;  // kelda_msg: no keyword begins so
 
 // queue
 InputEvent* g_head = nullptr;
 InputEvent* g_tail = nullptr;
-InputEvent* g_string = nullptr;   // string event in progress (unlinked)
+InputEvent* g_string = nullptr;  // string event in progress (unlinked)
 size_t g_string_pos = 0;
 
 // macro line in progress
@@ -239,7 +239,7 @@ bool read_queue(InputRecord* r, bool peek) {
             r->character = e->character;
             break;
         case EVENT_STRING:
-            if (!e->text || !e->text[0]) {   // an empty string delivers nothing
+            if (!e->text || !e->text[0]) {  // an empty string delivers nothing
                 g_head = e->next;
                 if (!g_head) g_tail = nullptr;
                 free_event(e);
@@ -257,7 +257,7 @@ bool read_queue(InputRecord* r, bool peek) {
             r->button_class = e->button_class;
             r->pick_value = e->pick_value;
             break;
-        default:   // EVENT_KEY_CODE
+        default:  // EVENT_KEY_CODE
             r->kind = RECORD_CHARACTER;
             r->key_code = e->key_code;
             break;
@@ -284,9 +284,7 @@ void echo_lower(char c) { echo_char(static_cast<char>(std::tolower(static_cast<u
 
 // ---------------------------------------------------------------- keyword lists
 
-KeywordList* new_keyword_list() {
-    return static_cast<KeywordList*>(std::calloc(1, sizeof(KeywordList)));
-}
+KeywordList* new_keyword_list() { return static_cast<KeywordList*>(std::calloc(1, sizeof(KeywordList))); }
 
 void add_keyword(KeywordList* list, const char* text, void* thing, int code) {
     auto* items = static_cast<KeywordItem*>(std::realloc(list->items, sizeof(KeywordItem) * (list->count + 1)));
@@ -399,14 +397,14 @@ namespace {
 struct KeywordMatch {
     KeywordList* list;
     int level;
-    int n;                    // keywords in the list
-    std::vector<int> matched; // characters of each keyword matched so far
+    int n;                     // keywords in the list
+    std::vector<int> matched;  // characters of each keyword matched so far
     // The keywords still matching what is typed (matched[k] == typed), in
     // list order: each character looks at these only, not at the whole list.
     std::vector<int> candidates;
     int typed = 0;
-    int alive;                // candidates left (what '?' lists)
-    int last = -1;            // the candidate that took the last character
+    int alive;      // candidates left (what '?' lists)
+    int last = -1;  // the candidate that took the last character
     bool refusal_reported = false;
     ReadResult* res;
 };
@@ -464,7 +462,7 @@ void list_candidates(const KeywordMatch& m) {
     console_print("?\n");
     int shown = 0;
     for (int k : m.candidates) {
-        std::string cell = m.list->items[k].text;   // "%-20s"
+        std::string cell = m.list->items[k].text;  // "%-20s"
         if (cell.size() < 20) cell.append(20 - cell.size(), ' ');
         console_print(cell.c_str());
         if (++shown % 3 == 0) console_print("\n");
@@ -514,8 +512,8 @@ Word complete_on_blank(KeywordMatch& m, char c) {
 void refuse_character(KeywordMatch& m, char c) {
     if (g_last_from_file && !m.refusal_reported && c != '\r') {
         m.refusal_reported = true;
-        std::string word =
-            m.candidates.empty() ? std::string() : std::string(m.list->items[m.candidates[0]].text, size_t(m.typed));
+        std::string word = m.candidates.empty() ? std::string()
+                                                : std::string(m.list->items[m.candidates[0]].text, size_t(m.typed));
         word += c;
         std::string text;
         if (msg_text("kelda_msg", kMsgNoSuchKeyword, text, word.c_str())) prompt_refuse_text(text.c_str());
@@ -574,7 +572,7 @@ Word keyword_record(KeywordMatch& m, const InputRecord& r) {
     if (r.key_code == KEY_BACK) return back_one(m);
     if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) return answered(ReadResult::abort);
     if (r.key_code == KEY_SELECT) return select_by_code(m);
-    if (r.key_code != 0) return kReadOn;   // other key codes mean nothing here
+    if (r.key_code != 0) return kReadOn;  // other key codes mean nothing here
     const char c = r.character;
     if (c == '?') {
         list_candidates(m);
@@ -592,8 +590,16 @@ Word keyword_record(KeywordMatch& m, const InputRecord& r) {
 void* select_keyword(KeywordList* list, int level, ReadResult* result, InputRecord* record) {
     const int n = list ? list->count : 0;
     ReadResult dummy;
-    KeywordMatch m{list, level, n, std::vector<int>(static_cast<size_t>(n), 0), std::vector<int>(static_cast<size_t>(n)),
-                   0, n, -1, false, result ? result : &dummy};
+    KeywordMatch m{list,
+                   level,
+                   n,
+                   std::vector<int>(static_cast<size_t>(n), 0),
+                   std::vector<int>(static_cast<size_t>(n)),
+                   0,
+                   n,
+                   -1,
+                   false,
+                   result ? result : &dummy};
     for (int k = 0; k < n; ++k) m.candidates[static_cast<size_t>(k)] = k;
     InputRecord local;
     InputRecord& r = record ? *record : local;
@@ -690,7 +696,7 @@ char* read_text(int /*level*/, ReadResult* result) {
             // again as the end of the command line: "File a" followed by a
             // line "SaveAs ..." is no file "aSaveAs". Typed, it is refused.
             if (g_last_from_file) {
-                if (typed > 0 && g_text[typed - 1] == '\r') --typed;   // a CR LF line end
+                if (typed > 0 && g_text[typed - 1] == '\r') --typed;  // a CR LF line end
                 g_unread_newline = true;
                 echo_blank();
                 return finish();
@@ -720,7 +726,7 @@ char* read_text(int /*level*/, ReadResult* result) {
         g_text.resize(typed);
         g_text += c;
         ++typed;
-        if (c == '"' && quoting == BY_KEY) echo_char('\\');   // replays as a quote inside the value
+        if (c == '"' && quoting == BY_KEY) echo_char('\\');  // replays as a quote inside the value
         echo_char(c);
         previous = c;
     }
@@ -753,7 +759,7 @@ double read_number_token(ReadResult* result) {
     ReadResult& res = result ? *result : dummy;
     std::string text;
     bool point = false;
-    bool too_long = false;   // more than kNumberMax characters: refused at its end
+    bool too_long = false;  // more than kNumberMax characters: refused at its end
     mark_word_start();
 
     auto value = [&]() -> double {

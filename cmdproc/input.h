@@ -20,11 +20,11 @@
 
 // Key codes carried by events of kind 4.
 enum : int {
-    KEY_BACK = 1,        // back-step: erase one character, or step back one word
-    KEY_ABORT = 2,       // abort the line or the pick
-    KEY_ABORT_ALT = 3,   // read like 2; nothing queues it
-    KEY_QUOTE = 4,       // switch quoting on or off in read_text
-    KEY_SELECT = 33,     // the next key-code event carries a keyword's code
+    KEY_BACK = 1,       // back-step: erase one character, or step back one word
+    KEY_ABORT = 2,      // abort the line or the pick
+    KEY_ABORT_ALT = 3,  // read like 2; nothing queues it
+    KEY_QUOTE = 4,      // switch quoting on or off in read_text
+    KEY_SELECT = 33,    // the next key-code event carries a keyword's code
 };
 
 // What a queued event carries.
@@ -36,20 +36,20 @@ enum InputRecordKind : int { RECORD_CHARACTER = 1, RECORD_LOCATION = 2 };
 struct InputEvent {
     InputEvent* next;
     InputEventKind kind;
-    char* text;          // kind 2: owned copy
-    char character;      // kind 1
-    int window;          // kind 3: the display window of the clicked canvas
-    int x, y;            // kind 3: pixel position in that canvas
-    int button_class;    // kind 3: 0 button 1, 1 button 2, 2 any other
-    int pick_value;      // kind 3: the caller's value (1 for an ordinary pick)
-    int key_code;        // kind 4
+    char* text;        // kind 2: owned copy
+    char character;    // kind 1
+    int window;        // kind 3: the display window of the clicked canvas
+    int x, y;          // kind 3: pixel position in that canvas
+    int button_class;  // kind 3: 0 button 1, 1 button 2, 2 any other
+    int pick_value;    // kind 3: the caller's value (1 for an ordinary pick)
+    int key_code;      // kind 4
 };
 
 struct InputRecord {
-    InputRecordKind kind;  // a character or key code, or a location
-    char character;      // plain character (not set for a key code)
-    int key_code;        // 0 for a plain character
-    int window, x, y, button_class, pick_value;   // kind 2
+    InputRecordKind kind;                        // a character or key code, or a location
+    char character;                              // plain character (not set for a key code)
+    int key_code;                                // 0 for a plain character
+    int window, x, y, button_class, pick_value;  // kind 2
 };
 
 enum class ReadResult : int {
@@ -63,17 +63,17 @@ enum class ReadResult : int {
     next = 9,
     comment_star = 10,
     comment_dot = 11,
-    end_of_input = 12,   // no source can deliver anything more (no wait hook)
+    end_of_input = 12,  // no source can deliver anything more (no wait hook)
 };
 
 // Levels of select_keyword.
 enum : int { LEVEL_GROUP = 0, LEVEL_COMMAND = 1, LEVEL_MODIFIER = 2, LEVEL_VALUE = 3, LEVEL_IDENT = 4 };
 
 struct KeywordItem {
-    const char* text;    // not copied
+    const char* text;  // not copied
     int length;
-    void* thing;         // what select_keyword hands back
-    int code;            // what key code 33 selects by
+    void* thing;  // what select_keyword hands back
+    int code;     // what key code 33 selects by
 };
 
 struct KeywordList {
@@ -86,15 +86,15 @@ void add_keyword(KeywordList* list, const char* text, void* thing, int code);
 void free_keyword_list(KeywordList* list);
 
 // ---- queueing ----
-void queue_event(InputEvent* event, bool at_head);   // takes ownership
+void queue_event(InputEvent* event, bool at_head);  // takes ownership
 void queue_char(char c);
 void queue_blank();
 void queue_string(const char* text);
-void push_string(const char* text);                   // a string at the head
+void push_string(const char* text);  // a string at the head
 void queue_key_code(int code);
 void queue_location(int x, int y, int button, int window, int pick_value);
 void flush_events();
-int queued_event_count();                             // events in the queue
+int queued_event_count();  // events in the queue
 
 // ---- reading ----
 // Fills *record with the next item; with peek the item stays to be read
@@ -102,8 +102,8 @@ int queued_event_count();                             // events in the queue
 int read_input(InputRecord* record, bool peek);
 
 void* select_keyword(KeywordList* list, int level, ReadResult* result, InputRecord* record);
-char* read_text(int level, ReadResult* result);      // valid until the next call
-char* read_line();                                    // valid until the next call
+char* read_text(int level, ReadResult* result);  // valid until the next call
+char* read_line();                               // valid until the next call
 double read_number_token(ReadResult* result);
 
 void replay_command_file(const char* path);
@@ -115,25 +115,25 @@ bool is_replaying();
 // macro's file and statement line, else the replayed file and the line of
 // the byte read last. False for typed input.
 bool input_place(std::string* file, int* line);
-int replay_depth();                                   // files open or suspended
+int replay_depth();  // files open or suspended
 
 // ---- flags ----
-void set_echo(int flag);        // sets echo and the console-output flag
+void set_echo(int flag);  // sets echo and the console-output flag
 int echo_on();
 int is_interactive();
 void set_interactive(int flag);
 
 // ---- echo ----
-void command_prompt();          // "\nCommand: " and an empty echo line (echo on)
+void command_prompt();  // "\nCommand: " and an empty echo line (echo on)
 void mark_word_start();
 void echo_char(char c);
 void echo_blank();
 void erase_char();
 void erase_word();
 void reecho_line();
-const char* echo_line_text();   // the echo line with its word marks (char 27)
+const char* echo_line_text();  // the echo line with its word marks (char 27)
 void record_command_line();
-const char* last_command();     // the last recorded command line
+const char* last_command();  // the last recorded command line
 void repeat_last_command(int first_two_words);
 
 // ---- command recording ----

@@ -32,15 +32,24 @@ const NamedNumber kTypes[] = {
 };
 
 const NamedNumber kWidgetKinds[] = {
-    {"MULTILINE", WK_MULTILINE},   {"COLOR", WK_COLOR},
-    {"HARDFONT", WK_HARDFONT},     {"SOFTFONT", WK_SOFTFONT},
-    {"WEIGHT", WK_WEIGHT},         {"TEXTFONT", WK_TEXTFONT},
-    {"PATTERNFILL", WK_PATTERNFILL}, {"LAYER", WK_LAYER},
-    {"VIEWPORT", WK_VIEWPORT},     {"ARROW", WK_ARROW},
-    {"ATTRIBUTE", WK_ATTRIBUTE},   {"ATTRIBUTE_NV", WK_ATTRIBUTE_NV},
-    {"ATTRIBUTE_NVR", WK_ATTRIBUTE_NVR}, {"SYMFINDER", WK_SYMFINDER},
-    {"VZDFINDER", WK_VZDFINDER},   {"FINDER", WK_FINDER},
-    {"finder_o", WK_FINDER},       {"finder_s", WK_FINDER_S},
+    {"MULTILINE", WK_MULTILINE},
+    {"COLOR", WK_COLOR},
+    {"HARDFONT", WK_HARDFONT},
+    {"SOFTFONT", WK_SOFTFONT},
+    {"WEIGHT", WK_WEIGHT},
+    {"TEXTFONT", WK_TEXTFONT},
+    {"PATTERNFILL", WK_PATTERNFILL},
+    {"LAYER", WK_LAYER},
+    {"VIEWPORT", WK_VIEWPORT},
+    {"ARROW", WK_ARROW},
+    {"ATTRIBUTE", WK_ATTRIBUTE},
+    {"ATTRIBUTE_NV", WK_ATTRIBUTE_NV},
+    {"ATTRIBUTE_NVR", WK_ATTRIBUTE_NVR},
+    {"SYMFINDER", WK_SYMFINDER},
+    {"VZDFINDER", WK_VZDFINDER},
+    {"FINDER", WK_FINDER},
+    {"finder_o", WK_FINDER},
+    {"finder_s", WK_FINDER_S},
     {"finder_d", WK_FINDER_D},
 };
 
@@ -104,9 +113,9 @@ void set_text(char** field, const char* value) {
 // refuses the record (-1 for a sub-file name without its leading '_').
 struct Field {
     const PfileItem& it;
-    const PfileValue* v0;    // the first value, null when none was given
+    const PfileValue* v0;  // the first value, null when none was given
     ModifierNode* n;
-    ModType t;               // the type as read so far
+    ModType t;  // the type as read so far
     bool early;
 };
 
@@ -152,7 +161,7 @@ int read_identity(const Field& f, bool* have_label, bool* have_type, bool* have_
         if (f.it.count != 1 || !is_integer(*v0)) return 481;
         n->help = clamp32(v0->integer);
         return 0;
-    default:   // PF_LIST
+    default:  // PF_LIST
         if (f.it.count == 0) {
             n->max_count = 256;
         } else {
@@ -271,7 +280,7 @@ int read_widget(const Field& f) {
         if (f.t == ModType::FILENAME) set_text(&n->first_text, v0->text);
         n->flags |= modflag::FIRST_TEXT;
         return 0;
-    default: {   // PF_WIDGET
+    default: {  // PF_WIDGET
         if (f.early) return 420;
         if (!v0) return 421;
         int kind = lookup(kWidgetKinds, v0->text);
@@ -293,9 +302,8 @@ int read_switch(const Field& f) {
         uint32_t flag;
     };
     static const Switch kSwitches[] = {
-        {PF_RANGE, 343, modflag::RANGE},     {PF_REQUIRED, 415, modflag::REQUIRED},
-        {PF_FLAG_200, 348, modflag::F200},   {PF_FLAG_10000, 353, modflag::F10000},
-        {PF_FLAG_20000, 358, modflag::F20000}, {PF_ACCEPT, 339, 0},
+        {PF_RANGE, 343, modflag::RANGE},       {PF_REQUIRED, 415, modflag::REQUIRED}, {PF_FLAG_200, 348, modflag::F200},
+        {PF_FLAG_10000, 353, modflag::F10000}, {PF_FLAG_20000, 358, modflag::F20000}, {PF_ACCEPT, 339, 0},
     };
     for (const Switch& sw : kSwitches) {
         if (sw.code != f.it.code) continue;
@@ -323,19 +331,32 @@ int read_record(const PfileEntry* e, ModifierNode* n) {
         const Field f{it, it.count > 0 ? &it.values[0] : nullptr, n, n->type, !(have_label && have_type && have_id)};
         int refused = 0;
         switch (it.code) {
-        case PF_NAME: case PF_TYPE: case PF_ID: case PF_LEVEL: case PF_VALUE_NAME: case PF_ARG: case PF_LIST:
-            refused = read_identity(f, &have_label, &have_type, &have_id);
-            break;
-        case PF_MIN: case PF_MIN_EXCL: case PF_MAX: case PF_MAX_EXCL: refused = read_limit(f); break;
+        case PF_NAME:
+        case PF_TYPE:
+        case PF_ID:
+        case PF_LEVEL:
+        case PF_VALUE_NAME:
+        case PF_ARG:
+        case PF_LIST: refused = read_identity(f, &have_label, &have_type, &have_id); break;
+        case PF_MIN:
+        case PF_MIN_EXCL:
+        case PF_MAX:
+        case PF_MAX_EXCL: refused = read_limit(f); break;
         case PF_DEFAULT: refused = read_default(f); break;
         case PF_CHOICES: refused = read_choices(f); break;
-        case PF_EXCLUDE: case PF_ENABLES: refused = read_groups(f); break;
-        case PF_TEXT1: case PF_TEXT2: case PF_WIDGET: refused = read_widget(f); break;
-        case PF_RANGE: case PF_REQUIRED: case PF_FLAG_200: case PF_FLAG_10000: case PF_FLAG_20000: case PF_ACCEPT:
-            refused = read_switch(f);
-            break;
+        case PF_EXCLUDE:
+        case PF_ENABLES: refused = read_groups(f); break;
+        case PF_TEXT1:
+        case PF_TEXT2:
+        case PF_WIDGET: refused = read_widget(f); break;
+        case PF_RANGE:
+        case PF_REQUIRED:
+        case PF_FLAG_200:
+        case PF_FLAG_10000:
+        case PF_FLAG_20000:
+        case PF_ACCEPT: refused = read_switch(f); break;
         case PF_SUBFILE: refused = read_subfile(f); break;
-        default: break;   // other fields are ignored
+        default: break;  // other fields are ignored
         }
         if (refused) return refused;
     }
@@ -414,7 +435,8 @@ int free_slot(const std::vector<int>& busy) {
         }
     }
     if (best < 0) {
-        auto* grown = static_cast<ModcacheSlot*>(std::realloc(modcache_slots, sizeof(ModcacheSlot) * (modcache_count + 1)));
+        auto* grown = static_cast<ModcacheSlot*>(
+            std::realloc(modcache_slots, sizeof(ModcacheSlot) * (modcache_count + 1)));
         if (!grown) return 0;
         modcache_slots = grown;
         modcache_slots[modcache_count] = ModcacheSlot{nullptr, nullptr, 0};
@@ -443,7 +465,8 @@ bool link_subfiles(ModifierNode* tree, MenuItem* item, std::vector<int>& busy, s
             if (c == n->include_file) loop = true;
         ModifierNode* sub = nullptr;
         if (loop) {
-            std::fprintf(stderr, "Modifier file %s includes itself through %s\n", chain.front().c_str(), n->include_file);
+            std::fprintf(stderr, "Modifier file %s includes itself through %s\n", chain.front().c_str(),
+                         n->include_file);
             prompt_show_msg(8);
         } else {
             sub = get_tree(n->include_file, item, busy, chain);
@@ -452,7 +475,7 @@ bool link_subfiles(ModifierNode* tree, MenuItem* item, std::vector<int>& busy, s
             if (all_or_nothing) return false;
             continue;
         }
-        if (n->first_child) free_chain(n->first_child);   // a file's own children give way to the sub-file
+        if (n->first_child) free_chain(n->first_child);  // a file's own children give way to the sub-file
         n->first_child = sub;
         n->linked = 1;
     }
@@ -543,7 +566,7 @@ ModifierNode* read_modifier_path(const char* path, const char* name) {
         n->level = 1;
         int check = read_record(e, n);
         gfxFreePfileEntry(&e);
-        if (!n->label) n->label = dup("");   // a record without a label field: never a null label
+        if (!n->label) n->label = dup("");  // a record without a label field: never a null label
         if (check == 0) {
             if (!first) {
                 first = n;

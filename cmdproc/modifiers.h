@@ -16,36 +16,59 @@ constexpr uint32_t F200 = 0x200, GROUPS = 0x400, ENABLES = 0x800;
 constexpr uint32_t SECOND_TEXT = 0x1000, FIRST_TEXT = 0x2000, REQUIRED = 0x4000, WIDGET = 0x8000;
 constexpr uint32_t F10000 = 0x10000, F20000 = 0x20000, NOT_SHOWN = 0x40000, BROWSER_ONLY = 0x80000;
 constexpr uint32_t LIMIT_BITS = 0xF;
-}
+}  // namespace modflag
 
 // Widget kinds of the dialog rows.
 enum : int32_t {
-    WK_MULTILINE = 1, WK_COLOR = 2, WK_HARDFONT = 3, WK_SOFTFONT = 4, WK_WEIGHT = 5,
-    WK_TEXTFONT = 6, WK_PATTERNFILL = 7, WK_LAYER = 9, WK_VIEWPORT = 10, WK_ARROW = 11,
-    WK_ATTRIBUTE = 13, WK_ATTRIBUTE_NV = 14, WK_ATTRIBUTE_NVR = 15, WK_SYMFINDER = 16,
-    WK_VZDFINDER = 17, WK_FINDER = 18, WK_FINDER_S = 19, WK_FINDER_D = 20,
+    WK_MULTILINE = 1,
+    WK_COLOR = 2,
+    WK_HARDFONT = 3,
+    WK_SOFTFONT = 4,
+    WK_WEIGHT = 5,
+    WK_TEXTFONT = 6,
+    WK_PATTERNFILL = 7,
+    WK_LAYER = 9,
+    WK_VIEWPORT = 10,
+    WK_ARROW = 11,
+    WK_ATTRIBUTE = 13,
+    WK_ATTRIBUTE_NV = 14,
+    WK_ATTRIBUTE_NVR = 15,
+    WK_SYMFINDER = 16,
+    WK_VZDFINDER = 17,
+    WK_FINDER = 18,
+    WK_FINDER_S = 19,
+    WK_FINDER_D = 20,
 };
 
 struct ModifierNode {
-    ModifierNode* top;          // first top-level node of the tree it belongs to now
+    ModifierNode* top;  // first top-level node of the tree it belongs to now
     ModifierNode* parent;
     ModifierNode* next;
     ModifierNode* first_child;
-    MenuItem* command;          // the command using the tree (null when preloaded)
-    uint8_t linked;             // first_child is a sub-file's tree (not owned)
+    MenuItem* command;  // the command using the tree (null when preloaded)
+    uint8_t linked;     // first_child is a sub-file's tree (not owned)
     char* label;
     int16_t option_id;
     ModType type;
-    int32_t level;              // 1 to 8
-    char* include_file;         // sub-file name, begins with '_'
+    int32_t level;       // 1 to 8
+    char* include_file;  // sub-file name, begins with '_'
     uint32_t flags;
-    int32_t int_min; double real_min; char* min_text;
-    int32_t int_max; double real_max; char* max_text;
-    int32_t max_count;          // LIST: most values (1-256)
-    int32_t default_int; double default_real; char* default_text;
-    int32_t choice_count; char** choices;
-    int32_t group_count; int32_t* groups;
-    int32_t enable_count; int32_t* enables;
+    int32_t int_min;
+    double real_min;
+    char* min_text;
+    int32_t int_max;
+    double real_max;
+    char* max_text;
+    int32_t max_count;  // LIST: most values (1-256)
+    int32_t default_int;
+    double default_real;
+    char* default_text;
+    int32_t choice_count;
+    char** choices;
+    int32_t group_count;
+    int32_t* groups;
+    int32_t enable_count;
+    int32_t* enables;
     char* first_text;
     char* second_text;
     char* value_name;
@@ -55,8 +78,8 @@ struct ModifierNode {
     uint8_t given, excluded, dialog_set, value_error;
     int32_t chosen;
     // dialog widgets (owned by the dialog layer; opaque here)
-    void* dialog;               // popup of the top level (first top-level node)
-    void* level_dialog;         // popup of the sub-level this node owns
+    void* dialog;        // popup of the top level (first top-level node)
+    void* level_dialog;  // popup of the sub-level this node owns
     void* row;
     void* select_toggle;
     void* value_widget;
@@ -67,7 +90,7 @@ struct ModifierNode {
 };
 
 struct ModcacheSlot {
-    char* name;                 // null for an empty slot
+    char* name;  // null for an empty slot
     ModifierNode* tree;
     int use_count;
 };

@@ -104,7 +104,7 @@ char** text_array(const std::vector<std::string>& v) {
 
 struct Tokens {
     LexToken* head = nullptr;
-    std::vector<LexToken*> list;   // without the end node
+    std::vector<LexToken*> list;  // without the end node
     explicit Tokens(const char* text) {
         head = gfxTokenize(text, ",~;:");
         for (LexToken* t = head; t && t->kind != LEX_END; t = t->next) list.push_back(t);
@@ -140,7 +140,7 @@ char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
             return nullptr;
         }
         int type = cmd_hooks().attribute_type ? cmd_hooks().attribute_type(name) : -1;
-        if (type < 0) return nullptr;   // no such attribute: refused without a message
+        if (type < 0) return nullptr;  // no such attribute: refused without a message
         if (type == 0) {
             refuse(38, name);
             return nullptr;
@@ -190,7 +190,7 @@ char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
         out.emplace_back();
         closer.push_back(true);
         if (i >= t.size()) break;
-        ++i;   // the ';'
+        ++i;  // the ';'
     }
     if ((m->flags & modflag::LIST) && value_total > m->max_count) {
         refuse(22);
@@ -395,7 +395,7 @@ char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char
             }
         }
         if (t.size() % 2 == 0) {
-            refuse(13);   // a separator at the end
+            refuse(13);  // a separator at the end
             return nullptr;
         }
     } else {
@@ -502,7 +502,7 @@ int run_command(MenuGroup* group, MenuItem* item, ValueNode* values) {
     prompt_write(("\n" + group_word + " " + command_word + "... ").c_str(), 0);
     if (!macro && !is_replaying() && h.menubar_set_sensitive) h.menubar_set_sensitive(0);
 
-    const uint32_t flag = item->flag;   // the handler may replace the menu items
+    const uint32_t flag = item->flag;  // the handler may replace the menu items
     abort_code = 0;
     ++g_handler_depth;
     try {
@@ -562,18 +562,14 @@ Level read_group(CommandLine& c) {
     current_group = static_cast<MenuGroup*>(select_keyword(groups, LEVEL_GROUP, &c.rr, nullptr));
     if (cmd_hooks().startup_picture_end) cmd_hooks().startup_picture_end();
     switch (c.rr) {
-    case ReadResult::done:
-        return Level::command;
-    case ReadResult::end_of_line:
-        command_prompt();
-        break;
+    case ReadResult::done: return Level::command;
+    case ReadResult::end_of_line: command_prompt(); break;
     case ReadResult::comment_star:
     case ReadResult::comment_dot:
-        read_line();   // a comment line: dropped
+        read_line();  // a comment line: dropped
         command_prompt();
         break;
-    default:
-        break;
+    default: break;
     }
     return Level::group;
 }
@@ -592,13 +588,9 @@ Level read_command(CommandLine& c) {
         c.dialog_used = false;
         return Level::modifier;
     case ReadResult::abort:
-    case ReadResult::end_of_line:
-        return start_over();
-    case ReadResult::back:
-        erase_word();
-        return Level::group;
-    default:
-        return Level::command;
+    case ReadResult::end_of_line: return start_over();
+    case ReadResult::back: erase_word(); return Level::group;
+    default: return Level::command;
     }
 }
 
@@ -626,7 +618,7 @@ Level execute(CommandLine& c) {
         msg_text("kelda_msg", 23, text, missing->label);
         if (cmd_hooks().message_box) {
             cmd_hooks().message_box(23, missing->label);
-            console_report_place(text.c_str());   // from a file: where it was
+            console_report_place(text.c_str());  // from a file: where it was
         } else {
             prompt_refuse_text(text.c_str());
         }
@@ -649,20 +641,16 @@ Level read_modifier(CommandLine& c) {
         apply_enables(m, true);
         return m->type == ModType::FLAG ? Level::modifier : Level::value;
     case ReadResult::abort:
-    case ReadResult::end_of_line:
-        return start_over();
-    case ReadResult::back:
-        return back_over_modifier(c);
+    case ReadResult::end_of_line: return start_over();
+    case ReadResult::back: return back_over_modifier(c);
     case ReadResult::dialog:
         if (c.tree) {
             show_dialog(c.tree, c.current);
             c.dialog_used = true;
         }
         return Level::modifier;
-    case ReadResult::execute:
-        return execute(c);
-    default:
-        return Level::modifier;
+    case ReadResult::execute: return execute(c);
+    default: return Level::modifier;
     }
 }
 
@@ -714,15 +702,13 @@ Level read_value(CommandLine& c) {
         return Level::value;
     }
     case ReadResult::abort:
-    case ReadResult::end_of_line:
-        return start_over();
+    case ReadResult::end_of_line: return start_over();
     case ReadResult::back:
         erase_word();
         pop_parameter_value();
         take_back(m);
         return Level::modifier;
-    default:
-        return Level::value;
+    default: return Level::value;
     }
 }
 

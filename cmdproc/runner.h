@@ -15,18 +15,18 @@ struct ModifierNode;
 struct ValueNode {
     ValueNode* next;
     int16_t option_id;
-    int16_t count;            // values stored; 1 while none is stored
-    int32_t type;             // ModType value
-    int32_t int_value;        // INT first value; TOGGLE 1 for On; CHOICES the chosen index
-    double real_value;        // REAL first value
+    int16_t count;      // values stored; 1 while none is stored
+    int32_t type;       // ModType value
+    int32_t int_value;  // INT first value; TOGGLE 1 for On; CHOICES the chosen index
+    double real_value;  // REAL first value
     union {
-        int32_t* ints;        // INT with several values
-        double* reals;        // REAL with several values
-        char** texts;         // STRING, FILENAME, ATTRIBUTE (ATTRIBUTE: null closes each attribute)
+        int32_t* ints;  // INT with several values
+        double* reals;  // REAL with several values
+        char** texts;   // STRING, FILENAME, ATTRIBUTE (ATTRIBUTE: null closes each attribute)
         void* raw;
-    } values;                 // null when absent
-    char* separators;         // RANGE only: the separator after each value (',' or '~')
-    const char* name;         // the modifier's value_name, else its label (not owned)
+    } values;          // null when absent
+    char* separators;  // RANGE only: the separator after each value (',' or '~')
+    const char* name;  // the modifier's value_name, else its label (not owned)
 };
 
 // The first node of the value list with that option number, or null when the

@@ -28,7 +28,6 @@ using cmd::kDegreeShort;
 using cmd::kTurn;
 using cmd::kTurnShort;
 
-
 // Options shared by the three commands.
 enum : int { OPT_PLANE = 30123, OPT_ELLIPSE = 30124 };
 
@@ -130,9 +129,8 @@ int make_arc(const ArcParameters& arc, Point2 centre, int plane, bool ellipse, b
     if (plane && ellipse) {
         EllipseParameters el = arc_to_iso_ellipse(arc, plane);
         if (full) el.start_angle = 0.0, el.end_angle = kTurn;
-        e = new_ellipse_entity(el.major, el.minor, centre.x, centre.y, el.start_angle, el.end_angle, el.inclination,
-                               0, options.soft(), options.layer, options.depth, options.hard_font, options.weight,
-                               -1, 1);
+        e = new_ellipse_entity(el.major, el.minor, centre.x, centre.y, el.start_angle, el.end_angle, el.inclination, 0,
+                               options.soft(), options.layer, options.depth, options.hard_font, options.weight, -1, 1);
     } else {
         e = new_arc_entity(arc.radius, centre.x, centre.y, arc.start_angle, arc.end_angle, plane, options.soft(),
                            options.layer, options.depth, options.hard_font, options.weight, -1, 1);
@@ -167,7 +165,7 @@ EllipseParameters arc_to_iso_ellipse(const ArcParameters& arc, int plane) {
     const double p = a * a + c * c, q = a * b + c * d, r = b * b + d * d;
     const double mean = (p + r) / 2.0, diff = std::sqrt((p - r) * (p - r) / 4.0 + q * q);
     const double s1 = std::sqrt(mean + diff), s2 = std::sqrt(std::max(0.0, mean - diff));
-    const double theta = 0.5 * std::atan2(2.0 * q, p - r);   // first singular direction
+    const double theta = 0.5 * std::atan2(2.0 * q, p - r);  // first singular direction
     const double ux = a * std::cos(theta) + b * std::sin(theta), uy = c * std::cos(theta) + d * std::sin(theta);
     EllipseParameters out{};
     out.major = arc.radius * s1;
@@ -183,7 +181,7 @@ EllipseParameters arc_to_iso_ellipse(const ArcParameters& arc, int plane) {
         return u;
     };
     double start = angle_of(arc.start_angle), end = angle_of(arc.end_angle);
-    if (a * d - b * c < 0) std::swap(start, end);   // a mirroring plane turns the arc round
+    if (a * d - b * c < 0) std::swap(start, end);  // a mirroring plane turns the arc round
     if (end <= start) end += kTurn;
     out.start_angle = start;
     out.end_angle = end;
@@ -242,8 +240,8 @@ int tangent_circle(double radius, int first, int second, Point2 pick1, Point2 pi
     int best = 0;
     double best_score = 0;
     for (int i = 0; i < count; ++i) {
-        const double score =
-            std::fabs(dist2(pick[0], candidates[i]) - r2) + std::fabs(dist2(pick[1], candidates[i]) - r2);
+        const double score = std::fabs(dist2(pick[0], candidates[i]) - r2) +
+                             std::fabs(dist2(pick[1], candidates[i]) - r2);
         if (i == 0 || score < best_score) {
             best = i;
             best_score = score;
@@ -254,11 +252,10 @@ int tangent_circle(double radius, int first, int second, Point2 pick1, Point2 pi
 }
 
 int circle_tangent_picks(double radius, double* out_radius, double* cx, double* cy, char* end) {
-    static const EntityTypeMask mask =
-        entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT, EntityType::POLYGON,
-                          EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
-    IdentsResult* r =
-        identify_entities(-1, radius == 0.0 ? 1 : 2, kEntityFlags, PROMPT_TANGENT, &mask, nullptr);
+    static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT,
+                                                         EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH,
+                                                         EntityType::NETLINE});
+    IdentsResult* r = identify_entities(-1, radius == 0.0 ? 1 : 2, kEntityFlags, PROMPT_TANGENT, &mask, nullptr);
     if (!r || r->count < 1 || !r->points) give_up();
     const int picked = r->count > 2 ? 2 : r->count;
     int16_t ids[2] = {r->ids[0], picked > 1 ? r->ids[1] : int16_t(0)};
@@ -341,8 +338,7 @@ int concentric_arc(double distance, double* radius, double* cx, double* cy, doub
     Point2 through{};
     if (distance == 0.0) {
         if (picked_end != ':') give_up(&e, 1);
-        IdentsResult* l =
-            identify_locations(-1, 1, kLocationFlags, PROMPT_CONCENTRIC_POINT, nullptr, nullptr);
+        IdentsResult* l = identify_locations(-1, 1, kLocationFlags, PROMPT_CONCENTRIC_POINT, nullptr, nullptr);
         unhighlight_entities(&e, 1);
         if (!l || l->count < 1) {
             free_idents(&l);
@@ -365,8 +361,7 @@ int concentric_arc(double distance, double* radius, double* cx, double* cy, doub
     return 1;
 }
 
-int arc_from_picks(int mode, const Point2* points, double* radius, double* cx, double* cy, double* start,
-                   double* end) {
+int arc_from_picks(int mode, const Point2* points, double* radius, double* cx, double* cy, double* start, double* end) {
     if ((mode & 3) == 0) {
         Point2 centre{};
         double rr = 0, s = 0, t = 0;
@@ -469,8 +464,7 @@ void drawcir(ValueNode* values, char) {
             circles.push_back(c);
         } else {
             static const int kMaximum[4] = {256, 2, 2, 3};
-            static const int kPrompt[4] = {PROMPT_CENTRES, PROMPT_CENTRE_RADIUS, PROMPT_DIAMETER,
-                                           PROMPT_THREE_POINTS};
+            static const int kPrompt[4] = {PROMPT_CENTRES, PROMPT_CENTRE_RADIUS, PROMPT_DIAMETER, PROMPT_THREE_POINTS};
             const int m = int(mode);
             IdentsResult* r = pick_locations(kMaximum[m], kPrompt[m]);
             std::vector<Point2> p(r->points, r->points + r->count);
@@ -548,8 +542,8 @@ void drawarc(ValueNode* values, char) {
         char last = 0;
         bool ok = false;
         if (mode < 0) {
-            ok = concentric_arc(distance, &arc.radius, &centre.x, &centre.y, &arc.start_angle, &arc.end_angle,
-                                &last) != 0;
+            ok = concentric_arc(distance, &arc.radius, &centre.x, &centre.y, &arc.start_angle, &arc.end_angle, &last) !=
+                 0;
         } else {
             IdentsResult* r = pick_locations(kPoints[mode], kPrompt[mode]);
             if (r->count != kPoints[mode]) {
@@ -557,8 +551,8 @@ void drawarc(ValueNode* values, char) {
                 abort_command(ABORT_BAD_DEFINITION);
             }
             last = r->end;
-            ok = arc_from_picks(mode, r->points, &arc.radius, &centre.x, &centre.y, &arc.start_angle,
-                                &arc.end_angle) != 0;
+            ok = arc_from_picks(mode, r->points, &arc.radius, &centre.x, &centre.y, &arc.start_angle, &arc.end_angle) !=
+                 0;
             free_idents(&r);
         }
         if (!ok) {

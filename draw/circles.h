@@ -28,15 +28,13 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
 // distance 0 through a further picked point; start and end are the picked
 // arc's. `end_char` is set only with distance 0. 1, or 0 for a radius of 0
 // or less or an arc without its records. Bad picks end the command.
-int concentric_arc(double distance, double* radius, double* cx, double* cy, double* start, double* end,
-                   char* end_char);
+int concentric_arc(double distance, double* radius, double* cx, double* cy, double* start, double* end, char* end_char);
 
 // The arc of a drawarc mode (the sum of: 1 radius by pick, 2 radius given,
 // 4 start given, 8 end given) from its picked points. Given values are read
 // from and the results written to radius, start and end. 1, or 0 for a zero
 // radius or collinear points.
-int arc_from_picks(int mode, const Point2* points, double* radius, double* cx, double* cy, double* start,
-                   double* end);
+int arc_from_picks(int mode, const Point2* points, double* radius, double* cx, double* cy, double* start, double* end);
 
 // The ellipse an arc becomes when drawn in isometric plane 1-3: semi-axes,
 // inclination and the arc's start and end as ellipse angles.

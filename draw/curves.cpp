@@ -17,14 +17,13 @@
 
 namespace {
 
-using cmd::kPi;
 using cmd::kDegree;
 using cmd::kDegreeShort;
+using cmd::kPi;
 
 // Degrees typed in options become radians by these divisors.
 // The cross-hatch angle without option 4: this decimal value, not pi / 4.
 constexpr double kDefaultHatchAngle = 0.78539816;
-
 
 constexpr int kFlagClose = LOCS_CLOSE;
 
@@ -79,12 +78,12 @@ void draw_curve(Curve kind, ValueNode* values) {
         int e = 0;
         switch (kind) {
         case Curve::Spline:
-            e = new_spline_entity(points.data(), last + 1, closed, &range, options.soft(), options.layer,
-                                  options.depth, options.hard_font, options.weight, -1, 1);
+            e = new_spline_entity(points.data(), last + 1, closed, &range, options.soft(), options.layer, options.depth,
+                                  options.hard_font, options.weight, -1, 1);
             break;
         case Curve::Bezier:
-            e = new_bezier_entity(points.data(), last + 1, closed, &range, options.soft(), options.layer,
-                                  options.depth, options.hard_font, options.weight, -1, 1);
+            e = new_bezier_entity(points.data(), last + 1, closed, &range, options.soft(), options.layer, options.depth,
+                                  options.hard_font, options.weight, -1, 1);
             break;
         case Curve::Bspline:
             e = new_bspline_entity(points.data(), last + 1, closed, degree, &range, options.soft(), options.layer,
@@ -107,8 +106,17 @@ constexpr int kMostLoops = 63;
 // ---- ellipse ----
 
 enum : int {
-    OPT_A = 3, OPT_B = 4, OPT_START = 5, OPT_END = 6, OPT_INCLINATION = 7, OPT_ELP_FONT_SWITCH = 9,
-    OPT_PICK_A = 20, OPT_PICK_B = 21, OPT_PICK_INCLINATION = 22, OPT_HALF = 23, OPT_BOX = 29,
+    OPT_A = 3,
+    OPT_B = 4,
+    OPT_START = 5,
+    OPT_END = 6,
+    OPT_INCLINATION = 7,
+    OPT_ELP_FONT_SWITCH = 9,
+    OPT_PICK_A = 20,
+    OPT_PICK_B = 21,
+    OPT_PICK_INCLINATION = 22,
+    OPT_HALF = 23,
+    OPT_BOX = 29,
     OPT_PLANE = 30123,
 };
 enum : int { PICK_A = 1, PICK_B = 2, PICK_INCLINATION = 4, MODE_BOX = 8 };
@@ -142,8 +150,8 @@ EllipseShape ellipse_in_box(Point2 p, Point2 q, int half) {
             s.inclination = 0;
         }
         break;
-    case 0:   // left half: centre on the right edge
-    case 2:   // right half: centre on the left edge
+    case 0:  // left half: centre on the right edge
+    case 2:  // right half: centre on the left edge
         s.cx = half == 0 ? x1 : x0;
         s.a = w;
         if (s.b <= s.a) {
@@ -274,8 +282,8 @@ void drawelp(ValueNode* values, char) {
 
     for (;;) {
         const int wanted = kModePoints[mode];
-        IdentsResult* r = identify_locations(-1, wanted, mode == MODE_BOX ? (LOCS_BOX | LOCS_IGNORED) : LOCS_IGNORED, kModePrompt[mode], nullptr,
-                                             nullptr);
+        IdentsResult* r = identify_locations(-1, wanted, mode == MODE_BOX ? (LOCS_BOX | LOCS_IGNORED) : LOCS_IGNORED,
+                                             kModePrompt[mode], nullptr, nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         const char pick_end = r->end;
         const int count = r->count;
@@ -293,8 +301,7 @@ void drawelp(ValueNode* values, char) {
             s.start = start;
             s.end = end;
             s.inclination = inclination;
-            if (mode != 0)
-                ellipse_from_picks(mode, points.data(), &s.a, &s.b, &s.cx, &s.cy, &s.inclination);
+            if (mode != 0) ellipse_from_picks(mode, points.data(), &s.a, &s.b, &s.cx, &s.cy, &s.inclination);
             if (derive_a) s.a = 2 * s.b;
             if (derive_b) s.b = s.a / 2;
             if (mode != 0) {
@@ -314,9 +321,8 @@ void drawelp(ValueNode* values, char) {
             }
         }
         for (const EllipseShape& s : shapes) {
-            const int e = new_ellipse_entity(s.a, s.b, s.cx, s.cy, s.start, s.end, s.inclination, plane,
-                                             options.soft(), options.layer, options.depth, options.hard_font,
-                                             options.weight, -1, 1);
+            const int e = new_ellipse_entity(s.a, s.b, s.cx, s.cy, s.start, s.end, s.inclination, plane, options.soft(),
+                                             options.layer, options.depth, options.hard_font, options.weight, -1, 1);
             if (!e) abort_command(ABORT_NOT_CREATED);
             finish_created_entity(e, options);
         }

@@ -54,22 +54,31 @@ enum : int {
 constexpr int kEntityFlags = ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS;
 
 enum class Mode {
-    Free, Length, Perpendicular, Angle, Tangent, ParallelDistance, ParallelPoint, Rectangle, Horizontal, Vertical
+    Free,
+    Length,
+    Perpendicular,
+    Angle,
+    Tangent,
+    ParallelDistance,
+    ParallelPoint,
+    Rectangle,
+    Horizontal,
+    Vertical
 };
 
 const EntityTypeMask& line_like() {
-    static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
-                                             EntityType::XHATCH, EntityType::NETLINE});
+    static const EntityTypeMask m = entityTypeMaskOf(
+        {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
     return m;
 }
 const EntityTypeMask& line_like_or_arc() {
     static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
-                                             EntityType::XHATCH, EntityType::NETLINE, EntityType::ARC});
+                                                      EntityType::XHATCH, EntityType::NETLINE, EntityType::ARC});
     return m;
 }
 const EntityTypeMask& tangent_objects() {
     static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT,
-                                             EntityType::POLYGON, EntityType::LINE, EntityType::NETLINE});
+                                                      EntityType::POLYGON, EntityType::LINE, EntityType::NETLINE});
     return m;
 }
 
@@ -172,9 +181,10 @@ Round free_mode() {
 }
 
 Round length_mode(double length) {
-    IdentsResult* r = locations_until(2, LOCS_RUBBER_LINE | LOCS_IGNORED, -1, "Start/End point ", [](const IdentsResult* x) {
-        return x->count == 2 && (x->points[0].x != x->points[1].x || x->points[0].y != x->points[1].y);
-    });
+    IdentsResult* r = locations_until(
+        2, LOCS_RUBBER_LINE | LOCS_IGNORED, -1, "Start/End point ", [](const IdentsResult* x) {
+            return x->count == 2 && (x->points[0].x != x->points[1].x || x->points[0].y != x->points[1].y);
+        });
     Round out;
     const Point2 start = r->points[0];
     out.points = {start, point_at_distance(r->points[1], start, length)};
@@ -208,8 +218,7 @@ Round perpendicular_mode(double length) {
         const Point2 start = point_at_distance(p1, centre, radius);
         const double a = std::atan2(start.y - centre.y, start.x - centre.x);
         const Point2 u = pt(std::cos(a), std::sin(a));
-        const double d =
-            length != 0.0 ? length : (p2.x - centre.x) * u.x + (p2.y - centre.y) * u.y - radius;
+        const double d = length != 0.0 ? length : (p2.x - centre.x) * u.x + (p2.y - centre.y) * u.y - radius;
         out.points = {start, pt(start.x + d * u.x, start.y + d * u.y)};
     } else {
         give_up();
@@ -331,10 +340,14 @@ Round ortho_mode(double length, bool vertical) {
 
 Mode choose_mode(const ValueNode* values, double length) {
     static const std::pair<int, Mode> order[] = {
-        {OPT_PERPENDICULAR, Mode::Perpendicular}, {OPT_HORIZONTAL, Mode::Horizontal},
-        {OPT_VERTICAL, Mode::Vertical},           {OPT_ANGLE, Mode::Angle},
-        {OPT_TANGENT, Mode::Tangent},             {OPT_PARALLEL_DISTANCE, Mode::ParallelDistance},
-        {OPT_PARALLEL_POINT, Mode::ParallelPoint}, {OPT_RECTANGLE, Mode::Rectangle},
+        {OPT_PERPENDICULAR, Mode::Perpendicular},
+        {OPT_HORIZONTAL, Mode::Horizontal},
+        {OPT_VERTICAL, Mode::Vertical},
+        {OPT_ANGLE, Mode::Angle},
+        {OPT_TANGENT, Mode::Tangent},
+        {OPT_PARALLEL_DISTANCE, Mode::ParallelDistance},
+        {OPT_PARALLEL_POINT, Mode::ParallelPoint},
+        {OPT_RECTANGLE, Mode::Rectangle},
     };
     for (const auto& [option, mode] : order)
         if (find_option(option, values)) return mode;

@@ -64,9 +64,7 @@ constexpr int kCleanFlags = CLEAN_REPEATS | CLEAN_STRAIGHT;
 constexpr int kMaxLoops = 63;
 
 // The rectangle of two opposite corners, closed, from the first corner.
-std::vector<Point2> rectangle_of(Point2 a, Point2 b) {
-    return {a, Point2{a.x, b.y}, b, Point2{b.x, a.y}, a};
-}
+std::vector<Point2> rectangle_of(Point2 a, Point2 b) { return {a, Point2{a.x, b.y}, b, Point2{b.x, a.y}, a}; }
 
 // Cleans the list in place and returns its last index.
 int clean(std::vector<Point2>& pts) {
@@ -141,7 +139,8 @@ Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char
     NearestSegment ns{};
     if (!nearest_segment(ctx(), e, side.x, side.y, &ns)) abort_command(ABORT_NORMAL);
     std::vector<Point2> pts;
-    if (!read_coordinate_list(ctx(), e, ns.record_sub, ns.record_index, &pts) || pts.size() < 2) abort_command(ABORT_NORMAL);
+    if (!read_coordinate_list(ctx(), e, ns.record_sub, ns.record_index, &pts) || pts.size() < 2)
+        abort_command(ABORT_NORMAL);
 
     // Left of the nearest segment is the positive side.
     const double dx = ns.second.x - ns.first.x, dy = ns.second.y - ns.first.y;
@@ -180,8 +179,8 @@ Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char
 void make_string(std::vector<Point2>& pts, const CreationOptions& options) {
     const int last = clean(pts);
     if (last <= 0) return;
-    const int e = new_line_entity(pts.data(), last, options.soft(), options.layer, options.depth,
-                                  options.hard_font, options.weight, -1, 1);
+    const int e = new_line_entity(pts.data(), last, options.soft(), options.layer, options.depth, options.hard_font,
+                                  options.weight, -1, 1);
     if (!e) abort_command(ABORT_NOT_CREATED);
     finish_created_entity(e, options);
 }
@@ -262,8 +261,8 @@ void offset_points(const Point2* pts, int last, Point2* out, double distance, do
 }
 
 Point2* pick_offset_outline(double distance, int* last, char* end) {
-    static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
-                                                EntityType::XHATCH, EntityType::NETLINE});
+    static const EntityTypeMask mask = entityTypeMaskOf(
+        {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
     return pick_offset(mask, distance, last, end);
 }
 
@@ -291,7 +290,8 @@ void drawstg(ValueNode* values, char) {
             const Point2* o = pick_offset_outline(distance, &last, &end);
             pts.assign(o, o + last + 1);
         } else {
-            Pick p = pick_locations(2000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, PROMPT_POINTS, ABORT_LOCATION_PICK);
+            Pick p = pick_locations(2000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, PROMPT_POINTS,
+                                    ABORT_LOCATION_PICK);
             if (p.points.size() < 2) abort_command(ABORT_NORMAL);
             pts = std::move(p.points);
             end = p.end;
@@ -330,7 +330,8 @@ void drawpoly(ValueNode* values, char) {
     case Mode::Free: {
         std::vector<std::vector<Point2>> loops;
         for (;;) {
-            Pick p = pick_locations(512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS, PROMPT_LOOP, ABORT_LOCATION_PICK);
+            Pick p = pick_locations(512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS, PROMPT_LOOP,
+                                    ABORT_LOCATION_PICK);
             if (p.points.size() < 4) abort_command(ABORT_NORMAL);
             loops.push_back(std::move(p.points));
             if (p.end != ':' || loops.size() >= size_t(kMaxLoops)) break;

@@ -71,7 +71,7 @@ void indxf(ValueNode* values, char) {
     if (find_option(INDXF_ECHO, values)) flags |= kDxfEcho;
     if (find_option(INDXF_NO_GROUPING, values)) flags |= kDxfNoGrouping;
     else if (find_option(INDXF_SYMBOLS, values)) flags |= kDxfBlockSymbols;
-    struct stat st{};
+    struct stat st {};
     const long size = fstat(fileno(in), &st) == 0 ? static_cast<long>(st.st_size) : 0;
     const DxfImportResult r = dxf_import(in, flags, offset, size);
     std::fclose(in);

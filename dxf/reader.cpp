@@ -34,10 +34,10 @@
 
 namespace {
 
-constexpr int kLineSize = 1024;        // a line keeps at most 1023 characters
+constexpr int kLineSize = 1024;  // a line keeps at most 1023 characters
 constexpr int kMaxLinetypeDashes = 16;
 constexpr int kMaxPolylineVertices = 1024;
-constexpr int kMaxNesting = 32;        // insertion levels below a top-level INSERT
+constexpr int kMaxNesting = 32;          // insertion levels below a top-level INSERT
 constexpr long kMaxInsertions = 200000;  // insertions of one import, nested ones included
 constexpr int kIdChunk = 32;
 constexpr double kDegreesPerRadian = cmd::kDegree;
@@ -49,7 +49,7 @@ constexpr double kTurnRule = cmd::kTurnShort;  // the insertion's angle fold
 constexpr int kActiveLayer = -1;
 constexpr int kActiveDepth = -200;
 constexpr int kActiveViewport = -1;
-constexpr int kProgressLines = 4096;   // lines between progress reports
+constexpr int kProgressLines = 4096;  // lines between progress reports
 
 // dxf_msg numbers.
 enum DxfMsg {
@@ -119,7 +119,7 @@ struct Block {
     Point2 base{};
     std::vector<int16_t> ids;  // the template entities
     std::vector<NestedInsert> nested;
-    bool on_path = false;      // being inserted (the self-insertion guard)
+    bool on_path = false;  // being inserted (the self-insertion guard)
 };
 
 // The groups of one entity, as read.
@@ -127,9 +127,9 @@ struct EntityGroups {
     static constexpr int kRealCodes = 60;
     double real[kRealCodes] = {};
     uint64_t real_seen = 0;
-    int32_t ints[2] = {};      // 70, 75
+    int32_t ints[2] = {};  // 70, 75
     bool int_seen[2] = {};
-    std::string text[10];      // 0-9 (1 the contents, 2 a name, 6 line type, 8 layer)
+    std::string text[10];  // 0-9 (1 the contents, 2 a name, 6 line type, 8 layer)
     uint16_t text_seen = 0;
     bool has_real(int c) const { return (real_seen >> c) & 1u; }
     bool has_text(int c) const { return (text_seen >> c) & 1u; }
@@ -403,9 +403,8 @@ struct Reader {
                 }
                 if (ext_read == 4) {
                     drawing_size = std::max(ext[2] - ext[0], ext[3] - ext[1]);
-                    if (is_interactive() &&
-                        !gfxMessageConfirm("dxf_msg", MSG_EXTENTS, ext[0] + offset.x, ext[1] + offset.y,
-                                           ext[2] + offset.x, ext[3] + offset.y))
+                    if (is_interactive() && !gfxMessageConfirm("dxf_msg", MSG_EXTENTS, ext[0] + offset.x,
+                                                               ext[1] + offset.y, ext[2] + offset.x, ext[3] + offset.y))
                         throw Stop{};
                 }
                 return;
@@ -729,8 +728,8 @@ struct Reader {
                 end = e < s ? e + kFullTurn : e;
             }
         }
-        return one(new_arc_entity(g.real[40], c.x, c.y, start, end, 0, style, layer, kActiveDepth, 0, 1,
-                                  kActiveViewport, 0));
+        return one(
+            new_arc_entity(g.real[40], c.x, c.y, start, end, 0, style, layer, kActiveDepth, 0, 1, kActiveViewport, 0));
     }
 
     std::vector<int16_t> read_trace_solid(bool solid) {
@@ -952,8 +951,7 @@ struct Reader {
         }
         t.sx = std::fabs(t.sx);
         t.sy = std::fabs(t.sy);
-        if ((t.flags & kTransformScale) && std::fabs(t.sx - t.sy) > kScaleTolerance)
-            t.flags |= kTransformUnequalScale;
+        if ((t.flags & kTransformScale) && std::fabs(t.sx - t.sy) > kScaleTolerance) t.flags |= kTransformUnequalScale;
         t.flags &= static_cast<uint16_t>(~kTransformReady);
         makemat(&t);
         for (int16_t c : copies) dbTranslate(cmd::ctx(), c, &t);
@@ -970,8 +968,8 @@ struct Reader {
                 dbStackUndo(cmd::ctx(), sym, kUndoCreated);
                 redraw_entity(sym, 1);
                 if (!copies.empty())
-                    dbConnect(cmd::ctx(), sym, copies.data(), static_cast<int>(copies.size()),
-                              RecordType::CHILD_LIST, kLinkExplodedParts);
+                    dbConnect(cmd::ctx(), sym, copies.data(), static_cast<int>(copies.size()), RecordType::CHILD_LIST,
+                              kLinkExplodedParts);
             }
         } else if (!(flags & kDxfNoGrouping) && copies.size() > 1) {
             dbConnect(cmd::ctx(), 0, copies.data(), static_cast<int>(copies.size()), RecordType::EQUAL_LIST,

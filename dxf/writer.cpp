@@ -49,8 +49,8 @@ struct HardFont {
     double dashes[6];
 };
 const HardFont kHardFonts[8] = {
-    {0, {}}, {2, {6, 4}}, {2, {1, 3}}, {4, {8, 3, 1, 3}}, {2, {12, 4}}, {6, {8, 3, 1, 3, 1, 3}}, {2, {3, 3}},
-    {4, {14, 3, 3, 3}},
+    {0, {}},     {2, {6, 4}},        {2, {1, 3}}, {4, {8, 3, 1, 3}}, {2, {12, 4}}, {6, {8, 3, 1, 3, 1, 3}},
+    {2, {3, 3}}, {4, {14, 3, 3, 3}},
 };
 int dbGetHardfont(int n, double* out) {
     const HardFont& f = kHardFonts[n % 8];
@@ -76,9 +76,9 @@ struct Writer {
     int restricted = 0;  // 0 every viewport, on the sheet; else that viewport only
     double width_factor = 1.0;
     std::vector<Pattern> patterns;
-    std::vector<uint8_t> linetype_of;  // per entity number
+    std::vector<uint8_t> linetype_of;                // per entity number
     std::map<std::string, std::string> block_names;  // symbol name -> block name
-    bool in_block = false;             // writing a symbol's definition: no conversion
+    bool in_block = false;                           // writing a symbol's definition: no conversion
     std::string buf;
 
     // ---- groups

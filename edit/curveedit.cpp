@@ -41,8 +41,8 @@ enum : int {
 enum : int {
     PICK_PLAIN = 0x00,
     PICK_HIGHLIGHT = 0x10,
-    PICK_RUBBER_LINE = 0x13,   // a rubber line from the last point while digitising
-    PICK_CLOSED_LOOP = 0x53,   // the same, and the first point is appended again
+    PICK_RUBBER_LINE = 0x13,  // a rubber line from the last point while digitising
+    PICK_CLOSED_LOOP = 0x53,  // the same, and the first point is appended again
 };
 
 // kelda_msg prompts.
@@ -76,8 +76,8 @@ enum : int { STRING_SQUARE = 1, STRING_DISTANCE = 2 };
 enum : int { ELLIPSE_MAJOR = 3, ELLIPSE_MINOR = 4, ELLIPSE_START = 5, ELLIPSE_END = 6, ELLIPSE_ROTATION = 7 };
 enum : int { ARC_RADIUS = 3, ARC_START = 4, ARC_END = 5 };
 
-constexpr int kEditGroup = 2;        // temporary graphics group of the edit markers
-constexpr int kMarkerCode = 11;      // the vertex marker symbol
+constexpr int kEditGroup = 2;    // temporary graphics group of the edit markers
+constexpr int kMarkerCode = 11;  // the vertex marker symbol
 constexpr int kMaxVertexPicks = 32;
 constexpr int kMaxBoundaryPoints = 512;
 constexpr int kMaxStringRun = 1000;
@@ -333,8 +333,8 @@ void edit_vertices(int operation) {
 // ---- chgxh and chgpoly ----
 
 struct AreaEdit {
-    bool hatch;                 // chgxh, else chgpoly
-    int boundary = 0;           // BOUNDARY_ADD, _SUBTRACT, _MODIFY or 0
+    bool hatch;        // chgxh, else chgpoly
+    int boundary = 0;  // BOUNDARY_ADD, _SUBTRACT, _MODIFY or 0
     const ValueNode* spacing = nullptr;
     const ValueNode* angle = nullptr;
     bool fill_given = false;
@@ -507,8 +507,7 @@ void add_hole(int e, const Point2* points, int last) {
     if (!points || last < 0) return;
     redraw_entity(e, 0);
     dbStackUndo(ctx(), e, kUndoChanged);
-    dbAddSrec(ctx(), e, RecordType::COORDINATE_LIST, kCoordHole, (last + 1) * static_cast<int>(sizeof(Point2)),
-              points);
+    dbAddSrec(ctx(), e, RecordType::COORDINATE_LIST, kCoordHole, (last + 1) * static_cast<int>(sizeof(Point2)), points);
     if (dbRegen(ctx(), e)) redraw_entity(e, 1);
 }
 

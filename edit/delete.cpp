@@ -47,7 +47,8 @@ enum : int {
 
 void set_status(int e, int set, int clear) {
     if (!ctx() || !ctx()->display) return;
-    if (GfxElement el = entity_element(ctx(), e)) gfxSetStatusBits(static_cast<GfxDisplay>(ctx()->display), el, set, clear, 1);
+    if (GfxElement el = entity_element(ctx(), e))
+        gfxSetStatusBits(static_cast<GfxDisplay>(ctx()->display), el, set, clear, 1);
 }
 
 void redraw_all_windows() {
@@ -124,13 +125,11 @@ void group_pieces(const std::vector<int16_t>& ids) {
 }
 
 const EntityTypeMask& clip_mask(bool with_netline) {
-    static const EntityTypeMask curves = entityTypeMaskOf({EntityType::STRING, EntityType::ARC,
-                                                           EntityType::ELLIPSE, EntityType::LINE,
-                                                           EntityType::SPLINE, EntityType::BSPLINE,
+    static const EntityTypeMask curves = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE,
+                                                           EntityType::LINE, EntityType::SPLINE, EntityType::BSPLINE,
                                                            EntityType::BEZIER});
-    static const EntityTypeMask with_net = entityTypeMaskOf({EntityType::STRING, EntityType::ARC,
-                                                             EntityType::ELLIPSE, EntityType::LINE,
-                                                             EntityType::SPLINE, EntityType::BSPLINE,
+    static const EntityTypeMask with_net = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE,
+                                                             EntityType::LINE, EntityType::SPLINE, EntityType::BSPLINE,
                                                              EntityType::BEZIER, EntityType::NETLINE});
     return with_netline ? with_net : curves;
 }
@@ -148,7 +147,9 @@ struct TypeTable {
 char pick_region(bool window, std::vector<Point2>& polygon) {
     polygon.clear();
     IdentsResult* r = window ? identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_WINDOW, nullptr, nullptr)
-                             : identify_locations(-1, 500, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS, PROMPT_FENCE, nullptr, nullptr);
+                             : identify_locations(-1, 500,
+                                                  LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
+                                                  PROMPT_FENCE, nullptr, nullptr);
     if (!r) abort_command(ABORT_NORMAL);
     const char end = r->end;
     if (window && r->count >= 2) {
@@ -313,7 +314,7 @@ int fence_cuts(int e, const Point2* polygon, int n, FenceCut* cuts) {
                     inside = t >= kTol && t <= 1 - kTol;
                 } else {
                     inside = param_position(e, t) == 1;
-                    if (!inside && param_position(e, t + 1.0) == 1) {   // arcs past the zero angle
+                    if (!inside && param_position(e, t + 1.0) == 1) {  // arcs past the zero angle
                         t += 1.0;
                         inside = true;
                     }
@@ -333,8 +334,8 @@ void sort_fence_cuts(FenceCut* cuts, int k) {
     std::stable_sort(cuts, cuts + k, [](const FenceCut& a, const FenceCut& b) { return a.key < b.key; });
 }
 
-void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, int action,
-                  int group, int mark) {
+void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, int action, int group,
+                  int mark) {
     const bool string = dbEntityType(ctx(), e) == EntityType::STRING;
     dbStackUndo(ctx(), e, kUndoChanged);
     std::vector<int> made;
@@ -358,7 +359,7 @@ void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int
     for (int m : made) {
         const bool sel = mid_selected(m, polygon, n, mode);
         if (action == 0 && sel) {
-            erase_and_delete(m, false);   // its creation was never stacked
+            erase_and_delete(m, false);  // its creation was never stacked
             continue;
         }
         if (sel && mark) dbMark(ctx(), m);
@@ -373,8 +374,8 @@ void hide_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, in
     // first cut: its middle is tested there (not at half the key, which
     // lies off an arc that does not start at angle 0).
     Point2 probe;
-    const bool first_selected =
-        point_at(e, (range_start(e) + cuts[0].key) / 2, &probe) && selected(polygon, n, mode, probe);
+    const bool first_selected = point_at(e, (range_start(e) + cuts[0].key) / 2, &probe) &&
+                                selected(polygon, n, mode, probe);
     std::vector<HideGap> gaps;
     if (first_selected) {
         gaps.push_back({0.0, cuts[0].key});
@@ -489,7 +490,8 @@ void clipent(ValueNode* values, char terminator) {
     const int mode = option_value(values, CLIP_MODE);
     const int group = has_option(values, CLIP_GROUP) ? 1 : 0;
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_CLIP_CURVE, &clip_mask(mode == 2), nullptr);
+        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_CLIP_CURVE, &clip_mask(mode == 2),
+                                            nullptr);
         if (!r || r->count != 1) {
             free_idents(&r);
             abort_command(ABORT_NORMAL);
@@ -517,14 +519,16 @@ enum : int { AREA_WINDOW = 1, AREA_OUTSIDE = 2, AREA_CUT = 3, AREA_MARK = 4, ARE
 void delarea(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     enum { DELETE_ACTION = 0, CUT_ACTION = 1, HIDE_ACTION = 2 };
-    const int action = has_option(values, AREA_CUT) ? CUT_ACTION : has_option(values, AREA_HIDE) ? HIDE_ACTION : DELETE_ACTION;
+    const int action = has_option(values, AREA_CUT)    ? CUT_ACTION
+                       : has_option(values, AREA_HIDE) ? HIDE_ACTION
+                                                       : DELETE_ACTION;
     const int mark = action == CUT_ACTION && has_option(values, AREA_MARK);
     const int group = action == CUT_ACTION && has_option(values, AREA_GROUP);
     const int mode = option_value(values, AREA_OUTSIDE) != 0 ? 4 : 1;
     const bool window = has_option(values, AREA_WINDOW);
     int16_t* buffer = work_buffer();
-    static const TypeTable crossing_types{EntityType::STRING, EntityType::ARC,    EntityType::ELLIPSE,
-                                          EntityType::LINE,   EntityType::SPLINE, EntityType::NETLINE,
+    static const TypeTable crossing_types{EntityType::STRING,  EntityType::ARC,    EntityType::ELLIPSE,
+                                          EntityType::LINE,    EntityType::SPLINE, EntityType::NETLINE,
                                           EntityType::BSPLINE, EntityType::BEZIER};
     for (;;) {
         std::vector<Point2> polygon;
@@ -572,8 +576,8 @@ void unhidear(ValueNode* values, char terminator) {
     const int mode = option_value(values, AREA_OUTSIDE) != 0 ? 4 : 1;
     const bool window = has_option(values, AREA_WINDOW);
     int16_t* buffer = work_buffer();
-    static const TypeTable crossing_types{EntityType::STRING, EntityType::ARC,     EntityType::ELLIPSE,
-                                          EntityType::LINE,   EntityType::SPLINE,  EntityType::BSPLINE,
+    static const TypeTable crossing_types{EntityType::STRING, EntityType::ARC,    EntityType::ELLIPSE,
+                                          EntityType::LINE,   EntityType::SPLINE, EntityType::BSPLINE,
                                           EntityType::BEZIER};
     for (;;) {
         std::vector<Point2> polygon;

@@ -16,9 +16,9 @@ struct ValueNode;
 
 // A crossing of a curve with an edge of a window or fence.
 struct FenceCut {
-    double x, y;        // the crossing point
-    double key;         // segment index plus parameter (the curve parameter)
-    int32_t segments;   // segments of the entity (1 unless a string)
+    double x, y;       // the crossing point
+    double key;        // segment index plus parameter (the curve parameter)
+    int32_t segments;  // segments of the entity (1 unless a string)
 };
 
 constexpr int kMaxFenceCuts = 32;
@@ -37,8 +37,8 @@ int fence_cuts(int e, const Point2* polygon, int n, FenceCut* cuts);
 // Sorts cuts by key, ascending.
 void sort_fence_cuts(FenceCut* cuts, int k);
 // action: 0 delete, 1 cut without deleting; mode 1 inside, 4 outside.
-void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, int action,
-                  int group, int mark);
+void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, int action, int group,
+                  int mark);
 void hide_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode);
 
 void delent(ValueNode* values, char terminator);

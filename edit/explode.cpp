@@ -29,9 +29,9 @@
 namespace {
 
 using cmd::ctx;
+using cmd::kDegree;
 using cmd::kPi;
 using cmd::kPiShort;
-using cmd::kDegree;
 
 // kelda_msg prompts.
 enum : int {
@@ -60,7 +60,7 @@ struct Replay {
     int depth = 0;
     int viewport = 0;
     std::vector<int16_t> pieces;
-    std::vector<Point2> last;   // the points of the polyline made last
+    std::vector<Point2> last;  // the points of the polyline made last
 };
 
 int take_polyline(int count, const double* points, const double* matrix, const double* origin, void* data) {
@@ -88,8 +88,8 @@ int take_polyline(int count, const double* points, const double* matrix, const d
     if (std::equal(pts.begin(), pts.end(), replay->last.begin(), replay->last.end(), same)) return 1;
     replay->last = pts;
     const int last = count == 2 ? -1 : count - 1;
-    const int piece =
-        new_line_entity(pts.data(), last, nullptr, replay->layer, replay->depth, 0, 1, replay->viewport, 1);
+    const int piece = new_line_entity(pts.data(), last, nullptr, replay->layer, replay->depth, 0, 1, replay->viewport,
+                                      1);
     if (piece) {
         dbStackUndo(ctx(), piece, kUndoCreated);
         replay->pieces.push_back(static_cast<int16_t>(piece));
@@ -124,8 +124,7 @@ void expxh(ValueNode* values, char) { explode_command(values, {EntityType::XHATC
 
 void expcurv(ValueNode* values, char) {
     explode_command(values,
-                    {EntityType::ARC, EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BSPLINE,
-                     EntityType::BEZIER},
+                    {EntityType::ARC, EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BSPLINE, EntityType::BEZIER},
                     PROMPT_ENTITIES);
 }
 
@@ -190,10 +189,9 @@ bool segment_near(int e, Point2 pick, Point2* a, Point2* b) {
 }
 
 void measure_entity_length() {
-    static const EntityTypeMask mask =
-        entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::POLYGON, EntityType::LINE,
-                          EntityType::SPLINE, EntityType::XHATCH, EntityType::NETLINE, EntityType::BSPLINE,
-                          EntityType::BEZIER});
+    static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::POLYGON,
+                                                         EntityType::LINE, EntityType::SPLINE, EntityType::XHATCH,
+                                                         EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     char end = ':';
     while (end == ':') {
         IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_MEASURE_ENTITY, &mask, nullptr);
@@ -219,8 +217,7 @@ void measure_entity_length() {
         } else if (type == EntityType::POLYGON || type == EntityType::XHATCH) {
             NearestSegment ns{};
             if (!nearest_segment(ctx(), e, pick.x, pick.y, &ns) || !ns.list) continue;
-            print_message("app_msg", 181, path_length(read_list(e, ns.record_sub, ns.record_index)),
-                          entity_units(e));
+            print_message("app_msg", 181, path_length(read_list(e, ns.record_sub, ns.record_index)), entity_units(e));
         }
     }
     abort_command(ABORT_NORMAL);
@@ -274,8 +271,8 @@ void report_area(AreaTally& tally, double gross, double net, const char* units) 
     } else {
         tally.total += gross;
         tally.remainder -= gross;
-        const std::string text =
-            "\n Accumulated total = " + fixed(tally.total) + "\n Subtracted from first = " + fixed(tally.remainder);
+        const std::string text = "\n Accumulated total = " + fixed(tally.total) +
+                                 "\n Subtracted from first = " + fixed(tally.remainder);
         console_print(text.c_str());
     }
     std::string text = "\n This area = " + fixed(gross);
@@ -285,8 +282,8 @@ void report_area(AreaTally& tally, double gross, double net, const char* units) 
 }
 
 void measarea(ValueNode* values, char) {
-    static const EntityTypeMask mask =
-        entityTypeMaskOf({EntityType::ARC, EntityType::ELLIPSE, EntityType::POLYGON, EntityType::XHATCH});
+    static const EntityTypeMask mask = entityTypeMaskOf(
+        {EntityType::ARC, EntityType::ELLIPSE, EntityType::POLYGON, EntityType::XHATCH});
     const bool entities = has_option(values, MEAS_ENTITY);
     AreaTally tally;
     char end = ':';
@@ -322,7 +319,8 @@ void measarea(ValueNode* values, char) {
             }
             report_area(tally, gross, net, entity_units(e));
         } else {
-            IdentsResult* r = identify_locations(-1, 512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED | LOCS_CLOSE, 0, nullptr, nullptr);
+            IdentsResult* r = identify_locations(-1, 512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED | LOCS_CLOSE,
+                                                 0, nullptr, nullptr);
             if (!r) abort_command(ABORT_NORMAL);
             end = r->end;
             const std::vector<Point2> pts(r->points, r->points + r->count);

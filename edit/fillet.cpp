@@ -22,8 +22,8 @@
 namespace {
 
 using cmd::ctx;
-using cmd::kTurn;
 using cmd::kPi;
+using cmd::kTurn;
 
 // Option numbers.
 enum : int {
@@ -79,8 +79,8 @@ struct Tangent {
     int type = 0;
     Point2 point{};
     double angle = 0;
-    bool inner = false;           // arcs: the fillet lies inside the arc's circle
-    NearestSegment segment{};     // polylines: the picked segment
+    bool inner = false;        // arcs: the fillet lies inside the arc's circle
+    NearestSegment segment{};  // polylines: the picked segment
     bool has_segment = false;
 };
 
@@ -104,7 +104,7 @@ bool tangent_of(const FilletPick& pick, Point2 o, double r, Tangent* t) {
         ArcParameters arc;
         if (!read_arc(pick.entity, &c, &arc)) return false;
         const double d = point_distance(c, o);
-        if (!(d > 0)) return false;   // concentric: no single tangent point
+        if (!(d > 0)) return false;  // concentric: no single tangent point
         const double ux = (c.x - o.x) / d * r, uy = (c.y - o.y) / d * r;
         t->inner = !(d > r && d > arc.radius);
         const bool away = t->inner && r <= arc.radius;
@@ -128,7 +128,8 @@ void trim_to_tangent(int e, const Tangent& t, bool first, double start, double e
     const double reference = norm_angle(first ? start - kPi / 2 : end + kPi / 2);
     if (t.type == EntityType::LINE) {
         std::vector<Point2> pts;
-        if (!read_coordinate_list(ctx(), e, t.segment.record_sub, t.segment.record_index, &pts) || pts.size() < 2) return;
+        if (!read_coordinate_list(ctx(), e, t.segment.record_sub, t.segment.record_index, &pts) || pts.size() < 2)
+            return;
         pts[moves_second_point(pts[0], pts[1], reference) ? 1 : 0] = t.point;
         edit_shown(e, [&] { write_segment_list(e, t.segment, pts); });
     } else if (t.type == EntityType::ARC) {
@@ -151,7 +152,7 @@ void trim_to_tangent(int e, const Tangent& t, bool first, double start, double e
         if (!read_coordinate_list(ctx(), e, t.segment.record_sub, t.segment.record_index, &pts)) return;
         const int k = t.segment.segment, last = static_cast<int>(pts.size()) - 1;
         if (k < 0 || k + 1 > last) return;
-        if (k != 0 && k + 1 != last) return;   // only an end segment is trimmed
+        if (k != 0 && k + 1 != last) return;  // only an end segment is trimmed
         const bool two = last == 1;
         int moved = -1;
         if (moves_second_point(pts[size_t(k)], pts[size_t(k + 1)], reference)) {
@@ -322,9 +323,9 @@ void finish(int e, AttributeNode* attributes) {
 }  // namespace
 
 void genfil(ValueNode* values, char) {
-    static const EntityTypeMask mask =
-        entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT, EntityType::POLYGON,
-                          EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
+    static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT,
+                                                         EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH,
+                                                         EntityType::NETLINE});
     const ValueNode* r = find_option(OPT_RADIUS, values);
     if (!r) {
         console_print("\nA radius must be entered.\n");
@@ -377,8 +378,8 @@ void gencham(ValueNode* values, char) {
             continue;
         }
         const Look l = look_of(picks[0].entity);
-        const int e = new_line_entity(cut, -1, l.has_style ? &l.kd : nullptr, l.layer, l.depth, l.font, l.weight,
-                                      -1, 1);
+        const int e = new_line_entity(cut, -1, l.has_style ? &l.kd : nullptr, l.layer, l.depth, l.font, l.weight, -1,
+                                      1);
         finish(e, nullptr);
     } while (end == ':');
     abort_command(ABORT_NORMAL);

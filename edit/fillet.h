@@ -20,8 +20,8 @@ enum : int { TRIM_FIRST = 1, TRIM_SECOND = 2 };
 // start and end angle (counter-clockwise, each in 0..2 pi). Without
 // keep_order the picks are exchanged when that gives the shorter arc.
 // Trims as the mode says. 1 solved, 0 none.
-int compute_fillet(const FilletPick picks[2], double radius, Point2* centre, double* start, double* end,
-                   int trim_mode, int keep_order);
+int compute_fillet(const FilletPick picks[2], double radius, Point2* centre, double* start, double* end, int trim_mode,
+                   int keep_order);
 
 // The chamfer cut between two picked lines or strings: a from the corner on
 // the first, and b on the second (distance mode, angle_mode 0), or the cut

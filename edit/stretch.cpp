@@ -41,9 +41,9 @@ constexpr double kMinWindow = 0.001;
 struct StretchTypes {
     uint8_t t[64] = {};
     StretchTypes() {
-        for (int x : {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::SPLINE,
-                      EntityType::XHATCH, EntityType::DIMENSION, EntityType::SYMBOL, EntityType::NETLINE,
-                      EntityType::BSPLINE, EntityType::BEZIER})
+        for (int x :
+             {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::SPLINE, EntityType::XHATCH,
+              EntityType::DIMENSION, EntityType::SYMBOL, EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER})
             t[x] = 1;
     }
 };
@@ -227,8 +227,7 @@ void stretch_vertices(const int16_t* ids, int count, const Point2* region, Point
                 bool changed = false;
                 for (int i = 0; i < c; ++i) {
                     Point2 p;
-                    if (!CoordinateList::point(body.data(), len, i, &p) || !inside(region, fence_count, p))
-                        continue;
+                    if (!CoordinateList::point(body.data(), len, i, &p) || !inside(region, fence_count, p)) continue;
                     p.x += d.x;
                     p.y += d.y;
                     CoordinateList::setPoint(body.data(), len, i, p);
@@ -266,13 +265,14 @@ void strarea(ValueNode* values, char) {
             const Point2 hi{std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
             if (hi.x - lo.x < kMinWindow || hi.y - lo.y < kMinWindow) abort_command(ABORT_NORMAL);
             const Point2 region[2] = {lo, hi};
-            const int enclosed =
-                entities_in_window(kBufferSize, ids, -1, 1, {lo.x, hi.y}, {hi.x, lo.y}, nullptr);
+            const int enclosed = entities_in_window(kBufferSize, ids, -1, 1, {lo.x, hi.y}, {hi.x, lo.y}, nullptr);
             const int crossing = entities_in_window(kBufferSize - enclosed, ids + enclosed, -1, 2, {lo.x, hi.y},
                                                     {hi.x, lo.y}, types.t);
             end = stretch_found(ids, enclosed, crossing, region, 0);
         } else {
-            IdentsResult* r = identify_locations(-1, kMaxFence, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS, PROMPT_REGION, nullptr, "");
+            IdentsResult* r = identify_locations(-1, kMaxFence,
+                                                 LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
+                                                 PROMPT_REGION, nullptr, "");
             if (!r || r->count < 4) {
                 free_idents(&r);
                 abort_command(ABORT_NORMAL);
@@ -281,8 +281,8 @@ void strarea(ValueNode* values, char) {
             free_idents(&r);
             const int n = static_cast<int>(fence.size());
             const int enclosed = entities_in_polygon(kBufferSize, ids, -1, 1, fence.data(), n, nullptr);
-            const int crossing =
-                entities_in_polygon(kBufferSize - enclosed, ids + enclosed, -1, 2, fence.data(), n, types.t);
+            const int crossing = entities_in_polygon(kBufferSize - enclosed, ids + enclosed, -1, 2, fence.data(), n,
+                                                     types.t);
             end = stretch_found(ids, enclosed, crossing, fence.data(), n);
         }
         if (end != ':') break;
@@ -294,7 +294,8 @@ void strent(ValueNode*, char) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
                                                   EntityType::XHATCH, EntityType::DIMENSION, EntityType::SYMBOL});
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_ENTITY, &mask, nullptr);
+        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_ENTITY, &mask,
+                                            nullptr);
         if (!r) abort_command(ABORT_ENTITY_PICK);
         if (r->count == 0) {
             free_idents(&r);

@@ -28,9 +28,9 @@
 namespace {
 
 using cmd::ctx;
-using cmd::kTurn;
-using cmd::kPi;
 using cmd::kDegreeShort;
+using cmd::kPi;
+using cmd::kTurn;
 
 // kelda_msg prompts.
 enum : int {
@@ -53,8 +53,15 @@ enum : int { MOVE_COPY = 1, MOVE_ONTO_GRID = 2, MOVE_GRID_SPACING = 3, MOVE_DRAG
 // rotent options.
 enum : int { ROT_ANGLE = 4, ROT_COPIES = 5, ROT_OPTION = 10 };
 // sclent options.
-enum : int { SCL_FACTOR = 4, SCL_X_FACTOR = 5, SCL_Y_FACTOR = 6, SCL_REFERENCE = 7, SCL_OPTION1 = 10, SCL_OPTION2 = 11,
-             SCL_OPTION3 = 12 };
+enum : int {
+    SCL_FACTOR = 4,
+    SCL_X_FACTOR = 5,
+    SCL_Y_FACTOR = 6,
+    SCL_REFERENCE = 7,
+    SCL_OPTION1 = 10,
+    SCL_OPTION2 = 11,
+    SCL_OPTION3 = 12
+};
 // mirrent options.
 enum : int { MIR_OPTION = 10 };
 // chgisop options (and OPT_ISOPLANE).
@@ -166,10 +173,8 @@ IdentsResult* pick_entities(int flags, const EntityTypeMask* mask = nullptr) {
 }
 
 void release_sources(const IdentsResult* r, bool copy) {
-    if (copy)
-        unhighlight_entities(r->ids, r->count);
-    else
-        clear_highlight_flags(r->ids, r->count);
+    if (copy) unhighlight_entities(r->ids, r->count);
+    else clear_highlight_flags(r->ids, r->count);
 }
 
 // The round that moveent, rotent, sclent, mirrent and traisop repeat: the
@@ -261,10 +266,8 @@ void relink_copies(const int16_t* ids, int count) {
                 }
                 MemberList::setEntry(r->data, r->length, k, to);
             }
-            if (replaced)
-                ++n;
-            else
-                dbDeleteSrec(d, copy, 0, 0, n);
+            if (replaced) ++n;
+            else dbDeleteSrec(d, copy, 0, 0, n);
         }
         // Groups: noted per kind, rebuilt among the copies below.
         for (;;) {
@@ -282,7 +285,8 @@ void relink_copies(const int16_t* ids, int count) {
         }
     }
     for (auto& [kind, copies] : groups)
-        if (copies.size() > 1) dbConnect(d, 0, copies.data(), static_cast<int>(copies.size()), RecordType::EQUAL_LIST, kind);
+        if (copies.size() > 1)
+            dbConnect(d, 0, copies.data(), static_cast<int>(copies.size()), RecordType::EQUAL_LIST, kind);
 }
 
 int transform_entities(const int16_t* ids, int count, int copy, Transform* t, int layer, int depth) {
@@ -388,8 +392,8 @@ namespace {
         grid.dx = grid.dy = option_real(s, 0);
     } else {
         int length = 0;
-        const unsigned char* data =
-            dbGetSrecData(ctx(), active_viewport + kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0, 1, &length);
+        const unsigned char* data = dbGetSrecData(ctx(), active_viewport + kFirstViewportEntity,
+                                                  RecordType::VIEWPORT_GRID, 0, 1, &length);
         if (!data || !recordRead(data, static_cast<size_t>(length), &grid) || !(grid.flags & kGridSnap)) {
             print_message("app_msg", 214);
             abort_command(ABORT_NORMAL);
@@ -482,8 +486,7 @@ void moveent(ValueNode* values, char) {
             return locs && locs->count >= 2;
         },
         [&](IdentsResult* ents, IdentsResult* locs) {
-            move_transform(ents->ids, ents->count, locs->points[0], locs->points + 1, locs->count - 1, copy, 0,
-                           0);
+            move_transform(ents->ids, ents->count, locs->points[0], locs->points + 1, locs->count - 1, copy, 0, 0);
         },
         true);
 }
@@ -567,8 +570,7 @@ void sclent(ValueNode* values, char) {
             sy = (p2.y - p0.y) / (p1.y - p0.y);
             // A reference point level with the base leaves a factor without
             // bound (or undefined): refused like one too small.
-            if (!std::isfinite(sx) || !std::isfinite(sy) || !(std::fabs(sx) >= 0.0001) ||
-                !(std::fabs(sy) >= 0.0001)) {
+            if (!std::isfinite(sx) || !std::isfinite(sy) || !(std::fabs(sx) >= 0.0001) || !(std::fabs(sy) >= 0.0001)) {
                 print_message("app_msg", 69);
                 return false;
             }
@@ -642,23 +644,21 @@ void traisop(ValueNode* values, char) {
 
 void chgisop(ValueNode* values, char) {
     int plane;
-    if (const ValueNode* p = find_option(OPT_ISOPLANE, values))
-        plane = option_int(p, 0) + 1;
-    else if (find_option(CHG_NO_PLANE, values))
-        plane = 0;
-    else
-        abort_command(ABORT_NORMAL);
+    if (const ValueNode* p = find_option(OPT_ISOPLANE, values)) plane = option_int(p, 0) + 1;
+    else if (find_option(CHG_NO_PLANE, values)) plane = 0;
+    else abort_command(ABORT_NORMAL);
     const bool about = find_option(CHG_ABOUT, values) != nullptr;
     EntityTypeMask mask{{0, 0}};
     const EntityTypeMask* filter = nullptr;
     if (plane != 0 && !about) {
-        for (int t : {EntityType::ARC, EntityType::ELLIPSE, EntityType::TEXT, EntityType::TNODE,
-                      EntityType::DIMENSION, EntityType::SYMBOL})
+        for (int t : {EntityType::ARC, EntityType::ELLIPSE, EntityType::TEXT, EntityType::TNODE, EntityType::DIMENSION,
+                      EntityType::SYMBOL})
             entityTypeAllow(&mask, t);
         filter = &mask;
     }
     for (;;) {
-        IdentsResult* ents = identify_entities(-1, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, filter, nullptr);
+        IdentsResult* ents = identify_entities(-1, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, filter,
+                                               nullptr);
         if (!ents || ents->count == 0) {
             free_idents(&ents);
             abort_command(ABORT_NORMAL);

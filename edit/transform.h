@@ -21,8 +21,8 @@ int transform_entities(const int16_t* ids, int count, int copy, Transform* t, in
 int copy_entity_linked(int id, int layer, int depth);
 // One translation by targets[i] - base per target, in order; stops at the
 // first that fails.
-void move_transform(const int16_t* ids, int count, Point2 base, const Point2* targets, int target_count,
-                    int copy, int layer, int depth);
+void move_transform(const int16_t* ids, int count, Point2 base, const Point2* targets, int target_count, int copy,
+                    int layer, int depth);
 // After a copying run: member lists, groups and attribute memberships of the
 // copies are rewritten to stay among the copies.
 void relink_copies(const int16_t* ids, int count);

@@ -44,8 +44,8 @@ enum : int {
 
 const EntityTypeMask& curves_mask() {
     static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE,
-                                             EntityType::LINE, EntityType::SPLINE, EntityType::BSPLINE,
-                                             EntityType::BEZIER});
+                                                      EntityType::LINE, EntityType::SPLINE, EntityType::BSPLINE,
+                                                      EntityType::BEZIER});
     return m;
 }
 const EntityTypeMask& lines_mask() {
@@ -156,10 +156,11 @@ struct Snapshot {
 
 int record_changed_by_break(int type) {
     switch (type) {
-        case EntityType::STRING: case EntityType::LINE: return RecordType::COORDINATE_LIST;
-        case EntityType::ARC: return RecordType::ARC_PARAMETERS;
-        case EntityType::ELLIPSE: return RecordType::ELLIPSE_PARAMETERS;
-        default: return is_spline_kind(type) ? RecordType::CURVE_PARAMETERS : 0;
+    case EntityType::STRING:
+    case EntityType::LINE: return RecordType::COORDINATE_LIST;
+    case EntityType::ARC: return RecordType::ARC_PARAMETERS;
+    case EntityType::ELLIPSE: return RecordType::ELLIPSE_PARAMETERS;
+    default: return is_spline_kind(type) ? RecordType::CURVE_PARAMETERS : 0;
     }
 }
 
@@ -171,14 +172,15 @@ bool split_records(int e, int part, int type, Point2 point, double parameter, bo
     if (type == EntityType::STRING) {
         std::vector<Point2> pts;
         NearestSegment ns;
-        if (!read_coordinate_list(ctx(), e, 0, 1, &pts) || !nearest_segment(ctx(), e, point.x, point.y, &ns)) return false;
+        if (!read_coordinate_list(ctx(), e, 0, 1, &pts) || !nearest_segment(ctx(), e, point.x, point.y, &ns))
+            return false;
         const int k = ns.segment, n = static_cast<int>(pts.size()) - 1;
         if (k < 0 || k + 1 > n) return false;
         const Point2 s = pts[size_t(k)], f = pts[size_t(k + 1)];
         std::vector<Point2> first, second;
         auto near = [&](Point2 a) { return std::fabs(point.x - a.x) <= kTol && std::fabs(point.y - a.y) <= kTol; };
-        int cut;            // vertices up to cut - 1 stay in the first part
-        int resume;         // the second part goes on from this vertex
+        int cut;     // vertices up to cut - 1 stay in the first part
+        int resume;  // the second part goes on from this vertex
         if (near(s)) {
             if (k == 0) return false;
             cut = k;
@@ -207,8 +209,14 @@ bool split_records(int e, int part, int type, Point2 point, double parameter, bo
         if (a < start) a += kTurn;
         if (!(a > start && a < end)) return false;
         double s1 = start, e1 = a, s2 = a, e2 = end;
-        if (s1 >= kTurn) { s1 -= kTurn; e1 -= kTurn; }
-        if (s2 >= kTurn) { s2 -= kTurn; e2 -= kTurn; }
+        if (s1 >= kTurn) {
+            s1 -= kTurn;
+            e1 -= kTurn;
+        }
+        if (s2 >= kTurn) {
+            s2 -= kTurn;
+            e2 -= kTurn;
+        }
         return write_angles(e, type, s1, e1) && write_angles(part, type, s2, e2);
     }
     if (type == EntityType::LINE) {
@@ -308,7 +316,7 @@ void trim_lines_to_length(double length) {
             continue;
         const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y;
         const double len = std::hypot(dx, dy);
-        if (!(len > 0)) continue;   // a line of zero length has no direction: left alone
+        if (!(len > 0)) continue;  // a line of zero length has no direction: left alone
         const bool move_start = point_distance(p.at, pts[0]) < point_distance(p.at, pts[1]);
         redraw_entity(p.entity, 0);
         dbStackUndo(ctx(), p.entity, 2);
@@ -468,7 +476,8 @@ void triment(ValueNode* values, char terminator) {
         } else {
             Pick c;
             Point2 at;
-            const bool more = curve_and_location(ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_TRIM_CURVE, LOCS_IGNORED, PROMPT_TRIM_POINT, &c, &at);
+            const bool more = curve_and_location(ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_TRIM_CURVE,
+                                                 LOCS_IGNORED, PROMPT_TRIM_POINT, &c, &at);
             Point2 out[2];
             double par = 0;
             if (entity_snap_point(c.entity, SNAP_NEAR, at, out, &par)) trim_entity_end(c.entity, c.at, out[0], par);
@@ -504,7 +513,8 @@ void brkent(ValueNode* values, char terminator) {
         } else {
             Pick c;
             Point2 at;
-            const bool more = curve_and_location(ENTS_KEEP_HIGHLIGHTS, PROMPT_BREAK_CURVE, 0, PROMPT_BREAK_POINT, &c, &at);
+            const bool more = curve_and_location(ENTS_KEEP_HIGHLIGHTS, PROMPT_BREAK_CURVE, 0, PROMPT_BREAK_POINT, &c,
+                                                 &at);
             Point2 out[2];
             double par = 0;
             if (entity_snap_point(c.entity, SNAP_NEAR, at, out, &par)) split(c.entity, out[0], par);

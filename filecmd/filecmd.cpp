@@ -41,13 +41,13 @@ FILE* g_console_log = nullptr;
 constexpr int kRedSlot = 1;
 
 // Option numbers of the file commands, as their modifier files give them.
-enum : int { OPT_FILE = 1 };                                         // every command that takes a file
-enum : int { OPEN_NAME = 2 };                                        // opendraw
-enum : int { CLOSE_DISCARD = 3 };                                    // clsdraw
-enum : int { BACK_FIT = 2, BACK_REMOVE = 3 };                        // loadback
-enum : int { MENU_NAME = 1 };                                        // loadmenu
-enum : int { UNDO_LIST = 1, UNDO_STEPS = 2, UNDO_SIZE = 3, UNDO_YES = 4 };  // undolast
-enum : int { REC_STOP = 2 };                                         // recout and reccom
+enum : int { OPT_FILE = 1 };                                                 // every command that takes a file
+enum : int { OPEN_NAME = 2 };                                                // opendraw
+enum : int { CLOSE_DISCARD = 3 };                                            // clsdraw
+enum : int { BACK_FIT = 2, BACK_REMOVE = 3 };                                // loadback
+enum : int { MENU_NAME = 1 };                                                // loadmenu
+enum : int { UNDO_LIST = 1, UNDO_STEPS = 2, UNDO_SIZE = 3, UNDO_YES = 4 };   // undolast
+enum : int { REC_STOP = 2 };                                                 // recout and reccom
 enum : int { REP_MESSAGE = 2, REP_QUIET = 3, REP_WAIT = 5, REP_ECHO = 10 };  // repcom
 
 // End codes of the file commands (besides ABORT_NORMAL).
@@ -245,14 +245,14 @@ std::string symbol_file_name(const char* name, int flag) {
             // The drawing's symbol folder: Drawing parameters sub 7 of entity 1.
             std::string folder;
             int len = 0;
-            const unsigned char* data = drawing_context
-                ? dbGetSrecData(drawing_context, kDrawingEntity, RecordType::DRAWING_PARAMETERS, 7, 1, &len)
-                : nullptr;
+            const unsigned char* data = drawing_context ? dbGetSrecData(drawing_context, kDrawingEntity,
+                                                                        RecordType::DRAWING_PARAMETERS, 7, 1, &len)
+                                                        : nullptr;
             if (data && len > 0) {
                 const void* z = std::memchr(data, 0, static_cast<size_t>(len));
-                folder.assign(reinterpret_cast<const char*>(data),
-                              z ? static_cast<size_t>(static_cast<const unsigned char*>(z) - data)
-                                : static_cast<size_t>(len));
+                folder.assign(
+                    reinterpret_cast<const char*>(data),
+                    z ? static_cast<size_t>(static_cast<const unsigned char*>(z) - data) : static_cast<size_t>(len));
             }
             out = path_join(folder.empty() ? std::string("$KD_SYMDIR") : folder, in);
         }
@@ -305,12 +305,23 @@ void apply_background_image() {
             if (!is_min && !is_max) continue;
             Point2 p;
             if (!read_first_point(drawing_context, e, &p)) continue;
-            if (is_min) { mn[0] = p.x; mn[1] = p.y; have_min = true; }
-            if (is_max) { mx[0] = p.x; mx[1] = p.y; have_max = true; }
+            if (is_min) {
+                mn[0] = p.x;
+                mn[1] = p.y;
+                have_min = true;
+            }
+            if (is_max) {
+                mx[0] = p.x;
+                mx[1] = p.y;
+                have_max = true;
+            }
         }
         if (have_min && have_max && mn[0] < mx[0] && mn[1] < mx[1]) {
             fit = 3;
-            x0 = mn[0]; y0 = mn[1]; x1 = mx[0]; y1 = mx[1];
+            x0 = mn[0];
+            y0 = mn[1];
+            x1 = mx[0];
+            y1 = mx[1];
         }
     }
     char name[256];
@@ -342,9 +353,8 @@ int load_drawing_file(const char* path) {
         if (r == DB_LOAD_CANNOT_OPEN) {
             print_message("app_msg", 3, path);
             if (gfxInputFileState(path) != InputFile::missing) report_unreadable(path);
-        }
-        else if (r == DB_LOAD_NOT_DRAWING) print_message("app_msg", 182);
-        else if (r == DB_LOAD_NEWER_VERSION) print_message("app_msg", 291, path);   // not damaged
+        } else if (r == DB_LOAD_NOT_DRAWING) print_message("app_msg", 182);
+        else if (r == DB_LOAD_NEWER_VERSION) print_message("app_msg", 291, path);  // not damaged
         else {
             print_message("app_msg", 16, path, r);
             print_message("app_msg", 183);
@@ -366,8 +376,7 @@ int load_drawing_file(const char* path) {
         apply_part_status_display();
     }
     int len = 0;
-    const unsigned char* colours =
-        dbGetSrecData(d, kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0, 1, &len);
+    const unsigned char* colours = dbGetSrecData(d, kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0, 1, &len);
     if (colours) {
         uint32_t c;
         for (int i = 0; DisplayColourTable::colour(colours, len, i, &c); ++i) gfxSetDisplayColour(disp(), i, c);
@@ -465,7 +474,8 @@ void startup_open(const char* file) {
     // (no display server) must not stall start-up for ever.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!canvas_exposed && std::chrono::steady_clock::now() < until) {
-        gfxAddTimeout(50, [](void*) {}, nullptr);
+        gfxAddTimeout(
+            50, [](void*) {}, nullptr);
         gfx1Event();
     }
     // The canvas has its real size only now that it is shown.
@@ -835,11 +845,16 @@ void filecmd_register() {
         CommandHandler handler;
     };
     static const Row rows[] = {
-        {"opendraw", opendraw}, {"openmdl", opendraw},   {"openss", opendraw},     {"newdraw", newdraw},
-        {"clsdraw", clsdraw},   {"clsmdl", clsdraw},     {"savedraw", savedraw},   {"savemdl", savemdl},
-        {"saveas", saveas},     {"saveas_d", saveas},    {"saveenv", saveenv},     {"loadenv", loadenv},
-        {"outxml", outxml},     {"print_drawing", print_drawing}, {"loadback", loadback}, {"loadmenu", loadmenu},
-        {"undolast", undolast}, {"recout", recout},      {"reccom", reccom},       {"repcom", repcom},
+        {"opendraw", opendraw}, {"openmdl", opendraw},
+        {"openss", opendraw},   {"newdraw", newdraw},
+        {"clsdraw", clsdraw},   {"clsmdl", clsdraw},
+        {"savedraw", savedraw}, {"savemdl", savemdl},
+        {"saveas", saveas},     {"saveas_d", saveas},
+        {"saveenv", saveenv},   {"loadenv", loadenv},
+        {"outxml", outxml},     {"print_drawing", print_drawing},
+        {"loadback", loadback}, {"loadmenu", loadmenu},
+        {"undolast", undolast}, {"recout", recout},
+        {"reccom", reccom},     {"repcom", repcom},
         {"regen", regen},       {"exitkelda", exitkelda},
     };
     for (const Row& r : rows) register_command_handler(r.name, r.handler);

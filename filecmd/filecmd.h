@@ -11,9 +11,9 @@ struct ValueNode;
 struct ViewportData;
 
 // ---- process-wide values ----
-extern int autosave_interval;   // commands between autosaves; 0 never (initially 10)
-extern int autosave_counter;    // runs from 1, reset by delete_autosave
-extern int size_class;          // 1 to 5 (initially 3)
+extern int autosave_interval;  // commands between autosaves; 0 never (initially 10)
+extern int autosave_counter;   // runs from 1, reset by delete_autosave
+extern int size_class;         // 1 to 5 (initially 3)
 extern int startup_picture_flag;
 
 // ---- name rules ----

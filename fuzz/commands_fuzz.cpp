@@ -40,7 +40,7 @@ public:
     void set_cursor_shape(LumCursorShape) override {}
 };
 
-int g_base_last = 0;   // the last entity of the starting drawing
+int g_base_last = 0;  // the last entity of the starting drawing
 
 void typed(const char* text) {
     queue_string(text);
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
         if (dbEntityType(drawing_context, e) == EntityType::ATTRIBUTE) linked = true;
         for (int n = 1; Srec* r = dbGetSrec(drawing_context, e, 0, 0, n); ++n) {
-            if (r->length <= 0 || !r->data) std::abort();   // no empty record either
+            if (r->length <= 0 || !r->data) std::abort();  // no empty record either
             if (r->type == RecordType::CHILD_LIST || r->type == RecordType::EQUAL_LIST ||
                 r->type == RecordType::PARENT_LIST)
                 linked = true;

@@ -76,13 +76,14 @@ int main(int argc, char** argv) {
 
     if (init_new_drawing() != 0) return 1;
     bool ok = save(folder, "new.vzd");
-    typed("Draw Line Layer 3 : X 10 Y 10 X 200 Y 120 \n"
-          "Draw Circle : X 300 Y 300 X 340 Y 300 \n"
-          "Draw String : X 10 Y 10 X 60 Y 10 X 60 Y 40 \n"
-          "Draw Bezier : X 0 Y 0 X 30 Y 60 X 60 Y 60 X 90 Y 0 \n"
-          "Draw Hatch Spacing 5 : X 0 Y 0 X 100 Y 0 X 100 Y 100 X 0 Y 100 \n"
-          "Draw Arc Ellipse Radius 10 Start 0 End 90 : X 50 Y 50 \n"
-          "Draw Point Layer 9 Depth 4 : X 1 Y 2 \n");
+    typed(
+        "Draw Line Layer 3 : X 10 Y 10 X 200 Y 120 \n"
+        "Draw Circle : X 300 Y 300 X 340 Y 300 \n"
+        "Draw String : X 10 Y 10 X 60 Y 10 X 60 Y 40 \n"
+        "Draw Bezier : X 0 Y 0 X 30 Y 60 X 60 Y 60 X 90 Y 0 \n"
+        "Draw Hatch Spacing 5 : X 0 Y 0 X 100 Y 0 X 100 Y 100 X 0 Y 100 \n"
+        "Draw Arc Ellipse Radius 10 Start 0 End 90 : X 50 Y 50 \n"
+        "Draw Point Layer 9 Depth 4 : X 1 Y 2 \n");
     ok = ok && save(folder, "entities.vzd");
     typed("load background file $KD_MENU/back.png fit 1 :\n");
     add_text_record(RecordType::DRAWING_PARAMETERS, 7, "symbols/plant");

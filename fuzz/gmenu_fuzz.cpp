@@ -15,7 +15,7 @@ namespace {
 
 size_t g_seen;
 void on_command(const char* command, void*) {
-    if (!command || !*command) std::abort();   // a button always types a command
+    if (!command || !*command) std::abort();  // a button always types a command
     g_seen += std::strlen(command);
 }
 void on_help(const char* help, void*) {
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             gfxGmenuHover(menu, i, 0);
         }
     }
-    if (gfxGmenuWindow(menu)) std::abort();   // no window without a widget application
+    if (gfxGmenuWindow(menu)) std::abort();  // no window without a widget application
     gfxFreeGmenuSystem(menu);
     return 0;
 }

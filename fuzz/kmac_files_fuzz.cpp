@@ -25,13 +25,11 @@ MemFile& opened() {
     return file;
 }
 
-void memory_fopen(kmac::KmacCall& c)
-{
+void memory_fopen(kmac::KmacCall& c) {
     c.handle = kmac::kmac_open_file(opened().path(), c.slot[1].text ? c.slot[1].text : "");
 }
 
-void set_up()
-{
+void set_up() {
     for (const char* name : {"chdir", "chmod", "mkdir", "rmdir", "unlink", "tmpnam"})
         kmac::kmac_install_builtin(name, nullptr);
     kmac::kmac_install_builtin("fopen", memory_fopen);
@@ -44,8 +42,7 @@ void set_up()
     setenv("QFZ_LONG", std::string(300, 'L').c_str(), 1);
 }
 
-void check_title(const char* path)
-{
+void check_title(const char* path) {
     const char* title = kmac::kmac_read_title(path);
     if (!title) return;
     const size_t n = std::strlen(title);
@@ -58,8 +55,7 @@ void check_title(const char* path)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MemFile file("in.km");
     static bool ready = (set_up(), true);
     (void)ready;

@@ -13,8 +13,7 @@ namespace {
 
 int polls = 0;
 
-void set_up()
-{
+void set_up() {
     for (const char* name : {"chdir", "chmod", "mkdir", "rmdir", "unlink", "fopen", "tmpnam"})
         kmac::kmac_install_builtin(name, nullptr);
     kmac::kmac_host().console = [](const char*) {};
@@ -25,8 +24,7 @@ void set_up()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MemFile file("in.km");
     static bool ready = (set_up(), true);
     (void)ready;

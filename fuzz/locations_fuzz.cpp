@@ -80,8 +80,19 @@ bool set_up() {
 }
 
 // Flags without a ghost, then flags that drag the ghost (the first line).
-constexpr int kFlags[] = {0,      0x1,     0x2,   0x4,     0x40,  0x200, 0x20000, 0x100000, 0x1 | 0x40,
-                          0x4 | 0x100000, 0x20, 0x20 | 0x400 | 0x10000 | 0x200, 0x20 | 0x20000,
+constexpr int kFlags[] = {0,
+                          0x1,
+                          0x2,
+                          0x4,
+                          0x40,
+                          0x200,
+                          0x20000,
+                          0x100000,
+                          0x1 | 0x40,
+                          0x4 | 0x100000,
+                          0x20,
+                          0x20 | 0x400 | 0x10000 | 0x200,
+                          0x20 | 0x20000,
                           0x20 | 0x80000 | 0x2};
 constexpr int kGhostFlag = 0x20;
 

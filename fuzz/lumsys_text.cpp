@@ -6,8 +6,7 @@
 
 #include "platform/lumsys/lumsys.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     std::string first = text.substr(0, text.find('\0'));
 

@@ -52,8 +52,9 @@ private:
 // it, else under the temporary folder.
 inline std::string fuzz_temp_folder(const char* what) {
     std::error_code ec;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
     static std::string tmpl = (base / (std::string("fuzz_") + what + "_XXXXXX")).string();
     if (!mkdtemp(tmpl.data())) std::abort();
     std::atexit([] {

@@ -27,9 +27,7 @@ void walk_values(ValueNode* values, char) {
         if (!v->values.raw) continue;
         for (int i = 0; i < v->count; ++i) {
             switch (static_cast<ModType>(v->type)) {
-            case ModType::INT:
-                total += static_cast<size_t>(v->values.ints[i]);
-                break;
+            case ModType::INT: total += static_cast<size_t>(v->values.ints[i]); break;
             case ModType::REAL:
                 // A real beyond the range of double is refused, never stored.
                 if (!std::isfinite(v->values.reals[i])) std::abort();
@@ -39,8 +37,7 @@ void walk_values(ValueNode* values, char) {
             case ModType::ATTRIBUTE:
                 if (v->values.texts[i]) total += std::string(v->values.texts[i]).size();
                 break;
-            default:
-                break;
+            default: break;
             }
             if (v->separators) total += static_cast<unsigned char>(v->separators[i]);
         }

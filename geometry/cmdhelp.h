@@ -20,12 +20,12 @@ inline DrawingContext* ctx() { return drawing_context; }
 
 // Angle constants (defined once in platform/lumsys/angles.h, where the
 // choice between the full and the rounded factors is explained).
-using angles::kPi;
-using angles::kTurn;
-using angles::kHalfPi;
 using angles::kDegree;
 using angles::kDegreeShort;
-using angles::kTurnShort;
+using angles::kHalfPi;
+using angles::kPi;
 using angles::kPiShort;
+using angles::kTurn;
+using angles::kTurnShort;
 
 }  // namespace cmd

@@ -296,10 +296,8 @@ void print_layer_set(const uint8_t* table, int base) {
         int c = b;
         while (c + 1 <= 256 && table[c + 1]) ++c;
         if (any) out += ",";
-        if (c > b)
-            std::snprintf(buf, sizeof buf, "%d~%d", base + b, base + c);
-        else
-            std::snprintf(buf, sizeof buf, "%d", base + b);
+        if (c > b) std::snprintf(buf, sizeof buf, "%d~%d", base + b, base + c);
+        else std::snprintf(buf, sizeof buf, "%d", base + b);
         out += buf;
         any = true;
         b = c + 1;

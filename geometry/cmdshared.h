@@ -19,8 +19,8 @@ struct GfxSoftFont;
 // an enum beside its handler.
 constexpr int kOptLayer = 1;
 constexpr int kOptDepth = 2;
-constexpr int kOptStyle = 30000;             // flag: the line style comes from the options below
-constexpr int kOptStyleName = 30001;         // a soft font by name
+constexpr int kOptStyle = 30000;      // flag: the line style comes from the options below
+constexpr int kOptStyleName = 30001;  // a soft font by name
 constexpr int kOptStyleFactor = 30002;
 constexpr int kOptStyleWidth = 30003;
 constexpr int kOptStyleEnds = 30004;

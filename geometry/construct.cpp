@@ -66,8 +66,7 @@ bool add_loops(int e, const PointLoop* loops, int loop_count) {
     if (!loops || loop_count < 1) return false;
     for (int i = 0; i < loop_count; ++i) {
         if (!loops[i].points || loops[i].last < 0) return false;
-        if (!add_points(e, i == 0 ? kCoordOuterBoundary : kCoordHole, loops[i].points, loops[i].last + 1))
-            return false;
+        if (!add_points(e, i == 0 ? kCoordOuterBoundary : kCoordHole, loops[i].points, loops[i].last + 1)) return false;
     }
     return true;
 }
@@ -80,9 +79,8 @@ constexpr double kPlanes[3][4] = {
     {0.86602549, 0.0, 0.5, 1.0},
 };
 
-int curve_entity(int type, const Point2* points, int count, int closed, const int* degree,
-                 const CurveParameters* range, const KdFont* soft, int layer, int depth, int hard_font, int weight,
-                 int viewport, int regen) {
+int curve_entity(int type, const Point2* points, int count, int closed, const int* degree, const CurveParameters* range,
+                 const KdFont* soft, int layer, int depth, int hard_font, int weight, int viewport, int regen) {
     if (!points || count < 1) return 0;
     int e = new_entity(type, layer, viewport, depth);
     if (!e) return 0;
@@ -147,8 +145,8 @@ int attach_font_data(int entity, const KdFont* soft, int hard_font, int weight) 
     return add_pen(entity, hard_font, weight) ? 1 : 0;
 }
 
-int new_line_entity(const Point2* points, int last, const KdFont* soft, int layer, int depth, int hard_font,
-                    int weight, int viewport, int regen) {
+int new_line_entity(const Point2* points, int last, const KdFont* soft, int layer, int depth, int hard_font, int weight,
+                    int viewport, int regen) {
     if (!points || last < -1) return 0;
     bool line = last == -1;
     int e = new_entity(line ? EntityType::LINE : EntityType::STRING, layer, viewport, depth);
@@ -167,8 +165,8 @@ int new_point_entity(int type, Point2 point, int sub, int layer, int depth, int 
 
 namespace {
 
-int make_text(const char* stored, double x, double y, int plane, const TextParameters* params,
-              const PatternFill* fill, int layer, int depth, int hard_font, int weight, int viewport, int regen) {
+int make_text(const char* stored, double x, double y, int plane, const TextParameters* params, const PatternFill* fill,
+              int layer, int depth, int hard_font, int weight, int viewport, int regen) {
     int e = new_entity(EntityType::TEXT, layer, viewport, depth);
     if (!e) return 0;
     Point2 p{x, y};
@@ -186,8 +184,7 @@ int make_text(const char* stored, double x, double y, int plane, const TextParam
 }  // namespace
 
 int new_text_entity(const char* text, double x, double y, int plane, const TextParameters* params,
-                    const PatternFill* fill, int layer, int depth, int hard_font, int weight, int viewport,
-                    int regen) {
+                    const PatternFill* fill, int layer, int depth, int hard_font, int weight, int viewport, int regen) {
     if (!params) return 0;
     // Environment references are replaced before the text is stored; a
     // reference to a variable that is not set stays as typed.
@@ -231,8 +228,8 @@ int new_polygon_entity(const PointLoop* loops, int loop_count, const PatternFill
 
 int new_dimension_entity(const DimensionStructure* structure, const DimensionParameters* params, const char* text,
                          const char* prefix, const char* suffix, int plane, int hard_font, int weight,
-                         const TextParameters* text_params, const PatternFill* fill, int layer, int depth,
-                         int viewport, int) {
+                         const TextParameters* text_params, const PatternFill* fill, int layer, int depth, int viewport,
+                         int) {
     if (!structure || !params || !text_params) return 0;
     // The points are turned into the plane on a copy: the caller's structure
     // stays as it was handed in.
@@ -299,9 +296,9 @@ int new_arc_entity(double radius, double cx, double cy, double start, double end
     return finish(e, regen, false);
 }
 
-int new_ellipse_entity(double major, double minor, double cx, double cy, double start, double end,
-                       double inclination, int plane, const KdFont* soft, int layer, int depth, int hard_font,
-                       int weight, int viewport, int regen) {
+int new_ellipse_entity(double major, double minor, double cx, double cy, double start, double end, double inclination,
+                       int plane, const KdFont* soft, int layer, int depth, int hard_font, int weight, int viewport,
+                       int regen) {
     int e = new_entity(EntityType::ELLIPSE, layer, viewport, depth);
     if (!e) return 0;
     Point2 c{cx, cy};

@@ -18,13 +18,12 @@ int new_entity_number();
 int new_entity(int type, int layer, int viewport, int depth);
 
 // A STRING of last + 1 points, or a LINE of two points when last is -1.
-int new_line_entity(const Point2* points, int last, const KdFont* soft, int layer, int depth, int hard_font,
-                    int weight, int viewport, int regen);
+int new_line_entity(const Point2* points, int last, const KdFont* soft, int layer, int depth, int hard_font, int weight,
+                    int viewport, int regen);
 // CPOINT, TNODE or TERMINAL: one point, coordinate list sub id `sub`.
 int new_point_entity(int type, Point2 point, int sub, int layer, int depth, int viewport, int regen);
 int new_text_entity(const char* text, double x, double y, int plane, const TextParameters* params,
-                    const PatternFill* fill, int layer, int depth, int hard_font, int weight, int viewport,
-                    int regen);
+                    const PatternFill* fill, int layer, int depth, int hard_font, int weight, int viewport, int regen);
 // The same with the text stored as it stands: no environment reference is
 // replaced (for text that comes from a file rather than from the user).
 int new_text_entity_as_is(const char* text, double x, double y, int plane, const TextParameters* params,
@@ -38,8 +37,8 @@ int new_polygon_entity(const PointLoop* loops, int loop_count, const PatternFill
 // caller's structure is not changed.
 int new_dimension_entity(const DimensionStructure* structure, const DimensionParameters* params, const char* text,
                          const char* prefix, const char* suffix, int plane, int hard_font, int weight,
-                         const TextParameters* text_params, const PatternFill* fill, int layer, int depth,
-                         int viewport, int regen);
+                         const TextParameters* text_params, const PatternFill* fill, int layer, int depth, int viewport,
+                         int regen);
 int new_spline_entity(const Point2* points, int count, int closed, const CurveParameters* range, const KdFont* soft,
                       int layer, int depth, int hard_font, int weight, int viewport, int regen);
 int new_bezier_entity(const Point2* points, int count, int closed, const CurveParameters* range, const KdFont* soft,
@@ -50,9 +49,9 @@ int new_xhatch_entity(const PointLoop* loops, int loop_count, double angle, doub
                       int layer, int depth, int hard_font, int weight, int viewport, int regen);
 int new_arc_entity(double radius, double cx, double cy, double start, double end, int plane, const KdFont* soft,
                    int layer, int depth, int hard_font, int weight, int viewport, int regen);
-int new_ellipse_entity(double major, double minor, double cx, double cy, double start, double end,
-                       double inclination, int plane, const KdFont* soft, int layer, int depth, int hard_font,
-                       int weight, int viewport, int regen);
+int new_ellipse_entity(double major, double minor, double cx, double cy, double start, double end, double inclination,
+                       int plane, const KdFont* soft, int layer, int depth, int hard_font, int weight, int viewport,
+                       int regen);
 
 // A line style as 4/3 (and no pen), else nothing for font 0 with weight 1,
 // else a pen 4/1. Non-zero on success.
@@ -77,7 +76,7 @@ struct CreationOptions {
     int depth = -200;
     int hard_font = 0;
     int weight = 1;
-    KdFont style{};            // the command's line style, valid with has_style
+    KdFont style{};  // the command's line style, valid with has_style
     bool has_style = false;
     AttributeNode* attributes = nullptr;
     const KdFont* soft() const { return has_style ? &style : nullptr; }

@@ -16,20 +16,20 @@
 // Font data sub 3, 152 bytes: a line style built from a command's font
 // options or converted from a named soft font.
 struct KdFont {
-    uint8_t kind;            // 1 built from options; |2 named soft font; |4 lengths in `units`
+    uint8_t kind;  // 1 built from options; |2 named soft font; |4 lengths in `units`
     uint8_t reserved1;
-    int16_t flags;           // 0x100 initially; 0x1 width given; 0x10 / 0x08 end styles; 0x20 fill
-                             // (0x40 fill number, 0x80 pattern name); 0x200, 0x400 pattern
-                             // variants; 0x800 dash variant
+    int16_t flags;  // 0x100 initially; 0x1 width given; 0x10 / 0x08 end styles; 0x20 fill
+                    // (0x40 fill number, 0x80 pattern name); 0x200, 0x400 pattern
+                    // variants; 0x800 dash variant
     int16_t fill_number;
     int16_t pattern_value;
-    uint8_t units;           // viewport units code of the lengths (with kind bit 4)
+    uint8_t units;  // viewport units code of the lengths (with kind bit 4)
     char name[33];
     char pattern_name[34];
-    int16_t weight_word;     // 0x100 initially; weight times 256
+    int16_t weight_word;  // 0x100 initially; weight times 256
     uint8_t reserved2[2];
     float width;
-    int16_t dash_count;      // at most 16
+    int16_t dash_count;  // at most 16
     uint8_t reserved3[2];
     float dashes[16];
 };
@@ -54,9 +54,9 @@ constexpr uint16_t kTextBoxColourValid = 0x0080;
 
 // Font data sub 4, 42 bytes: the fill of a polygon or of a boxed text.
 struct PatternFill {
-    uint8_t kind;            // always 1
+    uint8_t kind;  // always 1
     uint8_t filler;
-    uint16_t flags;          // 0x120 by default; 0x40 colour given; 0x80 pattern name given ...
+    uint16_t flags;  // 0x120 by default; 0x40 colour given; 0x80 pattern name given ...
     int16_t colour;
     int16_t second_value;
     char pattern_name[34];
@@ -69,11 +69,11 @@ static_assert(offsetof(PatternFill, pattern_name) == 8);
 
 constexpr uint16_t kFillColourGiven = 0x0040;
 constexpr uint16_t kFillPatternGiven = 0x0080;
-constexpr uint16_t kFillBordered = 0x0100;    // the filled area is framed
+constexpr uint16_t kFillBordered = 0x0100;  // the filled area is framed
 
 // Record 17, 48 bytes: on a Dimension, and on a viewport entity as its default.
 struct DimensionParameters {
-    uint32_t flags;          // bit 9 prefix, bit 10 suffix, ...
+    uint32_t flags;  // bit 9 prefix, bit 10 suffix, ...
     float gap;
     float extension;
     float arrowhead;
@@ -105,13 +105,13 @@ constexpr uint32_t kDimHasSuffix = 0x400;
 // Record 19, 104 bytes, sub id the isometric plane: a dimension's kind and
 // defining points.
 struct DimensionStructure {
-    uint8_t kind;            // 0 horizontal, 1 vertical, 2 aligned, 4 angular, 5 diameter, 6 radial
-    uint8_t flags;           // bit 0 fixed text; bit 1 tied to a viewport; bit 2 manual text position
+    uint8_t kind;   // 0 horizontal, 1 vertical, 2 aligned, 4 angular, 5 diameter, 6 radial
+    uint8_t flags;  // bit 0 fixed text; bit 1 tied to a viewport; bit 2 manual text position
     uint8_t reserved1[6];
     Point2 points[5];
     uint8_t reserved2[8];
     int8_t viewport;
-    uint8_t count;           // number of points given
+    uint8_t count;  // number of points given
     uint8_t reserved3[6];
 };
 static_assert(sizeof(DimensionStructure) == 104);
@@ -121,4 +121,3 @@ static_assert(offsetof(DimensionStructure, viewport) == 96);
 static_assert(offsetof(DimensionStructure, count) == 97);
 
 constexpr uint8_t kDimFixedText = 0x01;
-

@@ -65,7 +65,7 @@ using angles::kTurn;
 constexpr double kTiny = 1e-9;
 constexpr int kAlignCentreMiddle = 2 | 16;
 constexpr int kMaxPrecision = 10;
-const char* const kDiameterSign = "\xD8";   // Latin-1, drawn by the stroke font
+const char* const kDiameterSign = "\xD8";  // Latin-1, drawn by the stroke font
 
 struct Vec {
     double x, y;
@@ -126,7 +126,7 @@ struct Builder {
     const DimensionParameters& p;
     const TextParameters& t;
     double h, gap, ext, margin;
-    double tw = 0, th = 0;   // the text's extent, unturned
+    double tw = 0, th = 0;  // the text's extent, unturned
     bool manual = false;
 
     // The text's extent along and across a direction, for the text angle.
@@ -135,9 +135,7 @@ struct Builder {
         *along = std::fabs(tw * std::cos(r)) + std::fabs(th * std::sin(r));
         *across = std::fabs(tw * std::sin(r)) + std::fabs(th * std::cos(r));
     }
-    void set_angle(double direction) {
-        b.text_angle = (p.flags & DIM_TEXT_ALIGNED) ? readable(direction) : 0.0;
-    }
+    void set_angle(double direction) { b.text_angle = (p.flags & DIM_TEXT_ALIGNED) ? readable(direction) : 0.0; }
     void line(int i, Vec a, Vec c) {
         b.line[i][0] = pt(a);
         b.line[i][1] = pt(c);
@@ -184,7 +182,7 @@ void straight_line(Builder& k, Vec f0, Vec f1, Vec side_n) {
     b.text_inside = text_inside;
     if (!brk) centre = centre + (across / 2 + k.margin) * side_n;
     b.text_position = pt(centre);
-    const Vec mid = f0 + dot(centre - f0, e) * e;   // the text's foot on the line
+    const Vec mid = f0 + dot(centre - f0, e) * e;  // the text's foot on the line
     if (brk && text_inside) {
         b.flags |= kDimBlockTwoPieces;
         k.line(0, start, mid - (along / 2 + k.margin) * e);
@@ -324,7 +322,7 @@ bool build_round(Builder& k, double* value, const DimensionParameters& p) {
     }
     const Vec n{-d.y, d.x};
     const bool brk = p.flags & DIM_TEXT_BREAK;
-    if (out > r + kTiny) {   // out to the picked point, the text beyond it
+    if (out > r + kTiny) {  // out to the picked point, the text beyond it
         const Vec centre = pick + (along / 2 + k.margin) * d + (brk ? 0.0 : across / 2 + k.margin) * n;
         k.line(0, t2, pick);
         b.text_position = pt(centre);
@@ -366,8 +364,7 @@ int dbBuildDimension(DrawingContext* d, DimensionBlock* out, const DimensionStru
     const DimensionParameters& p = *params;
     auto size = [](float v, double fallback) { return std::isfinite(v) && v >= 0 ? double(v) : fallback; };
     const double text_height = std::isfinite(text_params->height) ? std::fabs(text_params->height) : 0.0;
-    Builder k{*out, s, p, *text_params, size(p.arrowhead, 0), size(p.gap, 0), size(p.extension, 0),
-              0.25 * text_height};
+    Builder k{*out, s, p, *text_params, size(p.arrowhead, 0), size(p.gap, 0), size(p.extension, 0), 0.25 * text_height};
     if (p.flags & DIM_NO_ARROW) k.h = 0;
     // A manual position is the point after the defining ones; a structure
     // without it (a damaged file) places the text as usual.

@@ -17,30 +17,30 @@
 enum DimensionFlag : uint32_t {
     DIM_NO_FIRST_EXTENSION = 1u << 0,
     DIM_NO_SECOND_EXTENSION = 1u << 1,
-    DIM_ARROW_FILLED = 1u << 2,       // closed filled arrowheads
+    DIM_ARROW_FILLED = 1u << 2,  // closed filled arrowheads
     DIM_ARROW_OPEN = 1u << 3,
     DIM_ARROW_DASH = 1u << 4,
-    DIM_TEXT_ALIGNED = 1u << 5,       // neither aligned nor horizontal: placed manually
+    DIM_TEXT_ALIGNED = 1u << 5,  // neither aligned nor horizontal: placed manually
     DIM_TEXT_HORIZONTAL = 1u << 6,
-    DIM_TEXT_BREAK = 1u << 7,         // the dimension line is broken for the text
-    DIM_PREFIX = kDimHasPrefix,       // bit 9, Text string 12/2
-    DIM_SUFFIX = kDimHasSuffix,       // bit 10, Text string 12/3
+    DIM_TEXT_BREAK = 1u << 7,    // the dimension line is broken for the text
+    DIM_PREFIX = kDimHasPrefix,  // bit 9, Text string 12/2
+    DIM_SUFFIX = kDimHasSuffix,  // bit 10, Text string 12/3
     DIM_NO_LEADING_ZERO = 1u << 11,
     DIM_UNITS_VALID = 1u << 12,
     DIM_NO_ARROW = 1u << 13,
-    DIM_BIT14 = 1u << 14,             // set by option 202
-    DIM_BIT15 = 1u << 15,             // set by option 200 with value 0
+    DIM_BIT14 = 1u << 14,  // set by option 202
+    DIM_BIT15 = 1u << 15,  // set by option 200 with value 0
     DIM_OPTION204_VALID = 1u << 16,
-    DIM_BIT17 = 1u << 17,             // set by option 205
-    DIM_TOLERANCE_0 = 1u << 18,       // plus or minus one value
-    DIM_TOLERANCE_2 = 1u << 19,       // upper and lower deviation
-    DIM_TOLERANCE_1 = 1u << 20,       // limits: the value plus and minus the tolerance
+    DIM_BIT17 = 1u << 17,        // set by option 205
+    DIM_TOLERANCE_0 = 1u << 18,  // plus or minus one value
+    DIM_TOLERANCE_2 = 1u << 19,  // upper and lower deviation
+    DIM_TOLERANCE_1 = 1u << 20,  // limits: the value plus and minus the tolerance
     DIM_PRESET1 = 1u << 21,
-    DIM_BIT22 = 1u << 22,             // cleared with the tolerance kinds
+    DIM_BIT22 = 1u << 22,  // cleared with the tolerance kinds
     DIM_ARROW_DOT = 1u << 23,
     DIM_PRESET0 = 1u << 24,
-    DIM_BIT25 = 1u << 25,             // option 170 value 0
-    DIM_BIT26 = 1u << 26,             // option 170 value 1
+    DIM_BIT25 = 1u << 25,  // option 170 value 0
+    DIM_BIT26 = 1u << 26,  // option 170 value 1
 };
 constexpr uint32_t kDimArrowBits = DIM_ARROW_FILLED | DIM_ARROW_OPEN | DIM_ARROW_DASH | DIM_ARROW_DOT | DIM_NO_ARROW;
 constexpr uint32_t kDimTextBits = DIM_TEXT_ALIGNED | DIM_TEXT_HORIZONTAL | DIM_TEXT_BREAK;
@@ -60,7 +60,9 @@ enum DimensionKind : uint8_t {
 constexpr uint8_t kDimTiedToViewport = 0x02;
 constexpr uint8_t kDimManualText = 0x04;
 
-inline bool dimension_is_linear(int kind) { return kind == DIM_HORIZONTAL || kind == DIM_VERTICAL || kind == DIM_ALIGNED; }
+inline bool dimension_is_linear(int kind) {
+    return kind == DIM_HORIZONTAL || kind == DIM_VERTICAL || kind == DIM_ALIGNED;
+}
 
 // The geometry block, laid out at the byte offsets the explode routine
 // reads; the text follows at offset 264.
@@ -69,12 +71,12 @@ struct DimensionArc {
 };
 struct DimensionArrow {
     Point2 tip;
-    double angle;      // direction from the tip into the arrowhead
+    double angle;  // direction from the tip into the arrowhead
 };
 struct DimensionBlock {
     Point2 extension1[2];
     Point2 extension2[2];
-    uint16_t flags;    // bit 1 straight dimension line (else arcs), bit 2 two pieces
+    uint16_t flags;  // bit 1 straight dimension line (else arcs), bit 2 two pieces
     uint8_t reserved1[6];
     union {
         Point2 line[2][2];
@@ -134,7 +136,7 @@ struct DimensionRecords {
     DimensionParameters params{};
     TextParameters text{};
     std::string prefix, suffix, fixed;
-    int plane = 0;   // the structure's sub id
+    int plane = 0;  // the structure's sub id
 };
 // False when e lacks its structure, parameters or text parameters record.
 bool read_dimension_records(DrawingContext* d, int e, DimensionRecords* out);

@@ -23,8 +23,8 @@
 // One closed loop handed to the polygon and cross-hatch constructors: its
 // points and the index of its last point (the loop has last + 1 points).
 struct PointLoop {
-  Point2* points;
-  int16_t last;
+    Point2* points;
+    int16_t last;
 };
 
 double point_distance(Point2 a, Point2 b);
@@ -69,23 +69,20 @@ int line_circle_intersection(const Point2 seg[2], Point2 centre, double radius, 
 int circles_through_two_points(double r, Point2 p1, Point2 p2, Point2 out[2]);
 int circles_tangent_line_point(double r, Point2 p, const Point2 seg[2], Point2 out[2]);
 int circles_tangent_circle_point(double r, Point2 p, Point2 centre, double radius, Point2 out[4]);
-int circles_tangent_line_circle(double r, const Point2 seg[2], Point2 centre, double radius,
-                                Point2 out[8]);
-int circles_tangent_two_circles(double r, Point2 c1, double r1, Point2 c2, double r2,
-                                Point2 out[8]);
+int circles_tangent_line_circle(double r, const Point2 seg[2], Point2 centre, double radius, Point2 out[8]);
+int circles_tangent_two_circles(double r, Point2 c1, double r1, Point2 c2, double r2, Point2 out[8]);
 int circles_tangent_two_lines(double r, const Point2 s1[2], const Point2 s2[2], Point2 out[4]);
 
 // 1 with the circle through the three points and the angles of the
 // counter-clockwise arc from start to end that passes the middle point, or
 // 0 for (nearly) collinear points.
-int circle_through_three_points(Point2 p1, Point2 p2, Point2 p3, Point2* centre, double* radius,
-                                double* start, double* end);
+int circle_through_three_points(Point2 p1, Point2 p2, Point2 p3, Point2* centre, double* radius, double* start,
+                                double* end);
 
 // The two segments perpendicular to the given one that touch the circle,
 // each from its foot on the given line to its touching point. Returns 2, or
 // 0 for a segment of zero length.
-int tangent_points_line_circle(const Point2 seg[2], Point2 centre, double radius,
-                               Point2 out[2][2]);
+int tangent_points_line_circle(const Point2 seg[2], Point2 centre, double radius, Point2 out[2][2]);
 
 // Up to four tangents common to two circles, each from its touching point on
 // the first circle to that on the second.
@@ -98,8 +95,7 @@ bool tangents_from_point(Point2 p, Point2 centre, double radius, Point2 out[2][2
 enum : int { CLEAN_REPEATS = 1, CLEAN_STRAIGHT = 2 };
 
 // Rewrites the list in place and returns its new last index.
-int clean_point_list(Point2* pts, int last, double slope_tolerance, int flags,
-                     double repeat_distance);
+int clean_point_list(Point2* pts, int last, double slope_tolerance, int flags, double repeat_distance);
 
 // Squares the list in place (every leg horizontal or vertical) and returns
 // its new last index.
@@ -120,8 +116,7 @@ bool segments_cross(const Point2 s1[2], const Point2 s2[2]);
 // given, then holds the record's sub id (the isometric plane of an arc, an
 // ellipse or a text). False with *out emptied otherwise: a missing, empty
 // or damaged list is never half read.
-bool read_coordinate_list(DrawingContext* d, int e, int sub, int n, std::vector<Point2>* out,
-                          int* found_sub = nullptr);
+bool read_coordinate_list(DrawingContext* d, int e, int sub, int n, std::vector<Point2>* out, int* found_sub = nullptr);
 
 // The first point of the first coordinate list; false when there is none or
 // it is not finite.
@@ -131,8 +126,8 @@ bool read_first_point(DrawingContext* d, int e, Point2* out);
 
 // One coordinate list as stored: its record body and length in bytes.
 struct CoordinateBytes {
-  const unsigned char* data;
-  int32_t length;
+    const unsigned char* data;
+    int32_t length;
 };
 
 // Maps a stored point to the point as displayed.
@@ -143,17 +138,17 @@ using PointMapper = bool (*)(void* user, const Point2* in, Point2* out);
 // the pick is taken at once, otherwise only a strictly nearer one replaces
 // the best. Loops of fewer than two whole points are passed over. Returns 1
 // with the loop and the index of the segment's first point, or 0.
-int nearest_segment_in_loops(const CoordinateBytes* loops, int loop_count, Point2 pick,
-                             PointMapper map, void* user, int* loop, int* segment);
+int nearest_segment_in_loops(const CoordinateBytes* loops, int loop_count, Point2 pick, PointMapper map, void* user,
+                             int* loop, int* segment);
 
 struct NearestSegment {
-  Srec* list;        // the coordinate-list record holding the segment
-  int record_sub;    // its sub id and its index among records 3 of that sub id,
-  int record_index;  //   so dbGetSrec(d, e, 3, record_sub, record_index) finds it
-  int segment;       // index of the segment's first point
-  int last;          // the list's last index
-  Point2 first;      // the segment's stored points (second = first for a list
-  Point2 second;     //   of one point)
+    Srec* list;        // the coordinate-list record holding the segment
+    int record_sub;    // its sub id and its index among records 3 of that sub id,
+    int record_index;  //   so dbGetSrec(d, e, 3, record_sub, record_index) finds it
+    int segment;       // index of the segment's first point
+    int last;          // the list's last index
+    Point2 first;      // the segment's stored points (second = first for a list
+    Point2 second;     //   of one point)
 };
 
 // The segment of entity e nearest the pick (x, y) in displayed coordinates.

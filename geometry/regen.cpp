@@ -193,16 +193,14 @@ bool build_arc(DrawingContext* d, int e, GfxElementData& data) {
     std::vector<Point2> pts;
     ArcParameters a;
     if (!read_coordinate_list(d, e, 0, 1, &pts) || !read_record(d, e, RecordType::ARC_PARAMETERS, 0, &a)) return false;
-    if (!(a.radius > 0) || !std::isfinite(a.radius) || !std::isfinite(a.start_angle) ||
-        !std::isfinite(a.end_angle))
+    if (!(a.radius > 0) || !std::isfinite(a.radius) || !std::isfinite(a.start_angle) || !std::isfinite(a.end_angle))
         return false;
     std::vector<HideGap> gaps;
     const bool hidden = read_gaps(d, e, gaps);
     const int plane = first_list_sub(d, e);
     for (const Span& s : visible_angles(a.start_angle, a.end_angle, hidden ? &gaps : nullptr)) {
         std::vector<GfxPoint> g;
-        if (!gfxGenerateArcVectors(a.radius, s.first, s.second, pts[0].x, pts[0].y, a.radius * 0.0005, g))
-            return false;
+        if (!gfxGenerateArcVectors(a.radius, s.first, s.second, pts[0].x, pts[0].y, a.radius * 0.0005, g)) return false;
         into_plane(plane, {pts[0].x, pts[0].y}, g);
         data.add_polyline(g.data(), static_cast<int>(g.size()));
     }
@@ -212,7 +210,8 @@ bool build_arc(DrawingContext* d, int e, GfxElementData& data) {
 bool build_ellipse(DrawingContext* d, int e, GfxElementData& data) {
     std::vector<Point2> pts;
     EllipseParameters p;
-    if (!read_coordinate_list(d, e, 0, 1, &pts) || !read_record(d, e, RecordType::ELLIPSE_PARAMETERS, 0, &p)) return false;
+    if (!read_coordinate_list(d, e, 0, 1, &pts) || !read_record(d, e, RecordType::ELLIPSE_PARAMETERS, 0, &p))
+        return false;
     if (!(p.major > 0) || !(p.minor > 0) || !std::isfinite(p.major) || !std::isfinite(p.minor) ||
         !std::isfinite(p.inclination) || !std::isfinite(p.start_angle) || !std::isfinite(p.end_angle))
         return false;
@@ -307,9 +306,8 @@ bool build_polygon(DrawingContext* d, int e, GfxElementData& data) {
     bool has_fill = read_record(d, e, RecordType::FONT_DATA, kFontDataPatternFill, &fill);
     // A fill whose 0x100 bit was cleared shows the outline only.
     bool filled = !has_fill || (fill.flags & 0x100);
-    int colour = has_fill && (fill.flags & kFillColourGiven) && fill.colour >= 1 && fill.colour <= 256
-                     ? fill.colour
-                     : -1;
+    int colour = has_fill && (fill.flags & kFillColourGiven) && fill.colour >= 1 && fill.colour <= 256 ? fill.colour
+                                                                                                       : -1;
     if (filled) {
         std::vector<GfxPoint> area = joined_outline(loops);
         if (area.size() >= 3) data.add_polygon(area.data(), static_cast<int>(area.size())).colour = colour;
@@ -322,7 +320,7 @@ bool build_polygon(DrawingContext* d, int e, GfxElementData& data) {
     return true;
 }
 
-constexpr int kMsgHatchTooDense = 232;   // app_msg
+constexpr int kMsgHatchTooDense = 232;  // app_msg
 
 bool build_xhatch(DrawingContext* d, int e, GfxElementData& data) {
     std::vector<std::vector<Point2>> loops;
@@ -632,8 +630,7 @@ bool regen_entity_data(DrawingContext* d, int e, GfxElementData& data) {
     return true;
 }
 
-int regen_show(DrawingContext* d, int e, EntityHeader* h, GfxElementData data, int plain, int line_style,
-               int weight) {
+int regen_show(DrawingContext* d, int e, EntityHeader* h, GfxElementData data, int plain, int line_style, int weight) {
     GfxDisplay disp = display_of(d);
     if (!disp) return 1;  // nothing to show it on: the records are sound
 
@@ -650,17 +647,17 @@ int regen_show(DrawingContext* d, int e, EntityHeader* h, GfxElementData data, i
     int layer = std::clamp<int>(h->layer, 0, 255);
     int colour = d->layer_table[layer] & 0x7FFF;
     if (colour < 1 || colour > 256) colour = 1;
-    gfxSetElementAttributes(disp, el, plain, layer, 0, std::clamp(h->depth + 128, 0, 255), colour, line_style,
-                            weight, h->type, 0);
+    gfxSetElementAttributes(disp, el, plain, layer, 0, std::clamp(h->depth + 128, 0, 255), colour, line_style, weight,
+                            h->type, 0);
     if (fresh && dbBlanked(d, e)) gfxSetStatusBits(disp, el, GFX_STATUS_DRAGGED, 0, 1);
     return 1;
 }
 
 void regen_install() {
-    static const int types[] = {EntityType::STRING, EntityType::LINE,   EntityType::POLYGON, EntityType::CPOINT,
-                                EntityType::ARC,    EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BEZIER,
-                                EntityType::BSPLINE, EntityType::XHATCH, EntityType::TEXT,
-                                EntityType::TNODE,  EntityType::NETLINE, EntityType::TERMINAL};
+    static const int types[] = {EntityType::STRING,  EntityType::LINE,    EntityType::POLYGON, EntityType::CPOINT,
+                                EntityType::ARC,     EntityType::ELLIPSE, EntityType::SPLINE,  EntityType::BEZIER,
+                                EntityType::BSPLINE, EntityType::XHATCH,  EntityType::TEXT,    EntityType::TNODE,
+                                EntityType::NETLINE, EntityType::TERMINAL};
     for (int t : types) dbSetRegenerator(t, regen_basic_entity);
     dbSetRegenerator(EntityType::SYMBOL, regen_symbol);
     dbSetRegenerator(EntityType::DIMENSION, regen_dimension);
@@ -677,8 +674,7 @@ int text_strokes(const char* text, double x, double y, int plane, const TextPara
     return n;
 }
 
-int dbGetTextExtents(DrawingContext*, const char* text, const TextParameters* params, double* width,
-                     double* height) {
+int dbGetTextExtents(DrawingContext*, const char* text, const TextParameters* params, double* width, double* height) {
     if (width) *width = 0;
     if (height) *height = 0;
     if (!params) return 0;

@@ -24,8 +24,7 @@ bool regen_entity_data(DrawingContext* d, int e, GfxElementData& data);
 // Puts the graphics into e's display element (made when e has none) with the
 // layer's colour; `plain` 0 marks a symbol's element, line style and weight
 // -1 keep the element's. Returns 1, or 0 when no element can be made.
-int regen_show(DrawingContext* d, int e, EntityHeader* h, GfxElementData data, int plain, int line_style,
-               int weight);
+int regen_show(DrawingContext* d, int e, EntityHeader* h, GfxElementData data, int plain, int line_style, int weight);
 // The regenerator of symbol instances: an instance whose parts are built
 // shows only its insertion point (the parts draw themselves); one without
 // parts (a preview being dragged) draws its cached definition.
@@ -44,8 +43,7 @@ GfxElement entity_element(DrawingContext* d, int e);
 // Width and height of a text as drawn with these parameters, unturned (the
 // text's angle and isometric plane left out). 1, or 0 when it draws nothing
 // (both 0 then).
-int dbGetTextExtents(DrawingContext* d, const char* text, const TextParameters* params, double* width,
-                     double* height);
+int dbGetTextExtents(DrawingContext* d, const char* text, const TextParameters* params, double* width, double* height);
 
 // The strokes (pairs of points) of a text placed at (x, y) with its
 // parameters, turned by its angle and carried into isometric plane 1-3 (0:

@@ -44,8 +44,8 @@ bool definition_graphics(DrawingContext* d, int e, const std::vector<Point2>& po
     DrawingContext* definition = nullptr;
     const int* ids = nullptr;
     int count = 0;
-    if (!dbSymbolTransform(symbol.c_str(), &params, points.data(), static_cast<int>(points.size()),
-                           vp ? vp->units : 0, &t) ||
+    if (!dbSymbolTransform(symbol.c_str(), &params, points.data(), static_cast<int>(points.size()), vp ? vp->units : 0,
+                           &t) ||
         !dbSymbolDefinition(symbol.c_str(), &definition, &ids, &count))
         return false;
     for (int i = 0; i < count; ++i) {

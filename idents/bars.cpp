@@ -31,39 +31,46 @@ struct IdentsButton {
     int help;
 };
 
-const char* const kIcons[] = {"finish.ico", "next.ico",     "back.ico",     "abort.ico",    "free.ico",
-                              "end.ico",    "org.ico",      "mid.ico",      "near.ico",     "int.ico",
-                              "intof.ico",  "chain.ico",    "generate.ico", "boundary.ico", "x0y0.ico",
-                              "close.ico",  "lockon.ico",   "lockoff.ico",  "exclude.ico",  "include.ico",
-                              "filter.ico", "window.ico",   "pwin.ico",     "winin.ico",    "winout.ico",
-                              "wincross.ico", "prop.ico",   "root.ico",     "network.ico",  "viewport.ico"};
+const char* const kIcons[] = {
+    "finish.ico", "next.ico",     "back.ico",    "abort.ico",   "free.ico",     "end.ico",      "org.ico",  "mid.ico",
+    "near.ico",   "int.ico",      "intof.ico",   "chain.ico",   "generate.ico", "boundary.ico", "x0y0.ico", "close.ico",
+    "lockon.ico", "lockoff.ico",  "exclude.ico", "include.ico", "filter.ico",   "window.ico",   "pwin.ico", "winin.ico",
+    "winout.ico", "wincross.ico", "prop.ico",    "root.ico",    "network.ico",  "viewport.ico"};
 
-const IdentsButton kLocationBar[] = {
-    {0, IDENTS_FINISH, 0, 450}, {1, IDENTS_NEXT, 0, 451},  {2, IDENTS_BACK, 0, 452},    {3, IDENTS_ABORT, 0, 453},
-    {4, KW_FREEDIG, 1, 454},    {5, KW_END, 1, 455},       {6, KW_ORIGIN, 0, 456},      {7, KW_MID, 0, 457},
-    {8, KW_NEAR, 0, 470},       {9, KW_INTOF1, 0, 458},    {10, KW_INTOF, 0, 459},      {14, CODE_X0Y0, 1, 460},
-    {15, KW_CLOSE, 0, 461},     {11, KW_CHAIN, 1, 462},    {12, KW_GENERATE, 0, 463},   {13, KW_BOUNDARY, 0, 464},
-    {16, KW_ORTHLOCK, 1, 465},  {17, KW_LOCKOFF, 0, 466},  {18, KW_EXCLUDE, 1, 467},    {19, KW_INCLUDE, 0, 468},
-    {20, CODE_FILTER, 1, 469},  {-1, 0, 0, 0}};
+const IdentsButton kLocationBar[] = {{0, IDENTS_FINISH, 0, 450}, {1, IDENTS_NEXT, 0, 451},
+                                     {2, IDENTS_BACK, 0, 452},   {3, IDENTS_ABORT, 0, 453},
+                                     {4, KW_FREEDIG, 1, 454},    {5, KW_END, 1, 455},
+                                     {6, KW_ORIGIN, 0, 456},     {7, KW_MID, 0, 457},
+                                     {8, KW_NEAR, 0, 470},       {9, KW_INTOF1, 0, 458},
+                                     {10, KW_INTOF, 0, 459},     {14, CODE_X0Y0, 1, 460},
+                                     {15, KW_CLOSE, 0, 461},     {11, KW_CHAIN, 1, 462},
+                                     {12, KW_GENERATE, 0, 463},  {13, KW_BOUNDARY, 0, 464},
+                                     {16, KW_ORTHLOCK, 1, 465},  {17, KW_LOCKOFF, 0, 466},
+                                     {18, KW_EXCLUDE, 1, 467},   {19, KW_INCLUDE, 0, 468},
+                                     {20, CODE_FILTER, 1, 469},  {-1, 0, 0, 0}};
 
 const IdentsButton kEntityBar[] = {
-    {0, IDENTS_FINISH, 0, 450}, {1, IDENTS_NEXT, 0, 451},   {2, IDENTS_BACK, 0, 452},   {3, IDENTS_ABORT, 0, 453},
-    {4, KW_FREEDIG, 1, 454},    {21, KW_WINDOW, 1, 471},    {22, KW_PWINDOW, 0, 472},   {23, KW_INSIDE, 0, 473},
-    {24, KW_OUTSIDE, 0, 474},   {25, KW_CROSS, 0, 475},     {15, KW_CLOSE, 0, 476},     {11, KW_CHAIN, 1, 477},
-    {26, KW_PROPOGATE, 0, 478}, {27, KW_ROOT, 0, 479},      {28, KW_NETWORK, 0, 480},   {29, KW_VIEWPORT, 0, 481},
-    {18, KW_EXCLUDE, 1, 467},   {19, KW_INCLUDE, 0, 468},   {20, CODE_FILTER, 1, 469},  {-1, 0, 0, 0}};
+    {0, IDENTS_FINISH, 0, 450}, {1, IDENTS_NEXT, 0, 451}, {2, IDENTS_BACK, 0, 452},  {3, IDENTS_ABORT, 0, 453},
+    {4, KW_FREEDIG, 1, 454},    {21, KW_WINDOW, 1, 471},  {22, KW_PWINDOW, 0, 472},  {23, KW_INSIDE, 0, 473},
+    {24, KW_OUTSIDE, 0, 474},   {25, KW_CROSS, 0, 475},   {15, KW_CLOSE, 0, 476},    {11, KW_CHAIN, 1, 477},
+    {26, KW_PROPOGATE, 0, 478}, {27, KW_ROOT, 0, 479},    {28, KW_NETWORK, 0, 480},  {29, KW_VIEWPORT, 0, 481},
+    {18, KW_EXCLUDE, 1, 467},   {19, KW_INCLUDE, 0, 468}, {20, CODE_FILTER, 1, 469}, {-1, 0, 0, 0}};
 
-const IdentsButton kViewBar[] = {{0, IDENTS_FINISH, 0, 450}, {1, IDENTS_NEXT, 0, 451}, {2, IDENTS_BACK, 0, 452},
-                                 {3, IDENTS_ABORT, 0, 453},  {-1, 0, 0, 0}};
+const IdentsButton kViewBar[] = {{0, IDENTS_FINISH, 0, 450},
+                                 {1, IDENTS_NEXT, 0, 451},
+                                 {2, IDENTS_BACK, 0, 452},
+                                 {3, IDENTS_ABORT, 0, 453},
+                                 {-1, 0, 0, 0}};
 
 // The popup menus, in the widget layer's popup-menu form: submenu, label,
 // code ("-" a separator).
-#define FILTER_ENTRIES(sub)                                                                                    \
-    {sub, "All", KW_ALL}, {sub, "Multiple Select...", 100}, {sub, "-", 0}, {sub, "Cpoint", 39},               \
-        {sub, "Line", 40}, {sub, "String", 41}, {sub, "Arc", 42}, {sub, "Ellipse", 43}, {sub, "Spline", 44},  \
-        {sub, "Bspline", 45}, {sub, "Bezier", 46}, {sub, "Polygon", 47}, {sub, "Xhatch", 48}, {sub, "Text", 49}, \
-        {sub, "Tnode", 50}, {sub, "Dimension", 51}, {sub, "Terminal", 52}, {sub, "Netline", 53},              \
-        {sub, "Symbol", 54}
+#define FILTER_ENTRIES(sub)                                                                                        \
+    {sub, "All", KW_ALL}, {sub, "Multiple Select...", 100}, {sub, "-", 0}, {sub, "Cpoint", 39}, {sub, "Line", 40}, \
+        {sub, "String", 41}, {sub, "Arc", 42}, {sub, "Ellipse", 43}, {sub, "Spline", 44}, {sub, "Bspline", 45},    \
+        {sub, "Bezier", 46}, {sub, "Polygon", 47}, {sub, "Xhatch", 48}, {sub, "Text", 49}, {sub, "Tnode", 50},     \
+        {sub, "Dimension", 51}, {sub, "Terminal", 52}, {sub, "Netline", 53}, {                                     \
+        sub, "Symbol", 54                                                                                          \
+    }
 
 constexpr const char* kPoint = "Point on Entity";
 constexpr const char* kLock = "Lock";
@@ -71,53 +78,96 @@ constexpr const char* kFilter = "Entity Filter";
 constexpr const char* kWin = "Window";
 constexpr const char* kPwin = "Polygon Window";
 
-const GfxMenuEntry kLocationMenu[] = {
-    {nullptr, "Finish", 102}, {nullptr, "Next", 101}, {nullptr, "Abort", 106}, {nullptr, "Reset", 11},
-    {nullptr, "Free Digitise", 12}, {nullptr, "Undo", 104}, {nullptr, "-", 0}, {nullptr, "Coordinate...", 103},
-    {nullptr, "Array...", 9}, {nullptr, "X0Y0", 121}, {nullptr, "Local Origin", 7}, {nullptr, "Reference", 10},
-    {kPoint, "End", 13}, {kPoint, "Origin", 14}, {kPoint, "Near", 16}, {kPoint, "Mid Point", 17},
-    {kPoint, "Intersection Point", 62}, {kPoint, "Intersection of ...", 18},
-    {kLock, "X", 20}, {kLock, "Y", 21}, {kLock, "Orthogonal", 19}, {kLock, "Off", 22},
-    {nullptr, "Generate", 23}, {nullptr, "Chain", 24}, {nullptr, "Boundary", 25}, {nullptr, "Close", 33},
-    {nullptr, "Continuous", 60}, {nullptr, "-", 0}, {nullptr, "Include", 26}, {nullptr, "Exclude", 27},
-    FILTER_ENTRIES(kFilter)};
+const GfxMenuEntry kLocationMenu[] = {{nullptr, "Finish", 102},
+                                      {nullptr, "Next", 101},
+                                      {nullptr, "Abort", 106},
+                                      {nullptr, "Reset", 11},
+                                      {nullptr, "Free Digitise", 12},
+                                      {nullptr, "Undo", 104},
+                                      {nullptr, "-", 0},
+                                      {nullptr, "Coordinate...", 103},
+                                      {nullptr, "Array...", 9},
+                                      {nullptr, "X0Y0", 121},
+                                      {nullptr, "Local Origin", 7},
+                                      {nullptr, "Reference", 10},
+                                      {kPoint, "End", 13},
+                                      {kPoint, "Origin", 14},
+                                      {kPoint, "Near", 16},
+                                      {kPoint, "Mid Point", 17},
+                                      {kPoint, "Intersection Point", 62},
+                                      {kPoint, "Intersection of ...", 18},
+                                      {kLock, "X", 20},
+                                      {kLock, "Y", 21},
+                                      {kLock, "Orthogonal", 19},
+                                      {kLock, "Off", 22},
+                                      {nullptr, "Generate", 23},
+                                      {nullptr, "Chain", 24},
+                                      {nullptr, "Boundary", 25},
+                                      {nullptr, "Close", 33},
+                                      {nullptr, "Continuous", 60},
+                                      {nullptr, "-", 0},
+                                      {nullptr, "Include", 26},
+                                      {nullptr, "Exclude", 27},
+                                      FILTER_ENTRIES(kFilter)};
 
-const GfxMenuEntry kEntityMenu[] = {
-    {nullptr, "Finish", 102}, {nullptr, "Next", 101}, {nullptr, "Abort", 106}, {nullptr, "Reset", 11},
-    {nullptr, "Free Digitise", 12}, {nullptr, "Undo", 104}, {nullptr, "-", 0}, {nullptr, "Coordinate...", 103},
-    {nullptr, "Array...", 9},
-    {kWin, "Inside", 112}, {kWin, "Outside", 113}, {kWin, "Cross", 114}, {kWin, "Inside/Cross", 109},
-    {kWin, "Outside/Cross", 110}, {kWin, "Inside/Outside", 111},
-    {kPwin, "Inside", 118}, {kPwin, "Outside", 119}, {kPwin, "Cross", 120}, {kPwin, "Inside/Cross", 115},
-    {kPwin, "Outside/Cross", 116}, {kPwin, "Inside/Outside", 117},
-    {nullptr, "Polygon Close", 33}, {nullptr, "Chain", 24}, {nullptr, "Viewport", 37}, {nullptr, "Propogate", 61},
-    {nullptr, "Root", 64}, {nullptr, "Network", 63}, {nullptr, "Marked", 58}, {nullptr, "Last Selected", 65},
-    {nullptr, "-", 0}, {nullptr, "Include", 26}, {nullptr, "Exclude", 27}, FILTER_ENTRIES(kFilter)};
+const GfxMenuEntry kEntityMenu[] = {{nullptr, "Finish", 102},
+                                    {nullptr, "Next", 101},
+                                    {nullptr, "Abort", 106},
+                                    {nullptr, "Reset", 11},
+                                    {nullptr, "Free Digitise", 12},
+                                    {nullptr, "Undo", 104},
+                                    {nullptr, "-", 0},
+                                    {nullptr, "Coordinate...", 103},
+                                    {nullptr, "Array...", 9},
+                                    {kWin, "Inside", 112},
+                                    {kWin, "Outside", 113},
+                                    {kWin, "Cross", 114},
+                                    {kWin, "Inside/Cross", 109},
+                                    {kWin, "Outside/Cross", 110},
+                                    {kWin, "Inside/Outside", 111},
+                                    {kPwin, "Inside", 118},
+                                    {kPwin, "Outside", 119},
+                                    {kPwin, "Cross", 120},
+                                    {kPwin, "Inside/Cross", 115},
+                                    {kPwin, "Outside/Cross", 116},
+                                    {kPwin, "Inside/Outside", 117},
+                                    {nullptr, "Polygon Close", 33},
+                                    {nullptr, "Chain", 24},
+                                    {nullptr, "Viewport", 37},
+                                    {nullptr, "Propogate", 61},
+                                    {nullptr, "Root", 64},
+                                    {nullptr, "Network", 63},
+                                    {nullptr, "Marked", 58},
+                                    {nullptr, "Last Selected", 65},
+                                    {nullptr, "-", 0},
+                                    {nullptr, "Include", 26},
+                                    {nullptr, "Exclude", 27},
+                                    FILTER_ENTRIES(kFilter)};
 
-const GfxMenuEntry kViewMenu[] = {{nullptr, "Finish", 102}, {nullptr, "Next", 101}, {nullptr, "Abort", 106},
-                                  {nullptr, "Reset", 11},   {nullptr, "Undo", 104}, {nullptr, "-", 0},
+const GfxMenuEntry kViewMenu[] = {{nullptr, "Finish", 102},       {nullptr, "Next", 101}, {nullptr, "Abort", 106},
+                                  {nullptr, "Reset", 11},         {nullptr, "Undo", 104}, {nullptr, "-", 0},
                                   {nullptr, "Coordinate...", 103}};
 
-const char* const kWindowWords[12] = {
-    "Window Inside Cross ",   "Window Outside Cross ",   "Window Inside Outside ",   "Window Inside ",
-    "Window Outside ",        "Window Cross ",           "Pwindow Inside Cross ",    "Pwindow Outside Cross ",
-    "Pwindow Inside Outside ", "Pwindow Inside ",        "Pwindow Outside ",         "Pwindow Cross "};
+const char* const kWindowWords[12] = {"Window Inside Cross ",  "Window Outside Cross ",  "Window Inside Outside ",
+                                      "Window Inside ",        "Window Outside ",        "Window Cross ",
+                                      "Pwindow Inside Cross ", "Pwindow Outside Cross ", "Pwindow Inside Outside ",
+                                      "Pwindow Inside ",       "Pwindow Outside ",       "Pwindow Cross "};
 
 // The sixteen filter keywords and their entity types.
-const int kFilterWords[16] = {KW_CPOINT, KW_LINE,    KW_STRING, KW_ARC,  KW_ELLIPSE,   KW_SPLINE,
-                              KW_BSPLINE, KW_BEZIER, KW_POLYGON, KW_HATCH, KW_TEXT,     KW_TNODE,
+const int kFilterWords[16] = {KW_CPOINT,    KW_LINE,     KW_STRING,  KW_ARC,   KW_ELLIPSE, KW_SPLINE,
+                              KW_BSPLINE,   KW_BEZIER,   KW_POLYGON, KW_HATCH, KW_TEXT,    KW_TNODE,
                               KW_DIMENSION, KW_TERMINAL, KW_NETLINE, KW_SYMBOL};
-const int kFilterTypes[16] = {EntityType::CPOINT,  EntityType::LINE,      EntityType::STRING,   EntityType::ARC,
-                              EntityType::ELLIPSE, EntityType::SPLINE,    EntityType::BSPLINE,  EntityType::BEZIER,
-                              EntityType::POLYGON, EntityType::XHATCH,    EntityType::TEXT,     EntityType::TNODE,
+const int kFilterTypes[16] = {EntityType::CPOINT,    EntityType::LINE,     EntityType::STRING,  EntityType::ARC,
+                              EntityType::ELLIPSE,   EntityType::SPLINE,   EntityType::BSPLINE, EntityType::BEZIER,
+                              EntityType::POLYGON,   EntityType::XHATCH,   EntityType::TEXT,    EntityType::TNODE,
                               EntityType::DIMENSION, EntityType::TERMINAL, EntityType::NETLINE, EntityType::SYMBOL};
 
-GfxWidget g_bars[3] = {};       // locations, entities, views
-int g_current = -1;             // index of the current bar, -1 none
+GfxWidget g_bars[3] = {};  // locations, entities, views
+int g_current = -1;        // index of the current bar, -1 none
 GfxWidget g_menus[3] = {};
 GfxWidget g_canvas_menu = nullptr;
 std::string g_help;
-GfxWidget g_coord = nullptr;    // the coordinate dialog while it exists
+GfxWidget g_coord = nullptr;  // the coordinate dialog while it exists
 GfxWidget g_coord_fields[8] = {};
 GfxWidget g_coord_labels[8] = {};
 GfxWidget g_coord_column = nullptr;
@@ -177,13 +227,18 @@ void filter_set_all(int on) {
     for (auto* t : g_filter->toggles)
         if (gfxIsSensitive(t)) gfxSetToggleState(t, on);
 }
-void filter_all(GfxWidget, void*) { if (g_filter) filter_set_all(1); }
-void filter_none(GfxWidget, void*) { if (g_filter) filter_set_all(0); }
+void filter_all(GfxWidget, void*) {
+    if (g_filter) filter_set_all(1);
+}
+void filter_none(GfxWidget, void*) {
+    if (g_filter) filter_set_all(0);
+}
 void filter_ok(GfxWidget, void*) {
     if (!g_filter) return;
     queue_keyword(KW_ALL);
     for (int i = 0; i < 16; ++i)
-        if (gfxIsSensitive(g_filter->toggles[i]) && gfxGetToggleState(g_filter->toggles[i])) queue_keyword(kFilterWords[i]);
+        if (gfxIsSensitive(g_filter->toggles[i]) && gfxGetToggleState(g_filter->toggles[i]))
+            queue_keyword(kFilterWords[i]);
     close_filter();
 }
 
@@ -321,13 +376,13 @@ int idents_bar_create(GfxWidget parent) {
 
 void idents_button(int code) {
     switch (code) {
-        case IDENTS_NEXT: queue_char(':'); break;
-        case IDENTS_FINISH: queue_char('\n'); break;
-        case IDENTS_BACK: queue_key_code(KEY_BACK); break;
-        case IDENTS_ABORT: queue_key_code(KEY_ABORT); break;
-        case CODE_X0Y0: queue_string("x0y0 "); break;
-        case CODE_FILTER: entity_filter_popup(-2, -2, 1); break;
-        default: queue_keyword(code); break;
+    case IDENTS_NEXT: queue_char(':'); break;
+    case IDENTS_FINISH: queue_char('\n'); break;
+    case IDENTS_BACK: queue_key_code(KEY_BACK); break;
+    case IDENTS_ABORT: queue_key_code(KEY_ABORT); break;
+    case CODE_X0Y0: queue_string("x0y0 "); break;
+    case CODE_FILTER: entity_filter_popup(-2, -2, 1); break;
+    default: queue_keyword(code); break;
     }
 }
 
@@ -386,7 +441,9 @@ void set_idents_menu(int kind) {
     if (!widgets()) return;
     if (!g_menus[index]) {
         const GfxMenuEntry* table = index == 0 ? kLocationMenu : index == 1 ? kEntityMenu : kViewMenu;
-        const size_t count = index == 0 ? std::size(kLocationMenu) : index == 1 ? std::size(kEntityMenu) : std::size(kViewMenu);
+        const size_t count = index == 0   ? std::size(kLocationMenu)
+                             : index == 1 ? std::size(kEntityMenu)
+                                          : std::size(kViewMenu);
         g_menus[index] = gfxCreatePopupMenuForm("idents_menu", table, static_cast<int>(count), menu_proc);
     }
     g_canvas_menu = g_menus[index];
@@ -404,19 +461,19 @@ void idents_menu_choice(GfxWidget widget, int code) {
         return;
     }
     switch (code) {
-        case KW_ARRAY: array_dialog(widget); break;
-        case 100: {
-            const Placement at = beside_menu(widget, 50, 50);
-            entity_filter_popup(at.x, at.y, 0);
-            break;
-        }
-        case IDENTS_NEXT: queue_char(':'); break;
-        case IDENTS_FINISH: queue_char('\n'); break;
-        case 103: coordinate_dialog(widget); break;
-        case IDENTS_BACK: queue_key_code(KEY_BACK); break;
-        case IDENTS_ABORT: queue_key_code(KEY_ABORT); break;
-        case CODE_X0Y0: queue_string("X0Y0 "); break;
-        default: queue_keyword(code); break;
+    case KW_ARRAY: array_dialog(widget); break;
+    case 100: {
+        const Placement at = beside_menu(widget, 50, 50);
+        entity_filter_popup(at.x, at.y, 0);
+        break;
+    }
+    case IDENTS_NEXT: queue_char(':'); break;
+    case IDENTS_FINISH: queue_char('\n'); break;
+    case 103: coordinate_dialog(widget); break;
+    case IDENTS_BACK: queue_key_code(KEY_BACK); break;
+    case IDENTS_ABORT: queue_key_code(KEY_ABORT); break;
+    case CODE_X0Y0: queue_string("X0Y0 "); break;
+    default: queue_keyword(code); break;
     }
 }
 
@@ -442,7 +499,8 @@ void entity_filter_popup(int x, int y, int single) {
         gfxCreateButton(buttons, "all", "All", filter_all, nullptr);
         gfxCreateButton(buttons, "none", "None", filter_none, nullptr);
     }
-    gfxCreateButton(buttons, "close", "Close", [](GfxWidget, void*) { close_filter(); }, nullptr);
+    gfxCreateButton(
+        buttons, "close", "Close", [](GfxWidget, void*) { close_filter(); }, nullptr);
     gfxMapPopup(g_filter->popup, x, y);
 }
 
@@ -498,28 +556,28 @@ bool coordinate_group_text(int group, const char* first, const char* second, cha
         text += ' ';
     };
     switch (group) {
-        case 0:
-        case 1:
-            if (has_a) add(group == 0 ? "x " : "ix ", a);
-            if (has_b) add(group == 0 ? "y " : "iy ", b);
-            else text += ',';
-            break;
-        case 2:
-            if (!has_a && !has_b) return false;
-            if (has_a) add("iv ", a);
-            // The radius keyword: the number reader refuses the longer "radius".
-            if (has_b) add("rad ", b);
-            break;
-        case 3:
-            if (has_a) add("ia ", a);
-            break;
-        case 4:
-            if (has_a) {
-                std::snprintf(num, sizeof num, "array %d ", static_cast<int>(a));
-                text += num;
-            }
-            break;
-        default: break;
+    case 0:
+    case 1:
+        if (has_a) add(group == 0 ? "x " : "ix ", a);
+        if (has_b) add(group == 0 ? "y " : "iy ", b);
+        else text += ',';
+        break;
+    case 2:
+        if (!has_a && !has_b) return false;
+        if (has_a) add("iv ", a);
+        // The radius keyword: the number reader refuses the longer "radius".
+        if (has_b) add("rad ", b);
+        break;
+    case 3:
+        if (has_a) add("ia ", a);
+        break;
+    case 4:
+        if (has_a) {
+            std::snprintf(num, sizeof num, "array %d ", static_cast<int>(a));
+            text += num;
+        }
+        break;
+    default: break;
     }
     std::snprintf(out, size_t(size), "%s", text.c_str());
     return true;

@@ -400,7 +400,7 @@ bool walk_boundary(Point2 start, int e, bool first, double t, int d, std::vector
 }  // namespace
 
 int trace_boundary(Point2 location, int maximum, Point2** out) {
-    (void)maximum;   // location identification stops at its own maximum
+    (void)maximum;  // location identification stops at its own maximum
     if (out) *out = nullptr;
     if (!ctx() || !out || !display()) return 0;
     build_types();

@@ -19,7 +19,7 @@ using namespace idents_detail;
 namespace {
 
 constexpr int kFirstOrdinaryEntity = 1025;
-constexpr int kMsgNotAnOrdinaryEntity = 250;   // kelda_msg
+constexpr int kMsgNotAnOrdinaryEntity = 250;  // kelda_msg
 
 enum { SEL_NONE = 0, SEL_PWINDOW = 1, SEL_WINDOW = 2, SEL_CHAIN = 3 };
 enum { PICK_PLAIN = 0, PICK_PROPOGATE = 1, PICK_ROOT = 2, PICK_NETWORK = 3 };
@@ -36,11 +36,11 @@ struct EntityRun {
     int vertex_count = 0;
     int window_mode = 0;
     char remembered_end = 0;
-    std::vector<int> edges;   // drawn polygon edges, newest last
+    std::vector<int> edges;  // drawn polygon edges, newest last
     int outline = 0;
 };
 
-EntityRun* g_run = nullptr;   // the running identification (for add_entities)
+EntityRun* g_run = nullptr;  // the running identification (for add_entities)
 
 bool full(const IdentsResult* r, int maximum) { return r->count >= maximum; }
 
@@ -64,7 +64,9 @@ void cancel_pick_window(EntityRun& run) {
 
 void sheet_screen(double x, double y, double* sx, double* sy) { gfxModelToScreen(display(), 0, 0, x, y, sx, sy); }
 
-int window_bits(const EntityRun& run) { return (run.window_mode ? run.window_mode : 1) | (run.flags & 0x40000 ? 8 : 0); }
+int window_bits(const EntityRun& run) {
+    return (run.window_mode ? run.window_mode : 1) | (run.flags & 0x40000 ? 8 : 0);
+}
 
 // Adds what a window or polygon found; the bell when nothing.
 void add_found(EntityRun& run, std::vector<int32_t>& found, int n) {
@@ -418,8 +420,7 @@ void take_back_answer(EntityRun& run) {
             }
             if (run.vertex_count > 0) {
                 double ssx = 0, ssy = 0;
-                sheet_screen(run.vertices[run.vertex_count - 1][0], run.vertices[run.vertex_count - 1][1], &ssx,
-                             &ssy);
+                sheet_screen(run.vertices[run.vertex_count - 1][0], run.vertices[run.vertex_count - 1][1], &ssx, &ssy);
                 dynamics_on(2, ssx, ssy, 0);
             }
         }
@@ -436,66 +437,72 @@ void take_back_answer(EntityRun& run) {
 Outcome entity_answer(EntityRun& run, int code) {
     const bool keeps_points = run.flags & ENTS_KEEP_POINTS;
     switch (code) {
-        case KW_RESET:
-        case KW_FREEDIG:
-            cancel_pick_window(run);
-            show_snap_mode(0);
+    case KW_RESET:
+    case KW_FREEDIG:
+        cancel_pick_window(run);
+        show_snap_mode(0);
+        break;
+    case KW_CHAIN:
+        if (keeps_points) {
+            refuse_word();
             break;
-        case KW_CHAIN:
-            if (keeps_points) {
-                refuse_word();
-                break;
-            }
-            cancel_pick_window(run);
-            run.selection_state = SEL_CHAIN;
-            show_snap_mode(code);
+        }
+        cancel_pick_window(run);
+        run.selection_state = SEL_CHAIN;
+        show_snap_mode(code);
+        break;
+    case KW_WINDOW:
+    case KW_PWINDOW:
+        if (keeps_points) {
+            refuse_word();
             break;
-        case KW_WINDOW:
-        case KW_PWINDOW:
-            if (keeps_points) {
-                refuse_word();
-                break;
-            }
-            cancel_pick_window(run);
-            run.selection_state = code == KW_WINDOW ? SEL_WINDOW : SEL_PWINDOW;
-            run.vertex_count = 0;
-            run.window_mode = 0;
-            show_snap_mode(code);
-            if (code == KW_PWINDOW) idents_mode = 0x20;
+        }
+        cancel_pick_window(run);
+        run.selection_state = code == KW_WINDOW ? SEL_WINDOW : SEL_PWINDOW;
+        run.vertex_count = 0;
+        run.window_mode = 0;
+        show_snap_mode(code);
+        if (code == KW_PWINDOW) idents_mode = 0x20;
+        break;
+    case KW_CLOSE:
+        if (run.selection_state != SEL_PWINDOW) break;
+        if (close_polygon(run) && run.remembered_end) return finish(run, run.remembered_end);
+        break;
+    case KW_INSIDE: run.window_mode |= 1; break;
+    case KW_OUTSIDE: run.window_mode |= 2; break;
+    case KW_CROSS: run.window_mode |= 4; break;
+    case KW_VIEWPORT:
+    case KW_MARKED:
+    case KW_LAST:
+        if (keeps_points) {
+            refuse_word();
             break;
-        case KW_CLOSE:
-            if (run.selection_state != SEL_PWINDOW) break;
-            if (close_polygon(run) && run.remembered_end) return finish(run, run.remembered_end);
+        }
+        whole_drawing(run, code == KW_VIEWPORT ? take_active_viewport : code == KW_MARKED ? take_marked : take_last);
+        break;
+    case KW_ID: return typed_id(run);
+    case KW_PROPOGATE:
+        run.pick_mode = PICK_PROPOGATE;
+        show_snap_mode(code);
+        break;
+    case KW_ROOT:
+        run.pick_mode = PICK_ROOT;
+        show_snap_mode(code);
+        break;
+    case KW_NETWORK:
+        if (idents_type_allowed[EntityType::NETLINE] != 1) {
+            bell();
             break;
-        case KW_INSIDE: run.window_mode |= 1; break;
-        case KW_OUTSIDE: run.window_mode |= 2; break;
-        case KW_CROSS: run.window_mode |= 4; break;
-        case KW_VIEWPORT:
-        case KW_MARKED:
-        case KW_LAST:
-            if (keeps_points) {
-                refuse_word();
-                break;
-            }
-            whole_drawing(run, code == KW_VIEWPORT ? take_active_viewport : code == KW_MARKED ? take_marked : take_last);
-            break;
-        case KW_ID: return typed_id(run);
-        case KW_PROPOGATE: run.pick_mode = PICK_PROPOGATE; show_snap_mode(code); break;
-        case KW_ROOT: run.pick_mode = PICK_ROOT; show_snap_mode(code); break;
-        case KW_NETWORK:
-            if (idents_type_allowed[EntityType::NETLINE] != 1) {
-                bell();
-                break;
-            }
-            run.pick_mode = PICK_NETWORK;
-            show_snap_mode(code);
-            break;
-        case IDENTS_NEXT: return finish(run, ':');
-        case IDENTS_FINISH: return finish(run, '\n');
-        case IDENTS_BACK:
-        case IDENTS_BUTTON2: take_back_answer(run); break;
-        case IDENTS_ABORT: return finish(run, 0);
-        default: break;
+        }
+        run.pick_mode = PICK_NETWORK;
+        show_snap_mode(code);
+        break;
+    case IDENTS_NEXT: return finish(run, ':');
+    case IDENTS_FINISH: return finish(run, '\n');
+    case IDENTS_BACK:
+    case IDENTS_BUTTON2: take_back_answer(run); break;
+    case IDENTS_ABORT: return finish(run, 0);
+    default: break;
     }
     return kReadOn;
 }

@@ -15,12 +15,12 @@
 #include "platform/lumwin/lumwin.h"
 
 struct IdentsResult {
-    uint16_t count;      // answers
-    uint16_t capacity;   // slots allocated in the arrays
-    char end;            // ':' ask for more, '\n', or 0 (aborted entity identification)
-    uint8_t* codes;      // ghost turn code per point (flags 0x400 / 0x20000), else null
-    Point2* points;      // locations; for entities only under flag 0x100
-    int16_t* ids;        // entity numbers (view numbers for identify_views)
+    uint16_t count;     // answers
+    uint16_t capacity;  // slots allocated in the arrays
+    char end;           // ':' ask for more, '\n', or 0 (aborted entity identification)
+    uint8_t* codes;     // ghost turn code per point (flags 0x400 / 0x20000), else null
+    Point2* points;     // locations; for entities only under flag 0x100
+    int16_t* ids;       // entity numbers (view numbers for identify_views)
 };
 
 // EntityTypeMask (lumdb records): bit t of words[0] allows entity type t,
@@ -28,31 +28,87 @@ struct IdentsResult {
 
 // What a location caller may drag along.
 struct IdentsGhost {
-    int32_t entity;      // the dragged entity (a 16-bit entity number)
-    double angle;        // turn of one button-2 click without quarter steps
+    int32_t entity;  // the dragged entity (a 16-bit entity number)
+    double angle;    // turn of one button-2 click without quarter steps
 };
 
 // Keyword codes (the code of a keyword is its number in the table).
 enum IdentsKeyword : int {
-    KW_X = 1, KW_Y, KW_IX, KW_IY, KW_IV, KW_RAD, KW_LORG, KW_IA, KW_ARRAY, KW_REFERENCE,
-    KW_RESET, KW_FREEDIG, KW_END, KW_ORIGIN, KW_VERTEX, KW_NEAR, KW_MID, KW_INTOF,
-    KW_ORTHLOCK, KW_LOCKX, KW_LOCKY, KW_LOCKOFF, KW_GENERATE, KW_CHAIN, KW_BOUNDARY,
-    KW_INCLUDE, KW_EXCLUDE, KW_SMALL, KW_MEDIUM, KW_LARGE, KW_WINDOW, KW_PWINDOW, KW_CLOSE,
-    KW_INSIDE, KW_OUTSIDE, KW_CROSS, KW_VIEWPORT, KW_ALL, KW_CPOINT, KW_LINE, KW_STRING,
-    KW_ARC, KW_ELLIPSE, KW_SPLINE, KW_BSPLINE, KW_BEZIER, KW_POLYGON, KW_HATCH, KW_TEXT,
-    KW_TNODE, KW_DIMENSION, KW_TERMINAL, KW_NETLINE, KW_SYMBOL, KW_ENTITY, KW_ID,
-    KW_ATTRIBUTE, KW_MARKED, KW_IMAGE, KW_CONTINUOUS, KW_PROPOGATE, KW_INTOF1, KW_NETWORK,
-    KW_ROOT, KW_LAST,
+    KW_X = 1,
+    KW_Y,
+    KW_IX,
+    KW_IY,
+    KW_IV,
+    KW_RAD,
+    KW_LORG,
+    KW_IA,
+    KW_ARRAY,
+    KW_REFERENCE,
+    KW_RESET,
+    KW_FREEDIG,
+    KW_END,
+    KW_ORIGIN,
+    KW_VERTEX,
+    KW_NEAR,
+    KW_MID,
+    KW_INTOF,
+    KW_ORTHLOCK,
+    KW_LOCKX,
+    KW_LOCKY,
+    KW_LOCKOFF,
+    KW_GENERATE,
+    KW_CHAIN,
+    KW_BOUNDARY,
+    KW_INCLUDE,
+    KW_EXCLUDE,
+    KW_SMALL,
+    KW_MEDIUM,
+    KW_LARGE,
+    KW_WINDOW,
+    KW_PWINDOW,
+    KW_CLOSE,
+    KW_INSIDE,
+    KW_OUTSIDE,
+    KW_CROSS,
+    KW_VIEWPORT,
+    KW_ALL,
+    KW_CPOINT,
+    KW_LINE,
+    KW_STRING,
+    KW_ARC,
+    KW_ELLIPSE,
+    KW_SPLINE,
+    KW_BSPLINE,
+    KW_BEZIER,
+    KW_POLYGON,
+    KW_HATCH,
+    KW_TEXT,
+    KW_TNODE,
+    KW_DIMENSION,
+    KW_TERMINAL,
+    KW_NETLINE,
+    KW_SYMBOL,
+    KW_ENTITY,
+    KW_ID,
+    KW_ATTRIBUTE,
+    KW_MARKED,
+    KW_IMAGE,
+    KW_CONTINUOUS,
+    KW_PROPOGATE,
+    KW_INTOF1,
+    KW_NETWORK,
+    KW_ROOT,
+    KW_LAST,
     KW_COUNT = KW_LAST
 };
 
 // Answers of read_location besides keyword codes.
 enum : int {
     IDENTS_LOCATION = -1,
-    IDENTS_NEXT = 101,       // ':'
-    IDENTS_FINISH = 102,     // newline or '|'
+    IDENTS_NEXT = 101,    // ':'
+    IDENTS_FINISH = 102,  // newline or '|'
     IDENTS_BACK = 104,
-    IDENTS_ARRAY = 105,      // an Array count was given
+    IDENTS_ARRAY = 105,  // an Array count was given
     IDENTS_ABORT = 106,
     IDENTS_BUTTON2 = 123,
 };
@@ -60,17 +116,17 @@ enum : int {
 // The one process-wide identification state.
 struct IdentsState {
     Point2 last, previous;
-    double accepted;         // locations accepted since the last reset
-    Point2 origin;           // the local origin
+    double accepted;  // locations accepted since the last reset
+    Point2 origin;    // the local origin
     int origin_marker;
-    int array_mode;          // 1 linear, 2 rotary
+    int array_mode;  // 1 linear, 2 rotary
     Point2 array_step;
     double array_angle;
     int array_left;
-    double pending;          // a typed coordinate waiting for its partner
+    double pending;  // a typed coordinate waiting for its partner
     int previous_keyword;
-    int mode_bits;           // 1 Exclude, 2 local origin pending, 8 entity snap
-    int pick_box;            // pixels: 4, 10 (at load) or 20
+    int mode_bits;  // 1 Exclude, 2 local origin pending, 8 entity snap
+    int pick_box;   // pixels: 4, 10 (at load) or 20
     int continuous;
     int16_t* exclusions;
     int exclusion_count;
@@ -105,19 +161,19 @@ void continuous_location(int x, int y, int window);
 // ---- locations ----
 // Flags of identify_locations (callers combine them).
 enum IdentsLocationFlag : int {
-    LOCS_CONNECT = 0x1,          // accepted locations are joined by vectors instead of markers
-    LOCS_RUBBER_LINE = 0x2,      // a rubber line from each accepted location
-    LOCS_BOX = 0x4,              // a rubber box; two locations are sorted into corners
-    LOCS_IGNORED = 0x10,         // passed by callers alongside ENTS_KEEP_HIGHLIGHTS; no effect here
-    LOCS_GHOST = 0x20,           // the ghost entity is dragged along
-    LOCS_CLOSE = 0x40,           // the first location is appended again at the end
-    LOCS_KEEP_MARKERS = 0x200,   // the pick markers stay on screen after the end
-    LOCS_EIGHT_TURNS = 0x400,    // the ghost turns in eight steps; each location carries its turn code
-    LOCS_GHOST_COPIES = 0x10000, // with LOCS_GHOST: a copy of the ghost at each accepted location
-    LOCS_TURN_CODES = 0x20000,   // each location carries a turn code
-    LOCS_GHOST_ORIGIN = 0x80000, // the first accepted location becomes the ghost's origin
+    LOCS_CONNECT = 0x1,           // accepted locations are joined by vectors instead of markers
+    LOCS_RUBBER_LINE = 0x2,       // a rubber line from each accepted location
+    LOCS_BOX = 0x4,               // a rubber box; two locations are sorted into corners
+    LOCS_IGNORED = 0x10,          // passed by callers alongside ENTS_KEEP_HIGHLIGHTS; no effect here
+    LOCS_GHOST = 0x20,            // the ghost entity is dragged along
+    LOCS_CLOSE = 0x40,            // the first location is appended again at the end
+    LOCS_KEEP_MARKERS = 0x200,    // the pick markers stay on screen after the end
+    LOCS_EIGHT_TURNS = 0x400,     // the ghost turns in eight steps; each location carries its turn code
+    LOCS_GHOST_COPIES = 0x10000,  // with LOCS_GHOST: a copy of the ghost at each accepted location
+    LOCS_TURN_CODES = 0x20000,    // each location carries a turn code
+    LOCS_GHOST_ORIGIN = 0x80000,  // the first accepted location becomes the ghost's origin
     LOCS_NO_CORNER_SORT = 0x100000,
-    LOCS_HORIZONTAL = 0x1000,    // passed by the horizontal and vertical line modes; no effect here
+    LOCS_HORIZONTAL = 0x1000,  // passed by the horizontal and vertical line modes; no effect here
     LOCS_VERTICAL = 0x2000,
 };
 IdentsResult* identify_locations(int viewport, int maximum, int flags, int prompt, const IdentsGhost* ghost,
@@ -126,12 +182,12 @@ IdentsResult* identify_locations(int viewport, int maximum, int flags, int promp
 // ---- entities ----
 // Flags of identify_entities.
 enum IdentsEntityFlag : int {
-    ENTS_KEEP_HIGHLIGHTS = 0x10,     // the chosen entities stay highlighted for the caller
-    ENTS_KEEP_POINTS = 0x100,        // each answer also keeps the location it was picked at
-    ENTS_EVERY_VIEWPORT = 0x800,     // picks find entities of every viewport
-    ENTS_FAMILIES = 0x4000,          // each chosen entity brings its whole family
-    ENTS_NETWORKS = 0x8000,          // each chosen entity brings its network
-    ENTS_BLANKED_TOO = 0x40000,      // blanked entities may be chosen
+    ENTS_KEEP_HIGHLIGHTS = 0x10,  // the chosen entities stay highlighted for the caller
+    ENTS_KEEP_POINTS = 0x100,     // each answer also keeps the location it was picked at
+    ENTS_EVERY_VIEWPORT = 0x800,  // picks find entities of every viewport
+    ENTS_FAMILIES = 0x4000,       // each chosen entity brings its whole family
+    ENTS_NETWORKS = 0x8000,       // each chosen entity brings its network
+    ENTS_BLANKED_TOO = 0x40000,   // blanked entities may be chosen
 };
 IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt, const EntityTypeMask* mask,
                                 const char* prompt_text);

@@ -24,17 +24,17 @@ struct LocationRun {
     int maximum = 0;
     const IdentsGhost* ghost = nullptr;
     IdentsResult* result = nullptr;
-    int snap = 0;                 // the snap word in force (0 none)
+    int snap = 0;  // the snap word in force (0 none)
     bool reference = false;
-    int lock = 0;                 // 0 none, KW_ORTHLOCK, KW_LOCKX, KW_LOCKY (active)
-    int lock_pending = 0;         // KW_LOCKX / KW_LOCKY: the next location is the lock point
+    int lock = 0;          // 0 none, KW_ORTHLOCK, KW_LOCKX, KW_LOCKY (active)
+    int lock_pending = 0;  // KW_LOCKX / KW_LOCKY: the next location is the lock point
     int reference_marker = 0;
     int lock_marker = 0;
     int turn = 0;
-    std::vector<int> drawn;       // temporary item of each location
+    std::vector<int> drawn;  // temporary item of each location
     bool close_pending = false;
-    int intof_first = 0;          // the first entity of Intof, drawn highlighted
-    Point2 intof_pick{};          //   and its pick, in its own viewport
+    int intof_first = 0;  // the first entity of Intof, drawn highlighted
+    Point2 intof_pick{};  //   and its pick, in its own viewport
 
     void forget_intof() {
         if (intof_first) redraw(intof_first, 1);
@@ -141,11 +141,12 @@ Point2 into_view(Point2 p, int from, int to) {
 
 int snap_kind(int code) {
     switch (code) {
-        case KW_END: case KW_VERTEX: return SNAP_END;
-        case KW_ORIGIN: return SNAP_ORIGIN;
-        case KW_NEAR: return SNAP_NEAR;
-        case KW_MID: return SNAP_MID;
-        default: return 0;
+    case KW_END:
+    case KW_VERTEX: return SNAP_END;
+    case KW_ORIGIN: return SNAP_ORIGIN;
+    case KW_NEAR: return SNAP_NEAR;
+    case KW_MID: return SNAP_MID;
+    default: return 0;
     }
 }
 
@@ -221,7 +222,7 @@ int apply_snap(LocationRun& run, double* x, double* y) {
         double pars[2];
         if (!intersection_snap(e2, e1, pick, pick, &p, pars)) {
             bell();
-            return SNAP_LOCATION;   // the pick itself
+            return SNAP_LOCATION;  // the pick itself
         }
         p = into_view(p, ev, v);
         *x = p.x;
@@ -371,51 +372,58 @@ void choose_snap(LocationRun& run, int code) {
 // A keyword or control answer handed back by read_location.
 LocationOutcome location_answer(LocationRun& run, int code) {
     switch (code) {
-        case KW_REFERENCE: run.reference = true; break;
-        case KW_RESET:
-            gfxClearTmpGroup(display(), 3);
-            run.reference_marker = run.lock_marker = 0;
-            run.reference = false;
-            run.lock = run.lock_pending = 0;
-            [[fallthrough]];
-        case KW_FREEDIG:
-            run.forget_intof();
-            run.snap = 0;
-            show_snap_mode(0);
+    case KW_REFERENCE: run.reference = true; break;
+    case KW_RESET:
+        gfxClearTmpGroup(display(), 3);
+        run.reference_marker = run.lock_marker = 0;
+        run.reference = false;
+        run.lock = run.lock_pending = 0;
+        [[fallthrough]];
+    case KW_FREEDIG:
+        run.forget_intof();
+        run.snap = 0;
+        show_snap_mode(0);
+        break;
+    case KW_GENERATE:
+    case KW_CHAIN:
+    case KW_BOUNDARY:
+    case KW_END:
+    case KW_ORIGIN:
+    case KW_VERTEX:
+    case KW_NEAR:
+    case KW_MID:
+    case KW_INTOF:
+    case KW_INTOF1: choose_snap(run, code); break;
+    case KW_ORTHLOCK:
+        run.lock = KW_ORTHLOCK;
+        run.lock_pending = 0;
+        break;
+    case KW_LOCKX:
+    case KW_LOCKY: run.lock_pending = code; break;
+    case KW_LOCKOFF:
+        if (run.lock_marker) gfxClearTmpgfx(display(), run.lock_marker);
+        run.lock_marker = 0;
+        run.lock = run.lock_pending = 0;
+        break;
+    case KW_CLOSE:
+        if (run.result->count < 3) {
+            prompt_show_msg(33);
+            erase_echo_word();
+        } else {
+            run.close_pending = true;
+        }
+        break;
+    case IDENTS_NEXT: return ended(run, ':', true);
+    case IDENTS_FINISH: return ended(run, '\n', true);
+    case IDENTS_BUTTON2:
+        if ((run.flags & LOCS_GHOST) && run.ghost && (run.flags & (LOCS_EIGHT_TURNS | LOCS_TURN_CODES))) {
+            run.turn_ghost();
             break;
-        case KW_GENERATE: case KW_CHAIN: case KW_BOUNDARY:
-        case KW_END: case KW_ORIGIN: case KW_VERTEX: case KW_NEAR: case KW_MID: case KW_INTOF:
-        case KW_INTOF1:
-            choose_snap(run, code);
-            break;
-        case KW_ORTHLOCK: run.lock = KW_ORTHLOCK; run.lock_pending = 0; break;
-        case KW_LOCKX: case KW_LOCKY: run.lock_pending = code; break;
-        case KW_LOCKOFF:
-            if (run.lock_marker) gfxClearTmpgfx(display(), run.lock_marker);
-            run.lock_marker = 0;
-            run.lock = run.lock_pending = 0;
-            break;
-        case KW_CLOSE:
-            if (run.result->count < 3) {
-                prompt_show_msg(33);
-                erase_echo_word();
-            } else {
-                run.close_pending = true;
-            }
-            break;
-        case IDENTS_NEXT: return ended(run, ':', true);
-        case IDENTS_FINISH: return ended(run, '\n', true);
-        case IDENTS_BUTTON2:
-            if ((run.flags & LOCS_GHOST) && run.ghost && (run.flags & (LOCS_EIGHT_TURNS | LOCS_TURN_CODES))) {
-                run.turn_ghost();
-                break;
-            }
-            [[fallthrough]];
-        case IDENTS_BACK:
-            run.back();
-            break;
-        case IDENTS_ABORT: return ended(run, 0, false);
-        default: break;
+        }
+        [[fallthrough]];
+    case IDENTS_BACK: run.back(); break;
+    case IDENTS_ABORT: return ended(run, 0, false);
+    default: break;
     }
     return kGoOn;
 }

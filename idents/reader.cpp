@@ -60,19 +60,20 @@ IdentsState g_state = [] {
 KeywordList* g_keywords = nullptr;
 
 const char* const kWords[KW_COUNT] = {
-    "X", "Y", "IX", "IY", "IV", "RAD", "LORG", "IA", "Array", "Reference", "Reset", "Freedig", "End",
-    "Origin", "Vertex", "Near", "Mid", "Intof", "OrthLock", "LockX", "LockY", "LockOff", "Generate",
-    "Chain", "Boundary", "Include", "Exclude", "Small", "Medium", "Large", "Window", "Pwindow", "Close",
-    "Inside", "Outside", "Cross", "Viewport", "All", "Cpoint", "Line", "String", "Arc", "Ellipse",
-    "Spline", "Bspline", "Bezier", "Polygon", "Hatch", "Text", "Tnode", "Dimension", "Terminal",
-    "Netline", "Symbol", "Entity", "ID", "Attribute", "Marked", "Image", "Continuous", "Propogate",
-    "Intof1", "Network", "Root", "Last"};
+    "X",         "Y",       "IX",        "IY",      "IV",       "RAD",        "LORG",      "IA",      "Array",
+    "Reference", "Reset",   "Freedig",   "End",     "Origin",   "Vertex",     "Near",      "Mid",     "Intof",
+    "OrthLock",  "LockX",   "LockY",     "LockOff", "Generate", "Chain",      "Boundary",  "Include", "Exclude",
+    "Small",     "Medium",  "Large",     "Window",  "Pwindow",  "Close",      "Inside",    "Outside", "Cross",
+    "Viewport",  "All",     "Cpoint",    "Line",    "String",   "Arc",        "Ellipse",   "Spline",  "Bspline",
+    "Bezier",    "Polygon", "Hatch",     "Text",    "Tnode",    "Dimension",  "Terminal",  "Netline", "Symbol",
+    "Entity",    "ID",      "Attribute", "Marked",  "Image",    "Continuous", "Propogate", "Intof1",  "Network",
+    "Root",      "Last"};
 
 // Entity type selected by each type keyword (Cpoint to Symbol).
 const int kTypeOfWord[KW_SYMBOL - KW_CPOINT + 1] = {
-    EntityType::CPOINT,  EntityType::LINE,     EntityType::STRING,    EntityType::ARC,
-    EntityType::ELLIPSE, EntityType::SPLINE,   EntityType::BSPLINE,   EntityType::BEZIER,
-    EntityType::POLYGON, EntityType::XHATCH,   EntityType::TEXT,      EntityType::TNODE,
+    EntityType::CPOINT,    EntityType::LINE,     EntityType::STRING,  EntityType::ARC,
+    EntityType::ELLIPSE,   EntityType::SPLINE,   EntityType::BSPLINE, EntityType::BEZIER,
+    EntityType::POLYGON,   EntityType::XHATCH,   EntityType::TEXT,    EntityType::TNODE,
     EntityType::DIMENSION, EntityType::TERMINAL, EntityType::NETLINE, EntityType::SYMBOL};
 
 bool input_unattended() { return (kmac_is_running() && !kmac_user_turn()) || is_replaying(); }
@@ -148,10 +149,10 @@ Num read_number(double* v) {
     ReadResult r = ReadResult::done;
     *v = read_number_token(&r);
     switch (r) {
-        case ReadResult::done: return Num::value;
-        case ReadResult::next: return Num::comma;
-        case ReadResult::back: return Num::back;
-        default: return Num::abort;   // abort, or nothing more can arrive
+    case ReadResult::done: return Num::value;
+    case ReadResult::next: return Num::comma;
+    case ReadResult::back: return Num::back;
+    default: return Num::abort;  // abort, or nothing more can arrive
     }
 }
 
@@ -272,7 +273,8 @@ void erase_echo_word() { erase_word(); }
 void snap_to_viewport_grid(int viewport, double* x, double* y) {
     if (!drawing_context) return;
     int length = 0;
-    const unsigned char* data = dbGetSrecData(drawing_context, viewport + kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0, 1, &length);
+    const unsigned char* data = dbGetSrecData(drawing_context, viewport + kFirstViewportEntity,
+                                              RecordType::VIEWPORT_GRID, 0, 1, &length);
     if (!data || length < int(sizeof(ViewportGrid))) return;
     ViewportGrid grid;
     std::memcpy(&grid, data, sizeof grid);
@@ -280,8 +282,7 @@ void snap_to_viewport_grid(int viewport, double* x, double* y) {
 }
 
 int entity_at(double x, double y, int viewport, int restrict_view, int mode) {
-    const int e =
-        gfxIdentifyEntityMloc(display(), x, y, viewport, restrict_view, pick_types(), g_state.pick_box, mode);
+    const int e = gfxIdentifyEntityMloc(display(), x, y, viewport, restrict_view, pick_types(), g_state.pick_box, mode);
     if (e || idents_type_allowed[EntityType::SYMBOL] != 1) return e;
     // A symbol is picked by any of its parts: the part found under the
     // cursor leads up to the instance it belongs to.
@@ -302,7 +303,7 @@ int entity_at(double x, double y, int viewport, int restrict_view, int mode) {
 void format_coordinate(double v, char* out, int size) {
     if (size <= 0) return;
     if (!std::isfinite(v)) v = 0;
-    if (v == 0) v = 0;   // no "-0"
+    if (v == 0) v = 0;  // no "-0"
     auto r = std::to_chars(out, out + size - 1, v, std::chars_format::fixed);
     if (r.ec != std::errc()) {
         std::snprintf(out, size_t(size), "%.17g", v);
@@ -347,9 +348,7 @@ void grid_snap(const ViewportGrid& g, double* x, double* y) {
     *y = oy + nearest_multiple(*y - oy, p2);
 }
 
-void print_idents_word(int kind) {
-    console_print(kind == 2 ? "Ent " : kind == 4 ? "View " : "Loc ");
-}
+void print_idents_word(int kind) { console_print(kind == 2 ? "Ent " : kind == 4 ? "View " : "Loc "); }
 
 void set_idents_cursor(int kind) {
     if (input_unattended()) return;
@@ -443,36 +442,36 @@ Step delivered(bool ok) { return ok ? answer(IDENTS_LOCATION) : kAgain; }
 Step control_answer(LocationRead& r, ReadResult res, const InputRecord& rec) {
     IdentsState& s = g_state;
     switch (res) {
-        case ReadResult::abort:
-        case ReadResult::end_of_input: return answer(IDENTS_ABORT);
-        case ReadResult::back: return answer(IDENTS_BACK);
-        case ReadResult::execute: return answer(IDENTS_NEXT);
-        case ReadResult::end_of_line: return answer(IDENTS_FINISH);
-        case ReadResult::next:
-            // ',' after an X or IX value: the x stands, y stays the last one.
-            if (s.previous_keyword == KW_X || s.previous_keyword == KW_IX) {
-                echo_char(',');
-                s.previous_keyword = 0;
-                if (r.deliver({s.pending, s.last.y})) return answer(IDENTS_LOCATION);
-            }
-            return kAgain;
-        case ReadResult::location: {
+    case ReadResult::abort:
+    case ReadResult::end_of_input: return answer(IDENTS_ABORT);
+    case ReadResult::back: return answer(IDENTS_BACK);
+    case ReadResult::execute: return answer(IDENTS_NEXT);
+    case ReadResult::end_of_line: return answer(IDENTS_FINISH);
+    case ReadResult::next:
+        // ',' after an X or IX value: the x stands, y stays the last one.
+        if (s.previous_keyword == KW_X || s.previous_keyword == KW_IX) {
+            echo_char(',');
             s.previous_keyword = 0;
-            if (rec.button_class == 1) return answer(IDENTS_BUTTON2);
-            if (rec.button_class != 0) return kAgain;
-            s.array_mode = 1;
-            GfxDisplay d = display();
-            double mx = 0, my = 0;
-            gfxScreenToModel(d, rec.window, r.viewport, rec.x, rec.y, &mx, &my);
-            double wx = rec.x, wy = rec.y;
-            if (rec.window != 0) gfxScreenToScreen(d, rec.window, 0, rec.x, rec.y, &wx, &wy);
-            if (!apply_location(r.kind, r.viewport, {mx, my}, true, r.x, r.y)) return kAgain;
-            *r.sx = wx;
-            *r.sy = wy;
-            *r.from_pick = 1;
-            return answer(IDENTS_LOCATION);
+            if (r.deliver({s.pending, s.last.y})) return answer(IDENTS_LOCATION);
         }
-        default: return kAgain;
+        return kAgain;
+    case ReadResult::location: {
+        s.previous_keyword = 0;
+        if (rec.button_class == 1) return answer(IDENTS_BUTTON2);
+        if (rec.button_class != 0) return kAgain;
+        s.array_mode = 1;
+        GfxDisplay d = display();
+        double mx = 0, my = 0;
+        gfxScreenToModel(d, rec.window, r.viewport, rec.x, rec.y, &mx, &my);
+        double wx = rec.x, wy = rec.y;
+        if (rec.window != 0) gfxScreenToScreen(d, rec.window, 0, rec.x, rec.y, &wx, &wy);
+        if (!apply_location(r.kind, r.viewport, {mx, my}, true, r.x, r.y)) return kAgain;
+        *r.sx = wx;
+        *r.sy = wy;
+        *r.from_pick = 1;
+        return answer(IDENTS_LOCATION);
+    }
+    default: return kAgain;
     }
 }
 
@@ -494,28 +493,22 @@ Step typed_coordinate(LocationRead& r, int code) {
     if (n == Num::abort) return answer(IDENTS_ABORT);
     if (n == Num::back) return kNote;
     switch (code) {
-        case KW_X:
-        case KW_IX: {
-            const double x = code == KW_X ? v : s.last.x + v;
-            if (n == Num::value) {
-                s.pending = x;
-                return kNote;
-            }
-            s.previous_keyword = 0;
-            return delivered(r.deliver({x, s.last.y}));
-        }
-        case KW_Y:
-            s.previous_keyword = 0;
-            return delivered(r.deliver({px, v}));
-        case KW_IY:
-            s.previous_keyword = 0;
-            return delivered(r.deliver({px, s.last.y + v}));
-        case KW_IV:
-            s.pending = v / kDegree;
+    case KW_X:
+    case KW_IX: {
+        const double x = code == KW_X ? v : s.last.x + v;
+        if (n == Num::value) {
+            s.pending = x;
             return kNote;
-        default:   // KW_RAD
-            s.previous_keyword = 0;
-            return delivered(r.deliver({s.last.x + v * std::cos(s.pending), s.last.y + v * std::sin(s.pending)}));
+        }
+        s.previous_keyword = 0;
+        return delivered(r.deliver({x, s.last.y}));
+    }
+    case KW_Y: s.previous_keyword = 0; return delivered(r.deliver({px, v}));
+    case KW_IY: s.previous_keyword = 0; return delivered(r.deliver({px, s.last.y + v}));
+    case KW_IV: s.pending = v / kDegree; return kNote;
+    default:  // KW_RAD
+        s.previous_keyword = 0;
+        return delivered(r.deliver({s.last.x + v * std::cos(s.pending), s.last.y + v * std::sin(s.pending)}));
     }
 }
 
@@ -569,67 +562,72 @@ Step array_keyword(LocationRead& r, int code) {
 Step mode_keyword(LocationRead& r, int code) {
     IdentsState& s = g_state;
     switch (code) {
-        case KW_LORG:
-            s.mode_bits |= 2;
-            set_idents_cursor(r.kind);
-            return kNote;
-        case KW_RESET:
-            if (s.origin_marker) gfxClearTmpgfx(display(), s.origin_marker);
-            reset_idents(r.kind);
-            print_idents_word(r.kind);
-            return answer(code);
-        case KW_FREEDIG:
-            s.mode_bits &= ~(1 | 8);
-            s.continuous = 0;
-            set_idents_cursor(r.kind);
-            print_idents_word(r.kind);
-            return answer(code);
-        case KW_END: case KW_ORIGIN: case KW_VERTEX: case KW_NEAR: case KW_MID: case KW_INTOF:
-        case KW_GENERATE: case KW_CHAIN: case KW_INTOF1:
-            s.mode_bits = (s.mode_bits & ~1) | 8;
-            set_idents_cursor(r.kind);
-            console_print("Ent ");
-            return answer(code);
-        case KW_BOUNDARY:
-            s.mode_bits &= ~(1 | 8);
-            set_idents_cursor(r.kind);
-            console_print("Loc ");
-            return answer(code);
-        case KW_INCLUDE:
-            s.mode_bits &= ~1;
-            release_exclusions();
-            set_idents_cursor(r.kind);
-            show_snap_mode(0);
-            return kNote;
-        case KW_EXCLUDE:
-            s.mode_bits |= 1;
-            // Entities of an earlier list are released with their highlight,
-            // so that they can be picked again.
-            release_exclusions();
-            set_idents_cursor(r.kind);
-            console_print("Ent ");
-            show_snap_mode(KW_EXCLUDE);
-            return kNote;
-        case KW_SMALL: case KW_MEDIUM: case KW_LARGE:
-            s.pick_box = code == KW_SMALL ? 4 : code == KW_MEDIUM ? 10 : 20;
-            set_idents_cursor(r.kind);
-            return kNote;
-        case KW_WINDOW: case KW_PWINDOW:
-            set_idents_cursor(1);
-            return answer(code);
-        case KW_CLOSE:
-            if (r.kind == 2) set_idents_cursor(2);
-            return answer(code);
-        case KW_ALL:
-            for (auto& slot : idents_type_allowed)
-                if (slot != 0xFF) slot = 1;
-            s.all_types = 1;
-            return kNote;
-        case KW_CONTINUOUS:
-            s.continuous = 1;
-            return kNote;
-        default:
-            break;
+    case KW_LORG:
+        s.mode_bits |= 2;
+        set_idents_cursor(r.kind);
+        return kNote;
+    case KW_RESET:
+        if (s.origin_marker) gfxClearTmpgfx(display(), s.origin_marker);
+        reset_idents(r.kind);
+        print_idents_word(r.kind);
+        return answer(code);
+    case KW_FREEDIG:
+        s.mode_bits &= ~(1 | 8);
+        s.continuous = 0;
+        set_idents_cursor(r.kind);
+        print_idents_word(r.kind);
+        return answer(code);
+    case KW_END:
+    case KW_ORIGIN:
+    case KW_VERTEX:
+    case KW_NEAR:
+    case KW_MID:
+    case KW_INTOF:
+    case KW_GENERATE:
+    case KW_CHAIN:
+    case KW_INTOF1:
+        s.mode_bits = (s.mode_bits & ~1) | 8;
+        set_idents_cursor(r.kind);
+        console_print("Ent ");
+        return answer(code);
+    case KW_BOUNDARY:
+        s.mode_bits &= ~(1 | 8);
+        set_idents_cursor(r.kind);
+        console_print("Loc ");
+        return answer(code);
+    case KW_INCLUDE:
+        s.mode_bits &= ~1;
+        release_exclusions();
+        set_idents_cursor(r.kind);
+        show_snap_mode(0);
+        return kNote;
+    case KW_EXCLUDE:
+        s.mode_bits |= 1;
+        // Entities of an earlier list are released with their highlight,
+        // so that they can be picked again.
+        release_exclusions();
+        set_idents_cursor(r.kind);
+        console_print("Ent ");
+        show_snap_mode(KW_EXCLUDE);
+        return kNote;
+    case KW_SMALL:
+    case KW_MEDIUM:
+    case KW_LARGE:
+        s.pick_box = code == KW_SMALL ? 4 : code == KW_MEDIUM ? 10 : 20;
+        set_idents_cursor(r.kind);
+        return kNote;
+    case KW_WINDOW:
+    case KW_PWINDOW: set_idents_cursor(1); return answer(code);
+    case KW_CLOSE:
+        if (r.kind == 2) set_idents_cursor(2);
+        return answer(code);
+    case KW_ALL:
+        for (auto& slot : idents_type_allowed)
+            if (slot != 0xFF) slot = 1;
+        s.all_types = 1;
+        return kNote;
+    case KW_CONTINUOUS: s.continuous = 1; return kNote;
+    default: break;
     }
     if (code >= KW_CPOINT && code <= KW_SYMBOL) {
         // A type word narrows the types that may be picked; the first one
@@ -648,9 +646,15 @@ Step mode_keyword(LocationRead& r, int code) {
 
 Step keyword(LocationRead& r, int code) {
     switch (code) {
-        case KW_X: case KW_Y: case KW_IX: case KW_IY: case KW_IV: case KW_RAD: return typed_coordinate(r, code);
-        case KW_IA: case KW_ARRAY: return array_keyword(r, code);
-        default: return mode_keyword(r, code);
+    case KW_X:
+    case KW_Y:
+    case KW_IX:
+    case KW_IY:
+    case KW_IV:
+    case KW_RAD: return typed_coordinate(r, code);
+    case KW_IA:
+    case KW_ARRAY: return array_keyword(r, code);
+    default: return mode_keyword(r, code);
     }
 }
 
@@ -660,8 +664,8 @@ int read_location(int kind, int viewport, double* x, double* y, double* sx, doub
     IdentsState& s = g_state;
     double dx = 0, dy = 0, dsx = 0, dsy = 0;
     int dpick = 0;
-    LocationRead r{kind, viewport, x ? x : &dx, y ? y : &dy, sx ? sx : &dsx, sy ? sy : &dsy,
-                   from_pick ? from_pick : &dpick};
+    LocationRead r{
+        kind, viewport, x ? x : &dx, y ? y : &dy, sx ? sx : &dsx, sy ? sy : &dsy, from_pick ? from_pick : &dpick};
     *r.from_pick = 0;
     build_keywords();
 

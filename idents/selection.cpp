@@ -107,8 +107,7 @@ void clear_all_status() {
     gfxRedraw(display(), -1);
 }
 
-int entities_in_window(int maximum, int16_t* ids, int viewport, int flags, Point2 c1, Point2 c2,
-                       const uint8_t* types) {
+int entities_in_window(int maximum, int16_t* ids, int viewport, int flags, Point2 c1, Point2 c2, const uint8_t* types) {
     if (maximum <= 0 || !ids || !display()) return 0;
     if (viewport == -1) viewport = active_viewport;
     const int restrict_view = viewport == -2 ? -1 : viewport;
@@ -142,7 +141,7 @@ int entities_in_polygon(int maximum, int16_t* ids, int viewport, int flags, cons
     }
     if (v[0] != v[v.size() - 3] || v[1] != v[v.size() - 2]) v.insert(v.end(), {v[0], v[1], 0.0});
     std::vector<int32_t> found(size_t(maximum), 0);
-    const int n = gfxIdentifyPwin(display(), found.data(), maximum, v.data(), int(v.size() / 3), mode,
-                                  restrict_view, types ? types + 1 : nullptr);
+    const int n = gfxIdentifyPwin(display(), found.data(), maximum, v.data(), int(v.size() / 3), mode, restrict_view,
+                                  types ? types + 1 : nullptr);
     return copy_ids(found, n, ids);
 }

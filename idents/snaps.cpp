@@ -23,18 +23,22 @@ namespace snaps_detail {
 
 int family_of(int type) {
     switch (type) {
-        case EntityType::STRING: case EntityType::POLYGON: case EntityType::LINE:
-        case EntityType::XHATCH: case EntityType::NETLINE:
-            return FAMILY_POLYLINE;
-        case EntityType::ARC: case EntityType::ELLIPSE:
-            return FAMILY_CONIC;
-        case EntityType::SPLINE: case EntityType::BSPLINE: case EntityType::BEZIER:
-            return FAMILY_SPLINE;
-        case EntityType::CPOINT: case EntityType::TEXT: case EntityType::TNODE:
-        case EntityType::SYMBOL: case EntityType::TERMINAL:
-            return FAMILY_POINT;
-        default:
-            return FAMILY_NONE;
+    case EntityType::STRING:
+    case EntityType::POLYGON:
+    case EntityType::LINE:
+    case EntityType::XHATCH:
+    case EntityType::NETLINE: return FAMILY_POLYLINE;
+    case EntityType::ARC:
+    case EntityType::ELLIPSE: return FAMILY_CONIC;
+    case EntityType::SPLINE:
+    case EntityType::BSPLINE:
+    case EntityType::BEZIER: return FAMILY_SPLINE;
+    case EntityType::CPOINT:
+    case EntityType::TEXT:
+    case EntityType::TNODE:
+    case EntityType::SYMBOL:
+    case EntityType::TERMINAL: return FAMILY_POINT;
+    default: return FAMILY_NONE;
     }
 }
 
@@ -110,54 +114,53 @@ int entity_to_curve(DrawingContext* d, int e, Point2 pick, CurveObject* c, doubl
     double s = 0, f = 1;
     int ok = 0;
     switch (family_of(type)) {
-        case FAMILY_POLYLINE: {
-            NearestSegment ns;
-            if (!nearest_segment(d, e, pick.x, pick.y, &ns)) return 0;
-            const Point2 seg[2] = {ns.first, ns.second};
-            ok = segment_to_curve(d, seg, c);
-            break;
+    case FAMILY_POLYLINE: {
+        NearestSegment ns;
+        if (!nearest_segment(d, e, pick.x, pick.y, &ns)) return 0;
+        const Point2 seg[2] = {ns.first, ns.second};
+        ok = segment_to_curve(d, seg, c);
+        break;
+    }
+    case FAMILY_CONIC: {
+        std::vector<Point2> pts;
+        if (!read_coordinate_list(ctx(), e, 0, 1, &pts, nullptr) || !curve_range(e, &s, &f)) return 0;
+        const double centre[3] = {pts[0].x, pts[0].y, 0.0};
+        if (type == EntityType::ARC) {
+            ArcParameters a;
+            if (!recordRead(dbGetSrec(d, e, RecordType::ARC_PARAMETERS, 0, 1), &a)) return 0;
+            const double ref[3] = {1.0, 0.0, 0.0};
+            ok = create_ar_curve(centre, a.radius, ref, c);
+        } else {
+            EllipseParameters p;
+            if (!recordRead(dbGetSrec(d, e, RecordType::ELLIPSE_PARAMETERS, 0, 1), &p)) return 0;
+            const double ci = std::cos(p.inclination), si = std::sin(p.inclination);
+            const double rot[3][3] = {{ci, si, 0}, {-si, ci, 0}, {0, 0, 1}};
+            ok = create_el_curve(centre, p.major, p.minor, rot, c);
         }
-        case FAMILY_CONIC: {
-            std::vector<Point2> pts;
-            if (!read_coordinate_list(ctx(), e, 0, 1, &pts, nullptr) || !curve_range(e, &s, &f)) return 0;
-            const double centre[3] = {pts[0].x, pts[0].y, 0.0};
-            if (type == EntityType::ARC) {
-                ArcParameters a;
-                if (!recordRead(dbGetSrec(d, e, RecordType::ARC_PARAMETERS, 0, 1), &a)) return 0;
-                const double ref[3] = {1.0, 0.0, 0.0};
-                ok = create_ar_curve(centre, a.radius, ref, c);
-            } else {
-                EllipseParameters p;
-                if (!recordRead(dbGetSrec(d, e, RecordType::ELLIPSE_PARAMETERS, 0, 1), &p)) return 0;
-                const double ci = std::cos(p.inclination), si = std::sin(p.inclination);
-                const double rot[3][3] = {{ci, si, 0}, {-si, ci, 0}, {0, 0, 1}};
-                ok = create_el_curve(centre, p.major, p.minor, rot, c);
-            }
-            break;
+        break;
+    }
+    case FAMILY_SPLINE: {
+        std::vector<Point2> pts;
+        int sub = 0;
+        if (!read_coordinate_list(ctx(), e, 0, 1, &pts, &sub) || !curve_range(e, &s, &f)) return 0;
+        if (sub == kCoordClosedCurve && pts.size() > 1 && !same_point(pts.front(), pts.back(), 0.0))
+            pts.push_back(pts.front());
+        double* v = expand_vlist(pts.data(), static_cast<int>(pts.size()));
+        if (!v) return 0;
+        const int n = static_cast<int>(pts.size());
+        if (type == EntityType::SPLINE) {
+            ok = create_sp_curve(v, n, c);
+        } else if (type == EntityType::BEZIER) {
+            ok = create_bz_curve(v, n, c);
+        } else {
+            BsplineDegree deg{0};
+            if (recordRead(dbGetSrec(d, e, RecordType::BSPLINE_DEGREE, 0, 1), &deg))
+                ok = create_bs_curve(v, n, deg.degree, c);
         }
-        case FAMILY_SPLINE: {
-            std::vector<Point2> pts;
-            int sub = 0;
-            if (!read_coordinate_list(ctx(), e, 0, 1, &pts, &sub) || !curve_range(e, &s, &f)) return 0;
-            if (sub == kCoordClosedCurve && pts.size() > 1 && !same_point(pts.front(), pts.back(), 0.0))
-                pts.push_back(pts.front());
-            double* v = expand_vlist(pts.data(), static_cast<int>(pts.size()));
-            if (!v) return 0;
-            const int n = static_cast<int>(pts.size());
-            if (type == EntityType::SPLINE) {
-                ok = create_sp_curve(v, n, c);
-            } else if (type == EntityType::BEZIER) {
-                ok = create_bz_curve(v, n, c);
-            } else {
-                BsplineDegree deg{0};
-                if (recordRead(dbGetSrec(d, e, RecordType::BSPLINE_DEGREE, 0, 1), &deg))
-                    ok = create_bs_curve(v, n, deg.degree, c);
-            }
-            std::free(v);
-            break;
-        }
-        default:
-            return 0;
+        std::free(v);
+        break;
+    }
+    default: return 0;
     }
     if (!ok) return 0;
     curve(1, c, 0, nullptr);
@@ -239,75 +242,77 @@ int polyline_snap(int e, int kind, Point2 ref, Point2 out[2], double* param) {
     double par = 0;
     int result = 1;
     switch (kind) {
-        case SNAP_AT_PARAMETER: {
-            const double t = ref.x;
-            if (!(t < last)) {
-                out[0] = pts[last];
-                par = t;
-            } else {
-                const double tt = std::max(0.0, t);
-                const int i = static_cast<int>(std::floor(tt));
-                const double u = tt - i;
-                out[0] = {pts[i].x + (pts[i + 1].x - pts[i].x) * u, pts[i].y + (pts[i + 1].y - pts[i].y) * u};
-                par = t;
-            }
-            break;
+    case SNAP_AT_PARAMETER: {
+        const double t = ref.x;
+        if (!(t < last)) {
+            out[0] = pts[last];
+            par = t;
+        } else {
+            const double tt = std::max(0.0, t);
+            const int i = static_cast<int>(std::floor(tt));
+            const double u = tt - i;
+            out[0] = {pts[i].x + (pts[i + 1].x - pts[i].x) * u, pts[i].y + (pts[i + 1].y - pts[i].y) * u};
+            par = t;
         }
-        case SNAP_BOTH_ENDS:
-            out[0] = shown(e, pts[0]);
-            out[1] = shown(e, pts[last]);
+        break;
+    }
+    case SNAP_BOTH_ENDS:
+        out[0] = shown(e, pts[0]);
+        out[1] = shown(e, pts[last]);
+        par = 0;
+        break;
+    case SNAP_RANGE:
+        out[0] = {0.0, static_cast<double>(last)};
+        out[1] = {static_cast<double>(last), 0.0};
+        par = 0;
+        break;
+    case SNAP_BOTH_ENDS_NEARER: {
+        const Point2 a = shown(e, pts[0]), b = shown(e, pts[last]);
+        if (dist2(b, ref) <= dist2(a, ref)) {
+            out[0] = b;
+            out[1] = a;
+            par = 1;
+            result = -1;
+        } else {
+            out[0] = a;
+            out[1] = b;
             par = 0;
-            break;
-        case SNAP_RANGE:
-            out[0] = {0.0, static_cast<double>(last)};
-            out[1] = {static_cast<double>(last), 0.0};
-            par = 0;
-            break;
-        case SNAP_BOTH_ENDS_NEARER: {
-            const Point2 a = shown(e, pts[0]), b = shown(e, pts[last]);
+        }
+        break;
+    }
+    case SNAP_END:
+    case SNAP_MID:
+    case SNAP_ORIGIN:
+    case SNAP_NEAR: {
+        NearestSegment ns;
+        if (!nearest_segment(ctx(), e, ref.x, ref.y, &ns)) return 0;
+        const Point2 a = shown(e, ns.first), b = shown(e, ns.second);
+        if (kind == SNAP_END) {
             if (dist2(b, ref) <= dist2(a, ref)) {
                 out[0] = b;
-                out[1] = a;
                 par = 1;
-                result = -1;
             } else {
                 out[0] = a;
-                out[1] = b;
                 par = 0;
             }
-            break;
+        } else if (kind == SNAP_MID) {
+            out[0] = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+            par = 0.5;
+        } else if (kind == SNAP_ORIGIN) {
+            out[0] = a;
+            par = 0;
+        } else {
+            const Point2 seg[2] = {a, b};
+            Point2 foot = a;
+            double t = 0;
+            project_point_on_line(ref, seg, &foot, &t);
+            if (!std::isfinite(t)) t = 0;
+            out[0] = foot;
+            par = ns.segment + std::clamp(t, 0.0, 1.0);
         }
-        case SNAP_END: case SNAP_MID: case SNAP_ORIGIN: case SNAP_NEAR: {
-            NearestSegment ns;
-            if (!nearest_segment(ctx(), e, ref.x, ref.y, &ns)) return 0;
-            const Point2 a = shown(e, ns.first), b = shown(e, ns.second);
-            if (kind == SNAP_END) {
-                if (dist2(b, ref) <= dist2(a, ref)) {
-                    out[0] = b;
-                    par = 1;
-                } else {
-                    out[0] = a;
-                    par = 0;
-                }
-            } else if (kind == SNAP_MID) {
-                out[0] = {(a.x + b.x) / 2, (a.y + b.y) / 2};
-                par = 0.5;
-            } else if (kind == SNAP_ORIGIN) {
-                out[0] = a;
-                par = 0;
-            } else {
-                const Point2 seg[2] = {a, b};
-                Point2 foot = a;
-                double t = 0;
-                project_point_on_line(ref, seg, &foot, &t);
-                if (!std::isfinite(t)) t = 0;
-                out[0] = foot;
-                par = ns.segment + std::clamp(t, 0.0, 1.0);
-            }
-            break;
-        }
-        default:
-            return 0;
+        break;
+    }
+    default: return 0;
     }
     if (param) *param = par;
     return result;
@@ -344,67 +349,65 @@ int curve_snap(int e, int kind, Point2 ref, Point2 out[2], double* param) {
         return std::pair<Point2, Point2>(a, b);
     };
     switch (kind) {
-        case SNAP_END: {
-            bool end_first = false;
-            auto ends = nearer_end(&end_first);
-            out[0] = end_first ? ends.second : ends.first;
-            par = end_first ? t1 : t0;
-            break;
-        }
-        case SNAP_BOTH_ENDS_NEARER: {
-            bool end_first = false;
-            auto ends = nearer_end(&end_first);
-            out[0] = end_first ? ends.second : ends.first;
-            out[1] = end_first ? ends.first : ends.second;
-            par = end_first ? t1 : t0;
-            result = end_first ? -1 : 1;
-            break;
-        }
-        case SNAP_MID: {
-            const double m = (t0 + t1) / 2;
-            out[0] = shown(e, curve_point(&c, m));
-            par = std::fmod(m, 1.0);
-            break;
-        }
-        case SNAP_ORIGIN:
-            if (conic) {
-                std::vector<Point2> pts;
-                if (!read_coordinate_list(ctx(), e, 0, 1, &pts, nullptr)) {
-                    curve(4, &c, 0, nullptr);
-                    return 0;
-                }
-                out[0] = shown(e, pts[0]);
-            } else {
-                out[0] = shown(e, curve_point(&c, t0));
-            }
-            par = t0;
-            break;
-        case SNAP_NEAR: {
-            double u = 0;
-            if (!nearest_param(&u)) {
+    case SNAP_END: {
+        bool end_first = false;
+        auto ends = nearer_end(&end_first);
+        out[0] = end_first ? ends.second : ends.first;
+        par = end_first ? t1 : t0;
+        break;
+    }
+    case SNAP_BOTH_ENDS_NEARER: {
+        bool end_first = false;
+        auto ends = nearer_end(&end_first);
+        out[0] = end_first ? ends.second : ends.first;
+        out[1] = end_first ? ends.first : ends.second;
+        par = end_first ? t1 : t0;
+        result = end_first ? -1 : 1;
+        break;
+    }
+    case SNAP_MID: {
+        const double m = (t0 + t1) / 2;
+        out[0] = shown(e, curve_point(&c, m));
+        par = std::fmod(m, 1.0);
+        break;
+    }
+    case SNAP_ORIGIN:
+        if (conic) {
+            std::vector<Point2> pts;
+            if (!read_coordinate_list(ctx(), e, 0, 1, &pts, nullptr)) {
                 curve(4, &c, 0, nullptr);
                 return 0;
             }
-            par = u;
-            break;
-        }
-        case SNAP_AT_PARAMETER:
-            out[0] = curve_point(&c, ref.x);
-            par = ref.x;
-            break;
-        case SNAP_BOTH_ENDS:
+            out[0] = shown(e, pts[0]);
+        } else {
             out[0] = shown(e, curve_point(&c, t0));
-            out[1] = shown(e, curve_point(&c, t1));
-            par = 0;
-            break;
-        case SNAP_RANGE:
-            out[0] = {t0, t1};
-            out[1] = {t1, 0};
-            par = 0;
-            break;
-        default:
+        }
+        par = t0;
+        break;
+    case SNAP_NEAR: {
+        double u = 0;
+        if (!nearest_param(&u)) {
             curve(4, &c, 0, nullptr);
             return 0;
+        }
+        par = u;
+        break;
+    }
+    case SNAP_AT_PARAMETER:
+        out[0] = curve_point(&c, ref.x);
+        par = ref.x;
+        break;
+    case SNAP_BOTH_ENDS:
+        out[0] = shown(e, curve_point(&c, t0));
+        out[1] = shown(e, curve_point(&c, t1));
+        par = 0;
+        break;
+    case SNAP_RANGE:
+        out[0] = {t0, t1};
+        out[1] = {t1, 0};
+        par = 0;
+        break;
+    default: curve(4, &c, 0, nullptr); return 0;
     }
     curve(4, &c, 0, nullptr);
     if (param) *param = par;
@@ -438,11 +441,11 @@ int point_snap(int e, int kind, Point2 ref, Point2 out[2], double* param) {
 int entity_snap_point(int e, int kind, Point2 reference, Point2 out[2], double* parameter) {
     if (!ctx() || !out) return 0;
     switch (entity_family(e)) {
-        case FAMILY_POLYLINE: return polyline_snap(e, kind, reference, out, parameter);
-        case FAMILY_CONIC:
-        case FAMILY_SPLINE: return curve_snap(e, kind, reference, out, parameter);
-        case FAMILY_POINT: return point_snap(e, kind, reference, out, parameter);
-        default: return 0;
+    case FAMILY_POLYLINE: return polyline_snap(e, kind, reference, out, parameter);
+    case FAMILY_CONIC:
+    case FAMILY_SPLINE: return curve_snap(e, kind, reference, out, parameter);
+    case FAMILY_POINT: return point_snap(e, kind, reference, out, parameter);
+    default: return 0;
     }
 }
 
@@ -503,7 +506,9 @@ int entity_points(int e, Point2 reference, int maximum, int viewport, Point2** o
     if (fam == FAMILY_POLYLINE) {
         NearestSegment ns;
         std::vector<Point2> list;
-        if (!nearest_segment(ctx(), e, reference.x, reference.y, &ns) || !read_coordinate_list(ctx(), e, 0, 1, &list, nullptr)) return 0;
+        if (!nearest_segment(ctx(), e, reference.x, reference.y, &ns) ||
+            !read_coordinate_list(ctx(), e, 0, 1, &list, nullptr))
+            return 0;
         for (auto& p : list) p = shown(e, p);
         const bool backwards = dist2(list.back(), reference) <= dist2(list.front(), reference);
         if (backwards) std::reverse(list.begin(), list.end());
@@ -569,8 +574,8 @@ int trace_chain(int e, Point2 pick, int16_t** out, int viewport) {
         Point2 sheet = current;
         if (viewport != 0) dbViewToView(ctx(), current.x, current.y, viewport, 0, &sheet.x, &sheet.y);
         int32_t found[32];
-        const int n = gfxIdentifyWindow(d, found, 32, sheet.x - half, sheet.y - half, sheet.x + half,
-                                        sheet.y + half, 5, viewport, idents_type_allowed + 1);
+        const int n = gfxIdentifyWindow(d, found, 32, sheet.x - half, sheet.y - half, sheet.x + half, sheet.y + half, 5,
+                                        viewport, idents_type_allowed + 1);
         bool joined = false;
         for (int i = 0; i < n && !joined; ++i) {
             const int c = found[i];

@@ -25,9 +25,9 @@ enum : int {
     SNAP_MID = 2,
     SNAP_ORIGIN = 3,
     SNAP_NEAR = 4,
-    SNAP_AT_PARAMETER = 5,       // the reference's x is the parameter
+    SNAP_AT_PARAMETER = 5,  // the reference's x is the parameter
     SNAP_BOTH_ENDS = 6,
-    SNAP_RANGE = 7,              // out[0].x the range start, out[1].x its end
+    SNAP_RANGE = 7,  // out[0].x the range start, out[1].x its end
 };
 
 // The snap point of `kind` on entity e near `reference` (displayed drawing

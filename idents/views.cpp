@@ -18,7 +18,8 @@ int view_at(double x, double y, bool sheet_allowed) {
         const ViewportData* vp = dbViewport(drawing_context, v);
         if (!vp) continue;
         double ux = 0, uy = 0;
-        if (!dbViewToView(drawing_context, vp->width - vp->origin_x, vp->height - vp->origin_y, v, 0, &ux, &uy)) continue;
+        if (!dbViewToView(drawing_context, vp->width - vp->origin_x, vp->height - vp->origin_y, v, 0, &ux, &uy))
+            continue;
         if (x > vp->sheet_x && x < ux && y > vp->sheet_y && y < uy) return v;
     }
     if (sheet_allowed) {
@@ -100,33 +101,31 @@ IdentsResult* identify_views(int n, int flags, int prompt) {
             continue;
         }
         switch (code) {
-            case KW_ID: {
-                ReadResult rr = ReadResult::done;
-                const double value = read_number_token(&rr);
-                if (rr == ReadResult::back) break;
-                if (rr != ReadResult::done && rr != ReadResult::next) {
-                    finish_view_idents(r, 0, n);
-                    return nullptr;
-                }
-                const double t = std::trunc(value);
-                if (!(t >= 0 && t <= 31) || !dbViewport(drawing_context, static_cast<int>(t))) {
-                    bell();
-                    break;
-                }
-                append_view(r, static_cast<int>(t));
-                if (r->count >= n) return finish_view_idents(r, ':', n);
-                break;
-            }
-            case IDENTS_NEXT: return finish_view_idents(r, ':', n);
-            case IDENTS_FINISH: return finish_view_idents(r, '\n', n);
-            case IDENTS_BACK:
-            case IDENTS_BUTTON2:
-                if (r->count > 0) r->count = static_cast<uint16_t>(r->count - 1);
-                break;
-            case IDENTS_ABORT:
+        case KW_ID: {
+            ReadResult rr = ReadResult::done;
+            const double value = read_number_token(&rr);
+            if (rr == ReadResult::back) break;
+            if (rr != ReadResult::done && rr != ReadResult::next) {
                 finish_view_idents(r, 0, n);
                 return nullptr;
-            default: break;
+            }
+            const double t = std::trunc(value);
+            if (!(t >= 0 && t <= 31) || !dbViewport(drawing_context, static_cast<int>(t))) {
+                bell();
+                break;
+            }
+            append_view(r, static_cast<int>(t));
+            if (r->count >= n) return finish_view_idents(r, ':', n);
+            break;
+        }
+        case IDENTS_NEXT: return finish_view_idents(r, ':', n);
+        case IDENTS_FINISH: return finish_view_idents(r, '\n', n);
+        case IDENTS_BACK:
+        case IDENTS_BUTTON2:
+            if (r->count > 0) r->count = static_cast<uint16_t>(r->count - 1);
+            break;
+        case IDENTS_ABORT: finish_view_idents(r, 0, n); return nullptr;
+        default: break;
         }
     }
 }

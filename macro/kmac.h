@@ -37,8 +37,7 @@ struct KmacText {
     std::vector<char> bytes;  // room + 1 bytes, the last one always 0
 
     std::size_t room() const { return bytes.size() - 1; }
-    char* data()
-    {
+    char* data() {
         known_length = unknown;
         return bytes.data();
     }
@@ -63,14 +62,13 @@ enum KmacType { KMAC_NUMBER = 1, KMAC_TEXT = 2, KMAC_LOCATION = 3, KMAC_HANDLE =
 
 struct KmacValue {
     int type = KMAC_NUMBER;
-    int32_t integer = 0;   // number: the real truncated; handle: its number (0 the null handle)
-    double x = 0.0;        // number: the real; location: x
-    double y = 0.0;        // location: y
-    KmacTextRef text;      // text: the characters (none: the empty text)
+    int32_t integer = 0;  // number: the real truncated; handle: its number (0 the null handle)
+    double x = 0.0;       // number: the real; location: x
+    double y = 0.0;       // location: y
+    KmacTextRef text;     // text: the characters (none: the empty text)
 
     const char* chars() const { return text ? text->c_str() : ""; }
-    void reset()
-    {
+    void reset() {
         type = KMAC_NUMBER;
         integer = 0;
         x = 0.0;
@@ -80,8 +78,7 @@ struct KmacValue {
 };
 
 // The integer part of a real, saturated to the 32-bit range (NaN gives 0).
-inline int32_t kmac_truncate(double real)
-{
+inline int32_t kmac_truncate(double real) {
     if (real != real) return 0;
     if (real >= 2147483647.0) return INT32_MAX;
     if (real <= -2147483648.0) return INT32_MIN;
@@ -97,23 +94,49 @@ KmacValue kmac_text_value(const char* text);
 
 enum KmacKind {
     KT_EMPTY = 0,
-    KT_LPAREN = 1, KT_RPAREN = 2, KT_LBRACKET = 3, KT_RBRACKET = 4, KT_COMMA = 5,
-    KT_CALL = 6, KT_NAME = 7, KT_INTEGER = 8, KT_REAL = 9, KT_TEXT = 10,
-    KT_PLUS = 11, KT_MINUS = 12, KT_TIMES = 13, KT_DIVIDE = 14,
-    KT_EQ = 15, KT_NE = 16, KT_AND = 17, KT_OR = 18, KT_GT = 19, KT_LT = 20, KT_GE = 21, KT_LE = 22,
-    KT_ASSIGN = 23, KT_COLON = 24, KT_KEYWORD = 25,
-    KT_NOT = 26, KT_BITOR = 27, KT_BITAND = 28, KT_COMPLEMENT = 29,
-    KT_ADD_ASSIGN = 30, KT_SUB_ASSIGN = 31, KT_MUL_ASSIGN = 32, KT_DIV_ASSIGN = 33,
+    KT_LPAREN = 1,
+    KT_RPAREN = 2,
+    KT_LBRACKET = 3,
+    KT_RBRACKET = 4,
+    KT_COMMA = 5,
+    KT_CALL = 6,
+    KT_NAME = 7,
+    KT_INTEGER = 8,
+    KT_REAL = 9,
+    KT_TEXT = 10,
+    KT_PLUS = 11,
+    KT_MINUS = 12,
+    KT_TIMES = 13,
+    KT_DIVIDE = 14,
+    KT_EQ = 15,
+    KT_NE = 16,
+    KT_AND = 17,
+    KT_OR = 18,
+    KT_GT = 19,
+    KT_LT = 20,
+    KT_GE = 21,
+    KT_LE = 22,
+    KT_ASSIGN = 23,
+    KT_COLON = 24,
+    KT_KEYWORD = 25,
+    KT_NOT = 26,
+    KT_BITOR = 27,
+    KT_BITAND = 28,
+    KT_COMPLEMENT = 29,
+    KT_ADD_ASSIGN = 30,
+    KT_SUB_ASSIGN = 31,
+    KT_MUL_ASSIGN = 32,
+    KT_DIV_ASSIGN = 33,
 };
 
 struct KmacToken {
     KmacToken* left = nullptr;
-    KmacToken* right = nullptr;     // operand, subscript, or first argument
+    KmacToken* right = nullptr;  // operand, subscript, or first argument
     KmacToken* previous = nullptr;
     KmacToken* next = nullptr;
     int kind = 0;
     int done = 0;
-    int index = 0;                  // keyword number or builtin row
+    int index = 0;  // keyword number or builtin row
     KmacValue value;
     std::string name;
     // Names: the variable slot of the name (kmac_name_slot), valid while
@@ -133,9 +156,25 @@ extern int kmac_error;
 
 // Keyword numbers (their position in the keyword table).
 enum KmacKeyword {
-    KW_IF = 1, KW_ELSEIF, KW_ELSE, KW_WHILE, KW_FOR, KW_STOP, KW_BREAK, KW_GOTO, KW_LABEL,
-    KW_END, KW_SWITCH, KW_CASE, KW_CALL, KW_CONTINUE, KW_DEFAULT, KW_MAIN, KW_FINISH,
-    KW_PROC, KW_RETURN,
+    KW_IF = 1,
+    KW_ELSEIF,
+    KW_ELSE,
+    KW_WHILE,
+    KW_FOR,
+    KW_STOP,
+    KW_BREAK,
+    KW_GOTO,
+    KW_LABEL,
+    KW_END,
+    KW_SWITCH,
+    KW_CASE,
+    KW_CALL,
+    KW_CONTINUE,
+    KW_DEFAULT,
+    KW_MAIN,
+    KW_FINISH,
+    KW_PROC,
+    KW_RETURN,
 };
 // The keyword number of a word (any case), 0 when it is no keyword.
 int kmac_keyword_number(const char* word, std::size_t length);
@@ -210,14 +249,14 @@ struct KmacStatement {
     KmacStatement* next = nullptr;
     int kind = 0;
     KmacToken* expression = nullptr;
-    std::string command_text;     // command lines: the line, a blank and a line feed
+    std::string command_text;  // command lines: the line, a blank and a line feed
     KmacStatement* jump = nullptr;
     KmacStatement* loop = nullptr;
     int matched = 0;
     int counter = 0;
     int step = 0;
     int implicit_end = 0;
-    int compiled = 0;             // the tokens have been compiled
+    int compiled = 0;                       // the tokens have been compiled
     KmacStatement* block_end = nullptr;     // openers: their "end"
     KmacStatement* proc = nullptr;          // proc calls, "return" and a proc's "finish": the proc
     KmacStatement* return_point = nullptr;  // procs: the call that is running them
@@ -262,7 +301,7 @@ constexpr int kmac_error_recursive_call = 90;
 // runs every `kmac_poll_interval` statements and defaults to nothing.
 struct KmacHost {
     void (*console)(const char* text) = nullptr;
-    void (*report)(const char* text) = nullptr;   // errors: shown whatever the echo setting
+    void (*report)(const char* text) = nullptr;  // errors: shown whatever the echo setting
     void (*poll)() = nullptr;
 };
 KmacHost& kmac_host();
@@ -278,8 +317,8 @@ using KmacFunction = void (*)(KmacCall& call);
 struct KmacBuiltin {
     const char* name;
     int16_t argument_count;
-    char result;                 // i r t f v
-    const char* letters;         // "" for none; "." after the last marks more of any kind
+    char result;          // i r t f v
+    const char* letters;  // "" for none; "." after the last marks more of any kind
     int16_t shape;
     KmacFunction function;
 };
@@ -295,8 +334,8 @@ struct KmacSlot {
 
 struct KmacCall {
     const KmacBuiltin* row = nullptr;
-    KmacToken* node = nullptr;       // the call node
-    KmacToken* first = nullptr;      // the first argument node
+    KmacToken* node = nullptr;   // the call node
+    KmacToken* first = nullptr;  // the first argument node
     KmacSlot slot[5];
     // Results, by the row's result letter.
     int64_t integer = 0;
@@ -304,7 +343,7 @@ struct KmacCall {
     bool has_text = false;
     std::string text;
     int handle = 0;
-    bool failed = false;             // the builtin refused its arguments
+    bool failed = false;  // the builtin refused its arguments
 };
 
 const std::vector<KmacBuiltin>& kmac_builtin_table();

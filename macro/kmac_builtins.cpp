@@ -33,49 +33,45 @@ std::FILE* file_of(const KmacCall& c, int i) { return kmac_file(c.slot[i].handle
 
 const char* text_of(const KmacCall& c, int i) { return c.slot[i].text ? c.slot[i].text : ""; }
 
-void set_text(KmacCall& c, const char* text)
-{
+void set_text(KmacCall& c, const char* text) {
     c.has_text = text != nullptr;
     if (text) c.text = text;
 }
 
-int32_t saturate(int64_t v)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The bound of an output buffer for functions that write a terminated text:
 // the given size, within the buffer's room and its terminator.
-int bounded(const KmacCall& c, int buffer_slot, int size)
-{
+int bounded(const KmacCall& c, int buffer_slot, int size) {
     int most = static_cast<int>(std::min<std::size_t>(c.slot[buffer_slot].buffer->room() + 1, INT_MAX));
     return std::clamp(size, 0, most);
 }
 
 template <int (*F)(int, locale_t)>
-void char_class(KmacCall& c)
-{
+void char_class(KmacCall& c) {
     int v = c.slot[0].integer;
     c.integer = (v >= 0 && v <= 255) ? (F(v, kmac_c_locale()) != 0) : 0;
 }
 
 template <int (*F)(int, locale_t)>
-void char_case(KmacCall& c)
-{
+void char_case(KmacCall& c) {
     int v = c.slot[0].integer;
     c.integer = (v >= 0 && v <= 255) ? F(v, kmac_c_locale()) : v;
 }
 
 template <double (*F)(double)>
-void real1(KmacCall& c) { c.real = F(c.slot[0].real); }
+void real1(KmacCall& c) {
+    c.real = F(c.slot[0].real);
+}
 
 template <double (*F)(double, double)>
-void real2(KmacCall& c) { c.real = F(c.slot[0].real, c.slot[1].real); }
+void real2(KmacCall& c) {
+    c.real = F(c.slot[0].real, c.slot[1].real);
+}
 
 // Appends at most `most` characters of `text` to the output buffer in slot 0,
 // within its room.
-void append_bounded(KmacCall& c, const char* text, std::size_t most)
-{
+void append_bounded(KmacCall& c, const char* text, std::size_t most) {
     KmacText* out = c.slot[0].buffer;
     std::string source(text, std::min(std::strlen(text), most));  // the source may be the buffer itself
     std::size_t have = std::strlen(out->c_str());
@@ -88,8 +84,7 @@ void append_bounded(KmacCall& c, const char* text, std::size_t most)
 // Copies at most `most` characters of `text` into the output buffer in slot
 // 0, within its room; `pad` fills the rest of the `most` characters with
 // zeros as strncpy does.
-void copy_bounded(KmacCall& c, const char* text, std::size_t most, bool pad)
-{
+void copy_bounded(KmacCall& c, const char* text, std::size_t most, bool pad) {
     KmacText* out = c.slot[0].buffer;
     std::size_t limit = std::min(most, out->room());
     std::string source(text, std::min(std::strlen(text), limit));  // the source may be the buffer itself
@@ -106,8 +101,7 @@ struct Tokenizer {
     bool active = false;
 } tokenizer;
 
-void kmac_strtok(KmacCall& c)
-{
+void kmac_strtok(KmacCall& c) {
     if (c.slot[0].text) {
         tokenizer.text = c.slot[0].text;
         tokenizer.position = 0;
@@ -128,8 +122,7 @@ void kmac_strtok(KmacCall& c)
 }
 
 // A fresh name in the temporary folder, reserved by creating the file.
-void kmac_tmpnam(KmacCall& c)
-{
+void kmac_tmpnam(KmacCall& c) {
     const char* folder = std::getenv("TMPDIR");
     if (!folder || !*folder) folder = "/tmp";
     std::string name = std::string(folder) + "/kmacXXXXXX";
@@ -141,10 +134,9 @@ void kmac_tmpnam(KmacCall& c)
 
 void not_available(KmacCall& c) { c.failed = true; }
 
-#define FN(body) +[](KmacCall & c) { body; }
+#define FN(body) +[](KmacCall& c) { body; }
 
-std::vector<KmacBuiltin> make_table()
-{
+std::vector<KmacBuiltin> make_table() {
     return {
         {"abs", 1, 'i', "i", 2, FN(c.integer = saturate(std::llabs(static_cast<int64_t>(c.slot[0].integer))))},
         {"access", 2, 'i', "ti", 3, FN(c.integer = access(text_of(c, 0), c.slot[1].integer))},
@@ -161,8 +153,8 @@ std::vector<KmacBuiltin> make_table()
         {"exp", 1, 'r', "r", 6, real1<std::exp>},
         {"fabs", 1, 'r', "r", 6, real1<std::fabs>},
         {"fclose", 1, 'i', "f", 2, FN(c.integer = kmac_close_file(c.slot[0].handle))},
-        {"fflush", 1, 'i', "f", 2, FN(std::FILE* f = file_of(c, 0); c.integer = f ? std::fflush(f) : -1)},
-        {"fgetc", 1, 'i', "f", 2, FN(std::FILE* f = file_of(c, 0); c.integer = f ? std::fgetc(f) : -1)},
+        {"fflush", 1, 'i', "f", 2, FN(std::FILE * f = file_of(c, 0); c.integer = f ? std::fflush(f) : -1)},
+        {"fgetc", 1, 'i', "f", 2, FN(std::FILE * f = file_of(c, 0); c.integer = f ? std::fgetc(f) : -1)},
         {"fgets", 3, 't', "oif", 4, FN({
              std::FILE* f = file_of(c, 2);
              int n = bounded(c, 0, c.slot[1].integer);
@@ -171,14 +163,16 @@ std::vector<KmacBuiltin> make_table()
         {"floor", 1, 'r', "r", 6, real1<std::floor>},
         {"fmod", 2, 'r', "rr", 7, real2<std::fmod>},
         {"fopen", 2, 'f', "tt", 3, FN(c.handle = kmac_open_file(text_of(c, 0), text_of(c, 1)))},
-        {"fputc", 2, 'i', "if", 3, FN(std::FILE* f = file_of(c, 1); c.integer = f ? std::fputc(c.slot[0].integer, f) : -1)},
-        {"fputs", 2, 'i', "tf", 3, FN(std::FILE* f = file_of(c, 1); c.integer = f ? std::fputs(text_of(c, 0), f) : -1)},
+        {"fputc", 2, 'i', "if", 3,
+         FN(std::FILE * f = file_of(c, 1); c.integer = f ? std::fputc(c.slot[0].integer, f) : -1)},
+        {"fputs", 2, 'i', "tf", 3,
+         FN(std::FILE * f = file_of(c, 1); c.integer = f ? std::fputs(text_of(c, 0), f) : -1)},
         {"fread", 3, 'i', "oif", 4, kmac_fread},
         {"fseek", 3, 'i', "fii", 4, FN({
              std::FILE* f = file_of(c, 0);
              c.integer = f ? std::fseek(f, c.slot[1].integer, c.slot[2].integer) : -1;
          })},
-        {"ftell", 1, 'i', "f", 2, FN(std::FILE* f = file_of(c, 0); c.integer = f ? saturate(std::ftell(f)) : -1)},
+        {"ftell", 1, 'i', "f", 2, FN(std::FILE * f = file_of(c, 0); c.integer = f ? saturate(std::ftell(f)) : -1)},
         {"fwrite", 3, 'i', "tif", 4, kmac_fwrite},
         {"getcwd", 2, 't', "oi", 3, FN({
              int n = bounded(c, 0, c.slot[1].integer);
@@ -201,7 +195,7 @@ std::vector<KmacBuiltin> make_table()
         {"mkdir", 2, 'i', "ti", 3, FN(c.integer = mkdir(text_of(c, 0), static_cast<mode_t>(c.slot[1].integer)))},
         {"pow", 2, 'r', "rr", 7, real2<std::pow>},
         {"rand", 0, 'i', "", 1, FN(c.integer = std::rand())},
-        {"rewind", 1, 'v', "f", 2, FN(if (std::FILE* f = file_of(c, 0)) std::rewind(f))},
+        {"rewind", 1, 'v', "f", 2, FN(if (std::FILE * f = file_of(c, 0)) std::rewind(f))},
         {"rmdir", 1, 'i', "t", 2, FN(c.integer = rmdir(text_of(c, 0)))},
         {"sin", 1, 'r', "r", 6, real1<std::sin>},
         {"sinh", 1, 'r', "r", 6, real1<std::sinh>},
@@ -214,10 +208,16 @@ std::vector<KmacBuiltin> make_table()
         {"strftime", 4, 'i', "oiti", 5, kmac_strftime},
         {"stricmp", 2, 'i', "tt", 3, FN(c.integer = strcasecmp_l(text_of(c, 0), text_of(c, 1), kmac_c_locale()))},
         {"strlen", 1, 'i', "t", 2, FN(c.integer = saturate(static_cast<int64_t>(std::strlen(text_of(c, 0)))))},
-        {"strncat", 3, 't', "oti", 4, FN(append_bounded(c, text_of(c, 1), static_cast<std::size_t>(std::max(0, c.slot[2].integer))))},
-        {"strncmp", 3, 'i', "tti", 4, FN(c.integer = std::strncmp(text_of(c, 0), text_of(c, 1), static_cast<std::size_t>(std::max(0, c.slot[2].integer))))},
-        {"strncpy", 3, 't', "oti", 4, FN(copy_bounded(c, text_of(c, 1), static_cast<std::size_t>(std::max(0, c.slot[2].integer)), true))},
-        {"strnicmp", 3, 'i', "tti", 4, FN(c.integer = strncasecmp_l(text_of(c, 0), text_of(c, 1), static_cast<std::size_t>(std::max(0, c.slot[2].integer)), kmac_c_locale()))},
+        {"strncat", 3, 't', "oti", 4,
+         FN(append_bounded(c, text_of(c, 1), static_cast<std::size_t>(std::max(0, c.slot[2].integer))))},
+        {"strncmp", 3, 'i', "tti", 4,
+         FN(c.integer = std::strncmp(text_of(c, 0), text_of(c, 1),
+                                     static_cast<std::size_t>(std::max(0, c.slot[2].integer))))},
+        {"strncpy", 3, 't', "oti", 4,
+         FN(copy_bounded(c, text_of(c, 1), static_cast<std::size_t>(std::max(0, c.slot[2].integer)), true))},
+        {"strnicmp", 3, 'i', "tti", 4,
+         FN(c.integer = strncasecmp_l(text_of(c, 0), text_of(c, 1),
+                                      static_cast<std::size_t>(std::max(0, c.slot[2].integer)), kmac_c_locale()))},
         {"strstr", 2, 't', "tt", 3, FN(set_text(c, std::strstr(text_of(c, 0), text_of(c, 1))))},
         {"strtok", 2, 't', "tt", 3, kmac_strtok},
         {"tan", 1, 'r', "r", 6, real1<std::tan>},
@@ -288,27 +288,25 @@ std::vector<KmacBuiltin> make_table()
 
 #undef FN
 
-std::vector<KmacBuiltin>& table()
-{
+std::vector<KmacBuiltin>& table() {
     static std::vector<KmacBuiltin> rows = make_table();
     return rows;
 }
 
-bool array_argument(KmacToken* a, int type)
-{
+bool array_argument(KmacToken* a, int type) {
     if (a->kind != KT_NAME || a->right) return false;
     KmacVariable* var = kmac_token_variable(a);
     return !var || var->type == type;
 }
 
 // Checks one evaluated argument against its letter and fills its slot.
-bool check_argument(char letter, KmacToken* a, KmacSlot* slot)
-{
+bool check_argument(char letter, KmacToken* a, KmacSlot* slot) {
     const KmacValue& v = a->value;
     KmacSlot unused;
     KmacSlot& s = slot ? *slot : unused;
     switch (letter) {
-    case 'i': case 'r':
+    case 'i':
+    case 'r':
         if (v.type != KMAC_NUMBER && v.type != KMAC_LOCATION) return false;
         s.integer = v.integer;
         s.real = v.x;
@@ -326,8 +324,7 @@ bool check_argument(char letter, KmacToken* a, KmacSlot* slot)
             return true;
         }
         return v.type == KMAC_NUMBER && v.x == 0.0;  // the null handle
-    case 'c':
-        return v.type == KMAC_LOCATION;
+    case 'c': return v.type == KMAC_LOCATION;
     case 'o': {
         if (a->kind != KT_NAME) return false;
         KmacVariable* var = kmac_token_variable(a);
@@ -336,15 +333,15 @@ bool check_argument(char letter, KmacToken* a, KmacSlot* slot)
         s.text = v.text->c_str();
         return true;
     }
-    case 'a': case 'd': return array_argument(a, KMAC_NUMBER);
+    case 'a':
+    case 'd': return array_argument(a, KMAC_NUMBER);
     case 'l': return array_argument(a, KMAC_LOCATION);
     case 's': return array_argument(a, KMAC_TEXT);
     default: return true;
     }
 }
 
-int call_failed(KmacToken* node)
-{
+int call_failed(KmacToken* node) {
     node->value.reset();
     std::printf("KMAC: function call to %s() failed\n", node->name.c_str());
     std::fflush(stdout);
@@ -356,8 +353,7 @@ int call_failed(KmacToken* node)
 // ---------------------------------------------------------------------------
 // Open files
 
-int kmac_open_file(const char* path, const char* mode)
-{
+int kmac_open_file(const char* path, const char* mode) {
     int slot = 0;
     while (slot < kmac_max_files && files[slot]) ++slot;
     if (slot == kmac_max_files || !path || !mode) return 0;
@@ -367,22 +363,19 @@ int kmac_open_file(const char* path, const char* mode)
     return slot + 1;
 }
 
-std::FILE* kmac_file(int handle)
-{
+std::FILE* kmac_file(int handle) {
     if (handle < 1 || handle > kmac_max_files) return nullptr;
     return files[handle - 1];
 }
 
-int kmac_close_file(int handle)
-{
+int kmac_close_file(int handle) {
     std::FILE* f = kmac_file(handle);
     if (!f) return -1;
     files[handle - 1] = nullptr;
     return std::fclose(f);
 }
 
-void kmac_close_all_files()
-{
+void kmac_close_all_files() {
     for (int h = 1; h <= kmac_max_files; ++h) kmac_close_file(h);
 }
 
@@ -393,30 +386,26 @@ const std::vector<KmacBuiltin>& kmac_builtin_table() { return table(); }
 
 void kmac_init_builtins() { (void)table(); }
 
-int kmac_install_builtin(const char* name, KmacFunction function)
-{
+int kmac_install_builtin(const char* name, KmacFunction function) {
     int row = kmac_find_builtin(name);
     if (row < 0) return 0;
     table()[static_cast<std::size_t>(row)].function = function ? function : not_available;
     return 1;
 }
 
-int kmac_find_builtin(const char* name)
-{
+int kmac_find_builtin(const char* name) {
     const auto& rows = table();
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (strcasecmp_l(rows[i].name, name, kmac_c_locale()) == 0) return static_cast<int>(i);
     return -1;
 }
 
-KmacToken* kmac_argument(KmacToken* first, int n)
-{
+KmacToken* kmac_argument(KmacToken* first, int n) {
     while (first && n-- > 0) first = first->next;
     return first;
 }
 
-void kmac_check_argument_count(KmacToken* call)
-{
+void kmac_check_argument_count(KmacToken* call) {
     const auto& rows = table();
     if (call->index < 0 || call->index >= static_cast<int>(rows.size())) return;
     const KmacBuiltin& b = rows[static_cast<std::size_t>(call->index)];
@@ -426,8 +415,7 @@ void kmac_check_argument_count(KmacToken* call)
     if (n < b.argument_count || (n > b.argument_count && !more_allowed)) kmac_error = 50;
 }
 
-int kmac_call_builtin(KmacToken* node)
-{
+int kmac_call_builtin(KmacToken* node) {
     const auto& rows = table();
     // The text of the node's previous result is made again here when
     // nothing else holds it, so a call in a loop makes no new buffer.

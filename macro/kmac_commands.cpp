@@ -18,8 +18,7 @@ namespace {
 
 constexpr int line_buffer_size = 4096;
 
-const char* option_text(const ValueNode* values, int id)
-{
+const char* option_text(const ValueNode* values, int id) {
     const ValueNode* v = find_option(id, values);
     if (!v || !v->values.texts) return nullptr;
     const char* text = v->values.texts[0];
@@ -28,8 +27,7 @@ const char* option_text(const ValueNode* values, int id)
 
 // Prints a load error: the head, catalogue text n and the failed line.
 // Shown whatever the echo setting (a macro run from a quiet replay too).
-void report_load_error(const std::string& head, int n, const char* line)
-{
+void report_load_error(const std::string& head, int n, const char* line) {
     std::string text = head;
     std::string message;
     if (msg_text("kmac_msg", n, message)) text += message;
@@ -41,8 +39,7 @@ void report_load_error(const std::string& head, int n, const char* line)
     console_print_always(text.c_str());
 }
 
-char* line_buffer()
-{
+char* line_buffer() {
     char* buffer = static_cast<char*>(gfxAllocSys(line_buffer_size, 1));
     if (buffer) buffer[0] = 0;
     return buffer;
@@ -50,8 +47,7 @@ char* line_buffer()
 
 }  // namespace
 
-void kminput_store_values(ValueNode* values)
-{
+void kminput_store_values(ValueNode* values) {
     kmac::kmac_set_scope_level(1);
     for (const ValueNode* v = values; v; v = v->next) {
         if (!v->name) continue;
@@ -61,10 +57,9 @@ void kminput_store_values(ValueNode* values)
         const int count = v->count > 0 ? v->count : 1;
         for (int k = 0; k < count; ++k) {
             switch (static_cast<ModType>(v->type)) {
-            case ModType::FLAG:
-                kmac::kmac_store_variable(&name, kmac::kmac_integer(1), k);
-                break;
-            case ModType::INT: case ModType::TOGGLE: {
+            case ModType::FLAG: kmac::kmac_store_variable(&name, kmac::kmac_integer(1), k); break;
+            case ModType::INT:
+            case ModType::TOGGLE: {
                 int32_t i = count > 1 && v->values.ints ? v->values.ints[k] : v->int_value;
                 kmac::kmac_store_variable(&name, kmac::kmac_integer(i), k);
                 break;
@@ -74,12 +69,13 @@ void kminput_store_values(ValueNode* values)
                 kmac::kmac_store_variable(&name, kmac::kmac_number(r), k);
                 break;
             }
-            case ModType::STRING: case ModType::FILENAME:
+            case ModType::STRING:
+            case ModType::FILENAME:
                 if (v->values.texts)
-                    kmac::kmac_store_variable(&name, kmac::kmac_text_value(v->values.texts[k] ? v->values.texts[k] : ""), k);
+                    kmac::kmac_store_variable(&name,
+                                              kmac::kmac_text_value(v->values.texts[k] ? v->values.texts[k] : ""), k);
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -88,8 +84,7 @@ void kminput_store_values(ValueNode* values)
 // runkmac options.
 enum : int { RUN_FILE = 1, RUN_ECHO = 2, RUN_QUIET = 3 };
 
-void runkmac(ValueNode* values, char)
-{
+void runkmac(ValueNode* values, char) {
     const char* path = option_text(values, RUN_FILE);
     if (!path) return;
     const std::string file = path;
@@ -117,8 +112,7 @@ void runkmac(ValueNode* values, char)
     if (!echo) set_echo(0);
 }
 
-void kminput(ValueNode* values, char)
-{
+void kminput(ValueNode* values, char) {
     int echo = 1;
     const char* remembered = kmac::kminput_arguments(&echo);
     if (!remembered || !*remembered) return;
@@ -136,8 +130,7 @@ void kminput(ValueNode* values, char)
 
 void pastcomm(ValueNode*, char) {}
 
-void kmac_install_hooks()
-{
+void kmac_install_hooks() {
     CmdHooks& h = cmd_hooks();
     h.kmac_is_running = [] { return kmac::kmac_is_running(); };
     h.kmac_user_turn = [] { return kmac::kmac_user_turn(); };

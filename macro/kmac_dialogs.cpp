@@ -5,8 +5,7 @@
 #include "macro/kmac.h"
 #include "platform/lumwin/lumwin.h"
 
-void kmac_install_dialog_builtins()
-{
+void kmac_install_dialog_builtins() {
     kmac::kmac_install_builtin("ok", [](kmac::KmacCall& c) {
         gfxPopupMessageDialogButton("OK", c.slot[0].text ? c.slot[0].text : "", c.slot[1].integer);
     });

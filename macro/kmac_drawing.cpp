@@ -23,41 +23,33 @@ KmacToken* arg(KmacCall& c, int n) { return kmac::kmac_argument(c.first, n); }
 
 int entity_of(KmacCall& c, int n) { return arg(c, n)->value.integer; }
 
-void clear(KmacToken* name)
-{
-    kmac::kmac_clear_variable(kmac::kmac_token_variable(name));
-}
+void clear(KmacToken* name) { kmac::kmac_clear_variable(kmac::kmac_token_variable(name)); }
 
 // A record's text: the bytes up to the first zero within its length.
-std::string record_text(const Srec* rec)
-{
+std::string record_text(const Srec* rec) {
     if (!rec || !rec->data) return "";
     return std::string(reinterpret_cast<const char*>(rec->data), TextString::length(rec->data, rec->length));
 }
 
-std::string text_string_of(int e)
-{
+std::string text_string_of(int e) {
     if (!dc()) return "";
     return record_text(dbGetSrec(dc(), e, RecordType::TEXT_STRING, 0, 1));
 }
 
-void set_text(KmacCall& c, const std::string& text)
-{
+void set_text(KmacCall& c, const std::string& text) {
     c.has_text = true;
     c.text = text;
 }
 
 // The first member-list record of the type whose sub id is the link kind.
-const Srec* member_list(int e, int type, int kind)
-{
+const Srec* member_list(int e, int type, int kind) {
     for (int n = 1;; ++n) {
         const Srec* rec = dbGetSrec(dc(), e, type, 0, n);
         if (!rec || rec->sub == kind) return rec;
     }
 }
 
-void links(KmacCall& c, int type)
-{
+void links(KmacCall& c, int type) {
     if (!dc()) return;
     const Srec* rec = member_list(entity_of(c, 0), type, arg(c, 1)->value.integer);
     if (!rec) return;
@@ -69,27 +61,23 @@ void links(KmacCall& c, int type)
     c.integer = n;
 }
 
-void store_reals(KmacToken* array, const double* values, int n)
-{
+void store_reals(KmacToken* array, const double* values, int n) {
     for (int k = 0; k < n; ++k) kmac::kmac_store_variable(array, kmac::kmac_number(values[k]), k);
 }
 
-void vp_width(KmacCall& c)
-{
+void vp_width(KmacCall& c) {
     const ViewportData* v = dc() ? dbViewport(dc(), active_viewport) : nullptr;
     c.real = v ? v->width : 0.0;
 }
 
-void vp_height(KmacCall& c)
-{
+void vp_height(KmacCall& c) {
     const ViewportData* v = dc() ? dbViewport(dc(), active_viewport) : nullptr;
     c.real = v ? v->height : 0.0;
 }
 
 void vp_scale(KmacCall& c) { c.real = dc() ? dbViewportScale(dc(), active_viewport) : 1.0; }
 
-void ent_family(KmacCall& c)
-{
+void ent_family(KmacCall& c) {
     if (!dc()) return;
     int16_t* ids = nullptr;
     int n = dbGenerateFamily(dc(), entity_of(c, 0), &ids, 0);
@@ -100,8 +88,7 @@ void ent_family(KmacCall& c)
     c.integer = n;
 }
 
-void srec_coords(KmacCall& c)
-{
+void srec_coords(KmacCall& c) {
     if (!dc()) return;
     const Srec* rec = dbGetSrec(dc(), entity_of(c, 0), RecordType::COORDINATE_LIST, 0, 1);
     if (!rec) return;
@@ -116,8 +103,7 @@ void srec_coords(KmacCall& c)
     c.integer = n;
 }
 
-void srec_arcp(KmacCall& c)
-{
+void srec_arcp(KmacCall& c) {
     ArcParameters a{};
     if (!dc() || !recordRead(dbGetSrec(dc(), entity_of(c, 0), RecordType::ARC_PARAMETERS, 0, 1), &a)) return;
     const double values[] = {a.radius, a.start_angle, a.end_angle};
@@ -125,8 +111,7 @@ void srec_arcp(KmacCall& c)
     c.integer = 1;
 }
 
-void srec_ellipsep(KmacCall& c)
-{
+void srec_ellipsep(KmacCall& c) {
     EllipseParameters p{};
     if (!dc() || !recordRead(dbGetSrec(dc(), entity_of(c, 0), RecordType::ELLIPSE_PARAMETERS, 0, 1), &p)) return;
     const double values[] = {p.major, p.minor, p.inclination, p.start_angle, p.end_angle};
@@ -134,26 +119,23 @@ void srec_ellipsep(KmacCall& c)
     c.integer = 1;
 }
 
-void srec_textp(KmacCall& c)
-{
+void srec_textp(KmacCall& c) {
     TextParameters t{};
     if (!dc() || !recordRead(dbGetSrec(dc(), entity_of(c, 0), RecordType::TEXT_PARAMETERS, 0, 1), &t)) return;
-    const double values[] = {t.height, t.width, t.angle, t.spacing, t.slant, static_cast<double>(t.alignment),
+    const double values[] = {t.height,      t.width, t.angle, t.spacing, t.slant, static_cast<double>(t.alignment),
                              t.line_spacing};
     store_reals(arg(c, 1), values, 7);
     c.integer = 1;
 }
 
-void srec_tfont(KmacCall& c)
-{
+void srec_tfont(KmacCall& c) {
     TextParameters t{};
     c.has_text = true;
     if (!dc() || !recordRead(dbGetSrec(dc(), c.slot[0].integer, RecordType::TEXT_PARAMETERS, 0, 1), &t)) return;
     c.text.assign(t.font, strnlen(t.font, sizeof t.font));
 }
 
-void srec_symbolp(KmacCall& c)
-{
+void srec_symbolp(KmacCall& c) {
     SymbolParameters p{};
     if (!dc() || !recordRead(dbGetSrec(dc(), entity_of(c, 0), RecordType::SYMBOL_PARAMETERS, 0, 1), &p)) return;
     const double values[] = {p.x_scale, p.y_scale, p.angle};
@@ -163,14 +145,12 @@ void srec_symbolp(KmacCall& c)
 
 // The symbol name of a SYMBOL entity: its text string record; empty for any
 // other entity.
-std::string symbol_name_of(int e)
-{
+std::string symbol_name_of(int e) {
     if (!dc() || dbEntityType(dc(), e) != EntityType::SYMBOL) return "";
     return text_string_of(e);
 }
 
-void find_symbol(KmacCall& c)
-{
+void find_symbol(KmacCall& c) {
     if (!dc() || !c.slot[0].text) return;
     const std::string wanted = c.slot[0].text;
     for (int e = dbNextEntity(dc(), 0); e; e = dbNextEntity(dc(), e)) {
@@ -181,16 +161,14 @@ void find_symbol(KmacCall& c)
     }
 }
 
-void srec_vpname(KmacCall& c)
-{
+void srec_vpname(KmacCall& c) {
     int e = c.slot[0].integer;
     const ViewportData* v = nullptr;
     if (dc() && dbEntityType(dc(), e) == EntityType::VIEWPORT) v = dbViewport(dc(), e - kFirstViewportEntity);
     set_text(c, v ? std::string(v->name, strnlen(v->name, sizeof v->name)) : "");
 }
 
-void srec_hfont(KmacCall& c)
-{
+void srec_hfont(KmacCall& c) {
     KmacToken* font = arg(c, 1);
     KmacToken* weight = arg(c, 2);
     bool names = font->kind == kmac::KT_NAME && weight->kind == kmac::KT_NAME;
@@ -207,8 +185,7 @@ void srec_hfont(KmacCall& c)
     c.integer = 1;
 }
 
-void att_list(KmacCall& c)
-{
+void att_list(KmacCall& c) {
     if (!dc()) return;
     int e = entity_of(c, 0);
     KmacToken* array = arg(c, 1);
@@ -222,8 +199,7 @@ void att_list(KmacCall& c)
 }
 
 // The value record of attribute `name` on e when its value type is `type`.
-const Srec* attribute(KmacCall& c, int type)
-{
+const Srec* attribute(KmacCall& c, int type) {
     if (!dc()) return nullptr;
     const KmacToken* name = arg(c, 1);
     if (name->value.type != kmac::KMAC_TEXT) return nullptr;
@@ -231,8 +207,7 @@ const Srec* attribute(KmacCall& c, int type)
     return rec && rec->sub == type ? rec : nullptr;
 }
 
-void att_ivalue(KmacCall& c)
-{
+void att_ivalue(KmacCall& c) {
     KmacToken* array = arg(c, 2);
     clear(array);
     kmac::kmac_store_variable(array, kmac::kmac_integer(0), 0);
@@ -247,8 +222,7 @@ void att_ivalue(KmacCall& c)
     c.integer = n;
 }
 
-void att_rvalue(KmacCall& c)
-{
+void att_rvalue(KmacCall& c) {
     KmacToken* array = arg(c, 2);
     clear(array);
     kmac::kmac_store_variable(array, kmac::kmac_integer(0), 0);
@@ -263,8 +237,7 @@ void att_rvalue(KmacCall& c)
     c.integer = n;
 }
 
-void att_tvalue(KmacCall& c)
-{
+void att_tvalue(KmacCall& c) {
     KmacToken* variable = arg(c, 2);
     kmac::kmac_store_variable(variable, kmac::kmac_text_value(""), 0);
     const Srec* rec = attribute(c, kAttrText);
@@ -274,8 +247,7 @@ void att_tvalue(KmacCall& c)
     c.integer = 1;
 }
 
-void rmmi_par(KmacCall& c)
-{
+void rmmi_par(KmacCall& c) {
     c.has_text = true;
     if (!dc()) return;
     const char* wanted = c.slot[1].text ? c.slot[1].text : "";
@@ -292,12 +264,16 @@ void rmmi_par(KmacCall& c)
     }
 }
 
-#define DB(body) +[](KmacCall & c) { if (dc()) { body; } }
+#define DB(body)       \
+    +[](KmacCall& c) { \
+        if (dc()) {    \
+            body;      \
+        }              \
+    }
 
 }  // namespace
 
-void kmac_install_drawing_builtins()
-{
+void kmac_install_drawing_builtins() {
     struct Row {
         const char* name;
         kmac::KmacFunction function;
@@ -335,7 +311,8 @@ void kmac_install_drawing_builtins()
         {"att_ivalue", att_ivalue},
         {"att_rvalue", att_rvalue},
         {"att_tvalue", att_tvalue},
-        {"att_present", DB(c.integer = dbHasAttr(dc(), c.slot[0].integer, c.slot[1].text ? c.slot[1].text : "") != nullptr)},
+        {"att_present",
+         DB(c.integer = dbHasAttr(dc(), c.slot[0].integer, c.slot[1].text ? c.slot[1].text : "") != nullptr)},
         {"rmmi_par", rmmi_par},
     };
     for (const Row& r : rows) kmac::kmac_install_builtin(r.name, r.function);

@@ -20,8 +20,7 @@ namespace kmac {
 
 namespace {
 
-std::string format_c(const char* format, double value)
-{
+std::string format_c(const char* format, double value) {
     char buf[512];
     kmac_in_c_locale([&] { return std::snprintf(buf, sizeof buf, format, value); });
     return buf;
@@ -29,14 +28,12 @@ std::string format_c(const char* format, double value)
 
 }  // namespace
 
-std::size_t KmacText::length() const
-{
+std::size_t KmacText::length() const {
     if (known_length == unknown) known_length = std::strlen(bytes.data());
     return known_length;
 }
 
-void KmacText::assign(const char* text, std::size_t n)
-{
+void KmacText::assign(const char* text, std::size_t n) {
     if (bytes.capacity() > 4096 && bytes.capacity() / 4 > n + 1) {
         // A buffer that once held a long text does not stay that large.
         std::vector<char> fitting(text, text + n);
@@ -51,8 +48,7 @@ void KmacText::assign(const char* text, std::size_t n)
     known_length = n;
 }
 
-void KmacText::append(const char* text, std::size_t n)
-{
+void KmacText::append(const char* text, std::size_t n) {
     std::size_t have = length();
     std::less<const char*> before;
     bool own = !before(text, bytes.data()) && before(text, bytes.data() + bytes.size());
@@ -64,36 +60,29 @@ void KmacText::append(const char* text, std::size_t n)
     known_length = have + n;
 }
 
-KmacTextRef kmac_make_text(const char* text, std::size_t length)
-{
+KmacTextRef kmac_make_text(const char* text, std::size_t length) {
     auto t = std::make_shared<KmacText>();
     t->assign(text ? text : "", text ? length : 0);
     return t;
 }
 
-KmacTextRef kmac_make_text(const char* text)
-{
-    return kmac_make_text(text, text ? std::strlen(text) : 0);
-}
+KmacTextRef kmac_make_text(const char* text) { return kmac_make_text(text, text ? std::strlen(text) : 0); }
 
-KmacValue kmac_number(double real)
-{
+KmacValue kmac_number(double real) {
     KmacValue v;
     v.x = real;
     v.integer = kmac_truncate(real);
     return v;
 }
 
-KmacValue kmac_integer(int32_t integer)
-{
+KmacValue kmac_integer(int32_t integer) {
     KmacValue v;
     v.integer = integer;
     v.x = integer;
     return v;
 }
 
-KmacValue kmac_location(double x, double y)
-{
+KmacValue kmac_location(double x, double y) {
     KmacValue v;
     v.type = KMAC_LOCATION;
     v.x = x;
@@ -102,8 +91,7 @@ KmacValue kmac_location(double x, double y)
     return v;
 }
 
-KmacValue kmac_text_value(const char* text)
-{
+KmacValue kmac_text_value(const char* text) {
     KmacValue v;
     v.type = KMAC_TEXT;
     v.text = kmac_make_text(text);
@@ -113,8 +101,7 @@ KmacValue kmac_text_value(const char* text)
 std::string kmac_format_g(double value) { return format_c("%g", value); }
 std::string kmac_format_f(double value) { return format_c("%f", value); }
 
-double kmac_text_to_real(const char* text)
-{
+double kmac_text_to_real(const char* text) {
     if (!text) return 0.0;
     return strtod_l(text, nullptr, kmac_c_locale());
 }
@@ -139,8 +126,7 @@ int scope_level = 1;
 // which ends every token's remembered variable.
 unsigned store_epoch = 1;
 
-inline int slot_of(KmacToken* t)
-{
+inline int slot_of(KmacToken* t) {
     if (t->slot_generation != names.generation) {
         t->slot = kmac_name_slot(t->name);
         t->slot_generation = names.generation;
@@ -148,8 +134,7 @@ inline int slot_of(KmacToken* t)
     return t->slot;
 }
 
-inline KmacVariable* variable_at(int level, int slot)
-{
+inline KmacVariable* variable_at(int level, int slot) {
     if (static_cast<unsigned>(level) >= levels.size()) return nullptr;
     const auto& table = levels[static_cast<std::size_t>(level)];
     if (static_cast<std::size_t>(slot) >= table.size()) return nullptr;
@@ -158,8 +143,7 @@ inline KmacVariable* variable_at(int level, int slot)
 
 // The variable named by the token at a level, remembered in the token while
 // it stays valid.
-[[gnu::always_inline]] inline KmacVariable* token_variable_at(KmacToken* t, int level)
-{
+[[gnu::always_inline]] inline KmacVariable* token_variable_at(KmacToken* t, int level) {
     // The name table is only emptied together with the store, or while the
     // store is empty, so the epoch also vouches for the slot.
     if (t->variable_epoch == store_epoch && t->variable_level == level) return t->variable;
@@ -174,8 +158,7 @@ inline KmacVariable* variable_at(int level, int slot)
 
 inline KmacVariable* token_variable(KmacToken* t) { return token_variable_at(t, scope_level); }
 
-KmacVariable* create_variable(int level, int slot, const std::string& name, int type)
-{
+KmacVariable* create_variable(int level, int slot, const std::string& name, int type) {
     if (level < 0 || level > kmac_max_scope_level || slot < 0) return nullptr;
     if (levels.size() <= static_cast<std::size_t>(level)) levels.resize(static_cast<std::size_t>(level) + 1);
     auto& table = levels[static_cast<std::size_t>(level)];
@@ -188,8 +171,7 @@ KmacVariable* create_variable(int level, int slot, const std::string& name, int 
     return entry.get();
 }
 
-inline int subscript_of(const KmacToken* token)
-{
+inline int subscript_of(const KmacToken* token) {
     const KmacToken* s = token->right;
     if (s && s->value.type == KMAC_NUMBER) return s->value.integer;
     return 0;
@@ -205,8 +187,7 @@ constexpr std::size_t steal_above = 256;
 // copied, into the element's own buffer when nothing else holds it; a long
 // text of `owner` (the node whose value it is, when its value is a temporary)
 // that nothing else holds is taken over instead.
-void store_element(KmacValue& e, int type, const KmacValue& value, KmacValue* owner)
-{
+void store_element(KmacValue& e, int type, const KmacValue& value, KmacValue* owner) {
     switch (type) {
     case KMAC_NUMBER:
         e.integer = value.integer;
@@ -230,18 +211,14 @@ void store_element(KmacValue& e, int type, const KmacValue& value, KmacValue* ow
             e.text = kmac_make_text(value.text->c_str(), value.text->length());
         }
         break;
-    case KMAC_HANDLE:
-        e.integer = value.integer;
-        break;
-    default:
-        break;
+    case KMAC_HANDLE: e.integer = value.integer; break;
+    default: break;
     }
 }
 
 // Stores into element `index` of the variable named by the token at `level`,
 // creating or reshaping it; returns the variable, or none when refused.
-KmacVariable* store_at(int level, KmacToken* name, const KmacValue& value, int index, KmacValue* owner = nullptr)
-{
+KmacVariable* store_at(int level, KmacToken* name, const KmacValue& value, int index, KmacValue* owner = nullptr) {
     // The store has no element before 0, and no array grows without bound.
     if (index < 0 || index >= kmac_max_elements) return nullptr;
     int slot = slot_of(name);
@@ -262,8 +239,7 @@ KmacVariable* store_at(int level, KmacToken* name, const KmacValue& value, int i
 }
 
 // Copies element `index` of `var` (none: no variable) into the token's value.
-[[gnu::always_inline]] inline int load_from(const KmacVariable* var, KmacToken* token, int index)
-{
+[[gnu::always_inline]] inline int load_from(const KmacVariable* var, KmacToken* token, int index) {
     if (!var) {
         token->done = 0;
         return 0;
@@ -286,8 +262,7 @@ KmacVariable* store_at(int level, KmacToken* name, const KmacValue& value, int i
 
 }  // namespace
 
-int kmac_name_slot(const std::string& name)
-{
+int kmac_name_slot(const std::string& name) {
     auto [it, added] = names.slots.try_emplace(name, static_cast<int>(names.slots.size()));
     return it->second;
 }
@@ -297,8 +272,7 @@ int kmac_token_slot(KmacToken* name) { return slot_of(name); }
 void kmac_set_scope_level(int level) { scope_level = level; }
 int kmac_scope_level() { return scope_level; }
 
-KmacVariable* kmac_find_variable(const std::string& name)
-{
+KmacVariable* kmac_find_variable(const std::string& name) {
     if (cache && cache->level == scope_level && cache->name == name) return cache;
     auto it = names.slots.find(name);
     if (it == names.slots.end()) return nullptr;
@@ -309,34 +283,22 @@ KmacVariable* kmac_find_variable(const std::string& name)
 
 KmacVariable* kmac_token_variable(KmacToken* name) { return token_variable(name); }
 
-void kmac_store_variable(KmacToken* name, const KmacValue& value, int index)
-{
+void kmac_store_variable(KmacToken* name, const KmacValue& value, int index) {
     store_at(scope_level, name, value, index);
 }
 
-void kmac_assign(KmacToken* name, const KmacValue& value)
-{
-    kmac_store_variable(name, value, subscript_of(name));
-}
+void kmac_assign(KmacToken* name, const KmacValue& value) { kmac_store_variable(name, value, subscript_of(name)); }
 
-int kmac_load_element(KmacToken* token, int index)
-{
-    return load_from(kmac_token_variable(token), token, index);
-}
+int kmac_load_element(KmacToken* token, int index) { return load_from(kmac_token_variable(token), token, index); }
 
-void kmac_load_variable(KmacToken* token)
-{
-    kmac_load_element(token, subscript_of(token));
-}
+void kmac_load_variable(KmacToken* token) { kmac_load_element(token, subscript_of(token)); }
 
-int kmac_variable_count(const std::string& name)
-{
+int kmac_variable_count(const std::string& name) {
     KmacVariable* var = kmac_find_variable(name);
     return var ? var->count() : 0;
 }
 
-void kmac_copy_argument(KmacToken* target, KmacToken* source, int direction, int level)
-{
+void kmac_copy_argument(KmacToken* target, KmacToken* source, int direction, int level) {
     int source_level = level + (direction < 0 ? -1 : 1);
     const KmacVariable* from = token_variable_at(source, source_level);
     int n = from ? from->count() : 0;
@@ -369,13 +331,11 @@ void kmac_copy_argument(KmacToken* target, KmacToken* source, int direction, int
     kmac_set_scope_level(level);
 }
 
-void kmac_clear_variable(KmacVariable* variable)
-{
+void kmac_clear_variable(KmacVariable* variable) {
     if (variable) variable->elements.clear();
 }
 
-void kmac_free_variables()
-{
+void kmac_free_variables() {
     cache = nullptr;
     levels.clear();
     names.slots.clear();
@@ -385,8 +345,7 @@ void kmac_free_variables()
 
 void kmac_forget_cached_variable() { cache = nullptr; }
 
-void kmac_forget_unused_names()
-{
+void kmac_forget_unused_names() {
     if (!levels.empty()) return;
     names.slots.clear();
     ++names.generation;
@@ -398,8 +357,7 @@ void kmac_forget_unused_names()
 namespace {
 
 // Field by field: the parts are read back one by one right after.
-inline void copy_value(KmacValue& to, const KmacValue& from)
-{
+inline void copy_value(KmacValue& to, const KmacValue& from) {
     to.type = from.type;
     to.integer = from.integer;
     to.x = from.x;
@@ -407,8 +365,7 @@ inline void copy_value(KmacValue& to, const KmacValue& from)
     if (to.text || from.text) to.text = from.text;
 }
 
-inline void set_number(KmacValue& v, double real)
-{
+inline void set_number(KmacValue& v, double real) {
     v.type = KMAC_NUMBER;
     v.x = real;
     v.integer = kmac_truncate(real);
@@ -416,8 +373,7 @@ inline void set_number(KmacValue& v, double real)
     if (v.text) v.text.reset();
 }
 
-inline void set_truth(KmacValue& v, bool b)
-{
+inline void set_truth(KmacValue& v, bool b) {
     v.type = KMAC_NUMBER;
     v.integer = b ? 1 : 0;
     v.x = b ? 1.0 : 0.0;
@@ -425,15 +381,13 @@ inline void set_truth(KmacValue& v, bool b)
     if (v.text) v.text.reset();
 }
 
-KmacValue null_handle()
-{
+KmacValue null_handle() {
     KmacValue v;
     v.type = KMAC_HANDLE;
     return v;
 }
 
-KmacValue empty_text()
-{
+KmacValue empty_text() {
     KmacValue v;
     v.type = KMAC_TEXT;
     return v;
@@ -445,8 +399,7 @@ std::size_t length_of(const KmacValue& v) { return v.text ? v.text->length() : 0
 
 // The text of "+" on two texts: one buffer of the joined length, each side
 // copied once; the number 0 when the result would be too long.
-KmacValue joined(const KmacValue& l, const KmacValue& r)
-{
+KmacValue joined(const KmacValue& l, const KmacValue& r) {
     std::size_t a = length_of(l);
     std::size_t b = length_of(r);
     if (a + b > kmac_max_text) return KmacValue();
@@ -462,8 +415,7 @@ KmacValue joined(const KmacValue& l, const KmacValue& r)
 }
 
 // The arithmetic operators "+", "-", "*", "/" (also for the assignment forms).
-KmacValue arithmetic(int op, const KmacValue& l, const KmacValue& r)
-{
+KmacValue arithmetic(int op, const KmacValue& l, const KmacValue& r) {
     bool nn = is(l, KMAC_NUMBER) && is(r, KMAC_NUMBER);
     bool ll = is(l, KMAC_LOCATION) && is(r, KMAC_LOCATION);
     bool ln = is(l, KMAC_LOCATION) && is(r, KMAC_NUMBER);
@@ -490,15 +442,13 @@ KmacValue arithmetic(int op, const KmacValue& l, const KmacValue& r)
         if (ll) return kmac_location(r.x == 0.0 ? 0.0 : l.x / r.x, r.y == 0.0 ? 0.0 : l.y / r.y);
         if (ln) return r.x == 0.0 ? kmac_location(0.0, 0.0) : kmac_location(l.x / r.x, l.y / r.x);
         break;
-    default:
-        break;
+    default: break;
     }
     return KmacValue();
 }
 
 // Equality of the pairs "==" and "!=" compare; -1 for a pair they do not.
-int equality(const KmacValue& l, const KmacValue& r)
-{
+int equality(const KmacValue& l, const KmacValue& r) {
     if (is(l, KMAC_HANDLE) || is(r, KMAC_HANDLE)) {
         const KmacValue& h = is(l, KMAC_HANDLE) ? l : r;
         const KmacValue& o = is(l, KMAC_HANDLE) ? r : l;
@@ -514,8 +464,7 @@ int equality(const KmacValue& l, const KmacValue& r)
 }
 
 // Order of the pairs the relational operators compare: <0, 0, >0.
-int order(const KmacValue& l, const KmacValue& r, bool& comparable)
-{
+int order(const KmacValue& l, const KmacValue& r, bool& comparable) {
     comparable = true;
     auto sign = [](double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); };
     if (is(l, KMAC_NUMBER) && is(r, KMAC_NUMBER)) return sign(l.x, r.x);
@@ -528,8 +477,7 @@ int order(const KmacValue& l, const KmacValue& r, bool& comparable)
 
 // The value of an operator node whose operands are evaluated (not the
 // assignments). N's value has been reset to the number 0.
-void apply_operator(KmacToken* n)
-{
+void apply_operator(KmacToken* n) {
     static const KmacValue none;
     const KmacValue& r = n->right->value;
     const KmacValue& l = n->left ? n->left->value : none;
@@ -537,7 +485,8 @@ void apply_operator(KmacToken* n)
     bool nn = is(l, KMAC_NUMBER) && is(r, KMAC_NUMBER);
     KmacValue& v = n->value;
     switch (n->kind) {
-    case KT_PLUS: case KT_MINUS:
+    case KT_PLUS:
+    case KT_MINUS:
         if (unary) {
             if (is(r, KMAC_NUMBER)) v = n->kind == KT_PLUS ? r : kmac_number(-r.x);
             else if (is(r, KMAC_LOCATION)) v = n->kind == KT_PLUS ? r : kmac_location(-r.x, -r.y);
@@ -556,12 +505,16 @@ void apply_operator(KmacToken* n)
         if (nn) set_number(v, r.x == 0.0 ? 0.0 : l.x / r.x);
         else v = arithmetic(n->kind, l, r);
         break;
-    case KT_EQ: case KT_NE: {
+    case KT_EQ:
+    case KT_NE: {
         int e = unary ? -1 : equality(l, r);
         if (e >= 0) set_truth(v, n->kind == KT_EQ ? e == 1 : e == 0);
         break;
     }
-    case KT_GT: case KT_LT: case KT_GE: case KT_LE: {
+    case KT_GT:
+    case KT_LT:
+    case KT_GE:
+    case KT_LE: {
         if (unary) break;
         bool comparable = false;
         int o = order(l, r, comparable);
@@ -570,10 +523,18 @@ void apply_operator(KmacToken* n)
         set_truth(v, result);
         break;
     }
-    case KT_AND: if (nn) set_truth(v, l.integer != 0 && r.integer != 0); break;
-    case KT_OR: if (nn) set_truth(v, l.integer != 0 || r.integer != 0); break;
-    case KT_BITOR: if (nn) v = kmac_integer(l.integer | r.integer); break;
-    case KT_BITAND: if (nn) v = kmac_integer(l.integer & r.integer); break;
+    case KT_AND:
+        if (nn) set_truth(v, l.integer != 0 && r.integer != 0);
+        break;
+    case KT_OR:
+        if (nn) set_truth(v, l.integer != 0 || r.integer != 0);
+        break;
+    case KT_BITOR:
+        if (nn) v = kmac_integer(l.integer | r.integer);
+        break;
+    case KT_BITAND:
+        if (nn) v = kmac_integer(l.integer & r.integer);
+        break;
     case KT_COLON: v = nn ? kmac_location(l.x, r.x) : kmac_location(0.0, 0.0); break;
     case KT_NOT:
         switch (r.type) {
@@ -584,16 +545,16 @@ void apply_operator(KmacToken* n)
         default: break;
         }
         break;
-    case KT_COMPLEMENT: if (is(r, KMAC_NUMBER)) v = kmac_integer(~r.integer); break;
-    default:
+    case KT_COMPLEMENT:
+        if (is(r, KMAC_NUMBER)) v = kmac_integer(~r.integer);
         break;
+    default: break;
     }
 }
 
 // Evaluates an operand: literals and plain names directly, the rest through
 // kmac_evaluate.
-[[gnu::always_inline]] inline void evaluate_operand(KmacToken* t)
-{
+[[gnu::always_inline]] inline void evaluate_operand(KmacToken* t) {
     int k = t->kind;
     if (k == KT_INTEGER || k == KT_REAL || k == KT_TEXT) return;
     if (k == KT_NAME && !t->right) {
@@ -606,8 +567,7 @@ void apply_operator(KmacToken* n)
 
 // The arithmetic and comparison operators on two numbers, the common case,
 // without the general table; false for any other operands.
-[[gnu::always_inline]] inline bool numbers_quickly(KmacToken* n)
-{
+[[gnu::always_inline]] inline bool numbers_quickly(KmacToken* n) {
     if (!n->left || n->left->value.type != KMAC_NUMBER || n->right->value.type != KMAC_NUMBER) return false;
     double l = n->left->value.x;
     double r = n->right->value.x;
@@ -632,8 +592,7 @@ void apply_operator(KmacToken* n)
 // is the buffer `head` was loaded from, and nothing but the element, the
 // tokens `holders` of this assignment and `tail` itself holds that buffer,
 // so no value that is still to be read sees it change.
-bool append_in_place(KmacToken* target, const KmacValue& head, const KmacValue& tail, long holders)
-{
+bool append_in_place(KmacToken* target, const KmacValue& head, const KmacValue& tail, long holders) {
     if (!is(head, KMAC_TEXT) || !is(tail, KMAC_TEXT) || !head.text) return false;
     KmacVariable* var = kmac_token_variable(target);
     int index = subscript_of(target);
@@ -652,16 +611,14 @@ bool same_name(KmacToken* a, KmacToken* b) { return slot_of(a) == slot_of(b); }
 
 // A name token whose value has been used lets go of the text it shares with
 // its variable, so that the text can grow in place next time.
-inline void let_go(KmacToken* t)
-{
+inline void let_go(KmacToken* t) {
     if (t->kind == KT_NAME && t->value.text) t->value.text.reset();
 }
 
 // "=": store R into the element named by the left operand, reload that
 // element into the left operand and take its value. 's = s + t' on a text
 // appends to s in place when nothing can tell the difference.
-void evaluate_assign(KmacToken* n)
-{
+void evaluate_assign(KmacToken* n) {
     KmacToken* target = n->left;
     KmacToken* r = n->right;
     n->value.reset();
@@ -707,8 +664,7 @@ void evaluate_assign(KmacToken* n)
 
 // "+=", "-=", "*=", "/=": the operator on the element and R, stored into the
 // element; the computed result is the node's value.
-void evaluate_update(KmacToken* n)
-{
+void evaluate_update(KmacToken* n) {
     KmacToken* target = n->left;
     KmacToken* r = n->right;
     target->value.reset();
@@ -745,12 +701,12 @@ inline bool is_operator_kind(int k) { return (k >= KT_PLUS && k <= KT_COLON) || 
 
 }  // namespace
 
-void kmac_evaluate(KmacToken* n)
-{
+void kmac_evaluate(KmacToken* n) {
     if (!n) return;
     switch (n->kind) {
-    case KT_INTEGER: case KT_REAL: case KT_TEXT:
-        return;  // literals keep the value the lexer gave them
+    case KT_INTEGER:
+    case KT_REAL:
+    case KT_TEXT: return;  // literals keep the value the lexer gave them
     case KT_NAME:
         n->value.reset();
         if (n->right) evaluate_operand(n->right);
@@ -771,14 +727,16 @@ void kmac_evaluate(KmacToken* n)
             return;
         }
         break;
-    case KT_ADD_ASSIGN: case KT_SUB_ASSIGN: case KT_MUL_ASSIGN: case KT_DIV_ASSIGN:
+    case KT_ADD_ASSIGN:
+    case KT_SUB_ASSIGN:
+    case KT_MUL_ASSIGN:
+    case KT_DIV_ASSIGN:
         if (n->left && n->right) {
             evaluate_update(n);
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (!is_operator_kind(n->kind)) {
         n->value.reset();  // empty group, comma, keyword: the number 0

@@ -18,7 +18,7 @@ bool stop_requested = false;
 bool user_turn = false;
 int since_poll = 0;
 std::string expansion;
-int place_line = 0;   // the line of the statement running now
+int place_line = 0;  // the line of the statement running now
 
 struct RunArguments {
     bool set = false;
@@ -31,8 +31,7 @@ KmacStatement* after(const KmacStatement* s) { return s->jump ? s->jump : s->nex
 
 bool plain_name(const KmacToken* t) { return t->kind == KT_NAME && !t->right; }
 
-void end_macro()
-{
+void end_macro() {
     kmac_free_program(program);
     program = current = nullptr;
     running = false;
@@ -45,8 +44,7 @@ void end_macro()
 }
 
 // Shown whatever the echo setting, with the file and line it came from.
-void report_error(int number)
-{
+void report_error(int number) {
     char* text = gfxGetMsgText("kmac_msg", number);
     std::string line = "\n" + kmac_loaded_path + ":" + std::to_string(place_line) + ": error (" +
                        std::to_string(number) + "): ";
@@ -57,8 +55,7 @@ void report_error(int number)
     else kmac_console(line.c_str());
 }
 
-bool same_case(const KmacValue& a, const KmacValue& b)
-{
+bool same_case(const KmacValue& a, const KmacValue& b) {
     if (a.type != b.type) return false;
     switch (a.type) {
     case KMAC_NUMBER: return a.x == b.x;
@@ -69,8 +66,7 @@ bool same_case(const KmacValue& a, const KmacValue& b)
 }
 
 // Runs a "for" statement; returns where execution continues.
-KmacStatement* run_for(KmacStatement* c)
-{
+KmacStatement* run_for(KmacStatement* c) {
     KmacToken* count = c->expression;
     KmacToken* name = count && count->next ? count->next->next : nullptr;
     KmacToken* step = name && name->next ? name->next->next : nullptr;
@@ -112,8 +108,7 @@ KmacStatement* run_for(KmacStatement* c)
     return c->next;
 }
 
-KmacStatement* run_switch(KmacStatement* c)
-{
+KmacStatement* run_switch(KmacStatement* c) {
     kmac_evaluate(c->expression);
     const KmacValue& value = c->expression->value;
     KmacStatement* s = c->jump;
@@ -126,8 +121,7 @@ KmacStatement* run_switch(KmacStatement* c)
 }
 
 // A call of a proc: false when the proc is still active.
-bool run_proc_call(KmacStatement* c)
-{
+bool run_proc_call(KmacStatement* c) {
     KmacStatement* proc = c->proc;
     if (proc->return_point) return false;
     KmacToken* args = c->expression->right;
@@ -145,8 +139,7 @@ bool run_proc_call(KmacStatement* c)
     return true;
 }
 
-void run_return(KmacStatement* c)
-{
+void run_return(KmacStatement* c) {
     KmacStatement* proc = c->proc;
     KmacStatement* r = proc ? proc->return_point : nullptr;
     if (!r) {  // the main section's end, or a "return" in it
@@ -176,20 +169,17 @@ void run_return(KmacStatement* c)
 
 }  // namespace
 
-KmacHost& kmac_host()
-{
+KmacHost& kmac_host() {
     static KmacHost host;
     return host;
 }
 
-void kmac_console(const char* text)
-{
+void kmac_console(const char* text) {
     if (kmac_host().console) kmac_host().console(text);
     else std::fputs(text, stdout);
 }
 
-void kmac_start_program(KmacStatement* first)
-{
+void kmac_start_program(KmacStatement* first) {
     if (program && program != first) kmac_free_program(program);
     program = current = first;
     running = true;
@@ -203,8 +193,7 @@ void kmac_start_program(KmacStatement* first)
 
 bool kmac_is_running() { return running; }
 
-const char* kmac_place(int* line)
-{
+const char* kmac_place(int* line) {
     if (!running) return nullptr;
     if (line) *line = place_line;
     return kmac_loaded_path.c_str();
@@ -213,8 +202,7 @@ void kmac_stop() { stop_requested = true; }
 void kmac_set_user_turn(bool flag) { user_turn = flag; }
 bool kmac_user_turn() { return user_turn; }
 
-const char* kmac_next_command_line()
-{
+const char* kmac_next_command_line() {
     if (!running) return nullptr;
     for (;;) {
         if (++since_poll >= kmac_poll_interval) {
@@ -233,24 +221,21 @@ const char* kmac_next_command_line()
             return expansion.c_str();
         }
         switch (c->kind) {
-        case KW_IF: case KW_ELSEIF: case KW_WHILE:
+        case KW_IF:
+        case KW_ELSEIF:
+        case KW_WHILE:
             kmac_evaluate(c->expression);
             current = c->expression->value.integer == 0 ? c->jump : c->next;
             break;
-        case KW_FOR:
-            current = run_for(c);
-            break;
-        case KW_STOP:
-            current = nullptr;
-            break;
+        case KW_FOR: current = run_for(c); break;
+        case KW_STOP: current = nullptr; break;
         case KW_BREAK:
             if (c->loop) c->loop->counter = 0;
             current = after(c);
             break;
-        case KW_SWITCH:
-            current = run_switch(c);
-            break;
-        case KW_CALL: case KS_ASSIGNMENT:
+        case KW_SWITCH: current = run_switch(c); break;
+        case KW_CALL:
+        case KS_ASSIGNMENT:
             kmac_evaluate(c->expression);
             // Nothing reads the statement's value: a text it shares with a
             // variable goes, so that the variable's text can grow in place.
@@ -264,20 +249,16 @@ const char* kmac_next_command_line()
                 return nullptr;
             }
             break;
-        case KW_RETURN: case KW_FINISH:
-            run_return(c);
-            break;
-        default:
-            current = after(c);
-            break;
+        case KW_RETURN:
+        case KW_FINISH: run_return(c); break;
+        default: current = after(c); break;
         }
     }
 }
 
 namespace {
 
-void format_one(std::string& out, const char* prefix, const KmacValue& v, int element)
-{
+void format_one(std::string& out, const char* prefix, const KmacValue& v, int element) {
     if (v.type == KMAC_HANDLE) return;
     if (prefix[0] == '-') {
         if (element > 0) out += prefix + 1;
@@ -303,16 +284,14 @@ void format_one(std::string& out, const char* prefix, const KmacValue& v, int el
 
 namespace {
 
-int count_of(KmacToken* name)
-{
+int count_of(KmacToken* name) {
     const KmacVariable* var = kmac_token_variable(name);
     return var ? var->count() : 0;
 }
 
 }  // namespace
 
-void kmac_format_value(std::string& out, const char* prefix, KmacToken* node, int element)
-{
+void kmac_format_value(std::string& out, const char* prefix, KmacToken* node, int element) {
     int n = node->kind == KT_NAME && !node->right ? count_of(node) : 0;
     if (n <= 1) {
         format_one(out, prefix, node->value, element);
@@ -332,8 +311,7 @@ void kmac_format_value(std::string& out, const char* prefix, KmacToken* node, in
     kmac_free_token(subscript);
 }
 
-const char* kmac_expand_line(const char* text)
-{
+const char* kmac_expand_line(const char* text) {
     expansion.clear();
     expansion.reserve(std::strlen(text) + 1);
     for (const char* p = text; *p;) {
@@ -361,21 +339,16 @@ const char* kmac_expand_line(const char* text)
     return expansion.c_str();
 }
 
-void runkmac_set_arguments(const char* title, const char* path, int echo)
-{
+void runkmac_set_arguments(const char* title, const char* path, int echo) {
     run_arguments.set = true;
     run_arguments.title = title ? title : "";
     run_arguments.path = path ? path : "";
     run_arguments.echo = echo;
 }
 
-const char* runkmac_macro_name()
-{
-    return run_arguments.set ? run_arguments.title.c_str() : nullptr;
-}
+const char* runkmac_macro_name() { return run_arguments.set ? run_arguments.title.c_str() : nullptr; }
 
-const char* kminput_arguments(int* echo)
-{
+const char* kminput_arguments(int* echo) {
     if (!run_arguments.set) return nullptr;
     if (echo) *echo = run_arguments.echo;
     return run_arguments.path.c_str();

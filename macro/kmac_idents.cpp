@@ -13,8 +13,7 @@ using kmac::KmacToken;
 
 KmacToken* arg(KmacCall& c, int n) { return kmac::kmac_argument(c.first, n); }
 
-const char* text_arg(KmacCall& c, int n)
-{
+const char* text_arg(KmacCall& c, int n) {
     const KmacToken* a = arg(c, n);
     return a->value.type == kmac::KMAC_TEXT ? a->value.chars() : "";
 }
@@ -27,8 +26,7 @@ struct UserTurn {
     UserTurn& operator=(const UserTurn&) = delete;
 };
 
-void locs(KmacCall& c)
-{
+void locs(KmacCall& c) {
     const int maximum = arg(c, 0)->value.integer;
     KmacToken* array = arg(c, 1);
     const int flags = arg(c, 2)->value.integer;
@@ -48,8 +46,7 @@ void locs(KmacCall& c)
 
 // Bit t of the mask is set for every t from 0 to 63 whose element t of the
 // mask array is non-zero; elements past its end count as 0.
-EntityTypeMask mask_of(KmacToken* name)
-{
+EntityTypeMask mask_of(KmacToken* name) {
     EntityTypeMask mask{};
     const kmac::KmacVariable* v = kmac::kmac_token_variable(name);
     if (!v) return mask;
@@ -60,8 +57,7 @@ EntityTypeMask mask_of(KmacToken* name)
     return mask;
 }
 
-void ents(KmacCall& c)
-{
+void ents(KmacCall& c) {
     const int maximum = arg(c, 0)->value.integer;
     KmacToken* array = arg(c, 1);
     const EntityTypeMask mask = mask_of(arg(c, 2));
@@ -79,8 +75,7 @@ void ents(KmacCall& c)
 
 }  // namespace
 
-void kmac_install_pick_builtins()
-{
+void kmac_install_pick_builtins() {
     kmac::kmac_install_builtin("locs", locs);
     kmac::kmac_install_builtin("ents", ents);
 }

@@ -13,32 +13,29 @@ int kmac_error = 0;
 namespace {
 
 const char* const keywords[] = {
-    "if", "elseif", "else", "while", "for", "stop", "break", "goto", "label", "end",
-    "switch", "case", "call", "continue", "default", "main", "finish", "proc", "return",
+    "if",     "elseif", "else", "while",    "for",     "stop", "break",  "goto", "label",  "end",
+    "switch", "case",   "call", "continue", "default", "main", "finish", "proc", "return",
 };
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-void unlink(KmacToken** head, KmacToken* t)
-{
+void unlink(KmacToken** head, KmacToken* t) {
     if (t->previous) t->previous->next = t->next;
     else if (head && *head == t) *head = t->next;
     if (t->next) t->next->previous = t->previous;
     t->previous = t->next = nullptr;
 }
 
-bool fail(int error)
-{
+bool fail(int error) {
     kmac_error = error;
     return false;
 }
 
 // Reduces the list at *head in place (a bracket group when `group` is set);
 // *head always holds every node, so the caller can free it after a failure.
-bool reduce(KmacToken** head, bool group, KmacToken** last)
-{
+bool reduce(KmacToken** head, bool group, KmacToken** last) {
     if (group) {
         KmacToken* open = *head;
         KmacToken* close = open;
@@ -111,8 +108,7 @@ bool reduce(KmacToken** head, bool group, KmacToken** last)
 }
 
 // Decimal digits with saturation at the top of the 32-bit range.
-int32_t decimal_value(const char* digits, int length)
-{
+int32_t decimal_value(const char* digits, int length) {
     int64_t v = 0;
     for (int i = 0; i < length && is_digit(digits[i]); ++i) {
         v = v * 10 + (digits[i] - '0');
@@ -121,22 +117,23 @@ int32_t decimal_value(const char* digits, int length)
     return static_cast<int32_t>(v);
 }
 
-int32_t hex_value(const char* digits, int length)
-{
+int32_t hex_value(const char* digits, int length) {
     uint64_t v = 0;
     for (int i = 0; i < length && is_hex(digits[i]); ++i) {
         char c = digits[i];
         int d = is_digit(c) ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
         v = v * 16 + static_cast<uint64_t>(d);
-        if (v > UINT32_MAX) { v = UINT32_MAX; break; }
+        if (v > UINT32_MAX) {
+            v = UINT32_MAX;
+            break;
+        }
     }
     return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
 }  // namespace
 
-int kmac_keyword_number(const char* word, std::size_t length)
-{
+int kmac_keyword_number(const char* word, std::size_t length) {
     for (int i = 0; i < 19; ++i) {
         if (std::strlen(keywords[i]) != length) continue;
         bool same = true;
@@ -147,43 +144,51 @@ int kmac_keyword_number(const char* word, std::size_t length)
     return 0;
 }
 
-int kmac_operator_level(const KmacToken* token, int level)
-{
+int kmac_operator_level(const KmacToken* token, int level) {
     switch (token->kind) {
     case KT_NOT: return level == 0;
-    case KT_TIMES: case KT_DIVIDE: return level == 1;
-    case KT_PLUS: case KT_MINUS: return level == 2;
-    case KT_BITOR: case KT_BITAND: case KT_COMPLEMENT: return level == 3;
+    case KT_TIMES:
+    case KT_DIVIDE: return level == 1;
+    case KT_PLUS:
+    case KT_MINUS: return level == 2;
+    case KT_BITOR:
+    case KT_BITAND:
+    case KT_COMPLEMENT: return level == 3;
     case KT_COLON: return level == 4;
-    case KT_EQ: case KT_NE: case KT_GT: case KT_GE: case KT_LT: case KT_LE: return level == 5;
-    case KT_AND: case KT_OR: return level == 6;
-    case KT_ASSIGN: case KT_ADD_ASSIGN: case KT_SUB_ASSIGN: case KT_MUL_ASSIGN: case KT_DIV_ASSIGN:
-        return level == 7;
+    case KT_EQ:
+    case KT_NE:
+    case KT_GT:
+    case KT_GE:
+    case KT_LT:
+    case KT_LE: return level == 5;
+    case KT_AND:
+    case KT_OR: return level == 6;
+    case KT_ASSIGN:
+    case KT_ADD_ASSIGN:
+    case KT_SUB_ASSIGN:
+    case KT_MUL_ASSIGN:
+    case KT_DIV_ASSIGN: return level == 7;
     default: return 0;
     }
 }
 
-int kmac_is_operator(const KmacToken* token)
-{
+int kmac_is_operator(const KmacToken* token) {
     int k = token->kind;
     return (k >= KT_PLUS && k <= KT_COLON) || (k >= KT_NOT && k <= KT_DIV_ASSIGN);
 }
 
-int kmac_is_assignment(const KmacToken* token)
-{
+int kmac_is_assignment(const KmacToken* token) {
     int k = token->kind;
     return k == KT_ASSIGN || (k >= KT_ADD_ASSIGN && k <= KT_DIV_ASSIGN);
 }
 
-int kmac_is_operand(const KmacToken* token)
-{
+int kmac_is_operand(const KmacToken* token) {
     if (token->done) return 1;
     int k = token->kind;
     return k == KT_NAME || k == KT_INTEGER || k == KT_REAL || k == KT_TEXT;
 }
 
-void kmac_token_value(KmacToken* token, const char* text, int length)
-{
+void kmac_token_value(KmacToken* token, const char* text, int length) {
     KmacValue& v = token->value;
     v.reset();
     switch (token->kind) {
@@ -206,8 +211,7 @@ void kmac_token_value(KmacToken* token, const char* text, int length)
         if (length > 0 && text[0] == '"') v.text = kmac_make_text(text + 1, static_cast<std::size_t>(length - 1));
         else v.text = kmac_make_text(text, static_cast<std::size_t>(length));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -227,8 +231,7 @@ struct Lexer {
 
     explicit Lexer(const char* text) : p(text) {}
 
-    KmacToken* append(int kind)
-    {
+    KmacToken* append(int kind) {
         auto* t = new KmacToken;
         t->kind = kind;
         t->previous = tail;
@@ -242,22 +245,19 @@ struct Lexer {
 // What a token function leaves the lexer to do.
 enum class Step { Next, End, Fail };
 
-Step fail_with(Lexer& lx, int error)
-{
+Step fail_with(Lexer& lx, int error) {
     lx.error = error;
     return Step::Fail;
 }
 
 // Starts collecting a token with its first character.
-void start(Lexer& lx)
-{
+void start(Lexer& lx) {
     lx.len = 0;
     lx.buf[lx.len++] = *lx.p++;
 }
 
 // Adds the next character to the token; a token holds at most 255.
-bool take(Lexer& lx)
-{
+bool take(Lexer& lx) {
     if (lx.len >= 255) {
         lx.error = 50;
         return false;
@@ -267,8 +267,7 @@ bool take(Lexer& lx)
 }
 
 // A name token (or a keyword, unless braced) from the collected characters.
-void finish_name(Lexer& lx, bool braced)
-{
+void finish_name(Lexer& lx, bool braced) {
     const char* name = braced ? lx.buf + 1 : lx.buf;
     std::size_t n = static_cast<std::size_t>(braced ? lx.len - 1 : lx.len);
     int keyword = braced ? 0 : kmac_keyword_number(name, n);
@@ -279,8 +278,7 @@ void finish_name(Lexer& lx, bool braced)
 }
 
 // Letters, digits and "_" after a letter or "_".
-Step lex_name(Lexer& lx)
-{
+Step lex_name(Lexer& lx) {
     start(lx);
     while (is_letter(*lx.p) || is_digit(*lx.p) || *lx.p == '_')
         if (!take(lx)) return Step::Fail;
@@ -290,8 +288,7 @@ Step lex_name(Lexer& lx)
 
 // "{" and any characters up to "}", which is dropped; a name still open at
 // the end of the line is dropped.
-Step lex_braced_name(Lexer& lx)
-{
+Step lex_braced_name(Lexer& lx) {
     start(lx);
     for (;;) {
         char c = *lx.p;
@@ -307,8 +304,7 @@ Step lex_braced_name(Lexer& lx)
 
 // A decimal or hexadecimal integer, or a real with its own point and
 // exponent (a sign directly after the exponent letter belongs to it).
-Step lex_number(Lexer& lx)
-{
+Step lex_number(Lexer& lx) {
     bool real = *lx.p == '.';
     bool point = real;
     bool exponent = false;
@@ -344,8 +340,7 @@ Step lex_number(Lexer& lx)
 // A text between double quotes, or a character between single quotes (an
 // integer token): every character up to the closing quote, which is
 // dropped; a quote still open at the end of the line is dropped.
-Step lex_quoted(Lexer& lx, int kind)
-{
+Step lex_quoted(Lexer& lx, int kind) {
     char quote = *lx.p;
     start(lx);
     for (;;) {
@@ -362,8 +357,7 @@ Step lex_quoted(Lexer& lx, int kind)
 
 // The kind of an operator or bracket character with the one after it, and
 // the number of characters it takes; 0 when the character is none.
-int symbol_kind(char c, char n, int* width)
-{
+int symbol_kind(char c, char n, int* width) {
     int kind = 0;
     switch (c) {
     case '(': kind = KT_LPAREN; break;
@@ -385,8 +379,8 @@ int symbol_kind(char c, char n, int* width)
     case '/': kind = n == '=' ? KT_DIV_ASSIGN : KT_DIVIDE; break;
     default: break;
     }
-    bool two = kind == KT_NE || kind == KT_AND || kind == KT_OR || kind == KT_EQ || kind == KT_LE ||
-               kind == KT_GE || kind >= KT_ADD_ASSIGN;
+    bool two = kind == KT_NE || kind == KT_AND || kind == KT_OR || kind == KT_EQ || kind == KT_LE || kind == KT_GE ||
+               kind >= KT_ADD_ASSIGN;
     *width = two ? 2 : 1;
     return kind;
 }
@@ -394,8 +388,7 @@ int symbol_kind(char c, char n, int* width)
 // Operators and brackets; "//" ends the line. A "(" after a name makes the
 // name a call, bound to its builtin here unless "call" or "proc" stands
 // before it (the linker binds those).
-Step lex_symbol(Lexer& lx)
-{
+Step lex_symbol(Lexer& lx) {
     char c = lx.p[0];
     if (c == '/' && lx.p[1] == '/') return Step::End;  // the rest of the line is a comment
     int width = 1;
@@ -421,8 +414,7 @@ Step lex_symbol(Lexer& lx)
 }
 
 // The next token, by its first character.
-Step lex_token(Lexer& lx)
-{
+Step lex_token(Lexer& lx) {
     char c = *lx.p;
     if (c == 0) return Step::End;
     if (c == ' ' || c == '\t') {
@@ -439,8 +431,7 @@ Step lex_token(Lexer& lx)
 
 }  // namespace
 
-KmacToken* kmac_lex(const char* text)
-{
+KmacToken* kmac_lex(const char* text) {
     kmac_error = 0;
     Lexer lx(text ? text : "");
     for (;;) {
@@ -455,8 +446,7 @@ KmacToken* kmac_lex(const char* text)
     }
 }
 
-int kmac_split_arguments(KmacToken* first)
-{
+int kmac_split_arguments(KmacToken* first) {
     for (KmacToken* t = first; t;) {
         if (!t->done) return fail(33);
         KmacToken* comma = t->next;
@@ -472,8 +462,7 @@ int kmac_split_arguments(KmacToken* first)
     return 1;
 }
 
-int kmac_group_brackets(KmacToken** head)
-{
+int kmac_group_brackets(KmacToken** head) {
     for (;;) {
         KmacToken* open = nullptr;
         KmacToken* close = nullptr;
@@ -523,8 +512,7 @@ int kmac_group_brackets(KmacToken** head)
     return reduce(head, false, nullptr) ? 1 : 0;
 }
 
-KmacToken* kmac_build_tree(KmacToken* list, KmacToken** last)
-{
+KmacToken* kmac_build_tree(KmacToken* list, KmacToken** last) {
     KmacToken* head = list;
     if (!head) {
         if (last) *last = nullptr;
@@ -537,8 +525,7 @@ KmacToken* kmac_build_tree(KmacToken* list, KmacToken** last)
     return head;
 }
 
-KmacToken* kmac_compile_expression(const char* text)
-{
+KmacToken* kmac_compile_expression(const char* text) {
     KmacToken* head = kmac_lex(text);
     if (!head) return nullptr;
     if (!kmac_group_brackets(&head) || !reduce(&head, false, nullptr)) {
@@ -548,13 +535,9 @@ KmacToken* kmac_compile_expression(const char* text)
     return head;
 }
 
-void kmac_free_token(KmacToken* node)
-{
-    delete node;
-}
+void kmac_free_token(KmacToken* node) { delete node; }
 
-void kmac_free_tree(KmacToken* node)
-{
+void kmac_free_tree(KmacToken* node) {
     while (node) {
         KmacToken* next = node->next;
         kmac_free_tree(node->left);

@@ -17,41 +17,35 @@ std::string kmac_loaded_path;
 
 namespace {
 
-bool fail(int error)
-{
+bool fail(int error) {
     kmac_error = error;
     return false;
 }
 
-bool is_word_char(char c)
-{
+bool is_word_char(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return u < 128 && (std::isalnum(u) || c == '_');
 }
 
-bool is_opener(const KmacStatement* s)
-{
+bool is_opener(const KmacStatement* s) {
     return s->kind == KW_IF || s->kind == KW_WHILE || s->kind == KW_FOR || s->kind == KW_SWITCH;
 }
 
-void insert_after(KmacStatement* at, KmacStatement* s)
-{
+void insert_after(KmacStatement* at, KmacStatement* s) {
     s->previous = at;
     s->next = at->next;
     if (at->next) at->next->previous = s;
     at->next = s;
 }
 
-void unlink_statement(KmacStatement* s)
-{
+void unlink_statement(KmacStatement* s) {
     if (s->previous) s->previous->next = s->next;
     if (s->next) s->next->previous = s->previous;
     s->previous = s->next = nullptr;
 }
 
 // Cuts the token list after `last`; returns the rest.
-KmacToken* cut_after(KmacToken* last)
-{
+KmacToken* cut_after(KmacToken* last) {
     KmacToken* rest = last->next;
     last->next = nullptr;
     if (rest) rest->previous = nullptr;
@@ -60,8 +54,7 @@ KmacToken* cut_after(KmacToken* last)
 
 // A one-line statement: the nodes after the header become a statement of
 // their own, followed by an implicit "end".
-bool split_one_line(KmacStatement* st, KmacToken* header_end)
-{
+bool split_one_line(KmacStatement* st, KmacToken* header_end) {
     KmacToken* rest = cut_after(header_end);
     if (!rest) return true;
     int kind;
@@ -84,8 +77,7 @@ bool split_one_line(KmacStatement* st, KmacToken* header_end)
     return true;
 }
 
-int count_nodes(const KmacToken* t)
-{
+int count_nodes(const KmacToken* t) {
     int n = 0;
     for (; t; t = t->next) ++n;
     return n;
@@ -93,8 +85,7 @@ int count_nodes(const KmacToken* t)
 
 }  // namespace
 
-int kmac_is_statement_line(const char* line, const char* first_word)
-{
+int kmac_is_statement_line(const char* line, const char* first_word) {
     std::size_t n = 0;
     while (first_word[n] && is_word_char(first_word[n])) ++n;
     if (n > 0 && kmac_keyword_number(first_word, n)) return 1;
@@ -106,8 +97,7 @@ int kmac_is_statement_line(const char* line, const char* first_word)
     return *p && std::strchr("[=+-*/(", *p) ? 1 : 0;
 }
 
-int kmac_compile_statement(KmacStatement* st)
-{
+int kmac_compile_statement(KmacStatement* st) {
     kmac_error = 0;
     KmacToken* list = st->expression;
     st->expression = nullptr;
@@ -128,7 +118,10 @@ int kmac_compile_statement(KmacStatement* st)
     st->expression = list;  // from here on the statement owns the nodes
     int n = count_nodes(list);
     switch (keyword) {
-    case KW_IF: case KW_ELSEIF: case KW_WHILE: case KW_FOR: {
+    case KW_IF:
+    case KW_ELSEIF:
+    case KW_WHILE:
+    case KW_FOR: {
         st->kind = keyword;
         if (!list) return fail(1);
         if (!list->done) return fail(2);
@@ -160,16 +153,22 @@ int kmac_compile_statement(KmacStatement* st)
             kmac_free_statement(end);
         }
         return 1;
-    case KW_STOP: case KW_BREAK: case KW_END: case KW_CONTINUE: case KW_DEFAULT:
-    case KW_MAIN: case KW_FINISH: case KW_RETURN:
-        st->kind = keyword;
-        return n == 0 ? 1 : fail(4);
-    case KW_GOTO: case KW_LABEL:
+    case KW_STOP:
+    case KW_BREAK:
+    case KW_END:
+    case KW_CONTINUE:
+    case KW_DEFAULT:
+    case KW_MAIN:
+    case KW_FINISH:
+    case KW_RETURN: st->kind = keyword; return n == 0 ? 1 : fail(4);
+    case KW_GOTO:
+    case KW_LABEL:
         st->kind = keyword;
         if (n == 0) return fail(5);
         if (list->kind != KT_NAME) return fail(6);
         return n == 1 ? 1 : fail(7);
-    case KW_SWITCH: case KW_CASE:
+    case KW_SWITCH:
+    case KW_CASE:
         st->kind = keyword;
         if (n == 0) return fail(8);
         if (!list->done) return fail(9);
@@ -188,8 +187,7 @@ int kmac_compile_statement(KmacStatement* st)
             if (a->kind != KT_NAME || a->right) return fail(81);
         if (!list->right) return fail(81);
         return 1;
-    default:
-        break;
+    default: break;
     }
     if (list && kmac_is_assignment(list) && list->done) {
         st->kind = KS_ASSIGNMENT;
@@ -202,8 +200,7 @@ int kmac_compile_statement(KmacStatement* st)
     return fail(19);
 }
 
-int kmac_link_program(KmacStatement* first)
-{
+int kmac_link_program(KmacStatement* first) {
     kmac_error = 0;
     std::vector<KmacStatement*> procs;
     if (first && first->kind == KW_MAIN) {
@@ -249,8 +246,7 @@ int kmac_link_program(KmacStatement* first)
     return 1;
 }
 
-int kmac_check_blocks(KmacStatement* first)
-{
+int kmac_check_blocks(KmacStatement* first) {
     kmac_error = 0;
     std::vector<KmacStatement*> v;
     for (KmacStatement* s = first; s && s->kind != KW_FINISH; s = s->next) v.push_back(s);
@@ -306,8 +302,7 @@ int kmac_check_blocks(KmacStatement* first)
     for (KmacStatement* s : v)
         if (is_opener(s) && !s->matched) return fail(21);
     for (KmacStatement* s : v)
-        if (!s->matched && (s->kind == KW_ELSEIF || s->kind == KW_ELSE || s->kind == KW_CASE ||
-                            s->kind == KW_DEFAULT))
+        if (!s->matched && (s->kind == KW_ELSEIF || s->kind == KW_ELSE || s->kind == KW_CASE || s->kind == KW_DEFAULT))
             return fail(24);
 
     // Gotos jump to the first label of their name; several gotos may share it.
@@ -358,15 +353,13 @@ int kmac_check_blocks(KmacStatement* first)
     return 1;
 }
 
-void kmac_free_statement(KmacStatement* statement)
-{
+void kmac_free_statement(KmacStatement* statement) {
     if (!statement) return;
     kmac_free_tree(statement->expression);
     delete statement;
 }
 
-void kmac_free_program(KmacStatement* first)
-{
+void kmac_free_program(KmacStatement* first) {
     while (first) {
         KmacStatement* next = first->next;
         kmac_free_statement(first);
@@ -374,8 +367,7 @@ void kmac_free_program(KmacStatement* first)
     }
 }
 
-int kmac_load_file(const char* path, char* line_buffer, int buffer_size)
-{
+int kmac_load_file(const char* path, char* line_buffer, int buffer_size) {
     kmac_error = 0;
     if (line_buffer && buffer_size > 0) line_buffer[0] = 0;
     if (!path || !line_buffer || buffer_size < 2) return kmac_error = 60;
@@ -384,7 +376,8 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size)
     if (!f) {
         // What stands there goes where the failed line would: "<path> is a folder".
         if (state != InputFile::missing)
-            std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s %s", path, gfxInputFileProblem(state));
+            std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s %s", path,
+                          gfxInputFileProblem(state));
         return kmac_error = 60;
     }
     gfxCleanupRead();
@@ -399,7 +392,7 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size)
         return error;
     };
     kmac_loaded_path = path;
-    std::string text;   // the whole line, however long
+    std::string text;  // the whole line, however long
     int line_number = 0;
     for (;;) {
         int r = gfxReadNextLineWhole(f, text, '*', &line_number);
@@ -455,8 +448,7 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size)
     return 0;
 }
 
-const char* kmac_read_title(const char* path)
-{
+const char* kmac_read_title(const char* path) {
     static char title[256];
     if (!path) return nullptr;
     std::FILE* f = gfxOpenInputFile(path, "r");
@@ -470,8 +462,7 @@ const char* kmac_read_title(const char* path)
     return title + 1;
 }
 
-int kmac_compile_single(const char* text, KmacStatement** out)
-{
+int kmac_compile_single(const char* text, KmacStatement** out) {
     if (out) *out = nullptr;
     KmacToken* tree = kmac_compile_expression(text);
     if (!tree) return kmac_error ? kmac_error : (kmac_error = 89);

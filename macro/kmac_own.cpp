@@ -24,8 +24,7 @@ enum class Conversion { Integer, Real, Text };
 // given kind; returns the format to hand to snprintf (length letters
 // dropped, since the value is passed as int, double or text), or false for a
 // refused format (%n, '*', '$', a second conversion, another kind).
-bool checked_format(const char* format, Conversion kind, std::string& out)
-{
+bool checked_format(const char* format, Conversion kind, std::string& out) {
     const char* accepted = kind == Conversion::Integer ? "diouxXc" : kind == Conversion::Real ? "eEfFgGaA" : "s";
     int conversions = 0;
     out.clear();
@@ -64,8 +63,7 @@ bool checked_format(const char* format, Conversion kind, std::string& out)
 // std::to_chars, which gives exactly what printf gives in the "C" locale,
 // without printf's long arithmetic. False when the format has any other
 // shape, the value is not finite or the result would not fit the buffer.
-bool format_real_quickly(const char* format, double value, std::string& out)
-{
+bool format_real_quickly(const char* format, double value, std::string& out) {
     if (!std::isfinite(value)) return false;
     const char* percent = std::strchr(format, '%');
     if (!percent) return false;
@@ -102,8 +100,7 @@ bool format_real_quickly(const char* format, double value, std::string& out)
 }
 
 template <class T>
-void format_into(KmacCall& c, Conversion kind, T value)
-{
+void format_into(KmacCall& c, Conversion kind, T value) {
     if constexpr (std::is_same_v<T, double>) {
         if (format_real_quickly(text_of(c, 0), value, c.text)) {
             c.has_text = true;
@@ -122,32 +119,27 @@ void format_into(KmacCall& c, Conversion kind, T value)
     c.text = buffer;
 }
 
-std::string print_value(const KmacValue& v)
-{
+std::string print_value(const KmacValue& v) {
     char buffer[16];
     switch (v.type) {
     case KMAC_NUMBER: return kmac_format_g(v.x);
     case KMAC_TEXT: return v.chars();
     case KMAC_LOCATION: return "x " + kmac_format_f(v.x) + " y " + kmac_format_f(v.y);
-    case KMAC_HANDLE:
-        std::snprintf(buffer, sizeof buffer, "%08x", static_cast<unsigned>(v.integer));
-        return buffer;
+    case KMAC_HANDLE: std::snprintf(buffer, sizeof buffer, "%08x", static_cast<unsigned>(v.integer)); return buffer;
     default: return "";
     }
 }
 
 }  // namespace
 
-void kmac_c(KmacCall& c)
-{
+void kmac_c(KmacCall& c) {
     const char* t = text_of(c, 0);
     int pos = c.slot[1].integer;
     int length = static_cast<int>(std::min<std::size_t>(std::strlen(t), INT32_MAX));
     c.integer = pos >= 0 && pos < length ? static_cast<signed char>(t[pos]) : 0;
 }
 
-void kmac_put(KmacCall& c)
-{
+void kmac_put(KmacCall& c) {
     KmacText* t = c.slot[1].buffer;
     int pos = c.slot[2].integer;
     if (!t || pos < 0 || static_cast<std::size_t>(pos) >= std::strlen(t->c_str())) return;
@@ -155,8 +147,7 @@ void kmac_put(KmacCall& c)
     c.integer = 1;
 }
 
-void kmac_split(KmacCall& c)
-{
+void kmac_split(KmacCall& c) {
     KmacToken* text = kmac_argument(c.first, 0);
     KmacToken* array = kmac_argument(c.first, 1);
     KmacToken* separators = kmac_argument(c.first, 2);
@@ -169,8 +160,7 @@ void kmac_split(KmacCall& c)
     c.integer = n;
 }
 
-void kmac_alloc(KmacCall& c)
-{
+void kmac_alloc(KmacCall& c) {
     int n = c.slot[0].integer;
     if (n > 0 && static_cast<std::size_t>(n) - 1 > kmac_max_text) {
         c.failed = true;
@@ -184,8 +174,7 @@ void kmac_formati(KmacCall& c) { format_into(c, Conversion::Integer, c.slot[1].i
 void kmac_formatr(KmacCall& c) { format_into(c, Conversion::Real, c.slot[1].real); }
 void kmac_formatt(KmacCall& c) { format_into(c, Conversion::Text, text_of(c, 1)); }
 
-void kmac_string_sort(KmacCall& c)
-{
+void kmac_string_sort(KmacCall& c) {
     KmacVariable* var = kmac_token_variable(c.first);
     if (!var || var->type != KMAC_TEXT) return;
     std::sort(var->elements.begin(), var->elements.end(), [](const KmacValue& a, const KmacValue& b) {
@@ -198,20 +187,20 @@ void kmac_match(KmacCall& c) { c.integer = gfxPatternMatch(text_of(c, 0), text_o
 
 void kmac_time(KmacCall& c) { c.integer = static_cast<int64_t>(std::time(nullptr)); }
 
-void kmac_strftime(KmacCall& c)
-{
+void kmac_strftime(KmacCall& c) {
     KmacText* out = c.slot[0].buffer;
-    int size = std::clamp<int>(c.slot[1].integer, 0, static_cast<int>(std::min<std::size_t>(out->room() + 1, INT32_MAX)));
+    int size = std::clamp<int>(c.slot[1].integer, 0,
+                               static_cast<int>(std::min<std::size_t>(out->room() + 1, INT32_MAX)));
     std::time_t when = static_cast<std::time_t>(c.slot[3].integer);
     std::tm tm{};
     if (size == 0 || !gmtime_r(&when, &tm)) return;
-    std::size_t n = kmac_in_c_locale([&] { return std::strftime(out->data(), static_cast<std::size_t>(size), text_of(c, 2), &tm); });
+    std::size_t n = kmac_in_c_locale(
+        [&] { return std::strftime(out->data(), static_cast<std::size_t>(size), text_of(c, 2), &tm); });
     if (n == 0) out->data()[0] = 0;
     c.integer = static_cast<int64_t>(n);
 }
 
-void kmac_fread(KmacCall& c)
-{
+void kmac_fread(KmacCall& c) {
     KmacText* out = c.slot[0].buffer;
     std::FILE* f = kmac_file(c.slot[2].handle);
     int size = c.slot[1].integer;
@@ -220,8 +209,7 @@ void kmac_fread(KmacCall& c)
     c.integer = std::fread(out->data(), static_cast<std::size_t>(size), 1, f) == 1;
 }
 
-void kmac_fwrite(KmacCall& c)
-{
+void kmac_fwrite(KmacCall& c) {
     KmacText* in = c.slot[0].buffer;
     std::FILE* f = kmac_file(c.slot[2].handle);
     int size = c.slot[1].integer;
@@ -230,8 +218,7 @@ void kmac_fwrite(KmacCall& c)
     c.integer = std::fwrite(in->c_str(), static_cast<std::size_t>(size), 1, f) == 1;
 }
 
-void kmac_ent_mask(KmacCall& c)
-{
+void kmac_ent_mask(KmacCall& c) {
     KmacToken* mask = kmac_argument(c.first, 0);
     int type = kmac_argument(c.first, 1)->value.integer;
     if (type > 0) {
@@ -242,8 +229,7 @@ void kmac_ent_mask(KmacCall& c)
     for (int k = 0; k < 32; ++k) kmac_store_variable(mask, v, k);
 }
 
-void kmac_print(KmacCall& c)
-{
+void kmac_print(KmacCall& c) {
     std::string line;
     for (KmacToken* a = c.first; a; a = a->next) {
         if (a != c.first) line += ' ';

@@ -7,8 +7,7 @@
 
 #include <cstring>
 
-void kmac_install_window_builtins()
-{
+void kmac_install_window_builtins() {
     kmac::kmac_install_builtin("draw_name", [](kmac::KmacCall& c) {
         c.has_text = true;
         c.text.assign(drawing_name, strnlen(drawing_name, sizeof drawing_name));

@@ -40,7 +40,7 @@ using cmd::ctx;
 
 namespace {
 
-constexpr double kOnPoint = 0.001;   // a terminal this close to a vertex takes its place
+constexpr double kOnPoint = 0.001;  // a terminal this close to a vertex takes its place
 
 bool alive(int e) { return e > 0 && dbEntityType(ctx(), e) >= 0; }
 
@@ -56,8 +56,7 @@ int build_component(Point2 at, int iso, const SymbolParameters* params, const ch
     AttributeNode* own = nullptr;
     const int first = dbBuildSymbol(ctx(), name, kBuildPlace, params, &at, 1, iso, active_viewport, active_layer,
                                     active_depth, 0, &own);
-    const int instance =
-        new_symbol_entity(&at, iso, 1, params, name, layer, depth, font, weight, active_viewport, 1);
+    const int instance = new_symbol_entity(&at, iso, 1, params, name, layer, depth, font, weight, active_viewport, 1);
     if (!instance) {
         for (int p = first, next = 0; p; p = next) {
             next = dbPartNext(ctx(), p);
@@ -299,7 +298,8 @@ void rejoin_netlines(const std::vector<CutOff>& records, Point2 at, int layer, i
     for (const CutOff& c : records)
         if (c.side >= 0 && alive(c.netline)) cut.push_back(c);
     const int count = static_cast<int>(cut.size());
-    const int outgoing = static_cast<int>(std::count_if(cut.begin(), cut.end(), [](const CutOff& c) { return c.side == 0; }));
+    const int outgoing = static_cast<int>(
+        std::count_if(cut.begin(), cut.end(), [](const CutOff& c) { return c.side == 0; }));
     if (count < 2 || count > 4) return;
     int allowed = 0;
     if (count == 2 && outgoing == 1) {
@@ -333,7 +333,7 @@ enum : int {
     OPT_ANGLE = 6,
     OPT_MIRROR = 7,
     OPT_MIRROR_OTHER = 8,
-    OPT_FLAG_FIRST = 9,      // 9-14: flags 0x04 to 0x80
+    OPT_FLAG_FIRST = 9,  // 9-14: flags 0x04 to 0x80
     OPT_AS_TYPED = 20,
     OPT_FIXED_ANGLE = 21,
     OPT_LABEL = 22,
@@ -358,16 +358,16 @@ enum : int {
     LOCS_GHOST_TURNING = LOCS_GHOST | LOCS_TURN_CODES,
 };
 
-constexpr double kUprightLow = 1.5697963267948967;   // a little above a quarter turn
-constexpr double kUprightHigh = 4.711388980384689;   // a little below three quarters
+constexpr double kUprightLow = 1.5697963267948967;  // a little above a quarter turn
+constexpr double kUprightHigh = 4.711388980384689;  // a little below three quarters
 constexpr int kTurnCodeMirror = 1;
 
 struct DrawComponent {
     std::string name, label;
     SymbolParameters params{};
     double base_angle = 0;
-    bool follow = true;        // the component turns along the netline
-    bool fixed_turn = false;   // the ghost gives no turn codes
+    bool follow = true;       // the component turns along the netline
+    bool fixed_turn = false;  // the ghost gives no turn codes
     bool upright = false;
     int layer = -1, depth = -200, font = 0, weight = 1, iso = 0, mode = 1;
     AttributeNode* attributes = nullptr;
@@ -446,8 +446,8 @@ void place_at(DrawComponent& s, int netline, Point2 pick) {
     }
     redraw_entity(netline, 0);
     const int instance = build_component(foot, s.iso, &s.params, s.name.c_str(),
-                                         s.label.empty() ? nullptr : s.label.c_str(), netline, s.layer, s.depth,
-                                         s.font, s.weight);
+                                         s.label.empty() ? nullptr : s.label.c_str(), netline, s.layer, s.depth, s.font,
+                                         s.weight);
     if (!instance) {
         redraw_entity(netline, 1);
         print_message("app_msg", 90, s.name.c_str());
@@ -484,7 +484,8 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
     }
     if (s.follow) {
         NearestSegment ns{};
-        if (nearest_segment(ctx(), netline, pick.x, pick.y, &ns)) s.params.angle = segment_angle(s, ns.first, ns.second);
+        if (nearest_segment(ctx(), netline, pick.x, pick.y, &ns))
+            s.params.angle = segment_angle(s, ns.first, ns.second);
     }
     int preview = 0;
     IdentsGhost ghost{0, s.params.angle};

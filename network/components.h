@@ -32,8 +32,7 @@ int insert_component(int instance, int netline);
 TerminalsOnNetline component_terminals_on_netline(int instance, int netline);
 // 1 for a single terminal (both ends), 2 otherwise.
 int choose_component_ends(const TerminalsOnNetline& on, int netline, int* upstream, int* downstream);
-int cut_netline_into_component(int netline, int upstream, int downstream, const TerminalsOnNetline& on,
-                               int instance);
+int cut_netline_into_component(int netline, int upstream, int downstream, const TerminalsOnNetline& on, int instance);
 // Unties the component's external netlines from its terminals.
 std::vector<CutOff> detach_component_netlines(int instance);
 // 1 in the first level of the family, 2 in a later one, 0 absent.

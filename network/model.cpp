@@ -29,8 +29,7 @@ using cmd::ctx;
 bool read_terminal_type(int terminal, int* direction, int* allowed) {
     Srec* r = dbGetSrec(ctx(), terminal, RecordType::TERMINAL_TYPE, 0, 1);
     TerminalType t{};
-    if (!r || !r->data || !recordRead(r->data, static_cast<size_t>(std::max<int32_t>(0, r->length)), &t))
-        return false;
+    if (!r || !r->data || !recordRead(r->data, static_cast<size_t>(std::max<int32_t>(0, r->length)), &t)) return false;
     if (direction) *direction = r->sub;
     if (allowed) *allowed = t.allowed;
     return true;
@@ -160,11 +159,11 @@ int new_netline(const Point2* points, int last, int start, int end, const KdFont
     if (!points || last < 1) return 0;
     const int e = new_entity(EntityType::NETLINE, layer, viewport, depth);
     if (!e) return 0;
-    const bool made =
-        dbAddSrec(ctx(), e, RecordType::COORDINATE_LIST, kCoordPlain, (last + 1) * static_cast<int>(sizeof(Point2)),
-                  points) &&
-        attach_font_data(e, soft, hard_font, weight) && (!start || connect_netline(start, e, kLinkNetStart)) &&
-        (!end || connect_netline(end, e, kLinkNetEnd)) && (!regen || dbRegen(ctx(), e));
+    const bool made = dbAddSrec(ctx(), e, RecordType::COORDINATE_LIST, kCoordPlain,
+                                (last + 1) * static_cast<int>(sizeof(Point2)), points) &&
+                      attach_font_data(e, soft, hard_font, weight) &&
+                      (!start || connect_netline(start, e, kLinkNetStart)) &&
+                      (!end || connect_netline(end, e, kLinkNetEnd)) && (!regen || dbRegen(ctx(), e));
     if (made) return e;
     dbDeleteEntity(ctx(), e);
     return 0;

@@ -34,12 +34,12 @@ using cmd::ctx;
 
 namespace {
 
-constexpr double kSamePoint = 0.0001;      // points closer than this in both coordinates are one
-constexpr int kEndPickPixels = 10;         // reach of the end search
+constexpr double kSamePoint = 0.0001;  // points closer than this in both coordinates are one
+constexpr int kEndPickPixels = 10;     // reach of the end search
 constexpr int kMaxEndCandidates = 100;
-constexpr int kJunctionAllowed = 3;        // a junction broken into a netline
-constexpr int kFreeEndAllowed = 2;         // a terminal made in empty space
-constexpr int kSymbolEndAllowed = 1;       // a terminal made on a symbol
+constexpr int kJunctionAllowed = 3;   // a junction broken into a netline
+constexpr int kFreeEndAllowed = 2;    // a terminal made in empty space
+constexpr int kSymbolEndAllowed = 1;  // a terminal made on a symbol
 
 // app_msg numbers.
 enum : int {
@@ -269,10 +269,10 @@ namespace {
 // the split, with the map of the old curve parameters onto each part's.
 struct Split {
     std::vector<Point2> first, second;
-    int k = 0;            // the segment (or, at a vertex, the vertex) of the split
-    double f = 0;         // the fraction along segment k; 0 at a vertex
+    int k = 0;     // the segment (or, at a vertex, the vertex) of the split
+    double f = 0;  // the fraction along segment k; 0 at a vertex
     bool at_vertex = false;
-    double at = 0;        // the parameter of the split on the old netline
+    double at = 0;  // the parameter of the split on the old netline
 
     double map_first(double t) const { return at_vertex || t <= k ? t : k + (t - k) / f; }
     double map_second(double t) const {
@@ -461,8 +461,8 @@ int crossing_gap(const Point2 a[2], const Point2 b[2], Point2 x, int which, doub
     return point_on_segment(gap[0], seg) && point_on_segment(gap[1], seg) ? 1 : 0;
 }
 
-int cut_crossing_gaps(int a, const Point2* pa, int last_a, int b, const Point2* pb, int last_b, double width,
-                      int which, int* count) {
+int cut_crossing_gaps(int a, const Point2* pa, int last_a, int b, const Point2* pb, int last_b, double width, int which,
+                      int* count) {
     for (int i = 0; i < last_a; ++i) {
         for (int j = a == b ? i + 1 : 0; j < last_b; ++j) {
             const Point2 sa[2] = {pa[i], pa[i + 1]}, sb[2] = {pb[j], pb[j + 1]};
@@ -505,7 +505,7 @@ enum : int {
 };
 constexpr int kMaxNetPoints = 1000;
 constexpr int kStyleBuilt = 2;
-constexpr uint16_t kFillGiven = 0x40 | 0x80;   // a pattern fill with a colour or a pattern
+constexpr uint16_t kFillGiven = 0x40 | 0x80;  // a pattern fill with a colour or a pattern
 
 struct DrawNet {
     int layer = -1, depth = -200;
@@ -630,7 +630,8 @@ char draw_one_netline(DrawNet& s) {
         if (t) dbStackUndo(ctx(), t, kUndoChanged);
     if (s.square) last = orthogonal_points(pts.data(), last, 0);
     if (last < 1) return end;
-    const int n = new_netline(pts.data(), last, ends[0], ends[1], s.soft, s.layer, s.depth, s.hard_font, s.weight, -1, 1);
+    const int n = new_netline(pts.data(), last, ends[0], ends[1], s.soft, s.layer, s.depth, s.hard_font, s.weight, -1,
+                              1);
     if (!n) abort_command(ABORT_NOT_CREATED);
     redraw_entity(n, 1);
     attach_attributes(n, s.attributes);

@@ -40,8 +40,8 @@ bool rejoin_at_junction(int junction);
 
 // Cuts display gaps of `width` into A or B where their segments cross;
 // *count grows by the gaps made. 0 on a database failure.
-int cut_crossing_gaps(int a, const Point2* pa, int last_a, int b, const Point2* pb, int last_b, double width,
-                      int which, int* count);
+int cut_crossing_gaps(int a, const Point2* pa, int last_a, int b, const Point2* pb, int last_b, double width, int which,
+                      int* count);
 // The gap of a crossing of segments a and b at x: which 0 gives it to the
 // more nearly horizontal segment, else to the more vertical one (on equal
 // slopes the second counts as more vertical). Non-zero with gap[2] and

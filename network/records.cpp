@@ -26,10 +26,9 @@ constexpr int kHexLineLength = 70;
 constexpr int kHexBytesAt = 12;
 constexpr int kHexCharsAt = 54;
 
-const char* const kEntityTypeNames[] = {"DRAWING", "VIEWPORT", "ATTRIBUTE", "STRING",    "ARC",    "ELLIPSE",
-                                        "CPOINT",  "POLYGON",  "LINE",      "SPLINE",    "XHATCH", "TEXT",
-                                        "TNODE",   "DIMENSION", "SYMBOL",   "TERMINAL",  "NETLINE", "BSPLINE",
-                                        "BEZIER"};
+const char* const kEntityTypeNames[] = {"DRAWING", "VIEWPORT", "ATTRIBUTE", "STRING",  "ARC",   "ELLIPSE", "CPOINT",
+                                        "POLYGON", "LINE",     "SPLINE",    "XHATCH",  "TEXT",  "TNODE",   "DIMENSION",
+                                        "SYMBOL",  "TERMINAL", "NETLINE",   "BSPLINE", "BEZIER"};
 const char* const kUnits[] = {"millimetres", "centimetres", "metres", "kilometres", "inches", "feet", "miles"};
 const char* const kValueTypes[] = {"OFF", "NULL", "INTEGER", "REAL", "TEXT"};
 
@@ -161,8 +160,7 @@ void print_reals(const Srec& r, int entity) {
         s += format(" %13.6f", v);
     }
     out(s + "\n");
-    if (r.sub >= 1 && r.sub <= 3 &&
-        (r.type == RecordType::ISO_ORIENTATION || planed(dbEntityType(ctx(), entity))))
+    if (r.sub >= 1 && r.sub <= 3 && (r.type == RecordType::ISO_ORIENTATION || planed(dbEntityType(ctx(), entity))))
         print_message("app_msg", 192 + r.sub);
 }
 
@@ -251,7 +249,10 @@ void print_dimension_parameters(const Srec& r, int entity) {
     out(format(" Dimension scale: %f.\n", p.scale));
     if (f & 0x1000) out(format(" Dimension units are %s.\n", p.units < 7 ? kUnits[p.units] : "units"));
     else out(" Dimension units are viewport default.\n");
-    out(format(" Text positioning is %s%s.\n", (f & 0x40) ? "horizontal" : (f & 0x20) ? "aligned" : "manual",
+    out(format(" Text positioning is %s%s.\n",
+               (f & 0x40)   ? "horizontal"
+               : (f & 0x20) ? "aligned"
+                            : "manual",
                (f & 0x80) ? ", break" : ""));
     out(format(" Text prefix %s, suffix %s.\n", (f & 0x200) ? "on" : "off", (f & 0x400) ? "on" : "off"));
     out(format(" Precision is %d decimal places with %s.\n", p.precision,
@@ -281,7 +282,8 @@ void print_attribute_value(const Srec& r, int) {
     } else if (sub == 4 && r.length > AttributeValue::kTextOffset) {
         const unsigned char* t = r.data + AttributeValue::kTextOffset;
         out(" Value: \"" +
-            std::string(reinterpret_cast<const char*>(t), TextString::length(t, r.length - AttributeValue::kTextOffset)) +
+            std::string(reinterpret_cast<const char*>(t),
+                        TextString::length(t, r.length - AttributeValue::kTextOffset)) +
             "\"\n");
     }
 }
@@ -307,14 +309,17 @@ void print_font_data(const Srec& r, int entity) {
     else print_message("app_msg", 152);
     if (k.flags & 0x1)
         print_message("app_msg", 153, static_cast<double>(k.width),
-                      (k.flags & 0x10) ? "Extend" : (k.flags & 0x08) ? "Open" : "Butt");
+                      (k.flags & 0x10)   ? "Extend"
+                      : (k.flags & 0x08) ? "Open"
+                                         : "Butt");
     if (k.flags & 0x20) {
         if (k.flags & 0x40) print_message("app_msg", 154, static_cast<int>(k.fill_number));
         else print_message("app_msg", 155);
         print_message("app_msg", (k.flags & 0x100) ? 156 : 157);
         const char* variant = (k.flags & 0x400) ? "on" : "off";
         if (k.flags & 0x80) {
-            if (k.flags & 0x200) print_message("app_msg", 158, k.pattern_name, static_cast<int>(k.pattern_value), variant);
+            if (k.flags & 0x200)
+                print_message("app_msg", 158, k.pattern_name, static_cast<int>(k.pattern_value), variant);
             else print_message("app_msg", 159, k.pattern_name, variant);
         }
     }

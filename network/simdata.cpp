@@ -374,8 +374,7 @@ void rv_addmmipar(ValueNode* values, char) {
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string text = upper + "=" + value;
-    each_target(find_option(MMI_DRAWING, values) != nullptr,
-                [&](int e) { store_mmi_parameter(e, upper, text); });
+    each_target(find_option(MMI_DRAWING, values) != nullptr, [&](int e) { store_mmi_parameter(e, upper, text); });
     abort_command(END_NORMAL);
 }
 
@@ -400,7 +399,8 @@ void rv_cpymmipar(ValueNode*, char) {
         if (ids.size() < 2) abort_command(END_NORMAL);
         const int source = ids[0];
         std::vector<std::string> texts;
-        for (int n = 1; dbGetSrec(ctx(), source, kMmiRecord, 0, n); ++n) texts.push_back(text_record(source, kMmiRecord, n));
+        for (int n = 1; dbGetSrec(ctx(), source, kMmiRecord, 0, n); ++n)
+            texts.push_back(text_record(source, kMmiRecord, n));
         if (texts.empty()) abort_command(END_NORMAL);
         for (size_t i = 1; i < ids.size(); ++i) {
             const int t = ids[i];
@@ -427,7 +427,8 @@ void rv_fblk(ValueNode* values, char) {
     if (!name) abort_command(END_NORMAL);
     std::vector<int16_t> found;
     for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e))
-        if (dbEntityType(ctx(), e) == EntityType::SYMBOL && symbol_name(e) == name) found.push_back(static_cast<int16_t>(e));
+        if (dbEntityType(ctx(), e) == EntityType::SYMBOL && symbol_name(e) == name)
+            found.push_back(static_cast<int16_t>(e));
     if (!found.empty()) mark_entities(found.data(), static_cast<int>(found.size()));
     if (found.size() == 1) print_message("ravona_msg", 32);
     else print_message("ravona_msg", 33, static_cast<int>(found.size()));

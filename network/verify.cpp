@@ -40,8 +40,8 @@ enum : int { END_NORMAL = 0, END_PICK_ABORTED = 7 };
 enum : int { LEVEL_ALL = 0, LEVEL_HEAD = 1, LEVEL_ATTRIBUTES = 2 };
 
 constexpr int kManyEntities = 10000;
-const char* const kPlurals[] = {"Strings",  "Arcs",  "Ellipses", "Cpoints",    "Polygons", "Lines",
-                                "Splines",  "Xhatch", "Text",    "Tnodes",     "Dimensions", "Symbols",
+const char* const kPlurals[] = {"Strings",   "Arcs",     "Ellipses", "Cpoints", "Polygons",   "Lines",
+                                "Splines",   "Xhatch",   "Text",     "Tnodes",  "Dimensions", "Symbols",
                                 "Terminals", "Netlines", "BSplines", "Beziers"};
 
 void count_by_type() {
@@ -84,7 +84,7 @@ std::string name_of(int e) {
 bool value_matches(const AttributeNode& given, const Srec& stored) {
     if (given.type == 1 || given.size <= 2 || !given.value) return true;
     if (!stored.data || stored.length < given.size) return false;
-    const int at = given.type == 2 ? AttributeValue::kIntegerOffset
+    const int at = given.type == 2   ? AttributeValue::kIntegerOffset
                    : given.type == 3 ? AttributeValue::kRealOffset
                                      : AttributeValue::kTextOffset;
     if (at >= given.size) return true;

@@ -43,19 +43,19 @@ enum : int {
 
 // Options.
 enum : int {
-    OPT_ADD_STEP = 2,          // addatt: 0 counts up, any other value down
-    OPT_ON_DRAWING = 3,        // addatt, delatt: the drawing entity itself
-    OPT_DELETE_ALL = 2,        // delatt
-    OPT_MERGE_FIRST = 1,       // mergatt
+    OPT_ADD_STEP = 2,     // addatt: 0 counts up, any other value down
+    OPT_ON_DRAWING = 3,   // addatt, delatt: the drawing entity itself
+    OPT_DELETE_ALL = 2,   // delatt
+    OPT_MERGE_FIRST = 1,  // mergatt
     OPT_MERGE_SECOND = 2,
     OPT_MERGE_INTO = 3,
     OPT_MERGE_SEPARATOR = 4,
-    OPT_PAGE = 1,              // editap
-    OPT_PEN = 1,               // chgfont: 2 hard font, 3 weight
+    OPT_PAGE = 1,  // editap
+    OPT_PEN = 1,   // chgfont: 2 hard font, 3 weight
     OPT_PEN_FONT = 2,
     OPT_PEN_WEIGHT = 3,
-    OPT_REFERENCE = 5,         // chgfont: from a picked entity
-    OPT_FIND_TEXT = 1,         // findstrings
+    OPT_REFERENCE = 5,  // chgfont: from a picked entity
+    OPT_FIND_TEXT = 1,  // findstrings
     OPT_FIND_CASE = 2,
     OPT_FIND_MARK = 3,
 };
@@ -249,8 +249,8 @@ void mergatt(ValueNode* values, char) {
     const ValueNode* into = find_option(OPT_MERGE_INTO, values);
     const ValueNode* separator = find_option(OPT_MERGE_SEPARATOR, values);
     const int changed = dbMergeAttr(db(), option_text(first, 0), option_text(second, 0),
-                                    into ? option_text(into, 0) : nullptr, separator ? option_text(separator, 0) : nullptr,
-                                    0, [](const char* text) {
+                                    into ? option_text(into, 0) : nullptr,
+                                    separator ? option_text(separator, 0) : nullptr, 0, [](const char* text) {
                                         console_print("\n");
                                         console_print(text);
                                     });
@@ -349,7 +349,8 @@ const EntityTypeMask* font_source(const ValueNode* values, FontSource* s, int* r
         free_idents(&r);
         if (dbEntityType(db(), *reference) == EntityType::POLYGON) {
             s->polygon_fill = true;
-            s->has_fill = recordRead(dbGetSrec(db(), *reference, RecordType::FONT_DATA, kFontDataPatternFill, 1), &s->fill);
+            s->has_fill = recordRead(dbGetSrec(db(), *reference, RecordType::FONT_DATA, kFontDataPatternFill, 1),
+                                     &s->fill);
             return &polygon_targets();
         }
         s->soft = entity_font_data(*reference, &s->font, &s->weight, &s->kd) == 3;

@@ -53,11 +53,11 @@ constexpr AbortCode ABORT_NO_FAMILY = 14;
 
 // Options.
 enum : int {
-    OPT_LINK_PARENTS = 1,         // linkent: parents and children
-    OPT_UNLINK_WHICH = 1,         // unlink: 0 parents, 1 equals, else children
-    OPT_UNLINK_FAMILY = 2,        // unlink: the whole family
-    OPT_VERFAM_LISTS = 1,         // verfam: 0 parents, 1 equals, 2 children, else all
-    OPT_VERDB_REPAIR = 3,         // verdb
+    OPT_LINK_PARENTS = 1,   // linkent: parents and children
+    OPT_UNLINK_WHICH = 1,   // unlink: 0 parents, 1 equals, else children
+    OPT_UNLINK_FAMILY = 2,  // unlink: the whole family
+    OPT_VERFAM_LISTS = 1,   // verfam: 0 parents, 1 equals, 2 children, else all
+    OPT_VERDB_REPAIR = 3,   // verdb
 };
 
 DrawingContext* db() { return cmd::ctx(); }
@@ -159,7 +159,8 @@ void connect_member(int target, int target_type, int member, int member_type) {
 
 void connent(ValueNode*, char) {
     for (;;) {
-        IdentsResult* members = identify_entities(-1, 1000, ENTS_KEEP_HIGHLIGHTS, PROMPT_CONNECT_MEMBERS, &connect_member_mask(), nullptr);
+        IdentsResult* members = identify_entities(-1, 1000, ENTS_KEEP_HIGHLIGHTS, PROMPT_CONNECT_MEMBERS,
+                                                  &connect_member_mask(), nullptr);
         if (!members || members->end == 0 || members->count == 0) give_up(&members, nullptr);
         const int type = dbEntityType(db(), members->ids[0]);
         int singles = 0;

@@ -189,7 +189,8 @@ void pick_reference(int kind, DimensionStructure* ref, Point2* at) {
         const std::vector<int16_t> ids = take_ids(&r, &end);
         if (ids.size() != 1 || end != ':') give_up(ids.data(), static_cast<int>(ids.size()));
         unhighlight_entities(ids.data(), 1);
-        if (!recordRead(dbGetSrec(cmd::ctx(), ids[0], RecordType::DIMENSION_STRUCTURE, 0, 1), ref)) abort_command(kDone);
+        if (!recordRead(dbGetSrec(cmd::ctx(), ids[0], RecordType::DIMENSION_STRUCTURE, 0, 1), ref))
+            abort_command(kDone);
         if (ref->kind == kind) {
             *at = p;
             return;
@@ -242,15 +243,16 @@ void create(DimensionJob& job, int viewport, bool tied) {
         if (r.plane != 0) {
             const int n = std::min<int>(r.structure.count, 5);
             for (int i = 0; i < n; ++i)
-                carried.structure.points[i] = transform_into_plane(r.plane, r.structure.points[0], r.structure.points[i]);
+                carried.structure.points[i] = transform_into_plane(r.plane, r.structure.points[0],
+                                                                   r.structure.points[i]);
         }
-        explode_dimension(carried, job.has_fill ? &job.fill : nullptr, job.layer, job.depth, job.hard_font,
-                          job.weight, job.grouped ? kExplodeGrouped : kExplodeLoose);
+        explode_dimension(carried, job.has_fill ? &job.fill : nullptr, job.layer, job.depth, job.hard_font, job.weight,
+                          job.grouped ? kExplodeGrouped : kExplodeLoose);
         return;
     }
     const int e = new_dimension_entity(&r.structure, &r.params, r.fixed.c_str(), r.prefix.c_str(), r.suffix.c_str(),
-                                       r.plane, job.hard_font, job.weight, &r.text,
-                                       job.has_fill ? &job.fill : nullptr, job.layer, job.depth, -1, 1);
+                                       r.plane, job.hard_font, job.weight, &r.text, job.has_fill ? &job.fill : nullptr,
+                                       job.layer, job.depth, -1, 1);
     if (!e) return;
     redraw_entity(e, 1);
     attach_attributes(e, job.attributes);
@@ -344,8 +346,8 @@ struct Parts {
     }
 };
 
-void make_arrow(Parts& parts, const DimensionParameters& p, const DimensionArrow& arrow, int layer, int depth,
-                int font, int weight, int viewport) {
+void make_arrow(Parts& parts, const DimensionParameters& p, const DimensionArrow& arrow, int layer, int depth, int font,
+                int weight, int viewport) {
     ArrowShape shape = dimension_arrow_shape(p.flags, arrow, p.arrowhead, p.ratio);
     if (shape.points.empty()) return;
     if (shape.filled) {
@@ -354,13 +356,13 @@ void make_arrow(Parts& parts, const DimensionParameters& p, const DimensionArrow
     } else if (shape.points.size() == 2) {
         parts.add(new_line_entity(shape.points.data(), -1, nullptr, layer, depth, font, weight, viewport, 1));
     } else {
-        parts.add(new_line_entity(shape.points.data(), static_cast<int>(shape.points.size()) - 1, nullptr, layer,
-                                  depth, font, weight, viewport, 1));
+        parts.add(new_line_entity(shape.points.data(), static_cast<int>(shape.points.size()) - 1, nullptr, layer, depth,
+                                  font, weight, viewport, 1));
     }
 }
 
 void make_segment(Parts& parts, Point2 a, Point2 b, int layer, int depth, int font, int weight, int viewport) {
-    if (a.x == b.x && a.y == b.y) return;   // a leg that reaches the arc needs no extension line
+    if (a.x == b.x && a.y == b.y) return;  // a leg that reaches the arc needs no extension line
     const Point2 pts[2] = {a, b};
     parts.add(new_line_entity(pts, -1, nullptr, layer, depth, font, weight, viewport, 1));
 }
@@ -396,8 +398,8 @@ int explode_dimension(const DimensionRecords& r, const PatternFill* fill, int la
         if (b.arrow_count > 1) make_arrow(parts, p, b.arrow2, layer, depth, font, weight, viewport);
     }
     const TextParameters t = dimension_text_parameters(r.text, b);
-    parts.add(new_text_entity_as_is(b.text, b.text_position.x, b.text_position.y, r.plane, &t, fill, layer, depth,
-                                    font, weight, viewport, 1));
+    parts.add(new_text_entity_as_is(b.text, b.text_position.x, b.text_position.y, r.plane, &t, fill, layer, depth, font,
+                                    weight, viewport, 1));
     if (parts.failed) {
         for (int16_t e : parts.ids) dbDeleteEntity(d, e);
         return 0;

@@ -99,7 +99,7 @@ uint32_t dimension_arrow_bits(int kind) {
     case 3: return DIM_ARROW_DASH;
     case 4: return DIM_ARROW_DOT;
     case 5: return DIM_NO_ARROW;
-    default: return 0;   // closed
+    default: return 0;  // closed
     }
 }
 
@@ -179,7 +179,8 @@ void apply_dimension_options(const ValueNode* list, DimensionParameters* p, bool
         const int n = option_int(o, 0);
         p->precision = static_cast<uint8_t>(n < 0 ? 0 : n > 10 ? 10 : n);
     }
-    if (const ValueNode* o = find_option(DIMOPT_LEADING_ZERO, list)) set_bit(p->flags, kLeadingZeroBits, option_int(o, 0) == 0);
+    if (const ValueNode* o = find_option(DIMOPT_LEADING_ZERO, list))
+        set_bit(p->flags, kLeadingZeroBits, option_int(o, 0) == 0);
     if (has(list, DIMOPT_202)) {
         p->flags |= DIM_BIT14;
     } else if (has(list, DIMOPT_203)) {
@@ -255,7 +256,9 @@ void list_dimension_parameters(const DimensionParameters& p, int v) {
         console_print(" Dimension units are viewport default.\n");
     }
     std::snprintf(line, sizeof line, " Text positioning is %s%s.\n",
-                  (p.flags & DIM_TEXT_HORIZONTAL) ? "horizontal" : (p.flags & DIM_TEXT_ALIGNED) ? "aligned" : "manual",
+                  (p.flags & DIM_TEXT_HORIZONTAL) ? "horizontal"
+                  : (p.flags & DIM_TEXT_ALIGNED)  ? "aligned"
+                                                  : "manual",
                   (p.flags & DIM_TEXT_BREAK) ? ", break" : "");
     console_print(line);
     if (p.flags & DIM_PREFIX) {

@@ -132,7 +132,7 @@ uint32_t label_arrow_flags(int style) {
     case kArrowOpen: return DIM_ARROW_OPEN;
     case kArrowFilled: return DIM_ARROW_FILLED;
     case kArrowDot: return DIM_ARROW_DOT;
-    default: return 0;   // closed
+    default: return 0;  // closed
     }
 }
 
@@ -147,15 +147,15 @@ int make_arrowhead(Point2 tip, Point2 toward, int style, double h, double w, int
         PointLoop loop{shape.points.data(), static_cast<int16_t>(shape.points.size() - 1)};
         return new_polygon_entity(&loop, 1, nullptr, layer, depth, -1, 1);
     }
-    return new_line_entity(shape.points.data(), static_cast<int>(shape.points.size()) - 1, nullptr, layer, depth, 0,
-                           1, -1, 1);
+    return new_line_entity(shape.points.data(), static_cast<int>(shape.points.size()) - 1, nullptr, layer, depth, 0, 1,
+                           -1, 1);
 }
 
 // ---------------------------------------------------------------------------
 // Label text
 
-Point2 label_text_position(Point2 s, Point2 e, const char* text, const TextParameters& params, int mode,
-                           double circle, double* angle, Point2* circle_centre) {
+Point2 label_text_position(Point2 s, Point2 e, const char* text, const TextParameters& params, int mode, double circle,
+                           double* angle, Point2* circle_centre) {
     const double a = dbAtan2(e.y - s.y, e.x - s.x);
     double t_angle = 0;
     bool turned = false;
@@ -192,8 +192,8 @@ Point2 label_text_position(Point2 s, Point2 e, const char* text, const TextParam
         int q = a < kHalfPi - kAngleSlack ? 1 : a < kPi - kAngleSlack ? 2 : a < 3 * kHalfPi - kAngleSlack ? 3 : 4;
         const double r = std::fmod(a, kHalfPi);
         if (r < kAngleSlack || r > kHalfPi - kAngleSlack) q += 4;
-        static const int kx[] = {0, 0, 2, 2, 0, 0, 1, 2, 1};   // 0 left, 1 centre, 2 right
-        static const int ky[] = {0, 0, 0, 2, 2, 1, 0, 1, 2};   // 0 bottom, 1 mid, 2 top
+        static const int kx[] = {0, 0, 2, 2, 0, 0, 1, 2, 1};  // 0 left, 1 centre, 2 right
+        static const int ky[] = {0, 0, 0, 2, 2, 1, 0, 1, 2};  // 0 bottom, 1 mid, 2 top
         const double xs[] = {left, centre, right}, ys[] = {bottom, mid, top};
         anchor = {xs[kx[q]], ys[ky[q]]};
     }
@@ -275,7 +275,7 @@ void drawlab(ValueNode* values, char terminator) {
         if (has(values, LAB_HEIGHT)) job.h = real_option(values, LAB_HEIGHT);
         if (has(values, LAB_WIDTH)) {
             const double w = real_option(values, LAB_WIDTH);
-            if (w == 0) abort_command(kDone);   // a ratio of 0
+            if (w == 0) abort_command(kDone);  // a ratio of 0
             job.w = w;
         }
         if (!(job.h != 0) || !(job.w != 0)) abort_command(kDone);
@@ -324,7 +324,8 @@ int arrowhead(const ArrowJob& job, Point2 tip, Point2 toward) {
 }
 
 void arrows_at_points(const ArrowJob& job, bool along, char* end) {
-    IdentsResult* r = along ? identify_locations(-1, kMaxLeaderPoints, kLeaderPickFlags, PROMPT_POLYLINE, nullptr, nullptr)
+    IdentsResult* r = along ? identify_locations(-1, kMaxLeaderPoints, kLeaderPickFlags, PROMPT_POLYLINE, nullptr,
+                                                 nullptr)
                             : identify_locations(-1, 2, kLeaderPickFlags, PROMPT_TWO_POINTS, nullptr, nullptr);
     const std::vector<Point2> pts = take_points(&r, end);
     if (pts.size() < 2) abort_command(kDone);
@@ -370,8 +371,7 @@ void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
         const Point2 E{c.x + a.radius * std::cos(a.end_angle), c.y + a.radius * std::sin(a.end_angle)};
         if (sq(S, q) <= sq(E, q))
             tips.push_back({S, {S.x + std::cos(a.start_angle + kHalfPi), S.y + std::sin(a.start_angle + kHalfPi)}});
-        else
-            tips.push_back({E, {E.x + std::cos(a.end_angle - kHalfPi), E.y + std::sin(a.end_angle - kHalfPi)}});
+        else tips.push_back({E, {E.x + std::cos(a.end_angle - kHalfPi), E.y + std::sin(a.end_angle - kHalfPi)}});
     } else {
         NearestSegment n{};
         if (!nearest_segment(d, e, q.x, q.y, &n)) abort_command(kDone);

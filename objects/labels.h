@@ -22,5 +22,5 @@ int make_arrowhead(Point2 tip, Point2 toward, int style, double h, double w, int
 // Where a label text goes at the end e of the leader's last segment s-e
 // (its insertion point for left-bottom alignment), its angle, and with a
 // circle of that diameter the circle's centre.
-Point2 label_text_position(Point2 s, Point2 e, const char* text, const TextParameters& params, int mode,
-                           double circle, double* angle, Point2* circle_centre);
+Point2 label_text_position(Point2 s, Point2 e, const char* text, const TextParameters& params, int mode, double circle,
+                           double* angle, Point2* circle_centre);

@@ -46,22 +46,34 @@ constexpr int kKeepHighlights = 0x10;
 constexpr int kManyEntities = 10000;
 
 constexpr int kLayerCount = 256;
-constexpr int kDepthBase = 128;           // depth d is entry d + 128
+constexpr int kDepthBase = 128;  // depth d is entry d + 128
 constexpr int kMinDepth = -128;
 constexpr int kMaxDepth = 127;
 constexpr uint16_t kLayerVisible = 0x8000;
 constexpr uint16_t kLayerColour = 0x7FFF;
-constexpr int kCycleColours = 31;         // colours 1 to 31 when cycling
-constexpr int kListedColours = 32;        // listlay lists colours 0 to 31
+constexpr int kCycleColours = 31;   // colours 1 to 31 when cycling
+constexpr int kListedColours = 32;  // listlay lists colours 0 to 31
 
 enum DeflayOption : int { DEFLAY_NAME = 1, DEFLAY_CURRENT = 2, DEFLAY_VISIBLE = 3, DEFLAY_LAYER = 4, DEFLAY_LIST = 5 };
-enum SellcolOption : int { SELLCOL_ONE = 1, SELLCOL_COLOUR = 2, SELLCOL_LAYERS = 3, SELLCOL_CYCLE = 10, SELLCOL_USED = 11 };
+enum SellcolOption : int {
+    SELLCOL_ONE = 1,
+    SELLCOL_COLOUR = 2,
+    SELLCOL_LAYERS = 3,
+    SELLCOL_CYCLE = 10,
+    SELLCOL_USED = 11
+};
 enum SellayOption : int { SELLAY_NUMBER = 1, SELLAY_NAME = 2, SELLAY_PICK = 3 };
 enum SeldepOption : int { SELDEP_DEPTH = 1, SELDEP_PICK = 2, SELDEP_STEP = 3 };
 enum ListlayOption : int { LISTLAY_COLOURS = 1, LISTLAY_USED = 2 };
 enum EchoOption : int {
-    ECHO_LIST = 1, ECHO_ADD = 2, ECHO_REMOVE = 3, ECHO_SET = 4, ECHO_COLOUR = 5,
-    ECHO_ALL = 6, ECHO_NONE = 7, ECHO_PICK = 10,
+    ECHO_LIST = 1,
+    ECHO_ADD = 2,
+    ECHO_REMOVE = 3,
+    ECHO_SET = 4,
+    ECHO_COLOUR = 5,
+    ECHO_ALL = 6,
+    ECHO_NONE = 7,
+    ECHO_PICK = 10,
 };
 enum ChglayOption : int { CHGLAY_LAYER = 1, CHGLAY_NAME = 2, CHGLAY_PICK = 3, CHGLAY_OFFSET = 4 };
 enum ChgdepOption : int { CHGDEP_DEPTH = 1, CHGDEP_OFFSET = 2, CHGDEP_PICK = 3 };

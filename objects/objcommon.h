@@ -43,8 +43,8 @@ int find_named_param(int sub, const char* name, bool nocase, T* out) {
     if (!cmd::ctx() || !name) return 0;
     for (int n = 1;; ++n) {
         int length = 0;
-        const unsigned char* data =
-            dbGetSrecData(cmd::ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, sub, n, &length);
+        const unsigned char* data = dbGetSrecData(cmd::ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, sub, n,
+                                                  &length);
         if (!data) return 0;
         T rec;
         if (!recordRead(data, static_cast<size_t>(length < 0 ? 0 : length), &rec)) continue;

@@ -289,9 +289,9 @@ int replace_symbol_instance(int old_instance, const char* name, int keep_labels)
     if (!read_params(old_instance, &params) || !pts || count < 1) return 0;
     std::vector<Point2> points(static_cast<size_t>(count));
     std::memcpy(points.data(), pts, points.size() * sizeof(Point2));
-    const int fresh = place_symbol(PLACE_INSTANCE, points.data(), 0, count, nullptr, &params, name, nullptr, nullptr,
-                                   0, 0, nullptr, dbEntityLayer(ctx(), old_instance),
-                                   dbEntityDepth(ctx(), old_instance), 0, 1, 0);
+    const int fresh = place_symbol(PLACE_INSTANCE, points.data(), 0, count, nullptr, &params, name, nullptr, nullptr, 0,
+                                   0, nullptr, dbEntityLayer(ctx(), old_instance), dbEntityDepth(ctx(), old_instance),
+                                   0, 1, 0);
     if (!fresh) return 0;
     const std::vector<int> old_family = family_without_nets(old_instance);
     const std::vector<int> new_family = family_without_nets(fresh);

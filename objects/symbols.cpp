@@ -90,10 +90,10 @@ enum : int {
     PICK_UNSORTED_CORNERS = 0x100000,
 };
 
-constexpr int kPreviewLimit = 1500;     // definitions with more entries get no preview
+constexpr int kPreviewLimit = 1500;  // definitions with more entries get no preview
 constexpr int kMaxLocations = 1000;
 constexpr double kSnapPixels = 30.0;
-constexpr int kLabelTagLength = 6;      // "#LABEL"
+constexpr int kLabelTagLength = 6;  // "#LABEL"
 
 int g_placement_default = 1;
 
@@ -153,8 +153,8 @@ struct DrawSymbol {
     bool turned_or_mirrored = false;
     int kind = PLACE_INSTANCE;
     int layer = 0, depth = 0, font = 0, weight = 1, iso = 0;
-    int mode = 0;         // 0 plain, 1 align, 2 line, 3 box
-    int placement = 1;    // option 300 or the default: drag a preview
+    int mode = 0;       // 0 plain, 1 align, 2 line, 3 box
+    int placement = 1;  // option 300 or the default: drag a preview
     bool parent = false;
     AttributeNode* attributes = nullptr;
     SymbolHeader header{};
@@ -166,8 +166,10 @@ void read_transform(const ValueNode* values, DrawSymbol& s) {
     if (!find_option(OPT_TRANSFORM, values)) return;
     if (const ValueNode* v = find_option(OPT_SCALE, values); v && option_real(v, 0) != 0)
         p.x_scale = p.y_scale = option_real(v, 0);
-    if (const ValueNode* v = find_option(OPT_X_SCALE, values); v && option_real(v, 0) != 0) p.x_scale = option_real(v, 0);
-    if (const ValueNode* v = find_option(OPT_Y_SCALE, values); v && option_real(v, 0) != 0) p.y_scale = option_real(v, 0);
+    if (const ValueNode* v = find_option(OPT_X_SCALE, values); v && option_real(v, 0) != 0)
+        p.x_scale = option_real(v, 0);
+    if (const ValueNode* v = find_option(OPT_Y_SCALE, values); v && option_real(v, 0) != 0)
+        p.y_scale = option_real(v, 0);
     if (const ValueNode* v = find_option(OPT_ANGLE, values)) {
         p.angle = fold_angle(option_real(v, 0) / cmd::kDegree);
         s.angle_given = s.turned_or_mirrored = true;
@@ -215,7 +217,10 @@ void read_options(const ValueNode* values, DrawSymbol& s) {
     if (const ValueNode* v = find_option(OPT_ISO_PLANE, values)) s.iso = option_int(v, 0) + 1;
     if (const char* t = option_text(find_option(OPT_LABEL, values), 0)) s.label = t;
     s.parent = find_option(OPT_PARENT, values) != nullptr;
-    s.mode = find_option(OPT_ALIGN, values) ? 1 : find_option(OPT_LINE, values) ? 2 : find_option(OPT_BOX, values) ? 3 : 0;
+    s.mode = find_option(OPT_ALIGN, values)  ? 1
+             : find_option(OPT_LINE, values) ? 2
+             : find_option(OPT_BOX, values)  ? 3
+                                             : 0;
     const ValueNode* mode = find_option(OPT_MODE, values);
     s.placement = mode ? option_int(mode, 0) : get_placement_default();
     s.attributes = attribute_options(values);
@@ -474,10 +479,9 @@ void substitute_label_tag(int entity, const char* label) {
         dbDeleteSrec(ctx(), entity, RecordType::TEXT_STRING, 0, 1);
 }
 
-int place_symbol(int kind, const Point2* points, int iso, int count, const uint8_t* codes,
-                 SymbolParameters* params, const char* name, const char* label, const AttributeNode* attributes,
-                 int parent, int snap_count, const Point2* snaps, int layer, int depth, int font, int weight,
-                 int open_page) {
+int place_symbol(int kind, const Point2* points, int iso, int count, const uint8_t* codes, SymbolParameters* params,
+                 const char* name, const char* label, const AttributeNode* attributes, int parent, int snap_count,
+                 const Point2* snaps, int layer, int depth, int font, int weight, int open_page) {
     if (!points || count < 1 || !params || !name) return 0;
     const int mode = kind == PLACE_INSTANCE ? kBuildPlace : kBuildPlaceExploded;
     int instances = count, per = 1;

@@ -16,9 +16,9 @@ void drawsym(ValueNode* values, char terminator);
 
 // Instance kinds of place_symbol.
 enum : int {
-    PLACE_INSTANCE = 0,          // an instance with its parts
-    PLACE_EXPLODED = 1,          // an instance marked exploded, with exploded parts
-    PLACE_PARTS_ONLY = 2,        // exploded parts and no instance
+    PLACE_INSTANCE = 0,    // an instance with its parts
+    PLACE_EXPLODED = 1,    // an instance marked exploded, with exploded parts
+    PLACE_PARTS_ONLY = 2,  // exploded parts and no instance
 };
 
 // Places `count` points' worth of instances of `name` (see the flags of
@@ -29,10 +29,9 @@ enum : int {
 // a child; `snaps` are the drawing's snap points. With `open_page` the
 // instance's attribute page opens. Returns the last instance made (for
 // PLACE_PARTS_ONLY the first part), 0 when one was not made.
-int place_symbol(int kind, const Point2* points, int iso, int count, const uint8_t* codes,
-                 SymbolParameters* params, const char* name, const char* label, const AttributeNode* attributes,
-                 int parent, int snap_count, const Point2* snaps, int layer, int depth, int font, int weight,
-                 int open_page);
+int place_symbol(int kind, const Point2* points, int iso, int count, const uint8_t* codes, SymbolParameters* params,
+                 const char* name, const char* label, const AttributeNode* attributes, int parent, int snap_count,
+                 const Point2* snaps, int layer, int depth, int font, int weight, int open_page);
 
 // Rewrites the member lists of a fresh part chain onto the parts' own
 // numbers and registers the parts' attribute values with their definitions.

@@ -59,7 +59,7 @@ enum : int {
 
 enum : int { PICK_PLAIN = 0, PICK_HIGHLIGHT = 0x10, PICK_KEEP_HIGHLIGHT = 0x4010 };
 
-constexpr int kSymbolFolderSub = 7;    // Drawing parameters record of the symbol folder
+constexpr int kSymbolFolderSub = 7;  // Drawing parameters record of the symbol folder
 constexpr unsigned kPartStatusAbsoluteNames = 0x4;
 constexpr int kManyEntities = 10000;
 constexpr int kManySymbols = 5000;
@@ -74,8 +74,8 @@ constexpr int kCompareSize = 500;
 
 std::string stored_folder() {
     int length = 0;
-    const unsigned char* data =
-        dbGetSrecData(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub, 1, &length);
+    const unsigned char* data = dbGetSrecData(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub,
+                                              1, &length);
     if (!data || length <= 0) return {};
     return std::string(reinterpret_cast<const char*>(data), TextString::length(data, length));
 }
@@ -90,10 +90,9 @@ std::string filing_path(const std::string& name, bool as_typed) {
 }
 
 bool pick_groups(std::vector<int16_t>* ids, bool used[kGroups]) {
-    const EntityTypeMask stretchable =
-        entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::SPLINE,
-                          EntityType::XHATCH, EntityType::DIMENSION, EntityType::NETLINE, EntityType::BSPLINE,
-                          EntityType::BEZIER});
+    const EntityTypeMask stretchable = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
+                                                         EntityType::SPLINE, EntityType::XHATCH, EntityType::DIMENSION,
+                                                         EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     for (int k = 1; k <= kGroups; ++k) {
         IdentsResult* r = identify_entities(-1, kManyEntities, PICK_KEEP_HIGHLIGHT, PROMPT_GROUP_BEFORE_FIRST + k,
                                             k == 4 ? &stretchable : nullptr, nullptr);
@@ -137,8 +136,7 @@ bool has_netlines(int terminal) {
 std::vector<int> drop_instance_parts(int instance) {
     std::vector<int> parts, kept;
     int length = 0;
-    const unsigned char* list =
-        dbGetSrecData(ctx(), instance, RecordType::CHILD_LIST, kLinkSymbolParts, 1, &length);
+    const unsigned char* list = dbGetSrecData(ctx(), instance, RecordType::CHILD_LIST, kLinkSymbolParts, 1, &length);
     for (int i = 0; list && i + 1 < length; i += 2) {
         int16_t id;
         std::memcpy(&id, list + i, 2);
@@ -344,13 +342,14 @@ void defsym(ValueNode* values, char) {
                 // The family's name comes from its own SymName: it must stay in the symbol folder.
                 for (int16_t m : members) {
                     const char* s = dbEntityType(ctx(), m) == EntityType::CPOINT ? dbHasTextAttr(ctx(), m, "SymName")
-                                                                                  : nullptr;
+                                                                                 : nullptr;
                     if (!s) continue;
                     const std::string text = s;
                     if (text.find("..") != std::string::npos || text[0] == '/' || text[0] == '\\' ||
                         text.find(':') != std::string::npos) {
-                        console_print(("\nThe symbol name " + text +
-                                       " leaves the symbol folder; nothing was written.\n").c_str());
+                        console_print(
+                            ("\nThe symbol name " + text + " leaves the symbol folder; nothing was written.\n")
+                                .c_str());
                         abort_command(0);
                     }
                     const std::string target = filing_path(text, as_typed);

@@ -205,9 +205,9 @@ struct TextCommand {
     int plane = 0;
     TextTemplate text;
     AttributeNode* attributes = nullptr;
-    bool label = false;       // option 8
-    bool along = false;       // option 9
-    double distance = -1.0;   // option 11
+    bool label = false;      // option 8
+    bool along = false;      // option 9
+    double distance = -1.0;  // option 11
 };
 
 // The picked terminal or netline a label goes under (option 8).
@@ -340,8 +340,8 @@ AlongCurve pick_curve(const LabelTarget& label) {
 int make_ghost(const TextCommand& c, const std::string& s) {
     const TextTemplate& t = c.text;
     const PatternFill* fill = (t.params.flags & kTextFlagBoxed) ? &t.fill : nullptr;
-    const int ghost =
-        new_text_entity(s.c_str(), 0, 0, c.plane, &t.params, fill, c.layer, c.depth, t.hard_font, t.weight, -1, 2);
+    const int ghost = new_text_entity(s.c_str(), 0, 0, c.plane, &t.params, fill, c.layer, c.depth, t.hard_font,
+                                      t.weight, -1, 2);
     if (ghost) redraw_entity(ghost, 2);
     return ghost;
 }

@@ -132,7 +132,7 @@ constexpr int kMaxInDialog = 500;
 // One string handed to the dialog or the find-and-replace.
 struct EditEntry {
     int16_t entity;
-    std::string attribute;   // attribute mode: the attribute's name
+    std::string attribute;  // attribute mode: the attribute's name
 };
 
 // A pool-1 copy of a text, newlines shown as a backslash and n.

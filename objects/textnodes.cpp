@@ -130,8 +130,7 @@ void drawtnod(ValueNode* values, char) {
             dbStackUndo(d, node, kUndoCreated);
             const int16_t child = static_cast<int16_t>(node);
             for (int16_t parent : parents) {
-                const int kind =
-                    dbEntityType(d, parent) == EntityType::SYMBOL ? kLinkSymbolParts : kLinkTextNode;
+                const int kind = dbEntityType(d, parent) == EntityType::SYMBOL ? kLinkSymbolParts : kLinkTextNode;
                 dbConnect(d, parent, &child, 1, kChildList, kind);
             }
         }

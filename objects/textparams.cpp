@@ -47,7 +47,7 @@ enum : int {
     MSG_DEFAULT_FONT = 127,
     MSG_FONT = 128,
     MSG_SWITCHES = 129,
-    MSG_JUSTIFICATION = 172,   // to 178, one per justification
+    MSG_JUSTIFICATION = 172,  // to 178, one per justification
 };
 
 constexpr AbortCode kDone = 0;
@@ -145,8 +145,7 @@ bool viewport_text_defaults(int v, TextTemplate* out) {
 bool entity_text_template(int e, TextTemplate* out) {
     *out = TextTemplate{};
     DrawingContext* d = cmd::ctx();
-    if (!recordRead(dbGetSrec(d, e, RecordType::TEXT_PARAMETERS, kTextParametersOwn, 1), &out->params))
-        return false;
+    if (!recordRead(dbGetSrec(d, e, RecordType::TEXT_PARAMETERS, kTextParametersOwn, 1), &out->params)) return false;
     out->has_fill = recordRead(dbGetSrec(d, e, RecordType::FONT_DATA, kFontDataPatternFill, 1), &out->fill);
     out->has_pen = read_pen(e, &out->hard_font, &out->weight);
     return true;
@@ -311,8 +310,7 @@ void list_text_parameters(const TextParameters& t) {
     const char* kApp = "app_msg";
     if (t.flags & kTextFlagWidthFromHeight)
         print_message(kApp, MSG_SIZES_AUTO_WIDTH, double(t.height), degrees(t.angle), degrees(t.slant));
-    else
-        print_message(kApp, MSG_SIZES, double(t.height), double(t.width), degrees(t.angle), degrees(t.slant));
+    else print_message(kApp, MSG_SIZES, double(t.height), double(t.width), degrees(t.angle), degrees(t.slant));
     print_message(kApp, (t.flags & kTextFlagSpacingMode) ? MSG_SPACING_PROPORTIONAL : MSG_SPACING, double(t.spacing),
                   double(t.line_spacing), (t.flags & kTextFlagSwitch) ? "on" : "off");
     const int h = t.alignment & kTextAlignHorizontal, v = t.alignment & kTextAlignVertical;

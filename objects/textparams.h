@@ -64,7 +64,7 @@ enum TextMask : uint32_t {
     TEXT_MASK_BOX_COLOUR = 1u << 21,
     TEXT_MASK_ALIGN_BIT6 = 1u << 22,
     TEXT_MASK_NO_BOX_COLOUR = 1u << 23,
-    TEXT_MASK_WIDTH_FACTOR = 1u << 31,   // with TEXT_MASK_WIDTH: a factor of the height
+    TEXT_MASK_WIDTH_FACTOR = 1u << 31,  // with TEXT_MASK_WIDTH: a factor of the height
 };
 
 // A text parameters record with the records that travel with it: the
@@ -75,7 +75,7 @@ struct TextTemplate {
     bool has_fill = false;
     int hard_font = 0;
     int weight = 1;
-    bool has_pen = false;   // a pen record was read (or is to be written)
+    bool has_pen = false;  // a pen record was read (or is to be written)
 };
 
 // The records of viewport v (0-31) that new texts start from: its 11/1 or

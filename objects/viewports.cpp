@@ -47,7 +47,7 @@ constexpr int kAllViewports = 0x800;
 constexpr int kNoSheet = 0x80;
 constexpr int kBox = 0x4;
 constexpr int kKeepMarkers = 0x200;
-constexpr int kOriginPick = 0x10;        // the origin pick of a new viewport
+constexpr int kOriginPick = 0x10;  // the origin pick of a new viewport
 constexpr int kNextFreeViewport = -1;
 constexpr int kUnitCount = 7;
 
@@ -57,12 +57,24 @@ enum DelviewOption : int { DELVIEW_NAME = 1 };
 enum DefviewOption : int { DEFVIEW_SCALE = 1, DEFVIEW_UNITS = 2, DEFVIEW_CURRENT = 4, DEFVIEW_NAME = 7 };
 enum ChgshtOption : int { CHGSHT_WIDTH = 1, CHGSHT_HEIGHT = 2 };
 enum DefsheetOption : int {
-    DEFSHEET_ISO = 1, DEFSHEET_INCH = 4, DEFSHEET_CUSTOM = 7, DEFSHEET_WIDTH = 8, DEFSHEET_HEIGHT = 9,
-    DEFSHEET_UNITS = 10, DEFSHEET_ANSI = 20, DEFSHEET_CONVERT = 21, DEFSHEET_PORTRAIT = 22,
+    DEFSHEET_ISO = 1,
+    DEFSHEET_INCH = 4,
+    DEFSHEET_CUSTOM = 7,
+    DEFSHEET_WIDTH = 8,
+    DEFSHEET_HEIGHT = 9,
+    DEFSHEET_UNITS = 10,
+    DEFSHEET_ANSI = 20,
+    DEFSHEET_CONVERT = 21,
+    DEFSHEET_PORTRAIT = 22,
 };
 enum ChgviewOption : int {
-    CHGVIEW_NAME = 1, CHGVIEW_SCALE = 2, CHGVIEW_UNITS = 3, CHGVIEW_SHOWN = 4,
-    CHGVIEW_MOVE = 5, CHGVIEW_CORNERS = 6, CHGVIEW_ORIGIN = 7,
+    CHGVIEW_NAME = 1,
+    CHGVIEW_SCALE = 2,
+    CHGVIEW_UNITS = 3,
+    CHGVIEW_SHOWN = 4,
+    CHGVIEW_MOVE = 5,
+    CHGVIEW_CORNERS = 6,
+    CHGVIEW_ORIGIN = 7,
 };
 
 const char* const kUnitNames[kUnitCount] = {"millimetres", "centimetres", "metres", "kilometres",

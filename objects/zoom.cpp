@@ -41,17 +41,34 @@ constexpr uint8_t kGridKinds = kGridRectangular | kGridIsometric | kGridPolar | 
 
 enum ImageOption : int { IMAGE_NAME = 1 };
 enum SelgridOption : int {
-    SELGRID_SNAP = 1, SELGRID_DISPLAY = 2,
-    SELGRID_RECT = 10, SELGRID_RECT_BOTH = 11, SELGRID_RECT_X = 12, SELGRID_RECT_Y = 13,
-    SELGRID_ISO = 20, SELGRID_ISO_BOTH = 22,
-    SELGRID_POLAR = 30, SELGRID_POLAR_ANGLE = 31, SELGRID_POLAR_RADIUS = 32,
-    SELGRID_TWO = 40, SELGRID_TWO_BOTH = 41, SELGRID_TWO_X = 42, SELGRID_TWO_Y = 43,
-    SELGRID_TWO_ANGLE1 = 44, SELGRID_TWO_ANGLE2 = 45,
+    SELGRID_SNAP = 1,
+    SELGRID_DISPLAY = 2,
+    SELGRID_RECT = 10,
+    SELGRID_RECT_BOTH = 11,
+    SELGRID_RECT_X = 12,
+    SELGRID_RECT_Y = 13,
+    SELGRID_ISO = 20,
+    SELGRID_ISO_BOTH = 22,
+    SELGRID_POLAR = 30,
+    SELGRID_POLAR_ANGLE = 31,
+    SELGRID_POLAR_RADIUS = 32,
+    SELGRID_TWO = 40,
+    SELGRID_TWO_BOTH = 41,
+    SELGRID_TWO_X = 42,
+    SELGRID_TWO_Y = 43,
+    SELGRID_TWO_ANGLE1 = 44,
+    SELGRID_TWO_ANGLE2 = 45,
 };
 enum ListgridOption : int { LISTGRID_SHEET = 1, LISTGRID_NAME = 2, LISTGRID_ALL = 3 };
 enum SetenvOption : int {
-    SETENV_SIZE = 1, SETENV_BORDERS = 2, SETENV_BIT5 = 3, SETENV_CURSOR = 4, SETENV_BIT6 = 5,
-    SETENV_BIT4 = 6, SETENV_AUTOSAVE = 7, SETENV_NONE = 10,
+    SETENV_SIZE = 1,
+    SETENV_BORDERS = 2,
+    SETENV_BIT5 = 3,
+    SETENV_CURSOR = 4,
+    SETENV_BIT6 = 5,
+    SETENV_BIT4 = 6,
+    SETENV_AUTOSAVE = 7,
+    SETENV_NONE = 10,
 };
 constexpr unsigned kStatusBorders = 0x01;
 constexpr unsigned kStatusCursor = 0x08;
@@ -126,8 +143,8 @@ void listimag(ValueNode*, char) {
     std::vector<std::string> names;
     for (int n = 1;; ++n) {
         int length = 0;
-        const unsigned char* data =
-            dbGetSrecData(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kDrawingParamsImage, n, &length);
+        const unsigned char* data = dbGetSrecData(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS,
+                                                  kDrawingParamsImage, n, &length);
         if (!data) break;
         Image rec;
         if (!recordRead(data, static_cast<size_t>(length < 0 ? 0 : length), &rec)) continue;

@@ -81,8 +81,7 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
     if (std::getenv("REV3_FONTS")) font_data_switch |= 1;
     if (data_folder_missing()) gfxPopupMessageDialog("Environment not set correctly.", 2);
     if (!main_window_create()) {
-        std::fprintf(stderr,
-                     "quarn: the main window cannot be built: the menu file %s is missing or broken.\n",
+        std::fprintf(stderr, "quarn: the main window cannot be built: the menu file %s is missing or broken.\n",
                      path_join(data_folder(), "vn").c_str());
         return 1;
     }
@@ -103,8 +102,7 @@ int app_main(int argc, char** argv, void* instance, int show_mode) {
     setenv("WINDOWS", "set", 1);
     // Without a symbol folder of the user's, symbols come from the library
     // shipped in the data folder.
-    if (!std::getenv("KD_SYMDIR") && data_folder())
-        setenv("KD_SYMDIR", path_join(data_folder(), "symbols").c_str(), 1);
+    if (!std::getenv("KD_SYMDIR") && data_folder()) setenv("KD_SYMDIR", path_join(data_folder(), "symbols").c_str(), 1);
     int r = app_init(argc, argv, instance, show_mode);
     if (r != 0) return r;
     command_loop();

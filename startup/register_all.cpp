@@ -14,7 +14,7 @@
 #include "ui/main_window.h"
 
 void register_all_commands() {
-    ui_install_hooks();   // the window's hooks, with the commands of its tools
+    ui_install_hooks();  // the window's hooks, with the commands of its tools
     ui_register_commands();
     draw_register_commands();
     edit_register_commands();

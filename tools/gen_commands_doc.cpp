@@ -14,7 +14,7 @@
 
 namespace {
 
-std::map<std::string, std::string> g_menu_of;   // command text -> menu name
+std::map<std::string, std::string> g_menu_of;  // command text -> menu name
 
 std::string menu_name(const char* name) {
     std::string out;
@@ -40,11 +40,12 @@ int main(int argc, char** argv) {
     if (!menubar_load_file(nullptr, argv[1])) return 1;
 
     std::printf("# Commands\n\n");
-    std::printf("Every command of the command table with the words that type it. Type the\n"
-                "verb and the object (unique beginnings are enough, `?` lists the choices),\n"
-                "then the modifiers with their values, then `:` to run the command.\n"
-                "Commands of the menu \"hidden\" have no menu entry; they are typed, or sent\n"
-                "by toolbar buttons and dialogs.\n\n");
+    std::printf(
+        "Every command of the command table with the words that type it. Type the\n"
+        "verb and the object (unique beginnings are enough, `?` lists the choices),\n"
+        "then the modifiers with their values, then `:` to run the command.\n"
+        "Commands of the menu \"hidden\" have no menu entry; they are typed, or sent\n"
+        "by toolbar buttons and dialogs.\n\n");
     std::printf("Generated from `data/vn` by `tools/gen_commands_doc.cpp`; do not edit by hand.\n\n");
     std::printf("| verb | object | menu | command-table name |\n|---|---|---|---|\n");
     int missing = 0;
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
         bool earlier = false;
         for (int k = 0; k < r; ++k)
             if (std::strcmp(command_table[k].name, name) == 0) earlier = true;
-        if (earlier) continue;   // a second row of the same name
+        if (earlier) continue;  // a second row of the same name
         bool found = false;
         for (int g = 0; g < menu_group_count; ++g) {
             for (int i = 0; i < menu_groups[g].count; ++i) {

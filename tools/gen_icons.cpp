@@ -23,7 +23,6 @@ namespace {
 
 using namespace icon_paint;
 
-
 void magnifier(QPainter& p, const QColor& c) {
     pen(p, kInk, 2.0);
     p.drawEllipse(QPointF(10, 10), 6, 6);
@@ -110,8 +109,8 @@ std::map<std::string, Draw> pictograms() {
     m["open"] = [](QPainter& p) {
         pen(p, kInk, 1.2);
         p.setBrush(QColor(240, 200, 90));
-        p.drawPolygon(QPolygonF({QPointF(2, 6), QPointF(9, 6), QPointF(11, 8), QPointF(21, 8), QPointF(21, 20),
-                                 QPointF(2, 20)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(2, 6), QPointF(9, 6), QPointF(11, 8), QPointF(21, 8), QPointF(21, 20), QPointF(2, 20)}));
     };
     m["save"] = [](QPainter& p) {
         pen(p, kInk, 1.2);
@@ -228,7 +227,6 @@ std::map<std::string, Draw> pictograms() {
     };
     return m;
 }
-
 
 bool write_picture(const QString& path, int kind) {
     QImage img(96, 96, QImage::Format_ARGB32);

@@ -21,7 +21,6 @@ namespace {
 
 using namespace icon_paint;
 
-
 // A dashed selection rectangle with shapes inside, across or outside.
 void window_frame(QPainter& p) {
     QPen q(kBlue, 1.2, Qt::DashLine);
@@ -131,8 +130,8 @@ std::map<std::string, Draw> icons() {
     m["filter"] = [](QPainter& p) {
         pen(p, kInk, 1.4);
         p.setBrush(kBlue);
-        p.drawPolygon(QPolygonF({QPointF(3, 4), QPointF(19, 4), QPointF(13, 11), QPointF(13, 18), QPointF(9, 16),
-                                 QPointF(9, 11)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(3, 4), QPointF(19, 4), QPointF(13, 11), QPointF(13, 18), QPointF(9, 16), QPointF(9, 11)}));
     };
     m["window"] = [](QPainter& p) {
         window_frame(p);
@@ -187,7 +186,6 @@ std::map<std::string, Draw> icons() {
     };
     return m;
 }
-
 
 }  // namespace
 

@@ -26,9 +26,22 @@ const QColor kBlue(40, 90, 200);
 
 // Dash patterns of the hard fonts, in pixels (dash, gap, ...); empty: solid.
 const std::vector<std::vector<qreal>> kFonts = {
-    {},           {8, 4},        {2, 3},       {10, 3, 2, 3}, {14, 4},       {4, 4},
-    {10, 3, 2, 3, 2, 3},         {1, 2},       {16, 3, 4, 3}, {6, 2},        {20, 6},
-    {3, 6},       {12, 2, 2, 2, 2, 2},         {8, 8},        {24, 4, 4, 4}, {2, 1},
+    {},
+    {8, 4},
+    {2, 3},
+    {10, 3, 2, 3},
+    {14, 4},
+    {4, 4},
+    {10, 3, 2, 3, 2, 3},
+    {1, 2},
+    {16, 3, 4, 3},
+    {6, 2},
+    {20, 6},
+    {3, 6},
+    {12, 2, 2, 2, 2, 2},
+    {8, 8},
+    {24, 4, 4, 4},
+    {2, 1},
 };
 
 bool write_font(const QString& path, int index) {
@@ -40,7 +53,7 @@ bool write_font(const QString& path, int index) {
     const auto& dashes = kFonts[static_cast<size_t>(index)];
     if (!dashes.empty()) {
         QVector<qreal> pattern;
-        for (qreal d : dashes) pattern << d / 2.0;   // in pen widths
+        for (qreal d : dashes) pattern << d / 2.0;  // in pen widths
         pen.setDashPattern(pattern);
     }
     p.setPen(pen);
@@ -57,7 +70,6 @@ bool write_weight(const QString& path, int weight) {
     p.end();
     return img.save(path, "BMP");
 }
-
 
 // A texture: a 32 x 32 tile.
 bool write_texture(const QString& path, const std::function<void(QPainter&)>& draw) {
@@ -115,26 +127,36 @@ int main(int argc, char** argv) {
         std::function<void(QPainter&)> draw;
     };
     const Texture textures[] = {
-        {"hatch45.bm", [](QPainter& p) { for (int k = -32; k < 32; k += 8) p.drawLine(k, 32, k + 32, 0); }},
-        {"hatch135.bm", [](QPainter& p) { for (int k = -32; k < 32; k += 8) p.drawLine(k, 0, k + 32, 32); }},
-        {"cross.bm", [](QPainter& p) {
+        {"hatch45.bm",
+         [](QPainter& p) {
+             for (int k = -32; k < 32; k += 8) p.drawLine(k, 32, k + 32, 0);
+         }},
+        {"hatch135.bm",
+         [](QPainter& p) {
+             for (int k = -32; k < 32; k += 8) p.drawLine(k, 0, k + 32, 32);
+         }},
+        {"cross.bm",
+         [](QPainter& p) {
              for (int k = 0; k < 32; k += 8) {
                  p.drawLine(k, 0, k, 32);
                  p.drawLine(0, k, 32, k);
              }
          }},
-        {"brick.bm", [](QPainter& p) {
+        {"brick.bm",
+         [](QPainter& p) {
              for (int y = 0; y < 32; y += 8) {
                  p.drawLine(0, y, 32, y);
                  for (int x = (y / 8) % 2 ? 8 : 0; x < 32; x += 16) p.drawLine(x, y, x, y + 8);
              }
          }},
-        {"dots.bm", [](QPainter& p) {
+        {"dots.bm",
+         [](QPainter& p) {
              p.setBrush(kInk);
              for (int y = 4; y < 32; y += 8)
                  for (int x = 4; x < 32; x += 8) p.drawEllipse(QPointF(x, y), 1.2, 1.2);
          }},
-        {"wave.bm", [](QPainter& p) {
+        {"wave.bm",
+         [](QPainter& p) {
              for (int y = 4; y < 32; y += 8) {
                  QPainterPath path(QPointF(0, y));
                  path.cubicTo(QPointF(8, y - 4), QPointF(8, y + 4), QPointF(16, y));

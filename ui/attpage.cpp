@@ -443,13 +443,16 @@ public:
     AttpageView(const std::string& title, const AttpagePage& page, const std::vector<std::string>& fields) {
         popup_ = gfxCreatePopup("attpage_popup", title.c_str());
         gfxQWidget(popup_)->setWindowModality(Qt::ApplicationModal);
-        gfxSetPopupCloseProc(popup_, [](GfxWidget, void* v) { static_cast<AttpageView*>(v)->finish(false); }, this);
+        gfxSetPopupCloseProc(
+            popup_, [](GfxWidget, void* v) { static_cast<AttpageView*>(v)->finish(false); }, this);
         GfxWidget holder = page.picture ? gfxCreateRow(popup_, "page", 0, 0, 4) : popup_;
         build_form(holder, rows_of(page), fields);
         if (page.picture) build_picture(holder, page);
         GfxWidget buttons = gfxCreateRow(popup_, "buttons", 0, 0, 4);
-        gfxCreateButton(buttons, "OK", "OK", [](GfxWidget, void* v) { static_cast<AttpageView*>(v)->finish(true); }, this);
-        gfxCreateButton(buttons, "Cancel", "Cancel", [](GfxWidget, void* v) { static_cast<AttpageView*>(v)->finish(false); }, this);
+        gfxCreateButton(
+            buttons, "OK", "OK", [](GfxWidget, void* v) { static_cast<AttpageView*>(v)->finish(true); }, this);
+        gfxCreateButton(
+            buttons, "Cancel", "Cancel", [](GfxWidget, void* v) { static_cast<AttpageView*>(v)->finish(false); }, this);
     }
     ~AttpageView() { gfxDestroyWidget(popup_); }
 

@@ -24,7 +24,7 @@
 
 // What an entry shows and edits.
 enum class AttpageKind {
-    flag,      // set on the entity when the page is accepted; no row
+    flag,  // set on the entity when the page is accepted; no row
     integer,
     real,
     text,      // also attributes the drawing does not define yet
@@ -33,30 +33,30 @@ enum class AttpageKind {
 };
 
 struct AttpageEntry {
-    std::string name;       // the attribute name, at most 16 characters
+    std::string name;  // the attribute name, at most 16 characters
     AttpageKind kind = AttpageKind::text;
-    int type = 0;           // dbAttrType of the name; -1 for (t), -2 for (p)
+    int type = 0;  // dbAttrType of the name; -1 for (t), -2 for (p)
     bool has_selector = false;
     long selector_int = 0;
     double selector_real = 0;
     std::string selector_text;
     std::string label;
-    int count = 1;          // values of an integer or real entry
+    int count = 1;  // values of an integer or real entry
 };
 
 struct AttpagePage {
     std::string name;
     bool picture = false;
-    std::string image;      // the image file named by the header
+    std::string image;  // the image file named by the header
     int width = 0, height = 0;
     std::vector<AttpageEntry> entries;
 };
 
 enum AttpageParse : int {
     ATTPAGE_OK = 0,
-    ATTPAGE_BAD_LINE = 130,   // `bad_line` holds the line
-    ATTPAGE_NO_ENTRIES = 131, // the header stands without entries
-    ATTPAGE_NOT_FOUND = 132,  // no header for the page
+    ATTPAGE_BAD_LINE = 130,    // `bad_line` holds the line
+    ATTPAGE_NO_ENTRIES = 131,  // the header stands without entries
+    ATTPAGE_NOT_FOUND = 132,   // no header for the page
 };
 
 // The value type of an attribute name as dbAttrType gives it.

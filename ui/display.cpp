@@ -84,8 +84,8 @@ int make_sheet_view(const ViewportData* rec) {
 
 bool read_grid(int viewport, ViewportGrid* g) {
     int len = 0;
-    unsigned char* data = dbGetSrecData(drawing_context, viewport + kFirstViewportEntity, RecordType::VIEWPORT_GRID,
-                                        0, 1, &len);
+    unsigned char* data = dbGetSrecData(drawing_context, viewport + kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0,
+                                        1, &len);
     return data && len >= 0 && recordRead(data, static_cast<size_t>(len), g);
 }
 
@@ -96,8 +96,8 @@ GfxWidget views_popup;
 
 bool read_image(int n, ImageRecord* out) {
     int len = 0;
-    unsigned char* data =
-        dbGetSrecData(drawing_context, kDrawingEntity, RecordType::DRAWING_PARAMETERS, kImageSub, n, &len);
+    unsigned char* data = dbGetSrecData(drawing_context, kDrawingEntity, RecordType::DRAWING_PARAMETERS, kImageSub, n,
+                                        &len);
     if (!data || len < 0 || !recordRead(data, static_cast<size_t>(len), out)) return false;
     out->name[sizeof out->name - 1] = 0;
     return true;
@@ -281,7 +281,8 @@ void set_entity_attributes(int entity) {
         set_one_entity_attributes(entity);
         return;
     }
-    for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) set_one_entity_attributes(e);
+    for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+        set_one_entity_attributes(e);
 }
 
 void draw_viewport_grid(int v, int window) {

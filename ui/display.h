@@ -57,8 +57,8 @@ unsigned display_colour(int index);
 // Calls into the identification folder and the drawing-file commands,
 // installed by them (null: none).
 struct ViewportData;
-extern bool (*identification_running_hook)();             // an identification runs
-extern void (*entity_filter_popup_hook)(int x, int y);     // the filter popup, single mode
+extern bool (*identification_running_hook)();                // an identification runs
+extern void (*entity_filter_popup_hook)(int x, int y);       // the filter popup, single mode
 extern void (*idents_popup_hook)(int window, int x, int y);  // the identification popup menu
 extern void (*idents_drag_hook)(int window, int x, int y);   // button-1 motion of an identification
 extern void (*dynamics_update_hook)(int x, int y);           // pointer motion in window 0

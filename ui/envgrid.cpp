@@ -78,8 +78,8 @@ void env_load(void*) {
 bool grid_record_read(int viewport, ViewportGrid* out) {
     if (!drawing_context || viewport < 0 || viewport >= kViewportCount) return false;
     int len = 0;
-    unsigned char* data =
-        dbGetSrecData(drawing_context, viewport + kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0, 1, &len);
+    unsigned char* data = dbGetSrecData(drawing_context, viewport + kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0,
+                                        1, &len);
     if (!data || len < static_cast<int>(sizeof(ViewportGrid))) return false;
     std::memcpy(out, data, sizeof *out);
     return true;
@@ -287,8 +287,11 @@ void scripted_answer(GridDialog* dlg) {
     char pitch[128] = "", display[8] = "", snap[8] = "";
     int n = std::sscanf(buf, "%127s %7s %7s", pitch, display, snap);
     dlg->pitch->setText(pitch);
-    if (n >= 2) (std::strcmp(display, "off") == 0 ? dlg->findChild<QRadioButton*>("display_off") : dlg->display_on)->setChecked(true);
-    if (n >= 3) (std::strcmp(snap, "off") == 0 ? dlg->findChild<QRadioButton*>("snap_off") : dlg->snap_on)->setChecked(true);
+    if (n >= 2)
+        (std::strcmp(display, "off") == 0 ? dlg->findChild<QRadioButton*>("display_off") : dlg->display_on)
+            ->setChecked(true);
+    if (n >= 3)
+        (std::strcmp(snap, "off") == 0 ? dlg->findChild<QRadioButton*>("snap_off") : dlg->snap_on)->setChecked(true);
     dlg->accept();
     if (dlg->result == GridDialog::open) dlg->finish(GridDialog::cancelled);
 }

@@ -206,8 +206,10 @@ protected:
         }
     }
     void mousePressEvent(QMouseEvent* e) override {
-        int button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::MiddleButton ? 2
-                     : e->button() == Qt::RightButton ? 3 : 0;
+        int button = e->button() == Qt::LeftButton     ? 1
+                     : e->button() == Qt::MiddleButton ? 2
+                     : e->button() == Qt::RightButton  ? 3
+                                                       : 0;
         int x = static_cast<int>(e->position().x()), y = static_cast<int>(e->position().y());
         int col = x / (tool->cell_w + 2), row = y / (tool->cell_h + 2);
         if (col > 15) col = 15;
@@ -261,12 +263,8 @@ void colour_changed(int red, int green, int blue) {
     if (tool->state.selected > 0 && tool->grids[0]) tool->grids[0]->update();
 }
 
-void slider_moved() {
-    colour_changed(tool->sliders[0]->value(), tool->sliders[1]->value(), tool->sliders[2]->value());
-}
-void field_changed() {
-    colour_changed(tool->fields[0]->value(), tool->fields[1]->value(), tool->fields[2]->value());
-}
+void slider_moved() { colour_changed(tool->sliders[0]->value(), tool->sliders[1]->value(), tool->sliders[2]->value()); }
+void field_changed() { colour_changed(tool->fields[0]->value(), tool->fields[1]->value(), tool->fields[2]->value()); }
 
 void build_tool() {
     tool = new Tool();
@@ -340,7 +338,8 @@ void build_tool() {
     auto* vl = new QVBoxLayout(vis);
     tool->grids[1] = new LayerGrid(vis, 1);
     vl->addWidget(tool->grids[1]);
-    vl->addWidget(new QLabel("Click on a layer number to toggle visibility.\nRight-click to extend visibility setting.", vis));
+    vl->addWidget(
+        new QLabel("Click on a layer number to toggle visibility.\nRight-click to extend visibility setting.", vis));
     vl->addStretch(1);
     tool->tabs->addTab(vis, "Visibility");
 
@@ -370,7 +369,8 @@ void build_tool() {
     }
     if (auto* box = qobject_cast<QBoxLayout*>(lay)) box->addLayout(buttons);
     // Closing the window is a Cancel; the tool stays built.
-    gfxSetPopupCloseProc(tool->popup, [](GfxWidget, void*) { layer_tool_cancel(); }, nullptr);
+    gfxSetPopupCloseProc(
+        tool->popup, [](GfxWidget, void*) { layer_tool_cancel(); }, nullptr);
 }
 
 void unmap_tool() {
@@ -382,8 +382,7 @@ void restore_stored_colours() {
     GfxDisplay d = disp();
     if (!d || !drawing_context) return;
     int len = 0;
-    unsigned char* data =
-        dbGetSrecData(drawing_context, kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0, 1, &len);
+    unsigned char* data = dbGetSrecData(drawing_context, kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0, 1, &len);
     if (!data) return;
     int n = DisplayColourTable::count(len);
     if (n > GFX_COLOUR_COUNT) n = GFX_COLOUR_COUNT;

@@ -130,10 +130,10 @@ struct SideButton {
 };
 
 const SideButton kSideButtons[] = {
-    {"redraw.ico", 0, 50},    {"zoom_win.ico", 1, 51},   {"zoom_draw.ico", 2, 52},  {"zoom_ext.ico", 3, 53},
-    {"zoom_in.ico", 4, 54},   {"zoom_out.ico", 5, 55},   {"zoom_prev.ico", 6, 243}, {"zoom_next.ico", 7, 244},
-    {"scr_left.ico", 8, 56},  {"scr_up.ico", 9, 57},     {"scr_right.ico", 10, 58}, {"scr_down.ico", 11, 59},
-    {"scr_win.ico", 12, 60},  {"image.ico", 13, 212},    {"find.ico", 14, 220},
+    {"redraw.ico", 0, 50},   {"zoom_win.ico", 1, 51}, {"zoom_draw.ico", 2, 52},  {"zoom_ext.ico", 3, 53},
+    {"zoom_in.ico", 4, 54},  {"zoom_out.ico", 5, 55}, {"zoom_prev.ico", 6, 243}, {"zoom_next.ico", 7, 244},
+    {"scr_left.ico", 8, 56}, {"scr_up.ico", 9, 57},   {"scr_right.ico", 10, 58}, {"scr_down.ico", 11, 59},
+    {"scr_win.ico", 12, 60}, {"image.ico", 13, 212},  {"find.ico", 14, 220},
 };
 
 void side_action(GfxWidget, void* data) {
@@ -213,9 +213,7 @@ const char* image_path(const char* name) {
     return buf.c_str();
 }
 
-const char* banner_text() {
-    return "QUARN 4.0 - drawing editor for process flowsheets and operator pictures\n";
-}
+const char* banner_text() { return "QUARN 4.0 - drawing editor for process flowsheets and operator pictures\n"; }
 
 void set_window_title(const char* name) {
     title_text = "QUARN 4.0 - ";
@@ -408,8 +406,9 @@ void canvas_drop(const char* const* files, int count) {
     if (!dropped_path_acceptable(files[0])) {
         // Typed between quotes, such a name could end its text early and
         // type further commands.
-        std::string t = "The file name cannot be opened from a drop: it holds a double quote, "
-                        "a backslash or a control character.";
+        std::string t =
+            "The file name cannot be opened from a drop: it holds a double quote, "
+            "a backslash or a control character.";
         gfxPopupMessageDialog(t.c_str(), 1);
         return;
     }

@@ -30,8 +30,8 @@ UiHooks& ui_hooks();
 // Widgets of the main window (null until made).
 extern GfxWidget main_area, menu_bar, canvas, console_widget, prompt_msg, status_bar, side_menu;
 extern ToolbarEntry* toolbar_list;
-extern int canvas_exposed;     // set by the first expose of the canvas
-extern int font_data_switch;   // bit 0 REV3_FONTS or REV3_DEFAULT, bit 1 REV3_DEFAULT
+extern int canvas_exposed;    // set by the first expose of the canvas
+extern int font_data_switch;  // bit 0 REV3_FONTS or REV3_DEFAULT, bit 1 REV3_DEFAULT
 
 // Builds the main window; null when the menu file fails.
 GfxWidget main_window_create();

@@ -300,7 +300,7 @@ void send_value(ModifierNode* n) {
             queue_blank();
             modifier_remember(n, text.c_str());
         } else {
-            quoted(text);   // the font menu: not remembered
+            quoted(text);  // the font menu: not remembered
         }
         return;
     }
@@ -357,7 +357,7 @@ void execute(ModifierNode* first) {
         return;
     }
     if (ModifierNode* e = first_value_error(root)) {
-        send_value(e);   // answers the value the loop is waiting for
+        send_value(e);  // answers the value the loop is waiting for
         if (QCheckBox* t = toggle_of(e)) t->setChecked(true);
         set_orange(e, false);
         e->value_error = 0;
@@ -397,10 +397,13 @@ void finder_answer(const char* path, void* data) {
 
 void open_multiline(ModifierNode* n, QPoint at) {
     GfxWidget popup = gfxCreatePopup("mod_edit_win", n->label);
-    gfxSetPopupCloseProc(popup, [](GfxWidget p, void*) {
-        gfxUnmapWidget(p);
-        gfxDestroyWidget(p);
-    }, nullptr);
+    gfxSetPopupCloseProc(
+        popup,
+        [](GfxWidget p, void*) {
+            gfxUnmapWidget(p);
+            gfxDestroyWidget(p);
+        },
+        nullptr);
     QWidget* pw = gfxQWidget(popup);
     // A window of the dialog's own, so that it goes with the dialog.
     if (QWidget* owner = popup_of(n)) pw->setParent(owner, Qt::Window);
@@ -458,14 +461,13 @@ void open_picker(ModifierNode* n, QWidget* icon) {
     case WK_FINDER_D: {
         const int mode = n->widget_kind == WK_FINDER_S ? 2 : n->widget_kind == WK_FINDER_D ? 3 : 1;
         const std::string text = field_of(n) ? field_of(n)->text().toStdString() : std::string();
-        const std::string start =
-            finder_start_folder(text.c_str(), (n->flags & modflag::FIRST_TEXT) ? n->first_text : nullptr);
+        const std::string start = finder_start_folder(text.c_str(),
+                                                      (n->flags & modflag::FIRST_TEXT) ? n->first_text : nullptr);
         const std::string filters = (n->flags & modflag::SECOND_TEXT) ? finder_filters(n->second_text) : "";
         const char* title = current_modifier_file();
         // Beside the dialogs, level with the icon's lower edge.
-        gfxPopupFinderToolAt(gfxHandle(popup_of(n)), mode, title ? title : "",
-                             start.empty() ? nullptr : start.c_str(), filters.empty() ? nullptr : filters.c_str(),
-                             kFinderX, y, finder_answer, n);
+        gfxPopupFinderToolAt(gfxHandle(popup_of(n)), mode, title ? title : "", start.empty() ? nullptr : start.c_str(),
+                             filters.empty() ? nullptr : filters.c_str(), kFinderX, y, finder_answer, n);
         break;
     }
     default: break;
@@ -633,7 +635,7 @@ bool build_row(QWidget* popup, ModifierNode* n, std::vector<QWidget*>& toggles, 
             QWidget* w = build_level(sub, n->label, false, nullptr, &failed);
             if (!w) return false;
             n->level_dialog = gfxHandle(w);
-            if (n->linked) sub->dialog = gfxHandle(w);   // the sub-file's tree owns its popup
+            if (n->linked) sub->dialog = gfxHandle(w);  // the sub-file's tree owns its popup
         }
     }
     return true;
@@ -649,17 +651,20 @@ QWidget* build_level(ModifierNode* first, const char* title, bool top, const cha
         return nullptr;
     }
     levels()[pw] = Level{first, top};
-    gfxSetPopupCloseProc(popup, [](GfxWidget p, void*) {
-        level_closed(p, nullptr);
-        gfxUnmapWidget(p);
-    }, nullptr);
+    gfxSetPopupCloseProc(
+        popup,
+        [](GfxWidget p, void*) {
+            level_closed(p, nullptr);
+            gfxUnmapWidget(p);
+        },
+        nullptr);
 
     if (top && name) {
         const std::string picture = path_join(data_folder(), "images", std::string(name) + ".ico");
         struct stat sb;
         if (stat(picture.c_str(), &sb) == 0) {
             GfxWidget frame = gfxCreateForm(popup, "picture", 108, 2);
-            gfxSetBackground(frame, 0x00F0FFFF);   // ivory1
+            gfxSetBackground(frame, 0x00F0FFFF);  // ivory1
             gfxCreateImage(frame, picture.c_str());
         }
     }
@@ -776,7 +781,8 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
         top = live(tree->dialog);
         if (!top) return;
     }
-    top->setWindowTitle(q((std::string(group_word ? group_word : "") + " " + (command_word ? command_word : "")).c_str()));
+    top->setWindowTitle(
+        q((std::string(group_word ? group_word : "") + " " + (command_word ? command_word : "")).c_str()));
     for_each_node(tree, [](ModifierNode* n) {
         if (!n->value_error) {
             if (n->given) {

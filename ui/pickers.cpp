@@ -216,8 +216,8 @@ protected:
         const unsigned short* table = drawing_context ? drawing_context->layer_table : nullptr;
         for (int i = 0; i < 256; ++i) {
             LayerCellColours c = layer_cell_colours(i, colour_mode_, table);
-            QRect cell(2 + (i % 16) * (grid_.cell_width + 2), 2 + (i / 16) * (grid_.cell_height + 2),
-                       grid_.cell_width, grid_.cell_height);
+            QRect cell(2 + (i % 16) * (grid_.cell_width + 2), 2 + (i / 16) * (grid_.cell_height + 2), grid_.cell_width,
+                       grid_.cell_height);
             p.fillRect(cell, colour(c.fill));
             p.setPen(colour(c.text));
             p.drawText(cell, Qt::AlignCenter, QString::number(colour_mode_ ? i + 1 : i));
@@ -272,7 +272,7 @@ struct AttributePicker {
     QPointer<QWidget> value_w;
     GfxWidget field = nullptr;
     GfxWidget prompt = nullptr;
-    std::string name;      // the name being given a value
+    std::string name;  // the name being given a value
     int mode = 0;
     int count = 0;
     Pending pending;
@@ -293,8 +293,9 @@ void attr_give(bool apply) {
     const bool got = attribute_value_text(attr.name.c_str(), value, attr.mode, &text, &refused);
     if (refused) {
         // Kept open with the value, so that nothing typed is lost.
-        gfxSetLabelText(attr.prompt, "A value with blanks or separators cannot hold a double quote, "
-                                     "and no value can begin with one.");
+        gfxSetLabelText(attr.prompt,
+                        "A value with blanks or separators cannot hold a double quote, "
+                        "and no value can begin with one.");
         return;
     }
     if (got) attr.pending.give(text.c_str());
@@ -313,10 +314,12 @@ void attr_ask_value(int type, int x, int y) {
     gfxCreateLabel(row, "caption", (attr.name + ":").c_str(), 1);
     attr.field = gfxCreateTextField(row, "attr", "", 20, nullptr, nullptr);
     GfxWidget buttons = gfxCreateRow(value_popup(), "attr_buttons", 0, 0, 4);
-    gfxCreateButton(buttons, "Next", "Next", [](GfxWidget, void*) { attr_give(false); }, nullptr);
-    gfxCreateButton(buttons, "Apply", "Apply", [](GfxWidget, void*) { attr_give(true); }, nullptr);
-    gfxCreateButton(buttons, "Cancel", "Cancel", [](GfxWidget, void*) { gfxUnmapWidget(value_popup()); },
-                    nullptr);
+    gfxCreateButton(
+        buttons, "Next", "Next", [](GfxWidget, void*) { attr_give(false); }, nullptr);
+    gfxCreateButton(
+        buttons, "Apply", "Apply", [](GfxWidget, void*) { attr_give(true); }, nullptr);
+    gfxCreateButton(
+        buttons, "Cancel", "Cancel", [](GfxWidget, void*) { gfxUnmapWidget(value_popup()); }, nullptr);
     place(value_popup(), x, y);
     gfxMapWidget(value_popup());
     gfxQWidget(attr.field)->setFocus();
@@ -480,8 +483,7 @@ void pick_attribute(GfxWidget parent, PickerCallback callback, int x, int y, Mod
     attr.mode = mode;
     attr.pending = Pending{callback, node};
     attr.list_w = gfxQWidget(gfxCreatePopup("Attribute", "Attribute"));
-    if (parent && gfxQWidget(parent))
-        attr.list_w->setParent(gfxQWidget(parent), Qt::Window);
+    if (parent && gfxQWidget(parent)) attr.list_w->setParent(gfxQWidget(parent), Qt::Window);
     gfxSetPopupCloseProc(list_popup(), attr_list_close, nullptr);
     attr.list = gfxCreateList(list_popup(), "alist", 10, attr_chosen, nullptr);
     gfxQWidget(attr.list)->setFixedHeight(250);

@@ -36,7 +36,7 @@ void picker_forget(ModifierNode* node);
 // Cell and canvas size of the layer grid for the pixel size of the text "255".
 struct LayerGrid {
     int cell_width, cell_height;
-    int width, height;   // the canvas
+    int width, height;  // the canvas
 };
 LayerGrid layer_grid(int text_width, int text_height);
 // The value a button-1 press at (x, y) of the canvas chooses.

@@ -136,9 +136,7 @@ private:
     int current_ = 0;
     bool open_ = true;
 
-    bool contains(int i) const {
-        return find_in(lines_[size_t(i)], find_text, 0, case_sensitive) != std::string::npos;
-    }
+    bool contains(int i) const { return find_in(lines_[size_t(i)], find_text, 0, case_sensitive) != std::string::npos; }
     static bool bell() {
         gfxBeep();
         return false;
@@ -211,25 +209,31 @@ public:
         popup_ = gfxCreatePopup("text_edit", "Edit Text");
         QWidget* w = gfxQWidget(popup_);
         w->setWindowModality(Qt::ApplicationModal);
-        gfxSetPopupCloseProc(popup_, [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->close(false); }, this);
+        gfxSetPopupCloseProc(
+            popup_, [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->close(false); }, this);
         GfxWidget column = gfxCreateColumn(popup_, "column", 0, 5, 4);
-        list_ = gfxCreateList(column, "slist", 20, [](GfxWidget l, void* v) {
-            static_cast<TextEditView*>(v)->dlg_.select(gfxListSelected(l));
-        }, this);
+        list_ = gfxCreateList(
+            column, "slist", 20,
+            [](GfxWidget l, void* v) { static_cast<TextEditView*>(v)->dlg_.select(gfxListSelected(l)); }, this);
         auto* ql = qobject_cast<QListWidget*>(gfxQWidget(list_));
         ql->setMaximumWidth(500);
         QObject::connect(ql, &QListWidget::itemDoubleClicked, ql, [this](QListWidgetItem*) { edit_selection(); });
 
         build_find_frame(column);
         GfxWidget bottom = gfxCreateRow(column, "buttons", 0, 0, 4);
-        gfxCreateButton(bottom, "Apply", "Apply", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->close(true); }, this);
-        gfxCreateButton(bottom, "Cancel", "Cancel", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->close(false); }, this);
-        gfxCreateButton(bottom, "Reset", "Reset", [](GfxWidget, void* v) {
-            auto* self = static_cast<TextEditView*>(v);
-            self->take_edits();
-            self->dlg_.reset();
-            self->show_lines();
-        }, this);
+        gfxCreateButton(
+            bottom, "Apply", "Apply", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->close(true); }, this);
+        gfxCreateButton(
+            bottom, "Cancel", "Cancel", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->close(false); }, this);
+        gfxCreateButton(
+            bottom, "Reset", "Reset",
+            [](GfxWidget, void* v) {
+                auto* self = static_cast<TextEditView*>(v);
+                self->take_edits();
+                self->dlg_.reset();
+                self->show_lines();
+            },
+            this);
         show_lines();
     }
     ~TextEditView() { gfxDestroyWidget(popup_); }
@@ -256,9 +260,15 @@ private:
         gfxQWidget(replace_)->setFixedWidth(300);
         align_captions(find_row, replace_row);
         GfxWidget buttons = gfxCreateRow(frame, "find_buttons", 0, 0, 4);
-        gfxCreateButton(buttons, "Find", "Find", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::find); }, this);
-        gfxCreateButton(buttons, "Replace", "Replace", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::replace); }, this);
-        gfxCreateButton(buttons, "Replace All", "Replace All", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::replace_all); }, this);
+        gfxCreateButton(
+            buttons, "Find", "Find", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::find); },
+            this);
+        gfxCreateButton(
+            buttons, "Replace", "Replace",
+            [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::replace); }, this);
+        gfxCreateButton(
+            buttons, "Replace All", "Replace All",
+            [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::replace_all); }, this);
         case_ = gfxCreateToggle(buttons, "case", "Case Sensitive", 0, nullptr, nullptr);
     }
 
@@ -319,12 +329,17 @@ private:
             QEventLoop* loop;
             bool ok;
         } answer{&loop, false};
-        gfxCreateButton(row, "OK", "OK", [](GfxWidget, void* a) {
-            static_cast<Answer*>(a)->ok = true;
-            static_cast<Answer*>(a)->loop->quit();
-        }, &answer);
-        gfxCreateButton(row, "Cancel", "Cancel", [](GfxWidget, void* a) { static_cast<Answer*>(a)->loop->quit(); }, &answer);
-        gfxSetPopupCloseProc(edit, [](GfxWidget, void* a) { static_cast<Answer*>(a)->loop->quit(); }, &answer);
+        gfxCreateButton(
+            row, "OK", "OK",
+            [](GfxWidget, void* a) {
+                static_cast<Answer*>(a)->ok = true;
+                static_cast<Answer*>(a)->loop->quit();
+            },
+            &answer);
+        gfxCreateButton(
+            row, "Cancel", "Cancel", [](GfxWidget, void* a) { static_cast<Answer*>(a)->loop->quit(); }, &answer);
+        gfxSetPopupCloseProc(
+            edit, [](GfxWidget, void* a) { static_cast<Answer*>(a)->loop->quit(); }, &answer);
         gfxMapPopup(edit, GFX_AT_POINTER, GFX_AT_POINTER);
         loop.exec();
         if (answer.ok) {

@@ -33,8 +33,7 @@ void text_edit(EditTextItem* items, int count);
 // Replaces every occurrence of `find` in every item's text (a null or empty
 // replacement deletes them); a changed item gets a new pool string and its
 // changed flag set. Returns the index of the last changed item, -1 when none.
-int replace_in_strings(EditTextItem* items, int count, const char* find, const char* replacement,
-                       int case_sensitive);
+int replace_in_strings(EditTextItem* items, int count, const char* find, const char* replacement, int case_sensitive);
 
 // A new pool-1 string with every occurrence of `find` replaced (nothing put
 // in for a null replacement), scanning from the start and going on after

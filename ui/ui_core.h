@@ -18,11 +18,11 @@ const char* file_argument(int argc, const char* const* argv);
 struct ToolbarEntry {
     ToolbarEntry* prev;
     ToolbarEntry* next;
-    char* tooltip;   // null when not given
-    char* command;   // null when not given
-    char* icon;      // null for a gap
-    void* widget;    // the button, once made
-    int row;         // counted by "newline" lines
+    char* tooltip;  // null when not given
+    char* command;  // null when not given
+    char* icon;     // null for a gap
+    void* widget;   // the button, once made
+    int row;        // counted by "newline" lines
 };
 
 // Reads a toolbar file into a list in file order; null when the file cannot
@@ -56,13 +56,19 @@ Gesture classify_gesture(int dx, int dy);
 
 // ---- viewport grids ------------------------------------------------------------------
 
-enum : unsigned { GRID_SNAP = 0x01, GRID_SHOWN = 0x02, GRID_ISOMETRIC = 0x04, GRID_POLAR = 0x08, GRID_TWO_ANGLE = 0x20 };
+enum : unsigned {
+    GRID_SNAP = 0x01,
+    GRID_SHOWN = 0x02,
+    GRID_ISOMETRIC = 0x04,
+    GRID_POLAR = 0x08,
+    GRID_TWO_ANGLE = 0x20
+};
 
 struct GridSpec {
     unsigned flags;
-    double dx, dy;    // spacings (polar: dx the angular step, dy the radial)
-    double ox, oy;    // origin
-    double a1, a2;    // angles in radians (isometric and two-angle)
+    double dx, dy;  // spacings (polar: dx the angular step, dy the radial)
+    double ox, oy;  // origin
+    double a1, a2;  // angles in radians (isometric and two-angle)
 };
 
 struct GridRect {

@@ -180,8 +180,7 @@ void abbadvant(ValueNode* values, char) {
     if (!load(&plugin)) abort_command(0);
     QuarnAdvantContext context = api();
     if (picture) {
-        if (plugin.convert(&context, picture, value, value2, print_text) != 0)
-            print_message("app_msg", 241, picture);
+        if (plugin.convert(&context, picture, value, value2, print_text) != 0) print_message("app_msg", 241, picture);
         abort_command(0);
     }
     int converted = 0, failed = 0;

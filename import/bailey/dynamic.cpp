@@ -262,8 +262,8 @@ void tag_text_element(const BaileyLine& line, const Tag& t) {
         grey_text({line.real(3), line.real(4)}, kTextHeightFactor * line.real(5), kAlignField, field);
         return;
     }
-    const auto* l =
-        choose(bailey_modes().find(line.name, line.integer(0), line.integer(1)), "tag", 3, t, line.integer(12));
+    const auto* l = choose(bailey_modes().find(line.name, line.integer(0), line.integer(1)), "tag", 3, t,
+                           line.integer(12));
     if (!l) return;
     std::string variable = (*l)[3];
     if (t.found && t.tag.has_name && !bailey_subst_tag(t.tag.name, &variable)) {
@@ -358,8 +358,7 @@ void mode_animation(int sym, const Tag& t, const BaileyMode* m, int field0, int 
 void bailey_add_alarm_item(AniData* ani, const std::string& expression, int colour) {
     const size_t colon = expression.find(':');
     if (!ani || colon == std::string::npos) return;
-    const std::vector<std::string> item = {"expression", "{" + expression.substr(0, colon + 1) + "@B_alarm} >= 2",
-                                           "1"};
+    const std::vector<std::string> item = {"expression", "{" + expression.substr(0, colon + 1) + "@B_alarm} >= 2", "1"};
     const int row = bailey_add_anim_item(ani, nullptr, item, 0, false);
     if (row >= 0) ani->rows[row].colour2 = colour;
 }
@@ -402,9 +401,7 @@ void bailey_state_symbol(const BaileyLine& line, const BaileyLine& element, int 
     const int kind = element.integer(1);
     const bool blink = element.integer(3) != 0;
     switch (kind) {
-    case 45:
-        index_animation(sym, t, m, false, 0, state, true, element.real(5), element.real(6), blink);
-        break;
+    case 45: index_animation(sym, t, m, false, 0, state, true, element.real(5), element.real(6), blink); break;
     case 46: index_animation(sym, t, m, false, 0, state, false, 0, 0, blink); break;
     case 58: index_animation(sym, t, m, true, element.integer(4), state, false, 0, 0, blink); break;
     case 49: mode_animation(sym, t, m, line.integer(0), element.integer(6), state, blink); break;

@@ -36,12 +36,11 @@ constexpr int kMsgDiscard = 21;
 constexpr int kMsgCutCommand = 222;
 constexpr int kPaletteSlots = 32;
 constexpr uint32_t kPalette[kPaletteSlots][3] = {
-    {0, 0, 0},       {255, 255, 255}, {255, 0, 0},     {0, 255, 0},     {0, 0, 255},     {0, 255, 255},
-    {255, 0, 255},   {255, 255, 0},   {255, 127, 0},   {127, 255, 0},   {0, 255, 127},   {0, 127, 255},
-    {127, 0, 255},   {255, 0, 127},   {127, 127, 127}, {192, 192, 192}, {0, 0, 0},       {204, 204, 204},
-    {204, 0, 0},     {0, 204, 0},     {0, 0, 204},     {0, 204, 204},   {204, 0, 204},   {204, 204, 0},
-    {204, 102, 0},   {102, 204, 0},   {0, 204, 102},   {0, 102, 204},   {102, 0, 204},   {204, 0, 102},
-    {96, 96, 96},    {153, 153, 153}};
+    {0, 0, 0},       {255, 255, 255}, {255, 0, 0},   {0, 255, 0},     {0, 0, 255},   {0, 255, 255}, {255, 0, 255},
+    {255, 255, 0},   {255, 127, 0},   {127, 255, 0}, {0, 255, 127},   {0, 127, 255}, {127, 0, 255}, {255, 0, 127},
+    {127, 127, 127}, {192, 192, 192}, {0, 0, 0},     {204, 204, 204}, {204, 0, 0},   {0, 204, 0},   {0, 0, 204},
+    {0, 204, 204},   {204, 0, 204},   {204, 204, 0}, {204, 102, 0},   {102, 204, 0}, {0, 204, 102}, {0, 102, 204},
+    {102, 0, 204},   {204, 0, 102},   {96, 96, 96},  {153, 153, 153}};
 constexpr int kTouchPointCode = 107;
 constexpr double kSheetWidth = 10000.0, kSheetHeight = 7600.0;
 
@@ -265,8 +264,8 @@ bool bailey_safe_leaf(const std::string& name) {
     return name.find_first_of("/\\:$") == std::string::npos;
 }
 
-int bailey_place(const std::string& leaf, Point2 a, const Point2* b, double sx, double sy, uint16_t flags,
-                 int layer, int depth) {
+int bailey_place(const std::string& leaf, Point2 a, const Point2* b, double sx, double sy, uint16_t flags, int layer,
+                 int depth) {
     if (!bailey_safe_leaf(leaf)) {
         bailey_warn("the symbol name \"" + leaf + "\" is not a plain name; the symbol is not placed");
         return 0;
@@ -277,8 +276,8 @@ int bailey_place(const std::string& leaf, Point2 a, const Point2* b, double sx, 
     p.x_scale = sx;
     p.y_scale = sy;
     p.flags = flags;
-    const int e = place_symbol(PLACE_INSTANCE, pts, 0, b ? 2 : 1, nullptr, &p, name.c_str(), nullptr, nullptr, 0,
-                               0, nullptr, layer, depth, 0, 1, 0);
+    const int e = place_symbol(PLACE_INSTANCE, pts, 0, b ? 2 : 1, nullptr, &p, name.c_str(), nullptr, nullptr, 0, 0,
+                               nullptr, layer, depth, 0, 1, 0);
     if (e) bailey_add_command_attr(e);
     return e;
 }
@@ -305,7 +304,7 @@ void inbailey(ValueNode* values, char) {
     const char* path = option_text(find_option(BAILEY_OPT_FILE, values), 0);
     if (!path) abort_command(ABORT_NORMAL);
     console_print((std::string(path) + "\n").c_str());
-    struct stat st{};
+    struct stat st {};
     if (stat(path, &st) != 0) {
         gfxIOMessage(path, 1);
         print_message("app_msg", kMsgNoFile, path);

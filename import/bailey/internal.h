@@ -28,7 +28,7 @@ struct BaileyImport {
     std::string path, picture;
     bool symbol_mode = false;
     BaileyState state;
-    BaileyLine current;          // the last "ed" or "et"
+    BaileyLine current;  // the last "ed" or "et"
     bool has_current = false;
     int state_counter = 1;
     int line_counter = 0;
@@ -49,8 +49,8 @@ void bailey_warn(const std::string& text);
 // Entities made by the builders: traced, undo stacked and drawn.
 void bailey_finish(int entity);
 // A symbol of "$BAILEY_SYM_DIR/<leaf>" at one point or two corners.
-int bailey_place(const std::string& leaf, Point2 a, const Point2* b, double sx, double sy, uint16_t flags,
-                 int layer, int depth);
+int bailey_place(const std::string& leaf, Point2 a, const Point2* b, double sx, double sy, uint16_t flags, int layer,
+                 int depth);
 void bailey_add_marker(int entity, int sub, const std::vector<int32_t>& values);
 // Text parameters of Bailey texts: height, alignment, optional box colour
 // of a layer.

@@ -100,8 +100,8 @@ TextParameters bailey_text_params(double height, uint8_t alignment, int box_laye
 }
 
 int bailey_text_entity(const std::string& text, Point2 at, const TextParameters& p, int layer, int depth) {
-    const int e = new_text_entity_as_is(text.c_str(), at.x, at.y, 0, &p, nullptr, layer, depth, 0, 1,
-                                        active_viewport, 1);
+    const int e = new_text_entity_as_is(text.c_str(), at.x, at.y, 0, &p, nullptr, layer, depth, 0, 1, active_viewport,
+                                        1);
     bailey_finish(e);
     return e;
 }
@@ -137,8 +137,8 @@ void bailey_arc(const BaileyLine& line, bool pie) {
         if (!outline_follows(s)) return;
     }
     const int font = hard_font_of(s.line_type), weight = outline_weight(s.line_width);
-    bailey_finish(new_arc_entity(r, c.x, c.y, start, end, 0, nullptr, s.line_colour, 0, font, weight,
-                                 active_viewport, 1));
+    bailey_finish(
+        new_arc_entity(r, c.x, c.y, start, end, 0, nullptr, s.line_colour, 0, font, weight, active_viewport, 1));
     if (pie) string_entity({p1, c, p3}, s.line_colour, font, weight);
 }
 

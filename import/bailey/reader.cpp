@@ -56,7 +56,7 @@ void store(BaileyLine* out, const std::string& raw, bool last) {
 }
 
 bool file_stamp(const std::string& path, std::time_t* mtime, long long* size) {
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) return false;
     *mtime = st.st_mtime;
     *size = static_cast<long long>(st.st_size);
@@ -342,8 +342,10 @@ bool BaileyModeFile::same_file(const std::string& path) const {
 const BaileyMode* BaileyModeFile::find(const char* command, int code1, int code2) const {
     if (!command) return nullptr;
     for (const BaileyMode& m : entries_) {
-        if (std::tolower(static_cast<unsigned char>(m.command[0])) != std::tolower(static_cast<unsigned char>(command[0])) ||
-            std::tolower(static_cast<unsigned char>(m.command[1])) != std::tolower(static_cast<unsigned char>(command[1])))
+        if (std::tolower(static_cast<unsigned char>(m.command[0])) !=
+                std::tolower(static_cast<unsigned char>(command[0])) ||
+            std::tolower(static_cast<unsigned char>(m.command[1])) !=
+                std::tolower(static_cast<unsigned char>(command[1])))
             continue;
         if (code1 != -1 && m.code1 != code1) continue;
         if (code2 != -1 && m.code2 != code2) continue;

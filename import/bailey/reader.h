@@ -13,15 +13,15 @@ enum BaileyFieldKind : int { BAILEY_NUMBER = 1, BAILEY_TEXT = 2 };
 
 struct BaileyField {
     int kind = BAILEY_TEXT;
-    int32_t ivalue = 0;   // a number's integer value (a real's truncated, clamped to 32 bits)
+    int32_t ivalue = 0;  // a number's integer value (a real's truncated, clamped to 32 bits)
     double dvalue = 0.0;
-    std::string text;     // the trimmed text, numbers too
+    std::string text;  // the trimmed text, numbers too
 };
 
 // One command of a display file.
 struct BaileyLine {
     char name[3] = {0, 0, 0};
-    int key = 0;          // first character * 256 + second
+    int key = 0;  // first character * 256 + second
     std::vector<BaileyField> fields;
 
     int count() const { return static_cast<int>(fields.size()); }
@@ -32,7 +32,9 @@ struct BaileyLine {
     const std::string& text(int i) const;
 };
 
-inline constexpr int bailey_key(char a, char b) { return (static_cast<unsigned char>(a) << 8) | static_cast<unsigned char>(b); }
+inline constexpr int bailey_key(char a, char b) {
+    return (static_cast<unsigned char>(a) << 8) | static_cast<unsigned char>(b);
+}
 
 enum : int { BAILEY_READ_EOF = -1, BAILEY_READ_CUT = 0, BAILEY_READ_OK = 1 };
 

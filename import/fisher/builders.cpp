@@ -147,8 +147,8 @@ std::string symbol_name(const std::string& name) { return "$FISHER_HOME/symbols/
 // Numbered symbols come from FISHER_HOME alone.
 bool shipped_only(const std::string& name) { return !name.empty() && name[0] >= '0' && name[0] <= '9'; }
 
-int place(const std::string& name, const Point2* points, int count, double xs, double ys, uint16_t flags,
-          int layer, int depth) {
+int place(const std::string& name, const Point2* points, int count, double xs, double ys, uint16_t flags, int layer,
+          int depth) {
     SymbolParameters sp{};
     sp.x_scale = xs;
     sp.y_scale = ys;
@@ -290,9 +290,7 @@ int fisher_circle(FisherImport& im, const FisherRecord& r, const Params& p) {
         const int last = static_cast<int>(pts.size()) - 1;
         return made(im, filled_polygon(pts, last, solid_fill(0x160, fisher_layer_colour(Pi(p, 2))), Pi(p, 1), 0), r);
     }
-    return made(im,
-                new_arc_entity(radius, cx, cy, 0.0, cmd::kTurn, 0, nullptr, fisher_layer(Pi(p, 1)), 0, 0, 1,
-                               -1, 1),
+    return made(im, new_arc_entity(radius, cx, cy, 0.0, cmd::kTurn, 0, nullptr, fisher_layer(Pi(p, 1)), 0, 0, 1, -1, 1),
                 r);
 }
 

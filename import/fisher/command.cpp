@@ -31,19 +31,18 @@ namespace {
 enum : int { OPT_FILE = 1 };
 
 enum : int {
-    MSG_NO_HOME = 231,           // app_msg: FISHER_HOME is not set
-    MSG_OPEN_SECTION = 229,      // app_msg: the picture ends inside a section
-    MSG_UNSAVED = 292,           // app_msg: import into a drawing with unsaved changes?
+    MSG_NO_HOME = 231,       // app_msg: FISHER_HOME is not set
+    MSG_OPEN_SECTION = 229,  // app_msg: the picture ends inside a section
+    MSG_UNSAVED = 292,       // app_msg: import into a drawing with unsaved changes?
 };
 
 // The picture palette: 32 display colours (red, green, blue).
 constexpr unsigned char kPalette[32][3] = {
-    {0, 0, 0},       {255, 0, 0},     {78, 78, 255},   {255, 0, 255},   {0, 255, 0},     {255, 255, 0},
-    {0, 255, 255},   {255, 255, 255}, {179, 0, 0},     {179, 179, 179}, {0, 0, 179},     {183, 183, 209},
-    {196, 226, 206}, {252, 201, 206}, {63, 66, 150},   {22, 147, 89},   {150, 86, 16},   {40, 25, 66},
-    {38, 89, 66},    {95, 66, 38},    {96, 40, 40},    {237, 178, 140}, {214, 81, 0},    {216, 214, 140},
-    {168, 163, 0},   {73, 71, 0},     {247, 188, 0},   {38, 38, 38},    {112, 112, 112}, {150, 150, 150},
-    {58, 38, 38},    {102, 86, 86},
+    {0, 0, 0},       {255, 0, 0},     {78, 78, 255},   {255, 0, 255}, {0, 255, 0},     {255, 255, 0},   {0, 255, 255},
+    {255, 255, 255}, {179, 0, 0},     {179, 179, 179}, {0, 0, 179},   {183, 183, 209}, {196, 226, 206}, {252, 201, 206},
+    {63, 66, 150},   {22, 147, 89},   {150, 86, 16},   {40, 25, 66},  {38, 89, 66},    {95, 66, 38},    {96, 40, 40},
+    {237, 178, 140}, {214, 81, 0},    {216, 214, 140}, {168, 163, 0}, {73, 71, 0},     {247, 188, 0},   {38, 38, 38},
+    {112, 112, 112}, {150, 150, 150}, {58, 38, 38},    {102, 86, 86},
 };
 
 // The display slot of each Fisher colour number 0-63.
@@ -212,8 +211,8 @@ void add_alarm_hosts(const std::vector<bool>& before) {
 // record it does not know.
 bool read_sections(FisherImport& im, FisherSource& in) {
     FisherRecord record;
-    int kind = 0;           // the open section's kind, 0 when none is open
-    int records = 0;        // records of the open section after its first
+    int kind = 0;     // the open section's kind, 0 when none is open
+    int records = 0;  // records of the open section after its first
     for (;;) {
         FisherRead r = fisher_read_record(in, &record);
         if (r == FisherRead::END_OF_FILE) break;
@@ -282,7 +281,8 @@ void infisher(ValueNode* values, char) {
         const std::string script = "Action=SetField,menuandscrollers:12," + picture + ";";
         dbAddAttr(d, kDrawingEntity, "ActionList", 1, script.c_str());
     } else {
-        console_print(("The picture name " + picture + " cannot stand in an action: the drawing has no ActionList.\n").c_str());
+        console_print(
+            ("The picture name " + picture + " cannot stand in an action: the drawing has no ActionList.\n").c_str());
     }
     if (!whole) console_print(("The import of " + path + " failed; what was read before is kept.\n").c_str());
 }

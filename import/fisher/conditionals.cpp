@@ -38,7 +38,7 @@ const char* char_operator(const std::string& value) {
     static const struct {
         const char* name;
         const char* text;
-    } kOps[] = {{"=", " == "}, {"<>", " != "}, {">", " > "},     {"<", " < "},
+    } kOps[] = {{"=", " == "},  {"<>", " != "}, {">", " > "},    {"<", " < "},
                 {">=", " >= "}, {"<=", " <= "}, {"AND", " && "}, {"OR", " || "}};
     for (const auto& o : kOps)
         if (value == o.name) return o.text;

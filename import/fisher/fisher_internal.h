@@ -18,9 +18,27 @@ struct AniData;
 
 // Object type codes of the dispatcher.
 enum FisherObject : int {
-    FO_TEXT = 1, FO_VALUE, FO_GROUP, FO_POLYGON, FO_CIRCLE, FO_LINE, FO_BOX, FO_ARC, FO_DSR, FO_CONDITIONAL,
-    FO_ALARM, FO_SYMBOL, FO_BARGRAPH, FO_OWS_DISCRETE, FO_DATE, FO_TIME, FO_FACEPLATE, FO_OWS_BUTTON,
-    FO_ONE_OF_N, FO_OWS_TEXT, FO_HEADER,
+    FO_TEXT = 1,
+    FO_VALUE,
+    FO_GROUP,
+    FO_POLYGON,
+    FO_CIRCLE,
+    FO_LINE,
+    FO_BOX,
+    FO_ARC,
+    FO_DSR,
+    FO_CONDITIONAL,
+    FO_ALARM,
+    FO_SYMBOL,
+    FO_BARGRAPH,
+    FO_OWS_DISCRETE,
+    FO_DATE,
+    FO_TIME,
+    FO_FACEPLATE,
+    FO_OWS_BUTTON,
+    FO_ONE_OF_N,
+    FO_OWS_TEXT,
+    FO_HEADER,
 };
 // The code of a type name, 0 when it is not one.
 int fisher_object_code(const std::string& name);
@@ -28,7 +46,7 @@ int fisher_object_code(const std::string& name);
 // The side files of FISHER_HOME (read whole; a missing file is empty).
 struct FisherLists {
     std::string home;
-    std::string picture;                                // the picture being imported
+    std::string picture;                                    // the picture being imported
     std::vector<std::pair<std::string, std::string>> xref;  // (tag, picture), sorted by tag without case
     // The lines of the list files, each split into its blank-separated words
     // once, when the files are opened.
@@ -50,8 +68,8 @@ AniData* fisher_alarm_condition(const FisherLists& lists, const std::string& tag
 std::optional<std::string> fisher_dsr_panel(const FisherLists& lists, const std::string& tag);
 // Display format kinds.
 enum : int { FISHER_FORMAT_REAL = 0, FISHER_FORMAT_INTEGER = 1, FISHER_FORMAT_STATES = 2 };
-int fisher_display_format(const FisherLists& lists, const std::string& tag, int* kind,
-                          std::vector<std::string>* texts, std::vector<int>* values);
+int fisher_display_format(const FisherLists& lists, const std::string& tag, int* kind, std::vector<std::string>* texts,
+                          std::vector<int>* values);
 int fisher_graphic_in_scope(const FisherLists& lists, const std::string& name);
 
 // The run-time name of a tag with an optional parameter.

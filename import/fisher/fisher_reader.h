@@ -24,16 +24,16 @@ enum : int {
 enum : int { FISHER_FIELD_EOF = -1, FISHER_FIELD_END = 0, FISHER_FIELD = 1 };
 
 struct FisherSource {
-    std::string text;   // the file's bytes
-    size_t pos = 0;     // the next byte to read
-    int line = 1;       // the line of the next byte (for messages)
+    std::string text;  // the file's bytes
+    size_t pos = 0;    // the next byte to read
+    int line = 1;      // the line of the next byte (for messages)
     explicit FisherSource(std::string bytes) : text(std::move(bytes)) {}
 };
 
 struct FisherRecord {
     int id = 0;
-    int line = 0;                      // the line the keyword stands on
-    std::vector<std::string> fields;   // the fields after the keyword
+    int line = 0;                     // the line the keyword stands on
+    std::vector<std::string> fields;  // the fields after the keyword
     int count() const { return static_cast<int>(fields.size()); }
     // Field i, "" past the end.
     const std::string& field(int i) const;

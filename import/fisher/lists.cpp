@@ -152,8 +152,8 @@ std::optional<std::string> fisher_dsr_panel(const FisherLists& lists, const std:
     return (*w)[1];
 }
 
-int fisher_display_format(const FisherLists& lists, const std::string& tag, int* kind,
-                          std::vector<std::string>* texts, std::vector<int>* values) {
+int fisher_display_format(const FisherLists& lists, const std::string& tag, int* kind, std::vector<std::string>* texts,
+                          std::vector<int>* values) {
     *kind = FISHER_FORMAT_REAL;
     texts->clear();
     values->clear();

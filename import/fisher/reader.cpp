@@ -23,8 +23,9 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"INFORMATION", FISHER_INFORMATION, 5}, {"END", FISHER_END, 0},         {"DISPLAY", FISHER_DISPLAY, 13},
-    {"DISPLAY_PDF", FISHER_DISPLAY_PDF, 6}, {"COND_COLOR", FISHER_COND_COLOR, 999},
+    {"INFORMATION", FISHER_INFORMATION, 5}, {"END", FISHER_END, 0},
+    {"DISPLAY", FISHER_DISPLAY, 13},        {"DISPLAY_PDF", FISHER_DISPLAY_PDF, 6},
+    {"COND_COLOR", FISHER_COND_COLOR, 999},
 };
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }

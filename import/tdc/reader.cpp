@@ -167,10 +167,18 @@ ObjectType object_type(const std::string& text) {
         ObjectType type;
         const char* keyword;
     } kKeywords[] = {
-        {TDC_PICTURE, "PICTURE"}, {TDC_SUBPICTURE_REFERENCE, "SUBPICTURE REFERENCE"}, {TDC_SUBPICTURE, "SUBPICTURE"},
-        {TDC_LINE, "LINE"},       {TDC_TEXT, "TEXT"},     {TDC_DIMENSIONS, "DIMENSIONS"},
-        {TDC_SOLID, "SOLID"},     {TDC_VALUE, "VALUE"},   {TDC_BAR, "BAR"},
-        {TDC_TARGET, "TARGET"},   {TDC_VARIANT, "VARIANT"}, {TDC_CONDITIONAL, "CONDITIONAL"},
+        {TDC_PICTURE, "PICTURE"},
+        {TDC_SUBPICTURE_REFERENCE, "SUBPICTURE REFERENCE"},
+        {TDC_SUBPICTURE, "SUBPICTURE"},
+        {TDC_LINE, "LINE"},
+        {TDC_TEXT, "TEXT"},
+        {TDC_DIMENSIONS, "DIMENSIONS"},
+        {TDC_SOLID, "SOLID"},
+        {TDC_VALUE, "VALUE"},
+        {TDC_BAR, "BAR"},
+        {TDC_TARGET, "TARGET"},
+        {TDC_VARIANT, "VARIANT"},
+        {TDC_CONDITIONAL, "CONDITIONAL"},
     };
     for (const auto& k : kKeywords)
         if (starts_with(text, k.keyword)) return k.type;
@@ -220,10 +228,10 @@ int colour_index(const std::string& text) {
         int index;
         const char* names[4];
     } kColours[] = {
-        {0, {"Black", "Blk", "Bla", nullptr}},   {1, {"White", "Wh", "W", nullptr}},
-        {2, {"Cyan", "Cy", "C", nullptr}},       {3, {"Blue", "Blu", nullptr, nullptr}},
+        {0, {"Black", "Blk", "Bla", nullptr}},  {1, {"White", "Wh", "W", nullptr}},
+        {2, {"Cyan", "Cy", "C", nullptr}},      {3, {"Blue", "Blu", nullptr, nullptr}},
         {4, {"Magenta", "Purple", "Mag", "M"}}, {5, {"Red", "R", nullptr, nullptr}},
-        {6, {"Yellow", "Yell", "Yel", "Y"}},     {7, {"Green", "Grn", "Gr", "G"}},
+        {6, {"Yellow", "Yell", "Yel", "Y"}},    {7, {"Green", "Grn", "Gr", "G"}},
     };
     for (const auto& c : kColours)
         for (const char* n : c.names)
@@ -371,18 +379,17 @@ bool read_variables(Stream* s, Tables* t) {
         }
         gfxFreeLexToken(&tokens);
     }
-    std::sort(t->variables.begin(), t->variables.end(), [](const Variable& a, const Variable& b) {
-        return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
-    });
+    std::sort(t->variables.begin(), t->variables.end(),
+              [](const Variable& a, const Variable& b) { return strcasecmp(a.name.c_str(), b.name.c_str()) < 0; });
     return true;
 }
 
 const std::string* variable_group(const Tables& t, const std::string& reference) {
     const size_t dot = reference.find('.');
     const std::string name = dot == std::string::npos ? reference : reference.substr(dot + 1);
-    auto it = std::lower_bound(t.variables.begin(), t.variables.end(), name, [](const Variable& v, const std::string& n) {
-        return strcasecmp(v.name.c_str(), n.c_str()) < 0;
-    });
+    auto it = std::lower_bound(
+        t.variables.begin(), t.variables.end(), name,
+        [](const Variable& v, const std::string& n) { return strcasecmp(v.name.c_str(), n.c_str()) < 0; });
     if (it == t.variables.end() || !equals(it->name, name.c_str())) return nullptr;
     return &it->group;
 }

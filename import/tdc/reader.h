@@ -36,7 +36,7 @@ enum ObjectType : int {
 struct Stream {
     std::vector<unsigned char> bytes;
     size_t position = 0;
-    bool counted = false;   // the record mode
+    bool counted = false;  // the record mode
 };
 
 // The whole file, or false when it cannot be read as a regular file.
@@ -56,14 +56,14 @@ std::string trim_record(const std::string& text);
 ObjectType object_type(const std::string& text);
 
 struct Attribute {
-    std::string name;                  // before the first colon, padding kept
-    std::vector<std::string> values;   // continuation records joined onto the first
+    std::string name;                 // before the first colon, padding kept
+    std::vector<std::string> values;  // continuation records joined onto the first
 };
 
 struct Object {
     std::string keyword;
     ObjectType type = TDC_NONE;
-    uint32_t offset = 0;               // position after the keyword record
+    uint32_t offset = 0;  // position after the keyword record
     std::vector<Attribute> attributes;
     std::vector<std::unique_ptr<Object>> children;
 };

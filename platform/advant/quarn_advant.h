@@ -33,9 +33,9 @@ extern "C" {
 typedef struct QuarnAdvantContext QuarnAdvantContext;
 
 struct QuarnAdvantContext {
-    uint32_t abi;   /* QUARN_ADVANT_ABI_VERSION of the program */
-    uint32_t size;  /* sizeof(QuarnAdvantContext) of the program */
-    void* drawing;  /* the program's own; the plug-in passes it back only */
+    uint32_t abi;  /* QUARN_ADVANT_ABI_VERSION of the program */
+    uint32_t size; /* sizeof(QuarnAdvantContext) of the program */
+    void* drawing; /* the program's own; the plug-in passes it back only */
     /* A new entity of `type` on layer 0-255, viewport 0-31, depth -128-127. */
     int (*new_entity)(void* drawing, int type, int layer, int viewport, int depth);
     /* Appends a record of `length` bytes to entity e. */
@@ -49,8 +49,8 @@ struct QuarnAdvantContext {
 };
 
 typedef uint32_t (*QuarnAdvantAbi)(void);
-typedef int (*QuarnAdvantConvert)(QuarnAdvantContext* context, const char* picture, intptr_t value,
-                                  intptr_t value2, void (*print)(const char* text));
+typedef int (*QuarnAdvantConvert)(QuarnAdvantContext* context, const char* picture, intptr_t value, intptr_t value2,
+                                  void (*print)(const char* text));
 
 #ifdef __cplusplus
 }

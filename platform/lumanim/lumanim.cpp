@@ -68,8 +68,8 @@ Form read_form(const AniData& a, int mode) {
     } else if (mode == ANI_GRAPHIC) {
         f.fields = {{"colour", number(a.state ? a.state->default_colour : 0)}};
         for (int i = 0; i < a.row_count && a.rows; ++i)
-            f.rows.push_back({number(a.rows[i].value), text(a.rows[i].condition), text(a.rows[i].shown),
-                              number(a.rows[i].colour)});
+            f.rows.push_back(
+                {number(a.rows[i].value), text(a.rows[i].condition), text(a.rows[i].shown), number(a.rows[i].colour)});
     } else if (mode == ANI_RECTANGLE && a.rectangle) {
         f.fields = {{"expression", text(a.rectangle->expression)},
                     {"lower_left", text(a.rectangle->lower_left)},

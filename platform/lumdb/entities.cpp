@@ -62,9 +62,7 @@ void releaseAll(DrawingContext* d, LumdbState* s) {
     for (bool& k : s->viewport_known) k = false;
 }
 
-static bool isViewportEntity(int e) {
-    return e >= kFirstViewportEntity && e < kFirstViewportEntity + kViewportCount;
-}
+static bool isViewportEntity(int e) { return e >= kFirstViewportEntity && e < kFirstViewportEntity + kViewportCount; }
 
 static Record* firstRecord(Entity* en, int type) {
     for (auto& r : en->records)
@@ -386,8 +384,7 @@ int dbBlanked(DrawingContext* d, int e) {
 // Records
 
 int dbAddSrec(DrawingContext* d, int e, int type, int sub, int length, const void* data) {
-    if (length < 0 || (length > 0 && !data) || type < SHRT_MIN || type > SHRT_MAX || sub < SHRT_MIN ||
-        sub > SHRT_MAX)
+    if (length < 0 || (length > 0 && !data) || type < SHRT_MIN || type > SHRT_MAX || sub < SHRT_MIN || sub > SHRT_MAX)
         return 0;
     Entity* en = changing(d, e);
     if (!en) return 0;

@@ -141,8 +141,7 @@ std::vector<unsigned char> encode(DrawingContext* d, LumdbState* s, DbProgress p
 
 // Parses a whole file image into a fresh state.
 int decode(const unsigned char* data, size_t size, LumdbState* s, uint16_t* layers, int* version) {
-    if (size < sizeof kMagic)
-        return std::memcmp(data, kMagic, size) == 0 ? DB_LOAD_TRUNCATED : DB_LOAD_NOT_DRAWING;
+    if (size < sizeof kMagic) return std::memcmp(data, kMagic, size) == 0 ? DB_LOAD_TRUNCATED : DB_LOAD_NOT_DRAWING;
     if (std::memcmp(data, kMagic, sizeof kMagic) != 0) return DB_LOAD_NOT_DRAWING;
     if (size < kHeaderSize) return DB_LOAD_TRUNCATED;
     int ver = data[8] | (data[9] << 8);
@@ -167,9 +166,9 @@ int decode(const unsigned char* data, size_t size, LumdbState* s, uint16_t* laye
         int16_t attr_type = r.i16();
         EntityBase base{r.i16(), r.i16(), {r.i16(), r.i16()}};
         uint32_t nrec = r.u32();
-        if (!r.ok || e < 1 || entity(s, e) || type < 0 || type > 63 || layer < 0 ||
-            layer > 255 || viewport < 0 || viewport >= kViewportCount || depth < -128 || depth > 127 ||
-            (flags & ~kStoredFlags) || attr_type < 0 || attr_type > 4 || nrec > r.left / kRecordFixed)
+        if (!r.ok || e < 1 || entity(s, e) || type < 0 || type > 63 || layer < 0 || layer > 255 || viewport < 0 ||
+            viewport >= kViewportCount || depth < -128 || depth > 127 || (flags & ~kStoredFlags) || attr_type < 0 ||
+            attr_type > 4 || nrec > r.left / kRecordFixed)
             return DB_LOAD_BAD_DATA;
         Entity* en = createEntity(s, e);
         en->header.type = type;

@@ -92,7 +92,7 @@ struct Step {
 struct LumdbState {
     std::vector<lumdb::EntityPtr> entities;  // indexed by number, 0 unused; longer than highest
     int cursor = kFirstOrdinaryEntity;
-    int highest = 0;                  // highest number in use
+    int highest = 0;  // highest number in use
     // The viewport records as handed out by dbViewport (the program may
     // write them in place) and as they last agreed with record 1.
     ViewportData viewports[kViewportCount]{};

@@ -150,10 +150,8 @@ void removeEntry(DrawingContext* d, int owner, int type, int kind, int id) {
             r.bytes.erase(r.bytes.begin() + i * 2, r.bytes.begin() + i * 2 + 2);
         }
         r.sync();
-        if (touched && r.bytes.empty())
-            en->records.erase(en->records.begin() + static_cast<long>(ri));
-        else
-            ++ri;
+        if (touched && r.bytes.empty()) en->records.erase(en->records.begin() + static_cast<long>(ri));
+        else ++ri;
     }
 }
 
@@ -164,7 +162,10 @@ static void unlink(DrawingContext* d, int e, int mask, int kind) {
     if (!en) return;
     for (size_t ri = 0; ri < en->records.size();) {
         Record& r = *en->records[ri];
-        int bit = r.type == RecordType::CHILD_LIST ? 1 : r.type == RecordType::EQUAL_LIST ? 2 : r.type == RecordType::PARENT_LIST ? 4 : 0;
+        int bit = r.type == RecordType::CHILD_LIST    ? 1
+                  : r.type == RecordType::EQUAL_LIST  ? 2
+                  : r.type == RecordType::PARENT_LIST ? 4
+                                                      : 0;
         if (!bit || !(mask & bit) || r.sub == 0 || (kind != 0 && r.sub != kind)) {
             ++ri;
             continue;
@@ -265,7 +266,8 @@ static int walk(DrawingContext* d, int e, bool equals, bool include_start, int16
     for (size_t k = 0; k < order.size(); ++k) {
         Entity* en = entity(d, order[k]);
         for (const auto& r : en->records) {
-            bool follow = r->sub != 0 && (r->type == RecordType::CHILD_LIST || (equals && r->type == RecordType::EQUAL_LIST));
+            bool follow = r->sub != 0 &&
+                          (r->type == RecordType::CHILD_LIST || (equals && r->type == RecordType::EQUAL_LIST));
             if (!follow) continue;
             for (size_t i = 0; i < entryCount(*r); ++i) {
                 int16_t v = entryAt(*r, i);
@@ -391,8 +393,7 @@ int dbAddAttr(DrawingContext* d, int e, const char* name, int count, const void*
         body.insert(body.end(), t, t + std::strlen(t) + 1);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     int16_t id = static_cast<int16_t>(def);
     std::memcpy(body.data(), &id, 2);

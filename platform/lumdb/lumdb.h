@@ -244,15 +244,15 @@ int dbRegenPart(DrawingContext* d, DbProgress progress);
 // drawing (the one last given to dbInitDB, dbInitUndo or dbLoadPart).
 
 struct UndoStep {
-    const UndoStep* next;   // the next older step, null after the oldest
-    const char* label;      // null or empty for a step without a label
+    const UndoStep* next;  // the next older step, null after the oldest
+    const char* label;     // null or empty for a step without a label
 };
 // Undo kinds for dbStackUndo.
-constexpr int kUndoCreated = 1;     // after creating
-constexpr int kUndoChanged = 2;     // before changing
-constexpr int kUndoDeleted = 3;     // before deleting
-constexpr int kUndoLayer = 4;       // before a layer, depth or blank change
-constexpr int kUndoViewport = 5;    // before a viewport rescale
+constexpr int kUndoCreated = 1;   // after creating
+constexpr int kUndoChanged = 2;   // before changing
+constexpr int kUndoDeleted = 3;   // before deleting
+constexpr int kUndoLayer = 4;     // before a layer, depth or blank change
+constexpr int kUndoViewport = 5;  // before a viewport rescale
 
 // While set, dbInitUndo and dbStackUndo do nothing (macros run this way).
 void dbUndoIgnore(int flag);
@@ -283,7 +283,7 @@ constexpr int kDrawingFileVersion = 5;
 
 // dbLoadPart results.
 constexpr int DB_LOAD_OK = 0;
-constexpr int DB_LOAD_CANNOT_OPEN = 1;    // the file cannot be opened or read
+constexpr int DB_LOAD_CANNOT_OPEN = 1;  // the file cannot be opened or read
 constexpr int DB_LOAD_NO_MEMORY = 2;
 constexpr int DB_LOAD_NOT_DRAWING = 3;    // not a drawing file (foreign magic)
 constexpr int DB_LOAD_NEWER_VERSION = 4;  // written by a newer program
@@ -293,8 +293,8 @@ constexpr int DB_LOAD_BAD_DATA = 7;       // a count, number or length out of ra
 
 // dbSavePart results.
 constexpr int DB_SAVE_OK = 0;
-constexpr int DB_SAVE_CANNOT_WRITE = 1;   // the file cannot be written
-constexpr int DB_SAVE_BAD_ARGUMENT = 2;   // no path or no database
+constexpr int DB_SAVE_CANNOT_WRITE = 1;  // the file cannot be written
+constexpr int DB_SAVE_BAD_ARGUMENT = 2;  // no path or no database
 
 // Loads a drawing file into a fresh state and replaces the open drawing only
 // when the whole file is sound; on any error the open drawing is unchanged.

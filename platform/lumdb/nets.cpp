@@ -161,7 +161,7 @@ NetTrace* dbTraceNet(DrawingContext* d, int e, int, int* netlines) {
     }
     // Walk back to the first netline of the run, then forward to its last;
     // a closed loop stops where it meets the netline it began with.
-    std::vector<int32_t> back;   // terminal, netline pairs before `start`, nearest first
+    std::vector<int32_t> back;  // terminal, netline pairs before `start`, nearest first
     std::unordered_set<int> seen{start};
     int head = first_parent(d, start, kLinkNetStart);
     for (;;) {
@@ -258,7 +258,7 @@ namespace {
 struct TerminalRow {
     int id = 0;
     int network = 0;
-    bool typed = false;     // has a TerminalType record
+    bool typed = false;  // has a TerminalType record
     int direction = 0;
     int allowed = 0;
     int in = 0, out = 0;
@@ -384,7 +384,7 @@ NetList* dbDumpNet(DrawingContext* d, int* error) {
 
     // Networks numbered in the order of their first entity.
     std::unordered_map<int, int> number_of;
-    std::vector<std::pair<int, int>> members;   // (entity, kind 0 terminal 1 netline 2 component)
+    std::vector<std::pair<int, int>> members;  // (entity, kind 0 terminal 1 netline 2 component)
     for (size_t i = 0; i < list->terminals.size(); ++i) members.push_back({list->terminals[i].id, 0});
     for (size_t i = 0; i < list->netlines.size(); ++i) members.push_back({list->netlines[i].id, 1});
     for (size_t i = 0; i < list->components.size(); ++i) members.push_back({list->components[i].id, 2});
@@ -499,9 +499,7 @@ std::string component_word(const NetList& list, int component) {
     return list.components[it->second].name + " " + std::to_string(component);
 }
 
-std::string plural(int n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+std::string plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 std::string or_dash(const std::string& s) { return s.empty() ? "-" : s; }
 
@@ -513,8 +511,7 @@ int dbPrintNet(const NetList* list, FILE* file, NetWriter writer) {
     const NetListCounts c = dbNetCounts(list);
     out.put("NETWORK REPORT\n");
     out.put(plural(c.networks, "network", "networks") + ", " + plural(c.terminals, "terminal", "terminals") + ", " +
-            plural(c.netlines, "netline", "netlines") + ", " + plural(c.components, "component", "components") +
-            "\n");
+            plural(c.netlines, "netline", "netlines") + ", " + plural(c.components, "component", "components") + "\n");
     for (const NetworkRow& net : list->networks) {
         out.put("\n");
         out.printf("Network %d: %s, %s, %s, length %.3f\n", net.number,
@@ -573,7 +570,8 @@ int ftnet(const NetList* list, FILE* file, NetWriter writer) {
         if (net.runs.empty()) {
             for (size_t i : net.terminals) out.put("  " + terminal(list->terminals[i].id) + "\n");
             for (size_t i : net.components)
-                if (list->components[i].terminals.empty()) out.put("  " + component_word(*list, list->components[i].id) + "\n");
+                if (list->components[i].terminals.empty())
+                    out.put("  " + component_word(*list, list->components[i].id) + "\n");
             continue;
         }
         for (const std::vector<int32_t>& run : net.runs) {
@@ -582,8 +580,8 @@ int ftnet(const NetList* list, FILE* file, NetWriter writer) {
                 const NetlineRow& n = list->netlines[netline_at[run[k]]];
                 char length[32];
                 std::snprintf(length, sizeof length, "%.3f", n.length);
-                line += " --" + std::to_string(n.id) + (n.label.empty() ? "" : " " + n.label) + " (" + length + ")--> " +
-                        terminal(run[k + 1]);
+                line += " --" + std::to_string(n.id) + (n.label.empty() ? "" : " " + n.label) + " (" + length +
+                        ")--> " + terminal(run[k + 1]);
             }
             out.put(line + "\n");
         }

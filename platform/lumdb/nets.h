@@ -25,8 +25,8 @@
 #include "platform/lumdb/records.h"
 
 struct NetTrace {
-    int count;       // entries: 2 * netlines + 1
-    int32_t* ids;    // terminal, netline, terminal, ..., terminal
+    int count;     // entries: 2 * netlines + 1
+    int32_t* ids;  // terminal, netline, terminal, ..., terminal
 };
 
 // The trace through the netline or terminal e (a terminal that is no

@@ -64,7 +64,7 @@ void* pooledTake(size_t size) {
     if (!l) return ::operator new(size);
     if (!l->head) {
         const size_t step = block_size(size);
-        auto* chunk = static_cast<unsigned char*>(::operator new(step * kBlocksPerChunk));
+        auto* chunk = static_cast<unsigned char*>(::operator new(step* kBlocksPerChunk));
         l->chunks.push_back(chunk);
         for (size_t i = kBlocksPerChunk; i-- > 0;) {
             void* b = chunk + i * step;

@@ -21,13 +21,13 @@ struct LumdbState;  // the database's own state, opaque to the program
 // freed; it is the handle every database call takes first.  The program's
 // fields come first, in this order; `db` belongs to the database library.
 struct DrawingContext {
-    void* display;                 // display-system handle, null until created
-    double size_scale;             // larger sheet side / divisor of the size class
-    char data_folder[256];         // data folder of the CAD base system
-    uint16_t layer_table[256];     // bit 15 visible, low 15 bits colour 1-256
-    char name_area[256];           // emptied by create_display
-    int64_t file_time;             // modification time of the loaded file
-    LumdbState* db;                // the database's own state
+    void* display;              // display-system handle, null until created
+    double size_scale;          // larger sheet side / divisor of the size class
+    char data_folder[256];      // data folder of the CAD base system
+    uint16_t layer_table[256];  // bit 15 visible, low 15 bits colour 1-256
+    char name_area[256];        // emptied by create_display
+    int64_t file_time;          // modification time of the loaded file
+    LumdbState* db;             // the database's own state
 };
 
 // ---------------------------------------------------------------------------
@@ -79,18 +79,18 @@ inline EntityTypeMask entityTypeMaskOf(std::initializer_list<int> types) {
 
 // ---------------------------------------------------------------------------
 // Entity numbers.
-constexpr int kDrawingEntity = 1;            // the drawing itself
-constexpr int kFirstViewportEntity = 2;      // viewport v is entity v + 2
-constexpr int kViewportCount = 32;           // viewports 0 (the sheet) to 31
-constexpr int kFirstAttrEntity = 513;        // attribute definitions 513-1024
+constexpr int kDrawingEntity = 1;        // the drawing itself
+constexpr int kFirstViewportEntity = 2;  // viewport v is entity v + 2
+constexpr int kViewportCount = 32;       // viewports 0 (the sheet) to 31
+constexpr int kFirstAttrEntity = 513;    // attribute definitions 513-1024
 constexpr int kLastAttrEntity = 1024;
-constexpr int kFirstOrdinaryEntity = 1025;   // ordinary entities 1025-32767
-constexpr int kLastEntity = 32767;           // signed 16-bit range
+constexpr int kFirstOrdinaryEntity = 1025;  // ordinary entities 1025-32767
+constexpr int kLastEntity = 32767;          // signed 16-bit range
 
 // Status word bits of EntityHeader.
 constexpr uint16_t kStatusMarked = 0x20;
 constexpr uint16_t kStatusHighlighted = 0x40;
-constexpr uint16_t kStatusExtra = 0x80;      // cleared with the highlight
+constexpr uint16_t kStatusExtra = 0x80;  // cleared with the highlight
 
 // The entity's base record: the linked-copy id, a scratch word the symbol
 // builders use to chain a symbol's parts, and two further words.
@@ -106,12 +106,12 @@ struct EntityBase {
 // dbSet*.  The pointer stays valid until the entity is deleted.
 struct EntityHeader {
     int16_t type;
-    int16_t layer;      // 0-255
-    int16_t viewport;   // 0-31
-    int16_t depth;      // -128 to 127
-    void* element;      // display element, null when none
-    uint16_t selection; // selection word (dbSetBit / dbIsBitSet)
-    uint16_t status;    // 0x40 highlighted, 0x20 marked
+    int16_t layer;       // 0-255
+    int16_t viewport;    // 0-31
+    int16_t depth;       // -128 to 127
+    void* element;       // display element, null when none
+    uint16_t selection;  // selection word (dbSetBit / dbIsBitSet)
+    uint16_t status;     // 0x40 highlighted, 0x20 marked
     EntityBase* base;
 };
 
@@ -129,7 +129,7 @@ struct Srec {
 // Record type numbers.
 namespace RecordType {
 enum : int16_t {
-    UNKNOWN = 0,      // also "any type" where a look-up takes a type
+    UNKNOWN = 0,  // also "any type" where a look-up takes a type
     VIEWPORT_DATA = 1,
     DRAWING_PARAMETERS = 2,
     COORDINATE_LIST = 3,
@@ -167,7 +167,7 @@ enum : int16_t {
     RAVONA_TREND_BASE = 207,
     RAVONA_MMI_PARAMETER = 209,
     DISPLAY_COLOUR_TABLE = 216,
-    SYMBOL_HEADER = 240,   // on entity 1 of a symbol file only
+    SYMBOL_HEADER = 240,  // on entity 1 of a symbol file only
 };
 }
 
@@ -178,8 +178,8 @@ enum : int16_t {
 struct AttributeNode {
     AttributeNode* next;
     char name[17];
-    uint8_t type;            // 1 flag, 2 integer, 3 real, 4 text
-    int32_t size;            // bytes of the value block (0: none)
+    uint8_t type;  // 1 flag, 2 integer, 3 real, 4 text
+    int32_t size;  // bytes of the value block (0: none)
     unsigned char* value;
 };
 
@@ -233,17 +233,17 @@ inline void recordWrite(const T& in, unsigned char* data) {
 
 // Record 1, sub 0, 96 bytes, on viewport entity v + 2.
 struct ViewportData {
-    char name[24];          // NUL-terminated, at most 23 characters
-    double width;           // window extent in model units
+    char name[24];  // NUL-terminated, at most 23 characters
+    double width;   // window extent in model units
     double height;
-    int16_t units;          // 0 mm, 1 cm, 2 m, 3 km, 4 in, 5 ft, 6 mi
+    int16_t units;  // 0 mm, 1 cm, 2 m, 3 km, 4 in, 5 ft, 6 mi
     unsigned char reserved1[6];
-    double origin_x;        // lower-left corner to model (0, 0), model units
+    double origin_x;  // lower-left corner to model (0, 0), model units
     double origin_y;
-    double reserved2;       // 1.0 for a new drawing's sheet
-    int16_t shown;          // 1 shown, 0 hidden
+    double reserved2;  // 1.0 for a new drawing's sheet
+    int16_t shown;     // 1 shown, 0 hidden
     unsigned char reserved3[6];
-    double sheet_x;         // lower-left corner on the sheet, sheet units
+    double sheet_x;  // lower-left corner on the sheet, sheet units
     double sheet_y;
 };
 static_assert(sizeof(ViewportData) == 96);
@@ -359,9 +359,9 @@ static_assert(offsetof(HideGap, end) == 8);
 // Record 21 (TerminalType), one per TERMINAL: the sub id is the flow
 // direction, the body the number of netlines that may meet there (1 to 4,
 // or -1 for any number).
-constexpr int kTerminalFree = 0;     // flow may enter and leave
-constexpr int kTerminalInlet = 1;    // no netline may start there
-constexpr int kTerminalOutlet = 2;   // no netline may end there
+constexpr int kTerminalFree = 0;    // flow may enter and leave
+constexpr int kTerminalInlet = 1;   // no netline may start there
+constexpr int kTerminalOutlet = 2;  // no netline may end there
 constexpr int16_t kTerminalAnyCount = -1;
 struct TerminalType {
     int16_t allowed;
@@ -414,8 +414,8 @@ constexpr int kDrawingParamsImage = 5;
 
 // Record 2, sub 1, 18 bytes: a name for a layer, one record per name.
 struct LayerName {
-    char name[16];          // NUL-terminated, at most 15 characters
-    int16_t layer;          // 0-255
+    char name[16];  // NUL-terminated, at most 15 characters
+    int16_t layer;  // 0-255
 };
 static_assert(sizeof(LayerName) == 18);
 static_assert(offsetof(LayerName, layer) == 16);
@@ -423,7 +423,7 @@ static_assert(offsetof(LayerName, layer) == 16);
 // Record 2, sub 2, 48 bytes: a named set of layers; bit n % 16 of word n / 16
 // is set when layer n belongs to the set.
 struct LayerSet {
-    char name[16];          // NUL-terminated, at most 15 characters
+    char name[16];  // NUL-terminated, at most 15 characters
     uint16_t bits[16];
 };
 static_assert(sizeof(LayerSet) == 48);
@@ -432,7 +432,7 @@ static_assert(offsetof(LayerSet, bits) == 16);
 // Record 2, sub 5, 56 bytes: a named view, the two corners of the display
 // window on the sheet.
 struct Image {
-    char name[24];          // NUL-terminated, at most 23 characters
+    char name[24];  // NUL-terminated, at most 23 characters
     double x0, y0, x1, y1;
 };
 static_assert(sizeof(Image) == 56);
@@ -443,11 +443,11 @@ static_assert(offsetof(Image, y1) == 48);
 
 // Record 23, sub 0, 56 bytes, on viewport entity v + 2.
 struct ViewportGrid {
-    uint8_t flags;          // 0x01 snap, 0x02 displayed; kind 0x10 rectangular,
-                            // 0x04 isometric, 0x08 polar, 0x20 two-angle
+    uint8_t flags;  // 0x01 snap, 0x02 displayed; kind 0x10 rectangular,
+                    // 0x04 isometric, 0x08 polar, 0x20 two-angle
     unsigned char reserved[7];
-    double dx;              // x spacing (polar: angular spacing, radians)
-    double dy;              // y spacing (polar: radial spacing)
+    double dx;  // x spacing (polar: angular spacing, radians)
+    double dy;  // y spacing (polar: radial spacing)
     double origin_x;
     double origin_y;
     double angle1;
@@ -507,17 +507,17 @@ struct MemberList {
 // Record 11, 68 bytes: the text parameters of a Text, Tnode or Dimension
 // (sub 0), or a viewport's default for new texts (sub 1, on entity v + 2).
 struct TextParameters {
-    char font[36];          // soft-font name, NUL-terminated; empty: the default font
-    float height;           // character height, model units
-    float width;            // character width
-    float angle;            // radians, 0 to 2 pi
-    float spacing;          // character spacing
-    float slant;            // radians
-    uint8_t alignment;      // bits 0-2 horizontal (1, 2, 4), bits 3-5 vertical (8, 16, 32), bit 6
+    char font[36];      // soft-font name, NUL-terminated; empty: the default font
+    float height;       // character height, model units
+    float width;        // character width
+    float angle;        // radians, 0 to 2 pi
+    float spacing;      // character spacing
+    float slant;        // radians
+    uint8_t alignment;  // bits 0-2 horizontal (1, 2, 4), bits 3-5 vertical (8, 16, 32), bit 6
     uint8_t reserved1;
-    uint16_t flags;         // kTextFlag* below
-    float line_spacing;     // distance between lines, as a factor
-    int16_t box_colour;     // valid when kTextFlagBoxColour is set
+    uint16_t flags;      // kTextFlag* below
+    float line_spacing;  // distance between lines, as a factor
+    int16_t box_colour;  // valid when kTextFlagBoxColour is set
     unsigned char reserved2[2];
 };
 static_assert(sizeof(TextParameters) == 68);
@@ -532,20 +532,20 @@ static_assert(offsetof(TextParameters, flags) == 58);
 static_assert(offsetof(TextParameters, line_spacing) == 60);
 static_assert(offsetof(TextParameters, box_colour) == 64);
 static_assert(offsetof(TextParameters, reserved2) == 66);
-constexpr int kTextParametersOwn = 0;        // sub id on a text
-constexpr int kTextParametersDefault = 1;    // sub id on a viewport entity
+constexpr int kTextParametersOwn = 0;      // sub id on a text
+constexpr int kTextParametersDefault = 1;  // sub id on a viewport entity
 constexpr uint8_t kTextAlignHorizontal = 0x07;
 constexpr uint8_t kTextAlignVertical = 0x38;
 constexpr uint8_t kTextAlignBit6 = 0x40;
 constexpr uint16_t kTextFlagSpacingMode = 0x0001;
-constexpr uint16_t kTextFlagBoxed = 0x0002;          // carries a pattern fill (4/4)
+constexpr uint16_t kTextFlagBoxed = 0x0002;  // carries a pattern fill (4/4)
 constexpr uint16_t kTextFlagSwitch = 0x0004;
 constexpr uint16_t kTextFlagOff1 = 0x0008;
 constexpr uint16_t kTextFlagOff2 = 0x0010;
 constexpr uint16_t kTextFlagOff3 = 0x0020;
 constexpr uint16_t kTextFlagWidthFromHeight = 0x0040;
 constexpr uint16_t kTextFlagBoxColour = 0x0080;
-constexpr uint16_t kTextFlagJustification = 0x7F00; // one bit 0x100 << k, k 0-6
+constexpr uint16_t kTextFlagJustification = 0x7F00;  // one bit 0x100 << k, k 0-6
 constexpr uint16_t kTextFlagBit15 = 0x8000;
 
 // Record 12: a NUL-terminated text.  Sub 0 is the text of a Text or Tnode
@@ -566,12 +566,12 @@ struct TextString {
 
 // Record 16, sub 0, 40 bytes, one per SYMBOL instance.
 struct SymbolParameters {
-    double x_scale;         // 1.0 by default; box placement: signed box width
-    double y_scale;         // 1.0 by default; box placement: signed box height
-    double angle;           // radians, 0 to 2 pi
-    uint16_t flags;         // kSymbol* below
+    double x_scale;  // 1.0 by default; box placement: signed box width
+    double y_scale;  // 1.0 by default; box placement: signed box height
+    double angle;    // radians, 0 to 2 pi
+    uint16_t flags;  // kSymbol* below
     unsigned char reserved[6];
-    double point_value;     // symbols with a placement point count; else 0
+    double point_value;  // symbols with a placement point count; else 0
 };
 static_assert(sizeof(SymbolParameters) == 40);
 static_assert(offsetof(SymbolParameters, y_scale) == 8);
@@ -618,17 +618,17 @@ struct RavonaMmiParameter {
 // cleared by the caller whenever it fills new inputs.
 struct Transform {
     uint16_t flags;
-    uint16_t plane;         // isometric plane 1-3 with flag 0x0800
+    uint16_t plane;  // isometric plane 1-3 with flag 0x0800
     unsigned char reserved[4];
     double dx;
     double dy;
-    double angle;           // radians
-    double sx;              // scale factors, non-negative
+    double angle;  // radians
+    double sx;     // scale factors, non-negative
     double sy;
-    double base_x;          // fixed point of scaling, reflection, rotation
+    double base_x;  // fixed point of scaling, reflection, rotation
     double base_y;
     double spare;
-    double m11;             // filled by makemat
+    double m11;  // filled by makemat
     double m12;
     double m21;
     double m22;

@@ -46,7 +46,8 @@ int create_locked_temporary(const std::string& target, std::string* name) {
         std::string tmp = target + kTempInfix + std::string(kTempRandom, 'X');
         int fd = mkstemp(tmp.data());
         if (fd < 0) return -1;
-        struct stat by_fd {}, by_name {};
+        struct stat by_fd {
+        }, by_name{};
         // Between mkstemp and flock a cleaner could have taken the unlocked
         // file for stale and removed it: then the name no longer leads here.
         if (flock(fd, LOCK_EX) == 0 && fstat(fd, &by_fd) == 0 && lstat(tmp.c_str(), &by_name) == 0 &&
@@ -99,7 +100,8 @@ int removeStaleTemporaries(const std::string& target) {
         const std::string name = folder + "/" + entry;
         int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat by_fd {}, by_name {};
+        struct stat by_fd {
+        }, by_name{};
         // Taking the lock proves that no one is writing it; it is removed
         // only while the name still leads to the file that was locked.
         if (fstat(fd, &by_fd) == 0 && S_ISREG(by_fd.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&

@@ -263,7 +263,8 @@ bool place_text(DrawingContext* d, int e, const Placement& pl, uint16_t flags) {
     int length = 0;
     const unsigned char* data = dbGetSrecData(d, e, RecordType::COORDINATE_LIST, 0, 1, &length);
     Point2 b{};
-    if (!data || !CoordinateList::point(data, length, 0, &b)) return dbTranslate(d, e, const_cast<Transform*>(&pl.rigid));
+    if (!data || !CoordinateList::point(data, length, 0, &b))
+        return dbTranslate(d, e, const_cast<Transform*>(&pl.rigid));
     const Point2 to = dbTransformXY(&pl.rigid, b);
     Transform t = pl.rigid;
     t.base_x = b.x;
@@ -415,9 +416,8 @@ int dbPartRole(DrawingContext* d, int e) {
 
 int dbSymRefSrecs(DrawingContext* d, int instance) { return dbEntityType(d, instance) == EntityType::SYMBOL; }
 
-int dbBuildSymbol(DrawingContext* d, const char* name, int mode, const SymbolParameters* params,
-                  const Point2* points, int count, int, int viewport, int layer, int depth, int,
-                  AttributeNode** attributes) {
+int dbBuildSymbol(DrawingContext* d, const char* name, int mode, const SymbolParameters* params, const Point2* points,
+                  int count, int, int viewport, int layer, int depth, int, AttributeNode** attributes) {
     if (attributes) *attributes = nullptr;
     if (!d || !name || !params || !points || count < 1) return 0;
     int rc = 0;

@@ -51,13 +51,13 @@ constexpr uint16_t kRoleFollowsSecondPoint = 0x4000;  // group 3: moves with the
 constexpr uint16_t kRoleStretches = 0x2000;           // group 4: stretched between the points
 
 // dbCacheSymbol results beyond the drawing-file codes (DB_LOAD_*).
-constexpr int DB_SYMBOL_NOT_FOUND = 20;   // no regular file of that name
-constexpr int DB_SYMBOL_EMPTY = 21;       // the file defines no entity
+constexpr int DB_SYMBOL_NOT_FOUND = 20;  // no regular file of that name
+constexpr int DB_SYMBOL_EMPTY = 21;      // the file defines no entity
 
 // dbBuildSymbol modes.
-constexpr int kBuildPlace = 2;        // parts of an instance
-constexpr int kBuildPlaceExploded = 3; // parts of an exploded placement
-constexpr int kBuildExplode = 4;      // parts of an instance being exploded
+constexpr int kBuildPlace = 2;          // parts of an instance
+constexpr int kBuildPlaceExploded = 3;  // parts of an exploded placement
+constexpr int kBuildExplode = 4;        // parts of an instance being exploded
 
 // The file a symbol name stands for: environment references substituted,
 // backslashes turned into slashes and ".sym" added unless the name ends in
@@ -82,9 +82,8 @@ int dbGetSymbolHeader(SymbolHeader* out);
 // `layer`/`depth` are the instance's, taken by the parts when the
 // parameters say so. With `attributes` the symbol's own attribute values
 // come back as a list of pool 1.
-int dbBuildSymbol(DrawingContext* d, const char* name, int mode, const SymbolParameters* params,
-                  const Point2* points, int count, int iso, int viewport, int layer, int depth, int flag,
-                  AttributeNode** attributes);
+int dbBuildSymbol(DrawingContext* d, const char* name, int mode, const SymbolParameters* params, const Point2* points,
+                  int count, int iso, int viewport, int layer, int depth, int flag, AttributeNode** attributes);
 // The cached definition of `name` (cached first): its database and its
 // entities in order, for drawing a symbol that has no parts (a preview).
 // 0 when it cannot be cached.

@@ -197,7 +197,8 @@ int dbCheckAttributeMembers(DrawingContext* d, int repair, DbProblemProc report,
         if (!is_definition(en, def)) continue;
         for (const auto& r : en->records)
             if (is_member_list(en, def, *r))
-                for (size_t i = 0; i < r->bytes.size() / 2; ++i) members[def - kFirstAttrEntity].insert(entry_at(*r, i));
+                for (size_t i = 0; i < r->bytes.size() / 2; ++i)
+                    members[def - kFirstAttrEntity].insert(entry_at(*r, i));
     }
     int problems = 0;
     for (int e = 1; e <= s->highest; ++e) {
@@ -264,29 +265,31 @@ const char* dbDescribeProblem(const DbProblem* p, char* buffer, int size) {
     const size_t n = static_cast<size_t>(size);
     switch (p->kind) {
     case DB_PROBLEM_CHILD_INVERSE:
-        std::snprintf(buffer, n, "entity %d lists child %d (kind %d) without its parent entry", p->entity, p->entry, p->sub);
+        std::snprintf(buffer, n, "entity %d lists child %d (kind %d) without its parent entry", p->entity, p->entry,
+                      p->sub);
         break;
     case DB_PROBLEM_EQUAL_INVERSE:
         std::snprintf(buffer, n, "entity %d lists equal %d (kind %d) without its inverse", p->entity, p->entry, p->sub);
         break;
     case DB_PROBLEM_PARENT_INVERSE:
-        std::snprintf(buffer, n, "entity %d lists parent %d (kind %d) without its child entry", p->entity, p->entry, p->sub);
+        std::snprintf(buffer, n, "entity %d lists parent %d (kind %d) without its child entry", p->entity, p->entry,
+                      p->sub);
         break;
     case DB_PROBLEM_EMPTY_RECORD:
         std::snprintf(buffer, n, "entity %d holds an empty record %d/%d", p->entity, p->type, p->sub);
         break;
     case DB_PROBLEM_VALUE_NO_DEFINITION:
-        std::snprintf(buffer, n, "entity %d holds a value of %d, which is no attribute definition", p->entity, p->entry);
+        std::snprintf(buffer, n, "entity %d holds a value of %d, which is no attribute definition", p->entity,
+                      p->entry);
         break;
     case DB_PROBLEM_VALUE_NOT_MEMBER:
-        std::snprintf(buffer, n, "entity %d holds a value of definition %d, which does not list it", p->entity, p->entry);
+        std::snprintf(buffer, n, "entity %d holds a value of definition %d, which does not list it", p->entity,
+                      p->entry);
         break;
     case DB_PROBLEM_STALE_MEMBER:
         std::snprintf(buffer, n, "definition %d lists member %d, which holds no value of it", p->entity, p->entry);
         break;
-    default:
-        std::snprintf(buffer, n, "problem %d at entity %d", p->kind, p->entity);
-        break;
+    default: std::snprintf(buffer, n, "problem %d at entity %d", p->kind, p->entity); break;
     }
     return buffer;
 }

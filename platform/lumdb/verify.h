@@ -19,10 +19,10 @@
 #include "platform/lumdb/records.h"
 
 enum DbProblemKind : int {
-    DB_PROBLEM_CHILD_INVERSE = 1,   // a child entry without its parent entry
-    DB_PROBLEM_EQUAL_INVERSE = 2,   // an equal entry without its inverse
-    DB_PROBLEM_PARENT_INVERSE = 3,  // a parent entry without its child entry
-    DB_PROBLEM_EMPTY_RECORD = 4,    // a record of length 0
+    DB_PROBLEM_CHILD_INVERSE = 1,        // a child entry without its parent entry
+    DB_PROBLEM_EQUAL_INVERSE = 2,        // an equal entry without its inverse
+    DB_PROBLEM_PARENT_INVERSE = 3,       // a parent entry without its child entry
+    DB_PROBLEM_EMPTY_RECORD = 4,         // a record of length 0
     DB_PROBLEM_VALUE_NO_DEFINITION = 5,  // an attribute value naming no definition
     DB_PROBLEM_VALUE_NOT_MEMBER = 6,     // a value whose definition does not list its entity
     DB_PROBLEM_STALE_MEMBER = 7,         // a definition member that is free or holds no value of it

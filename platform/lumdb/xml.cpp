@@ -14,9 +14,9 @@ using namespace lumdb;
 #ifdef LUMDB_HAVE_QT
 namespace {
 
-const char* const kTypeNames[] = {"DRAWING", "VIEWPORT", "ATTRIBUTE", "STRING", "ARC", "ELLIPSE", "CPOINT",
-                                  "POLYGON", "LINE", "SPLINE", "XHATCH", "TEXT", "TNODE", "DIMENSION",
-                                  "SYMBOL", "TERMINAL", "NETLINE", "BSPLINE", "BEZIER"};
+const char* const kTypeNames[] = {"DRAWING", "VIEWPORT", "ATTRIBUTE", "STRING",  "ARC",   "ELLIPSE", "CPOINT",
+                                  "POLYGON", "LINE",     "SPLINE",    "XHATCH",  "TEXT",  "TNODE",   "DIMENSION",
+                                  "SYMBOL",  "TERMINAL", "NETLINE",   "BSPLINE", "BEZIER"};
 
 QString num(double v) { return QString::number(v, 'g', 17); }
 
@@ -48,7 +48,8 @@ void writeRecord(QXmlStreamWriter& x, const Record& r) {
                plainText(b, 0)) {
         x.writeTextElement("text", QString::fromUtf8(reinterpret_cast<const char*>(b.data())));
     } else {
-        x.writeTextElement("hex", QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size())).toHex());
+        x.writeTextElement(
+            "hex", QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size())).toHex());
     }
     x.writeEndElement();
 }

@@ -142,7 +142,8 @@ GfxGmenuSystem gfxCreateGmenuSystem(const char* path, GmenuCommandProc command, 
     InputFile state = InputFile::regular;
     std::FILE* f = gfxOpenInputFile(path, "rb", &state);
     if (!f) {
-        if (state != InputFile::missing) std::fprintf(stderr, "Graphic menu %s %s.\n", path, gfxInputFileProblem(state));
+        if (state != InputFile::missing)
+            std::fprintf(stderr, "Graphic menu %s %s.\n", path, gfxInputFileProblem(state));
         return nullptr;
     }
     std::string text;

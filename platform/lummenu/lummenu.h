@@ -22,8 +22,8 @@
 struct GmenuEntry {
     std::string label;
     std::string command;
-    std::string help;   // empty: none
-    std::string icon;   // empty: the label is shown
+    std::string help;  // empty: none
+    std::string icon;  // empty: the label is shown
     int row = 0;
 };
 

@@ -14,11 +14,11 @@
 namespace angles {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kTurn = 2.0 * kPi;                 // 6.283185307179586
-constexpr double kHalfPi = 0.5 * kPi;               // 1.5707963267948966
-constexpr double kDegree = 57.29577951308232;       // degrees per radian
-constexpr double kDegreeShort = 57.29577951;        // the same, rounded as typed angles use it
-constexpr double kTurnShort = 6.283185307;          // a turn, rounded as the arc sweep uses it
-constexpr double kPiShort = 3.141592654;            // pi, rounded as the area and length reports use it
+constexpr double kTurn = 2.0 * kPi;            // 6.283185307179586
+constexpr double kHalfPi = 0.5 * kPi;          // 1.5707963267948966
+constexpr double kDegree = 57.29577951308232;  // degrees per radian
+constexpr double kDegreeShort = 57.29577951;   // the same, rounded as typed angles use it
+constexpr double kTurnShort = 6.283185307;     // a turn, rounded as the arc sweep uses it
+constexpr double kPiShort = 3.141592654;       // pi, rounded as the area and length reports use it
 
 }  // namespace angles

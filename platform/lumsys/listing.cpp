@@ -14,14 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string s)
-{
+std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-char** to_array(const std::vector<std::string>& v)
-{
+char** to_array(const std::vector<std::string>& v) {
     char** a = static_cast<char**>(std::calloc(v.size() + 1, sizeof(char*)));
     if (!a) return nullptr;
     for (std::size_t i = 0; i < v.size(); ++i) {
@@ -38,9 +36,8 @@ char** to_array(const std::vector<std::string>& v)
 
 }  // namespace
 
-int gfxGenerateFileListing(const char* folder, const char* pattern, int flag,
-                           char*** names, int* count, char*** folders, int* folder_count)
-{
+int gfxGenerateFileListing(const char* folder, const char* pattern, int flag, char*** names, int* count,
+                           char*** folders, int* folder_count) {
     if (names) *names = nullptr;
     if (count) *count = 0;
     if (folders) *folders = nullptr;
@@ -90,8 +87,7 @@ int gfxGenerateFileListing(const char* folder, const char* pattern, int flag,
     return 0;
 }
 
-void gfxFreeFileListing(char*** names, int count)
-{
+void gfxFreeFileListing(char*** names, int count) {
     if (!names || !*names) return;
     for (int i = 0; i < count; ++i) std::free((*names)[i]);
     std::free(*names);

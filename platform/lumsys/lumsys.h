@@ -41,8 +41,7 @@ void* gfxReallocSys(void* block, std::size_t size, int pool);
 void gfxFreeSys(void** block, int pool);
 
 template <class T>
-inline void gfxFreeSys(T** block, int pool)
-{
+inline void gfxFreeSys(T** block, int pool) {
     if (!block) return;
     void* p = const_cast<void*>(static_cast<const void*>(*block));
     gfxFreeSys(&p, pool);
@@ -102,8 +101,7 @@ struct MsgArg {
 // for a missing catalogue, a missing entry or a refused text.
 char* gfxGetMsgText_va(const char* catalogue, int number, const MsgArg* args, int count);
 
-inline char* gfxGetMsgText_va(const char* catalogue, int number, std::initializer_list<MsgArg> args)
-{
+inline char* gfxGetMsgText_va(const char* catalogue, int number, std::initializer_list<MsgArg> args) {
     return gfxGetMsgText_va(catalogue, number, args.begin(), static_cast<int>(args.size()));
 }
 
@@ -113,8 +111,7 @@ inline char* gfxGetMsgText_va(const char* catalogue, int number, std::initialize
 //   template <class... A> void f(const char* c, int n, const A&... a)
 //   { char* t = gfxGetMsgText(c, n, a...); ... }
 template <class... A>
-inline char* gfxGetMsgText(const char* catalogue, int number, const A&... args)
-{
+inline char* gfxGetMsgText(const char* catalogue, int number, const A&... args) {
     const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
     return gfxGetMsgText_va(catalogue, number, list, static_cast<int>(sizeof...(A)));
 }
@@ -214,8 +211,8 @@ int gfxPatternMatch(const char* text, const char* pattern);
 // the name (path_join). The arrays and names are heap memory: free them with
 // gfxFreeFileListing. Returns 0, or -1 when the folder cannot be read (the
 // counts are then 0 and the lists null).
-int gfxGenerateFileListing(const char* folder, const char* pattern, int flag,
-                           char*** names, int* count, char*** folders, int* folder_count);
+int gfxGenerateFileListing(const char* folder, const char* pattern, int flag, char*** names, int* count,
+                           char*** folders, int* folder_count);
 
 // Frees a list made by gfxGenerateFileListing and sets *names to null.
 void gfxFreeFileListing(char*** names, int count);
@@ -239,8 +236,7 @@ const char* get_gfxdata();
 std::string path_join(std::string_view folder, std::string_view name);
 
 template <class... R>
-inline std::string path_join(std::string_view folder, std::string_view name, std::string_view next, R... rest)
-{
+inline std::string path_join(std::string_view folder, std::string_view name, std::string_view next, R... rest) {
     return path_join(path_join(folder, name), next, rest...);
 }
 

@@ -30,15 +30,13 @@ struct Catalogues {
     std::set<std::pair<std::string, int>> refused;  // reported once each
 };
 
-Catalogues& catalogues()
-{
+Catalogues& catalogues() {
     static Catalogues c;
     return c;
 }
 
 // A catalogue is named by a plain file name of the data folder.
-bool valid_catalogue_name(const char* name)
-{
+bool valid_catalogue_name(const char* name) {
     if (!name || !*name || name[0] == '.') return false;
     for (const char* p = name; *p; ++p) {
         const char c = *p;
@@ -49,17 +47,32 @@ bool valid_catalogue_name(const char* name)
     return true;
 }
 
-std::string unescape(const std::string& s)
-{
+std::string unescape(const std::string& s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 1 < s.size()) {
             const char n = s[i + 1];
-            if (n == 'n') { out += '\n'; ++i; continue; }
-            if (n == 't') { out += '\t'; ++i; continue; }
-            if (n == '\\') { out += '\\'; ++i; continue; }
-            if (n == '"') { out += '"'; ++i; continue; }
+            if (n == 'n') {
+                out += '\n';
+                ++i;
+                continue;
+            }
+            if (n == 't') {
+                out += '\t';
+                ++i;
+                continue;
+            }
+            if (n == '\\') {
+                out += '\\';
+                ++i;
+                continue;
+            }
+            if (n == '"') {
+                out += '"';
+                ++i;
+                continue;
+            }
         }
         out += s[i];
     }
@@ -67,8 +80,7 @@ std::string unescape(const std::string& s)
 }
 
 // A text wrapped in double quotes (the closing one not escaped) loses them.
-std::string strip_quotes(const std::string& s)
-{
+std::string strip_quotes(const std::string& s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
         std::size_t backslashes = 0;
         for (std::size_t i = s.size() - 1; i > 1 && s[i - 1] == '\\'; --i) ++backslashes;
@@ -77,8 +89,7 @@ std::string strip_quotes(const std::string& s)
     return s;
 }
 
-void parse_catalogue(std::istream& in, const char* name, Catalogue* cat)
-{
+void parse_catalogue(std::istream& in, const char* name, Catalogue* cat) {
     std::string line;
     int line_no = 0;
     while (std::getline(in, line)) {
@@ -105,8 +116,7 @@ void parse_catalogue(std::istream& in, const char* name, Catalogue* cat)
     }
 }
 
-std::unique_ptr<Catalogue> load_catalogue(const std::string& path, const char* name)
-{
+std::unique_ptr<Catalogue> load_catalogue(const std::string& path, const char* name) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
     auto cat = std::make_unique<Catalogue>();
@@ -118,8 +128,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Formats `text` with the arguments into `out`; false when the text does not
 // fit its arguments.
-bool format_message(const std::string& text, const MsgArg* args, int count, std::string& out)
-{
+bool format_message(const std::string& text, const MsgArg* args, int count, std::string& out) {
     int next = 0;
     const std::size_t n = text.size();
     char piece[4096];
@@ -168,19 +177,23 @@ bool format_message(const std::string& text, const MsgArg* args, int count, std:
         const MsgArg& a = args[next++];
         int written = 0;
         switch (conv) {
-        case 'd': case 'i': {
+        case 'd':
+        case 'i': {
             if (a.kind == MsgArg::Text) return false;
             long long v = a.integer;
             if (a.kind == MsgArg::Real) {
-                v = a.real != a.real ? 0
-                    : a.real >= 9.2e18 ? LLONG_MAX
+                v = a.real != a.real    ? 0
+                    : a.real >= 9.2e18  ? LLONG_MAX
                     : a.real <= -9.2e18 ? LLONG_MIN
-                    : static_cast<long long>(a.real);
+                                        : static_cast<long long>(a.real);
             }
             written = std::snprintf(piece, sizeof piece, (spec + "ll" + conv).c_str(), v);
             break;
         }
-        case 'u': case 'x': case 'X': case 'o': {
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o': {
             if (a.kind != MsgArg::Int) return false;
             written = std::snprintf(piece, sizeof piece, (spec + "ll" + conv).c_str(),
                                     static_cast<unsigned long long>(a.integer));
@@ -189,11 +202,21 @@ bool format_message(const std::string& text, const MsgArg* args, int count, std:
         case 'c': {
             if (a.kind != MsgArg::Int) return false;
             const char c = static_cast<char>(a.integer);
-            if (c == '\0') { written = 0; piece[0] = '\0'; break; }
-            written = std::snprintf(piece, sizeof piece, (spec + 'c').c_str(), static_cast<int>(static_cast<unsigned char>(c)));
+            if (c == '\0') {
+                written = 0;
+                piece[0] = '\0';
+                break;
+            }
+            written = std::snprintf(piece, sizeof piece, (spec + 'c').c_str(),
+                                    static_cast<int>(static_cast<unsigned char>(c)));
             break;
         }
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G': {
             if (a.kind == MsgArg::Text) return false;
             const double v = a.kind == MsgArg::Real ? a.real : static_cast<double>(a.integer);
             written = std::snprintf(piece, sizeof piece, (spec + conv).c_str(), v);
@@ -204,8 +227,7 @@ bool format_message(const std::string& text, const MsgArg* args, int count, std:
             written = std::snprintf(piece, sizeof piece, (spec + 's').c_str(), a.text ? a.text : "(null)");
             break;
         }
-        default:
-            return false;
+        default: return false;
         }
         if (written < 0) return false;
         // A text argument may be longer than the scratch piece: copy it whole.
@@ -225,19 +247,16 @@ bool format_message(const std::string& text, const MsgArg* args, int count, std:
 
 }  // namespace
 
-void msg_parse_catalogue(std::istream& in, const char* name, MsgCatalogue* out)
-{
+void msg_parse_catalogue(std::istream& in, const char* name, MsgCatalogue* out) {
     if (out) parse_catalogue(in, name ? name : "", out);
 }
 
-bool msg_format_text(const std::string& text, const MsgArg* args, int count, std::string& out)
-{
+bool msg_format_text(const std::string& text, const MsgArg* args, int count, std::string& out) {
     if (count < 0 || (count > 0 && !args)) return false;
     return format_message(text, args, count, out);
 }
 
-char* gfxGetMsgText_va(const char* catalogue, int number, const MsgArg* args, int count)
-{
+char* gfxGetMsgText_va(const char* catalogue, int number, const MsgArg* args, int count) {
     if (!valid_catalogue_name(catalogue)) return nullptr;
     if (count < 0 || (count > 0 && !args)) return nullptr;
     const char* data = get_gfxdata();

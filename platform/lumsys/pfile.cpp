@@ -18,28 +18,45 @@ struct Word {
 // One table for the menu file and the modifier files. Several words may
 // share a code.
 const Word kWords[] = {
-    {"menu", PF_MENU},           {"item", PF_ITEM},
-    {"separator", PF_SEPARATOR}, {"nodialog", PF_SEPARATOR},
+    {"menu", PF_MENU},
+    {"item", PF_ITEM},
+    {"separator", PF_SEPARATOR},
+    {"nodialog", PF_SEPARATOR},
     {"modifier", PF_MODIFIER},
-    {"name", PF_NAME},           {"command", PF_COMMAND},
-    {"label", PF_LABEL},         {"arg", PF_ARG},
-    {"help", PF_ARG},            {"bold", PF_BOLD},
-    {"type", PF_TYPE},           {"id", PF_ID},
-    {"level", PF_LEVEL},         {"value_name", PF_VALUE_NAME},
-    {"list", PF_LIST},           {"range", PF_RANGE},
-    {"min", PF_MIN},             {"min_excl", PF_MIN_EXCL},
-    {"max", PF_MAX},             {"max_excl", PF_MAX_EXCL},
-    {"default", PF_DEFAULT},     {"choices", PF_CHOICES},
-    {"exclude", PF_EXCLUDE},     {"enables", PF_ENABLES},
-    {"text1", PF_TEXT1},         {"text2", PF_TEXT2},
-    {"widget", PF_WIDGET},       {"required", PF_REQUIRED},
-    {"flag_200", PF_FLAG_200},   {"flag_10000", PF_FLAG_10000},
-    {"flag_20000", PF_FLAG_20000}, {"accept", PF_ACCEPT},
+    {"name", PF_NAME},
+    {"command", PF_COMMAND},
+    {"label", PF_LABEL},
+    {"arg", PF_ARG},
+    {"help", PF_ARG},
+    {"bold", PF_BOLD},
+    {"type", PF_TYPE},
+    {"id", PF_ID},
+    {"level", PF_LEVEL},
+    {"value_name", PF_VALUE_NAME},
+    {"list", PF_LIST},
+    {"range", PF_RANGE},
+    {"min", PF_MIN},
+    {"min_excl", PF_MIN_EXCL},
+    {"max", PF_MAX},
+    {"max_excl", PF_MAX_EXCL},
+    {"default", PF_DEFAULT},
+    {"choices", PF_CHOICES},
+    {"exclude", PF_EXCLUDE},
+    {"enables", PF_ENABLES},
+    {"text1", PF_TEXT1},
+    {"text2", PF_TEXT2},
+    {"widget", PF_WIDGET},
+    {"required", PF_REQUIRED},
+    {"flag_200", PF_FLAG_200},
+    {"flag_10000", PF_FLAG_10000},
+    {"flag_20000", PF_FLAG_20000},
+    {"accept", PF_ACCEPT},
     {"subfile", PF_SUBFILE},
-    {"off", PF_WORD_OFF},        {"on", PF_WORD_ON},
+    {"off", PF_WORD_OFF},
+    {"on", PF_WORD_ON},
 };
 
-std::string g_line;   // the last line read
+std::string g_line;  // the last line read
 
 char* dup_range(const char* s, size_t n) {
     char* p = static_cast<char*>(std::malloc(n + 1));
@@ -58,7 +75,7 @@ void classify(PfileValue& v) {
     if (n == 0) return;
     const char* b = s;
     const char* e = s + n;
-    const char* p = (*b == '+') ? b + 1 : b;   // from_chars takes no '+'
+    const char* p = (*b == '+') ? b + 1 : b;  // from_chars takes no '+'
     if (p == e || (p != b && *p == '-')) return;
     long iv = 0;
     auto ri = std::from_chars(p, e, iv);
@@ -143,29 +160,32 @@ int gfxParsePfileLine(const char* line, PfileEntry** entry) {
     while (is_blank(*p)) ++p;
     if (*p == 0 || *p == '#') return -1;
     for (const char* q = p; *q; ++q)
-        if (static_cast<unsigned char>(*q) < 0x20 && !is_blank(*q)) return 2;   // control character
+        if (static_cast<unsigned char>(*q) < 0x20 && !is_blank(*q)) return 2;  // control character
 
     size_t n = word_length(p);
-    if (n == 0) return 3;                       // a line must open with its entry word
+    if (n == 0) return 3;  // a line must open with its entry word
     std::string word(p, n);
     p += n;
-    if (*p && !is_blank(*p)) return 4;          // "menu=..." or a quote right after the word
+    if (*p && !is_blank(*p)) return 4;  // "menu=..." or a quote right after the word
     int kind = gfxPfileWord(word.c_str());
 
     Builder b;
     for (;;) {
         while (is_blank(*p)) ++p;
         if (*p == 0) break;
-        if (*p == '#') break;                   // comment to the end of the line
+        if (*p == '#') break;  // comment to the end of the line
         n = word_length(p);
-        if (n == 0) return 5;                   // a field must open with its word
+        if (n == 0) return 5;  // a field must open with its word
         PfileItem item{gfxPfileWord(std::string(p, n).c_str()), 0, nullptr};
         p += n;
         std::vector<PfileValue> values;
         struct Guard {
             std::vector<PfileValue>& v;
             bool keep = false;
-            ~Guard() { if (!keep) for (auto& x : v) std::free(x.text); }
+            ~Guard() {
+                if (!keep)
+                    for (auto& x : v) std::free(x.text);
+            }
         } guard{values};
         if (*p == '=') {
             ++p;
@@ -178,14 +198,14 @@ int gfxParsePfileLine(const char* line, PfileEntry** entry) {
                         if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) ++p;
                         s += *p++;
                     }
-                    if (*p != '"') return 6;     // unterminated quote
+                    if (*p != '"') return 6;  // unterminated quote
                     ++p;
                     v.text = dup_range(s.data(), s.size());
                     v.kind = PFILE_WORD;
                     v.quoted = 1;
                 } else {
                     n = word_length(p);
-                    if (n == 0) return 7;        // empty value
+                    if (n == 0) return 7;  // empty value
                     v.text = dup_range(p, n);
                     p += n;
                     classify(v);
@@ -198,7 +218,7 @@ int gfxParsePfileLine(const char* line, PfileEntry** entry) {
                 break;
             }
         }
-        if (*p && !is_blank(*p)) return 8;       // garbage after a field
+        if (*p && !is_blank(*p)) return 8;  // garbage after a field
         if (!values.empty()) {
             item.count = static_cast<int>(values.size());
             item.values = static_cast<PfileValue*>(std::malloc(sizeof(PfileValue) * values.size()));
@@ -242,7 +262,7 @@ int gfxReadNextPfileLine(FILE* file, int, PfileEntry** entry, char** raw_line) {
         if (too_long) return 1;
         if (g_line.find('\0') != std::string::npos) return 2;
         int r = gfxParsePfileLine(g_line.c_str(), entry);
-        if (r == -1) continue;   // empty or comment line
+        if (r == -1) continue;  // empty or comment line
         return r;
     }
 }

@@ -32,10 +32,10 @@ enum PfileValueKind : int { PFILE_WORD = 2, PFILE_INTEGER = 3, PFILE_REAL = 4 };
 
 struct PfileValue {
     PfileValueKind kind;
-    int quoted;      // 1 when the value was written in double quotes
-    long integer;    // kind 3: the value; kind 4: the value truncated
-    double real;     // kinds 3 and 4: the value
-    char* text;      // the value as written (without the quotes), zero-terminated
+    int quoted;    // 1 when the value was written in double quotes
+    long integer;  // kind 3: the value; kind 4: the value truncated
+    double real;   // kinds 3 and 4: the value
+    char* text;    // the value as written (without the quotes), zero-terminated
 };
 
 struct PfileItem {
@@ -45,7 +45,7 @@ struct PfileItem {
 };
 
 struct PfileEntry {
-    int code;            // keyword code of the entry word, 0 when unknown
+    int code;  // keyword code of the entry word, 0 when unknown
     int item_count;
     PfileItem* items;
 };
@@ -53,15 +53,40 @@ struct PfileEntry {
 // Entry and field codes of the word table (the numbers the menu and modifier
 // readers rely on).
 enum PfileCode {
-    PF_MENU = 122, PF_ITEM = 27, PF_SEPARATOR = 58, PF_MODIFIER = 100,
-    PF_NAME = 105, PF_COMMAND = 44, PF_LABEL = 3, PF_ARG = 96, PF_BOLD = 14,
-    PF_TYPE = 171, PF_ID = 68, PF_LEVEL = 82, PF_VALUE_NAME = 180,
-    PF_LIST = 84, PF_RANGE = 123, PF_MIN = 97, PF_MIN_EXCL = 86, PF_MAX = 92,
-    PF_MAX_EXCL = 176, PF_DEFAULT = 34, PF_CHOICES = 20, PF_EXCLUDE = 46,
-    PF_ENABLES = 73, PF_TEXT1 = 38, PF_TEXT2 = 51, PF_WIDGET = 75,
-    PF_REQUIRED = 127, PF_FLAG_200 = 64, PF_FLAG_10000 = 101,
-    PF_FLAG_20000 = 42, PF_ACCEPT = 31, PF_SUBFILE = 140,
-    PF_WORD_OFF = 107, PF_WORD_ON = 108,
+    PF_MENU = 122,
+    PF_ITEM = 27,
+    PF_SEPARATOR = 58,
+    PF_MODIFIER = 100,
+    PF_NAME = 105,
+    PF_COMMAND = 44,
+    PF_LABEL = 3,
+    PF_ARG = 96,
+    PF_BOLD = 14,
+    PF_TYPE = 171,
+    PF_ID = 68,
+    PF_LEVEL = 82,
+    PF_VALUE_NAME = 180,
+    PF_LIST = 84,
+    PF_RANGE = 123,
+    PF_MIN = 97,
+    PF_MIN_EXCL = 86,
+    PF_MAX = 92,
+    PF_MAX_EXCL = 176,
+    PF_DEFAULT = 34,
+    PF_CHOICES = 20,
+    PF_EXCLUDE = 46,
+    PF_ENABLES = 73,
+    PF_TEXT1 = 38,
+    PF_TEXT2 = 51,
+    PF_WIDGET = 75,
+    PF_REQUIRED = 127,
+    PF_FLAG_200 = 64,
+    PF_FLAG_10000 = 101,
+    PF_FLAG_20000 = 42,
+    PF_ACCEPT = 31,
+    PF_SUBFILE = 140,
+    PF_WORD_OFF = 107,
+    PF_WORD_ON = 108,
 };
 
 // Starts a reading session (flags: 0). Returns 1.

@@ -19,16 +19,14 @@ struct Pools {
     std::map<int, std::unordered_map<void*, std::size_t>> blocks;
 };
 
-Pools& pools()
-{
+Pools& pools() {
     static Pools p;
     return p;
 }
 
 }  // namespace
 
-void* gfxAllocSys(std::size_t size, int pool)
-{
+void* gfxAllocSys(std::size_t size, int pool) {
     if (size == 0) size = 1;
     if (size > kMaxBlock) return nullptr;
     void* block = std::calloc(1, size);
@@ -44,8 +42,7 @@ void* gfxAllocSys(std::size_t size, int pool)
     return block;
 }
 
-void* gfxReallocSys(void* block, std::size_t size, int pool)
-{
+void* gfxReallocSys(void* block, std::size_t size, int pool) {
     if (!block) return gfxAllocSys(size, pool);
     if (size == 0) size = 1;
     if (size > kMaxBlock) return nullptr;
@@ -71,8 +68,7 @@ void* gfxReallocSys(void* block, std::size_t size, int pool)
     return grown;
 }
 
-void gfxFreeSys(void** block, int pool)
-{
+void gfxFreeSys(void** block, int pool) {
     if (!block) return;
     void* b = *block;
     *block = nullptr;
@@ -84,8 +80,7 @@ void gfxFreeSys(void** block, int pool)
     if (pit->second.erase(b)) std::free(b);
 }
 
-void gfxClearSys(int pool)
-{
+void gfxClearSys(int pool) {
     Pools& p = pools();
     std::lock_guard<std::mutex> guard(p.lock);
     auto pit = p.blocks.find(pool);
@@ -94,8 +89,7 @@ void gfxClearSys(int pool)
     p.blocks.erase(pit);
 }
 
-std::size_t gfxPoolBlockCount(int pool)
-{
+std::size_t gfxPoolBlockCount(int pool) {
     Pools& p = pools();
     std::lock_guard<std::mutex> guard(p.lock);
     auto pit = p.blocks.find(pool);

@@ -8,8 +8,7 @@
 namespace {
 
 // Scratch of the readers; gfxCleanupRead releases it.
-std::string& scratch()
-{
+std::string& scratch() {
     static std::string s;
     return s;
 }
@@ -20,8 +19,7 @@ bool is_blank(int c) { return c == ' ' || c == '\t'; }
 // `limit` characters and skipping the rest. With `skip_leading` the blanks at
 // its start are not kept. `first` gets the line's first non-blank character
 // (0 when it has none). False at the end of the file with nothing read.
-bool read_physical_line(FILE* file, std::string& line, std::size_t limit, bool skip_leading, int& first)
-{
+bool read_physical_line(FILE* file, std::string& line, std::size_t limit, bool skip_leading, int& first) {
     line.clear();
     first = 0;
     bool any = false;
@@ -41,8 +39,7 @@ bool read_physical_line(FILE* file, std::string& line, std::size_t limit, bool s
     }
 }
 
-int store(const std::string& line, char* buffer)
-{
+int store(const std::string& line, char* buffer) {
     std::memcpy(buffer, line.data(), line.size());
     buffer[line.size()] = '\0';
     return static_cast<int>(line.size());
@@ -50,13 +47,9 @@ int store(const std::string& line, char* buffer)
 
 }  // namespace
 
-void gfxCleanupRead()
-{
-    std::string().swap(scratch());
-}
+void gfxCleanupRead() { std::string().swap(scratch()); }
 
-int gfxReadNextLineVanilla(FILE* file, char* buffer, int size, int comment)
-{
+int gfxReadNextLineVanilla(FILE* file, char* buffer, int size, int comment) {
     if (!file || !buffer || size < 1) return -1;
     std::string& line = scratch();
     int first = 0;
@@ -69,8 +62,7 @@ int gfxReadNextLineVanilla(FILE* file, char* buffer, int size, int comment)
     return -1;
 }
 
-int gfxReadNextLine(FILE* file, char* buffer, int size, int comment)
-{
+int gfxReadNextLine(FILE* file, char* buffer, int size, int comment) {
     if (!file || !buffer || size < 1) return -1;
     std::string& line = scratch();
     int first = 0;
@@ -94,8 +86,7 @@ int gfxReadNextLine(FILE* file, char* buffer, int size, int comment)
     return -1;
 }
 
-int gfxReadNextLineWhole(FILE* file, std::string& line, int comment, int* line_number)
-{
+int gfxReadNextLineWhole(FILE* file, std::string& line, int comment, int* line_number) {
     line.clear();
     if (!file) return -1;
     int first = 0;

@@ -18,22 +18,19 @@
 
 namespace fs = std::filesystem;
 
-void gfxSleep(int seconds)
-{
+void gfxSleep(int seconds) {
     if (seconds <= 0) return;
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
 
 namespace {
 
-bool is_folder(const fs::path& p)
-{
+bool is_folder(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(p, ec);
 }
 
-std::string find_data_folder()
-{
+std::string find_data_folder() {
     const char* env = std::getenv("QUARN_DATA");
     if (env && *env) return is_folder(env) ? std::string(env) : std::string();
     std::error_code ec;
@@ -49,8 +46,7 @@ std::string find_data_folder()
 
 }  // namespace
 
-const char* get_gfxdata()
-{
+const char* get_gfxdata() {
     // Every folder ever reported is kept, so a text handed out earlier stays
     // valid even when the environment names another folder later.
     static std::mutex lock;
@@ -61,8 +57,7 @@ const char* get_gfxdata()
     return reported.insert(std::move(found)).first->c_str();
 }
 
-std::string path_join(std::string_view folder, std::string_view name)
-{
+std::string path_join(std::string_view folder, std::string_view name) {
     auto slashes = [](std::string_view s) {
         std::string out(s);
         for (char& c : out)
@@ -81,30 +76,26 @@ std::string path_join(std::string_view folder, std::string_view name)
 
 namespace {
 
-InputFile state_of(const struct stat& sb)
-{
+InputFile state_of(const struct stat& sb) {
     if (S_ISREG(sb.st_mode)) return InputFile::regular;
     if (S_ISDIR(sb.st_mode)) return InputFile::folder;
     return InputFile::special;
 }
 
-InputFile state_of_errno(int error)
-{
+InputFile state_of_errno(int error) {
     return error == ENOENT || error == ENOTDIR ? InputFile::missing : InputFile::unreadable;
 }
 
 }  // namespace
 
-InputFile gfxInputFileState(const char* path)
-{
+InputFile gfxInputFileState(const char* path) {
     if (!path || !*path) return InputFile::missing;
     struct stat sb {};
     if (stat(path, &sb) != 0) return state_of_errno(errno);
     return state_of(sb);
 }
 
-const char* gfxInputFileProblem(InputFile state)
-{
+const char* gfxInputFileProblem(InputFile state) {
     switch (state) {
     case InputFile::regular: return "";
     case InputFile::missing: return "does not exist";
@@ -115,8 +106,7 @@ const char* gfxInputFileProblem(InputFile state)
     return "cannot be read";
 }
 
-std::FILE* gfxOpenInputFile(const char* path, const char* mode, InputFile* state)
-{
+std::FILE* gfxOpenInputFile(const char* path, const char* mode, InputFile* state) {
     InputFile dummy;
     InputFile& st = state ? *state : dummy;
     if (!path || !*path) {
@@ -132,7 +122,8 @@ std::FILE* gfxOpenInputFile(const char* path, const char* mode, InputFile* state
     struct stat sb {};
     st = fstat(fd, &sb) == 0 ? state_of(sb) : InputFile::unreadable;
     const int flags = fcntl(fd, F_GETFL);
-    if (st == InputFile::regular && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) st = InputFile::unreadable;
+    if (st == InputFile::regular && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+        st = InputFile::unreadable;
     std::FILE* f = st == InputFile::regular ? fdopen(fd, mode && *mode ? mode : "rb") : nullptr;
     if (!f) {
         if (st == InputFile::regular) st = InputFile::unreadable;

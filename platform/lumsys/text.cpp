@@ -7,15 +7,13 @@
 
 namespace {
 
-bool is_name_char(char c)
-{
+bool is_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 }  // namespace
 
-int gfxSubEnvs(char* buffer, int size, int /*flag*/)
-{
+int gfxSubEnvs(char* buffer, int size, int /*flag*/) {
     if (!buffer || size <= 0) return 0;
     const std::size_t limit = static_cast<std::size_t>(size);
     // The text may fill the buffer without a terminator: read at most size.
@@ -61,13 +59,9 @@ int gfxSubEnvs(char* buffer, int size, int /*flag*/)
     return cut;
 }
 
-int gfxEmptyString(const char* text)
-{
-    return !text || !*text;
-}
+int gfxEmptyString(const char* text) { return !text || !*text; }
 
-int gfxPatternMatch(const char* text, const char* pattern)
-{
+int gfxPatternMatch(const char* text, const char* pattern) {
     if (!text || !pattern) return 0;
     // Greedy matching with one back-track point: the last '*' seen. Linear
     // in practice and never exponential.

@@ -11,17 +11,13 @@
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Kind of an unquoted run: integer, real or word. The grammar is checked here
 // so that "inf", "nan", hexadecimal and the like stay words.
-int classify(const std::string& s, long& integer, double& real)
-{
+int classify(const std::string& s, long& integer, double& real) {
     std::size_t i = 0;
     const std::size_t n = s.size();
     if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
@@ -73,8 +69,7 @@ int classify(const std::string& s, long& integer, double& real)
     return LEX_REAL;
 }
 
-LexToken* make_token(int kind, int quoted, const std::string& text)
-{
+LexToken* make_token(int kind, int quoted, const std::string& text) {
     LexToken* t = static_cast<LexToken*>(std::calloc(1, sizeof(LexToken)));
     if (!t) return nullptr;
     t->text = static_cast<char*>(std::malloc(text.size() + 1));
@@ -91,8 +86,7 @@ LexToken* make_token(int kind, int quoted, const std::string& text)
 
 }  // namespace
 
-LexToken* gfxTokenize(const char* text, const char* separators)
-{
+LexToken* gfxTokenize(const char* text, const char* separators) {
     if (!text) return nullptr;
     if (!separators) separators = "";
     auto is_separator = [separators](char c) { return c != '\0' && !is_blank(c) && std::strchr(separators, c); };
@@ -148,8 +142,7 @@ LexToken* gfxTokenize(const char* text, const char* separators)
     return head;
 }
 
-void gfxFreeLexToken(LexToken** list)
-{
+void gfxFreeLexToken(LexToken** list) {
     if (!list) return;
     LexToken* t = *list;
     while (t) {

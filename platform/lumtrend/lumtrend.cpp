@@ -11,8 +11,8 @@
 namespace {
 
 constexpr uint8_t kVersion = 1;
-constexpr int kFirst = RecordType::RAVONA_ANIMATION_STATE;   // 202
-constexpr int kTrendBase = RecordType::RAVONA_TREND_BASE;    // 207
+constexpr int kFirst = RecordType::RAVONA_ANIMATION_STATE;  // 202
+constexpr int kTrendBase = RecordType::RAVONA_TREND_BASE;   // 207
 constexpr size_t kHead = 4;
 constexpr int32_t kMaxRows = 100000;
 
@@ -205,8 +205,8 @@ bool decode(int type, const unsigned char* bytes, int length, AniData* into, Tre
     }
     case 203: {
         auto* r = fresh<AniRectangle>();
-        char** texts[] = {&r->expression, &r->expression2, &r->lower_left, &r->upper_right, &r->lower_left2,
-                          &r->upper_right2};
+        char** texts[] = {&r->expression,  &r->expression2, &r->lower_left,
+                          &r->upper_right, &r->lower_left2, &r->upper_right2};
         for (char** t : texts) *t = in.text();
         for (double* c : {r->corners1, r->corners2, r->corners3})
             for (int i = 0; i < 4; ++i) c[i] = in.real();
@@ -346,7 +346,8 @@ int rvWriteAniData(DrawingContext* d, int entity, const AniData* ani) {
     std::vector<std::pair<int, std::vector<unsigned char>>> parts;
     if (ani->state) parts.emplace_back(202, encode_state(*ani->state));
     if (ani->rectangle) parts.emplace_back(203, encode_rectangle(*ani->rectangle));
-    if (ani->rows || ani->row_count > 0) parts.emplace_back(204, encode_rows(ani->rows, ani->rows ? ani->row_count : 0));
+    if (ani->rows || ani->row_count > 0)
+        parts.emplace_back(204, encode_rows(ani->rows, ani->rows ? ani->row_count : 0));
     if (ani->variable) parts.emplace_back(205, encode_variable(*ani->variable));
     if (ani->trend) parts.emplace_back(206, encode_trend(*ani->trend));
     for (int type = kFirst; type < kTrendBase; ++type)

@@ -34,8 +34,8 @@
 struct DrawingContext;
 
 struct AniItem {
-    int32_t value = 0;        // index or value
-    int32_t match = 0;        // 0 integer, 1 state, 2 expression
+    int32_t value = 0;  // index or value
+    int32_t match = 0;  // 0 integer, 1 state, 2 expression
     int32_t count = 0;
     char* condition = nullptr;
     char* shown = nullptr;
@@ -70,7 +70,7 @@ struct AniRectangle {
 };
 
 struct AniTrendLink {
-    char* base = nullptr;     // the trend base it plots
+    char* base = nullptr;  // the trend base it plots
     char* dataset = nullptr;
     int32_t value = 0;
 };
@@ -85,12 +85,12 @@ struct AniData {
 };
 
 struct TrendBase {
-    char* name = nullptr;     // "T%d"
-    double box[4] = {};       // plot box from the symbol's origin
+    char* name = nullptr;  // "T%d"
+    double box[4] = {};    // plot box from the symbol's origin
     double span = 60.0;
     double factor = 1.0;
-    char* low = nullptr;      // "0"
-    char* high = nullptr;     // "100"
+    char* low = nullptr;   // "0"
+    char* high = nullptr;  // "100"
     int32_t flag = 0;
 };
 

@@ -62,8 +62,8 @@ constexpr int GFX_COLOUR_FLAGGED = 259;    // status bit 16, drawing code 4, gri
 
 // Display status bits of an element.
 constexpr int GFX_STATUS_MARKED = 1;
-constexpr int GFX_STATUS_DRAGGED = 2;     // blanked or dragged: not in the static picture, not picked
-                                          // unless a window selection asks for blanked ones (mode 8)
+constexpr int GFX_STATUS_DRAGGED = 2;  // blanked or dragged: not in the static picture, not picked
+                                       // unless a window selection asks for blanked ones (mode 8)
 constexpr int GFX_STATUS_HIGHLIGHTED = 4;
 constexpr int GFX_STATUS_FLAGGED = 16;
 
@@ -73,11 +73,11 @@ constexpr int GFX_STATUS_FLAGGED = 16;
 
 // Cursor shapes the display asks its surface for.
 enum LumCursorShape {
-    LUM_CURSOR_ARROW = 0,   // normal pointer
-    LUM_CURSOR_BUSY = 1,    // wait
-    LUM_CURSOR_CROSS = 2,   // small crosshair
-    LUM_CURSOR_BLANK = 3,   // no pointer: the display draws the cursor itself (pick box, full crosshair)
-    LUM_CURSOR_DRAG = 4,    // view drag modes
+    LUM_CURSOR_ARROW = 0,  // normal pointer
+    LUM_CURSOR_BUSY = 1,   // wait
+    LUM_CURSOR_CROSS = 2,  // small crosshair
+    LUM_CURSOR_BLANK = 3,  // no pointer: the display draws the cursor itself (pick box, full crosshair)
+    LUM_CURSOR_DRAG = 4,   // view drag modes
 };
 
 class LumSurface {
@@ -105,8 +105,8 @@ using GfxExposeCallback = void (*)(GfxDisplay display, int window, void* data);
 // count < 260). The view of window 0 starts on the sheet rectangle (0, 0) to
 // (841, 594) until a view 0 definition and gfxZoomDrawing say otherwise.
 // Returns null when the surface is null or the colours are missing.
-GfxDisplay gfxCreateDisplaySystem(LumSurface* surface, const uint32_t* colours, int count,
-                                  GfxExposeCallback expose, void* expose_data);
+GfxDisplay gfxCreateDisplaySystem(LumSurface* surface, const uint32_t* colours, int count, GfxExposeCallback expose,
+                                  void* expose_data);
 // Releases the display and every element (the surface stays the caller's).
 void gfxFreeDisplaySystem(GfxDisplay display);
 // The surface of a window, or null.
@@ -116,11 +116,11 @@ LumSurface* gfxDisplaySurface(GfxDisplay display, int window);
 // Views (viewport definitions)
 
 struct GfxViewDefinition {
-    double sheet_x = 0, sheet_y = 0;   // lower-left corner of the viewport window on the sheet
-    double width = 0, height = 0;      // window size in model units of the view
-    double origin_x = 0, origin_y = 0; // model (0, 0) lies origin_x, origin_y model units from the lower-left corner
-    double scale = 1.0;                // model units per sheet unit (viewport scale times unit ratio), > 0
-    int shown = 1;                     // 0: the view's elements are neither drawn nor picked
+    double sheet_x = 0, sheet_y = 0;    // lower-left corner of the viewport window on the sheet
+    double width = 0, height = 0;       // window size in model units of the view
+    double origin_x = 0, origin_y = 0;  // model (0, 0) lies origin_x, origin_y model units from the lower-left corner
+    double scale = 1.0;                 // model units per sheet unit (viewport scale times unit ratio), > 0
+    int shown = 1;                      // 0: the view's elements are neither drawn nor picked
 };
 // Defines or replaces view v (0-31). Returns 1, or 0 for a bad view number or
 // a scale that is not positive and finite. Windows showing the view are
@@ -145,8 +145,7 @@ double gfxPixelToDistance(GfxDisplay display, int window, int view, double pixel
 // The part of view v that window w shows, in v's model coordinates (x0 < x1,
 // y0 < y1). Returns 1, or 0 when the window does not show the view (no
 // definition, hidden, or outside the window).
-int gfxGetViewWindow(GfxDisplay display, int window, int view, double* x0, double* y0, double* x1,
-                     double* y1);
+int gfxGetViewWindow(GfxDisplay display, int window, int view, double* x0, double* y0, double* x1, double* y1);
 // The sheet rectangle that window w shows.
 int gfxCurrentWindow(GfxDisplay display, int window, double* x0, double* y0, double* x1, double* y1);
 
@@ -225,23 +224,23 @@ struct GfxRun {
     bool has_matrix = false;
     double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // row by row; only the upper-left 2 x 2 acts
     GfxPoint origin = {0, 0};
-    int colour = -1;       // a colour slot for this run, -1 the element's colour
-    int line_style = -1;   // hard line type 0-15 for this run, -1 the element's
-    int weight = -1;       // line weight 1-15 in pixels, -1 the element's
-    int marker = 0;        // GFX_RUN_MARKER: the marker code (gfxDrawXorSymbol's codes)
+    int colour = -1;      // a colour slot for this run, -1 the element's colour
+    int line_style = -1;  // hard line type 0-15 for this run, -1 the element's
+    int weight = -1;      // line weight 1-15 in pixels, -1 the element's
+    int marker = 0;       // GFX_RUN_MARKER: the marker code (gfxDrawXorSymbol's codes)
 };
 
 // What a regeneration hands over for one element.
 struct GfxElementData {
     std::vector<GfxRun> runs;
-    std::string soft_font;   // the element's line style by soft-font name, or empty
+    std::string soft_font;  // the element's line style by soft-font name, or empty
     // Helpers that append one run (returning it for further settings).
     GfxRun& add_polyline(const GfxPoint* points, int count);
     GfxRun& add_polygon(const GfxPoint* points, int count);
     GfxRun& add_marker(double x, double y, int code);
     // The text in the built-in stroke font (see gfxTextVectors).
-    GfxRun& add_text(const char* text, double x, double y, double height, double width_factor,
-                     double angle, double slant, int alignment);
+    GfxRun& add_text(const char* text, double x, double y, double height, double width_factor, double angle,
+                     double slant, int alignment);
 };
 
 // Makes an element for `entity` (its number is what the identification calls
@@ -268,8 +267,8 @@ int gfxElementCount(GfxDisplay display);
 // (1-64, what the identification type tables filter); `flags` 0.
 // Returns 1, or 0 for an unknown element or a value out of range (then
 // nothing changes).
-int gfxSetElementAttributes(GfxDisplay display, GfxElement element, int plain, int layer, int reserved,
-                            int depth_index, int colour, int line_style, int weight, int type, int flags);
+int gfxSetElementAttributes(GfxDisplay display, GfxElement element, int plain, int layer, int reserved, int depth_index,
+                            int colour, int line_style, int weight, int type, int flags);
 struct GfxElementAttributes {
     int plain, layer, depth_index, colour, line_style, weight, type;
 };
@@ -322,8 +321,7 @@ int gfxGetOrientation(GfxDisplay display, int plane, double matrix[9]);
 // Returns 0, 1 for a bad fit or corners, 2 when the file cannot be opened,
 // 3 when it holds no picture the painter can read (checked where the Qt
 // painter is linked in).
-int gfxSetBackgroundImage(GfxDisplay display, const char* name, int fit, double x0, double y0, double x1,
-                          double y1);
+int gfxSetBackgroundImage(GfxDisplay display, const char* name, int fit, double x0, double y0, double x1, double y1);
 
 // ---------------------------------------------------------------------------
 // Soft fonts: named line styles. The soft font "Kelda" (a solid line of the
@@ -331,16 +329,16 @@ int gfxSetBackgroundImage(GfxDisplay display, const char* name, int fit, double 
 
 struct GfxSoftFont {
     char name[33] = {};
-    int flags = 0;            // the line-style record's flags word, carried over
-    int units = 0;            // viewport units code the lengths are in (when kind has 4)
-    int kind = 0;             // the line-style record's kind byte, carried over
+    int flags = 0;  // the line-style record's flags word, carried over
+    int units = 0;  // viewport units code the lengths are in (when kind has 4)
+    int kind = 0;   // the line-style record's kind byte, carried over
     int fill_number = 0;
     int pattern_value = 0;
     char pattern_name[34] = {};
     int weight_word = 0x100;
-    float width = 0;          // line width in model units (0: the element's weight)
-    int dash_count = 0;       // 0 solid, else an even count of at most 16
-    float dashes[16] = {};    // dash, gap, dash, gap ... in model units
+    float width = 0;        // line width in model units (0: the element's weight)
+    int dash_count = 0;     // 0 solid, else an even count of at most 16
+    float dashes[16] = {};  // dash, gap, dash, gap ... in model units
 };
 int gfxOpenSoftfont(GfxDisplay display, const char* name);
 // Adds or replaces the soft font of font->name. Returns 1, or 0 for an empty
@@ -365,19 +363,19 @@ int gfxRemoveSoftfont(GfxDisplay display, const char* name);
 // location, in any window showing it). `restrict_view` -1 looks in every
 // view, else only in that one. mode 1 finds highlighted elements too, 0
 // passes over them. Returns the entity number, or 0.
-int gfxIdentifyEntityMloc(GfxDisplay display, double x, double y, int view, int restrict_view,
-                          const uint8_t* types, int pick_box, int mode);
+int gfxIdentifyEntityMloc(GfxDisplay display, double x, double y, int view, int restrict_view, const uint8_t* types,
+                          int pick_box, int mode);
 
 // Window selection between two sheet corners. Mode bits: 1 entirely inside,
 // 2 entirely outside, 4 crossing the edge, 8 blanked ones too. Fills `ids`
 // (zero it first) with at most `capacity` entity numbers in the order the
 // elements were created; returns how many.
-int gfxIdentifyWindow(GfxDisplay display, int32_t* ids, int capacity, double x0, double y0, double x1,
-                      double y1, int mode, int restrict_view, const uint8_t* types);
+int gfxIdentifyWindow(GfxDisplay display, int32_t* ids, int capacity, double x0, double y0, double x1, double y1,
+                      int mode, int restrict_view, const uint8_t* types);
 // The same inside a polygon of sheet points (x, y, z for each, the first
 // repeated at the end; count includes it).
-int gfxIdentifyPwin(GfxDisplay display, int32_t* ids, int capacity, const double* vertices, int count,
-                    int mode, int restrict_view, const uint8_t* types);
+int gfxIdentifyPwin(GfxDisplay display, int32_t* ids, int capacity, const double* vertices, int count, int mode,
+                    int restrict_view, const uint8_t* types);
 
 // ---------------------------------------------------------------------------
 // Temporary graphics: drawn over the picture in the temporary colour until
@@ -391,8 +389,7 @@ int gfxCreateTmpVector(GfxDisplay display, int group, int view, const GfxPoint* 
 int gfxCreateTmpSymbol(GfxDisplay display, int group, int view, double x, double y, int code);
 // A copy of an element's graphics placed at (x, y) of its view and turned by
 // `matrix` (9 doubles, null: none) about the element's model origin.
-int gfxCreateTmpEntity(GfxDisplay display, int group, GfxElement element, double x, double y,
-                       const double* matrix);
+int gfxCreateTmpEntity(GfxDisplay display, int group, GfxElement element, double x, double y, const double* matrix);
 // Removes one item by its handle. Returns 1, or 0 when it is gone already.
 int gfxClearTmpgfx(GfxDisplay display, int handle);
 // Removes the group's newest item (a back-step). Returns 1, or 0 when empty.
@@ -417,8 +414,8 @@ int gfxXorCount(GfxDisplay display, int window);
 //          had it before)
 //   kind 4 a fixed rectangle of w x h pixels whose corner is at the pointer
 //          plus (ax, ay) (ax, ay passed as the anchor)
-int gfxDynamicsOn(GfxDisplay display, int window, int kind, double ax, double ay, GfxElement element,
-                  double w, double h);
+int gfxDynamicsOn(GfxDisplay display, int window, int kind, double ax, double ay, GfxElement element, double w,
+                  double h);
 int gfxDynamicsOff(GfxDisplay display);
 // Suspend hides the running dynamics and keeps it; resume brings it back.
 int gfxDynamicsSuspend(GfxDisplay display);
@@ -428,7 +425,7 @@ int gfxDynamicsResume(GfxDisplay display);
 // (scale 1), op 3 back to no turn.
 int gfxDynamicsModify(GfxDisplay display, double angle, double scale, int op);
 struct GfxDynamicsState {
-    int active;     // 1 running, 0 none, 2 suspended
+    int active;  // 1 running, 0 none, 2 suspended
     int window, kind;
     double ax, ay;  // anchor (screen)
     double px, py;  // pointer (screen)
@@ -462,8 +459,8 @@ int gfxGenerateArcVectors(double radius, double start, double end, double cx, do
                           std::vector<GfxPoint>& out);
 // The same for an ellipse of semi-axes a, b turned by `inclination`; the
 // angles are the ellipse's parameter angles.
-int gfxGenerateEllipseVectors(double a, double b, double inclination, double start, double end, double cx,
-                              double cy, double resolution, std::vector<GfxPoint>& out);
+int gfxGenerateEllipseVectors(double a, double b, double inclination, double start, double end, double cx, double cy,
+                              double resolution, std::vector<GfxPoint>& out);
 
 // ---------------------------------------------------------------------------
 // Stroke font: a built-in vector font for printable ASCII and the Latin-1
@@ -482,8 +479,7 @@ struct GfxTextStyle {
 };
 // Appends the strokes (pairs of points) of the text; returns the number of
 // strokes.
-int gfxTextVectors(const char* text, double x, double y, const GfxTextStyle& style,
-                   std::vector<GfxPoint>& strokes);
+int gfxTextVectors(const char* text, double x, double y, const GfxTextStyle& style, std::vector<GfxPoint>& strokes);
 // The bounding box of exactly what gfxTextVectors draws (x0, y0, x1, y1).
 // Returns 0 when the text draws nothing (then the box is the point (x, y)).
 int gfxTextExtents(const char* text, double x, double y, const GfxTextStyle& style, double box[4]);

@@ -101,13 +101,11 @@ void dirty_sheet_box(GfxDisplay d, const Box& b) {
         sheet_to_screen(w, width, height, b.x1, b.y0, &sx1, &sy1);
         ScreenRect r = {sx0 - kElementMargin, sy0 - kElementMargin, sx1 + kElementMargin, sy1 + kElementMargin};
         if (r.x1 < 0 || r.y1 < 0 || r.x0 > width || r.y0 > height) continue;
-        if (!w.dirty.empty() && w.dirty.back().x0 == r.x0 && w.dirty.back().y0 == r.y0 &&
-            w.dirty.back().x1 == r.x1 && w.dirty.back().y1 == r.y1)
+        if (!w.dirty.empty() && w.dirty.back().x0 == r.x0 && w.dirty.back().y0 == r.y0 && w.dirty.back().x1 == r.x1 &&
+            w.dirty.back().y1 == r.y1)
             continue;
-        if (w.dirty.size() >= kMaxDirtyRects)
-            w.full_dirty = true;
-        else
-            w.dirty.push_back(r);
+        if (w.dirty.size() >= kMaxDirtyRects) w.full_dirty = true;
+        else w.dirty.push_back(r);
         request_repaint(w);
     }
 }
@@ -301,8 +299,8 @@ const GfxSoftFont* find_soft_font(const GfxDisplayRec* d, const std::string& nam
 // ---------------------------------------------------------------------------
 // Display system
 
-GfxDisplay gfxCreateDisplaySystem(LumSurface* surface, const uint32_t* colours, int count,
-                                  GfxExposeCallback expose_cb, void* expose_data) {
+GfxDisplay gfxCreateDisplaySystem(LumSurface* surface, const uint32_t* colours, int count, GfxExposeCallback expose_cb,
+                                  void* expose_data) {
     if (!surface || !colours || count <= 0) return nullptr;
     static uint32_t displays_made = 0;
     auto* d = new GfxDisplayRec;
@@ -341,14 +339,14 @@ LumSurface* gfxDisplaySurface(GfxDisplay d, int window) {
 
 int gfxSetViewDefinition(GfxDisplay d, int view, const GfxViewDefinition& def) {
     if (!d || !valid_view(view)) return 0;
-    if (!(def.scale > 0) || !std::isfinite(def.scale) || !std::isfinite(def.sheet_x) ||
-        !std::isfinite(def.sheet_y) || !std::isfinite(def.width) || !std::isfinite(def.height) ||
-        !std::isfinite(def.origin_x) || !std::isfinite(def.origin_y))
+    if (!(def.scale > 0) || !std::isfinite(def.scale) || !std::isfinite(def.sheet_x) || !std::isfinite(def.sheet_y) ||
+        !std::isfinite(def.width) || !std::isfinite(def.height) || !std::isfinite(def.origin_x) ||
+        !std::isfinite(def.origin_y))
         return 0;
     const GfxViewDefinition& now = d->views[view].def;
-    if (d->views[view].defined && now.sheet_x == def.sheet_x && now.sheet_y == def.sheet_y &&
-        now.width == def.width && now.height == def.height && now.origin_x == def.origin_x &&
-        now.origin_y == def.origin_y && now.scale == def.scale && now.shown == def.shown)
+    if (d->views[view].defined && now.sheet_x == def.sheet_x && now.sheet_y == def.sheet_y && now.width == def.width &&
+        now.height == def.height && now.origin_x == def.origin_x && now.origin_y == def.origin_y &&
+        now.scale == def.scale && now.shown == def.shown)
         return 1;  // as it was: nothing to repaint
     d->views[view].defined = true;
     d->views[view].def = def;
@@ -649,8 +647,8 @@ GfxRun& GfxElementData::add_marker(double x, double y, int code) {
     return runs.back();
 }
 
-GfxRun& GfxElementData::add_text(const char* text, double x, double y, double height, double width_factor,
-                                 double angle, double slant, int alignment) {
+GfxRun& GfxElementData::add_text(const char* text, double x, double y, double height, double width_factor, double angle,
+                                 double slant, int alignment) {
     runs.emplace_back();
     GfxRun& r = runs.back();
     r.kind = GFX_RUN_TEXT;
@@ -765,13 +763,13 @@ int gfxElementEntity(GfxDisplay d, GfxElement element) {
 
 int gfxElementCount(GfxDisplay d) { return d ? d->live_elements : 0; }
 
-int gfxSetElementAttributes(GfxDisplay d, GfxElement element, int plain, int layer, int /*reserved*/,
-                            int depth_index, int colour, int line_style, int weight, int type, int /*flags*/) {
+int gfxSetElementAttributes(GfxDisplay d, GfxElement element, int plain, int layer, int /*reserved*/, int depth_index,
+                            int colour, int line_style, int weight, int type, int /*flags*/) {
     Element* e = element_of(d, element);
     if (!e) return 0;
-    if ((plain != 0 && plain != 1) || layer < 0 || layer > 255 || depth_index < 0 || depth_index > 255 ||
-        colour < 0 || colour >= GFX_COLOUR_COUNT || line_style < -1 || line_style > 15 || weight < -1 ||
-        weight == 0 || weight > 15 || type < 0 || type > 64)
+    if ((plain != 0 && plain != 1) || layer < 0 || layer > 255 || depth_index < 0 || depth_index > 255 || colour < 0 ||
+        colour >= GFX_COLOUR_COUNT || line_style < -1 || line_style > 15 || weight < -1 || weight == 0 || weight > 15 ||
+        type < 0 || type > 64)
         return 0;
     bool before = element_drawn(d, *e);
     const bool reordered = e->depth_index != depth_index;
@@ -1148,7 +1146,8 @@ int gfxClearAllTmpgfx(GfxDisplay d) {
 int gfxTmpCount(GfxDisplay d, int group) {
     if (!d) return 0;
     if (group == -1) return static_cast<int>(d->tmp.size());
-    return static_cast<int>(std::count_if(d->tmp.begin(), d->tmp.end(), [&](const TmpItem& t) { return t.group == group; }));
+    return static_cast<int>(
+        std::count_if(d->tmp.begin(), d->tmp.end(), [&](const TmpItem& t) { return t.group == group; }));
 }
 
 // ---------------------------------------------------------------------------
@@ -1165,10 +1164,8 @@ int gfxDrawXorSymbol(GfxDisplay d, int window, int view, double x, double y, int
         uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(m.x)) << 32) ^
                        (static_cast<uint64_t>(static_cast<uint32_t>(m.y)) << 8) ^ static_cast<uint64_t>(m.code);
         auto it = win.xor_markers.find(key);
-        if (it != win.xor_markers.end())
-            win.xor_markers.erase(it);
-        else
-            win.xor_markers.emplace(key, m);
+        if (it != win.xor_markers.end()) win.xor_markers.erase(it);
+        else win.xor_markers.emplace(key, m);
         request_repaint(win);
     });
 }
@@ -1191,8 +1188,7 @@ static void end_drag(GfxDisplay d, Dynamics& dyn) {
     }
 }
 
-int gfxDynamicsOn(GfxDisplay d, int window, int kind, double ax, double ay, GfxElement element, double w,
-                  double h) {
+int gfxDynamicsOn(GfxDisplay d, int window, int kind, double ax, double ay, GfxElement element, double w, double h) {
     if (!valid_window(d, window) || kind < 1 || kind > 4) return 0;
     Element* e = nullptr;
     if (kind == 3 && !(e = element_of(d, element))) return 0;

@@ -43,11 +43,11 @@ struct Box {
 // The graphics of one element, never changed once made (an erase that is
 // painted later still sees the graphics it erased).
 struct Geometry {
-    std::vector<GfxRun> runs;                   // as handed over (gfxUserDraw replays them)
-    std::vector<std::vector<GfxPoint>> model;   // per run, the points in the view's model coordinates
+    std::vector<GfxRun> runs;                  // as handed over (gfxUserDraw replays them)
+    std::vector<std::vector<GfxPoint>> model;  // per run, the points in the view's model coordinates
     std::string soft_font;
-    Box box;                                    // model coordinates of the view
-    GfxPoint anchor = {0, 0};                   // first point (symbol dots)
+    Box box;                   // model coordinates of the view
+    GfxPoint anchor = {0, 0};  // first point (symbol dots)
     bool has_points = false;
 };
 
@@ -60,10 +60,10 @@ struct Element {
     bool has_points = false;  // geom->has_points, kept beside the hot fields
     int plain = 1, layer = 0, depth_index = 128, colour = 1, line_style = 0, weight = 1, type = 0;
     int status = 0;
-    int draw_code = 0;      // 0 as the status bits say, 1 plain, 2 highlighted, 4 flagged, 8 erased
-    uint64_t seq = 0;       // creation order
-    bool pending = false;   // on the display's pending list (see gfxRefresh)
-    Box sheet;              // sheet bounds as indexed
+    int draw_code = 0;     // 0 as the status bits say, 1 plain, 2 highlighted, 4 flagged, 8 erased
+    uint64_t seq = 0;      // creation order
+    bool pending = false;  // on the display's pending list (see gfxRefresh)
+    Box sheet;             // sheet bounds as indexed
     // Spatial index bookkeeping.
     bool indexed = false, big = false;
     int64_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
@@ -130,8 +130,8 @@ struct Window {
     std::vector<ViewState> history;
     size_t history_pos = 0;
     bool full_dirty = true;
-    bool cleared = false;                   // gfxClearWindow: background only until the next redraw
-    std::vector<ScreenRect> dirty;          // patches of the back buffer
+    bool cleared = false;           // gfxClearWindow: background only until the next redraw
+    std::vector<ScreenRect> dirty;  // patches of the back buffer
     std::unordered_map<uint64_t, XorMarker> xor_markers;
     int cursor_shape = 1, cursor_colour = 0;
     double pointer_x = -1, pointer_y = -1;
@@ -145,9 +145,9 @@ struct TmpItem {
     int handle = 0;
     int group = 0;
     int view = 0;
-    int kind = 0;                          // 1 vectors, 2 symbol, 3 element copy
+    int kind = 0;                              // 1 vectors, 2 symbol, 3 element copy
     std::vector<std::vector<GfxPoint>> lines;  // model points of the view
-    std::vector<int> line_kinds;           // GfxRunKind of each line (copies)
+    std::vector<int> line_kinds;               // GfxRunKind of each line (copies)
     double x = 0, y = 0;
     int code = 0;
 };
@@ -204,7 +204,7 @@ struct GfxDisplayRec {
     uint8_t layer_mask[256];
     uint8_t depth_mask[256];
     bool reverse_order = false;
-    int symbol_mode = 0;   // 0 on, 1 off, 2 dots
+    int symbol_mode = 0;  // 0 on, 1 off, 2 dots
     bool frames = false;
     double orientations[4][9] = {};
     bool orientation_set[4] = {};

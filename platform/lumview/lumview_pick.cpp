@@ -250,8 +250,7 @@ int select_region(GfxDisplay d, const Box& region, int mode, int restrict_view, 
     std::vector<std::pair<uint64_t, int>> found;  // creation number, entity
     auto consider = [&](int s) {
         const Element& e = d->elements[s];
-        if (!element_findable(d, e, blanked) || !type_allowed(types, e.type) || !view_allowed(e, restrict_view))
-            return;
+        if (!element_findable(d, e, blanked) || !type_allowed(types, e.type) || !view_allowed(e, restrict_view)) return;
         if (mode & where(e)) found.emplace_back(e.seq, e.entity);
     };
     if (mode & OUTSIDE) {
@@ -263,8 +262,7 @@ int select_region(GfxDisplay d, const Box& region, int mode, int restrict_view, 
             if (!find_box(d, e).intersects(region)) {
                 if (element_findable(d, e, blanked) && type_allowed(types, e.type) && view_allowed(e, restrict_view))
                     found.emplace_back(e.seq, e.entity);
-            } else
-                consider(static_cast<int>(s));
+            } else consider(static_cast<int>(s));
         }
     } else {
         d->index.query(d->elements, region, consider);
@@ -335,8 +333,8 @@ int gfxIdentifyEntityMloc(GfxDisplay d, double x, double y, int view, int restri
 // ---------------------------------------------------------------------------
 // Window and polygon selection
 
-int gfxIdentifyWindow(GfxDisplay d, int32_t* ids, int capacity, double x0, double y0, double x1, double y1,
-                      int mode, int restrict_view, const uint8_t* types) {
+int gfxIdentifyWindow(GfxDisplay d, int32_t* ids, int capacity, double x0, double y0, double x1, double y1, int mode,
+                      int restrict_view, const uint8_t* types) {
     if (!d || !ids || capacity <= 0 || !(mode & 7)) return 0;
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return 0;
     Box r;

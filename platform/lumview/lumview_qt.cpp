@@ -58,7 +58,8 @@ Mapping mapping_of(const GfxDisplayRec* d, const Window& w, int width, int heigh
         oy = v.origin_y;
     }
     double ppu = w.view.ppu;
-    return Mapping{ppu / s, width / 2.0 + (px + ox / s - w.view.cx) * ppu, height / 2.0 - (py + oy / s - w.view.cy) * ppu};
+    return Mapping{ppu / s, width / 2.0 + (px + ox / s - w.view.cx) * ppu,
+                   height / 2.0 - (py + oy / s - w.view.cy) * ppu};
 }
 
 QRectF sheet_rect_on_screen(const Window& w, int width, int height, const Box& b) {
@@ -171,9 +172,7 @@ void draw_lines(QPainter& p, const std::vector<GfxPoint>& pts, GfxRunKind kind, 
     case GFX_RUN_MARKER:
         for (const QPointF& c : scratch) draw_marker(p, c, 1);
         break;
-    case GFX_RUN_TEXT:
-        p.drawLines(scratch.data(), static_cast<int>(scratch.size() / 2));
-        break;
+    case GFX_RUN_TEXT: p.drawLines(scratch.data(), static_cast<int>(scratch.size() / 2)); break;
     case GFX_RUN_POLYGON:
         if (scratch.size() >= 3) {
             p.drawPolygon(scratch.data(), static_cast<int>(scratch.size()));
@@ -181,12 +180,9 @@ void draw_lines(QPainter& p, const std::vector<GfxPoint>& pts, GfxRunKind kind, 
         }
         [[fallthrough]];
     default:
-        if (scratch.size() == 1)
-            p.drawPoint(scratch[0]);
-        else if (scratch.size() == 2)
-            p.drawLine(scratch[0], scratch[1]);
-        else
-            p.drawPolyline(scratch.data(), static_cast<int>(scratch.size()));
+        if (scratch.size() == 1) p.drawPoint(scratch[0]);
+        else if (scratch.size() == 2) p.drawLine(scratch[0], scratch[1]);
+        else p.drawPolyline(scratch.data(), static_cast<int>(scratch.size()));
         break;
     }
 }
@@ -210,9 +206,7 @@ bool clip_segment(QPointF& a, QPointF& b, double lo, double hi) {
 // An element whose screen box reaches far outside: each piece is clipped.
 void draw_far(QPainter& p, PenCache& pens, const std::vector<GfxPoint>& pts, GfxRunKind kind, const Mapping& m) {
     const double lo = -kFar / 10, hi = kFar / 10;
-    auto clamp = [&](QPointF q) {
-        return QPointF(std::clamp(q.x(), -kFar, kFar), std::clamp(q.y(), -kFar, kFar));
-    };
+    auto clamp = [&](QPointF q) { return QPointF(std::clamp(q.x(), -kFar, kFar), std::clamp(q.y(), -kFar, kFar)); };
     if (kind == GFX_RUN_POLYGON && pts.size() >= 3) {
         std::vector<QPointF> poly;
         for (const GfxPoint& q : pts) poly.push_back(clamp(m(q)));
@@ -261,8 +255,9 @@ void draw_element(QPainter& p, PenCache& pens, const GfxDisplayRec* d, const Ele
     const GfxSoftFont* soft = g.soft_font.empty() ? nullptr : find_soft_font(d, g.soft_font);
     for (size_t r = 0; r < g.runs.size(); ++r) {
         const GfxRun& run = g.runs[r];
-        int slot = look == 1 ? GFX_COLOUR_HIGHLIGHT : look == 2 ? GFX_COLOUR_FLAGGED
-                                                               : (run.colour >= 0 ? run.colour : e.colour);
+        int slot = look == 1   ? GFX_COLOUR_HIGHLIGHT
+                   : look == 2 ? GFX_COLOUR_FLAGGED
+                               : (run.colour >= 0 ? run.colour : e.colour);
         double width = run.weight >= 1 ? run.weight : e.weight;
         const bool plain_run = run.kind == GFX_RUN_TEXT || run.kind == GFX_RUN_MARKER;
         if (soft) {
@@ -270,8 +265,7 @@ void draw_element(QPainter& p, PenCache& pens, const GfxDisplayRec* d, const Ele
             QVector<qreal> dashes;
             if (soft->dash_count > 0 && !plain_run) {
                 double pen = std::max(1.0, width);
-                for (int i = 0; i < soft->dash_count; ++i)
-                    dashes.push_back(std::max(0.5, soft->dashes[i] * m.a / pen));
+                for (int i = 0; i < soft->dash_count; ++i) dashes.push_back(std::max(0.5, soft->dashes[i] * m.a / pen));
             }
             pens.set(colour_rgb(d, slot), width, soft, dashes, run.kind == GFX_RUN_POLYGON);
         } else {
@@ -351,8 +345,7 @@ void render_scene(QPainter& p, PainterState* st, const GfxDisplayRec* d, const W
             m = mapping_of(d, w, width, height, e.view);
             if (e.view != 0 && d->views[e.view].defined)
                 p.setClipRect(clip.intersected(sheet_rect_on_screen(w, width, height, view_sheet_box(d, e.view))));
-            else
-                p.setClipRect(clip);
+            else p.setClipRect(clip);
         }
         draw_element(p, pens, d, e, m, scratch);
     };
@@ -423,8 +416,7 @@ void paint_overlays(QPainter& p, const GfxDisplayRec* d, int window) {
         QColor x = lumview_qcolor((d->colours[GFX_COLOUR_FLAGGED] ^ d->colours[0]) & 0x00FFFFFFu);
         p.setPen(QPen(x, 0));
         for (const auto& [key, m] : w.xor_markers) {
-            if (m.code == 0)
-                p.drawPoint(m.x, m.y);
+            if (m.code == 0) p.drawPoint(m.x, m.y);
             else {
                 p.drawLine(m.x - 2, m.y, m.x + 2, m.y);
                 p.drawPoint(m.x, m.y - 2);

@@ -115,10 +115,8 @@ QFrame::Shape shape_for(int border) {
     switch (border) {
     case 106:
     case 108:
-    case 109:
-        return QFrame::StyledPanel;
-    default:
-        return QFrame::NoFrame;
+    case 109: return QFrame::StyledPanel;
+    default: return QFrame::NoFrame;
     }
 }
 
@@ -355,7 +353,8 @@ public:
         if (!w) return false;
         if (ev->type() == QEvent::ToolTip || ev->type() == QEvent::Enter) {
             if (proc) w->setToolTip(q(proc(gfxHandle(w), data)));
-            if (ev->type() == QEvent::Enter && st().status) gfxSetStatusHelp(st().status, w->toolTip().toUtf8().constData());
+            if (ev->type() == QEvent::Enter && st().status)
+                gfxSetStatusHelp(st().status, w->toolTip().toUtf8().constData());
         } else if (ev->type() == QEvent::Leave && st().status) {
             gfxSetStatusHelp(st().status, "");
         }
@@ -725,8 +724,8 @@ GfxWidget gfxCreateMainArea(const char* name) {
 
 // --- fields, toggles, lists, sliders ------------------------------------------------
 
-GfxWidget gfxCreateTextField(GfxWidget parent, const char* name, const char* text, int columns,
-                             GfxChangeProc changed, void* data) {
+GfxWidget gfxCreateTextField(GfxWidget parent, const char* name, const char* text, int columns, GfxChangeProc changed,
+                             void* data) {
     QWidget* p = gfxQWidget(parent);
     auto* f = new QLineEdit(q(text), p);
     if (name) f->setObjectName(name);
@@ -875,7 +874,6 @@ GfxWidget gfxCreateMenuBar(GfxWidget toplevel, const char* name) {
     return gfxHandle(mb);
 }
 
-
 static MenuItem* add_menu_item(QMenu* menu, const QString& text, GfxMenuSelectProc select) {
     QAction* a = menu->addAction(text);
     auto* item = new MenuItem(menu, a);
@@ -1023,8 +1021,9 @@ void gfxMapPopup(GfxWidget popup, int x, int y) {
 void gfxPositionBeside(GfxWidget anchor, int side, int dx, int dy, int* x, int* y) {
     QPoint p(0, 0);
     if (QWidget* a = gfxQWidget(anchor)) {
-        const QPoint corner = side == GFX_BELOW ? QPoint(0, a->height()) : side == GFX_RIGHT ? QPoint(a->width(), 0)
-                                                                                            : QPoint(0, 0);
+        const QPoint corner = side == GFX_BELOW   ? QPoint(0, a->height())
+                              : side == GFX_RIGHT ? QPoint(a->width(), 0)
+                                                  : QPoint(0, 0);
         p = a->mapToGlobal(corner);
     }
     p += QPoint(dx, dy);
@@ -1086,7 +1085,6 @@ void gfxGetScrollIncrement(GfxWidget window, int* vertical, int* horizontal) {
     if (vertical) *vertical = sa ? sa->verticalScrollBar()->singleStep() : 0;
     if (horizontal) *horizontal = sa ? sa->horizontalScrollBar()->singleStep() : 0;
 }
-
 
 GfxWidget gfxCreatePopup(const char* name, const char* title) {
     auto* p = new Popup();
@@ -1291,8 +1289,7 @@ void gfxStatusProgress(GfxWidget bar, int value, const char* text) {
 
 // --- canvases -----------------------------------------------------------------------------
 
-GfxWidget gfxCreateCanvas(GfxWidget parent, const char* name, int width, int height, GfxExposeProc expose,
-                          void* data) {
+GfxWidget gfxCreateCanvas(GfxWidget parent, const char* name, int width, int height, GfxExposeProc expose, void* data) {
     QWidget* p = gfxQWidget(parent);
     auto* c = new Canvas(p, width, height);
     if (name) c->setObjectName(name);
@@ -1374,4 +1371,3 @@ int gfxTranslateKey(int key, const char* text) {
     }
     return -1;
 }
-

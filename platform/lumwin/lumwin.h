@@ -80,8 +80,8 @@ const char* gfxGetLabelText(GfxWidget label);
 using GfxActivateProc = void (*)(GfxWidget w, void* data);
 GfxWidget gfxCreateButton(GfxWidget parent, const char* name, const char* text, GfxActivateProc proc, void* data);
 // A tool button showing the icon file (nullptr when the file does not exist).
-GfxWidget gfxCreateToolButton(GfxWidget parent, const char* name, const char* icon_path,
-                              const char* help, GfxActivateProc proc, void* data);
+GfxWidget gfxCreateToolButton(GfxWidget parent, const char* name, const char* icon_path, const char* help,
+                              GfxActivateProc proc, void* data);
 using GfxHelpProc = const char* (*)(GfxWidget w, void* data);
 // The help text is asked from the procedure when it is shown.
 void gfxSetHelpProc(GfxWidget w, GfxHelpProc proc, void* data);
@@ -122,8 +122,8 @@ GfxWidget gfxCreateMainArea(const char* name);
 using GfxChangeProc = void (*)(GfxWidget w, void* data);
 // A one-line text field `columns` characters wide; `changed` runs when the
 // user ends an edit (Return or leaving the field).
-GfxWidget gfxCreateTextField(GfxWidget parent, const char* name, const char* text, int columns,
-                             GfxChangeProc changed, void* data);
+GfxWidget gfxCreateTextField(GfxWidget parent, const char* name, const char* text, int columns, GfxChangeProc changed,
+                             void* data);
 // A procedure that runs on Return in the field only (leaving the field does
 // not run it); on Return it runs before the field's `changed` procedure.
 // A null procedure removes it.
@@ -131,8 +131,8 @@ void gfxSetFieldReturnProc(GfxWidget field, GfxChangeProc proc, void* data);
 void gfxSetFieldText(GfxWidget field, const char* text);
 const char* gfxGetFieldText(GfxWidget field);
 // A check box; `changed` runs when the user switches it.
-GfxWidget gfxCreateToggle(GfxWidget parent, const char* name, const char* label, int state,
-                          GfxChangeProc changed, void* data);
+GfxWidget gfxCreateToggle(GfxWidget parent, const char* name, const char* label, int state, GfxChangeProc changed,
+                          void* data);
 void gfxSetToggleState(GfxWidget toggle, int state);
 int gfxGetToggleState(GfxWidget toggle);
 // A list of texts showing `rows` rows; `select` runs when the user picks an
@@ -147,8 +147,8 @@ const char* gfxListItemText(GfxWidget list, int index);
 int gfxListSelected(GfxWidget list);
 void gfxSelectListItem(GfxWidget list, int index);
 // A horizontal slider from min to max; `changed` runs while it moves.
-GfxWidget gfxCreateSlider(GfxWidget parent, const char* name, int min, int max, int value,
-                          GfxChangeProc changed, void* data);
+GfxWidget gfxCreateSlider(GfxWidget parent, const char* name, int min, int max, int value, GfxChangeProc changed,
+                          void* data);
 void gfxSetSliderValue(GfxWidget slider, int value);
 int gfxGetSliderValue(GfxWidget slider);
 
@@ -160,8 +160,8 @@ using GfxMenuSelectProc = void (*)(GfxWidget item, void* data);
 // A pulldown of the menu bar with `count` entries (an entry "-" is a
 // separator); `select` gets the item and its user data.  `position` -1
 // appends the menu.
-GfxWidget gfxCreatePulldownMenuWidget(GfxWidget menubar, const char* name, const char* const* entries,
-                                      int count, int position, GfxMenuSelectProc select);
+GfxWidget gfxCreatePulldownMenuWidget(GfxWidget menubar, const char* name, const char* const* entries, int count,
+                                      int position, GfxMenuSelectProc select);
 int gfxMenuItemCount(GfxWidget menu);
 GfxWidget gfxMenuItem(GfxWidget menu, int index);
 const char* gfxMenuItemText(GfxWidget item);
@@ -281,11 +281,11 @@ using GfxFinderProc = void (*)(const char* path, void* data);  // path null: can
 // mode 1 open an existing file, 2 save a file, 3 choose a folder.  `filters`
 // is a list of patterns separated by ';' (e.g. "*.vzd;*.sym"), or null.
 // The procedure runs before the call returns.
-void gfxPopupFinderTool(GfxWidget parent, int mode, const char* title, const char* start,
-                        const char* filters, GfxFinderProc proc, void* data);
+void gfxPopupFinderTool(GfxWidget parent, int mode, const char* title, const char* start, const char* filters,
+                        GfxFinderProc proc, void* data);
 // The same, the finder placed at a position as for popups (x, y).
-void gfxPopupFinderToolAt(GfxWidget parent, int mode, const char* title, const char* start, const char* filters,
-                          int x, int y, GfxFinderProc proc, void* data);
+void gfxPopupFinderToolAt(GfxWidget parent, int mode, const char* title, const char* start, const char* filters, int x,
+                          int y, GfxFinderProc proc, void* data);
 
 // ---------------------------------------------------------------------------
 // Fonts
@@ -341,8 +341,7 @@ using GfxMouseProc = void (*)(GfxWidget canvas, const GfxMouseEvent* event, void
 using GfxDropProc = void (*)(const char* const* files, int count);
 using GfxKeyProc = void (*)(int code);
 
-GfxWidget gfxCreateCanvas(GfxWidget parent, const char* name, int width, int height,
-                          GfxExposeProc expose, void* data);
+GfxWidget gfxCreateCanvas(GfxWidget parent, const char* name, int width, int height, GfxExposeProc expose, void* data);
 void gfxSetCanvasMouseHandler(GfxWidget canvas, GfxMouseProc proc, void* data);
 void gfxSetCanvasDropHandler(GfxWidget canvas, GfxDropProc proc);
 // Key codes delivered: printable characters and control characters as their

@@ -29,7 +29,9 @@ void gfxPopupMessageDialogButton(const char* button, const char* text, int kind)
         testmode::next_answer(a);
         return;
     }
-    QMessageBox box(kind == 2 ? QMessageBox::Critical : kind == 1 ? QMessageBox::Warning : QMessageBox::Information,
+    QMessageBox box(kind == 2   ? QMessageBox::Critical
+                    : kind == 1 ? QMessageBox::Warning
+                                : QMessageBox::Information,
                     QApplication::applicationName(), q(text), QMessageBox::NoButton, st().top);
     box.addButton(q(button ? button : "OK"), QMessageBox::AcceptRole);
     box.exec();
@@ -43,7 +45,9 @@ int gfxPopupYesNoDialog(const char* text, const char* yes, const char* no, int d
         gfxTestTrace(r ? "ask-yes" : "ask-no", text);
         return r;
     }
-    QMessageBox box(kind == 2 ? QMessageBox::Critical : kind == 1 ? QMessageBox::Warning : QMessageBox::Question,
+    QMessageBox box(kind == 2   ? QMessageBox::Critical
+                    : kind == 1 ? QMessageBox::Warning
+                                : QMessageBox::Question,
                     QApplication::applicationName(), q(text), QMessageBox::NoButton, st().top);
     QPushButton* y = box.addButton(q(yes ? yes : "Yes"), QMessageBox::YesRole);
     QPushButton* n = box.addButton(q(no ? no : "No"), QMessageBox::NoRole);
@@ -83,7 +87,6 @@ void gfxIOMessage(const char* path, int mode) {
     gfxPopupMessageDialog(t.toUtf8().constData(), 1);
 }
 
-
 // --- file finder ---------------------------------------------------------------------
 
 void gfxInitFinderTool() {}
@@ -103,8 +106,8 @@ static QString finder_filter(const char* filters) {
     return q(filters).split(';', Qt::SkipEmptyParts).join(' ') + ";;All files (*)";
 }
 
-void gfxPopupFinderToolAt(GfxWidget parent, int mode, const char* title, const char* start, const char* filters,
-                          int x, int y, GfxFinderProc proc, void* data) {
+void gfxPopupFinderToolAt(GfxWidget parent, int mode, const char* title, const char* start, const char* filters, int x,
+                          int y, GfxFinderProc proc, void* data) {
     if (scripted_finder(title, proc, data)) return;
     QFileDialog dlg(parent ? gfxQWidget(parent) : st().top, q(title), q(start), finder_filter(filters));
     if (mode == 2) {
@@ -175,4 +178,3 @@ void gfxFreeFontList(char*** names, int count) {
     std::free(*names);
     *names = nullptr;
 }
-

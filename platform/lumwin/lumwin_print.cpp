@@ -20,7 +20,7 @@ using namespace lumwin_detail;
 static QPageLayout& page_layout() {
     if (!st().page_layout)
         st().page_layout = std::make_unique<QPageLayout>(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-                                                        QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+                                                         QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     return *st().page_layout;
 }
 

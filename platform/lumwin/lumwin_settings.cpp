@@ -56,4 +56,3 @@ int gfxDeleteRegdbValue(const char* key, const char* name) {
     return 1;
 }
 void gfxSyncRegdb() { settings().sync(); }
-

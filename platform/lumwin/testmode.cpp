@@ -13,7 +13,7 @@
 namespace {
 
 struct Answers {
-    int mode = -1;   // -1: not yet read from the environment
+    int mode = -1;  // -1: not yet read from the environment
     bool loaded = false;
     std::deque<std::string> queue;
 };

@@ -15,7 +15,7 @@ __attribute__((visibility("default"))) uint32_t quarn_advant_abi(void) {
 }
 
 __attribute__((visibility("default"))) int convert(QuarnAdvantContext* c, const char* picture, intptr_t, intptr_t,
-                                                    void (*print)(const char*)) {
+                                                   void (*print)(const char*)) {
     if (!c || c->abi != QUARN_ADVANT_ABI_VERSION || !picture) return 1;
     if (std::strstr(picture, "fail")) {
         print("\nThe test converter refuses this picture.\n");

@@ -75,12 +75,13 @@ TEST(AttpageParse, Table) {
          "pump", ATTPAGE_OK,
          "picture pump.png 120x80\nTAG text 1 |Tag  number |\nSTAGES integer 1 |Stages|\nRATING real 2 |Flow and head|\n"
          "ROLE node 1 [tag] |Tag text|\nPOINT parameter 1 |Point|\nSPARE flag 1 |Spare pump|\n"},
-        {"image alone is 200 by 200", "Pump p.png\n TAG Tag\n", "Pump", ATTPAGE_OK, "picture p.png 200x200\nTAG text 1 |Tag|\n"},
+        {"image alone is 200 by 200", "Pump p.png\n TAG Tag\n", "Pump", ATTPAGE_OK,
+         "picture p.png 200x200\nTAG text 1 |Tag|\n"},
         {"image and width is 200 by 200", "Pump p.png 50\n TAG Tag\n", "Pump", ATTPAGE_OK,
          "picture p.png 200x200\nTAG text 1 |Tag|\n"},
         {"no picture", "Pump\n TAG Tag\n", "Pump", ATTPAGE_OK, "TAG text 1 |Tag|\n"},
-        {"a header that only begins with the name is another page",
-         "PumpValve\n TAG Valve tag\nPump\n TAG Pump tag\n", "Pump", ATTPAGE_OK, "TAG text 1 |Pump tag|\n"},
+        {"a header that only begins with the name is another page", "PumpValve\n TAG Valve tag\nPump\n TAG Pump tag\n",
+         "Pump", ATTPAGE_OK, "TAG text 1 |Pump tag|\n"},
         {"the first matching page is used", "Pump\n TAG First\npump\n TAG Second\n", "PUMP", ATTPAGE_OK,
          "TAG text 1 |First|\n"},
         {"an empty page is passed for a later one", "Pump\nPump\n TAG Later\n", "Pump", ATTPAGE_OK,
@@ -133,10 +134,15 @@ protected:
     int symbol = 0;
     void register_commands() override {
         objects_register_attributes();
-        for (const auto& [name, type] : std::vector<std::pair<const char*, int>>{
-                 {"TAG", kAttrText}, {"SERVICE", kAttrText}, {"STAGES", kAttrInteger}, {"RATING", kAttrReal},
-                 {"SPEED", kAttrReal}, {"NOZZLES", kAttrInteger}, {"ROLE", kAttrText}, {"SPARE", kAttrFlag},
-                 {"AttPage", kAttrText}})
+        for (const auto& [name, type] : std::vector<std::pair<const char*, int>>{{"TAG", kAttrText},
+                                                                                 {"SERVICE", kAttrText},
+                                                                                 {"STAGES", kAttrInteger},
+                                                                                 {"RATING", kAttrReal},
+                                                                                 {"SPEED", kAttrReal},
+                                                                                 {"NOZZLES", kAttrInteger},
+                                                                                 {"ROLE", kAttrText},
+                                                                                 {"SPARE", kAttrFlag},
+                                                                                 {"AttPage", kAttrText}})
             ASSERT_TRUE(dbNewAttrEntity(drawing_context, name, type));
         symbol = new_entity(EntityType::SYMBOL, -1, -1, -200);
         ASSERT_GT(symbol, 0);
@@ -195,7 +201,8 @@ protected:
     }
     static AttpagePage parse(const std::string& file) {
         AttpagePage p;
-        EXPECT_EQ(attpage_parse(file, "Pump", [](const char* n) { return dbAttrType(drawing_context, n); }, &p, nullptr),
+        EXPECT_EQ(attpage_parse(
+                      file, "Pump", [](const char* n) { return dbAttrType(drawing_context, n); }, &p, nullptr),
                   ATTPAGE_OK);
         return p;
     }

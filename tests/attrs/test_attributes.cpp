@@ -19,9 +19,12 @@ protected:
     void register_commands() override {
         objects_register_attributes();
         cmd_hooks().attribute_type = [](const char* name) { return dbAttrType(drawing_context, name); };
-        for (const auto& [name, type] : std::vector<std::pair<const char*, int>>{
-                 {"COUNT", kAttrInteger}, {"SIZE", kAttrReal}, {"TAG", kAttrText}, {"AREA", kAttrText},
-                 {"SPARE", kAttrFlag}, {"NOTE", kAttrText}})
+        for (const auto& [name, type] : std::vector<std::pair<const char*, int>>{{"COUNT", kAttrInteger},
+                                                                                 {"SIZE", kAttrReal},
+                                                                                 {"TAG", kAttrText},
+                                                                                 {"AREA", kAttrText},
+                                                                                 {"SPARE", kAttrFlag},
+                                                                                 {"NOTE", kAttrText}})
             ASSERT_TRUE(dbNewAttrEntity(drawing_context, name, type));
     }
     static int line(double y) {
@@ -93,7 +96,7 @@ TEST_F(AttributeCommands, DelattAllAndNamed) {
     run("Delete Attribute All : " + ids({a}) + "\n");
     EXPECT_NE(console().find("\nAttribute values deleted: 3."), std::string::npos) << console();
     EXPECT_EQ(values(a), 0);
-    EXPECT_EQ(db_problems(), "");   // the definitions no longer list a
+    EXPECT_EQ(db_problems(), "");  // the definitions no longer list a
     run("Delete Attribute Attributes TAG;COUNT : " + ids({b}) + "\n");
     EXPECT_NE(console().find("\nAttribute values deleted: 2."), std::string::npos) << console();
     EXPECT_EQ(values(b), 1);
@@ -135,7 +138,7 @@ TEST_F(AttributeCommands, MergattJoinsValues) {
     EXPECT_EQ(text(a, "LOOPTAG"), "U1-42");
     EXPECT_EQ(text(b, "LOOPTAG"), "42");
     EXPECT_EQ(text(c, "LOOPTAG"), "U2");
-    EXPECT_EQ(text(a, "AREA"), "U1");   // the sources stay
+    EXPECT_EQ(text(a, "AREA"), "U1");  // the sources stay
     EXPECT_NE(console().find("3 entities merged into LOOPTAG."), std::string::npos) << console();
     // Into the first attribute when no target is named.
     run("Merge Attribute First AREA Second COUNT : \n");
@@ -176,7 +179,7 @@ TEST_F(AttributeCommands, ChgfontPenAndNothing) {
     FontData pen{};
     ASSERT_TRUE(recordRead(dbGetSrec(drawing_context, a, RecordType::FONT_DATA, kFontDataPen, 1), &pen));
     EXPECT_EQ(pen.font(), 3);
-    EXPECT_EQ(pen.weight(), 1);   // the target's own weight
+    EXPECT_EQ(pen.weight(), 1);  // the target's own weight
     run("Change Font Pen Weight 4 : " + ids({a}) + "\n");
     ASSERT_TRUE(recordRead(dbGetSrec(drawing_context, a, RecordType::FONT_DATA, kFontDataPen, 1), &pen));
     EXPECT_EQ(pen.font(), 3);

@@ -60,8 +60,8 @@ TEST_F(LinkCommands, LinkentMakesOneEqualGroupAndUnlinkRemovesIt) {
 
 TEST_F(LinkCommands, LinkentParentsThenChildren) {
     const int p = line(100), c1 = line(200), c2 = line(300);
-    run("Link Entity Parents : ID " + std::to_string(p) + " : ID " + std::to_string(c1) + " ID " +
-        std::to_string(c2) + " \n");
+    run("Link Entity Parents : ID " + std::to_string(p) + " : ID " + std::to_string(c1) + " ID " + std::to_string(c2) +
+        " \n");
     EXPECT_EQ(list(p, 13, kLinkUserGroup), (std::vector<int16_t>{int16_t(c1), int16_t(c2)}));
     EXPECT_EQ(list(c2, 15, kLinkUserGroup), (std::vector<int16_t>{int16_t(p)}));
     EXPECT_EQ(db_problems(), "");
@@ -235,7 +235,8 @@ TEST(Family, CollectsDownAndSidewaysEachOnce) {
     drawing_context = &d;
     int e[6];
     for (int& x : e) x = dbNewEntity(&d, 0);
-    const int16_t kids[2] = {int16_t(e[1]), int16_t(e[2])}, grandchild = int16_t(e[3]), eq[2] = {int16_t(e[2]), int16_t(e[4])};
+    const int16_t kids[2] = {int16_t(e[1]), int16_t(e[2])}, grandchild = int16_t(e[3]),
+                  eq[2] = {int16_t(e[2]), int16_t(e[4])};
     ASSERT_TRUE(dbConnect(&d, e[0], kids, 2, 13, kLinkUserGroup));
     ASSERT_TRUE(dbConnect(&d, e[1], &grandchild, 1, 13, kLinkSymbolParts));
     ASSERT_TRUE(dbConnect(&d, 0, eq, 2, 14, kLinkUserGroup));

@@ -39,7 +39,8 @@ protected:
     }
     struct Loaded {
         DrawingContext* d;
-        explicit Loaded(const std::string& file) : d(static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)))) {
+        explicit Loaded(const std::string& file)
+            : d(static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)))) {
             dbInitDB(d);
             loaded = dbLoadPart(d, file.c_str(), nullptr, nullptr, 0) == DB_LOAD_OK;
         }
@@ -108,7 +109,7 @@ TEST_F(AttributeProgram, VerdbRepairsADamagedDrawing) {
     const int a = dbNewEntity(d, 0), b = dbNewEntity(d, 0);
     const int16_t child = int16_t(b);
     dbAddSrec(d, a, RecordType::CHILD_LIST, kLinkUserGroup, 2, &child);  // b does not name a
-    dbAddSrec(d, b, 77, 1, 0, nullptr);                                   // an empty record
+    dbAddSrec(d, b, 77, 1, 0, nullptr);                                  // an empty record
     ASSERT_EQ(dbSavePart(d, in.c_str(), nullptr), DB_SAVE_OK);
     dbReleaseDatabase(d);
     std::free(d);

@@ -38,11 +38,11 @@ TEST(ReplaceAllOccurrences, Table) {
         {"PUMP pump Pump", "pump", "valve", 1, "PUMP valve Pump"},
         {"a-b-c", "-", nullptr, 1, "abc"},
         {"a-b-c", "-", "", 1, "abc"},
-        {"aaaa", "aa", "a", 1, "aa"},           // goes on after each match
-        {"x", "xy", "z", 1, nullptr},           // find longer than the text
-        {"abc", "d", "e", 1, nullptr},          // no match
-        {"abc", "B", "e", 1, nullptr},          // no match with case
-        {"abc", "", "e", 1, nullptr},           // nothing to find
+        {"aaaa", "aa", "a", 1, "aa"},   // goes on after each match
+        {"x", "xy", "z", 1, nullptr},   // find longer than the text
+        {"abc", "d", "e", 1, nullptr},  // no match
+        {"abc", "B", "e", 1, nullptr},  // no match with case
+        {"abc", "", "e", 1, nullptr},   // nothing to find
         {"ab", "ab", "a much longer text", 1, "a much longer text"},
     };
     for (const Row& r : rows) {

@@ -120,8 +120,8 @@ Drawing load(const std::string& file, const std::vector<const char*>& names) {
             if (AniData* a = rvReadAniData(d, e, ANI_STORED)) {
                 for (int i = 0; i < a->row_count; ++i) {
                     const AniItem& r = a->rows[i];
-                    s.rows.push_back({r.value, r.match, r.count, r.colour, r.colour2,
-                                      r.condition ? r.condition : "", r.shown ? r.shown : ""});
+                    s.rows.push_back({r.value, r.match, r.count, r.colour, r.colour2, r.condition ? r.condition : "",
+                                      r.shown ? r.shown : ""});
                 }
                 s.has_variable = a->variable != nullptr;
                 if (a->variable && a->variable->variable) s.variable = a->variable->variable;
@@ -155,8 +155,8 @@ protected:
                    const std::vector<const char*>& names = {}) {
         write("display.dt", display);
         const std::string out = path("out.vzd");
-        write("keldarc", "Input Bailey File " + path("display.dt") + " " + options + " :\nSaveAs Graphic File " +
-                             out + " :\nExit Quarn :\n");
+        write("keldarc", "Input Bailey File " + path("display.dt") + " " + options + " :\nSaveAs Graphic File " + out +
+                             " :\nExit Quarn :\n");
         result = run(RunOptions{});
         EXPECT_TRUE(result.finished) << result.out << result.err;
         return load(out, names);
@@ -302,7 +302,7 @@ TEST_F(BaileyProgram, ParameterTextsByCode) {
     write("tags.txt", kTags);
     const struct {
         const char* line;
-        const char* display, *symbol;
+        const char *display, *symbol;
     } cases[] = {
         {"ec 40,35,20,10,20,5,3,0,0,0,0,0", "12.5", "%HILIMIT"},
         {"ec 40,35,20,10,20,5,3,0,0,0,0,1", "99", "%PAR04"},
@@ -345,8 +345,8 @@ TEST_F(BaileyProgram, TouchPointsByKind) {
                            "ei 107,82,400,0,420,10,../secret\n"
                            "ei 106,82,0,0,1,1,NONE\n"
                            "es RIGHTPB,3,310,310\nes LEFTPB,3,400,400\n",
-                       "Tags " + path("tags.txt"), {"ItemType", "Popup", "Position", "SelectBox", "Goto", "Next",
-                                                    "Previous"});
+                       "Tags " + path("tags.txt"),
+                       {"ItemType", "Popup", "Position", "SelectBox", "Goto", "Next", "Previous"});
     ASSERT_TRUE(d.loaded) << result.out;
     std::vector<const Saved*> touch;
     for (const Saved& s : d.entities)
@@ -525,7 +525,8 @@ TEST_F(BaileyProgram, DynamicElementsTakeTheirListsFromTheModeFile) {
 // database check (links with their inverses, attribute members).
 TEST_F(BaileyProgram, AWholeDisplayPassesTheDatabaseCheck) {
     write("tags.txt", kTags);
-    write("modes.txt", "start ed 49\nmode * * FIC101:PV 0 100\nend\nstart ea 56 34\nmode HI expression {<TAG>:PV}>5\nend\n");
+    write("modes.txt",
+          "start ed 49\nmode * * FIC101:PV 0 100\nend\nstart ea 56 34\nmode HI expression {<TAG>:PV}>5\nend\n");
     Drawing d = import(std::string(kHead) +
                            "is 1,1\nfc 3\nlc 4\npg 0,0,100,0,0,100\npl 0,0,10,10\nca 10,0,0,10,-10,0\ncc 5,5,3\n"
                            "ch 10\ntx 0,0,0,TITLE\nes valve,3,50,50,20\nbp 1,SYM\nrf 1,1\n"

@@ -101,12 +101,13 @@ TEST(BaileyReader, LinesEndsAndCutCommands) {
 TEST(BaileyTags, LookUpByNumber) {
     BaileyTagDatabase db;
     EXPECT_EQ(db.lookup(1), nullptr) << "nothing loaded";
-    db.load_text("20,FIC101|FIC101A,B20,Feed flow,1,10,2.5\n"
-                 "\n"
-                 "5,,,,\n"
-                 "7,ONLYNAME\n"
-                 "header line\n"
-                 "3,TI3,B3\r\n");
+    db.load_text(
+        "20,FIC101|FIC101A,B20,Feed flow,1,10,2.5\n"
+        "\n"
+        "5,,,,\n"
+        "7,ONLYNAME\n"
+        "header line\n"
+        "3,TI3,B3\r\n");
     const BaileyTag* t = db.lookup(20);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->name, "FIC101|FIC101A");
@@ -130,21 +131,22 @@ TEST(BaileyTags, LookUpByNumber) {
 TEST(BaileyModes, EntriesListsAndLookUp) {
     BaileyModeFile m;
     std::vector<std::string> warnings;
-    m.load_text("* comment\n"
-                "stray line\n"
-                "START ed49 49\n"
-                "mode * * {<TAG>:PV} 0 100\n"
-                "\n"
-                "index * 1 state 1 OPEN 2\n"
-                "End\n"
-                "start ea 56 34\n"
-                "mode HIGH expression {<TAG>:HI}>0\n"
-                "end\n"
-                "start ed\n"
-                "mode lost\n"
-                "end\n"
-                "start ed 50 39\n",
-                &warnings);
+    m.load_text(
+        "* comment\n"
+        "stray line\n"
+        "START ed49 49\n"
+        "mode * * {<TAG>:PV} 0 100\n"
+        "\n"
+        "index * 1 state 1 OPEN 2\n"
+        "End\n"
+        "start ea 56 34\n"
+        "mode HIGH expression {<TAG>:HI}>0\n"
+        "end\n"
+        "start ed\n"
+        "mode lost\n"
+        "end\n"
+        "start ed 50 39\n",
+        &warnings);
     ASSERT_EQ(m.entries().size(), 3u);
     const BaileyMode* e = m.find("ED", 49, -1);
     ASSERT_NE(e, nullptr);

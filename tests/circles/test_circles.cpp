@@ -61,7 +61,6 @@ protected:
         const Point2 p[2] = {{x0, y0}, {x1, y1}};
         return new_line_entity(p, -1, nullptr, -1, -200, 0, 1, -1, 1);
     }
-
 };
 
 // What a new entity holds: its type, centre (or point), and for an ARC its
@@ -142,8 +141,7 @@ const Case kMade[] = {
     {"Draw Circle Radius 3 : X 10 Y 10 \n", {circle(10, 10, 3)}},
     {"Draw Circle Radius 3 Diameter 10 : X 10 Y 10 \n", {circle(10, 10, 3)}},
     // Centre and a point on the circle; a filled pick asks again.
-    {"Draw Circle Pickradius : X 10 Y 10 X 13 Y 14 X 50 Y 50 X 50 Y 52 \n",
-     {circle(10, 10, 5), circle(50, 50, 2)}},
+    {"Draw Circle Pickradius : X 10 Y 10 X 13 Y 14 X 50 Y 50 X 50 Y 52 \n", {circle(10, 10, 5), circle(50, 50, 2)}},
     {"Draw Circle Pickdiameter : X 0 Y 0 X 10 Y 0 \n", {circle(5, 0, 5)}},
     {"Draw Circle : X 0 Y 0 X 10 Y 0 X 5 Y 5 \n", {circle(5, 0, 5)}},
     // Tangent: two crossing lines picked near the corner give the circle in
@@ -163,7 +161,7 @@ const Case kMade[] = {
     {"Draw Arc Radius 5 End 90 : X 10 Y 10 X 0 Y 10 \n", {arc(10, 10, 5, kPi, 2.5 * kPi)}},
     {"Draw Arc Radius 5 : X 10 Y 10 X 20 Y 10 X 10 Y 0 \n", {arc(10, 10, 5, 0, 1.5 * kPi)}},
     {"Draw Arc : X 10 Y 0 X 0 Y 10 X -10 Y 0 \n", {arc(0, 0, 10, 0, kPi)}},
-    {"Draw Arc : X -10 Y 0 X 0 Y 10 X 10 Y 0 \n", {arc(0, 0, 10, 0, kPi)}},   // clockwise picks
+    {"Draw Arc : X -10 Y 0 X 0 Y 10 X 10 Y 0 \n", {arc(0, 0, 10, 0, kPi)}},  // clockwise picks
     {"Draw Arc Start 90 : X 10 Y 0 X 0 Y 10 X -10 Y 0 \n", {arc(0, 0, 10, kPi / 2, kPi)}},
     {"Draw Arc End 90 : X 10 Y 0 X 0 Y -10 X -10 Y 0 \n", {arc(0, 0, 10, kPi, 2.5 * kPi)}},
     {"Draw Arc Start 0 End 90 : X 10 Y 0 X 0 Y 10 X -10 Y 0 \n", {arc(0, 0, 10, 0, kPi / 2)}},
@@ -176,8 +174,7 @@ const Case kMade[] = {
     {"Draw Arc Through : X 450 Y 400 X 400 Y 480 \n", {arc(400, 400, 80, 0, kCircleEnd)}},
     // Each round of the radius-and-angles mode fills its one pick and asks
     // again.
-    {"Draw Arc Radius 2 Start 0 End 180 : X 0 Y 0 X 10 Y 0 \n",
-     {arc(0, 0, 2, 0, kPi), arc(10, 0, 2, 0, kPi)}},
+    {"Draw Arc Radius 2 Start 0 End 180 : X 0 Y 0 X 10 Y 0 \n", {arc(0, 0, 2, 0, kPi), arc(10, 0, 2, 0, kPi)}},
 };
 
 TEST_F(Circles, EveryModeMakesItsEntities) {
@@ -195,7 +192,7 @@ TEST_F(Circles, EveryModeMakesItsEntities) {
 
 struct Refusal {
     const char* input;
-    const char* message;   // null: nothing said
+    const char* message;  // null: nothing said
 };
 
 const Refusal kRefusals[] = {
@@ -206,17 +203,17 @@ const Refusal kRefusals[] = {
     {"Draw Circle Concentric -60 : X 450 Y 400 \n", "\nBad circle definition.\n"},
     {"Draw Circle Through : X 450 Y 400 X 400 Y 400 \n", "\nBad circle definition.\n"},
     {"Draw Circle Tangent : X 150 Y 100 X 150 Y 100 \n", "\nBad circle definition.\n"},
-    {"Draw Circle Tangent Radius 2 : X 50 Y 100 X 50 Y 300 \n", "\\"},    // parallel lines 200 apart
+    {"Draw Circle Tangent Radius 2 : X 50 Y 100 X 50 Y 300 \n", "\\"},  // parallel lines 200 apart
     {"Draw Arc Pickradius Start 0 End 90 : X 0 Y 0 X 0 Y 0 \n", "\nBad arc definition.\n"},
     {"Draw Arc : X 0 Y 0 X 1 Y 1 X 2 Y 2 \n", "\nBad arc definition.\n"},
     {"Draw Arc Radius -5 Start 0 End 90 : X 0 Y 0 \n", "\nBad arc definition.\n"},
     {"Draw Arc Concentric -50 : X 450 Y 400 \n", "\nBad arc definition.\n"},
     // Picks that end the command without a word.
-    {"Draw Arc : X 0 Y 0 X 1 Y 1 \n", nullptr},               // two points where three belong
+    {"Draw Arc : X 0 Y 0 X 1 Y 1 \n", nullptr},  // two points where three belong
     {"Draw Circle Pickdiameter : X 0 Y 0 \n", nullptr},
-    {"Draw Circle Tangent : X 150 Y 100 \n", nullptr},         // no centre given
+    {"Draw Circle Tangent : X 150 Y 100 \n", nullptr},           // no centre given
     {"Draw Circle Tangent Radius 2 : X 900 Y 700 \n", nullptr},  // nothing under the pick
-    {"Draw Circle Concentric 5 : X 150 Y 100 \n", nullptr},    // a line is no arc
+    {"Draw Circle Concentric 5 : X 150 Y 100 \n", nullptr},      // a line is no arc
     {"Draw Circle Through : X 450 Y 400 \n", nullptr},
     {"Draw Point : \n", nullptr},
 };
@@ -273,8 +270,7 @@ TEST_F(Circles, IsometricCirclesAndArcsBecomeEllipses) {
     EXPECT_LT(e.end - e.start, kPi);
     // The ellipse point at an angle u: rotate (a cos u, b sin u) by the inclination.
     int length = 0;
-    const unsigned char* data =
-        dbGetSrecData(drawing_context, made[0], RecordType::ELLIPSE_PARAMETERS, 0, 1, &length);
+    const unsigned char* data = dbGetSrecData(drawing_context, made[0], RecordType::ELLIPSE_PARAMETERS, 0, 1, &length);
     ASSERT_EQ(length, int(sizeof(EllipseParameters)));
     EllipseParameters p{};
     std::memcpy(&p, data, sizeof p);
@@ -346,7 +342,14 @@ TEST_F(Circles, TangentCircleTouchesBothObjectsNearThePicks) {
         {"arc and line", 25, &arc1, &base, {400, 350}, {400, 100}, 0, {}},
         {"line and arc", 50, &far, &arc1, {150, 300}, {350, 400}, 1, {}},
         {"construction point and free point", 5, &point, &none, {400, 600}, {410, 600}, 1, {405, 600}},
-        {"two arcs, outside both", 60, &arc1, &arc2, {450, 430}, {550, 430}, 1, {500, 400 + std::sqrt(110.0 * 110 - 100 * 100)}},
+        {"two arcs, outside both",
+         60,
+         &arc1,
+         &arc2,
+         {450, 430},
+         {550, 430},
+         1,
+         {500, 400 + std::sqrt(110.0 * 110 - 100 * 100)}},
         {"parallel lines too far apart", 2, &base, &far, {50, 100}, {50, 300}, 0, {}},
     };
     for (const TCase& c : cases) {

@@ -39,7 +39,7 @@ const Row kRows[] = {
     {"Draw Circle Diameter 10 : X 300 Y 300 X 320 Y 300 \n",
      {{EntityType::ARC, 300, 300, 5, 0, 2 * kPi, 0}, {EntityType::ARC, 320, 300, 5, 0, 2 * kPi, 0}}},
     {"Draw Circle Pickradius Layer 3 : X 500 Y 500 X 503 Y 504 \n", {{EntityType::ARC, 500, 500, 5, 0, 2 * kPi, 3}}},
-    {"Draw Circle Pickradius : X 600 Y 600 X 600 Y 600 \n", {}},   // a zero radius is refused
+    {"Draw Circle Pickradius : X 600 Y 600 X 600 Y 600 \n", {}},  // a zero radius is refused
     {"Draw Circle Tangent : X 150 Y 100 X 150 Y 130 \n", {{EntityType::ARC, 150, 130, 30, 0, 2 * kPi, 0}}},
     {"Draw Arc Radius 5 Start 0 End 90 : X 700 Y 100 \n", {{EntityType::ARC, 700, 100, 5, 0, kPi / 2, 0}}},
     {"Draw Arc Radius 5 Start -90 : X 800 Y 100 X 800 Y 110 \n",

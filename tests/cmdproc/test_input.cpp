@@ -31,17 +31,17 @@ TEST_F(InputTest, CompletionEchoesTypedCapitalsAndCompletesInLowerCase) {
     struct Case {
         std::vector<const char*> words;
         const char* typed;
-        intptr_t chosen;   // 0: none
+        intptr_t chosen;  // 0: none
         const char* echo;
     } cases[] = {
         {{"Draw", "Delete"}, "dra ", 1, "DRaw "},
         {{"Draw", "Delete"}, "de ", 2, "DElete "},
         {{"Line", "Arc"}, "l ", 1, "Line "},
-        {{"Line", "Arc"}, "line", 1, "Line "},       // completed by its last letter
-        {{"Set", "Setup"}, "set ", 1, "SET "},       // exact word beats the longer one
+        {{"Line", "Arc"}, "line", 1, "Line "},  // completed by its last letter
+        {{"Set", "Setup"}, "set ", 1, "SET "},  // exact word beats the longer one
         {{"Set", "Setup"}, "setu ", 2, "SETUp "},
         {{"Draw", "Delete"}, "  dra\t", 1, "DRaw\t"},  // leading blanks are skipped
-        {{"Draw", "Delete"}, "dx", 0, "D"},           // 'x' refused
+        {{"Draw", "Delete"}, "dx", 0, "D"},            // 'x' refused
     };
     for (const Case& c : cases) {
         input_reset();
@@ -78,7 +78,7 @@ TEST_F(InputTest, BackStepCutsCandidatesBack) {
     ReadResult rr;
     EXPECT_EQ(reinterpret_cast<intptr_t>(select_keyword(l, LEVEL_GROUP, &rr, nullptr)), 1);
     EXPECT_EQ(echo_plain(), "DRaw ");
-    EXPECT_EQ(console_text(), "DERaw ");   // the console keeps what was written
+    EXPECT_EQ(console_text(), "DERaw ");  // the console keeps what was written
     free_keyword_list(l);
 }
 
@@ -101,7 +101,7 @@ TEST_F(InputTest, SelectByCode) {
 TEST_F(InputTest, ResultsByLevel) {
     struct Case {
         int level;
-        std::vector<int> keys;   // key codes queued first (0: none)
+        std::vector<int> keys;  // key codes queued first (0: none)
         const char* typed;
         ReadResult result;
     } cases[] = {
@@ -116,7 +116,7 @@ TEST_F(InputTest, ResultsByLevel) {
         {LEVEL_MODIFIER, {}, ":", ReadResult::execute},
         {LEVEL_IDENT, {}, ":", ReadResult::execute},
         {LEVEL_IDENT, {}, ",", ReadResult::next},
-        {LEVEL_COMMAND, {}, "@:", ReadResult::end_of_input},   // ordinary characters there: refused
+        {LEVEL_COMMAND, {}, "@:", ReadResult::end_of_input},  // ordinary characters there: refused
         {LEVEL_GROUP, {}, ",", ReadResult::end_of_input},
     };
     for (const Case& c : cases) {
@@ -182,9 +182,9 @@ TEST_F(InputTest, QuestionMarkListsThreeToALine) {
 
 TEST_F(InputTest, ReadText) {
     struct Case {
-        std::vector<int> keys;   // queued before the text; -1 stands for the text
+        std::vector<int> keys;  // queued before the text; -1 stands for the text
         const char* typed;
-        const char* text;        // null: no text
+        const char* text;  // null: no text
         ReadResult result;
         const char* echo;
     } cases[] = {
@@ -252,12 +252,12 @@ TEST_F(InputTest, ReadNumberToken) {
         const char* typed;
         double value;
         ReadResult result;
-        int left;   // events left in the queue
+        int left;  // events left in the queue
     } cases[] = {
         {"12.5 ", 12.5, ReadResult::done, 0},
         {"-3,", -3, ReadResult::next, 0},
-        {"7/", 7, ReadResult::done, 1},          // '/' is left for the caller
-        {"1-2 ", 0, ReadResult::end_of_input, 0}, // '-' after digits refused, queue discarded
+        {"7/", 7, ReadResult::done, 1},            // '/' is left for the caller
+        {"1-2 ", 0, ReadResult::end_of_input, 0},  // '-' after digits refused, queue discarded
         {"--1 ", 0, ReadResult::end_of_input, 0},
         {"x", 0, ReadResult::end_of_input, 0},
         {"1.2.3 ", 0, ReadResult::end_of_input, 0},
@@ -288,7 +288,7 @@ TEST_F(InputTest, StringEventsAndPeeking) {
     EXPECT_EQ(r.character, 'a');
     EXPECT_EQ(queued_event_count(), 1);
     ASSERT_EQ(read_input(&r, false), 1);
-    EXPECT_EQ(queued_event_count(), 0);   // a one-character string is freed at once
+    EXPECT_EQ(queued_event_count(), 0);  // a one-character string is freed at once
     type("xyz");
     push_string("p");
     std::string got;
@@ -317,7 +317,7 @@ TEST_F(InputTest, ReplayFileJoinsContinuedLinesAndPeekDoesNotMove) {
             EXPECT_EQ(p.character, 'c');
         }
     }
-    EXPECT_EQ(got, "abcdef\\x\\Q");   // the queue follows the file
+    EXPECT_EQ(got, "abcdef\\x\\Q");  // the queue follows the file
     EXPECT_FALSE(is_replaying());
 }
 
@@ -367,13 +367,13 @@ TEST_F(InputTest, MacroLinesComeFirstAndTheQueueWaitsForTheUsersTurn) {
     std::string got;
     read_input(&r, false);
     got += r.character;
-    FakeMacro::user_turn = true;   // the user's turn: the queue is read
+    FakeMacro::user_turn = true;  // the user's turn: the queue is read
     read_input(&r, false);
     got += r.character;
     FakeMacro::user_turn = false;
     while (read_input(&r, false)) got += r.character;
     EXPECT_EQ(got, "aQbc");
-    EXPECT_EQ(echo_on(), 1);          // the macro's end switches echo on
+    EXPECT_EQ(echo_on(), 1);  // the macro's end switches echo on
     EXPECT_EQ(is_interactive(), 1);
 }
 
@@ -415,13 +415,13 @@ namespace {
 TEST_F(InputTest, PromptFieldPositionsAndSuppressedOutput) {
     prompt_write("\nDraw Line... ", 0);
     EXPECT_STREQ(prompt_field_text(), "Draw Line... ");
-    prompt_write("more", 0);   // no newline: appended
+    prompt_write("more", 0);  // no newline: appended
     EXPECT_STREQ(prompt_field_text(), "Draw Line... more");
     prompt_write("pick:", 1);  // cut to the length remembered for position 1
     EXPECT_STREQ(prompt_field_text(), "Draw Line... morepick:");
     prompt_write("again", 1);
     EXPECT_STREQ(prompt_field_text(), "Draw Line... moreagain");
-    prompt_write("tail\n", 0); // a text ending in a newline empties the field
+    prompt_write("tail\n", 0);  // a text ending in a newline empties the field
     EXPECT_STREQ(prompt_field_text(), "");
 
     // Echo off silences the console and the prompt field, except on the user's turn in a macro.

@@ -11,7 +11,7 @@ using namespace spine;
 
 namespace {
 
-std::vector<std::string> g_log;   // one entry per handler call
+std::vector<std::string> g_log;  // one entry per handler call
 
 // "-" for an empty list.
 std::string describe(ValueNode* values) {
@@ -22,8 +22,7 @@ std::string describe(ValueNode* values) {
         if (!out.empty()) out += ' ';
         out += std::to_string(v->option_id);
         switch (static_cast<ModType>(v->type)) {
-        case ModType::FLAG:
-            break;
+        case ModType::FLAG: break;
         case ModType::INT:
         case ModType::TOGGLE:
             out += '=';
@@ -185,7 +184,7 @@ protected:
         g_log.clear();
         for (size_t i = 0; i < input.size(); ++i) {
             const char c = input[i];
-            if (c == '\x11' && i + 1 < input.size()) {   // select by code: the next byte is the code
+            if (c == '\x11' && i + 1 < input.size()) {  // select by code: the next byte is the code
                 queue_key_code(KEY_SELECT);
                 queue_key_code(input[++i]);
             } else if (c == '\b') queue_key_code(KEY_BACK);
@@ -215,30 +214,34 @@ TEST_F(LoopTest, ValueListsHandedToTheHandler) {
         {"draw line snap on :", "9=1"},
         {"draw line snap off :", "9=0"},
         {"draw line name \"a b\" :", "5=[a b]"},
-        {"draw line name \x04" "a b\x04 :", "5=[a b]"},
+        {"draw line name \x04"
+         "a b\x04 :",
+         "5=[a b]"},
         {"draw line names a,b\\,c :", "13=[a|b\\,c]"},
         {"draw line attrs colour,1,2;label,hi;flagatt :", "10=[colour|1|2|^|label|hi|^|flagatt|^]"},
-        {"draw line keys colour;label :", "14=[colour|^|label|^]"},   // names alone are allowed here
+        {"draw line keys colour;label :", "14=[colour|^|label|^]"},  // names alone are allowed here
         {"draw line opts depth 3 :", "11 12=3"},
-        {"draw line depth 3 :", ""},            // a sub-modifier is offered only after its parent
-        {"draw line dashed solid :", ""},       // excluded by the shared group
+        {"draw line depth 3 :", ""},       // a sub-modifier is offered only after its parent
+        {"draw line dashed solid :", ""},  // excluded by the shared group
         {"draw line dashed layer 1 :", "3 1=1"},
-        {"delete entity", "-"},                 // no modifiers: runs at once
-        {"delete entity :", "-"},               // typed input is read before the queued ':'
-        {"delete entity layer", ""},            // ... and refused like any wrong word
+        {"delete entity", "-"},                    // no modifiers: runs at once
+        {"delete entity :", "-"},                  // typed input is read before the queued ':'
+        {"delete entity layer", ""},               // ... and refused like any wrong word
         {"draw line layer 5 \ndraw line :", "-"},  // a newline abandons the line
-        {"draw line layer 5\n :", "1=5"},           // ... but inside a typed value it is refused
+        {"draw line layer 5\n :", "1=5"},          // ... but inside a typed value it is refused
         {"draw line \n", ""},
         {"draw line layer 5 \x1d draw line :", "-"},
         {"* a comment\n. another\n\ndraw line layer 1 :", "1=1"},
-        {"draw line dashed \bdashed :", "3"},   // back-step removes the flag and offers it again
-        {"draw line layer 5 \b7 :", "1=7"},     // back-step reopens the value
+        {"draw line dashed \bdashed :", "3"},  // back-step removes the flag and offers it again
+        {"draw line layer 5 \b7 :", "1=7"},    // back-step reopens the value
         {"draw line layer \bwidth 1 :", "2=1"},
         {"draw \bdelete entity", "-"},
         {"change arc : radius 2 :", "1=2"},
         // What the modifier dialog sends: code selections, a quoted value, ':'.
-        {"Draw Line @\x11\x01 7 \x11\x05\x04" "a b\x04 :", "1=7 5=[a b]"},
-        {"draw line \x11\x63 layer 1 :", ""},   // a code no modifier has is refused
+        {"Draw Line @\x11\x01 7 \x11\x05\x04"
+         "a b\x04 :",
+         "1=7 5=[a b]"},
+        {"draw line \x11\x63 layer 1 :", ""},  // a code no modifier has is refused
     };
     for (const Case& c : cases) {
         input_reset();
@@ -251,7 +254,7 @@ TEST_F(LoopTest, MacroInputDialogUsesTheMacroTitleAsModifierFile) {
     cmd_hooks().runkmac_macro_name = [] { return title; };
     write_file(dir / "mytitle", "modifier name=count type=int id=1\n");
     MenuItem item{};
-    EXPECT_EQ(modifier_get("kminput", &item), nullptr);   // no macro title
+    EXPECT_EQ(modifier_get("kminput", &item), nullptr);  // no macro title
     title = "mytitle";
     ModifierNode* t = modifier_get("kminput", &item);
     ASSERT_NE(t, nullptr);
@@ -269,25 +272,28 @@ TEST_F(LoopTest, RequiredModifierStopsExecution) {
 TEST_F(LoopTest, BadValuesAreRefusedWithTheirMessage) {
     struct Case {
         const char* input;
-        int message;          // 0: refused without a message
-        const char* argument; // the attribute name for messages that take it
+        int message;           // 0: refused without a message
+        const char* argument;  // the attribute name for messages that take it
     } cases[] = {
-        {"layer 300 ", 18, nullptr},       {"layer -1 ", 18, nullptr},  {"layer x ", 16, nullptr},
-        {"layer 1.5 ", 16, nullptr},       {"layer 1,2 ", 15, nullptr}, {"width 0 ", 18, nullptr},
-        {"width x ", 17, nullptr},         {"points 1,2,3,4 ", 22, nullptr}, {"points 1;2 ", 12, nullptr},
-        {"points 1, ", 13, nullptr},       {"points 1~2 ", 12, nullptr}, {"points ,1 ", 12, nullptr},
-        {"span 1~~2 ", 14, nullptr},       {"span 1:2 ", 12, nullptr},  {"span 1~ ", 13, nullptr},
-        {"attrs abcdefghijklmnopq ", 36, nullptr}, {"attrs ,x ", 37, nullptr},
-        {"attrs untyped ", 38, "untyped"}, {"attrs colour ", 39, "colour"},
-        {"attrs colour~3 ", 40, "colour"}, {"attrs flagatt,1 ", 41, "flagatt"},
-        {"attrs colour,x ", 42, "colour"}, {"attrs weight,y ", 43, "weight"},
-        {"attrs label,a,b ", 44, "label"}, {"attrs nosuch,1 ", 0, nullptr},
+        {"layer 300 ", 18, nullptr},         {"layer -1 ", 18, nullptr},
+        {"layer x ", 16, nullptr},           {"layer 1.5 ", 16, nullptr},
+        {"layer 1,2 ", 15, nullptr},         {"width 0 ", 18, nullptr},
+        {"width x ", 17, nullptr},           {"points 1,2,3,4 ", 22, nullptr},
+        {"points 1;2 ", 12, nullptr},        {"points 1, ", 13, nullptr},
+        {"points 1~2 ", 12, nullptr},        {"points ,1 ", 12, nullptr},
+        {"span 1~~2 ", 14, nullptr},         {"span 1:2 ", 12, nullptr},
+        {"span 1~ ", 13, nullptr},           {"attrs abcdefghijklmnopq ", 36, nullptr},
+        {"attrs ,x ", 37, nullptr},          {"attrs untyped ", 38, "untyped"},
+        {"attrs colour ", 39, "colour"},     {"attrs colour~3 ", 40, "colour"},
+        {"attrs flagatt,1 ", 41, "flagatt"}, {"attrs colour,x ", 42, "colour"},
+        {"attrs weight,y ", 43, "weight"},   {"attrs label,a,b ", 44, "label"},
+        {"attrs nosuch,1 ", 0, nullptr},
     };
     for (const Case& c : cases) {
         input_reset();
         console_reset();
         std::string input = std::string("draw line ") + c.input + "width 1 :";
-        EXPECT_EQ(run(input), "") << c.input;   // the queued rest is discarded
+        EXPECT_EQ(run(input), "") << c.input;  // the queued rest is discarded
         if (c.message) {
             EXPECT_TRUE(prompt_label_visible()) << c.input;
             EXPECT_EQ(prompt_label_text(), kelda(c.message, c.argument)) << c.input;
@@ -314,11 +320,11 @@ TEST_F(LoopTest, BadValuesAreRefusedWithTheirMessage) {
 TEST_F(LoopTest, LimitsAreCheckedExactlyAtTheirBounds) {
     struct Row {
         const char* value;
-        const char* handed;   // what the handler receives; "" refused
+        const char* handed;  // what the handler receives; "" refused
     } rows[] = {
-        {"copies 1 ", "15=1"},     {"copies 0 ", ""},      {"copies 9 ", "15=9"},
-        {"copies 10 ", ""},        {"copies -1 ", ""},     {"scale 0.5 ", ""},
-        {"scale 0.5001 ", "16=0.5001"}, {"scale 2 ", "16=2"}, {"scale 2.0001 ", ""},
+        {"copies 1 ", "15=1"}, {"copies 0 ", ""},  {"copies 9 ", "15=9"},          {"copies 10 ", ""},
+        {"copies -1 ", ""},    {"scale 0.5 ", ""}, {"scale 0.5001 ", "16=0.5001"}, {"scale 2 ", "16=2"},
+        {"scale 2.0001 ", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
@@ -333,9 +339,9 @@ TEST_F(LoopTest, LimitsAreCheckedExactlyAtTheirBounds) {
 
 TEST_F(LoopTest, RunnerStepsAndAfterSteps) {
     pending_highlight_append(42);
-    EXPECT_EQ(run("draw arc :"), "");   // no handler
+    EXPECT_EQ(run("draw arc :"), "");  // no handler
     EXPECT_EQ(prompt_label_text(), kelda(25));
-    EXPECT_EQ(g_count.plain, std::vector<int>{421});   // drawn plainly even without a handler
+    EXPECT_EQ(g_count.plain, std::vector<int>{421});  // drawn plainly even without a handler
     EXPECT_TRUE(g_count.undo_labels.empty());
     EXPECT_EQ(pending_highlight_count, 0);
 
@@ -361,7 +367,7 @@ TEST_F(LoopTest, RunnerStepsAndAfterSteps) {
 
 TEST_F(LoopTest, ExitEndsTheLoopAtOnce) {
     EXPECT_EQ(run("exit quarn:draw line :"), "");
-    EXPECT_GT(queued_event_count(), 0);   // the rest is not read
+    EXPECT_GT(queued_event_count(), 0);  // the rest is not read
     EXPECT_EQ(g_count.autosave, 0);
     EXPECT_EQ(g_count.tmpgfx, 0);
 }
@@ -392,18 +398,20 @@ TEST_F(LoopTest, MacroAndReplayLeaveTheWindowAlone) {
     write_file(dir / "cmds", "draw line layer 6 :\n");
     replay_command_file((dir / "cmds").c_str());
     EXPECT_EQ(run(""), "1=6");
-    EXPECT_EQ(g_count.undo_labels.size(), 1u);   // a replay makes undo steps
+    EXPECT_EQ(g_count.undo_labels.size(), 1u);  // a replay makes undo steps
     EXPECT_EQ(g_count.menubar_off, 0);
     EXPECT_EQ(g_count.status, 0);
     EXPECT_EQ(g_count.autosave, 0);
-    EXPECT_EQ(g_count.menubar_on, 1);   // the end of the replay
+    EXPECT_EQ(g_count.menubar_on, 1);  // the end of the replay
 }
 
 TEST_F(LoopTest, RecordingReplaysAsTheSameCommands) {
     FILE* rec = std::fopen((dir / "rec").c_str(), "wb");
     set_command_recording(rec);
-    std::string first = run("draw line layer 5 name \x04" "a b\x04 span 1~2 :"
-                            "pick points:x1.5y2 id7 ");
+    std::string first = run(
+        "draw line layer 5 name \x04"
+        "a b\x04 span 1~2 :"
+        "pick points:x1.5y2 id7 ");
     set_command_recording(nullptr);
     std::fclose(rec);
     EXPECT_EQ(first, "1=5 5=[a b] 7=1~2;picks x1.5y2 id7");
@@ -417,8 +425,8 @@ TEST_F(LoopTest, RecordingReplaysAsTheSameCommands) {
 
 TEST_F(LoopTest, NestedReplayRunsTheInnerFileInPlace) {
     write_file(dir / "inner", "draw line layer 2 :\n");
-    write_file(dir / "outer", "draw line layer 1 :\nreplay commands file " + (dir / "inner").string() +
-                                  " :\ndraw line layer 3 :\n");
+    write_file(dir / "outer",
+               "draw line layer 1 :\nreplay commands file " + (dir / "inner").string() + " :\ndraw line layer 3 :\n");
     replay_command_file((dir / "outer").c_str());
     EXPECT_EQ(run(""), "1=1;replay;1=2;1=3");
 }
@@ -426,7 +434,8 @@ TEST_F(LoopTest, NestedReplayRunsTheInnerFileInPlace) {
 TEST_F(LoopTest, DialogOpensOnAtSignAndAgainOnABadValue) {
     static std::vector<std::string> shown;
     shown.clear();
-    cmd_hooks().modifier_dialog_show = [](const char* g, const char* c, const char* n, ModifierNode*, ModifierNode* cur) {
+    cmd_hooks().modifier_dialog_show = [](const char* g, const char* c, const char* n, ModifierNode*,
+                                          ModifierNode* cur) {
         shown.push_back(std::string(g) + " " + c + " " + n + " " + (cur ? cur->label : "-") +
                         (cur && cur->value_error ? "!" : ""));
     };

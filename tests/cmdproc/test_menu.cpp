@@ -11,7 +11,7 @@ namespace {
 
 struct Pulldown {
     std::string name;
-    std::vector<std::string> texts;     // "-" for a separator
+    std::vector<std::string> texts;  // "-" for a separator
     std::vector<std::string> commands;
     std::vector<bool> bold;
 };
@@ -44,8 +44,14 @@ TEST_F(MenuTest, NormalisesWords) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"draw_line", "DrawLine"}, {"&file", "&File"}, {"LINE", "Line"}, {"a_b_c", "ABC"},
-        {"x", "X"}, {"&", "&"}, {"Save_as", "SaveAs"}, {"trailing_", "Trailing"},
+        {"draw_line", "DrawLine"},
+        {"&file", "&File"},
+        {"LINE", "Line"},
+        {"a_b_c", "ABC"},
+        {"x", "X"},
+        {"&", "&"},
+        {"Save_as", "SaveAs"},
+        {"trailing_", "Trailing"},
     };
     for (const Case& c : cases) {
         std::string s = c.in;
@@ -67,7 +73,7 @@ TEST_F(MenuTest, BuildsGroupsAndPulldowns) {
               1);
     ASSERT_EQ(menu_group_count, 2);
     EXPECT_STREQ(menu_groups[0].verb, "Draw");
-    ASSERT_EQ(menu_groups[0].count, 3);   // both menus' Draw items join one group, in file order
+    ASSERT_EQ(menu_groups[0].count, 3);  // both menus' Draw items join one group, in file order
     EXPECT_STREQ(menu_groups[0].items[1].object, "Arc");
     EXPECT_STREQ(menu_groups[0].items[1].label, "&Arc...");
     EXPECT_EQ(menu_groups[0].items[1].argument, 7);
@@ -79,7 +85,7 @@ TEST_F(MenuTest, BuildsGroupsAndPulldowns) {
     EXPECT_STREQ(menu_groups[1].verb, "Exit");
     EXPECT_EQ(menu_groups[1].items[0].flag, CMD_NO_REDRAW);
 
-    ASSERT_EQ(g_pulldowns.size(), 3u);   // &Draw, More, &Help; the hidden menu is not shown
+    ASSERT_EQ(g_pulldowns.size(), 3u);  // &Draw, More, &Help; the hidden menu is not shown
     EXPECT_EQ(g_pulldowns[0].name, "&Draw");
     EXPECT_EQ(g_pulldowns[0].texts, (std::vector<std::string>{"Draw Line", "-", "&Arc..."}));
     EXPECT_EQ(g_pulldowns[0].commands, (std::vector<std::string>{"Draw Line @", "", "Draw Arc @"}));
@@ -163,7 +169,7 @@ TEST_F(MenuTest, CommandTableRowsAndFlags) {
     EXPECT_STREQ(command_table[deflay + 3].name, "seldep");
     EXPECT_EQ(register_command_handler("seldep", handler_a), 2);
     EXPECT_EQ(register_command_handler("nosuch", handler_a), 0);
-    EXPECT_EQ(register_command_handler("Drawline", handler_a), 0);   // case counts
+    EXPECT_EQ(register_command_handler("Drawline", handler_a), 0);  // case counts
 }
 
 TEST_F(MenuTest, TheShippedMenuFileCoversEveryCommand) {

@@ -60,7 +60,7 @@ TEST_F(ModifierTest, ReadsEveryField) {
                                modflag::NOT_SHOWN);
     EXPECT_EQ(n[6]->widget_kind, WK_ATTRIBUTE_NV);
     EXPECT_EQ(n[6]->flags, modflag::LIST | modflag::WIDGET | modflag::F200 | modflag::F10000 | modflag::F20000);
-    EXPECT_EQ(n[6]->max_count, 100);   // an attribute takes up to 100 values without a list field
+    EXPECT_EQ(n[6]->max_count, 100);  // an attribute takes up to 100 values without a list field
     EXPECT_STREQ(n[7]->label, "HiddenFlag");
     EXPECT_EQ(n[7]->max_count, 256);
     for (ModifierNode* p : n) EXPECT_EQ(p->top, t);
@@ -98,7 +98,7 @@ TEST_F(ModifierTest, TreeFromLevels) {
 TEST_F(ModifierTest, ErrorsCarryTheirCheckNumber) {
     const std::string head = "modifier name=x type=int id=1";
     struct Case {
-        std::string record;   // one line; "head" fields are prefixed where the check needs them
+        std::string record;  // one line; "head" fields are prefixed where the check needs them
         int number;
     } cases[] = {
         {"modifier name=\"x", 121},
@@ -203,7 +203,7 @@ TEST_F(ModifierTest, SubFilesAreLinkedAndRehung) {
     EXPECT_EQ(find_modifier_by_id(ta, 11), sub->next);
     ModifierNode* tb = modifier_get("cmdb", &b);
     ASSERT_NE(tb, nullptr);
-    EXPECT_EQ(tb->first_child, sub);   // one shared tree, hung under the last user
+    EXPECT_EQ(tb->first_child, sub);  // one shared tree, hung under the last user
     EXPECT_EQ(sub->parent, tb);
     EXPECT_EQ(sub->top, tb);
     // A cached tree comes back with its state cleared and its use counted.
@@ -242,12 +242,12 @@ TEST_F(ModifierTest, EvictionTakesTheLeastUsedCommandTree) {
     for (const char* n : {"c0", "c1", "c2", "c3", "c4"}) mods(n, "modifier name=x type=flag id=1\n");
     MenuItem item{};
     for (const char* n : {"c0", "c1", "c2", "c3"}) ASSERT_NE(modifier_get(n, &item), nullptr);
-    modcache_slots[0].use_count = 10;   // as if preloaded
-    modifier_get("c1", &item);          // c1 used twice
+    modcache_slots[0].use_count = 10;  // as if preloaded
+    modifier_get("c1", &item);         // c1 used twice
     modifier_get("c1", &item);
-    modifier_get("c2", &item);          // c2 once; c3 never again
+    modifier_get("c2", &item);  // c2 once; c3 never again
     ASSERT_NE(modifier_get("c4", &item), nullptr);
-    EXPECT_STREQ(modcache_slots[3].name, "c4");   // c3 had the smallest count
+    EXPECT_STREQ(modcache_slots[3].name, "c4");  // c3 had the smallest count
     // Among equal counts the last slot goes.
     modcache_slots[1].use_count = 0;
     modcache_slots[2].use_count = 0;
@@ -277,7 +277,8 @@ TEST_F(ModifierTest, ModcacheLoadPreloadsTrees) {
     const char* old = std::getenv("QUARN_DATA");
     std::string old_value = old ? old : "";
     std::filesystem::create_directories(dir / "data" / "mods");
-    std::filesystem::copy_file(std::filesystem::path(QUARN_SOURCE_ROOT) / "data" / "kelda_msg", dir / "data" / "kelda_msg");
+    std::filesystem::copy_file(std::filesystem::path(QUARN_SOURCE_ROOT) / "data" / "kelda_msg",
+                               dir / "data" / "kelda_msg");
     setenv("QUARN_DATA", (dir / "data").c_str(), 1);
     write_file(dir / "data" / "mods" / "pre1", "modifier name=x type=flag id=1\n");
     write_file(dir / "data" / "mods" / "pre2", "modifier name=y type=flag id=1\n");
@@ -303,7 +304,7 @@ TEST_F(ModifierTest, ModcacheLoadPreloadsTrees) {
             EXPECT_STREQ(modcache_slots[0].name, "pre1");
             EXPECT_EQ(modcache_slots[0].use_count, 10);
             EXPECT_EQ(modcache_slots[0].tree->command, nullptr);
-            EXPECT_EQ(modcache_slots[1].name, nullptr);   // the missing file's slot stays empty
+            EXPECT_EQ(modcache_slots[1].name, nullptr);  // the missing file's slot stays empty
             EXPECT_STREQ(modcache_slots[2].name, "pre2");
             EXPECT_FALSE(prompt_label_visible());
         }

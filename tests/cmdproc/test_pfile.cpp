@@ -44,8 +44,8 @@ TEST(Pfile, ValueKinds) {
         int kind;
         double real;
     } cases[] = {
-        {"12", 3, 12}, {"-7", 3, -7}, {"+5", 3, 5}, {"2.5", 4, 2.5}, {"-1e3", 4, -1000}, {".5", 4, 0.5},
-        {"abc", 2, 0}, {"1,5", 3, 1}, {"--1", 2, 0}, {"+-1", 2, 0}, {"1.2.3", 2, 0}, {"\"12\"", 2, 0},
+        {"12", 3, 12}, {"-7", 3, -7}, {"+5", 3, 5},  {"2.5", 4, 2.5}, {"-1e3", 4, -1000}, {".5", 4, 0.5},
+        {"abc", 2, 0}, {"1,5", 3, 1}, {"--1", 2, 0}, {"+-1", 2, 0},   {"1.2.3", 2, 0},    {"\"12\"", 2, 0},
     };
     for (const Case& c : cases) {
         std::string line = std::string("modifier default=") + c.value;
@@ -76,8 +76,8 @@ TEST(Pfile, WordsWithoutRegardToCaseAndUnknownWordsGiveCodeZero) {
 
 TEST(Pfile, BadLinesAreRefused) {
     const char* bad[] = {
-        "menu name=\"unterminated", "item name=a,,b", "item name=", "=x", "item name=a,b junk\"x\"",
-        "menu=x", "item name=a\x01", "item \"quoted\"",
+        "menu name=\"unterminated", "item name=a,,b", "item name=",      "=x",
+        "item name=a,b junk\"x\"",  "menu=x",         "item name=a\x01", "item \"quoted\"",
     };
     for (const char* line : bad) {
         Parsed p(line);
@@ -104,8 +104,8 @@ TEST(Pfile, FileReaderSkipsCommentsAndHandsOutRawLines) {
     EXPECT_EQ(e->code, PF_MENU);
     gfxFreePfileEntry(&e);
     EXPECT_EQ(e, nullptr);
-    EXPECT_GT(gfxReadNextPfileLine(f, 0, &e, &raw), 0);   // too long
-    EXPECT_GT(gfxReadNextPfileLine(f, 0, &e, &raw), 0);   // unterminated quote
+    EXPECT_GT(gfxReadNextPfileLine(f, 0, &e, &raw), 0);  // too long
+    EXPECT_GT(gfxReadNextPfileLine(f, 0, &e, &raw), 0);  // unterminated quote
     EXPECT_STREQ(raw, "item name=\"bad");
     EXPECT_EQ(gfxReadNextPfileLine(f, 0, &e, &raw), -1);
     EXPECT_EQ(gfxReadNextPfileLine(f, 0, &e, &raw), -1);

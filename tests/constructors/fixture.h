@@ -97,14 +97,15 @@ protected:
     // The runs of e's element: each run's points.
     std::vector<std::vector<GfxPoint>> runs(int e) {
         std::vector<std::vector<GfxPoint>> out;
-        gfxUserDraw(display, element(e),
-                    [](int count, const double* p, const double*, const double*, void* data) {
-                        auto* o = static_cast<std::vector<std::vector<GfxPoint>>*>(data);
-                        o->emplace_back();
-                        for (int i = 0; i < count; ++i) o->back().push_back({p[3 * i], p[3 * i + 1]});
-                        return 1;
-                    },
-                    &out);
+        gfxUserDraw(
+            display, element(e),
+            [](int count, const double* p, const double*, const double*, void* data) {
+                auto* o = static_cast<std::vector<std::vector<GfxPoint>>*>(data);
+                o->emplace_back();
+                for (int i = 0; i < count; ++i) o->back().push_back({p[3 * i], p[3 * i + 1]});
+                return 1;
+            },
+            &out);
         return out;
     }
     std::string text_record(int e, int sub = 0) {

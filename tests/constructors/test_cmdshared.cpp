@@ -89,23 +89,28 @@ TEST_F(DrawingTest, FontFromOptionsTable) {
         {"weight alone is no style", [](Values& v) { v.integer(30009, {4}); }, 0, 0x100, 0, 0x400, 0, 0, 0},
         {"width", [](Values& v) { v.real(30003, {0.7}); }, 2, 0x101, 0, 0x100, 0, 0, 0.7f},
         {"width with end style 2 and plain fill",
-         [](Values& v) { v.real(30003, {1}).integer(30004, {2}).flag(30005).integer(30006, {9}); }, 2,
-         0x129, 0, 0x100, 0, 0, 1},
+         [](Values& v) { v.real(30003, {1}).integer(30004, {2}).flag(30005).integer(30006, {9}); }, 2, 0x129, 0, 0x100,
+         0, 0, 1},
         {"width with fill number, pattern and value, 0x100 cleared",
-         [](Values& v) {
-             v.real(30003, {1}).integer(30006, {9}).text(30007, "brick").integer(30010, {3}).flag(30012);
-         },
+         [](Values& v) { v.real(30003, {1}).integer(30006, {9}).text(30007, "brick").integer(30010, {3}).flag(30012); },
          2, 0x2E1, 0, 0x100, 9, 3, 1},
-        {"pattern variant without a value", [](Values& v) { v.real(30003, {1}).text(30007, "b").flag(30011); },
-         2, 0x5A1, 0, 0x100, 0, 0, 1},
+        {"pattern variant without a value", [](Values& v) { v.real(30003, {1}).text(30007, "b").flag(30011); }, 2,
+         0x5A1, 0, 0x100, 0, 0, 1},
         {"fill options without a width are not read",
          [](Values& v) { v.flag(30005).integer(30006, {2}).text(30007, "b"); }, 0, 0x100, 0, 0x100, 0, 0, 0},
-        {"even dashes", [](Values& v) { v.real(30008, {2, 1, 0.5, 1}); }, 2, 0x100, 4, 0x100, 0, 0, 0},
-        {"odd dashes drop the last", [](Values& v) { v.real(30008, {2, 1, 0.5, 1, 3}).integer(30013, {6}); }, 2,
-         0x900, 4, 0x100, 0, 6, 0},
+        {"even dashes",
+         [](Values& v) {
+             v.real(30008, {2, 1, 0.5, 1});
+         },
+         2, 0x100, 4, 0x100, 0, 0, 0},
+        {"odd dashes drop the last",
+         [](Values& v) {
+             v.real(30008, {2, 1, 0.5, 1, 3}).integer(30013, {6});
+         },
+         2, 0x900, 4, 0x100, 0, 6, 0},
         {"a single dash keeps none", [](Values& v) { v.real(30008, {2}); }, 0, 0x100, 0, 0x100, 0, 0, 0},
-        {"more than sixteen dashes keep sixteen",
-         [](Values& v) { v.real(30008, std::vector<double>(20, 1.0)); }, 2, 0x100, 16, 0x100, 0, 0, 0},
+        {"more than sixteen dashes keep sixteen", [](Values& v) { v.real(30008, std::vector<double>(20, 1.0)); }, 2,
+         0x100, 16, 0x100, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,10 +264,7 @@ TEST_F(DrawingTest, PrintLayerSetTable) {
         int base;
         const char* printed;
     } cases[] = {
-        {{0, 1, 2, 3, 7}, 0, "0~3,7\n"},
-        {{}, 0, "none\n"},
-        {{5}, -128, "-123\n"},
-        {{254, 255, 256}, 0, "254~256\n"},
+        {{0, 1, 2, 3, 7}, 0, "0~3,7\n"}, {{}, 0, "none\n"}, {{5}, -128, "-123\n"}, {{254, 255, 256}, 0, "254~256\n"},
         {{0, 2, 4}, 10, "10,12,14\n"},
     };
     for (const auto& c : cases) {

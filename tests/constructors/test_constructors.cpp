@@ -52,55 +52,84 @@ std::vector<ConstructorCase> constructor_cases() {
     static PointLoop loops[2] = {{kOuter, 3}, {kHole, 3}};
     static const CurveParameters range{0.0, 1.0};
     return {
-        {"line of two points", [] { return new_line_entity(kTwo, -1, nullptr, 1, 2, 3, 2, 0, 1); },
-         EntityType::LINE, {R{C, 0, 32}, R{F, 1, 2}}},
-        {"string of two points", [] { return new_line_entity(kTwo, 1, nullptr, 1, 2, 0, 1, 0, 1); },
-         EntityType::STRING, {R{C, 0, 32}}},
-        {"string with a line style", [] { return new_line_entity(kFour, 3, &k, 1, 2, 5, 3, 0, 1); },
-         EntityType::STRING, {R{C, 0, 64}, R{F, 3, 152}}},
-        {"construction point", [] { return new_point_entity(EntityType::CPOINT, {1, 2}, 7, 0, 0, 0, 1); },
-         EntityType::CPOINT, {R{C, 7, 16}}},
+        {"line of two points",
+         [] { return new_line_entity(kTwo, -1, nullptr, 1, 2, 3, 2, 0, 1); },
+         EntityType::LINE,
+         {R{C, 0, 32}, R{F, 1, 2}}},
+        {"string of two points",
+         [] { return new_line_entity(kTwo, 1, nullptr, 1, 2, 0, 1, 0, 1); },
+         EntityType::STRING,
+         {R{C, 0, 32}}},
+        {"string with a line style",
+         [] { return new_line_entity(kFour, 3, &k, 1, 2, 5, 3, 0, 1); },
+         EntityType::STRING,
+         {R{C, 0, 64}, R{F, 3, 152}}},
+        {"construction point",
+         [] {
+             return new_point_entity(EntityType::CPOINT, {1, 2}, 7, 0, 0, 0, 1);
+         },
+         EntityType::CPOINT,
+         {R{C, 7, 16}}},
         {"plain text with a pen",
          [] {
              TextParameters t = text_params(2.5f);
              return new_text_entity("AB", 1, 1, 2, &t, &pf, 0, 0, 4, 2, 0, 1);
          },
-         EntityType::TEXT, {R{C, 2, 16}, R{T, 0, 3}, R{RecordType::TEXT_PARAMETERS, 0, 68}, R{F, 1, 2}}},
+         EntityType::TEXT,
+         {R{C, 2, 16}, R{T, 0, 3}, R{RecordType::TEXT_PARAMETERS, 0, 68}, R{F, 1, 2}}},
         {"boxed text with its fill",
          [] {
              TextParameters t = text_params(2.5f, 9, kTextWidthFollowsHeight | kTextBoxed);
              return new_text_entity("AB", 1, 1, 0, &t, &pf, 0, 0, 4, 2, 0, 1);
          },
-         EntityType::TEXT, {R{C, 0, 16}, R{T, 0, 3}, R{RecordType::TEXT_PARAMETERS, 0, 68}, R{F, 4, 42}}},
+         EntityType::TEXT,
+         {R{C, 0, 16}, R{T, 0, 3}, R{RecordType::TEXT_PARAMETERS, 0, 68}, R{F, 4, 42}}},
         {"boxed text without a fill",
          [] {
              TextParameters t = text_params(2.5f, 9, kTextWidthFollowsHeight | kTextBoxed);
              return new_text_entity("AB", 1, 1, 0, &t, nullptr, 0, 0, 4, 2, 0, 1);
          },
-         EntityType::TEXT, {R{C, 0, 16}, R{T, 0, 3}, R{RecordType::TEXT_PARAMETERS, 0, 68}}},
+         EntityType::TEXT,
+         {R{C, 0, 16}, R{T, 0, 3}, R{RecordType::TEXT_PARAMETERS, 0, 68}}},
         {"symbol with the default pen",
          [] {
              SymbolParameters s{1, 1, 0, 0, {}, 0};
              return new_symbol_entity(kTwo, 1, 2, &s, "pump", 0, 0, 0, 1, 0, 0);
          },
-         EntityType::SYMBOL, {R{C, 1, 32}, R{RecordType::SYMBOL_PARAMETERS, 0, 40}, R{T, 0, 5}}},
-        {"polygon with a hole and a fill", [] { return new_polygon_entity(loops, 2, &pf, 0, 0, 0, 1); },
-         EntityType::POLYGON, {R{C, 2, 64}, R{C, 3, 64}, R{F, 4, 42}}},
-        {"polygon of one loop", [] { return new_polygon_entity(loops, 1, nullptr, 0, 0, 0, 1); },
-         EntityType::POLYGON, {R{C, 2, 64}}},
-        {"closed spline", [] { return new_spline_entity(kFour, 4, 1, &range, nullptr, 0, 0, 2, 1, 0, 1); },
-         EntityType::SPLINE, {R{C, 4, 64}, R{RecordType::CURVE_PARAMETERS, 0, 16}, R{F, 1, 2}}},
-        {"open Bezier curve", [] { return new_bezier_entity(kFour, 4, 0, &range, &k, 0, 0, 2, 1, 0, 1); },
-         EntityType::BEZIER, {R{C, 0, 64}, R{RecordType::CURVE_PARAMETERS, 0, 16}, R{F, 3, 152}}},
-        {"B-spline", [] { return new_bspline_entity(kFour, 4, 0, 3, &range, nullptr, 0, 0, 0, 1, 0, 1); },
+         EntityType::SYMBOL,
+         {R{C, 1, 32}, R{RecordType::SYMBOL_PARAMETERS, 0, 40}, R{T, 0, 5}}},
+        {"polygon with a hole and a fill",
+         [] { return new_polygon_entity(loops, 2, &pf, 0, 0, 0, 1); },
+         EntityType::POLYGON,
+         {R{C, 2, 64}, R{C, 3, 64}, R{F, 4, 42}}},
+        {"polygon of one loop",
+         [] { return new_polygon_entity(loops, 1, nullptr, 0, 0, 0, 1); },
+         EntityType::POLYGON,
+         {R{C, 2, 64}}},
+        {"closed spline",
+         [] { return new_spline_entity(kFour, 4, 1, &range, nullptr, 0, 0, 2, 1, 0, 1); },
+         EntityType::SPLINE,
+         {R{C, 4, 64}, R{RecordType::CURVE_PARAMETERS, 0, 16}, R{F, 1, 2}}},
+        {"open Bezier curve",
+         [] { return new_bezier_entity(kFour, 4, 0, &range, &k, 0, 0, 2, 1, 0, 1); },
+         EntityType::BEZIER,
+         {R{C, 0, 64}, R{RecordType::CURVE_PARAMETERS, 0, 16}, R{F, 3, 152}}},
+        {"B-spline",
+         [] { return new_bspline_entity(kFour, 4, 0, 3, &range, nullptr, 0, 0, 0, 1, 0, 1); },
          EntityType::BSPLINE,
          {R{C, 0, 64}, R{RecordType::BSPLINE_DEGREE, 0, 2}, R{RecordType::CURVE_PARAMETERS, 0, 16}}},
-        {"cross-hatch", [] { return new_xhatch_entity(loops, 2, 0.5, 1.0, nullptr, 0, 0, 1, 1, 0, 1); },
-         EntityType::XHATCH, {R{C, 2, 64}, R{C, 3, 64}, R{RecordType::XHATCH_DATA, 0, 16}, R{F, 1, 2}}},
-        {"arc in plane 3", [] { return new_arc_entity(5, 1, 1, 0, 3, 3, nullptr, 0, 0, 0, 1, 0, 1); },
-         EntityType::ARC, {R{C, 3, 16}, R{RecordType::ARC_PARAMETERS, 0, 24}}},
-        {"ellipse", [] { return new_ellipse_entity(5, 2, 1, 1, 0, 6, 0.3, 0, &k, 0, 0, 0, 1, 0, 1); },
-         EntityType::ELLIPSE, {R{C, 0, 16}, R{RecordType::ELLIPSE_PARAMETERS, 0, 40}, R{F, 3, 152}}},
+        {"cross-hatch",
+         [] { return new_xhatch_entity(loops, 2, 0.5, 1.0, nullptr, 0, 0, 1, 1, 0, 1); },
+         EntityType::XHATCH,
+         {R{C, 2, 64}, R{C, 3, 64}, R{RecordType::XHATCH_DATA, 0, 16}, R{F, 1, 2}}},
+        {"arc in plane 3",
+         [] { return new_arc_entity(5, 1, 1, 0, 3, 3, nullptr, 0, 0, 0, 1, 0, 1); },
+         EntityType::ARC,
+         {R{C, 3, 16}, R{RecordType::ARC_PARAMETERS, 0, 24}}},
+        {"ellipse",
+         [] { return new_ellipse_entity(5, 2, 1, 1, 0, 6, 0.3, 0, &k, 0, 0, 0, 1, 0, 1); },
+         EntityType::ELLIPSE,
+         {R{C, 0, 16}, R{RecordType::ELLIPSE_PARAMETERS, 0, 40}, R{F, 3, 152}}},
         {"dimension with fixed text, prefix and suffix",
          [] {
              DimensionStructure s{};
@@ -127,8 +156,7 @@ TEST_P(ConstructorTable, MakesTheTypeWithItsRecordsInOrder) {
     EXPECT_EQ(dbEntityType(ctx, e), c.type);
     EXPECT_EQ(records(e), c.records);
 }
-INSTANTIATE_TEST_SUITE_P(Every, ConstructorTable,
-                         ::testing::Range(0, static_cast<int>(constructor_cases().size())));
+INSTANTIATE_TEST_SUITE_P(Every, ConstructorTable, ::testing::Range(0, static_cast<int>(constructor_cases().size())));
 
 TEST_F(DrawingTest, FontRuleWritesAStyleAPenOrNothing) {
     const KdFont k = style();

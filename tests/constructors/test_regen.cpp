@@ -182,7 +182,8 @@ TEST_F(DrawingTest, TextExtentsEqualTheDrawnBounds) {
     } cases[] = {
         {"Pump P-101", text_params(2.5f)},
         {"Two\nlines here", text_params(3.0f, 2 | 16)},
-        {"Wide", [] {
+        {"Wide",
+         [] {
              TextParameters t = text_params(4.0f, 4 | 32, 0);
              t.width = 5.0f;
              t.spacing = 1.0f;
@@ -265,7 +266,7 @@ TEST_F(DrawingTest, TextsInAPlaneAreCarriedLikeTheirPoints) {
     // The drawn text of a plane-1 entity is what text_strokes gives.
     int e = new_text_entity("L", 10, 20, 1, &t, nullptr, 0, 0, 0, 1, 0, 1);
     auto r = runs(e);
-    ASSERT_EQ(r.size(), 1u);               // the two strokes of L join into one polyline
+    ASSERT_EQ(r.size(), 1u);  // the two strokes of L join into one polyline
     ASSERT_EQ(r[0].size(), iso.size() / 2 + 1);
     EXPECT_NEAR(r[0][0].x, iso[0].x, 1e-12);
     EXPECT_NEAR(r[0].back().y, iso.back().y, 1e-12);

@@ -62,7 +62,6 @@ void expect_points(const std::vector<Point2>& got, const std::vector<Point2>& wa
 // An empty drawing on the sheet (0, 0)-(1000, 800), one pixel per unit.
 class CurveCommands : public CommandTest {
 protected:
-
     void register_commands() override { draw_register_commands(); }
 
     void SetUp() override {
@@ -104,24 +103,44 @@ struct CurveCase {
     int sub;                     // coordinate list: 0 open, 4 closed
     std::vector<Point2> points;  // of the first curve
     int curves;
-    int degree;                  // B-splines only
+    int degree;  // B-splines only
 };
 
 const CurveCase kCurves[] = {
     // Exact repeats are dropped before the curve is made.
-    {"Draw Spline : X 10 Y 10 X 10 Y 10 X 50 Y 20 X 90 Y 10 \n", EntityType::SPLINE, 0,
-     {{10, 10}, {50, 20}, {90, 10}}, 1, 0},
+    {"Draw Spline : X 10 Y 10 X 10 Y 10 X 50 Y 20 X 90 Y 10 \n",
+     EntityType::SPLINE,
+     0,
+     {{10, 10}, {50, 20}, {90, 10}},
+     1,
+     0},
     // Closed: the pick closes the list on its first point.
-    {"Draw Spline Closed : X 10 Y 10 X 50 Y 20 X 90 Y 10 \n", EntityType::SPLINE, 4,
-     {{10, 10}, {50, 20}, {90, 10}, {10, 10}}, 1, 0},
-    {"Draw Bezier : X 0 Y 0 X 30 Y 60 X 60 Y 60 X 90 Y 0 \n", EntityType::BEZIER, 0,
-     {{0, 0}, {30, 60}, {60, 60}, {90, 0}}, 1, 0},
+    {"Draw Spline Closed : X 10 Y 10 X 50 Y 20 X 90 Y 10 \n",
+     EntityType::SPLINE,
+     4,
+     {{10, 10}, {50, 20}, {90, 10}, {10, 10}},
+     1,
+     0},
+    {"Draw Bezier : X 0 Y 0 X 30 Y 60 X 60 Y 60 X 90 Y 0 \n",
+     EntityType::BEZIER,
+     0,
+     {{0, 0}, {30, 60}, {60, 60}, {90, 0}},
+     1,
+     0},
     // ':' asks for the next curve.
-    {"Draw Bezier Closed : X 0 Y 0 X 30 Y 60 X 60 Y 0 : X 100 Y 0 X 130 Y 60 X 160 Y 0 \n", EntityType::BEZIER, 4,
-     {{0, 0}, {30, 60}, {60, 0}, {0, 0}}, 2, 0},
+    {"Draw Bezier Closed : X 0 Y 0 X 30 Y 60 X 60 Y 0 : X 100 Y 0 X 130 Y 60 X 160 Y 0 \n",
+     EntityType::BEZIER,
+     4,
+     {{0, 0}, {30, 60}, {60, 0}, {0, 0}},
+     2,
+     0},
     {"Draw Bspline : X 0 Y 0 X 30 Y 60 X 60 Y 0 \n", EntityType::BSPLINE, 0, {{0, 0}, {30, 60}, {60, 0}}, 1, 2},
-    {"Draw Bspline Degree 3 : X 0 Y 0 X 30 Y 60 X 60 Y 60 X 90 Y 0 \n", EntityType::BSPLINE, 0,
-     {{0, 0}, {30, 60}, {60, 60}, {90, 0}}, 1, 3},
+    {"Draw Bspline Degree 3 : X 0 Y 0 X 30 Y 60 X 60 Y 60 X 90 Y 0 \n",
+     EntityType::BSPLINE,
+     0,
+     {{0, 0}, {30, 60}, {60, 60}, {90, 0}},
+     1,
+     3},
 };
 
 TEST_F(CurveCommands, CurvesAreMadeThroughTheCleanedPoints) {
@@ -133,7 +152,7 @@ TEST_F(CurveCommands, CurvesAreMadeThroughTheCleanedPoints) {
         ASSERT_EQ(int(made.size()), c.curves);
         for (int e : made) EXPECT_EQ(dbEntityType(drawing_context, e), c.type);
         expect_points(points_of(made[0], c.sub), c.points);
-        EXPECT_EQ(points_of(made[0], kCoordClosedCurve).empty(), c.sub == 0);   // sub 0 reads any list
+        EXPECT_EQ(points_of(made[0], kCoordClosedCurve).empty(), c.sub == 0);  // sub 0 reads any list
         CurveParameters range{};
         ASSERT_TRUE(record_of(made[0], RecordType::CURVE_PARAMETERS, &range));
         EXPECT_EQ(range.t0, 0.0);
@@ -202,17 +221,21 @@ TEST_F(CurveCommands, HatchesTakeTheirLoopsSpacingAndAngle) {
     struct Case {
         const char* input;
         double spacing, angle;
-        std::vector<std::vector<Point2>> loops;   // outer boundary, then holes
+        std::vector<std::vector<Point2>> loops;  // outer boundary, then holes
     };
     const std::vector<Point2> square = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
     const Case cases[] = {
         // Without an angle: this decimal value, not pi / 4.
         {"Draw Hatch Spacing 5 : X 0 Y 0 X 100 Y 0 X 100 Y 100 X 0 Y 100 \n", 5, 0.78539816, {square}},
         // A negative angle gains a turn; points on a straight run are dropped.
-        {"Draw Hatch Spacing 2.5 Angle -45 : X 0 Y 0 X 50 Y 0 X 100 Y 0 X 100 Y 100 X 0 Y 100 \n", 2.5,
-         315 / 57.29577951, {square}},
+        {"Draw Hatch Spacing 2.5 Angle -45 : X 0 Y 0 X 50 Y 0 X 100 Y 0 X 100 Y 100 X 0 Y 100 \n",
+         2.5,
+         315 / 57.29577951,
+         {square}},
         {"Draw Hatch Spacing 5 Angle 30 : X 0 Y 0 X 100 Y 0 X 100 Y 100 X 0 Y 100 : X 20 Y 20 X 40 Y 20 X 40 Y 40 \n",
-         5, 30 / 57.29577951, {square, {{20, 20}, {40, 20}, {40, 40}, {20, 20}}}},
+         5,
+         30 / 57.29577951,
+         {square, {{20, 20}, {40, 20}, {40, 40}, {20, 20}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -279,7 +302,7 @@ struct Ellipse {
 struct EllipseCase {
     const char* input;
     std::vector<Ellipse> made;
-    bool derived_message;   // app_msg 29
+    bool derived_message;  // app_msg 29
     // The picks of a mode with a fixed count end on their last point and
     // the command asks again: the closing newline brings no points, which
     // ends the command with code 10.
@@ -291,14 +314,17 @@ const double kDeg = 57.29577951308232;
 const EllipseCase kEllipses[] = {
     // Mode 0: one ellipse at every picked centre.
     {"Draw Ellipse Major 10 Minor 4 : X 100 Y 100 X 200 Y 100 X 300 Y 150 \n",
-     {{10, 4, 100, 100, 0, 2 * kPi, 0}, {10, 4, 200, 100, 0, 2 * kPi, 0}, {10, 4, 300, 150, 0, 2 * kPi, 0}}, false},
+     {{10, 4, 100, 100, 0, 2 * kPi, 0}, {10, 4, 200, 100, 0, 2 * kPi, 0}, {10, 4, 300, 150, 0, 2 * kPi, 0}},
+     false},
     // ':' asks for more centres.
     {"Draw Ellipse Major 10 Minor 4 : X 100 Y 100 : X 200 Y 200 \n",
-     {{10, 4, 100, 100, 0, 2 * kPi, 0}, {10, 4, 200, 200, 0, 2 * kPi, 0}}, false},
+     {{10, 4, 100, 100, 0, 2 * kPi, 0}, {10, 4, 200, 200, 0, 2 * kPi, 0}},
+     false},
     {"Draw Ellipse Major 10 : X 100 Y 100 \n", {{10, 5, 100, 100, 0, 2 * kPi, 0}}, true},
     {"Draw Ellipse Minor 3 : X 100 Y 100 \n", {{6, 3, 100, 100, 0, 2 * kPi, 0}}, true},
     {"Draw Ellipse Major 10 Minor 4 Start -90 End 90 Inclination 30 : X 100 Y 100 \n",
-     {{10, 4, 100, 100, 270 / kDeg, 90 / kDeg, 30 / kDeg}}, false},
+     {{10, 4, 100, 100, 270 / kDeg, 90 / kDeg, 30 / kDeg}},
+     false},
     // Halves: start 0, end pi, the inclination by the half unless given.
     {"Draw Ellipse Major 10 Minor 4 Half 0 : X 0 Y 0 \n", {{10, 4, 0, 0, 0, kPi, kPi / 2}}, false},
     {"Draw Ellipse Major 10 Minor 4 Half 1 Start 45 : X 0 Y 0 \n", {{10, 4, 0, 0, 0, kPi, 0}}, false},
@@ -308,16 +334,26 @@ const EllipseCase kEllipses[] = {
     // and the inclination, each as it is picked.
     {"Draw Ellipse Pickmajor Minor 4 : X 100 Y 100 X 88 Y 150 \n", {{12, 4, 100, 100, 0, 2 * kPi, 0}}, false, 10},
     {"Draw Ellipse Major 10 Pickminor : X 100 Y 100 X 150 Y 97 \n", {{10, 3, 100, 100, 0, 2 * kPi, 0}}, false, 10},
-    {"Draw Ellipse Pickmajor Pickminor : X 100 Y 100 X 120 Y 0 X 0 Y 95 \n", {{20, 5, 100, 100, 0, 2 * kPi, 0}},
-     false, 10},
+    {"Draw Ellipse Pickmajor Pickminor : X 100 Y 100 X 120 Y 0 X 0 Y 95 \n",
+     {{20, 5, 100, 100, 0, 2 * kPi, 0}},
+     false,
+     10},
     {"Draw Ellipse Major 10 Minor 4 Pickinclination : X 100 Y 100 X 90 Y 110 \n",
-     {{10, 4, 100, 100, 0, 2 * kPi, 3 * kPi / 4}}, false, 10},
+     {{10, 4, 100, 100, 0, 2 * kPi, 3 * kPi / 4}},
+     false,
+     10},
     {"Draw Ellipse Pickmajor Minor 4 Pickinclination : X 100 Y 100 X 110 Y 0 X 100 Y 50 \n",
-     {{10, 4, 100, 100, 0, 2 * kPi, -kPi / 2}}, false, 10},
+     {{10, 4, 100, 100, 0, 2 * kPi, -kPi / 2}},
+     false,
+     10},
     {"Draw Ellipse Major 10 Pickminor Pickinclination : X 100 Y 100 X 0 Y 104 X 110 Y 110 \n",
-     {{10, 4, 100, 100, 0, 2 * kPi, kPi / 4}}, false, 10},
+     {{10, 4, 100, 100, 0, 2 * kPi, kPi / 4}},
+     false,
+     10},
     {"Draw Ellipse Pickmajor Pickminor Pickinclination : X 100 Y 100 X 130 Y 0 X 0 Y 90 X 100 Y 200 \n",
-     {{30, 10, 100, 100, 0, 2 * kPi, kPi / 2}}, false, 10},
+     {{30, 10, 100, 100, 0, 2 * kPi, kPi / 2}},
+     false,
+     10},
     // A given value wins over its pick.
     {"Draw Ellipse Major 10 Pickmajor Minor 4 : X 100 Y 100 \n", {{10, 4, 100, 100, 0, 2 * kPi, 0}}, false},
     // A picked first semi-axis alone: the second is its half.
@@ -365,7 +401,7 @@ TEST_F(CurveCommands, EllipseRefusals) {
     struct Case {
         const char* input;
         int code;
-        int message;   // app_msg, 0 none
+        int message;  // app_msg, 0 none
     };
     const Case cases[] = {
         {"Draw Ellipse : X 100 Y 100 \n", 10, 28},

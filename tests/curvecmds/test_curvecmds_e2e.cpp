@@ -31,9 +31,10 @@ TEST_F(CurveProgram, CurvesHatchesAndEllipsesReachTheSavedDrawing) {
     const std::string saved = path("curves.vzd");
     std::string rc;
     rc += "Draw Spline Layer 3 : X 10 Y 10 X 10 Y 10 X 50 Y 40 X 90 Y 10 \n";
-    rc += "Draw Bspline Degree 3 : X 0 Y 0 X 30 Y 60 X 60 Y 0 \n";   // refused: degree too high
-    rc += "Draw Hatch Spacing 4 Angle -45 : X 200 Y 200 X 300 Y 200 X 300 Y 300 X 200 Y 300 : "
-          "X 220 Y 220 X 240 Y 220 X 240 Y 240 \n";
+    rc += "Draw Bspline Degree 3 : X 0 Y 0 X 30 Y 60 X 60 Y 0 \n";  // refused: degree too high
+    rc +=
+        "Draw Hatch Spacing 4 Angle -45 : X 200 Y 200 X 300 Y 200 X 300 Y 300 X 200 Y 300 : "
+        "X 220 Y 220 X 240 Y 220 X 240 Y 240 \n";
     rc += "Draw Ellipse Major 20 : X 500 Y 500 X 600 Y 500 \n";
     rc += "Draw Ellipse Box : X 700 Y 100 X 702 Y 106 \n";
     rc += "SaveAs Graphic File " + saved + " :\nExit Quarn :\n";
@@ -80,7 +81,8 @@ TEST_F(CurveProgram, CurvesHatchesAndEllipsesReachTheSavedDrawing) {
     const double want[3][4] = {{20, 10, 500, 500}, {20, 10, 600, 500}, {3, 1, 701, 103}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const unsigned char* data = dbGetSrecData(d, ellipses[size_t(i)], RecordType::ELLIPSE_PARAMETERS, 0, 1, &length);
+        const unsigned char* data = dbGetSrecData(d, ellipses[size_t(i)], RecordType::ELLIPSE_PARAMETERS, 0, 1,
+                                                  &length);
         ASSERT_EQ(length, int(sizeof(EllipseParameters)));
         EllipseParameters p{};
         std::memcpy(&p, data, sizeof p);

@@ -215,8 +215,8 @@ TEST_F(CurveEdit, PolygonFillAndModifiedBoundaryIsLast) {
     // A boundary operation alone keeps the fill.
     run_on(e, "Change Polygon Modify", "X 30 Y 0 X 50 Y -20 X 70 Y 0 \n");
     EXPECT_EQ(dbGetSrec(drawing_context, e, RecordType::FONT_DATA, kFontDataPatternFill, 1) != nullptr, true);
-    expect_points(list(e, kCoordOuterBoundary, 1), {{0, 0}, {30, 0}, {50, -20}, {70, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}},
-                  "modified");
+    expect_points(list(e, kCoordOuterBoundary, 1),
+                  {{0, 0}, {30, 0}, {50, -20}, {70, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}, "modified");
     run_on(e, "Change Polygon Nofill", ": \n");
     EXPECT_EQ(dbGetSrec(drawing_context, e, RecordType::FONT_DATA, kFontDataPatternFill, 1), nullptr);
 }
@@ -262,17 +262,25 @@ TEST_F(CurveEdit, UndoRestoresEveryRecord) {
          "Change Curve Insert", "X 15 Y 5 X 15 Y 20 \n"},
         {"vertex delete", [](const PointLoop*, const std::vector<Point2>& p) { return make_bspline(p, false, 2); },
          "Change Curve Delete", "X 20 Y 0 \n"},
-        {"hatch hole", [](const PointLoop* l, const std::vector<Point2>&) {
-             return new_xhatch_entity(l, 1, 0, 5, nullptr, -1, -200, 0, 1, -1, 1); },
+        {"hatch hole",
+         [](const PointLoop* l, const std::vector<Point2>&) {
+             return new_xhatch_entity(l, 1, 0, 5, nullptr, -1, -200, 0, 1, -1, 1);
+         },
          "Change Hatch Hole", "X 10 Y 10 X 20 Y 10 X 20 Y 20 X 10 Y 20 \n"},
-        {"hatch subtract", [](const PointLoop* l, const std::vector<Point2>&) {
-             return new_xhatch_entity(l, 2, 0, 5, nullptr, -1, -200, 0, 1, -1, 1); },
+        {"hatch subtract",
+         [](const PointLoop* l, const std::vector<Point2>&) {
+             return new_xhatch_entity(l, 2, 0, 5, nullptr, -1, -200, 0, 1, -1, 1);
+         },
          "Change Hatch Subtract", "X 50 Y 41 \n"},
-        {"polygon fill", [](const PointLoop* l, const std::vector<Point2>&) {
-             return new_polygon_entity(l, 2, nullptr, -1, -200, -1, 1); },
+        {"polygon fill",
+         [](const PointLoop* l, const std::vector<Point2>&) {
+             return new_polygon_entity(l, 2, nullptr, -1, -200, -1, 1);
+         },
          "Change Polygon Solid", ": \n"},
-        {"polygon modify", [](const PointLoop* l, const std::vector<Point2>&) {
-             return new_polygon_entity(l, 2, nullptr, -1, -200, -1, 1); },
+        {"polygon modify",
+         [](const PointLoop* l, const std::vector<Point2>&) {
+             return new_polygon_entity(l, 2, nullptr, -1, -200, -1, 1);
+         },
          "Change Polygon Modify", "X 30 Y 0 X 50 Y -20 X 70 Y 0 \n"},
         {"string square", [](const PointLoop*, const std::vector<Point2>& p) { return make_string(p); },
          "Change String Square", ": \n"},

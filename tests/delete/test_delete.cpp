@@ -109,16 +109,21 @@ TEST_F(DeleteCommands, ClipEntityCutsSplitsOrHidesBetweenTwoPoints) {
         const char* what;
         const char* input;
         Segs lines;
-        std::vector<HideGap> gaps;   // of the original line
+        std::vector<HideGap> gaps;  // of the original line
     } cases[] = {
-        {"cut out", "Clip Entity : X 10 Y 100 X 50 Y 102 X 150 Y 98 \n",
-         {{{0, 100}, {50, 100}}, {{150, 100}, {200, 100}}}, {}},
-        {"cut out, points reversed", "Clip Entity Mode 0 : X 10 Y 100 X 150 Y 100 X 50 Y 100 \n",
-         {{{0, 100}, {50, 100}}, {{150, 100}, {200, 100}}}, {}},
-        {"split", "Clip Entity Mode 1 : X 10 Y 100 X 150 Y 100 X 50 Y 100 \n",
-         {{{0, 100}, {50, 100}}, {{50, 100}, {150, 100}}, {{150, 100}, {200, 100}}}, {}},
-        {"hide", "Clip Entity Mode 2 : X 10 Y 100 X 150 Y 100 X 50 Y 100 \n", {{{0, 100}, {200, 100}}},
-         {{0.25, 0.75}}},
+        {"cut out",
+         "Clip Entity : X 10 Y 100 X 50 Y 102 X 150 Y 98 \n",
+         {{{0, 100}, {50, 100}}, {{150, 100}, {200, 100}}},
+         {}},
+        {"cut out, points reversed",
+         "Clip Entity Mode 0 : X 10 Y 100 X 150 Y 100 X 50 Y 100 \n",
+         {{{0, 100}, {50, 100}}, {{150, 100}, {200, 100}}},
+         {}},
+        {"split",
+         "Clip Entity Mode 1 : X 10 Y 100 X 150 Y 100 X 50 Y 100 \n",
+         {{{0, 100}, {50, 100}}, {{50, 100}, {150, 100}}, {{150, 100}, {200, 100}}},
+         {}},
+        {"hide", "Clip Entity Mode 2 : X 10 Y 100 X 150 Y 100 X 50 Y 100 \n", {{{0, 100}, {200, 100}}}, {{0.25, 0.75}}},
     };
     for (const auto& c : cases) {
         const int e = line(0, 100, 200, 100);
@@ -183,12 +188,18 @@ TEST_F(DeleteCommands, DeleteAreaDeletesWhatIsInsideAndCutsWhatCrosses) {
         const char* input;
         Segs lines;
     } cases[] = {
-        {"inside", "Delete Area Window : X 100 Y 0 X 300 Y 200 \n",
+        {"inside",
+         "Delete Area Window : X 100 Y 0 X 300 Y 200 \n",
          {{{0, 100}, {100, 100}}, {{300, 100}, {400, 100}}, {{0, 400}, {400, 400}}}},
-        {"outside", "Delete Area Window Outside 1 : X 100 Y 0 X 300 Y 200 \n",
+        {"outside",
+         "Delete Area Window Outside 1 : X 100 Y 0 X 300 Y 200 \n",
          {{{150, 50}, {250, 50}}, {{100, 100}, {300, 100}}}},
-        {"cut without deleting", "Delete Area Window Cut : X 100 Y 0 X 300 Y 200 \n",
-         {{{150, 50}, {250, 50}}, {{0, 100}, {100, 100}}, {{0, 400}, {400, 400}}, {{100, 100}, {300, 100}},
+        {"cut without deleting",
+         "Delete Area Window Cut : X 100 Y 0 X 300 Y 200 \n",
+         {{{150, 50}, {250, 50}},
+          {{0, 100}, {100, 100}},
+          {{0, 400}, {400, 400}},
+          {{100, 100}, {300, 100}},
           {{300, 100}, {400, 100}}}},
     };
     for (const auto& c : cases) {
@@ -282,7 +293,7 @@ TEST_F(DeleteCommands, FenceCutsSkipVerticesAndCornersAndStopAt32) {
 // A crossing line that only touches the fence at two corners is deleted
 // whole when its middle is selected, and left whole when it is not.
 TEST_F(DeleteCommands, CrossingWithoutUsableCutIsTreatedWhole) {
-    const int d = line(0, -100, 400, 300);   // through (100, 0) and (300, 200), middle inside
+    const int d = line(0, -100, 400, 300);  // through (100, 0) and (300, 200), middle inside
     run("Delete Area Outside 1 : X 100 Y 0 X 300 Y 0 X 300 Y 200 X 100 Y 200 \n");
     ASSERT_TRUE(alive(d));
     expect_segs(line_ends(), {{{0, -100}, {400, 300}}}, "outside mode");
@@ -323,7 +334,7 @@ TEST(HideLists, MergeIntervalJoinsOverlappingGaps) {
     ASSERT_GT(e, 0);
     merge_interval(e, 0.5, 0.6);
     merge_interval(e, 0.1, 0.2);
-    merge_interval(e, 0.7, 0.55);   // given backwards, overlaps the first
+    merge_interval(e, 0.7, 0.55);  // given backwards, overlaps the first
     expect_gaps(e, {{0.1, 0.2}, {0.5, 0.7}}, "merged");
     const double odd[3] = {0.1, 0.2, 0.3};
     dbDeleteSrec(&d, e, RecordType::HIDE_LIST, 0, 1);
@@ -333,18 +344,18 @@ TEST(HideLists, MergeIntervalJoinsOverlappingGaps) {
     drawing_context = saved;
 }
 
-
 // The runs of e's display element, each run's points.
 std::vector<std::vector<GfxPoint>> element_runs(GfxDisplay display, int e) {
     std::vector<std::vector<GfxPoint>> out;
-    gfxUserDraw(display, entity_element(drawing_context, e),
-                [](int count, const double* p, const double*, const double*, void* data) {
-                    auto* o = static_cast<std::vector<std::vector<GfxPoint>>*>(data);
-                    o->emplace_back();
-                    for (int i = 0; i < count; ++i) o->back().push_back({p[3 * i], p[3 * i + 1]});
-                    return 1;
-                },
-                &out);
+    gfxUserDraw(
+        display, entity_element(drawing_context, e),
+        [](int count, const double* p, const double*, const double*, void* data) {
+            auto* o = static_cast<std::vector<std::vector<GfxPoint>>*>(data);
+            o->emplace_back();
+            for (int i = 0; i < count; ++i) o->back().push_back({p[3 * i], p[3 * i + 1]});
+            return 1;
+        },
+        &out);
     return out;
 }
 

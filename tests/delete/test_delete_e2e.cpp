@@ -19,9 +19,9 @@ TEST_F(DeleteProgram, DeleteClipAndHideReachTheSavedDrawing) {
     ASSERT_TRUE(home.isValid());
     const std::string saved = path("clipped.vzd");
     std::string rc;
-    rc += "Draw Line : X 0 Y 100 X 400 Y 100 \n";      // deleted
-    rc += "Draw Line : X 0 Y 300 X 400 Y 300 \n";      // cut out between x = 100 and 200
-    rc += "Draw Line : X 0 Y 500 X 400 Y 500 \n";      // middle hidden inside a window
+    rc += "Draw Line : X 0 Y 100 X 400 Y 100 \n";  // deleted
+    rc += "Draw Line : X 0 Y 300 X 400 Y 300 \n";  // cut out between x = 100 and 200
+    rc += "Draw Line : X 0 Y 500 X 400 Y 500 \n";  // middle hidden inside a window
     rc += "Delete Entity : X 200 Y 100 \n";
     rc += "Clip Entity : X 10 Y 300 X 100 Y 300 X 200 Y 300 \n";
     rc += "Delete Area Hide Window : X 100 Y 450 X 300 Y 550 \n";
@@ -36,7 +36,7 @@ TEST_F(DeleteProgram, DeleteClipAndHideReachTheSavedDrawing) {
     ASSERT_TRUE(dbInitDB(d));
     int version = 0;
     ASSERT_EQ(dbLoadPart(d, saved.c_str(), &version, nullptr, 0), DB_LOAD_OK) << out;
-    std::vector<std::vector<double>> lines;   // x0 y0 x1 y1, then the gaps
+    std::vector<std::vector<double>> lines;  // x0 y0 x1 y1, then the gaps
     for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
         if (dbEntityType(d, e) != EntityType::LINE) continue;
         int length = 0;

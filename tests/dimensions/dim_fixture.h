@@ -55,7 +55,7 @@ public:
         for (size_t i = 0; i < pts.size() && i < 5; ++i) s.points[i] = pts[i];
         DimensionParameters p = *default_dimension_sizes();
         p.flags |= set_flags;
-        return new_dimension_entity(&s, &p, nullptr, nullptr, nullptr, 0, 0, 1, default_text_font(), nullptr, -1,
-                                    -200, -1, 1);
+        return new_dimension_entity(&s, &p, nullptr, nullptr, nullptr, 0, 0, 1, default_text_font(), nullptr, -1, -200,
+                                    -1, 1);
     }
 };

@@ -53,7 +53,7 @@ TEST_F(DimensionScreen, TheTextStandsCentredBetweenTheExtensionLines) {
             if (lit(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x);
     ASSERT_GT(x1, x0);
     EXPECT_NEAR((x0 + x1) / 2.0, (left + right) / 2.0, 2.0);
-    EXPECT_GT(x1 - x0, 100);   // six characters of height 30
+    EXPECT_GT(x1 - x0, 100);  // six characters of height 30
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(Dimensions, AHorizontalDimensionIsCentredBetweenItsExtensionLines) {
     EXPECT_NEAR(b.extension1[1].y, 24, 1e-9);
     EXPECT_NEAR(b.extension2[0].x, 100, 1e-9);
     EXPECT_NEAR(b.text_position.x, 50, 1e-9);
-    EXPECT_NEAR(b.text_position.y, 20, 1e-9);   // on the broken line
+    EXPECT_NEAR(b.text_position.y, 20, 1e-9);  // on the broken line
     EXPECT_EQ(b.flags, kDimBlockStraight | kDimBlockTwoPieces);
     EXPECT_LT(b.line[0][1].x, 50);
     EXPECT_GT(b.line[1][0].x, 50);
@@ -146,7 +146,7 @@ TEST_F(Dimensions, AContinuedDimensionStartsAtTheNearerPointOfThePreviousOne) {
     continue_dimension(ref, {95, 0}, &next, 1, &out);
     EXPECT_DOUBLE_EQ(out.points[0].x, 100);
     EXPECT_DOUBLE_EQ(out.points[1].y, 100);
-    EXPECT_NEAR(out.points[2].x, 80, 1e-9);   // 20 to the left of the upward line
+    EXPECT_NEAR(out.points[2].x, 80, 1e-9);  // 20 to the left of the upward line
 }
 
 TEST_F(Dimensions, AngularRadialAndDiameterDimensionsMeasureTheirArcs) {
@@ -168,7 +168,9 @@ TEST_F(Dimensions, AngularRadialAndDiameterDimensionsMeasureTheirArcs) {
     EXPECT_NEAR(b.arrow1.tip.x, 225, 1e-9);
     EXPECT_EQ(b.arrow_count, 1);
     b = block_of(dims[2]);
-    EXPECT_STREQ(b.text, "\xD8" "50.00");
+    EXPECT_STREQ(b.text,
+                 "\xD8"
+                 "50.00");
     EXPECT_EQ(b.arrow_count, 2);
     EXPECT_NEAR(std::fabs(b.arrow1.tip.x - b.arrow2.tip.x), 50, 1e-9);
 }
@@ -217,7 +219,7 @@ TEST_F(Dimensions, ADotArrowheadOfHeightFourExplodesToACircleOfRadiusTwo) {
         for (const Point2& p : pts) EXPECT_NEAR(std::hypot(p.x - cx, p.y - 20), 2, 1e-9);
     }
     EXPECT_EQ(dbFirstIndex(drawing_context, polygons[0], RecordType::EQUAL_LIST, kLinkUserGroup), 0);
-    EXPECT_EQ(of_type(EntityType::LINE).size(), 4u);   // two dimension line pieces, two extension lines
+    EXPECT_EQ(of_type(EntityType::LINE).size(), 4u);  // two dimension line pieces, two extension lines
 }
 
 TEST_F(Dimensions, ADimensionDrawnOnTheSheetForAViewportIsTiedToIt) {
@@ -254,10 +256,14 @@ TEST(DimensionBlock, DamagedStructuresAreBuiltOrRefused) {
         double x;
         int want;
     } rows[] = {
-        {DIM_HORIZONTAL, kDimManualText, 255, 0, 1}, {DIM_HORIZONTAL, kDimManualText, 0, 0, 0},
-        {DIM_ANGULAR, kDimManualText, 200, 0, 1},    {DIM_RADIAL, kDimManualText, 0, 0, 1},
-        {DIM_ALIGNED, 0, 3, NAN, 0},                 {DIM_DIAMETER, 0, 1, INFINITY, 0},
-        {3, 0, 3, 0, 0},                              {DIM_VERTICAL, 0, 2, 0, 0},
+        {DIM_HORIZONTAL, kDimManualText, 255, 0, 1},
+        {DIM_HORIZONTAL, kDimManualText, 0, 0, 0},
+        {DIM_ANGULAR, kDimManualText, 200, 0, 1},
+        {DIM_RADIAL, kDimManualText, 0, 0, 1},
+        {DIM_ALIGNED, 0, 3, NAN, 0},
+        {DIM_DIAMETER, 0, 1, INFINITY, 0},
+        {3, 0, 3, 0, 0},
+        {DIM_VERTICAL, 0, 2, 0, 0},
     };
     for (const Row& r : rows) {
         DimensionStructure s{};

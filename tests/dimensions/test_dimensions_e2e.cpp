@@ -41,7 +41,7 @@ TEST_F(DimensionProgram, DimensionsLabelsAndArrowheadsAreDrawnListedAndExploded)
     ASSERT_TRUE(recordRead(dbGetSrec(s.d, dims[0], RecordType::DIMENSION_STRUCTURE, 0, 1), &first));
     ASSERT_TRUE(recordRead(dbGetSrec(s.d, dims[1], RecordType::DIMENSION_STRUCTURE, 0, 1), &second));
     EXPECT_DOUBLE_EQ(first.points[1].x, 100);
-    EXPECT_DOUBLE_EQ(second.points[0].x, 100);   // continued from the first one's second point
+    EXPECT_DOUBLE_EQ(second.points[0].x, 100);  // continued from the first one's second point
     EXPECT_DOUBLE_EQ(second.points[1].x, 160);
     EXPECT_DOUBLE_EQ(second.points[2].y, 20);
     // The vertical one became lines, arrowheads and its text with the suffix.
@@ -56,7 +56,8 @@ TEST_F(DimensionProgram, DimensionsLabelsAndArrowheadsAreDrawnListedAndExploded)
     EXPECT_EQ(s.entities(EntityType::STRING).size(), 2u);
     Srec* label = dbGetSrec(s.d, texts[1], RecordType::TEXT_STRING, 0, 1);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(label->data), TextString::length(label->data, label->length)), "P-101");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(label->data), TextString::length(label->data, label->length)),
+              "P-101");
 }
 
 }  // namespace

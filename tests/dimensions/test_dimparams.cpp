@@ -20,9 +20,9 @@ TEST_F(DimParams, SelectedDefaultsAreListedAsSet) {
         const char* want;
     } rows[] = {
         {"Arrow 5", " No arrowhead.\n"},
-        {"Arrow 4", " Arrowhead type: closed  height: 5.000 width: 2.500.\n"},   // dot is listed as closed
+        {"Arrow 4", " Arrowhead type: closed  height: 5.000 width: 2.500.\n"},  // dot is listed as closed
         {"Arrow 2 Height 6 Width 2", " Arrowhead type: open  height: 6.000 width: 2.000.\n"},
-        {"Arrow 0 Width 2", " Arrowhead type: closed  height: 6.000 width: 2.000.\n"},   // width alone: no change
+        {"Arrow 0 Width 2", " Arrowhead type: closed  height: 6.000 width: 2.000.\n"},  // width alone: no change
         {"Leadzero 0", " Precision is 2 decimal places with no leading zero.\n"},
         {"Leadzero 1 Precision 3", " Precision is 3 decimal places with leading zero.\n"},
         {"Gap 1.5 Extension 3", " Leader line gap: 1.500.\n Leader line extension: 3.000.\n"},
@@ -49,7 +49,8 @@ TEST_F(DimParams, SelectedDefaultsAreListedAsSet) {
 TEST_F(DimParams, SystemDefaultsComeFirstAndUndoRestoresTheViewport) {
     run("List Dimension All : \n");
     const std::string all = console_text();
-    const size_t system = all.find("\n\n System dimension defaults:\n\n No leader lines suppressed.\n Leader line gap: 2.000.\n");
+    const size_t system = all.find(
+        "\n\n System dimension defaults:\n\n No leader lines suppressed.\n Leader line gap: 2.000.\n");
     ASSERT_NE(system, std::string::npos) << all;
     EXPECT_LT(system, all.find("Viewport: SHEET"));
     EXPECT_NE(all.find("\n\n Viewport: SHEET\n\n"), std::string::npos);

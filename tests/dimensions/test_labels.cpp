@@ -33,7 +33,7 @@ TEST_F(Labels, ALandingRunsTwoCharactersOnAndTheTextStartsHalfACharacterLater) {
     const auto strings = of_type(EntityType::STRING);
     const auto texts = of_type(EntityType::TEXT);
     ASSERT_EQ(texts.size(), 1u) << console_text();
-    ASSERT_EQ(of_type(EntityType::POLYGON).size(), 1u);   // the default closed filled arrowhead
+    ASSERT_EQ(of_type(EntityType::POLYGON).size(), 1u);  // the default closed filled arrowhead
     ASSERT_EQ(strings.size(), 1u);
     const auto leader = points(strings[0]);
     ASSERT_EQ(leader.size(), 3u);
@@ -101,10 +101,10 @@ TEST_F(Labels, DefaultStylesFollowTheViewportsArrowheads) {
         int arrow_type;  // what drawarr makes
         size_t arrow_points;
     } rows[] = {
-        {3, EntityType::POLYGON, 3, EntityType::STRING, 4},   // dash: filled label, closed loose arrowhead
-        {2, EntityType::STRING, 3, EntityType::STRING, 3},    // open
-        {0, EntityType::STRING, 4, EntityType::STRING, 4},    // closed
-        {4, EntityType::POLYGON, 0, EntityType::STRING, 4},   // dot: a circle on labels
+        {3, EntityType::POLYGON, 3, EntityType::STRING, 4},  // dash: filled label, closed loose arrowhead
+        {2, EntityType::STRING, 3, EntityType::STRING, 3},   // open
+        {0, EntityType::STRING, 4, EntityType::STRING, 4},   // closed
+        {4, EntityType::POLYGON, 0, EntityType::STRING, 4},  // dot: a circle on labels
     };
     for (const Row& r : rows) {
         run("Select Arrow Arrow " + std::to_string(r.kind) + " Height 6 Width 2 : \n");
@@ -174,7 +174,7 @@ TEST_F(Labels, ArrowheadsOnPickedSegmentsAndArcs) {
     EXPECT_EQ(points(strings.back()).size(), 3u);
     EXPECT_NE(dbFirstIndex(drawing_context, strings.back(), RecordType::EQUAL_LIST, kLinkUserGroup), 0);
     ASSERT_GE(dbUndoLast(drawing_context), 1);
-    EXPECT_EQ(of_type(EntityType::STRING).size(), strings.size() - 1);   // the polyline went, its arrowhead too
+    EXPECT_EQ(of_type(EntityType::STRING).size(), strings.size() - 1);  // the polyline went, its arrowhead too
     EXPECT_EQ(static_cast<int>(of_type(EntityType::POLYGON).size()), before + 3);
 }
 

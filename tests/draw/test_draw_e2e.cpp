@@ -35,7 +35,7 @@ const Row kRows[] = {
     {"Draw Line Length 5 : X 800 Y 10 X 900 Y 10 \n", {{800, 10, 805, 10, 0}}},
     {"Draw Line Perpendicular : X 10 Y 100 X 150 Y 130 X 150 Y 160 \n", {{150, 100, 150, 160, 0}}},
     {"Draw Line Angle 90 : X 10 Y 100 X 200 Y 120 X 0 Y 150 \n", {{200, 100, 200, 150, 0}}},
-    {"Draw Line Tangent : X 10 Y 100 X 850 Y 320 \n", {}},   // two lines have no tangent
+    {"Draw Line Tangent : X 10 Y 100 X 850 Y 320 \n", {}},  // two lines have no tangent
     {"Draw Line Parallel : X 10 Y 100 X 0 Y 120 X 250 Y 0 X 300 Y 0 \n", {{250, 120, 300, 120, 0}}},
     {"Draw Line Offset 15 : X 10 Y 100 X 0 Y 50 X 250 Y 0 X 300 Y 0 \n", {{250, 85, 300, 85, 0}}},
     {"Draw Line Rectangle : X 500 Y 500 X 450 Y 450 \n",
@@ -59,7 +59,7 @@ TEST_F(DrawLineProgram, EveryModeReachesTheSavedDrawing) {
     ASSERT_TRUE(run_result.finished) << out << run_result.err;
     EXPECT_EQ(run_result.status, 0) << run_result.err;
     EXPECT_NE(out.find("\nZero length line ignored.\n"), std::string::npos) << out;
-    EXPECT_NE(out.find('\\'), std::string::npos) << out;   // the refused tangent
+    EXPECT_NE(out.find('\\'), std::string::npos) << out;  // the refused tangent
 
     DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
     ASSERT_TRUE(dbInitDB(d));
@@ -127,7 +127,7 @@ TEST(StartUpPicture, IsADrawingOfTheCommandFileLines) {
     std::free(d);
     EXPECT_EQ(lines, 39);
     EXPECT_EQ(others, 0);
-    EXPECT_EQ(max_x, 380);   // the frame
+    EXPECT_EQ(max_x, 380);  // the frame
     EXPECT_EQ(max_y, 250);
 }
 

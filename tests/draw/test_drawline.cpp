@@ -108,64 +108,74 @@ const double kP = 50.0 * std::sqrt(15.0) / 4.0;
 const ModeCase kModes[] = {
     // Free points: consecutive pairs; ':' asks again, a newline ends.
     {"free chain", "Draw Line : X 10 Y 10 X 60 Y 10 X 60 Y 40 :\n", {{10, 10, 60, 10}, {60, 10, 60, 40}}},
-    {"free single point then ':' asks again", "Draw Line : X 10 Y 10 : X 20 Y 20 X 30 Y 20 \n",
-     {{20, 20, 30, 20}}},
+    {"free single point then ':' asks again", "Draw Line : X 10 Y 10 : X 20 Y 20 X 30 Y 20 \n", {{20, 20, 30, 20}}},
     {"free single point then newline draws nothing", "Draw Line : X 10 Y 10 \n", {}},
     // Length towards the second point, away from it when negative; each pair
     // fills the pick, so the command goes on until the newline.
-    {"length", "Draw Line Length 5 : X 10 Y 10 X 20 Y 10 X 0 Y 0 X 0 Y 40 \n",
-     {{10, 10, 15, 10}, {0, 0, 0, 5}}},
+    {"length", "Draw Line Length 5 : X 10 Y 10 X 20 Y 10 X 0 Y 0 X 0 Y 40 \n", {{10, 10, 15, 10}, {0, 0, 0, 5}}},
     {"negative length", "Draw Line Length -5 : X 10 Y 10 X 20 Y 10 \n", {{10, 10, 5, 10}}},
-    {"length asks again for two equal points", "Draw Line Length 5 : X 10 Y 10 X 10 Y 10 X 10 Y 10 X 10 Y 20 \n",
+    {"length asks again for two equal points",
+     "Draw Line Length 5 : X 10 Y 10 X 10 Y 10 X 10 Y 10 X 10 Y 20 \n",
      {{10, 10, 10, 15}}},
     // Perpendicular to a line: foot of the first location, end by the
     // second location's component across the line, or the length.
-    {"perpendicular to a line", "Draw Line Perpendicular : X 50 Y 100 X 70 Y 130 X 80 Y 160 \n",
-     {{70, 100, 70, 160}}},
-    {"perpendicular with a length", "Draw Line Perpendicular Length 30 : X 50 Y 100 X 70 Y 80 \n",
+    {"perpendicular to a line", "Draw Line Perpendicular : X 50 Y 100 X 70 Y 130 X 80 Y 160 \n", {{70, 100, 70, 160}}},
+    {"perpendicular with a length",
+     "Draw Line Perpendicular Length 30 : X 50 Y 100 X 70 Y 80 \n",
      {{70, 100, 70, 130}}},
-    {"perpendicular wins over rectangle", "Draw Line Rectangle Perpendicular : X 50 Y 100 X 70 Y 130 X 80 Y 160 \n",
+    {"perpendicular wins over rectangle",
+     "Draw Line Rectangle Perpendicular : X 50 Y 100 X 70 Y 130 X 80 Y 160 \n",
      {{70, 100, 70, 160}}},
     // Radial to an arc, outwards from the circle point nearest the location.
-    {"radial to an arc with a length", "Draw Line Perpendicular Length 5 : X 450 Y 400 X 500 Y 400 \n",
+    {"radial to an arc with a length",
+     "Draw Line Perpendicular Length 5 : X 450 Y 400 X 500 Y 400 \n",
      {{450, 400, 455, 400}}},
-    {"radial to an arc to a point", "Draw Line Perpendicular : X 450 Y 400 X 400 Y 480 X 390 Y 470 \n",
+    {"radial to an arc to a point",
+     "Draw Line Perpendicular : X 450 Y 400 X 400 Y 480 X 390 Y 470 \n",
      {{400, 450, 400, 470}}},
     // At an angle to the picked line.
     {"angle to a point", "Draw Line Angle 90 : X 50 Y 100 X 30 Y 120 X 100 Y 150 \n", {{30, 100, 30, 150}}},
-    {"angle with a length", "Draw Line Angle 45 Length 10 : X 50 Y 100 X 30 Y 120 \n",
+    {"angle with a length",
+     "Draw Line Angle 45 Length 10 : X 50 Y 100 X 30 Y 120 \n",
      {{30, 100, 30 + 10 / std::sqrt(2.0), 100 + 10 / std::sqrt(2.0)}}},
-    {"negative angle gains a turn", "Draw Line Angle -90 Length 10 : X 50 Y 100 X 30 Y 120 \n",
-     {{30, 100, 30, 90}}},
+    {"negative angle gains a turn", "Draw Line Angle -90 Length 10 : X 50 Y 100 X 30 Y 120 \n", {{30, 100, 30, 90}}},
     // Tangent lines.
-    {"tangent upper external between two arcs", "Draw Line Tangent : X 400 Y 450 X 600 Y 450 \n",
+    {"tangent upper external between two arcs",
+     "Draw Line Tangent : X 400 Y 450 X 600 Y 450 \n",
      {{400, 450, 600, 450}}},
-    {"tangent lower external between two arcs", "Draw Line Tangent : X 400 Y 350 X 600 Y 350 \n",
+    {"tangent lower external between two arcs",
+     "Draw Line Tangent : X 400 Y 350 X 600 Y 350 \n",
      {{400, 350, 600, 350}}},
-    {"tangent from an arc to a free point", "Draw Line Tangent : X 450 Y 400 : X 400 Y 250 \n",
+    {"tangent from an arc to a free point",
+     "Draw Line Tangent : X 450 Y 400 : X 400 Y 250 \n",
      {{400 + kS, 400 - 50.0 / 3.0, 400, 250}}},
-    {"tangent from an arc to a construction point", "Draw Line Tangent : X 350 Y 400 X 400 Y 600 \n",
+    {"tangent from an arc to a construction point",
+     "Draw Line Tangent : X 350 Y 400 X 400 Y 600 \n",
      {{400 - kP, 412.5, 400, 600}}},
     {"tangent from a line to an arc", "Draw Line Tangent : X 100 Y 100 X 450 Y 400 \n", {{350, 100, 350, 400}}},
-    {"tangent from an arc to a line runs from the arc", "Draw Line Tangent : X 450 Y 400 X 100 Y 100 \n",
+    {"tangent from an arc to a line runs from the arc",
+     "Draw Line Tangent : X 450 Y 400 X 100 Y 100 \n",
      {{350, 400, 350, 100}}},
     {"tangent with a length", "Draw Line Tangent Length 20 : X 400 Y 450 X 600 Y 450 \n", {{400, 450, 420, 450}}},
     // Parallel through a point and at a distance on the side of the first
     // location.
-    {"parallel through a point", "Draw Line Parallel : X 100 Y 100 X 0 Y 120 X 20 Y 0 X 50 Y 0 \n",
+    {"parallel through a point",
+     "Draw Line Parallel : X 100 Y 100 X 0 Y 120 X 20 Y 0 X 50 Y 0 \n",
      {{20, 120, 50, 120}}},
-    {"parallel at a distance below", "Draw Line Offset 15 : X 100 Y 100 X 0 Y 50 X 20 Y 0 X 50 Y 0 \n",
+    {"parallel at a distance below",
+     "Draw Line Offset 15 : X 100 Y 100 X 0 Y 50 X 20 Y 0 X 50 Y 0 \n",
      {{20, 85, 50, 85}}},
-    {"parallel at a distance with a length", "Draw Line Offset 15 Length 40 : X 100 Y 100 X 0 Y 130 X 20 Y 0 \n",
+    {"parallel at a distance with a length",
+     "Draw Line Offset 15 Length 40 : X 100 Y 100 X 0 Y 130 X 20 Y 0 \n",
      {{20, 115, 60, 115}}},
     // Four separate lines from the sorted corners, the vertical side first.
-    {"rectangle", "Draw Line Rectangle : X 60 Y 40 X 10 Y 10 \n",
+    {"rectangle",
+     "Draw Line Rectangle : X 60 Y 40 X 10 Y 10 \n",
      {{10, 10, 10, 40}, {10, 40, 60, 40}, {60, 40, 60, 10}, {60, 10, 10, 10}}},
     {"horizontal", "Draw Line Horizontal : X 10 Y 10 X 50 Y 30 \n", {{10, 10, 50, 10}}},
     {"horizontal with a length", "Draw Line Horizontal Length 25 : X 10 Y 10 X 50 Y 30 \n", {{10, 10, 35, 10}}},
     {"vertical", "Draw Line Vertical : X 10 Y 10 X 50 Y 30 \n", {{10, 10, 10, 30}}},
-    {"vertical with a negative length", "Draw Line Vertical Length -5 : X 10 Y 10 X 50 Y 30 \n",
-     {{10, 10, 10, 5}}},
+    {"vertical with a negative length", "Draw Line Vertical Length -5 : X 10 Y 10 X 50 Y 30 \n", {{10, 10, 10, 5}}},
 };
 
 TEST_F(DrawLine, EveryModeDrawsItsLines) {
@@ -189,7 +199,7 @@ TEST_F(DrawLine, ZeroLengthSegmentsAreRefusedAndTheOthersDrawn) {
 
     for (int e : created()) dbDeleteEntity(drawing_context, e);
     console_text().clear();
-    run("Draw Line Horizontal : X 10 Y 10 X 10 Y 30 \n");   // straight above: no length left
+    run("Draw Line Horizontal : X 10 Y 10 X 10 Y 30 \n");  // straight above: no length left
     EXPECT_TRUE(created().empty());
     EXPECT_NE(console_text().find("\nZero length line ignored.\n"), std::string::npos) << console_text();
 }
@@ -205,9 +215,9 @@ TEST_F(DrawLine, AFullDrawingRefusesTheLineWithAMessage) {
 
 TEST_F(DrawLine, TangentWithoutATangentWritesABackslashAndDrawsNothing) {
     const char* inputs[] = {
-        "Draw Line Tangent : X 100 Y 100 X 100 Y 200 \n",   // two lines
-        "Draw Line Tangent : X 100 Y 100 X 400 Y 600 \n",   // a line and a construction point
-        "Draw Line Tangent : X 450 Y 400 : X 410 Y 400 \n", // a free point inside the circle
+        "Draw Line Tangent : X 100 Y 100 X 100 Y 200 \n",    // two lines
+        "Draw Line Tangent : X 100 Y 100 X 400 Y 600 \n",    // a line and a construction point
+        "Draw Line Tangent : X 450 Y 400 : X 410 Y 400 \n",  // a free point inside the circle
     };
     for (const char* in : inputs) {
         SCOPED_TRACE(in);
@@ -221,11 +231,11 @@ TEST_F(DrawLine, TangentWithoutATangentWritesABackslashAndDrawsNothing) {
 
 TEST_F(DrawLine, BadPicksEndTheCommandWithoutDrawing) {
     const char* inputs[] = {
-        "Draw Line Perpendicular : X 50 Y 100 \n",           // a newline where the locations belong
-        "Draw Line Perpendicular : X 50 Y 100 X 70 Y 130 \n", // one location where two are needed
-        "Draw Line Angle 30 : X 900 Y 700 \n",                // nothing under the pick
+        "Draw Line Perpendicular : X 50 Y 100 \n",                      // a newline where the locations belong
+        "Draw Line Perpendicular : X 50 Y 100 X 70 Y 130 \n",           // one location where two are needed
+        "Draw Line Angle 30 : X 900 Y 700 \n",                          // nothing under the pick
         "Draw Line Parallel : X 450 Y 400 X 0 Y 0 X 1 Y 1 X 2 Y 2 \n",  // an arc is no line
-        "Draw Line Tangent : X 450 Y 400 \n",                 // one object ended by a newline
+        "Draw Line Tangent : X 450 Y 400 \n",                           // one object ended by a newline
     };
     for (const char* in : inputs) {
         SCOPED_TRACE(in);

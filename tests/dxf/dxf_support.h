@@ -47,7 +47,7 @@ inline std::string run_ezdxf(const std::string& dir, const std::string& script, 
     return out;
 }
 
-#define SKIP_WITHOUT_EZDXF() \
-    do { \
+#define SKIP_WITHOUT_EZDXF()                                                       \
+    do {                                                                           \
         if (ezdxf_python().empty()) GTEST_SKIP() << "python3 cannot import ezdxf"; \
     } while (0)

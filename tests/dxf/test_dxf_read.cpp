@@ -63,8 +63,12 @@ std::string section(const std::string& name, const std::string& body) {
 const std::string kEof = dxf_groups({{0, "EOF"}});
 
 std::string line_entity(double x0, double y0, double x1, double y1, const std::string& layer = "0") {
-    return dxf_groups({{0, "LINE"}, {8, layer}, {10, std::to_string(x0)}, {20, std::to_string(y0)},
-                       {11, std::to_string(x1)}, {21, std::to_string(y1)}});
+    return dxf_groups({{0, "LINE"},
+                       {8, layer},
+                       {10, std::to_string(x0)},
+                       {20, std::to_string(y0)},
+                       {11, std::to_string(x1)},
+                       {21, std::to_string(y1)}});
 }
 
 TEST_F(DxfRead, EntitiesOnlyFileGivesOneLineMovedByTheOffsetAndUndoTakesItBack) {
@@ -90,8 +94,8 @@ TEST_F(DxfRead, LayerNamesMapIntoTheLayerRangeAndOthersAreNumberedInOrder) {
         const char* name;
         int layer;
     };
-    const Case cases[] = {{"12", 12}, {"268", 12}, {"-1", 255}, {"-257", 255},
-                          {"99999999999999999999", 255}, {"pipes", 0}, {"valves", 1}};
+    const Case cases[] = {{"12", 12},   {"268", 12},  {"-1", 255}, {"-257", 255}, {"99999999999999999999", 255},
+                          {"pipes", 0}, {"valves", 1}};
     std::string table = dxf_groups({{0, "TABLE"}, {2, "LAYER"}, {70, "7"}});
     std::string entities;
     double y = 0;
@@ -111,20 +115,38 @@ TEST_F(DxfRead, LayerNamesMapIntoTheLayerRangeAndOthersAreNumberedInOrder) {
 }
 
 TEST_F(DxfRead, LineTypesScaleWithTheDrawingAndAZeroLengthPatternIsContinuous) {
-    const std::string header = dxf_groups({{9, "$EXTMIN"}, {10, "0"}, {20, "0"}, {9, "$EXTMAX"}, {10, "10000"},
-                                           {20, "50"}});
+    const std::string header = dxf_groups(
+        {{9, "$EXTMIN"}, {10, "0"}, {20, "0"}, {9, "$EXTMAX"}, {10, "10000"}, {20, "50"}});
     std::string table = dxf_groups({{0, "TABLE"}, {2, "LTYPE"}, {70, "3"}});
-    table += dxf_groups({{0, "LTYPE"}, {2, "DASHED"}, {70, "0"}, {3, "__ __"}, {72, "65"}, {73, "2"},
-                         {40, "5"}, {49, "3"}, {49, "-2"}});
-    table += dxf_groups({{0, "LTYPE"}, {2, "BROKEN"}, {70, "0"}, {3, ""}, {72, "65"}, {73, "2"}, {40, "0"},
-                         {49, "0"}, {49, "0"}});
-    table += dxf_groups({{0, "LTYPE"}, {2, "LATER"}, {70, "0"}, {3, ""}, {72, "65"}, {73, "2"}, {40, "5"},
-                         {49, "4"}, {49, "-1"}});
-    table += dxf_groups({{0, "ENDTAB"}, {0, "TABLE"}, {2, "LAYER"}, {70, "2"}, {0, "LAYER"}, {2, "1"}, {70, "0"},
-                         {6, "DASHED"}, {0, "LAYER"}, {2, "2"}, {70, "0"}, {6, "BROKEN"}, {0, "ENDTAB"}});
+    table += dxf_groups({{0, "LTYPE"},
+                         {2, "DASHED"},
+                         {70, "0"},
+                         {3, "__ __"},
+                         {72, "65"},
+                         {73, "2"},
+                         {40, "5"},
+                         {49, "3"},
+                         {49, "-2"}});
+    table += dxf_groups(
+        {{0, "LTYPE"}, {2, "BROKEN"}, {70, "0"}, {3, ""}, {72, "65"}, {73, "2"}, {40, "0"}, {49, "0"}, {49, "0"}});
+    table += dxf_groups(
+        {{0, "LTYPE"}, {2, "LATER"}, {70, "0"}, {3, ""}, {72, "65"}, {73, "2"}, {40, "5"}, {49, "4"}, {49, "-1"}});
+    table += dxf_groups({{0, "ENDTAB"},
+                         {0, "TABLE"},
+                         {2, "LAYER"},
+                         {70, "2"},
+                         {0, "LAYER"},
+                         {2, "1"},
+                         {70, "0"},
+                         {6, "DASHED"},
+                         {0, "LAYER"},
+                         {2, "2"},
+                         {70, "0"},
+                         {6, "BROKEN"},
+                         {0, "ENDTAB"}});
     std::string entities = line_entity(0, 0, 1, 0, "1") + line_entity(0, 1, 1, 1, "2") +
-                           dxf_groups({{0, "LINE"}, {8, "2"}, {6, "LATER"}, {10, "0"}, {20, "2"}, {11, "1"},
-                                       {21, "2"}});
+                           dxf_groups(
+                               {{0, "LINE"}, {8, "2"}, {6, "LATER"}, {10, "0"}, {20, "2"}, {11, "1"}, {21, "2"}});
     import(put("lt.dxf", section("HEADER", header) + section("TABLES", table) + section("ENTITIES", entities) + kEof));
     const auto lines = of_type(EntityType::LINE);
     ASSERT_EQ(lines.size(), 3u) << console_text();
@@ -143,23 +165,62 @@ TEST_F(DxfRead, EveryEntityKindBecomesItsDrawingEntity) {
     e += dxf_groups({{0, "POINT"}, {8, "0"}, {10, "5"}, {20, "6"}});
     e += dxf_groups({{0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "1"}, {40, "2"}});
     e += dxf_groups({{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "3"}, {50, "0"}, {51, "90"}, {230, "-1"}});
-    e += dxf_groups({{0, "SOLID"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "4"}, {21, "0"}, {12, "0"}, {22, "4"},
-                     {13, "0"}, {23, "4"}});
-    e += dxf_groups({{0, "SOLID"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "4"}, {21, "0"}, {12, "0"}, {22, "4"},
-                     {13, "4"}, {23, "4"}});
-    e += dxf_groups({{0, "TRACE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "4"}, {21, "0"}, {12, "0"}, {22, "1"},
-                     {13, "4"}, {23, "1"}});
+    e += dxf_groups({{0, "SOLID"},
+                     {8, "0"},
+                     {10, "0"},
+                     {20, "0"},
+                     {11, "4"},
+                     {21, "0"},
+                     {12, "0"},
+                     {22, "4"},
+                     {13, "0"},
+                     {23, "4"}});
+    e += dxf_groups({{0, "SOLID"},
+                     {8, "0"},
+                     {10, "0"},
+                     {20, "0"},
+                     {11, "4"},
+                     {21, "0"},
+                     {12, "0"},
+                     {22, "4"},
+                     {13, "4"},
+                     {23, "4"}});
+    e += dxf_groups({{0, "TRACE"},
+                     {8, "0"},
+                     {10, "0"},
+                     {20, "0"},
+                     {11, "4"},
+                     {21, "0"},
+                     {12, "0"},
+                     {22, "1"},
+                     {13, "4"},
+                     {23, "1"}});
     const std::string long_text = "$HOME " + std::string(100, 'x');
     e += dxf_groups({{0, "TEXT"}, {8, "0"}, {10, "1"}, {20, "2"}, {40, "2.6"}, {1, long_text}, {50, "90"}});
-    e += dxf_groups({{0, "ATTRIB"}, {8, "0"}, {10, "1"}, {20, "2"}, {40, "2"}, {1, "hidden"}, {2, "TAG"},
-                     {70, "1"}});
-    e += dxf_groups({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "1"}, {40, "0.5"}, {0, "VERTEX"}, {8, "0"},
-                     {10, "0"}, {20, "0"}, {0, "VERTEX"}, {8, "0"}, {10, "10"}, {20, "0"}, {0, "VERTEX"},
-                     {8, "0"}, {10, "10"}, {20, "10"}, {0, "SEQEND"}});
-    e += dxf_groups({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "4"}, {75, "6"}, {0, "VERTEX"}, {10, "0"},
-                     {20, "0"}, {70, "16"}, {0, "VERTEX"}, {10, "1"}, {20, "1"}, {70, "16"}, {0, "VERTEX"},
-                     {10, "0.5"}, {20, "0.5"}, {70, "8"}, {0, "VERTEX"}, {10, "2"}, {20, "0"}, {70, "16"},
-                     {0, "VERTEX"}, {10, "3"}, {20, "1"}, {70, "16"}, {0, "SEQEND"}});
+    e += dxf_groups({{0, "ATTRIB"}, {8, "0"}, {10, "1"}, {20, "2"}, {40, "2"}, {1, "hidden"}, {2, "TAG"}, {70, "1"}});
+    e += dxf_groups({{0, "POLYLINE"},
+                     {8, "0"},
+                     {66, "1"},
+                     {70, "1"},
+                     {40, "0.5"},
+                     {0, "VERTEX"},
+                     {8, "0"},
+                     {10, "0"},
+                     {20, "0"},
+                     {0, "VERTEX"},
+                     {8, "0"},
+                     {10, "10"},
+                     {20, "0"},
+                     {0, "VERTEX"},
+                     {8, "0"},
+                     {10, "10"},
+                     {20, "10"},
+                     {0, "SEQEND"}});
+    e += dxf_groups({{0, "POLYLINE"}, {8, "0"},      {66, "1"},   {70, "4"},     {75, "6"}, {0, "VERTEX"},
+                     {10, "0"},       {20, "0"},     {70, "16"},  {0, "VERTEX"}, {10, "1"}, {20, "1"},
+                     {70, "16"},      {0, "VERTEX"}, {10, "0.5"}, {20, "0.5"},   {70, "8"}, {0, "VERTEX"},
+                     {10, "2"},       {20, "0"},     {70, "16"},  {0, "VERTEX"}, {10, "3"}, {20, "1"},
+                     {70, "16"},      {0, "SEQEND"}});
     e += dxf_groups({{0, "HATCH"}, {8, "0"}});
     import(put("kinds.dxf", section("ENTITIES", e) + kEof));
 
@@ -215,11 +276,11 @@ TEST_F(DxfRead, BrokenFilesEndCleanlyAndKeepWhatWasRead) {
     };
     const std::string two = line_entity(0, 0, 1, 0) + line_entity(0, 1, 1, 1);
     const Case cases[] = {
-        {"truncated", section("ENTITIES", two).substr(0, section("ENTITIES", two).size() - 20),
-         "ends too early", 1, false},
+        {"truncated", section("ENTITIES", two).substr(0, section("ENTITIES", two).size() - 20), "ends too early", 1,
+         false},
         {"code of two words", section("ENTITIES", line_entity(0, 0, 1, 0)) + "7 8\nx\n", "one non-negative", 1, true},
-        {"integer beyond 32 bits", section("ENTITIES", line_entity(0, 0, 1, 0) +
-                                                           dxf_groups({{0, "POLYLINE"}, {70, "99999999999"}})),
+        {"integer beyond 32 bits",
+         section("ENTITIES", line_entity(0, 0, 1, 0) + dxf_groups({{0, "POLYLINE"}, {70, "99999999999"}})),
          "does not fit in 32 bits", 1, true},
         {"real not a number", section("ENTITIES", dxf_groups({{0, "LINE"}, {10, "abc"}})), "not one", 0, true},
         {"not a section", dxf_groups({{0, "TABLE"}}), "SECTION was expected", 0, false},
@@ -245,8 +306,8 @@ std::string blocks_file(const std::string& more_blocks, const std::string& entit
 }
 
 TEST_F(DxfRead, InsertPlacesTransformedCopiesAsAGroupOrASymbol) {
-    const std::string insert = dxf_groups({{0, "INSERT"}, {8, "0"}, {2, "BOX"}, {10, "10"}, {20, "10"},
-                                           {41, "-1"}, {42, "1"}});
+    const std::string insert = dxf_groups(
+        {{0, "INSERT"}, {8, "0"}, {2, "BOX"}, {10, "10"}, {20, "10"}, {41, "-1"}, {42, "1"}});
     import(put("ins.dxf", blocks_file("", insert)));
     auto lines = of_type(EntityType::LINE);
     ASSERT_EQ(lines.size(), 2u) << console_text() << "\nthe templates are gone";
@@ -271,14 +332,25 @@ TEST_F(DxfRead, InsertPlacesTransformedCopiesAsAGroupOrASymbol) {
 TEST_F(DxfRead, NestedAndSelfInsertingBlocksEndCleanly) {
     std::string more;
     // OUTER holds BOX twice; SELF inserts itself; A and B insert each other.
-    more += dxf_groups({{0, "BLOCK"}, {2, "OUTER"}, {10, "0"}, {20, "0"}, {0, "INSERT"}, {2, "BOX"}, {10, "1"},
-                        {20, "1"}, {0, "INSERT"}, {2, "BOX"}, {10, "101"}, {20, "1"}, {0, "ENDBLK"}});
+    more += dxf_groups({{0, "BLOCK"},
+                        {2, "OUTER"},
+                        {10, "0"},
+                        {20, "0"},
+                        {0, "INSERT"},
+                        {2, "BOX"},
+                        {10, "1"},
+                        {20, "1"},
+                        {0, "INSERT"},
+                        {2, "BOX"},
+                        {10, "101"},
+                        {20, "1"},
+                        {0, "ENDBLK"}});
     more += dxf_groups({{0, "BLOCK"}, {2, "SELF"}, {10, "0"}, {20, "0"}}) + line_entity(0, 0, 5, 5) +
             dxf_groups({{0, "INSERT"}, {2, "SELF"}, {10, "1"}, {20, "0"}, {0, "ENDBLK"}});
-    more += dxf_groups({{0, "BLOCK"}, {2, "A"}, {10, "0"}, {20, "0"}, {0, "INSERT"}, {2, "B"}, {10, "0"},
-                        {20, "0"}, {0, "ENDBLK"}});
-    more += dxf_groups({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}, {0, "INSERT"}, {2, "A"}, {10, "0"},
-                        {20, "0"}, {0, "ENDBLK"}});
+    more += dxf_groups(
+        {{0, "BLOCK"}, {2, "A"}, {10, "0"}, {20, "0"}, {0, "INSERT"}, {2, "B"}, {10, "0"}, {20, "0"}, {0, "ENDBLK"}});
+    more += dxf_groups(
+        {{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}, {0, "INSERT"}, {2, "A"}, {10, "0"}, {20, "0"}, {0, "ENDBLK"}});
     std::string entities;
     entities += dxf_groups({{0, "INSERT"}, {2, "OUTER"}, {10, "0"}, {20, "0"}, {41, "2"}, {42, "2"}});
     entities += dxf_groups({{0, "INSERT"}, {2, "SELF"}, {10, "0"}, {20, "0"}});
@@ -296,7 +368,10 @@ TEST_F(DxfRead, NestedAndSelfInsertingBlocksEndCleanly) {
 }
 
 TEST_F(DxfRead, EchoWritesEveryLineButComments) {
-    import(put("echo.dxf", dxf_groups({{999, "a remark"}}) + section("ENTITIES", line_entity(0, 0, 1, 1)) + kEof),
+    import(put("echo.dxf", dxf_groups(
+                               {{ 999,
+                                  "a remark" }}) +
+                               section("ENTITIES", line_entity(0, 0, 1, 1)) + kEof),
            "Echo ");
     EXPECT_NE(console_text().find("    3:0\n    4:SECTION\n"), std::string::npos) << console_text();
     EXPECT_EQ(console_text().find("a remark"), std::string::npos);
@@ -306,7 +381,8 @@ TEST_F(DxfRead, FileMadeByEzdxfImportsEveryKind) {
     SKIP_WITHOUT_EZDXF();
     const std::string path = file("r12.dxf");
     int status = 0;
-    const std::string out = run_ezdxf(dir.string(), R"(
+    const std::string out = run_ezdxf(dir.string(),
+                                      R"(
 doc = ezdxf.new('R12')
 doc.layers.new('PIPES')
 doc.linetypes.new('DASH2', dxfattribs={'description': '-- --', 'pattern': [1.0, 0.6, -0.4]})
@@ -327,7 +403,8 @@ msp.add_point((7, 7))
 msp.add_blockref('OUTER', (20, 20))
 dim = msp.add_linear_dim(base=(0, -3), p1=(0, 0), p2=(10, 0))
 dim.render()
-doc.saveas(sys.argv[1] if len(sys.argv) > 1 else ')" + path + R"(')
+doc.saveas(sys.argv[1] if len(sys.argv) > 1 else ')" +
+                                          path + R"(')
 )",
                                       &status);
     ASSERT_EQ(status, 0) << out;

@@ -81,8 +81,7 @@ protected:
 
 TEST_F(DxfWrite, OneLineGivesItsGoldenGroupsWithShortestRoundTripReals) {
     line({1.5, 2}, {0.1 + 0.2, 1e-7});
-    EXPECT_EQ(entities_of(export_drawing()),
-              "0\nLINE\n8\n0\n10\n1.5\n20\n2\n11\n0.30000000000000004\n21\n1e-07\n")
+    EXPECT_EQ(entities_of(export_drawing()), "0\nLINE\n8\n0\n10\n1.5\n20\n2\n11\n0.30000000000000004\n21\n1e-07\n")
         << console_text();
     EXPECT_NE(console_text().find("========  Processing ENTITIES"), std::string::npos);
 }
@@ -94,7 +93,8 @@ TEST_F(DxfWrite, EachKindIsWrittenAsItsDxfEntities) {
         std::vector<std::pair<std::string, int>> expect;  // text and how often it occurs
     };
     const Case cases[] = {
-        {"full-sweep arc", [] { new_arc_entity(2, 0, 0, 0.25, 0.25 + 2 * M_PI, 0, nullptr, -1, -200, 0, 1, -1, 1); },
+        {"full-sweep arc",
+         [] { new_arc_entity(2, 0, 0, 0.25, 0.25 + 2 * M_PI, 0, nullptr, -1, -200, 0, 1, -1, 1); },
          {{"0\nCIRCLE\n", 1}, {"0\nARC\n", 0}, {"\n50\n", 0}}},
         {"90-degree ellipse",
          [] { new_ellipse_entity(4, 2, 0, 0, 0, M_PI / 2, 0, 0, nullptr, -1, -200, 0, 1, -1, 1); },
@@ -115,9 +115,13 @@ TEST_F(DxfWrite, EachKindIsWrittenAsItsDxfEntities) {
              new_text_entity_as_is("a\nb\\nc", 0, 10, 0, &t, nullptr, -1, -200, 0, 1, -1, 1);
          },
          {{"0\nTEXT\n", 3}, {"1\na\n", 1}, {"1\nb\n", 1}, {"1\nc\n", 1}, {"20\n7\n", 1}}},
-        {"hatch 10 x 10 at spacing 2", [] { square_hatch(2); },
-         {{"0\nLINE\n", 4}, {"20\n2\n11\n10\n21\n2\n", 1}, {"20\n4\n11\n10\n21\n4\n", 1},
-          {"20\n6\n11\n10\n21\n6\n", 1}, {"20\n8\n11\n10\n21\n8\n", 1}}},
+        {"hatch 10 x 10 at spacing 2",
+         [] { square_hatch(2); },
+         {{"0\nLINE\n", 4},
+          {"20\n2\n11\n10\n21\n2\n", 1},
+          {"20\n4\n11\n10\n21\n4\n", 1},
+          {"20\n6\n11\n10\n21\n6\n", 1},
+          {"20\n8\n11\n10\n21\n8\n", 1}}},
         {"hatch of a comb: 200 crossings on every scan line",
          [] {
              std::vector<Point2> comb{{0, -1}, {200, -1}};
@@ -132,7 +136,8 @@ TEST_F(DxfWrite, EachKindIsWrittenAsItsDxfEntities) {
              new_xhatch_entity(&loop, 1, 0.0, 2.0, nullptr, -1, -200, 0, 1, -1, 1);
          },
          {{"0\nLINE\n", 500}, {"20\n9\n11\n", 100}}},
-        {"triangle polygon", [] {
+        {"triangle polygon",
+         [] {
              Point2 tri[4] = {{0, 0}, {4, 0}, {0, 3}, {0, 0}};
              PointLoop loop{tri, 3};
              new_polygon_entity(&loop, 1, nullptr, -1, -200, -1, 1);
@@ -144,7 +149,8 @@ TEST_F(DxfWrite, EachKindIsWrittenAsItsDxfEntities) {
             if (e >= kFirstOrdinaryEntity) dbDeleteEntity(drawing_context, e);
         c.make();
         const std::string ents = entities_of(export_drawing());
-        for (const auto& [text, n] : c.expect) EXPECT_EQ(count(ents, text), n) << c.what << ": " << text << "\n" << ents;
+        for (const auto& [text, n] : c.expect)
+            EXPECT_EQ(count(ents, text), n) << c.what << ": " << text << "\n" << ents;
     }
 }
 
@@ -240,8 +246,8 @@ protected:
         const int e = line({0, 0}, {length, 0});
         const int16_t ids[1] = {static_cast<int16_t>(e)};
         const Point2 ref{0, 0};
-        ASSERT_EQ(dbFileSymbol(drawing_context, (path + ".sym").c_str(), ids, 1, &ref, 0, dbViewport(drawing_context, 0),
-                               nullptr, 1, 0),
+        ASSERT_EQ(dbFileSymbol(drawing_context, (path + ".sym").c_str(), ids, 1, &ref, 0,
+                               dbViewport(drawing_context, 0), nullptr, 1, 0),
                   0);
         dbDeleteEntity(drawing_context, e);
     }
@@ -313,9 +319,9 @@ TEST_F(DxfDimensions, ADimensionIsWrittenAsTheLinesArrowsAndTextItShows) {
     EXPECT_GE(count(ents, "0\nSOLID\n") + count(ents, "0\nPOLYLINE\n"), 2) << "two arrowheads\n" << ents;
     if (ezdxf_python().empty()) return;
     int status = 0;
-    const std::string out = run_ezdxf(dir.string(), "doc = ezdxf.readfile('" + file("out.dxf") +
-                                                         "')\nprint('errors', len(doc.audit().errors))\n",
-                                      &status);
+    const std::string out = run_ezdxf(
+        dir.string(), "doc = ezdxf.readfile('" + file("out.dxf") + "')\nprint('errors', len(doc.audit().errors))\n",
+        &status);
     EXPECT_NE(out.find("errors 0\n"), std::string::npos) << out;
 }
 

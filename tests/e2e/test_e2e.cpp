@@ -73,8 +73,8 @@ TEST_F(Quarn, StoredEnvironmentValuesApplyBeforeTheStartUpFile) {
     QDir(home.path()).mkpath("config/quarn");
     QDir(home.path()).mkpath("other");
     write("other/keldarc", "Zoom Drawing :\nExit Quarn :\n");
-    write("config/quarn/quarn.ini", "[environment]\nHOME=$QUARN_E2E_BASE/other\nQUARN_E2E_BASE=" +
-                                        home.path().toStdString() + "\n");
+    write("config/quarn/quarn.ini",
+          "[environment]\nHOME=$QUARN_E2E_BASE/other\nQUARN_E2E_BASE=" + home.path().toStdString() + "\n");
     RunResult r = run();
     ASSERT_TRUE(r.finished) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;

@@ -22,14 +22,14 @@ TEST_F(EditProgram, TrimAndBreakReachTheSavedDrawing) {
     ASSERT_TRUE(home.isValid());
     const std::string saved = path("trimmed.vzd");
     std::string rc;
-    rc += "Draw Line : X 0 Y 100 X 400 Y 100 \n";      // trimmed at its start to (100, 100)
-    rc += "Draw Line : X 0 Y 300 X 400 Y 300 \n";      // trimmed to the crossing with the upright
-    rc += "Draw Line : X 300 Y 200 X 300 Y 400 \n";    //   ... which is trimmed there too
-    rc += "Draw Line : X 0 Y 500 X 400 Y 500 \n";      // broken at (150, 500)
+    rc += "Draw Line : X 0 Y 100 X 400 Y 100 \n";    // trimmed at its start to (100, 100)
+    rc += "Draw Line : X 0 Y 300 X 400 Y 300 \n";    // trimmed to the crossing with the upright
+    rc += "Draw Line : X 300 Y 200 X 300 Y 400 \n";  //   ... which is trimmed there too
+    rc += "Draw Line : X 0 Y 500 X 400 Y 500 \n";    // broken at (150, 500)
     rc += "Trim Entity : X 10 Y 100 X 100 Y 100 \n";
     rc += "Trim Entity Two : X 10 Y 300 X 300 Y 390 \n";
     rc += "Break Entity : X 10 Y 500 X 150 Y 500 \n";
-    rc += "Break Entity : X 10 Y 500 X 0 Y 500 \n";    // at its first vertex: refused
+    rc += "Break Entity : X 10 Y 500 X 0 Y 500 \n";  // at its first vertex: refused
     rc += "SaveAs Graphic File " + saved + " :\nExit Quarn :\n";
     write("keldarc", rc);
     RunResult result = run();

@@ -64,29 +64,27 @@ enum class Shape { Line, String, Arc, Ellipse, Spline };
 
 int make(Shape s) {
     switch (s) {
-        case Shape::Line: {
-            const Point2 p[2] = {{0, 100}, {200, 100}};
-            return new_line_entity(p, -1, nullptr, -1, -200, 0, 1, -1, 1);
-        }
-        case Shape::String: {
-            const Point2 p[4] = {{0, 300}, {100, 300}, {100, 400}, {200, 400}};
-            return new_line_entity(p, 3, nullptr, -1, -200, 0, 1, -1, 1);
-        }
-        case Shape::Arc:
-            return new_arc_entity(50, 400, 400, 0, kPi, 0, nullptr, -1, -200, 0, 1, -1, 1);
-        case Shape::Ellipse:
-            return new_ellipse_entity(60, 30, 600, 400, 0, kPi, 0, 0, nullptr, -1, -200, 0, 1, -1, 1);
-        case Shape::Spline: {
-            const Point2 p[3] = {{100, 600}, {200, 650}, {300, 600}};
-            return new_spline_entity(p, 3, 0, nullptr, nullptr, -1, -200, 0, 1, -1, 1);
-        }
+    case Shape::Line: {
+        const Point2 p[2] = {{0, 100}, {200, 100}};
+        return new_line_entity(p, -1, nullptr, -1, -200, 0, 1, -1, 1);
+    }
+    case Shape::String: {
+        const Point2 p[4] = {{0, 300}, {100, 300}, {100, 400}, {200, 400}};
+        return new_line_entity(p, 3, nullptr, -1, -200, 0, 1, -1, 1);
+    }
+    case Shape::Arc: return new_arc_entity(50, 400, 400, 0, kPi, 0, nullptr, -1, -200, 0, 1, -1, 1);
+    case Shape::Ellipse: return new_ellipse_entity(60, 30, 600, 400, 0, kPi, 0, 0, nullptr, -1, -200, 0, 1, -1, 1);
+    case Shape::Spline: {
+        const Point2 p[3] = {{100, 600}, {200, 650}, {300, 600}};
+        return new_spline_entity(p, 3, 0, nullptr, nullptr, -1, -200, 0, 1, -1, 1);
+    }
     }
     return 0;
 }
 
 struct Expect {
-    std::vector<Point2> points;         // coordinate list (polylines), else empty
-    std::pair<double, double> range;    // angles or curve parameters (curves)
+    std::vector<Point2> points;       // coordinate list (polylines), else empty
+    std::pair<double, double> range;  // angles or curve parameters (curves)
 };
 
 void expect_entity(int e, Shape s, const Expect& want, double tol, const std::string& what) {
@@ -107,20 +105,28 @@ void expect_entity(int e, Shape s, const Expect& want, double tol, const std::st
 struct TrimCase {
     const char* what;
     Shape shape;
-    const char* input;   // the command line
+    const char* input;  // the command line
     Expect after;
 };
 
 // The end nearer the entity pick moves to the nearest point of the location.
 TEST_F(EditCommands, TrimToAPointMovesTheEndNearerThePick) {
     const TrimCase cases[] = {
-        {"line shortened at its start", Shape::Line, "Trim Entity : X 20 Y 100 X 50 Y 103 \n",
+        {"line shortened at its start",
+         Shape::Line,
+         "Trim Entity : X 20 Y 100 X 50 Y 103 \n",
          {{{50, 100}, {200, 100}}, {}}},
-        {"line extended at its end", Shape::Line, "Trim Entity : X 190 Y 100 X 300 Y 90 \n",
+        {"line extended at its end",
+         Shape::Line,
+         "Trim Entity : X 190 Y 100 X 300 Y 90 \n",
          {{{0, 100}, {300, 100}}, {}}},
-        {"string loses the vertices before the new point's segment", Shape::String,
-         "Trim Entity : X 5 Y 300 X 100 Y 350 \n", {{{100, 350}, {100, 400}, {200, 400}}, {}}},
-        {"string end moves back into its first segment", Shape::String, "Trim Entity : X 195 Y 400 X 40 Y 300 \n",
+        {"string loses the vertices before the new point's segment",
+         Shape::String,
+         "Trim Entity : X 5 Y 300 X 100 Y 350 \n",
+         {{{100, 350}, {100, 400}, {200, 400}}, {}}},
+        {"string end moves back into its first segment",
+         Shape::String,
+         "Trim Entity : X 195 Y 400 X 40 Y 300 \n",
          {{{0, 300}, {40, 300}}, {}}},
         {"arc start", Shape::Arc, "Trim Entity : X 449 Y 405 X 435.3553 Y 435.3553 \n", {{}, {kPi / 4, kPi}}},
         {"arc end", Shape::Arc, "Trim Entity : X 351 Y 405 X 435.3553 Y 435.3553 \n", {{}, {0, kPi / 4}}},
@@ -159,10 +165,11 @@ TEST_F(EditCommands, TrimsAtTheWrapAndFromTheFarEnd) {
         std::pair<double, double> range;
     };
     const Row rows[] = {
-        {"arc end trimmed back to the wrap", true, "Trim Entity : X 401 Y 449.99 X 450 Y 400 \n",
+        {"arc end trimmed back to the wrap",
+         true,
+         "Trim Entity : X 401 Y 449.99 X 450 Y 400 \n",
          {3 * kPi / 2, 2 * kPi}},
-        {"arc start trimmed on to the wrap", true, "Trim Entity : X 401 Y 350.01 X 450 Y 400 \n",
-         {0, kPi / 2}},
+        {"arc start trimmed on to the wrap", true, "Trim Entity : X 401 Y 350.01 X 450 Y 400 \n", {0, kPi / 2}},
         {"spline end trimmed back to its first quarter", false, "Trim Entity : X 298 Y 601 ", {0, 0.25}},
         {"spline start trimmed on to its last quarter", false, "Trim Entity : X 102 Y 601 ", {0.75, 1}},
     };
@@ -181,8 +188,9 @@ TEST_F(EditCommands, TrimsAtTheWrapAndFromTheFarEnd) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const int e = row.arc ? new_arc_entity(50, 400, 400, 3 * kPi / 2, 5 * kPi / 2, 0, nullptr, -1, -200, 0, 1, -1, 1)
-                              : make(Shape::Spline);
+        const int e = row.arc
+                          ? new_arc_entity(50, 400, 400, 3 * kPi / 2, 5 * kPi / 2, 0, nullptr, -1, -200, 0, 1, -1, 1)
+                          : make(Shape::Spline);
         ASSERT_NE(e, 0);
         std::string input = row.input;
         if (!row.arc) input += spline_point(row.range.first == 0 ? row.range.second : row.range.first);
@@ -236,14 +244,26 @@ struct BreakCase {
 
 TEST_F(EditCommands, BreakAtAPointSplitsEveryFamily) {
     const BreakCase cases[] = {
-        {"line", Shape::Line, "Break Entity : X 20 Y 100 X 50 Y 102 \n", {{{0, 100}, {50, 100}}, {}},
+        {"line",
+         Shape::Line,
+         "Break Entity : X 20 Y 100 X 50 Y 102 \n",
+         {{{0, 100}, {50, 100}}, {}},
          {{{50, 100}, {200, 100}}, {}}},
-        {"string inside a segment", Shape::String, "Break Entity : X 20 Y 300 X 102 Y 350 \n",
-         {{{0, 300}, {100, 300}, {100, 350}}, {}}, {{{100, 350}, {100, 400}, {200, 400}}, {}}},
-        {"string at an inner vertex", Shape::String, "Break Entity : X 20 Y 300 X 100 Y 400 \n",
-         {{{0, 300}, {100, 300}, {100, 400}}, {}}, {{{100, 400}, {200, 400}}, {}}},
+        {"string inside a segment",
+         Shape::String,
+         "Break Entity : X 20 Y 300 X 102 Y 350 \n",
+         {{{0, 300}, {100, 300}, {100, 350}}, {}},
+         {{{100, 350}, {100, 400}, {200, 400}}, {}}},
+        {"string at an inner vertex",
+         Shape::String,
+         "Break Entity : X 20 Y 300 X 100 Y 400 \n",
+         {{{0, 300}, {100, 300}, {100, 400}}, {}},
+         {{{100, 400}, {200, 400}}, {}}},
         {"arc", Shape::Arc, "Break Entity : X 449 Y 405 X 400 Y 452 \n", {{}, {0, kPi / 2}}, {{}, {kPi / 2, kPi}}},
-        {"ellipse", Shape::Ellipse, "Break Entity : X 659 Y 402 X 600 Y 431 \n", {{}, {0, kPi / 2}},
+        {"ellipse",
+         Shape::Ellipse,
+         "Break Entity : X 659 Y 402 X 600 Y 431 \n",
+         {{}, {0, kPi / 2}},
          {{}, {kPi / 2, kPi}}},
         {"spline", Shape::Spline, "Break Entity : X 102 Y 601 X 200 Y 652 \n", {{}, {0, 0.5}}, {{}, {0.5, 1}}},
     };

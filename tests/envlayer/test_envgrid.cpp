@@ -158,8 +158,8 @@ TEST_F(EnvGrid, DialogShowsTheRecordAndOkRefusesABadPitch) {
         }
         stayed_open = dlg->isVisible();
         pitch->setText("1.25");
-        child<QToolButton>(dlg, "pitch_up")->click();  // 2.5
-        child<QToolButton>(dlg, "pitch_up")->click();  // 5
+        child<QToolButton>(dlg, "pitch_up")->click();    // 2.5
+        child<QToolButton>(dlg, "pitch_up")->click();    // 5
         child<QToolButton>(dlg, "pitch_down")->click();  // 2.5
         EXPECT_EQ(pitch->text(), "2.5");
         pitch->setText("4");
@@ -235,8 +235,8 @@ TEST_F(EnvGrid, DialogInTestModeTakesTheScriptedAnswer) {
 }
 
 TEST_F(EnvGrid, CommandsAndHooksAreInstalled) {
-    for (const char* name : {"ep_griddialog", "ep_gridup", "ep_griddown", "ep_layertool", "defsoft", "delsoft",
-                             "selfont"}) {
+    for (const char* name :
+         {"ep_griddialog", "ep_gridup", "ep_griddown", "ep_layertool", "defsoft", "delsoft", "selfont"}) {
         bool bound = false;
         for (int i = 0; command_table[i].name; ++i)
             if (std::strcmp(command_table[i].name, name) == 0 && command_table[i].handler) bound = true;

@@ -122,7 +122,8 @@ TEST_F(FindPanels, GraphicMenuQueuesCommandsAndShowsHelp) {
     QTemporaryDir dir;
     std::string path = (dir.path() + "/sub/piping.gm").toStdString();
     QDir().mkpath(dir.path() + "/sub");
-    std::ofstream(path) << "title Piping\nbutton Pump \"place pump :\" \"Places a pump\"\nbutton Valve \"place valve :\"\n";
+    std::ofstream(path)
+        << "title Piping\nbutton Pump \"place pump :\" \"Places a pump\"\nbutton Valve \"place valve :\"\n";
     ASSERT_EQ(load_gmenu(path.c_str()), 1);
     EXPECT_EQ(std::string(getenv("KD_MENU")), (dir.path() + "/sub").toStdString());
     QWidget* win = top("gmenu");

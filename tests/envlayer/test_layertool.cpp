@@ -77,7 +77,7 @@ TEST(Palette, FileNameGetsTheExtensionUnlessItHasIt) {
         const char* out;
     } cases[] = {
         {"colours", "colours.gcl"}, {"colours.GCL", "colours.GCL"}, {"a.gcl", "a.gcl"},
-        {".gcl", ".gcl.gcl"},       {"x.gc", "x.gc.gcl"},            {"dir.gcl/pal", "dir.gcl/pal.gcl"},
+        {".gcl", ".gcl.gcl"},       {"x.gc", "x.gc.gcl"},           {"dir.gcl/pal", "dir.gcl/pal.gcl"},
     };
     for (const Case& c : cases) EXPECT_EQ(palette_file_name(c.in), c.out) << c.in;
 }
@@ -177,7 +177,7 @@ TEST_F(LayerTool, VisibilityIsEditedInTheWorkingCopyUntilApply) {
     active_layer = 4;
     ep_layertool(nullptr, ':');
     child<QTabWidget>("layer_tabs")->setCurrentIndex(1);
-    press("visibility_canvas", 3, Qt::LeftButton);   // hide 3
+    press("visibility_canvas", 3, Qt::LeftButton);  // hide 3
     EXPECT_FALSE(shown(layer_tool_state()->working[3]));
     EXPECT_TRUE(shown(drawing_context->layer_table[3]));
     // Extend from 3 (hidden) down to 0, and then from 0 up to 6: the
@@ -187,9 +187,9 @@ TEST_F(LayerTool, VisibilityIsEditedInTheWorkingCopyUntilApply) {
     press("visibility_canvas", 6, Qt::RightButton);
     for (int i = 0; i <= 6; ++i) EXPECT_EQ(shown(layer_tool_state()->working[i]), i == 4) << i;
     EXPECT_TRUE(shown(layer_tool_state()->working[7]));
-    press("visibility_canvas", 4, Qt::LeftButton);   // the active layer: nothing
+    press("visibility_canvas", 4, Qt::LeftButton);  // the active layer: nothing
     EXPECT_TRUE(shown(layer_tool_state()->working[4]));
-    press("visibility_canvas", 5, Qt::LeftButton);   // shown again
+    press("visibility_canvas", 5, Qt::LeftButton);  // shown again
     EXPECT_TRUE(shown(layer_tool_state()->working[5]));
 
     // Preview shows the working copy but keeps the drawing's table.

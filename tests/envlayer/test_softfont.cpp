@@ -40,11 +40,10 @@ TEST_F(SoftFont, SelfontStoresThePenWord) {
         int font, weight;  // -1: not given
         int font_after, weight_after;
     } cases[] = {
-        {true, 3, 5, 3, 5},
-        {true, -1, 7, 3, 7},     // the font stays
-        {true, 9, -1, 9, 7},     // the weight stays
-        {false, 1, 1, 9, 7},     // without the pen option nothing happens
-        {true, 300, 2, 9, 7},    // a font that does not fit its byte is refused
+        {true, 3, 5, 3, 5},   {true, -1, 7, 3, 7},  // the font stays
+        {true, 9, -1, 9, 7},                        // the weight stays
+        {false, 1, 1, 9, 7},                        // without the pen option nothing happens
+        {true, 300, 2, 9, 7},                       // a font that does not fit its byte is refused
     };
     for (const Case& c : cases) {
         Values v;

@@ -67,12 +67,13 @@ public:
     // The polylines the display holds for e.
     static int display_runs(int e) {
         int runs = 0;
-        gfxUserDraw(static_cast<GfxDisplay>(drawing_context->display), entity_element(drawing_context, e),
-                    [](int, const double*, const double*, const double*, void* data) {
-                        ++*static_cast<int*>(data);
-                        return 1;
-                    },
-                    &runs);
+        gfxUserDraw(
+            static_cast<GfxDisplay>(drawing_context->display), entity_element(drawing_context, e),
+            [](int, const double*, const double*, const double*, void* data) {
+                ++*static_cast<int*>(data);
+                return 1;
+            },
+            &runs);
         return runs;
     }
     static std::string console() { return console_text(); }
@@ -156,7 +157,7 @@ TEST_F(ExplodeCommands, CircleBecomesOneUngroupedStringOnItsLayer) {
 
 TEST_F(ExplodeCommands, PickOutsideTheFilterOrWithoutVectorsChangesNothing) {
     const int l = line(0, 300, 200, 300);
-    run("Explode Curve : X 100 Y 300 \n");   // a line is not a curve to explode
+    run("Explode Curve : X 100 Y 300 \n");  // a line is not a curve to explode
     EXPECT_TRUE(alive(l));
     EXPECT_EQ(entities().size(), 1u);
     // An entity whose display shows nothing stays as it is.
@@ -227,9 +228,9 @@ TEST_F(ExplodeCommands, MeasureDistanceOfAPolygonTakesTheBoundaryNearestThePick)
 }
 
 TEST_F(ExplodeCommands, MeasureAreaOfEntitiesAndPoints) {
-    polygon({square(100, 100, 300), square(200, 200, 50)});   // 90000 less a hole of 2500
+    polygon({square(100, 100, 300), square(200, 200, 50)});  // 90000 less a hole of 2500
     polygon({square(600, 100, 100)});
-    new_arc_entity(10, 600, 600, 0, kPi, 0, nullptr, -1, -200, 0, 1, -1, 1);   // a half circle: the whole circle counts
+    new_arc_entity(10, 600, 600, 0, kPi, 0, nullptr, -1, -200, 0, 1, -1, 1);  // a half circle: the whole circle counts
     run("Measure Area Entity : X 100 Y 250 \n");
     EXPECT_TRUE(has(console(), "This area = 90000.000000 (87500.000000) square metres.")) << console();
     run("Measure Area Entity : X 600 Y 150 \n");

@@ -50,10 +50,11 @@ TEST(NameRules, EachCommandFamilyAppendsItsExtension) {
 }
 
 TEST_F(FileTest, SaveCommandsWriteTheFilesTheNameRulesGive) {
-    std::string out = run("saveas graphic file d1 :\n"
-                          "saveas graphic file d2.SYM :\n"
-                          "save environment file e.ENV :\n"
-                          "close graphic file x.sym :\n");
+    std::string out = run(
+        "saveas graphic file d1 :\n"
+        "saveas graphic file d2.SYM :\n"
+        "save environment file e.ENV :\n"
+        "close graphic file x.sym :\n");
     EXPECT_TRUE(exists(path("d1.vzd")));
     EXPECT_TRUE(exists(path("d2.SYM")));
     EXPECT_TRUE(exists(path("e.ENV.env")));
@@ -323,7 +324,8 @@ TEST_F(FileTest, UndoLastListsAndUndoes) {
 
 TEST_F(FileTest, RecordedSessionReplaysIntoAnIdenticalDrawing) {
     const std::string rec = path("session.rec");
-    std::string out = run("record commands file " + rec + " :\n"
+    std::string out = run("record commands file " + rec +
+                          " :\n"
                           "draw line x 1.5 y 2 :\n"
                           "draw line x -3 y 4.25 :\n"
                           "undo last yes :\n"

@@ -98,8 +98,9 @@ TEST_F(QuarnFiles, PrintWritesTheDrawingToAPdfWithoutAPrinter) {
 TEST_F(QuarnFiles, StartupPictureGivesWayToANewDrawing) {
     // A data folder like the shipped one, with a start-up picture that holds
     // more than a new drawing does.
-    write("keldarc", "load background file back.png fit 1 :\nsaveas graphic file pic :\n"
-                     "output xml file picture.xml :\nexit quarn :\n");
+    write("keldarc",
+          "load background file back.png fit 1 :\nsaveas graphic file pic :\n"
+          "output xml file picture.xml :\nexit quarn :\n");
     ASSERT_TRUE(run().finished);
 
     QDir data(home.filePath("data"));

@@ -94,7 +94,7 @@ void expect_arc(int e, const ArcWant& w, const std::string& what) {
 struct CornerCase {
     const char* what;
     const char* input;
-    std::vector<Point2> first, second;   // the lines afterwards
+    std::vector<Point2> first, second;  // the lines afterwards
     ArcWant arc;
 };
 
@@ -109,10 +109,12 @@ TEST_F(FilletCommands, FilletAtARightAngleCorner) {
         {"first only", "Generate Fillet Radius 5 Trimfirst : X 150 Y 100 X 200 Y 150 \n", a1, b0, quarter},
         {"second only", "Generate Fillet Radius 5 Trimsecond : X 150 Y 100 X 200 Y 150 \n", a0, b1, quarter},
         // The trim bits follow their entities when the picks are exchanged.
-        {"second only, exchanged", "Generate Fillet Radius 5 Trimsecond : X 200 Y 150 X 150 Y 100 \n", a1, b0,
-         quarter},
-        {"pick order kept: the long way round", "Generate Fillet Radius 5 Order : X 200 Y 150 X 150 Y 100 \n",
-         {{195, 100}, {200, 100}}, {{200, 100}, {200, 105}}, {5, 195, 105, 0, 3 * kPi / 2}},
+        {"second only, exchanged", "Generate Fillet Radius 5 Trimsecond : X 200 Y 150 X 150 Y 100 \n", a1, b0, quarter},
+        {"pick order kept: the long way round",
+         "Generate Fillet Radius 5 Order : X 200 Y 150 X 150 Y 100 \n",
+         {{195, 100}, {200, 100}},
+         {{200, 100}, {200, 105}},
+         {5, 195, 105, 0, 3 * kPi / 2}},
     };
     for (const auto& c : cases) {
         const int a = line(a0[0], a0[1]), b = line(b0[0], b0[1]);
@@ -146,23 +148,33 @@ TEST_F(FilletCommands, FilletTakesTheFirstPickLookAndUndoesAsOneStep) {
 // A line across an arc of radius 100 about (500, 500), 0 to pi.
 struct ArcCase {
     const char* what;
-    Point2 from, to;      // the line
+    Point2 from, to;  // the line
     const char* input;
     std::vector<Point2> line_after;
     ArcWant fillet;
-    double arc_start, arc_end;   // the picked arc afterwards
+    double arc_start, arc_end;  // the picked arc afterwards
 };
 
 TEST_F(FilletCommands, FilletBetweenALineAndAnArc) {
     const double in_x = 500 + std::sqrt(90.0 * 90 - 60.0 * 60), in_a = std::atan2(60.0, in_x - 500);
     const double out_x = 500 + std::sqrt(110.0 * 110 - 70.0 * 70), out_a = std::atan2(70.0, out_x - 500);
     const ArcCase cases[] = {
-        {"inside the arc: cut at the fillet's own angle", {350, 550}, {650, 550},
-         "Generate Fillet Radius 10 : X 560 Y 550 X 574.5 Y 566.7 \n", {{350, 550}, {in_x, 550}},
-         {10, in_x, 560, 3 * kPi / 2, in_a}, in_a, kPi},
-        {"outside the arc: cut half a turn on", {300, 580}, {700, 580},
-         "Generate Fillet Radius 10 : X 590 Y 580 X 577.1 Y 563.6 \n", {{out_x, 580}, {700, 580}},
-         {10, out_x, 570, kPi / 2, kPi + out_a}, 0, out_a},
+        {"inside the arc: cut at the fillet's own angle",
+         {350, 550},
+         {650, 550},
+         "Generate Fillet Radius 10 : X 560 Y 550 X 574.5 Y 566.7 \n",
+         {{350, 550}, {in_x, 550}},
+         {10, in_x, 560, 3 * kPi / 2, in_a},
+         in_a,
+         kPi},
+        {"outside the arc: cut half a turn on",
+         {300, 580},
+         {700, 580},
+         "Generate Fillet Radius 10 : X 590 Y 580 X 577.1 Y 563.6 \n",
+         {{out_x, 580}, {700, 580}},
+         {10, out_x, 570, kPi / 2, kPi + out_a},
+         0,
+         out_a},
     };
     for (const auto& c : cases) {
         const int l = line(c.from, c.to);
@@ -189,16 +201,16 @@ TEST_F(FilletCommands, FilletTrimsLinesAlongTheZeroDirection) {
             char input[200];
             // Corner at (x, y): a line running right, one running down.
             const int a = line({x, y}, {x + 100, y + tilt}), b = line({x, y}, {x, y - 100});
-            std::snprintf(input, sizeof input, "Generate Fillet Radius 5 : X %.4f Y %.4f X %.4f Y %.4f \n", x + 50,
-                          y, x, y - 50);
+            std::snprintf(input, sizeof input, "Generate Fillet Radius 5 : X %.4f Y %.4f X %.4f Y %.4f \n", x + 50, y,
+                          x, y - 50);
             run(input);
             expect_points(a, {{x + 5, y}, {x + 100, y + tilt}}, "top-left corner, " + what);
             expect_points(b, {{x, y - 5}, {x, y - 100}}, "top-left corner, " + what);
             // Corner at (x, y - 300): one running up to it, the second running right.
             const double yb = y - 300;
             const int c = line({x, yb + 50}, {x, yb}), d = line({x, yb}, {x + 100, yb + tilt});
-            std::snprintf(input, sizeof input, "Generate Fillet Radius 5 : X %.4f Y %.4f X %.4f Y %.4f \n", x,
-                          yb + 30, x + 50, yb);
+            std::snprintf(input, sizeof input, "Generate Fillet Radius 5 : X %.4f Y %.4f X %.4f Y %.4f \n", x, yb + 30,
+                          x + 50, yb);
             run(input);
             expect_points(c, {{x, yb + 50}, {x, yb + 5}}, "bottom-left corner, " + what);
             expect_points(d, {{x + 5, yb}, {x + 100, yb + tilt}}, "bottom-left corner, " + what);
@@ -255,24 +267,48 @@ struct ChamferCase {
     const char* what;
     const char* input;
     std::vector<Point2> first, second, cut;
-    int layer;   // the cut's: the first pick's
+    int layer;  // the cut's: the first pick's
 };
 
 TEST_F(FilletCommands, ChamferAtACorner) {
     const std::vector<Point2> a0 = {{100, 300}, {200, 300}}, b0 = {{200, 300}, {200, 400}};
     const ChamferCase cases[] = {
-        {"one distance cuts both", "Generate Chamfer Distance 3 : X 150 Y 300 X 200 Y 350 \n",
-         {{100, 300}, {197, 300}}, {{200, 303}, {200, 400}}, {{197, 300}, {200, 303}}, 5},
-        {"two distances", "Generate Chamfer Distance 3 Other 6 : X 150 Y 300 X 200 Y 350 \n",
-         {{100, 300}, {197, 300}}, {{200, 306}, {200, 400}}, {{197, 300}, {200, 306}}, 5},
-        {"distance and angle", "Generate Chamfer Distance 3 Angle 30 : X 150 Y 300 X 200 Y 350 \n",
-         {{100, 300}, {197, 300}}, {{200, 300 + std::sqrt(3.0)}, {200, 400}}, {{197, 300}, {200, 300 + std::sqrt(3.0)}}, 5},
-        {"picked the other way", "Generate Chamfer Distance 3 Angle 30 : X 200 Y 350 X 150 Y 300 \n",
-         {{100, 300}, {200 - std::sqrt(3.0), 300}}, {{200, 303}, {200, 400}}, {{200, 303}, {200 - std::sqrt(3.0), 300}}, 0},
-        {"no trim", "Generate Chamfer Distance 3 Notrim : X 150 Y 300 X 200 Y 350 \n", a0, b0,
-         {{197, 300}, {200, 303}}, 5},
-        {"second only", "Generate Chamfer Distance 3 Trimsecond : X 150 Y 300 X 200 Y 350 \n", a0,
-         {{200, 303}, {200, 400}}, {{197, 300}, {200, 303}}, 5},
+        {"one distance cuts both",
+         "Generate Chamfer Distance 3 : X 150 Y 300 X 200 Y 350 \n",
+         {{100, 300}, {197, 300}},
+         {{200, 303}, {200, 400}},
+         {{197, 300}, {200, 303}},
+         5},
+        {"two distances",
+         "Generate Chamfer Distance 3 Other 6 : X 150 Y 300 X 200 Y 350 \n",
+         {{100, 300}, {197, 300}},
+         {{200, 306}, {200, 400}},
+         {{197, 300}, {200, 306}},
+         5},
+        {"distance and angle",
+         "Generate Chamfer Distance 3 Angle 30 : X 150 Y 300 X 200 Y 350 \n",
+         {{100, 300}, {197, 300}},
+         {{200, 300 + std::sqrt(3.0)}, {200, 400}},
+         {{197, 300}, {200, 300 + std::sqrt(3.0)}},
+         5},
+        {"picked the other way",
+         "Generate Chamfer Distance 3 Angle 30 : X 200 Y 350 X 150 Y 300 \n",
+         {{100, 300}, {200 - std::sqrt(3.0), 300}},
+         {{200, 303}, {200, 400}},
+         {{200, 303}, {200 - std::sqrt(3.0), 300}},
+         0},
+        {"no trim",
+         "Generate Chamfer Distance 3 Notrim : X 150 Y 300 X 200 Y 350 \n",
+         a0,
+         b0,
+         {{197, 300}, {200, 303}},
+         5},
+        {"second only",
+         "Generate Chamfer Distance 3 Trimsecond : X 150 Y 300 X 200 Y 350 \n",
+         a0,
+         {{200, 303}, {200, 400}},
+         {{197, 300}, {200, 303}},
+         5},
     };
     for (const auto& c : cases) {
         const int a = line(a0[0], a0[1], 5, 2), b = line(b0[0], b0[1]);
@@ -307,10 +343,12 @@ TEST_F(FilletCommands, ChamferRefusals) {
         std::vector<Point2> string;
         const char* input;
     } cases[] = {
-        {"middle segment of a string", {{100, 500}, {200, 500}, {200, 600}, {300, 600}},
+        {"middle segment of a string",
+         {{100, 500}, {200, 500}, {200, 600}, {300, 600}},
          "Generate Chamfer Distance 3 : X 200 Y 550 X 150 Y 700 \n"},
         {"parallel", {{100, 650}, {300, 650}}, "Generate Chamfer Distance 3 : X 150 Y 650 X 150 Y 700 \n"},
-        {"first segment whose string goes on past the corner", {{100, 500}, {160, 500}, {160, 560}},
+        {"first segment whose string goes on past the corner",
+         {{100, 500}, {160, 500}, {160, 560}},
          "Generate Chamfer Distance 3 : X 120 Y 500 X 200 Y 750 \n"},
     };
     for (const auto& c : cases) {

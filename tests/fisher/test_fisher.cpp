@@ -49,9 +49,7 @@ protected:
         unsetenv("FISHER_HOME");
         CommandTest::TearDown();
     }
-    void file(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    void file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
     std::string slurp(const std::string& path) {
         std::ifstream f(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
@@ -109,15 +107,15 @@ TEST_F(Fisher, PictureNameActionListAndLayerColours) {
 }
 
 TEST_F(Fisher, StaticObjects) {
-    const std::string body = kDisplay +
-        obj(1, "BOX", {"", "4", "1", "1", "0", "0", "10", "20"}) +           // fill colour 1: an outline
-        obj(2, "BOX", {"", "4", "5", "1", "0", "0", "10", "20"}) +           // filled
+    const std::string body =
+        kDisplay + obj(1, "BOX", {"", "4", "1", "1", "0", "0", "10", "20"}) +  // fill colour 1: an outline
+        obj(2, "BOX", {"", "4", "5", "1", "0", "0", "10", "20"}) +             // filled
         obj(3, "ARC", {"", "6", "6", "0", "0", "0", "10", "350", "10"}) +
         obj(4, "POLYGON", {"", "7", "2", "0", "0", "3", "0", "0", "10", "0", "5", "5"}) +
         obj(5, "POLYGON", {"", "7", "2", "0", "1", "999", "0", "0", "10", "0"}) +  // claims more points than it has
         obj(6, "CIRCLE", {"", "2", "3", "1", "50", "50", "5"}) +
-        obj(7, "TEXT", {"", "5", "2", "0", "0", "10", "20", "100% #1"}) +
-        obj(8, "DATE", {}) + obj(9, "NONSUCH", {}) + "END\n";
+        obj(7, "TEXT", {"", "5", "2", "0", "0", "10", "20", "100% #1"}) + obj(8, "DATE", {}) + obj(9, "NONSUCH", {}) +
+        "END\n";
     std::vector<int> made = import(body);
     // The drawing order is the file's reversed: the last object first.
     ASSERT_EQ(made.size(), 7u) << console_text();
@@ -172,11 +170,10 @@ TEST_F(Fisher, ConditionalColoursTheFirstObjectThatIsNoValue) {
 
 TEST_F(Fisher, GroupMembersShareTheHeadsConditionalAndGroupId) {
     const Params cond = {"?x", "EQ", "", "", "1", "A", "PV", "", "", "", "", "4", "", "1"};
-    std::vector<int> made = import(kDisplay + obj(1, "CONDITIONAL", cond) + obj(2, "GROUP", {"", "3"}) +
-                                   obj(3, "LINE", {"", "3", "0", "0", "1", "0"}) +
-                                   obj(4, "BOX", {"", "3", "2", "1", "0", "0", "5", "5"}) +
-                                   obj(5, "LINE", {"", "3", "0", "0", "3", "0"}) +
-                                   obj(6, "LINE", {"", "3", "0", "0", "4", "0"}) + "END\n");
+    std::vector<int> made = import(
+        kDisplay + obj(1, "CONDITIONAL", cond) + obj(2, "GROUP", {"", "3"}) +
+        obj(3, "LINE", {"", "3", "0", "0", "1", "0"}) + obj(4, "BOX", {"", "3", "2", "1", "0", "0", "5", "5"}) +
+        obj(5, "LINE", {"", "3", "0", "0", "3", "0"}) + obj(6, "LINE", {"", "3", "0", "0", "4", "0"}) + "END\n");
     ASSERT_EQ(made.size(), 4u) << console_text();
     // Reversed: made[3] is the first member.
     for (int i = 1; i <= 3; ++i) {
@@ -203,10 +200,52 @@ TEST_F(Fisher, GroupClosedBySkippedTypesClosesAtTheNextObject) {
 TEST_F(Fisher, MultipleConditionalFromAConditionalColourFile) {
     // INFORMATION, END, then COND_COLOR: IF {T:PV} > 5 THEN colours 4 / 2, OTHERWISE 6.
     std::string cc = "INFORMATION,a,b,c,d,e,\nEND\nCOND_COLOR,";
-    const Params walk = {"INSTRUCTION", "", "", "", "IF", "", "OPERAND", "", "ATTR", "PV", "OPERAND", "", "CHAR",
-                         ">", "OPERAND", "", "INT", "5", "OPERAND", "", "BOGUS", "x", "INSTRUCTION", "", "", "",
-                         "THEN", "", "", "", "", "3", "", "", "", "1", "INSTRUCTION", "", "", "", "OTHERWISE", "",
-                         "", "", "", "5"};
+    const Params walk = {"INSTRUCTION",
+                         "",
+                         "",
+                         "",
+                         "IF",
+                         "",
+                         "OPERAND",
+                         "",
+                         "ATTR",
+                         "PV",
+                         "OPERAND",
+                         "",
+                         "CHAR",
+                         ">",
+                         "OPERAND",
+                         "",
+                         "INT",
+                         "5",
+                         "OPERAND",
+                         "",
+                         "BOGUS",
+                         "x",
+                         "INSTRUCTION",
+                         "",
+                         "",
+                         "",
+                         "THEN",
+                         "",
+                         "",
+                         "",
+                         "",
+                         "3",
+                         "",
+                         "",
+                         "",
+                         "1",
+                         "INSTRUCTION",
+                         "",
+                         "",
+                         "",
+                         "OTHERWISE",
+                         "",
+                         "",
+                         "",
+                         "",
+                         "5"};
     for (const std::string& f : walk) cc += f + ",";
     file(home + "/cc/alarm.cdv", cc + "\nEND\n");
     std::vector<int> made = import(kDisplay + obj(1, "CONDITIONAL", {"multi", "", "", "", "alarm", "T"}) +
@@ -230,7 +269,7 @@ TEST_F(Fisher, MultipleConditionalFromAConditionalColourFile) {
 
 TEST_F(Fisher, TagCrossReferenceIsRewrittenSortedWithoutDuplicates) {
     symbol("dsr");
-    const std::string longer(40, 'y');   // words of any length are kept whole
+    const std::string longer(40, 'y');  // words of any length are kept whole
     file(home + "/tag_graphic.txt", "4\nzeta old\nAlpha old\r\nZETA other\n" + longer + " old\n");
     file(home + "/dsr.txt", "FIC* faceplate_a\n");
     file(home + "/graphic_list.txt", "overview in\nhidden out\n");
@@ -290,11 +329,11 @@ TEST_F(Fisher, EntitiesBeforeTheImportKeepTheirOrder) {
 
 TEST_F(Fisher, ValueTagsAndFormats) {
     file(home + "/dpl.txt", "INT* 5 int\nSTATE* 2 s 0 Closed 1 Open\nREAL* 2\n");
-    std::vector<int> made = import(kDisplay + obj(1, "VALUE", {"", "5", "0", "", "0", "0", "8", "INT-1", "XX", "", "R"}) +
-                                   obj(2, "VALUE", {"", "5", "0", "", "0", "0", "8", "STATE-1", "XX", "", "L"}) +
-                                   obj(3, "VALUE", {"", "5", "0", "", "0", "0", "8", "REAL-1", "XX", "", "L"}) +
-                                   obj(4, "VALUE", {"", "5", "0", "", "0", "0", "8", "#LIMIT", "PV", "", "L"}) +
-                                   "END\n");
+    std::vector<int> made = import(
+        kDisplay + obj(1, "VALUE", {"", "5", "0", "", "0", "0", "8", "INT-1", "XX", "", "R"}) +
+        obj(2, "VALUE", {"", "5", "0", "", "0", "0", "8", "STATE-1", "XX", "", "L"}) +
+        obj(3, "VALUE", {"", "5", "0", "", "0", "0", "8", "REAL-1", "XX", "", "L"}) +
+        obj(4, "VALUE", {"", "5", "0", "", "0", "0", "8", "#LIMIT", "PV", "", "L"}) + "END\n");
     ASSERT_EQ(made.size(), 4u) << console_text();
     const unsigned char* t = dbGetSrecData(drawing_context, made[0], RecordType::TEXT_STRING, 0, 1);
     EXPECT_EQ(type(made[0]), EntityType::TEXT);
@@ -329,8 +368,8 @@ TEST_F(Fisher, AnimatedObjectsAndAlarmHosts) {
     unsetenv("KD_SYMDIR");
     // Reversed, then the alarm host after them.
     ASSERT_EQ(made.size(), 7u) << console_text();
-    const int symbol12 = made[0], field = made[1], button = made[2], discrete = made[3], bar = made[4],
-              alarm = made[5], host = made[6];
+    const int symbol12 = made[0], field = made[1], button = made[2], discrete = made[3], bar = made[4], alarm = made[5],
+              host = made[6];
     EXPECT_STREQ(reinterpret_cast<const char*>(dbGetSrecData(drawing_context, symbol12, RecordType::TEXT_STRING, 0, 1)),
                  ("$FISHER_HOME/symbols/12_a"));
     EXPECT_EQ(layer(symbol12), 4);

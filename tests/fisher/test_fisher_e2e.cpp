@@ -29,8 +29,8 @@ TEST_F(FisherProgram, ImportedPictureIsSavedWithItsActionList) {
     ASSERT_TRUE(home.isValid());
     picture();
     const std::string saved = path("plant01.vzd");
-    write("keldarc", "Input Fisher File " + path("plant01.grf") + " :\nSaveAs Graphic File " + saved +
-                         " :\nExit Quarn :\n");
+    write("keldarc",
+          "Input Fisher File " + path("plant01.grf") + " :\nSaveAs Graphic File " + saved + " :\nExit Quarn :\n");
     RunOptions o;
     o.env.push_back({"FISHER_HOME", QString::fromStdString(path("fisher"))});
     RunResult result = run(o);
@@ -88,7 +88,8 @@ TEST_F(FisherProgram, PickSymbolsAndAlarmHostsComeFromTheShippedLibrary) {
           "DISPLAY_PDF,2,ALARM,0,0,\"\t\t\t30\t40\t\t\t\tFIC-7\",0,\n"
           "END\n");
     const std::string saved = path("pic.vzd");
-    write("keldarc", "Input Fisher File " + path("pic.grf") + " :\nSaveAs Graphic File " + saved + " :\nExit Quarn :\n");
+    write("keldarc",
+          "Input Fisher File " + path("pic.grf") + " :\nSaveAs Graphic File " + saved + " :\nExit Quarn :\n");
     RunOptions o;
     o.env.push_back({"FISHER_HOME", QString::fromStdString(path("fisher"))});
     o.env.push_back({"KD_SYMDIR", ""});

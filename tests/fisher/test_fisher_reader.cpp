@@ -92,8 +92,11 @@ TEST(FisherReader, TagNames) {
         const std::string* param;
         const char* want;
     } cases[] = {
-        {"FIC-101", &pv, "FIC_101:PV"}, {"#LIMIT", &pv, "%LIMIT_PV"}, {"#LIMIT", &pct, "%LIMIT_PV"},
-        {"A.B C", nullptr, "A_B_C"},    {"", &pv, ":PV"},
+        {"FIC-101", &pv, "FIC_101:PV"},
+        {"#LIMIT", &pv, "%LIMIT_PV"},
+        {"#LIMIT", &pct, "%LIMIT_PV"},
+        {"A.B C", nullptr, "A_B_C"},
+        {"", &pv, ":PV"},
     };
     for (const auto& c : cases) EXPECT_EQ(fisher_tag_name(c.tag, c.param), c.want) << c.tag;
 }

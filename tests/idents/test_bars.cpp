@@ -14,12 +14,10 @@ TEST_F(BarTest, CoordinateGroupsTypeWhatTheReaderAccepts) {
         const char* first;
         const char* second;
         const char* text;
-        std::vector<Point2> expected;   // after a first location (1, 1)
+        std::vector<Point2> expected;  // after a first location (1, 1)
     } cases[] = {
-        {0, "10", "20", "x 10 y 20 ", {{1, 1}, {10, 20}}},
-        {0, "10", "", "x 10 ,", {{1, 1}, {10, 1}}},
-        {1, "2", "3", "ix 2 iy 3 ", {{1, 1}, {3, 4}}},
-        {2, "90", "2.5", "iv 90 rad 2.5 ", {{1, 1}, {1, 3.5}}},
+        {0, "10", "20", "x 10 y 20 ", {{1, 1}, {10, 20}}}, {0, "10", "", "x 10 ,", {{1, 1}, {10, 1}}},
+        {1, "2", "3", "ix 2 iy 3 ", {{1, 1}, {3, 4}}},     {2, "90", "2.5", "iv 90 rad 2.5 ", {{1, 1}, {1, 3.5}}},
         {3, "90", "", "ia 90 ", {{1, 1}, {-1, 1}}},
     };
     for (const auto& c : cases) {
@@ -38,7 +36,7 @@ TEST_F(BarTest, CoordinateGroupsTypeWhatTheReaderAccepts) {
         }
     }
     char text[64];
-    EXPECT_FALSE(coordinate_group_text(2, "", "", text, sizeof text));   // IV/Rad both empty: the bell
+    EXPECT_FALSE(coordinate_group_text(2, "", "", text, sizeof text));     // IV/Rad both empty: the bell
     EXPECT_FALSE(coordinate_group_text(0, "12a", "", text, sizeof text));  // no number: not typed as 0
     ASSERT_TRUE(coordinate_group_text(1, " 1e3 ", "-0.5", text, sizeof text));
     EXPECT_STREQ(text, "ix 1000 iy -0.5 ");
@@ -64,7 +62,7 @@ TEST_F(BarTest, ButtonsAndMenuEntriesDriveTheIdentification) {
     input_reset();
     const int a = line(10, 10, 20, 10);
     const int b = line(30, 30, 40, 30);
-    idents_menu_choice(nullptr, 114);   // Window Cross
+    idents_menu_choice(nullptr, 114);  // Window Cross
     click(0, 0);
     click(35, 50);
     idents_menu_choice(nullptr, IDENTS_FINISH);

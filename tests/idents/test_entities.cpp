@@ -32,16 +32,16 @@ protected:
 
 TEST_F(EntityTest, PicksChooseEachEntityOnceAndKeepTheLast) {
     click(15, 10);
-    click(15, 11);   // the same entity again: passed over (the bell)
+    click(15, 11);  // the same entity again: passed over (the bell)
     click(35, 30);
-    click(500, 500);   // nothing there: the bell
+    click(500, 500);  // nothing there: the bell
     type(":");
     IdentsResult* r = entities();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(ids_of(r), (std::vector<int>{a, b}));
     EXPECT_EQ(r->end, ':');
     EXPECT_EQ(bells(), 2);
-    EXPECT_TRUE(highlighted().empty());   // highlights end with the identification
+    EXPECT_TRUE(highlighted().empty());  // highlights end with the identification
     // The chosen entities become the Last set.
     EXPECT_TRUE(dbIsBitSet(drawing_context, a, 1));
     EXPECT_FALSE(dbIsBitSet(drawing_context, c, 1));
@@ -66,7 +66,7 @@ TEST_F(EntityTest, WindowsChooseByMode) {
         Point2 from, to;
         std::vector<int> expected;
     } cases[] = {
-        {"window ", {0, 0}, {50, 50}, {a, b}},                // no mode word: inside
+        {"window ", {0, 0}, {50, 50}, {a, b}},  // no mode word: inside
         {"window inside ", {0, 0}, {35, 50}, {a}},
         {"window cross ", {0, 0}, {35, 50}, {b}},
         {"window inside cross ", {0, 0}, {35, 50}, {a, b}},
@@ -91,7 +91,7 @@ TEST_F(EntityTest, PolygonWindows) {
     click(0, 60);
     type(":");
     IdentsResult* r = entities();
-    EXPECT_EQ(ids_of(r), (std::vector<int>{a}));   // b lies across the slanted edge
+    EXPECT_EQ(ids_of(r), (std::vector<int>{a}));  // b lies across the slanted edge
     EXPECT_EQ(r->end, ':');
 
     // With two vertices the polygon is dropped and identification goes on.
@@ -127,7 +127,7 @@ TEST_F(EntityTest, TypedIdsMarkedAndTypeFilters) {
     type(text);
     IdentsResult* r = entities();
     EXPECT_EQ(ids_of(r), (std::vector<int>{b, a}));
-    EXPECT_EQ(bells(), 1);   // 9999 is no entity: asked again
+    EXPECT_EQ(bells(), 1);  // 9999 is no entity: asked again
 
     input_reset();
     dbMark(drawing_context, c);
@@ -162,7 +162,7 @@ TEST_F(EntityTest, TypedIdsMarkedAndTypeFilters) {
 
 TEST_F(EntityTest, LayersDepthsAndBlankedEntitiesAreNotSelectable) {
     dbSetLayer(drawing_context, b, 7);
-    drawing_context->layer_table[7] = 1;   // hidden
+    drawing_context->layer_table[7] = 1;  // hidden
     dbSetDepth(drawing_context, c, 5);
     depth_visible[5 + 128] = 0;
     dbBlank(drawing_context, t);
@@ -227,7 +227,7 @@ TEST_F(EntityTest, ExcludeKeepsEntitiesOutUntilReleased) {
 
 TEST_F(EntityTest, KeptPointsAndRefusedKeywords) {
     click(15, 10);
-    click(16, 10);   // chosen already: its point stays
+    click(16, 10);    // chosen already: its point stays
     type("window ");  // refused under 0x100
     click(35, 30);
     type(":");
@@ -244,7 +244,7 @@ TEST_F(EntityTest, RecordingOfIds) {
     entities(1);
     char expected[32];
     std::snprintf(expected, sizeof expected, "id%d ", a);
-    EXPECT_EQ(recorded(), expected);   // the maximum reached: no end character
+    EXPECT_EQ(recorded(), expected);  // the maximum reached: no end character
 
     // Seventeen ids: a continuation after the 17th, then the end.
     input_reset();
@@ -280,7 +280,7 @@ TEST_F(EntityTest, SelectionRoutines) {
     const int16_t ab[2] = {int16_t(a), int16_t(b)};
     highlight_entities(ab, 2, 0);
     EXPECT_EQ(highlighted(), (std::vector<int>{a, b}));
-    highlight_entities(ab, 1, 1);   // already highlighted: no mark added
+    highlight_entities(ab, 1, 1);  // already highlighted: no mark added
     EXPECT_EQ(dbEntityHeader(drawing_context, a)->status & 0x20, 0);
     unhighlight_entities(ab, 2);
     EXPECT_TRUE(highlighted().empty());
@@ -298,7 +298,7 @@ TEST_F(EntityTest, SelectionRoutines) {
     EXPECT_EQ(ids[0], t);
     const Point2 tri[3] = {{0, 0}, {60, 0}, {0, 60}};
     EXPECT_EQ(entities_in_polygon(8, ids, 0, 1 | 2, tri, 3, nullptr), 2);
-    EXPECT_EQ(entities_in_window(1, ids, -2, 1, {0, 0}, {50, 50}, nullptr), 1);   // the maximum holds
+    EXPECT_EQ(entities_in_window(1, ids, -2, 1, {0, 0}, {50, 50}, nullptr), 1);  // the maximum holds
 }
 
 }  // namespace
@@ -313,7 +313,7 @@ TEST_F(EntityTest, FamiliesAndRoots) {
 
     click(105, 105);
     type(":");
-    EXPECT_EQ(ids_of(entities(100, 0x4000)), (std::vector<int>{c}));   // c has no children
+    EXPECT_EQ(ids_of(entities(100, 0x4000)), (std::vector<int>{c}));  // c has no children
 
     input_reset();
     click(35, 30);

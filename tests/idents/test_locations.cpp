@@ -38,14 +38,14 @@ void expect_points(const IdentsResult* r, const std::vector<Point2>& expected, c
 TEST_F(LocationTest, TypedCoordinateSequences) {
     const TypedCase cases[] = {
         {"x10 y20 ", 1, {{10, 20}}, ':'},
-        {"x10,", 1, {{10, 0}}, ':'},                       // comma: the last y (0 after the reset)
-        {"y5 ", 1, {{0, 5}}, ':'},                          // Y alone keeps the last x
+        {"x10,", 1, {{10, 0}}, ':'},  // comma: the last y (0 after the reset)
+        {"y5 ", 1, {{0, 5}}, ':'},    // Y alone keeps the last x
         {"x4 y6 ix3,", 2, {{4, 6}, {7, 6}}, ':'},
         {"x4 y6 ix3 iy-2 ", 2, {{4, 6}, {7, 4}}, ':'},
         {"x4 y6 iy2 ", 2, {{4, 6}, {4, 8}}, ':'},
         {"x1 y1 iv90 rad2 ", 2, {{1, 1}, {1, 3}}, ':'},
         {"x1 y1 iv180 rad3 ", 2, {{1, 1}, {-2, 1}}, ':'},
-        {"x10y20 x-1.5y.25 :", 100, {{10, 20}, {-1.5, 0.25}}, ':'},   // the recorded form
+        {"x10y20 x-1.5y.25 :", 100, {{10, 20}, {-1.5, 0.25}}, ':'},  // the recorded form
         {"x0y0 x1y2 \n", 100, {{0, 0}, {1, 2}}, '\n'},
         // The local origin: the next location sets it and counts as the last one.
         {"lorg x5 y5 ix1 iy1 ", 1, {{6, 6}}, ':'},
@@ -53,7 +53,7 @@ TEST_F(LocationTest, TypedCoordinateSequences) {
         // Arrays: linear after two locations, rotary after IA about the local origin.
         {"x0 y0 x1 y2 array3 :", 100, {{0, 0}, {1, 2}, {2, 4}, {3, 6}, {4, 8}}, ':'},
         {"lorg x10 y10 x20 y10 ia90 array2 :", 100, {{20, 10}, {10, 20}, {0, 10}, {10, 0}}, ':'},
-        {"x0 y0 x1 y1 array5 ", 3, {{0, 0}, {1, 1}, {2, 2}}, ':'},   // the maximum stops the array
+        {"x0 y0 x1 y1 array5 ", 3, {{0, 0}, {1, 1}, {2, 2}}, ':'},  // the maximum stops the array
     };
     for (const auto& c : cases) {
         input_reset();
@@ -76,10 +76,10 @@ TEST_F(LocationTest, RefusedKeywordsKeepReading) {
         int message;
         std::vector<Point2> expected;
     } cases[] = {
-        {"ia x2 y2 :", 47, {{2, 2}}},            // IA before any location
-        {"x1 y1 array x2 y2 :", 31, {{1, 1}, {2, 2}}},   // Array after one location
+        {"ia x2 y2 :", 47, {{2, 2}}},                                              // IA before any location
+        {"x1 y1 array x2 y2 :", 31, {{1, 1}, {2, 2}}},                             // Array after one location
         {"x1 y1 x2 y2 array0 3 :", 18, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}},  // count below 1, asked again
-        {"x1 y1 close :", 33, {{1, 1}}},         // Close with fewer than three
+        {"x1 y1 close :", 33, {{1, 1}}},                                           // Close with fewer than three
     };
     for (const auto& c : cases) {
         input_reset();
@@ -108,9 +108,9 @@ TEST_F(LocationTest, LocksAndReferencePoint) {
         std::vector<Point2> expected;
     } cases[] = {
         {"x0 y0 orthlock x5 y1 x6 y9 :", {{0, 0}, {5, 0}, {5, 9}}},
-        {"lockx x3 y3 x7 y9 x8 y1 :", {{3, 9}, {3, 1}}},      // the lock point itself is not added
+        {"lockx x3 y3 x7 y9 x8 y1 :", {{3, 9}, {3, 1}}},  // the lock point itself is not added
         {"locky x3 y3 x7 y9 lockoff x8 y1 :", {{7, 3}, {8, 1}}},
-        {"reference x5 y5 ix1 iy1 :", {{6, 6}}},              // relative to the reference point
+        {"reference x5 y5 ix1 iy1 :", {{6, 6}}},  // relative to the reference point
     };
     for (const auto& c : cases) {
         input_reset();
@@ -119,7 +119,7 @@ TEST_F(LocationTest, LocksAndReferencePoint) {
     // Lock and reference markers live in group 3 until the end.
     input_reset();
     type("reference x5 y5 ");
-    EXPECT_EQ(identify_locations(0, 1, 0, -1, nullptr, nullptr), nullptr);   // input ends: an abort
+    EXPECT_EQ(identify_locations(0, 1, 0, -1, nullptr, nullptr), nullptr);  // input ends: an abort
     EXPECT_EQ(gfxTmpCount(display, 3), 0);
 }
 
@@ -167,7 +167,7 @@ TEST_F(LocationTest, AbortReturnsNullAndRecordsNothing) {
     EXPECT_EQ(identify_locations(0, 100, 0, -1, nullptr, nullptr), nullptr);
     EXPECT_EQ(idents_mode, 0);
     EXPECT_EQ(recorded(), "");
-    EXPECT_EQ(gfxTmpCount(display, 1), 0);   // markers are cleared at every end
+    EXPECT_EQ(gfxTmpCount(display, 1), 0);  // markers are cleared at every end
 }
 
 TEST_F(LocationTest, PicksGiveModelLocationsAndMarkers) {
@@ -176,7 +176,7 @@ TEST_F(LocationTest, PicksGiveModelLocationsAndMarkers) {
     type(":");
     IdentsResult* r = identify_locations(0, 100, 0x200, -1, nullptr, nullptr);
     expect_points(r, {{120, 340}, {200, 100}}, "picks");
-    EXPECT_EQ(gfxTmpCount(display, 1), 2);   // kept under 0x200
+    EXPECT_EQ(gfxTmpCount(display, 1), 2);  // kept under 0x200
     // Relative typing goes on from the last pick.
     input_reset();
     click(100, 100);
@@ -193,7 +193,7 @@ TEST_F(LocationTest, ResetDropsArrayLocationsOfAnAbandonedIdentification) {
 }
 
 TEST_F(LocationTest, SnapOnAnEntityWithoutGeometryGivesTheBell) {
-    line(0, 0, 100, 0);   // a display element only: no coordinate records
+    line(0, 0, 100, 0);  // a display element only: no coordinate records
     type("end ");
     click(98, 0);
     type(":");
@@ -340,10 +340,8 @@ protected:
 
 TEST_F(GridTest, PickedLocationsSnapOntoTheDrawnGrid) {
     const ViewportGrid grids[] = {
-        grid_of(kGridRectangular, 10, 5, 1, 1),
-        grid_of(kGridRectangular, 25, 25, 0, 0),
-        grid_of(kGridPolar, M_PI / 6, 20, 500, 400),
-        grid_of(kGridIsometric, 20, 0, 3, 7, M_PI / 6, M_PI / 6),
+        grid_of(kGridRectangular, 10, 5, 1, 1),         grid_of(kGridRectangular, 25, 25, 0, 0),
+        grid_of(kGridPolar, M_PI / 6, 20, 500, 400),    grid_of(kGridIsometric, 20, 0, 3, 7, M_PI / 6, M_PI / 6),
         grid_of(kGridTwoAngle, 15, 12, 0, 0, 0.2, 0.5),
     };
     const Point2 picks[] = {{123, 457}, {501, 399}, {640, 210}, {77, 91}, {333, 666}, {999, 1}, {432, 400}};
@@ -422,10 +420,10 @@ TEST_F(LocationTest, GhostTurnsInEightStepsAndCarriesTurnCodes) {
     ASSERT_EQ(r->count, 4);
     ASSERT_NE(r->codes, nullptr);
     EXPECT_EQ((std::vector<int>{r->codes[0], r->codes[1], r->codes[2], r->codes[3]}), (std::vector<int>{0, 1, 4, 0}));
-    EXPECT_EQ(gfxTmpCount(display, 1), 4);   // a ghost copy at each location
+    EXPECT_EQ(gfxTmpCount(display, 1), 4);  // a ghost copy at each location
     GfxDynamicsState dyn{};
     gfxGetDynamics(display, &dyn);
-    EXPECT_EQ(dyn.active, 0);   // dragging ends with the identification
+    EXPECT_EQ(dyn.active, 0);  // dragging ends with the identification
 
     // Without 0x400 the turn code toggles and the clicks never step back.
     input_reset();
@@ -523,7 +521,7 @@ TEST_F(LocationTest, PicksInAScaledViewportAreItsModelCoordinates) {
     def.origin_y = 50;
     def.scale = 2.0;
     ASSERT_EQ(gfxSetViewDefinition(display, 1, def), 1);
-    click(150, 150);   // sheet (150, 150): model (2 * 50 - 50, 2 * 50 - 50)
+    click(150, 150);  // sheet (150, 150): model (2 * 50 - 50, 2 * 50 - 50)
     IdentsResult* r = identify_locations(1, 1, 0, -1, nullptr, nullptr);
     expect_points(r, {{50, 50}}, "viewport 1");
 }

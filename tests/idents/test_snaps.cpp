@@ -56,7 +56,7 @@ protected:
 
 struct SnapCase {
     const char* what;
-    const char* input;   // a snap word and one typed location
+    const char* input;  // a snap word and one typed location
     Point2 expected;
     double tolerance;
 };
@@ -124,7 +124,7 @@ TEST_F(SnapTest, NearPastThePolylineEndStaysOnTheLastSegmentsLine) {
     ASSERT_EQ(entity_snap_point(s, SNAP_NEAR, {103, 110}, out, &par), 1);
     EXPECT_NEAR(out[0].x, 100, 1e-9);
     EXPECT_NEAR(out[0].y, 110, 1e-9);
-    EXPECT_NEAR(par, 2.0, 1e-12);   // segment 1, clamped to its end
+    EXPECT_NEAR(par, 2.0, 1e-12);  // segment 1, clamped to its end
     // Both ends, the nearer first.
     EXPECT_EQ(entity_snap_point(s, SNAP_BOTH_ENDS_NEARER, {90, 95}, out, &par), -1);
     EXPECT_NEAR(out[0].y, 100, 1e-9);
@@ -139,7 +139,7 @@ TEST_F(SnapTest, IntersectionsOfLinesAndArcs) {
     line(400, 300, 600, 300);
     arc(500, 300, 50, 0, 2 * kPi);
     line(800, 100, 900, 100);
-    line(800, 200, 900, 200);   // parallel to the one before
+    line(800, 200, 900, 200);  // parallel to the one before
     struct Case {
         const char* what;
         const char* input;
@@ -197,7 +197,7 @@ protected:
         a = line(100, 500, 200, 500);
         b = arc(200, 550, 50, 1.5 * kPi, 2.5 * kPi);
         c = line(100, 600, 200, 600);
-        line(500, 500, 600, 500);   // not joined
+        line(500, 500, 600, 500);  // not joined
     }
 };
 
@@ -244,8 +244,8 @@ TEST_F(ChainTest, JointToleranceIsInTheDrawingsOwnUnits) {
     const int e = line(100, 700, 200, 700);
     const int near = line(200.002, 700, 300, 700);
     line(300.003, 700, 400, 700);
-    std::memset(idents_type_allowed, 1, sizeof idents_type_allowed);   // as in a location identification
-    for (int units : {0, 4, 2}) {   // millimetres, inches, metres
+    std::memset(idents_type_allowed, 1, sizeof idents_type_allowed);  // as in a location identification
+    for (int units : {0, 4, 2}) {                                     // millimetres, inches, metres
         dbViewport(drawing_context, 0)->units = int16_t(units);
         EXPECT_NEAR(chain_joint_tolerance(0), 0.00254, 1e-12) << units;
         int16_t* chain = nullptr;
@@ -257,7 +257,7 @@ TEST_F(ChainTest, JointToleranceIsInTheDrawingsOwnUnits) {
 
 TEST_F(SnapTest, BoundaryOfABoxOfFourLines) {
     line(600, 400, 800, 400);
-    line(800, 600, 800, 400);   // stored downwards
+    line(800, 600, 800, 400);  // stored downwards
     line(800, 600, 600, 600);
     line(600, 400, 600, 600);
     const auto got = locate("Boundary x700 y500 :");
@@ -281,7 +281,7 @@ TEST_F(SnapTest, BoundaryTakesTheSharpestLeftTurn) {
     line(800, 600, 700, 600);
     line(700, 600, 600, 600);
     line(600, 600, 600, 400);
-    line(700, 600, 700, 400);   // divides the box
+    line(700, 600, 700, 400);  // divides the box
     const auto got = locate("Boundary x750 y500 :");
     const std::vector<Point2> want = {{800, 600}, {700, 600}, {700, 400}, {800, 400}, {800, 600}};
     ASSERT_EQ(got.size(), want.size());
@@ -313,7 +313,7 @@ TEST_F(SnapTest, BoundaryInsideALoneCircleIsItsWholeOutline) {
     arc(500, 400, 100, 0, 2 * kPi);
     const auto got = locate("Boundary x480 y390 :");
     ASSERT_GE(got.size(), 8u);
-    EXPECT_NEAR(got.front().x, 600, 1e-6);   // from its parameter start
+    EXPECT_NEAR(got.front().x, 600, 1e-6);  // from its parameter start
     EXPECT_NEAR(got.front().y, 400, 1e-6);
     EXPECT_NEAR(got.back().x, 600, 1e-6);
     EXPECT_NEAR(signed_area(got), kPi * 10000, kPi * 10000 * 0.01);
@@ -321,7 +321,7 @@ TEST_F(SnapTest, BoundaryInsideALoneCircleIsItsWholeOutline) {
 
 TEST_F(SnapTest, ParamPositionPerFamily) {
     const int l = line(0, 0, 100, 0);
-    const int a = arc(500, 400, 50, 1.5 * kPi, 2.5 * kPi);   // 0.75 to 1.25 turns
+    const int a = arc(500, 400, 50, 1.5 * kPi, 2.5 * kPi);  // 0.75 to 1.25 turns
     const Point2 sp[3] = {{100, 400}, {200, 450}, {300, 400}};
     const CurveParameters part{0.2, 0.8};
     const int s = new_spline_entity(sp, 3, 0, &part, nullptr, -1, -200, 0, 1, -1, 1);
@@ -330,9 +330,8 @@ TEST_F(SnapTest, ParamPositionPerFamily) {
         double t;
         int want;
     } cases[] = {
-        {l, 0.5, 1}, {l, 0.99995, 2}, {l, -0.0001, 2}, {l, 1.0002, 0},
-        {a, 1.1, 1}, {a, 0.1, 1}, {a, 0.75, 2}, {a, 0.5, 0},
-        {s, 0.5, 1}, {s, 0.2, 2}, {s, 0.80005, 2}, {s, 0.9, 0},
+        {l, 0.5, 1},  {l, 0.99995, 2}, {l, -0.0001, 2}, {l, 1.0002, 0}, {a, 1.1, 1},     {a, 0.1, 1},
+        {a, 0.75, 2}, {a, 0.5, 0},     {s, 0.5, 1},     {s, 0.2, 2},    {s, 0.80005, 2}, {s, 0.9, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(param_position(c.entity, c.t), c.want) << c.entity << " at " << c.t;
     EXPECT_EQ(param_position(new_point_entity(EntityType::CPOINT, {1, 1}, 0, -1, -200, -1, 1), 0.5), 0);

@@ -25,12 +25,11 @@ TEST_F(ViewTest, PicksChooseTheViewportUnderThem) {
     struct Case {
         Point2 pick;
         int flags;
-        int expected;   // -1: the bell
+        int expected;  // -1: the bell
     } cases[] = {
-        {{150, 150}, 0, 1},
-        {{100, 150}, 0, 0},      // on the viewport's border: not inside it, so the sheet
-        {{0, 0}, 0, 0},          // on the sheet's border: the sheet
-        {{500, 500}, 0x80, -1},  // the sheet left out
+        {{150, 150}, 0, 1},     {{100, 150}, 0, 0},  // on the viewport's border: not inside it, so the sheet
+        {{0, 0}, 0, 0},                              // on the sheet's border: the sheet
+        {{500, 500}, 0x80, -1},                      // the sheet left out
         {{150, 150}, 0x80, 1},
     };
     for (const auto& c : cases) {
@@ -58,7 +57,7 @@ TEST_F(ViewTest, TypedNumbersBackAndAbort) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(ids_of(r), (std::vector<int>{1, 0}));
     EXPECT_EQ(r->end, '\n');
-    EXPECT_EQ(bells(), 1);   // no viewport 7
+    EXPECT_EQ(bells(), 1);  // no viewport 7
 
     input_reset();
     type("id1 ");

@@ -153,8 +153,9 @@ TEST_F(WidgetTest, MenusHoldTheirSubmenus) {
          ">Point on Entity,>Lock,Generate,Chain,Boundary,Close,Continuous,-,Include,Exclude,>Entity Filter",
          {{"Point on Entity", "End,Origin,Near,Mid Point,Intersection Point,Intersection of ..."},
           {"Lock", "X,Y,Orthogonal,Off"},
-          {"Entity Filter", "All,Multiple Select...,-,Cpoint,Line,String,Arc,Ellipse,Spline,Bspline,Bezier,"
-                            "Polygon,Xhatch,Text,Tnode,Dimension,Terminal,Netline,Symbol"}}},
+          {"Entity Filter",
+           "All,Multiple Select...,-,Cpoint,Line,String,Arc,Ellipse,Spline,Bspline,Bezier,"
+           "Polygon,Xhatch,Text,Tnode,Dimension,Terminal,Netline,Symbol"}}},
         {2,
          "Finish,Next,Abort,Reset,Free Digitise,Undo,-,Coordinate...,Array...,>Window,>Polygon Window,"
          "Polygon Close,Chain,Viewport,Propogate,Root,Network,Marked,Last Selected,-,Include,Exclude,>Entity Filter",

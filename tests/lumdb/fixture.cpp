@@ -9,9 +9,7 @@
 #include <map>
 #include <sstream>
 
-Context::Context() : d(static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)))) {
-    dbInitDB(d);
-}
+Context::Context() : d(static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)))) { dbInitDB(d); }
 
 Context::~Context() {
     dbReleaseDatabase(d);
@@ -25,8 +23,8 @@ std::string dumpDrawing(DrawingContext* d) {
     for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
         EntityHeader* h = dbEntityHeader(d, e);
         o << std::dec << "E" << e << " t" << h->type << " l" << h->layer << " v" << h->viewport << " d" << h->depth
-          << " b" << dbBlanked(d, e) << " s" << h->selection << " w" << h->base->linked_id << '/'
-          << h->base->scratch << '/' << h->base->words[0] << '/' << h->base->words[1] << '\n';
+          << " b" << dbBlanked(d, e) << " s" << h->selection << " w" << h->base->linked_id << '/' << h->base->scratch
+          << '/' << h->base->words[0] << '/' << h->base->words[1] << '\n';
         for (int n = 1;; ++n) {
             Srec* r = dbGetSrec(d, e, 0, 0, n);
             if (!r) break;
@@ -279,5 +277,6 @@ uint32_t testCrc32(const unsigned char* p, size_t n) {
 void resealImage(std::vector<unsigned char>& image) {
     ASSERT_GE(image.size(), 4u);
     uint32_t c = testCrc32(image.data(), image.size() - 4);
-    for (int i = 0; i < 4; ++i) image[image.size() - 4 + static_cast<size_t>(i)] = static_cast<unsigned char>(c >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        image[image.size() - 4 + static_cast<size_t>(i)] = static_cast<unsigned char>(c >> (8 * i));
 }

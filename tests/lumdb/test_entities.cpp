@@ -260,7 +260,8 @@ TEST(DataFolder, FollowsTheEnvironment) {
     setenv("QUARN_DATA", (dir / "gone").c_str(), 1);
     EXPECT_EQ(get_kddata(), nullptr);
     EXPECT_EQ(get_gfxdata(), nullptr);
-    if (env) setenv("QUARN_DATA", saved.c_str(), 1); else unsetenv("QUARN_DATA");
+    if (env) setenv("QUARN_DATA", saved.c_str(), 1);
+    else unsetenv("QUARN_DATA");
     std::filesystem::remove_all(dir);
 }
 

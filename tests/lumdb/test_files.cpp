@@ -94,10 +94,8 @@ TEST_F(DamagedFileTest, TruncatedAtEveryTenthByteIsRefused) {
     for (size_t n = 0; n < image.size(); n += 10) {
         std::vector<unsigned char> cut(image.begin(), image.begin() + static_cast<long>(n));
         int rc = load(cut);
-        if (n < 8)
-            EXPECT_TRUE(rc == DB_LOAD_TRUNCATED || rc == DB_LOAD_NOT_DRAWING) << n;
-        else
-            EXPECT_EQ(rc, DB_LOAD_TRUNCATED) << "cut at " << n;
+        if (n < 8) EXPECT_TRUE(rc == DB_LOAD_TRUNCATED || rc == DB_LOAD_NOT_DRAWING) << n;
+        else EXPECT_EQ(rc, DB_LOAD_TRUNCATED) << "cut at " << n;
         ASSERT_EQ(dumpDrawing(target), before) << "cut at " << n;
     }
 }
@@ -115,8 +113,8 @@ TEST_F(DamagedFileTest, FlippedBytesAreRefused) {
 
 // Files whose checksum agrees but whose contents do not make sense.
 TEST_F(DamagedFileTest, ForgedContentsAreRefusedWithTheirOwnCode) {
-    const size_t body = 16;                      // header size
-    const size_t firstEntity = body + 512 + 4;   // after the layer table and count
+    const size_t body = 16;                     // header size
+    const size_t firstEntity = body + 512 + 4;  // after the layer table and count
     struct Case {
         const char* what;
         std::function<void(std::vector<unsigned char>&)> change;
@@ -134,8 +132,17 @@ TEST_F(DamagedFileTest, ForgedContentsAreRefusedWithTheirOwnCode) {
         {"layer out of range", [&](auto& b) { put16(b, firstEntity + 4, 300); }, DB_LOAD_BAD_DATA},
         {"viewport out of range", [&](auto& b) { put16(b, firstEntity + 6, 32); }, DB_LOAD_BAD_DATA},
         {"depth out of range", [&](auto& b) { put16(b, firstEntity + 8, 200); }, DB_LOAD_BAD_DATA},
-        {"huge entity count", [&](auto& b) { put16(b, body + 512, 0xFFFF); put16(b, body + 514, 0xFFFF); }, DB_LOAD_BAD_DATA},
-        {"bytes past the stated length", [](auto& b) { b.insert(b.end() - 4, {0, 0}); }, DB_LOAD_BAD_DATA},
+        {"huge entity count",
+         [&](auto& b) {
+             put16(b, body + 512, 0xFFFF);
+             put16(b, body + 514, 0xFFFF);
+         },
+         DB_LOAD_BAD_DATA},
+        {"bytes past the stated length",
+         [](auto& b) {
+             b.insert(b.end() - 4, {0, 0});
+         },
+         DB_LOAD_BAD_DATA},
         {"bytes after the last entity",
          [&](auto& b) {
              b.insert(b.end() - 4, {0, 0});
@@ -165,21 +172,19 @@ TEST_F(DamagedFileTest, ForgedContentsAreRefusedWithTheirOwnCode) {
 // Each checked field of an entity at its bounds and one past them: the
 // bound loads, one past is refused and leaves the open drawing as it was.
 TEST_F(DamagedFileTest, FieldBoundsLoadAndOnePastIsRefused) {
-    const size_t firstEntity = 16 + 512 + 4;   // header, layer table, entity count
+    const size_t firstEntity = 16 + 512 + 4;  // header, layer table, entity count
     struct Row {
         const char* what;
-        size_t offset;   // of the field in the first entity's fixed part
+        size_t offset;  // of the field in the first entity's fixed part
         int value;
         bool loads;
     };
     const Row rows[] = {
-        {"layer 255", 4, 255, true},          {"layer 256", 4, 256, false},
-        {"layer 0", 4, 0, true},              {"layer -1", 4, -1, false},
-        {"viewport 31", 6, 31, true},         {"viewport 32", 6, 32, false},
-        {"viewport -1", 6, -1, false},        {"depth 127", 8, 127, true},
-        {"depth 128", 8, 128, false},         {"depth -128", 8, -128, true},
-        {"depth -129", 8, -129, false},       {"attribute type 4", 14, 4, true},
-        {"attribute type 5", 14, 5, false},   {"attribute type -1", 14, -1, false},
+        {"layer 255", 4, 255, true},        {"layer 256", 4, 256, false},         {"layer 0", 4, 0, true},
+        {"layer -1", 4, -1, false},         {"viewport 31", 6, 31, true},         {"viewport 32", 6, 32, false},
+        {"viewport -1", 6, -1, false},      {"depth 127", 8, 127, true},          {"depth 128", 8, 128, false},
+        {"depth -128", 8, -128, true},      {"depth -129", 8, -129, false},       {"attribute type 4", 14, 4, true},
+        {"attribute type 5", 14, 5, false}, {"attribute type -1", 14, -1, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -15,7 +15,10 @@ struct UndoTest : ::testing::Test {
         made = buildRichDrawing(d);
         dbClearUndo(d);
     }
-    void TearDown() override { dbSetUndoSize(100); dbUndoIgnore(0); }
+    void TearDown() override {
+        dbSetUndoSize(100);
+        dbUndoIgnore(0);
+    }
     int sym() const { return made[7]; }
     int term1() const { return made[8]; }
     int text() const { return made[11]; }
@@ -283,10 +286,8 @@ TEST(UndoRandom, LongHistoryWalksBackExactly) {
         // A command that changed nothing leaves no step.
         int steps = 0;
         dbUndoRoot(&steps, nullptr);
-        if (steps == static_cast<int>(states.size()))
-            states.push_back(dumpDrawing(d));
-        else
-            ASSERT_EQ(dumpDrawing(d), states.back()) << "step " << step << " changed the drawing without a step";
+        if (steps == static_cast<int>(states.size())) states.push_back(dumpDrawing(d));
+        else ASSERT_EQ(dumpDrawing(d), states.back()) << "step " << step << " changed the drawing without a step";
     }
     ASSERT_GT(states.size(), 200u);
     for (size_t i = states.size() - 1; i > 0; --i) {

@@ -8,14 +8,12 @@
 
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "lumsys-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
         path_ = tmpl;
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -26,8 +24,7 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
     // Writes `content` byte for byte (no line-end translation).
-    std::string write(const std::string& name, const std::string& content) const
-    {
+    std::string write(const std::string& name, const std::string& content) const {
         const std::string p = file(name);
         std::filesystem::create_directories(std::filesystem::path(p).parent_path());
         std::ofstream out(p, std::ios::binary);
@@ -42,8 +39,7 @@ private:
 // Sets an environment variable for the length of a scope.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
+    ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             had_ = true;
             old_ = old;
@@ -51,8 +47,7 @@ public:
         if (value) setenv(name, value, 1);
         else unsetenv(name);
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (had_) setenv(name_.c_str(), old_.c_str(), 1);
         else unsetenv(name_.c_str());
     }

@@ -10,8 +10,7 @@
 
 namespace {
 
-std::vector<std::string> as_vector(char** names, int count)
-{
+std::vector<std::string> as_vector(char** names, int count) {
     std::vector<std::string> v;
     for (int i = 0; i < count; ++i) v.emplace_back(names[i]);
     return v;
@@ -19,20 +18,18 @@ std::vector<std::string> as_vector(char** names, int count)
 
 class ListingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         for (const char* f : {"b.g", "A.G", "c.txt", "picture.g.bak", "texture.bm"}) dir_.write(f, "x");
         dir_.write("sub2/inner.g", "x");
         std::filesystem::create_directory(dir_.file("sub1"));
-        std::filesystem::create_directory(dir_.file("sub.g"));  // a folder, never a file
+        std::filesystem::create_directory(dir_.file("sub.g"));                         // a folder, never a file
         std::filesystem::create_directory_symlink(dir_.path(), dir_.file("sub2/up"));  // a loop
         std::filesystem::create_symlink(dir_.file("b.g"), dir_.file("sub2/linked.g"));
     }
     TempDir dir_;
 };
 
-TEST_F(ListingTest, FilesMatchingThePatternAndEveryFolderSorted)
-{
+TEST_F(ListingTest, FilesMatchingThePatternAndEveryFolderSorted) {
     char** names = nullptr;
     char** folders = nullptr;
     int count = -1, folder_count = -1;
@@ -45,8 +42,7 @@ TEST_F(ListingTest, FilesMatchingThePatternAndEveryFolderSorted)
     EXPECT_EQ(folders, nullptr);
 }
 
-TEST_F(ListingTest, FlagGivesJoinedPathsAndNoPatternListsEveryFile)
-{
+TEST_F(ListingTest, FlagGivesJoinedPathsAndNoPatternListsEveryFile) {
     char** names = nullptr;
     char** folders = nullptr;
     int count = 0, folder_count = 0;
@@ -66,8 +62,7 @@ TEST_F(ListingTest, FlagGivesJoinedPathsAndNoPatternListsEveryFile)
     gfxFreeFileListing(&names, count);
 }
 
-TEST_F(ListingTest, LinkedFoldersAreLeftOutSoAWalkEnds)
-{
+TEST_F(ListingTest, LinkedFoldersAreLeftOutSoAWalkEnds) {
     char** names = nullptr;
     char** folders = nullptr;
     int count = 0, folder_count = -1;
@@ -77,8 +72,7 @@ TEST_F(ListingTest, LinkedFoldersAreLeftOutSoAWalkEnds)
     gfxFreeFileListing(&folders, folder_count);
 }
 
-TEST_F(ListingTest, UnreadableFolderGivesMinusOneAndEmptyLists)
-{
+TEST_F(ListingTest, UnreadableFolderGivesMinusOneAndEmptyLists) {
     char** names = reinterpret_cast<char**>(this);
     char** folders = reinterpret_cast<char**>(this);
     int count = 7, folder_count = 7;
@@ -92,8 +86,7 @@ TEST_F(ListingTest, UnreadableFolderGivesMinusOneAndEmptyLists)
     EXPECT_EQ(gfxGenerateFileListing(dir_.file("c.txt").c_str(), "*", 0, &names, &count, nullptr, nullptr), -1);
 }
 
-TEST_F(ListingTest, EmptyFolderGivesAnEmptyList)
-{
+TEST_F(ListingTest, EmptyFolderGivesAnEmptyList) {
     char** names = nullptr;
     int count = -1;
     ASSERT_EQ(gfxGenerateFileListing(dir_.file("sub1").c_str(), "*", 0, &names, &count, nullptr, nullptr), 0);

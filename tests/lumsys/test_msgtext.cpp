@@ -41,8 +41,7 @@ const char* const kCatalogue =
 
 class MsgTextTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir_.write("test_msg", kCatalogue);
         env_.emplace("QUARN_DATA", dir_.path().c_str());
     }
@@ -58,8 +57,7 @@ struct MsgCase {
     const char* expected;  // null: refused or missing
 };
 
-TEST_F(MsgTextTest, FormatsAndRefusesEntriesByTheirArguments)
-{
+TEST_F(MsgTextTest, FormatsAndRefusesEntriesByTheirArguments) {
     const std::string name = "x.vzd";
     const MsgCase cases[] = {
         {1, {}, "Plain text"},
@@ -106,8 +104,7 @@ TEST_F(MsgTextTest, FormatsAndRefusesEntriesByTheirArguments)
     }
 }
 
-TEST_F(MsgTextTest, VariadicFormIsTheSameAsTheList)
-{
+TEST_F(MsgTextTest, VariadicFormIsTheSameAsTheList) {
     const char* a = gfxGetMsgText("test_msg", 2, "a.vzd", 5);
     const char* b = gfxGetMsgText_va("test_msg", 2, {"a.vzd", 5});
     ASSERT_NE(a, nullptr);
@@ -117,8 +114,7 @@ TEST_F(MsgTextTest, VariadicFormIsTheSameAsTheList)
     EXPECT_EQ(gfxGetMsgText("test_msg", 2, 5, "a.vzd"), nullptr);
 }
 
-TEST_F(MsgTextTest, MissingOrUnsafeCatalogueNamesGiveNull)
-{
+TEST_F(MsgTextTest, MissingOrUnsafeCatalogueNamesGiveNull) {
     dir_.write("sub/inner_msg", "1 hidden\n");
     for (const char* cat : {"no_such_msg", "", "../test_msg", "sub/inner_msg", ".hidden", "/etc/passwd"}) {
         SCOPED_TRACE(cat);
@@ -127,8 +123,7 @@ TEST_F(MsgTextTest, MissingOrUnsafeCatalogueNamesGiveNull)
     EXPECT_EQ(gfxGetMsgText(nullptr, 1), nullptr);
 }
 
-TEST_F(MsgTextTest, CatalogueIsReadOnceAndTextsLiveInPoolOne)
-{
+TEST_F(MsgTextTest, CatalogueIsReadOnceAndTextsLiveInPoolOne) {
     gfxClearSys(1);
     ASSERT_STREQ(gfxGetMsgText("test_msg", 1), "Plain text");
     EXPECT_EQ(gfxPoolBlockCount(1), 1u);
@@ -138,8 +133,7 @@ TEST_F(MsgTextTest, CatalogueIsReadOnceAndTextsLiveInPoolOne)
     EXPECT_EQ(gfxPoolBlockCount(1), 0u);
 }
 
-TEST_F(MsgTextTest, ResultIsBoundedForHugeArguments)
-{
+TEST_F(MsgTextTest, ResultIsBoundedForHugeArguments) {
     const std::string huge(200000, 'z');
     const char* got = gfxGetMsgText("test_msg", 9, huge);
     ASSERT_NE(got, nullptr);
@@ -151,8 +145,7 @@ TEST_F(MsgTextTest, ResultIsBoundedForHugeArguments)
     EXPECT_GT(std::strlen(wide), 300u);
 }
 
-TEST(MsgTextDataFolder, DataFolderComesFromTheEnvironment)
-{
+TEST(MsgTextDataFolder, DataFolderComesFromTheEnvironment) {
     TempDir dir;
     {
         ScopedEnv env("QUARN_DATA", dir.path().c_str());

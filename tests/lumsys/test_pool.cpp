@@ -12,15 +12,13 @@ constexpr int kOther = 8;
 
 class PoolTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         gfxClearSys(kPool);
         gfxClearSys(kOther);
     }
 };
 
-TEST_F(PoolTest, BlocksAreZeroedAndClearFreesEveryBlockOfThatPoolOnly)
-{
+TEST_F(PoolTest, BlocksAreZeroedAndClearFreesEveryBlockOfThatPoolOnly) {
     char* a = static_cast<char*>(gfxAllocSys(16, kPool));
     char* b = static_cast<char*>(gfxAllocSys(0, kPool));
     char* c = static_cast<char*>(gfxAllocSys(8, kOther));
@@ -41,8 +39,7 @@ TEST_F(PoolTest, BlocksAreZeroedAndClearFreesEveryBlockOfThatPoolOnly)
     EXPECT_EQ(stale, nullptr);
 }
 
-TEST_F(PoolTest, ReallocKeepsContentsAndZeroesTheNewPart)
-{
+TEST_F(PoolTest, ReallocKeepsContentsAndZeroesTheNewPart) {
     char* a = static_cast<char*>(gfxAllocSys(4, kPool));
     std::memcpy(a, "abcd", 4);
     char* grown = static_cast<char*>(gfxReallocSys(a, 100000, kPool));
@@ -60,8 +57,7 @@ TEST_F(PoolTest, ReallocKeepsContentsAndZeroesTheNewPart)
     EXPECT_EQ(gfxPoolBlockCount(kPool), 2u);
 }
 
-TEST_F(PoolTest, ForeignBlocksAreRefusedAndLeftIntact)
-{
+TEST_F(PoolTest, ForeignBlocksAreRefusedAndLeftIntact) {
     char* mine = static_cast<char*>(gfxAllocSys(4, kOther));
     std::memcpy(mine, "keep", 4);
     EXPECT_EQ(gfxReallocSys(mine, 64, kPool), nullptr);
@@ -78,8 +74,7 @@ TEST_F(PoolTest, ForeignBlocksAreRefusedAndLeftIntact)
     EXPECT_EQ(gfxPoolBlockCount(kOther), 0u);
 }
 
-TEST_F(PoolTest, ExhaustionGivesNullAndKeepsTheOldBlock)
-{
+TEST_F(PoolTest, ExhaustionGivesNullAndKeepsTheOldBlock) {
     char* a = static_cast<char*>(gfxAllocSys(4, kPool));
     std::memcpy(a, "live", 4);
     EXPECT_EQ(gfxAllocSys(static_cast<std::size_t>(-1) / 2, kPool), nullptr);

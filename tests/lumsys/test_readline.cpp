@@ -13,8 +13,7 @@ namespace {
 using Reader = int (*)(FILE*, char*, int, int);
 
 // Every line the reader returns, with the returned lengths checked.
-std::vector<std::string> read_all(Reader reader, const std::string& content, int size, int comment)
-{
+std::vector<std::string> read_all(Reader reader, const std::string& content, int size, int comment) {
     TempDir dir;
     const std::string path = dir.write("lines.txt", content);
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -44,8 +43,7 @@ struct LineCase {
     std::vector<std::string> cooked;
 };
 
-TEST(LineReaders, Table)
-{
+TEST(LineReaders, Table) {
     const LineCase cases[] = {
         {"empty file", "", 64, '*', {}, {}},
         {"last line without newline", "one\ntwo", 64, 0, {"one", "two"}, {"one", "two"}},
@@ -80,8 +78,7 @@ TEST(LineReaders, Table)
     }
 }
 
-TEST(LineReaders, BadArgumentsGiveTheEnd)
-{
+TEST(LineReaders, BadArgumentsGiveTheEnd) {
     char buffer[8];
     EXPECT_EQ(gfxReadNextLine(nullptr, buffer, 8, 0), -1);
     EXPECT_EQ(gfxReadNextLineVanilla(nullptr, buffer, 8, 0), -1);

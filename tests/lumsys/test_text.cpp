@@ -16,8 +16,7 @@ struct SubCase {
     int cut;
 };
 
-TEST(SubEnvs, ReplacesSetNamesKeepsUnsetOnesAndStaysWithinSize)
-{
+TEST(SubEnvs, ReplacesSetNamesKeepsUnsetOnesAndStaysWithinSize) {
     ScopedEnv a("QL_A", "alpha");
     ScopedEnv e("QL_EMPTY", "");
     ScopedEnv b("QL_B", "$QL_A");
@@ -60,8 +59,7 @@ TEST(SubEnvs, ReplacesSetNamesKeepsUnsetOnesAndStaysWithinSize)
     }
 }
 
-TEST(SubEnvs, UnterminatedBufferIsReadOnlyWithinSize)
-{
+TEST(SubEnvs, UnterminatedBufferIsReadOnlyWithinSize) {
     ScopedEnv a("QL_A", "alpha");
     char buffer[12];
     std::memset(buffer, '.', sizeof buffer);
@@ -72,23 +70,39 @@ TEST(SubEnvs, UnterminatedBufferIsReadOnlyWithinSize)
     EXPECT_EQ(gfxSubEnvs(nullptr, 8, 0), 0);
 }
 
-TEST(PatternMatch, StarAndQuestionMark)
-{
+TEST(PatternMatch, StarAndQuestionMark) {
     struct Case {
         const char* text;
         const char* pattern;
         int match;
     };
     const Case cases[] = {
-        {"abc", "abc", 1},         {"abc", "abd", 0},       {"abc", "ab", 0},
-        {"ab", "abc", 0},          {"abc", "a*", 1},        {"abc", "*c", 1},
-        {"abc", "*", 1},           {"", "*", 1},            {"", "", 1},
-        {"a", "", 0},              {"", "?", 0},            {"abc", "a?c", 1},
-        {"ac", "a?c", 0},          {"abc", "???", 1},       {"abcd", "???", 0},
-        {"abc", "*b*", 1},         {"abc", "*d*", 0},       {"aXbXc", "a*b*c", 1},
-        {"mississippi", "m*iss*ppi", 1}, {"mississippi", "m*iss*pi*x", 0},
-        {"PUMP12", "PUMP??", 1},   {"PUMP1", "PUMP??", 0},  {"pump12", "PUMP??", 0},
-        {"a*c", "a*c", 1},         {"abc", "a**c", 1},      {"ab", "a*?", 1},
+        {"abc", "abc", 1},
+        {"abc", "abd", 0},
+        {"abc", "ab", 0},
+        {"ab", "abc", 0},
+        {"abc", "a*", 1},
+        {"abc", "*c", 1},
+        {"abc", "*", 1},
+        {"", "*", 1},
+        {"", "", 1},
+        {"a", "", 0},
+        {"", "?", 0},
+        {"abc", "a?c", 1},
+        {"ac", "a?c", 0},
+        {"abc", "???", 1},
+        {"abcd", "???", 0},
+        {"abc", "*b*", 1},
+        {"abc", "*d*", 0},
+        {"aXbXc", "a*b*c", 1},
+        {"mississippi", "m*iss*ppi", 1},
+        {"mississippi", "m*iss*pi*x", 0},
+        {"PUMP12", "PUMP??", 1},
+        {"PUMP1", "PUMP??", 0},
+        {"pump12", "PUMP??", 0},
+        {"a*c", "a*c", 1},
+        {"abc", "a**c", 1},
+        {"ab", "a*?", 1},
         {"a", "a*?", 0},
     };
     for (const Case& c : cases) {
@@ -99,23 +113,20 @@ TEST(PatternMatch, StarAndQuestionMark)
     EXPECT_EQ(gfxPatternMatch("a", nullptr), 0);
 }
 
-TEST(PatternMatch, ManyStarsOnALongTextFinishQuickly)
-{
+TEST(PatternMatch, ManyStarsOnALongTextFinishQuickly) {
     const std::string text(20000, 'a');
     EXPECT_EQ(gfxPatternMatch(text.c_str(), "*a*a*a*a*a*a*a*a*b"), 0);
     EXPECT_NE(gfxPatternMatch(text.c_str(), "*a*a*a*a*a*a*a*a"), 0);
 }
 
-TEST(EmptyString, NullAndEmptyOnly)
-{
+TEST(EmptyString, NullAndEmptyOnly) {
     EXPECT_NE(gfxEmptyString(nullptr), 0);
     EXPECT_NE(gfxEmptyString(""), 0);
     EXPECT_EQ(gfxEmptyString(" "), 0);
     EXPECT_EQ(gfxEmptyString("x"), 0);
 }
 
-TEST(PathJoin, SeparatorsAndAbsoluteNames)
-{
+TEST(PathJoin, SeparatorsAndAbsoluteNames) {
     struct Case {
         const char* folder;
         const char* name;

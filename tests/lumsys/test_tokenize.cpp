@@ -15,14 +15,12 @@ struct Tok {
     bool operator==(const Tok&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Tok& t)
-{
+std::ostream& operator<<(std::ostream& os, const Tok& t) {
     return os << "{" << t.kind << "," << t.quoted << ",\"" << t.text << "\"}";
 }
 
 // The tokens before the end node; checks the end node on the way.
-std::vector<Tok> tokens(const char* text, const char* separators)
-{
+std::vector<Tok> tokens(const char* text, const char* separators) {
     std::vector<Tok> out;
     LexToken* list = gfxTokenize(text, separators);
     EXPECT_NE(list, nullptr);
@@ -46,8 +44,7 @@ struct KindCase {
     std::vector<Tok> expected;
 };
 
-TEST(Tokenize, KindsTable)
-{
+TEST(Tokenize, KindsTable) {
     const char* value_seps = ",~;:";
     const KindCase cases[] = {
         {"", "", {}},
@@ -60,8 +57,18 @@ TEST(Tokenize, KindsTable)
         // Near-numbers stay words.
         {"1e 1.2.3 - + . e5 0x10 inf nan 12abc 1e+ --1",
          "",
-         {{W, 0, "1e"}, {W, 0, "1.2.3"}, {W, 0, "-"}, {W, 0, "+"}, {W, 0, "."}, {W, 0, "e5"}, {W, 0, "0x10"},
-          {W, 0, "inf"}, {W, 0, "nan"}, {W, 0, "12abc"}, {W, 0, "1e+"}, {W, 0, "--1"}}},
+         {{W, 0, "1e"},
+          {W, 0, "1.2.3"},
+          {W, 0, "-"},
+          {W, 0, "+"},
+          {W, 0, "."},
+          {W, 0, "e5"},
+          {W, 0, "0x10"},
+          {W, 0, "inf"},
+          {W, 0, "nan"},
+          {W, 0, "12abc"},
+          {W, 0, "1e+"},
+          {W, 0, "--1"}}},
         {"1e400 99999999999999999999", "", {{W, 0, "1e400"}, {R, 0, "99999999999999999999"}}},
         // Quoted texts keep blanks and separators and are never numbers.
         {"\"a b\" c", "", {{W, 1, "a b"}, {W, 0, "c"}}},
@@ -85,8 +92,7 @@ TEST(Tokenize, KindsTable)
     }
 }
 
-TEST(Tokenize, NumberValues)
-{
+TEST(Tokenize, NumberValues) {
     struct Num {
         const char* text;
         int kind;
@@ -94,9 +100,14 @@ TEST(Tokenize, NumberValues)
         double real;
     };
     const Num cases[] = {
-        {"12", I, 12, 12.0},          {"-7", I, -7, -7.0},       {"+3", I, 3, 3.0},
-        {"2.75", R, 2, 2.75},         {"-2.75", R, -2, -2.75},   {"1e3", R, 1000, 1000.0},
-        {"2E-2", R, 0, 0.02},         {"+1.25e+2", R, 125, 125.0},
+        {"12", I, 12, 12.0},
+        {"-7", I, -7, -7.0},
+        {"+3", I, 3, 3.0},
+        {"2.75", R, 2, 2.75},
+        {"-2.75", R, -2, -2.75},
+        {"1e3", R, 1000, 1000.0},
+        {"2E-2", R, 0, 0.02},
+        {"+1.25e+2", R, 125, 125.0},
         {"9223372036854775807", I, 9223372036854775807L, 9223372036854775807.0},
         {"1e300", R, 0, 1e300},
     };
@@ -112,16 +123,14 @@ TEST(Tokenize, NumberValues)
     }
 }
 
-TEST(Tokenize, NullTextAndFreeingNull)
-{
+TEST(Tokenize, NullTextAndFreeingNull) {
     EXPECT_EQ(gfxTokenize(nullptr, ""), nullptr);
     LexToken* none = nullptr;
     gfxFreeLexToken(&none);
     gfxFreeLexToken(nullptr);
 }
 
-TEST(Tokenize, RealsIgnoreADecimalCommaLocale)
-{
+TEST(Tokenize, RealsIgnoreADecimalCommaLocale) {
     const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
     const char* set = nullptr;
     for (const char* n : names)

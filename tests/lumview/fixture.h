@@ -22,11 +22,11 @@ public:
 // Colour slot i holds 0x000000ii-ish distinct values; background black.
 inline std::vector<uint32_t> test_colours() {
     std::vector<uint32_t> c(GFX_COLOUR_COUNT);
-    c[0] = 0x00000000;          // background black
-    c[1] = 0x00FFFFFF;          // white
-    c[2] = 0x000000FF;          // red
-    c[3] = 0x0000FF00;          // green
-    c[4] = 0x00FF0000;          // blue
+    c[0] = 0x00000000;  // background black
+    c[1] = 0x00FFFFFF;  // white
+    c[2] = 0x000000FF;  // red
+    c[3] = 0x0000FF00;  // green
+    c[4] = 0x00FF0000;  // blue
     for (int i = 5; i < 257; ++i) c[i] = 0x00404040 + i;
     c[GFX_COLOUR_HIGHLIGHT] = 0x0000FFFF;  // yellow
     c[GFX_COLOUR_TEMPORARY] = 0x00FFFF00;  // cyan
@@ -60,8 +60,8 @@ protected:
 
     // A line element from (x0, y0) to (x1, y1) in `view`, entity `entity`,
     // type `type`, layer `layer`.
-    GfxElement line(int entity, double x0, double y0, double x1, double y1, int type = 2, int layer = 0,
-                    int view = 0, int colour = 2) {
+    GfxElement line(int entity, double x0, double y0, double x1, double y1, int type = 2, int layer = 0, int view = 0,
+                    int colour = 2) {
         GfxElementData data;
         GfxPoint p[2] = {{x0, y0}, {x1, y1}};
         data.add_polyline(p, 2);
@@ -69,14 +69,12 @@ protected:
         gfxSetElementAttributes(d, e, 1, layer, 0, 128, colour, -1, -1, type, 0);
         return e;
     }
-    GfxElement box(int entity, double x0, double y0, double x1, double y1, bool filled, int type = 3,
-                   int colour = 3, int depth_index = 128) {
+    GfxElement box(int entity, double x0, double y0, double x1, double y1, bool filled, int type = 3, int colour = 3,
+                   int depth_index = 128) {
         GfxElementData data;
         GfxPoint p[5] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-        if (filled)
-            data.add_polygon(p, 4);
-        else
-            data.add_polyline(p, 5);
+        if (filled) data.add_polygon(p, 4);
+        else data.add_polyline(p, 5);
         GfxElement e = gfxCreateElement(d, entity, 0, std::move(data));
         gfxSetElementAttributes(d, e, 1, 0, 0, depth_index, colour, -1, -1, type, 0);
         return e;

@@ -51,8 +51,8 @@ TEST(StrokeFont, CharactersSitOnTheBaselineAndAccentsRiseAboveTheirLetter) {
     EXPECT_DOUBLE_EQ(e.x1, 4);
     EXPECT_GT(extents("\xC9", height6()).y1, 6.5);  // E acute
     EXPECT_GT(extents("\xE9", height6()).y1, extents("e", height6()).y1);
-    EXPECT_LT(extents("g", height6()).y0, 0);        // descender
-    EXPECT_LT(extents("\xE7", height6()).y0, 0);     // c cedilla
+    EXPECT_LT(extents("g", height6()).y0, 0);     // descender
+    EXPECT_LT(extents("\xE7", height6()).y0, 0);  // c cedilla
     // A character the font lacks is drawn as '?'.
     std::vector<GfxPoint> a, b;
     gfxTextVectors("\x90", 0, 0, height6(), a);

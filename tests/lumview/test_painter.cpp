@@ -115,8 +115,8 @@ TEST_F(PainterTest, MasksBlankingSymbolsAndHiddenViewsKeepElementsOffTheScreen) 
 }
 
 TEST_F(PainterTest, ErasingAndRedrawingOneElementPatchesTheBackBuffer) {
-    box(1, 50, 50, 150, 110, true, 3, 3);                  // green, under the line
-    GfxElement l = line(2, 20.5, 79.5, 180.5, 79.5);      // red across it, row 80
+    box(1, 50, 50, 150, 110, true, 3, 3);             // green, under the line
+    GfxElement l = line(2, 20.5, 79.5, 180.5, 79.5);  // red across it, row 80
     QImage img = paint();
     ASSERT_EQ(at(img, 100, 80), kRed);
     long rebuilds = lumview_full_rebuilds(d, 0);
@@ -190,7 +190,7 @@ TEST_F(PainterTest, OverlaysFollowThePointerWithoutRepaintingTheElements) {
     gfxSetCursor(d, 0, 5, 0);
     gfxCursorMotion(d, 0, 100, 50);
     img = paint();
-    EXPECT_EQ(at(img, 80, 60), kCyan);   // the rectangle's left edge, from (80, 40) to (120, 70)
+    EXPECT_EQ(at(img, 80, 60), kCyan);  // the rectangle's left edge, from (80, 40) to (120, 70)
     EXPECT_EQ(at(img, 120, 60), kCyan);
     EXPECT_EQ(at(img, 100, 45), kCyan);  // the pick box's top edge, 5 above the pointer
     EXPECT_EQ(at(img, 100, 50), kBlack);
@@ -199,7 +199,7 @@ TEST_F(PainterTest, OverlaysFollowThePointerWithoutRepaintingTheElements) {
 
 TEST_F(PainterTest, XorMarkersShowTheFlaggedColourAndToggleOff) {
     box(1, 40, 40, 60, 60, true, 3, 3);
-    paint();  // the first paint of a canvas redraws it, which removes markers
+    paint();                                // the first paint of a canvas redraws it, which removes markers
     gfxDrawXorSymbol(d, 0, 0, 30, 130, 0);  // pixel (30, 30), over the background
     gfxDrawXorSymbol(d, 0, 0, 50, 50, 0);   // pixel (50, 110), over the green square
     QImage img = paint();
@@ -218,7 +218,7 @@ TEST_F(PainterTest, DepthDecidesWhatLiesOnTop) {
     box(3, 90, 90, 130, 130, true, 3, 4, 100);  // blue, same depth, made later still
     // Without the reverse order higher depths lie below.
     QImage img = paint();
-    EXPECT_EQ(at(img, 80, 80), kGreen);            // sheet (80, 80)
+    EXPECT_EQ(at(img, 80, 80), kGreen);                   // sheet (80, 80)
     EXPECT_EQ(at(img, 95, 160 - 95), QColor(0, 0, 255));  // later one at the same depth on top
     gfxSetDisplayReverseOrder(d);
     gfxRedraw(d, 0);
@@ -269,25 +269,31 @@ TEST_F(PainterTest, RefreshRepaintsOnlyWhatChanged) {
         int repaint;  // 2 the whole window, 1 a patch, 0 nothing
     };
     static const Case cases[] = {
-        {"new element", [](GfxDisplay d, GfxElement) {
+        {"new element",
+         [](GfxDisplay d, GfxElement) {
              GfxElementData data;
              GfxPoint p[2] = {{10, 10}, {20, 20}};
              data.add_polyline(p, 2);
              gfxCreateElement(d, 9, 0, std::move(data));
-         }, 1},
+         },
+         1},
         {"highlighted", [](GfxDisplay d, GfxElement e) { gfxRedrawElement(d, -1, e, 2); }, 1},
         {"status bits", [](GfxDisplay d, GfxElement e) { gfxSetStatusBits(d, e, GFX_STATUS_FLAGGED, 0, 1); }, 1},
-        {"same view again", [](GfxDisplay d, GfxElement) {
+        {"same view again",
+         [](GfxDisplay d, GfxElement) {
              GfxViewDefinition v;
              gfxGetViewDefinition(d, 0, &v);
              gfxSetViewDefinition(d, 0, v);
-         }, 0},
-        {"layer mask", [](GfxDisplay d, GfxElement) {
+         },
+         0},
+        {"layer mask",
+         [](GfxDisplay d, GfxElement) {
              uint8_t mask[256];
              std::memset(mask, 1, sizeof mask);
              mask[7] = 0;
              gfxSetLayerMask(d, mask);
-         }, 2},
+         },
+         2},
         {"colour", [](GfxDisplay d, GfxElement) { gfxSetDisplayColour(d, 3, 0x00123456); }, 2},
         {"cleared", [](GfxDisplay d, GfxElement) { gfxClearWindow(d, 0); }, 2},
     };
@@ -387,7 +393,7 @@ TEST_F(PainterTest, DrawnTextFillsExactlyItsExtents) {
 }
 
 TEST_F(PainterTest, ElementsReachingFarOutsideAreStillDrawnWhereTheyShow) {
-    line(1, -1e15, -1e15, 1e15, 1e15);  // the diagonal y = x
+    line(1, -1e15, -1e15, 1e15, 1e15);           // the diagonal y = x
     box(2, -1e12, 100, 1e12, 1e12, true, 3, 3);  // a fill above y = 100
     GfxElementData marks;
     marks.add_marker(1e14, 1e14, 1);
@@ -449,7 +455,7 @@ TEST_F(PainterTest, RenderingForPrintFitsTheShownSheetIntoTheDevice) {
     lumview_render(d, 0, p, 400, 320);
     p.end();
     EXPECT_EQ(at(page, 200, 160), kRed);
-    EXPECT_EQ(at(page, 200, 250), kBlack);  // sheet y 35: below the line's end at 40
+    EXPECT_EQ(at(page, 200, 250), kBlack);      // sheet y 35: below the line's end at 40
     EXPECT_EQ(lumview_full_rebuilds(d, 0), 0);  // the canvas' buffer was not touched
 }
 

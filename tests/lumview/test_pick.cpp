@@ -36,10 +36,10 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         // One pixel per sheet unit (see SceneTest).
-        l1 = line(1, 100, 100, 300, 100, 2);    // horizontal at y 100
-        l2 = line(2, 100, 106, 300, 106, 2);    // 6 above it
-        line(3, 500, 500, 600, 600, 3);    // a diagonal of another type
-        box(4, 700, 100, 800, 200, true);  // filled square
+        l1 = line(1, 100, 100, 300, 100, 2);  // horizontal at y 100
+        l2 = line(2, 100, 106, 300, 106, 2);  // 6 above it
+        line(3, 500, 500, 600, 600, 3);       // a diagonal of another type
+        box(4, 700, 100, 800, 200, true);     // filled square
     }
     GfxElement l1 = 0, l2 = 0;
 };
@@ -50,15 +50,15 @@ TEST_F(PickTest, TheNearestElementWithinThePickBoxIsFound) {
         int box;
         int expected;
     } cases[] = {
-        {200, 101, 10, 1},    // 1 from line 1, 5 from line 2
-        {200, 104, 10, 2},    // nearer line 2
-        {200, 103, 10, 2},    // 3 against 3: the one drawn on top wins
-        {200, 94, 10, 0},     // 6 below line 1: outside a 10-pixel box
-        {200, 94, 20, 1},     // a larger box reaches it
-        {302, 100, 10, 1},    // past the end, inside the box
-        {306, 100, 10, 0},    // past the end, outside
-        {548, 552, 4, 3},     // on the diagonal
-        {750, 150, 4, 4},     // inside the filled square
+        {200, 101, 10, 1},  // 1 from line 1, 5 from line 2
+        {200, 104, 10, 2},  // nearer line 2
+        {200, 103, 10, 2},  // 3 against 3: the one drawn on top wins
+        {200, 94, 10, 0},   // 6 below line 1: outside a 10-pixel box
+        {200, 94, 20, 1},   // a larger box reaches it
+        {302, 100, 10, 1},  // past the end, inside the box
+        {306, 100, 10, 0},  // past the end, outside
+        {548, 552, 4, 3},   // on the diagonal
+        {750, 150, 4, 4},   // inside the filled square
     };
     for (const Case& c : cases) {
         EXPECT_EQ(gfxIdentifyEntityMloc(d, c.x, c.y, 0, -1, nullptr, c.box, 1), c.expected)
@@ -129,7 +129,7 @@ TEST_F(PickTest, LocationsAndRestrictionFollowTheViews) {
     v.height = 1000;
     v.scale = 10;
     gfxSetViewDefinition(d, 1, v);
-    line(20, 100, 500, 900, 500, 2, 0, 1);  // sheet y 50
+    line(20, 100, 500, 900, 500, 2, 0, 1);                                     // sheet y 50
     EXPECT_EQ(gfxIdentifyEntityMloc(d, 500, 520, 1, -1, nullptr, 10, 1), 20);  // 2 pixels off
     EXPECT_EQ(gfxIdentifyEntityMloc(d, 450, 51, 0, -1, nullptr, 10, 1), 20);   // the same place from the sheet
     EXPECT_EQ(gfxIdentifyEntityMloc(d, 450, 51, 0, 0, nullptr, 10, 1), 0);     // only the sheet's elements
@@ -147,12 +147,12 @@ class SelectTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        line(1, 110, 110, 150, 150);         // inside (100, 100)-(200, 200)
-        line(2, 150, 150, 250, 150);         // crossing the right edge
-        line(3, 300, 300, 400, 300);         // outside
+        line(1, 110, 110, 150, 150);                       // inside (100, 100)-(200, 200)
+        line(2, 150, 150, 250, 150);                       // crossing the right edge
+        line(3, 300, 300, 400, 300);                       // outside
         GfxElement blanked = line(4, 120, 180, 130, 190);  // inside, blanked below
-        line(5, 50, 120, 250, 120, 7);       // crosses both sides, both ends outside; type 7
-        box(6, 90, 90, 210, 210, false);     // outline around the window: outside the window, no crossing
+        line(5, 50, 120, 250, 120, 7);                     // crosses both sides, both ends outside; type 7
+        box(6, 90, 90, 210, 210, false);                   // outline around the window: outside the window, no crossing
         gfxSetStatusBits(d, blanked, GFX_STATUS_DRAGGED, 0, 1);
     }
 };
@@ -268,22 +268,22 @@ TEST_F(SceneTest, IndexAnswersAsAWalkOverEveryElementAfterChurn) {
     }
     std::uniform_real_distribution<double> corner(-300, 1300), side(1, 400);
     auto check = [&](const char* when) {
-    for (int q = 0; q < 60; ++q) {
-        double x0 = corner(rng), y0 = corner(rng), x1 = x0 + side(rng), y1 = y0 + side(rng);
-        Ids expected;
-        for (size_t i = 0; i < segs.size(); ++i) {
-            const Seg& s = segs[i];
-            if (!s.alive) continue;
-            bool a = s.x0 >= x0 && s.x0 <= x1 && s.y0 >= y0 && s.y0 <= y1;
-            bool b = s.x1 >= x0 && s.x1 <= x1 && s.y1 >= y0 && s.y1 <= y1;
-            if (!(a && b) && meets(s, x0, y0, x1, y1)) expected.push_back(static_cast<int>(i) + 1);
-            if (a && b) expected.push_back(static_cast<int>(i) + 1);
+        for (int q = 0; q < 60; ++q) {
+            double x0 = corner(rng), y0 = corner(rng), x1 = x0 + side(rng), y1 = y0 + side(rng);
+            Ids expected;
+            for (size_t i = 0; i < segs.size(); ++i) {
+                const Seg& s = segs[i];
+                if (!s.alive) continue;
+                bool a = s.x0 >= x0 && s.x0 <= x1 && s.y0 >= y0 && s.y0 <= y1;
+                bool b = s.x1 >= x0 && s.x1 <= x1 && s.y1 >= y0 && s.y1 <= y1;
+                if (!(a && b) && meets(s, x0, y0, x1, y1)) expected.push_back(static_cast<int>(i) + 1);
+                if (a && b) expected.push_back(static_cast<int>(i) + 1);
+            }
+            std::sort(expected.begin(), expected.end());
+            Ids got = window_ids(d, x0, y0, x1, y1, 1 | 4, -1, nullptr, 4000);
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, expected) << when << ", query " << q;
         }
-        std::sort(expected.begin(), expected.end());
-        Ids got = window_ids(d, x0, y0, x1, y1, 1 | 4, -1, nullptr, 4000);
-        std::sort(got.begin(), got.end());
-        ASSERT_EQ(got, expected) << when << ", query " << q;
-    }
     };
     check("after churn");
     // A far larger sheet set afterwards re-cells the index under the elements.

@@ -140,9 +140,9 @@ TEST_F(SceneTest, ZoomHistoryWalksBackAndForthAndForgetsTheFutureOnANewView) {
         gfxCurrentWindow(d, 0, &x0, &y0, &x1, &y1);
         return (x0 + x1) / 2;
     };
-    double c0 = centre_x();               // 500
-    gfxScroll(d, 0, 100, 0);              // 600
-    gfxScroll(d, 0, 100, 0);              // 700
+    double c0 = centre_x();   // 500
+    gfxScroll(d, 0, 100, 0);  // 600
+    gfxScroll(d, 0, 100, 0);  // 700
     EXPECT_NEAR(centre_x(), c0 + 200, 1e-9);
     ASSERT_EQ(gfxZoomPrevious(d, 0), 1);
     EXPECT_NEAR(centre_x(), c0 + 100, 1e-9);
@@ -150,7 +150,7 @@ TEST_F(SceneTest, ZoomHistoryWalksBackAndForthAndForgetsTheFutureOnANewView) {
     EXPECT_NEAR(centre_x(), c0, 1e-9);
     gfxZoomNext(d, 0);
     EXPECT_NEAR(centre_x(), c0 + 100, 1e-9);
-    gfxScroll(d, 0, -300, 0);             // a new view drops the "next" one
+    gfxScroll(d, 0, -300, 0);  // a new view drops the "next" one
     gfxZoomNext(d, 0);
     EXPECT_NEAR(centre_x(), c0 - 200, 1e-9);
     gfxZoomPrevious(d, 0);
@@ -236,7 +236,7 @@ TEST(DisplaySystem, CreationNeedsASurfaceAndColours) {
     GfxDisplay d = gfxCreateDisplaySystem(&s, c, 3, nullptr, nullptr);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(gfxGetDisplayColour(d, 2), 3u);
-    EXPECT_EQ(gfxGetDisplayColour(d, 3), 0u);                    // missing slots black
+    EXPECT_EQ(gfxGetDisplayColour(d, 3), 0u);                     // missing slots black
     EXPECT_NE(gfxGetDisplayColour(d, GFX_COLOUR_HIGHLIGHT), 0u);  // the display's own get defaults
     EXPECT_EQ(gfxSetDisplayColour(d, 260, 5), 0);
     EXPECT_EQ(gfxSetDisplayColour(d, 259, 0x12345678), 1);
@@ -450,8 +450,8 @@ TEST_F(SceneTest, CursorShapesReachTheSurface) {
     struct Case {
         int shape;
         LumCursorShape expected;
-    } cases[] = {{1, LUM_CURSOR_ARROW}, {2, LUM_CURSOR_BUSY}, {3, LUM_CURSOR_CROSS}, {-2, LUM_CURSOR_BLANK},
-                 {5, LUM_CURSOR_BLANK}, {9, LUM_CURSOR_DRAG},  {-10, LUM_CURSOR_ARROW}};
+    } cases[] = {{1, LUM_CURSOR_ARROW}, {2, LUM_CURSOR_BUSY}, {3, LUM_CURSOR_CROSS},  {-2, LUM_CURSOR_BLANK},
+                 {5, LUM_CURSOR_BLANK}, {9, LUM_CURSOR_DRAG}, {-10, LUM_CURSOR_ARROW}};
     for (const Case& c : cases) {
         gfxSetCursor(d, 0, c.shape, 0);
         EXPECT_EQ(surface.shape, c.expected) << c.shape;
@@ -499,8 +499,8 @@ TEST_F(SceneTest, SoftFontsAddReplaceLookUpWithoutCaseAndRemove) {
 }
 
 TEST_F(SceneTest, SwitchesAndOrientationsAreKept) {
-    const double plane1[9] = {0.86602549, -0.86602549, 0.0, 0.5, 0.5, 0.8164965, -0.707106781, -0.707106781,
-                              0.707106781};
+    const double plane1[9] = {0.86602549, -0.86602549,  0.0,          0.5,        0.5,
+                              0.8164965,  -0.707106781, -0.707106781, 0.707106781};
     ASSERT_EQ(gfxAddOrientation(d, 1, plane1), 1);
     EXPECT_EQ(gfxAddOrientation(d, 4, plane1), 0);
     double m[9];
@@ -530,11 +530,11 @@ TEST(Tessellation, ArcPointsLieOnTheArcWithinTheResolution) {
     struct Case {
         double r, start, end, res, sweep;
     } cases[] = {
-        {10, 0, kPi / 2, 0.01, kPi / 2},        // quarter, fine
-        {10, kPi / 2, 0, 0.5, 1.5 * kPi},       // end below start wraps a turn
-        {3, 0, 2 * kPi, 0, 2 * kPi},            // full circle, default density
-        {100, 1, 1 + 1e-3, 0.01, 1e-3},         // tiny sweep: one chord
-        {5, 0, kPi, 10, kPi},                   // resolution beyond the radius
+        {10, 0, kPi / 2, 0.01, kPi / 2},   // quarter, fine
+        {10, kPi / 2, 0, 0.5, 1.5 * kPi},  // end below start wraps a turn
+        {3, 0, 2 * kPi, 0, 2 * kPi},       // full circle, default density
+        {100, 1, 1 + 1e-3, 0.01, 1e-3},    // tiny sweep: one chord
+        {5, 0, kPi, 10, kPi},              // resolution beyond the radius
     };
     for (const Case& c : cases) {
         std::vector<GfxPoint> pts;

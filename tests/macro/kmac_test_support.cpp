@@ -13,13 +13,11 @@ int guard_polls = 0;
 
 struct TempDir {
     std::filesystem::path path;
-    TempDir()
-    {
+    TempDir() {
         std::string t = (std::filesystem::temp_directory_path() / "kmac_test_XXXXXX").string();
         path = mkdtemp(t.data());
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
     }
@@ -27,14 +25,12 @@ struct TempDir {
 
 }  // namespace
 
-const std::filesystem::path& temp_dir()
-{
+const std::filesystem::path& temp_dir() {
     static TempDir dir;
     return dir.path;
 }
 
-std::string write_file(const std::string& text, const std::string& name)
-{
+std::string write_file(const std::string& text, const std::string& name) {
     static std::atomic<int> counter{0};
     std::string file = name.empty() ? "macro" + std::to_string(++counter) + ".km" : name;
     std::filesystem::path p = temp_dir() / file;
@@ -42,8 +38,7 @@ std::string write_file(const std::string& text, const std::string& name)
     return p.string();
 }
 
-Run run_macro(const std::string& text, int max_lines)
-{
+Run run_macro(const std::string& text, int max_lines) {
     Run run;
     std::string path = write_file(text);
     std::string console;
@@ -77,8 +72,7 @@ Run run_macro(const std::string& text, int max_lines)
     return run;
 }
 
-std::string print_of(const std::string& expression, const std::string& setup)
-{
+std::string print_of(const std::string& expression, const std::string& setup) {
     Run run = run_macro(setup + (setup.empty() ? "" : "\n") + "print(" + expression + ")\n");
     if (run.error) return "load error " + std::to_string(run.error);
     std::string out = run.console;
@@ -86,8 +80,7 @@ std::string print_of(const std::string& expression, const std::string& setup)
     return out;
 }
 
-int compile_error(const std::string& expression)
-{
+int compile_error(const std::string& expression) {
     kmac::kmac_error = 0;
     kmac::KmacToken* tree = kmac::kmac_compile_expression(expression.c_str());
     if (tree) {

@@ -11,10 +11,10 @@
 namespace kmac_test {
 
 struct Run {
-    int error = 0;                    // the loader's error number
-    std::vector<std::string> lines;   // expanded command lines, in order
-    std::string console;              // what the macro printed
-    std::string last_line;            // the loader's line buffer after an error
+    int error = 0;                   // the loader's error number
+    std::vector<std::string> lines;  // expanded command lines, in order
+    std::string console;             // what the macro printed
+    std::string last_line;           // the loader's line buffer after an error
 };
 
 // A temporary folder removed at the end of the test program.

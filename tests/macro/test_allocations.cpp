@@ -15,8 +15,7 @@ std::atomic<long> allocations{0};
 
 }  // namespace
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     ++allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
@@ -28,8 +27,7 @@ namespace {
 
 // The allocations of one run of the macro made from `text` with its "ROUNDS"
 // replaced by the number of rounds.
-long allocations_of(std::string text, int rounds)
-{
+long allocations_of(std::string text, int rounds) {
     text.replace(text.find("ROUNDS"), 6, std::to_string(rounds));
     std::string path = kmac_test::write_file(text);
     char buffer[4096];
@@ -42,13 +40,17 @@ long allocations_of(std::string text, int rounds)
 
 }  // namespace
 
-TEST(KmacAllocations, LoopsAllocateNothingPerRound)
-{
-    struct Case { const char* name; const char* macro; long slack; };
+TEST(KmacAllocations, LoopsAllocateNothingPerRound) {
+    struct Case {
+        const char* name;
+        const char* macro;
+        long slack;
+    };
     const Case cases[] = {
         {"arithmetic", "for ROUNDS, i\nx = x + i * 2\ny -= 1\nend\ndone\n", 0},
         {"proc calls with numbers and a text",
-         "main\ns = \"abc\"\nfor ROUNDS, i\ncall f(s, i, t)\nend\ndone\nfinish\nproc f(a, k, b)\nb = k + 1\nfinish\n", 0},
+         "main\ns = \"abc\"\nfor ROUNDS, i\ncall f(s, i, t)\nend\ndone\nfinish\nproc f(a, k, b)\nb = k + 1\nfinish\n",
+         0},
         {"formats", "for ROUNDS, i\nt = formatr(\"%.2f\", i * 0.5)\nu = formati(\"%d\", i)\nend\ndone\n", 0},
         {"appends grow the text geometrically", "s = \"\"\nfor ROUNDS\ns = s + \"xy\"\ns += \"z\"\nend\ndone\n", 24},
     };

@@ -21,8 +21,7 @@ struct Printed {
     std::string failures;
 };
 
-Printed call(const std::string& expression, const std::string& setup = "")
-{
+Printed call(const std::string& expression, const std::string& setup = "") {
     testing::internal::CaptureStdout();
     std::string value = print_of(expression, setup);
     std::string out = testing::internal::GetCapturedStdout();
@@ -33,8 +32,7 @@ std::string in_quotes(const std::string& path) { return "\"" + path + "\""; }
 
 }  // namespace
 
-TEST(KmacBuiltins, Table)
-{
+TEST(KmacBuiltins, Table) {
     const auto& rows = kmac_builtin_table();
     ASSERT_EQ(rows.size(), 127u);
     std::set<std::string> names;
@@ -51,9 +49,13 @@ TEST(KmacBuiltins, Table)
     EXPECT_GE(kmac_find_builtin("rmmi_par"), 0);
 }
 
-TEST(KmacBuiltins, CallsAndTheirResults)
-{
-    struct Case { const char* setup; const char* expression; const char* printed; bool fails; };
+TEST(KmacBuiltins, CallsAndTheirResults) {
+    struct Case {
+        const char* setup;
+        const char* expression;
+        const char* printed;
+        bool fails;
+    };
     const Case cases[] = {
         {"", "SQRT(4), Sqrt(9), sqrt(16)", "2 3 4", false},
         {"", "sqrt(\"4\")", "0", true},
@@ -65,8 +67,8 @@ TEST(KmacBuiltins, CallsAndTheirResults)
         {"", "abs(-7), abs(-2147483647 - 1) == 2147483647", "7 1", false},
         {"", "floor(-2.5), fmod(7, 3), pow(2, 10), hypot(3, 4)", "-3 1 1024 5", false},
         {"", "atoi(\"42x\"), atoi(\"99999999999\") == 2147483647, atof(\"2.5e1\")", "42 1 25", false},
-        {"", "isdigit('7'), isalpha('7'), isxdidit('f'), isspace(300), toupper('a'), tolower(-5)",
-         "1 0 1 0 65 -5", false},
+        {"", "isdigit('7'), isalpha('7'), isxdidit('f'), isspace(300), toupper('a'), tolower(-5)", "1 0 1 0 65 -5",
+         false},
         {"", "strcmp(\"a\", \"a\"), stricmp(\"ABC\", \"abc\"), strnicmp(\"ABx\", \"aby\", 2)", "0 0 0", false},
         {"", "strchr(\"a=b\", '='), strstr(\"hello\", \"ll\")", "=b llo", false},
         {"", "strstr(\"abc\", \"x\") == \"\"", "1", false},
@@ -104,9 +106,12 @@ TEST(KmacBuiltins, CallsAndTheirResults)
     }
 }
 
-TEST(KmacBuiltins, OutputArgumentsStayWithinTheirText)
-{
-    struct Case { const char* setup; const char* expression; const char* printed; };
+TEST(KmacBuiltins, OutputArgumentsStayWithinTheirText) {
+    struct Case {
+        const char* setup;
+        const char* expression;
+        const char* printed;
+    };
     const Case cases[] = {
         {"s = alloc(4)", "strcpy(s, \"abcdef\"), s", "abc abc"},
         {"s = alloc(6)\nstrcpy(s, \"ab\")", "strcat(s, \"cdefgh\"), s", "abcde abcde"},
@@ -119,7 +124,8 @@ TEST(KmacBuiltins, OutputArgumentsStayWithinTheirText)
         {"s = alloc(11)", "strftime(s, 100, \"%Y-%m-%d\", 86400), s", "10 1970-01-02"},
         {"s = alloc(200)", "getcwd(s, 2) == \"\", strlen(getcwd(s, 200)) > 0", "1 1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(print_of(c.expression, c.setup), c.printed) << c.setup << " | " << c.expression;
+    for (const Case& c : cases)
+        EXPECT_EQ(print_of(c.expression, c.setup), c.printed) << c.setup << " | " << c.expression;
 
     // An output argument must be a text variable that holds characters.
     for (const char* expression : {"strcpy(n, \"a\")", "strcpy(\"lit\", \"a\")", "strcpy(u, \"a\")"}) {
@@ -128,8 +134,7 @@ TEST(KmacBuiltins, OutputArgumentsStayWithinTheirText)
     }
 }
 
-TEST(KmacBuiltins, TextHelpers)
-{
+TEST(KmacBuiltins, TextHelpers) {
     auto run = run_macro(
         "n = split(\"a b  c\", w, \"\")\n{n}: {w}\n"
         "m = split(\"x,y\", v, \",\")\n{m}: {,;v}\n"
@@ -155,8 +160,7 @@ TEST(KmacBuiltins, TextHelpers)
     EXPECT_EQ(run.lines[0], "0 0 1 \n");
 }
 
-TEST(KmacBuiltins, PrintShowsEveryArgument)
-{
+TEST(KmacBuiltins, PrintShowsEveryArgument) {
     static bool turn_seen;
     turn_seen = false;
     auto run = run_macro("f = fopen(\"/dev/null\", \"r\")\nprint(1, \"a\", 2:3, 0.25, f)\n");
@@ -172,36 +176,37 @@ TEST(KmacBuiltins, PrintShowsEveryArgument)
     EXPECT_FALSE(kmac_user_turn());
 }
 
-TEST(KmacBuiltins, FilesWriteAndReadBack)
-{
+TEST(KmacBuiltins, FilesWriteAndReadBack) {
     std::string path = (kmac_test::temp_dir() / "data.txt").string();
-    std::string macro =
-        "f = fopen(" + in_quotes(path) + ", \"w\")\n"
-        "r1 = fputs(\"first line\", f)\n"
-        "fputc(10, f)\n"
-        "t = \"0123456789\"\n"
-        "w1 = fwrite(t, 4, f)\n"
-        "w2 = fwrite(t, 11, f)\n"          // more than the text holds: refused
-        "w3 = fwrite(\"\", 1, f)\n"
-        "r2 = fputc(10, f)\n"
-        "c1 = fclose(f)\n"
-        "c2 = fclose(f)\n"                 // closed: the null-handle failure
-        "g = fopen(" + in_quotes(path) + ", \"r\")\n"
-        "s = alloc(100)\n"
-        "l1 = fgets(s, 100, g)\n"
-        "b = alloc(5)\n"
-        "n1 = fread(b, 4, g)\n"
-        "n2 = fread(b, 5, g)\n"            // more than the buffer's room: refused
-        "p = ftell(g)\n"
-        "ch = fgetc(g)\n"
-        "e = fgetc(g)\n"
-        "z = fseek(g, 6, 0)\n"
-        "k = alloc(4)\n"
-        "l2 = fgets(k, 100, g)\n"          // bounded by the room of k
-        "rewind(g)\n"
-        "l3 = fgets(s, 6, g)\n"
-        "{r1 >= 0} {w1} {w2} {w3} {r2} {c1} {c2}\n"
-        "{strlen(l1)} {b} {n1} {n2} {p} {ch} {e} {z} {l2} {l3}\n";
+    std::string macro = "f = fopen(" + in_quotes(path) +
+                        ", \"w\")\n"
+                        "r1 = fputs(\"first line\", f)\n"
+                        "fputc(10, f)\n"
+                        "t = \"0123456789\"\n"
+                        "w1 = fwrite(t, 4, f)\n"
+                        "w2 = fwrite(t, 11, f)\n"  // more than the text holds: refused
+                        "w3 = fwrite(\"\", 1, f)\n"
+                        "r2 = fputc(10, f)\n"
+                        "c1 = fclose(f)\n"
+                        "c2 = fclose(f)\n"  // closed: the null-handle failure
+                        "g = fopen(" +
+                        in_quotes(path) +
+                        ", \"r\")\n"
+                        "s = alloc(100)\n"
+                        "l1 = fgets(s, 100, g)\n"
+                        "b = alloc(5)\n"
+                        "n1 = fread(b, 4, g)\n"
+                        "n2 = fread(b, 5, g)\n"  // more than the buffer's room: refused
+                        "p = ftell(g)\n"
+                        "ch = fgetc(g)\n"
+                        "e = fgetc(g)\n"
+                        "z = fseek(g, 6, 0)\n"
+                        "k = alloc(4)\n"
+                        "l2 = fgets(k, 100, g)\n"  // bounded by the room of k
+                        "rewind(g)\n"
+                        "l3 = fgets(s, 6, g)\n"
+                        "{r1 >= 0} {w1} {w2} {w3} {r2} {c1} {c2}\n"
+                        "{strlen(l1)} {b} {n1} {n2} {p} {ch} {e} {z} {l2} {l3}\n";
     auto run = run_macro(macro);
     ASSERT_EQ(run.error, 0) << run.last_line;
     ASSERT_EQ(run.lines.size(), 2u);
@@ -213,8 +218,7 @@ TEST(KmacBuiltins, FilesWriteAndReadBack)
     EXPECT_EQ(content, "first line\n0123\n");
 }
 
-TEST(KmacBuiltins, HandlesAreCheckedAndClosedWhenTheMacroEnds)
-{
+TEST(KmacBuiltins, HandlesAreCheckedAndClosedWhenTheMacroEnds) {
     std::string path = (kmac_test::temp_dir() / "left_open.txt").string();
     auto run = run_macro("f = fopen(" + in_quotes(path) + ", \"w\")\nfputs(\"x\", f)\nh {f == 0}\n");
     ASSERT_EQ(run.lines.size(), 1u);
@@ -228,13 +232,11 @@ TEST(KmacBuiltins, HandlesAreCheckedAndClosedWhenTheMacroEnds)
     // A number is no handle; a handle from nowhere is the null handle.
     Printed p = call("fputs(\"x\", 1)");
     EXPECT_FALSE(p.failures.empty());
-    EXPECT_EQ(call("fputs(\"x\", 0), fgetc(0), ftell(0), fgets(s, 5, 0) == \"\"", "s = alloc(5)").value,
-              "-1 -1 -1 1");
+    EXPECT_EQ(call("fputs(\"x\", 0), fgetc(0), ftell(0), fgets(s, 5, 0) == \"\"", "s = alloc(5)").value, "-1 -1 -1 1");
     EXPECT_EQ(call("fopen(\"/no/such/dir/f\", \"r\") == 0").value, "1");
 }
 
-TEST(KmacBuiltins, NumbersReadAndPrintWithAPointInEveryLocale)
-{
+TEST(KmacBuiltins, NumbersReadAndPrintWithAPointInEveryLocale) {
     const char* before = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = before ? before : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))

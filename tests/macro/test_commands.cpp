@@ -21,9 +21,12 @@ struct Options {
     std::vector<char*> texts;
     std::vector<std::string> storage;
 
-    explicit Options(std::size_t n) { nodes.reserve(n); storage.reserve(n); texts.reserve(n); }
-    Options& text(int id, const std::string& value, const char* name = nullptr, ModType type = ModType::FILENAME)
-    {
+    explicit Options(std::size_t n) {
+        nodes.reserve(n);
+        storage.reserve(n);
+        texts.reserve(n);
+    }
+    Options& text(int id, const std::string& value, const char* name = nullptr, ModType type = ModType::FILENAME) {
         storage.push_back(value);
         texts.push_back(storage.back().data());
         ValueNode v{};
@@ -34,8 +37,7 @@ struct Options {
         v.name = name;
         return add(v);
     }
-    Options& flag(int id, const char* name = nullptr)
-    {
+    Options& flag(int id, const char* name = nullptr) {
         ValueNode v{};
         v.option_id = static_cast<int16_t>(id);
         v.count = 1;
@@ -43,8 +45,7 @@ struct Options {
         v.name = name;
         return add(v);
     }
-    Options& integer(int id, int value, const char* name)
-    {
+    Options& integer(int id, int value, const char* name) {
         ValueNode v{};
         v.option_id = static_cast<int16_t>(id);
         v.count = 1;
@@ -53,8 +54,7 @@ struct Options {
         v.name = name;
         return add(v);
     }
-    Options& add(const ValueNode& v)
-    {
+    Options& add(const ValueNode& v) {
         nodes.push_back(v);
         for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
         return *this;
@@ -62,8 +62,7 @@ struct Options {
     ValueNode* head() { return nodes.empty() ? nullptr : nodes.data(); }
 };
 
-void run(CommandHandler handler, ValueNode* values)
-{
+void run(CommandHandler handler, ValueNode* values) {
     MenuItem item{};
     item.handler = handler;
     item.flag = CMD_NO_REDRAW;
@@ -72,8 +71,7 @@ void run(CommandHandler handler, ValueNode* values)
 
 class KmacCommands : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         kmac_install_hooks();
         ConsoleSinks sinks{};
         sinks.console_append = [](const char* t) { console_text += t; };
@@ -83,8 +81,7 @@ protected:
         set_interactive(1);
         flush_events();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         while (kmac::kmac_next_command_line()) {
         }
         console_set_sinks(ConsoleSinks{});
@@ -96,8 +93,7 @@ protected:
 
 }  // namespace
 
-TEST_F(KmacCommands, RunkmacRunsTheFileWithEchoOffUnlessAsked)
-{
+TEST_F(KmacCommands, RunkmacRunsTheFileWithEchoOffUnlessAsked) {
     run(runkmac, nullptr);  // without a path: nothing
     EXPECT_FALSE(kmac::kmac_is_running());
     EXPECT_EQ(console_text, "");
@@ -119,8 +115,7 @@ TEST_F(KmacCommands, RunkmacRunsTheFileWithEchoOffUnlessAsked)
     EXPECT_EQ(echo_on(), 1);
 }
 
-TEST_F(KmacCommands, LoadErrorsArePrintedAndTheQuietFlagIsGivenBack)
-{
+TEST_F(KmacCommands, LoadErrorsArePrintedAndTheQuietFlagIsGivenBack) {
     Options missing(2);
     missing.text(1, (kmac_test::temp_dir() / "missing.km").string()).flag(3);
     run(runkmac, missing.head());
@@ -137,8 +132,7 @@ TEST_F(KmacCommands, LoadErrorsArePrintedAndTheQuietFlagIsGivenBack)
     EXPECT_NE(console_text.find("\nx = (1\n"), std::string::npos) << console_text;
 }
 
-TEST_F(KmacCommands, FileErrorBoxOnlyWhenInteractiveAndNotQuiet)
-{
+TEST_F(KmacCommands, FileErrorBoxOnlyWhenInteractiveAndNotQuiet) {
     static int boxes = 0;
     cmd_hooks().io_message = [](const char*, int mode) { boxes += mode == 1; };
     struct Case {
@@ -160,8 +154,7 @@ TEST_F(KmacCommands, FileErrorBoxOnlyWhenInteractiveAndNotQuiet)
     cmd_hooks().io_message = nullptr;
 }
 
-TEST_F(KmacCommands, TitleOpensTheInputDialogAndKminputRunsWithItsValues)
-{
+TEST_F(KmacCommands, TitleOpensTheInputDialogAndKminputRunsWithItsValues) {
     Options none(0);
     run(kminput, none.head());  // no titled runkmac yet: nothing
     EXPECT_FALSE(kmac::kmac_is_running());

@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-TEST(KmacDialogs, MessageBoxBuiltinsTakeTheAnswer)
-{
+TEST(KmacDialogs, MessageBoxBuiltinsTakeTheAnswer) {
     kmac_install_dialog_builtins();
     gfxSetTestMode(1);
     gfxQueueTestAnswer("no");
     gfxQueueTestAnswer("yes");
     testing::internal::CaptureStdout();
-    std::string printed = kmac_test::print_of("ok_or_cancel(\"Go on?\", 0), ok_or_cancel(\"Sure?\", 1), ok(\"Done\", 0)");
+    std::string printed = kmac_test::print_of(
+        "ok_or_cancel(\"Go on?\", 0), ok_or_cancel(\"Sure?\", 1), ok(\"Done\", 0)");
     std::string failures = testing::internal::GetCapturedStdout();
     gfxSetTestMode(0);
     EXPECT_EQ(printed, "0 1 0");

@@ -24,8 +24,7 @@ protected:
     int pump = 0;
     std::string setup;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dbInitDB(&dc));
         drawing_context = &dc;
         active_viewport = 0;
@@ -107,8 +106,7 @@ protected:
         setup = "E = " + std::to_string(line) + "\nC = " + std::to_string(child) + "\nT = " + std::to_string(text) +
                 "\nV = " + std::to_string(valve) + "\nP = " + std::to_string(pump) + "\nX = " + std::to_string(cut);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         drawing_context = nullptr;
         dbReleaseDatabase(&dc);
     }
@@ -116,9 +114,11 @@ protected:
 
 }  // namespace
 
-TEST_F(KmacDrawing, ReadsEntitiesRecordsAndAttributes)
-{
-    struct Case { const char* expression; const char* printed; };
+TEST_F(KmacDrawing, ReadsEntitiesRecordsAndAttributes) {
+    struct Case {
+        const char* expression;
+        const char* printed;
+    };
     const Case cases[] = {
         {"ent_type(E), ent_layer(E), ent_depth(E), ent_viewport(E)", "8 5 -3 0"},
         {"srec_coords(E, p), p[1], srec_coords(C, p), p[0]", "2 x 3.000000 y 4.000000 0 x 1.000000 y 2.000000"},
@@ -140,7 +140,8 @@ TEST_F(KmacDrawing, ReadsEntitiesRecordsAndAttributes)
         {"rmmi_par(E, \"TagX\"), rmmi_par(E, \"tagname\"), rmmi_par(E, \"noequals\") == \"\"", "2 FIC101 1"},
         {"last_ent() >= C, next_ent(E) == C", "1 1"},
         {"srec_textp(T, t), t[0], t[1], t[2], t[3], t[4], t[5], t[6]", "1 2.5 1.25 0.5 0.75 0.25 17 1.5"},
-        {"srec_textp(C, t), is_set(t), srec_tfont(T), srec_tfont(C) == \"\", strlen(srec_tfont(E))", "0 0 Courier 1 36"},
+        {"srec_textp(C, t), is_set(t), srec_tfont(T), srec_tfont(C) == \"\", strlen(srec_tfont(E))",
+         "0 0 Courier 1 36"},
         {"srec_symbolp(V, s), s[0], s[1], s[2], srec_symbolp(X, s2), is_set(s2)", "1 2 -2 1.5 0 0"},
         {"symbol_name(V), symbol_name(P), symbol_name(E) == \"\", symbol_name(C) == \"\"", "sym/valve sym/pump 1 1"},
         {"find_symbol(\"sym/valve\") == V, find_symbol(\"sym/pump\") == P, find_symbol(\"SYM/PUMP\")", "1 1 0"},
@@ -150,10 +151,10 @@ TEST_F(KmacDrawing, ReadsEntitiesRecordsAndAttributes)
     for (const Case& c : cases) EXPECT_EQ(print_of(c.expression, setup), c.printed) << c.expression;
 }
 
-TEST_F(KmacDrawing, NoDrawingGivesZeroAndEmptyTexts)
-{
+TEST_F(KmacDrawing, NoDrawingGivesZeroAndEmptyTexts) {
     drawing_context = nullptr;
     EXPECT_EQ(print_of("ent_type(E), srec_string(E) == \"\", att_ivalue(E, \"N\", n), vp_scale()", setup), "0 1 0 1");
-    EXPECT_EQ(print_of("srec_textp(T, t), srec_tfont(T) == \"\", find_symbol(\"sym/pump\"), symbol_name(V) == \"\"", setup),
-              "0 1 0 1");
+    EXPECT_EQ(
+        print_of("srec_textp(T, t), srec_tfont(T) == \"\", find_symbol(\"sym/pump\"), symbol_name(V) == \"\"", setup),
+        "0 1 0 1");
 }

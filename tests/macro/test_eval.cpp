@@ -8,9 +8,12 @@ using namespace kmac;
 using kmac_test::print_of;
 using kmac_test::run_macro;
 
-TEST(KmacEval, OperatorTable)
-{
-    struct Case { const char* setup; const char* expression; const char* printed; };
+TEST(KmacEval, OperatorTable) {
+    struct Case {
+        const char* setup;
+        const char* expression;
+        const char* printed;
+    };
     const Case cases[] = {
         {"", "1 + 2 * 3", "7"},
         {"", "-2 * 3 + 10 / 4", "-3.5"},
@@ -71,11 +74,11 @@ TEST(KmacEval, OperatorTable)
         {"x = 0", "x > 1 && x < 10 || x == 0", "1"},
         {"x = 20", "x > 1 && x < 10 || x == 0", "0"},
     };
-    for (const Case& c : cases) EXPECT_EQ(print_of(c.expression, c.setup), c.printed) << c.setup << " | " << c.expression;
+    for (const Case& c : cases)
+        EXPECT_EQ(print_of(c.expression, c.setup), c.printed) << c.setup << " | " << c.expression;
 }
 
-TEST(KmacEval, ElementsAndReshaping)
-{
+TEST(KmacEval, ElementsAndReshaping) {
     // a[4] = 7 makes five numbers, 0 to 3 zero; a text into a[1] drops them.
     auto run = run_macro("a[4] = 7\n{a}\na[1] = \"t\"\n{;a}\nx{is_set(a)}\n");
     ASSERT_EQ(run.error, 0);
@@ -91,16 +94,14 @@ TEST(KmacEval, ElementsAndReshaping)
     EXPECT_EQ(print_of("is_set(h)", "h[2000000000] = 1"), "0");
 }
 
-TEST(KmacEval, TextsStayAliveWhileTheExpressionUsesThem)
-{
+TEST(KmacEval, TextsStayAliveWhileTheExpressionUsesThem) {
     // The left operand shares s's characters; the assignment on the right
     // replaces them before "+" reads the left side.
     EXPECT_EQ(print_of("s + (s = \"xyz\")", "s = \"abc\""), "abcxyz");
     EXPECT_EQ(print_of("s + \",\" + t", "s = \"abc\"\nt = s\ns = \"q\""), "q,abc");
 }
 
-TEST(KmacEval, StoreAndCopyBetweenLevels)
-{
+TEST(KmacEval, StoreAndCopyBetweenLevels) {
     kmac_free_variables();
     kmac_set_scope_level(1);
     KmacToken name;

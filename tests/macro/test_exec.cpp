@@ -10,8 +10,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-Lines trimmed(const kmac_test::Run& run)
-{
+Lines trimmed(const kmac_test::Run& run) {
     Lines out;
     for (const std::string& l : run.lines) {
         std::string s = l;
@@ -23,26 +22,31 @@ Lines trimmed(const kmac_test::Run& run)
 
 }  // namespace
 
-TEST(KmacExec, ControlFlow)
-{
-    struct Case { const char* name; const char* macro; Lines lines; };
+TEST(KmacExec, ControlFlow) {
+    struct Case {
+        const char* name;
+        const char* macro;
+        Lines lines;
+    };
     const Case cases[] = {
         {"for with a name", "for (3, i)\nline {i}\nend\n", {"line 0", "line 1", "line 2"}},
         {"for of zero", "for (0)\nskipped\nend\nafter\n", {"after"}},
         {"for with a step", "for (2, i, 5)\nat {i}\nend\n", {"at 0", "at 5"}},
         {"one-line for", "for 2, i n = n + 10\nn {n}\n", {"n 20"}},
-        {"break restarts the count",
-         "for 2, j\nfor 5, i\nif i == 1\nbreak\nend\nv {i}\nend\nend\n", {"v 0", "v 0"}},
+        {"break restarts the count", "for 2, j\nfor 5, i\nif i == 1\nbreak\nend\nv {i}\nend\nend\n", {"v 0", "v 0"}},
         {"continue", "for 3, i\nif i == 1\ncontinue\nend\nv {i}\nend\n", {"v 0", "v 2"}},
-        {"while with break in an if", "while 1\nk += 1\nif k > 2\nbreak\nend\nk {k}\nend\ndone\n",
+        {"while with break in an if",
+         "while 1\nk += 1\nif k > 2\nbreak\nend\nk {k}\nend\ndone\n",
          {"k 1", "k 2", "done"}},
         {"if elseif else", "x = 2\nif x == 1\none\nelseif x == 2\ntwo\nelse\nother\nend\n", {"two"}},
         {"one-line if joined by elseif and else",
-         "x = 3\nif x == 1 a = 1\nelseif x == 2 a = 2\nelse a = 9\na = 3\nend\na {a}\n", {"a 3"}},
+         "x = 3\nif x == 1 a = 1\nelseif x == 2 a = 2\nelse a = 9\na = 3\nend\na {a}\n",
+         {"a 3"}},
         {"else ignores the rest of its line", "if 0\nz = 1\nelse a = 5\nb = 1\nend\na {a} b {b}\n", {"a 0 b 1"}},
         {"conditions test the integer", "if 0.5\nyes\nend\nif \"\" == 0\nequal\nend\n", {"equal"}},
         {"switch on a text",
-         "switch \"abc\"\ncase \"ab\"\nfirst\ncase \"abc\"\nsecond\ndefault\nthird\nend\nafter\n", {"second", "after"}},
+         "switch \"abc\"\ncase \"ab\"\nfirst\ncase \"abc\"\nsecond\ndefault\nthird\nend\nafter\n",
+         {"second", "after"}},
         {"switch without a match", "switch 7\ncase 1\none\ndefault\nother\nend\n", {"other"}},
         {"empty case into default", "switch 1\ncase 1\ncase 2\ntwo\ndefault\ndef\nend\nafter\n", {"def", "after"}},
         {"empty case without default", "switch 1\ncase 1\ncase 2\ntwo\nend\nafter\n", {"after"}},
@@ -61,9 +65,12 @@ TEST(KmacExec, ControlFlow)
     }
 }
 
-TEST(KmacExec, ProcsWithValueResultArguments)
-{
-    struct Case { const char* name; const char* macro; Lines lines; };
+TEST(KmacExec, ProcsWithValueResultArguments) {
+    struct Case {
+        const char* name;
+        const char* macro;
+        Lines lines;
+    };
     const Case cases[] = {
         {"a plain name is copied back, an expression is not",
          "main\nx = 1\ncall p(x)\nx {x}\ny = 1\ncall p(y + 0)\ny {y}\nfinish\n"
@@ -73,16 +80,18 @@ TEST(KmacExec, ProcsWithValueResultArguments)
          "main\nv[0] = 1\nv[1] = 2\ncall p(v)\nv {v}\nfinish\nproc p(a)\na[2] = a[0] + a[1]\nfinish\n",
          {"v 1 2 3"}},
         {"a subscripted argument receives the parameter's value",
-         "main\nw[0] = 5\nw[1] = 6\ncall p(w[1])\nw {w}\nfinish\nproc p(a)\na *= 2\nfinish\n", {"w 5 12"}},
-        {"a proc sees only its own variables", "main\nq = 4\ncall p(1)\nfinish\nproc p(a)\nq {q}\nfinish\n",
-         {"q 0"}},
+         "main\nw[0] = 5\nw[1] = 6\ncall p(w[1])\nw {w}\nfinish\nproc p(a)\na *= 2\nfinish\n",
+         {"w 5 12"}},
+        {"a proc sees only its own variables", "main\nq = 4\ncall p(1)\nfinish\nproc p(a)\nq {q}\nfinish\n", {"q 0"}},
         {"variables of a depth stay for the next call",
          "main\ncall p(1)\ncall p(2)\nfinish\nproc p(a)\nif is_set(seen)\nseen {seen}\nend\nseen = a\nfinish\n",
          {"seen 1"}},
         {"a call at the end of a loop body goes on looping",
-         "main\nfor 3, i\ncall p(i)\nend\nfinish\nproc p(a)\nat {a}\nfinish\n", {"at 0", "at 1", "at 2"}},
+         "main\nfor 3, i\ncall p(i)\nend\nfinish\nproc p(a)\nat {a}\nfinish\n",
+         {"at 0", "at 1", "at 2"}},
         {"a return at the end of a loop body leaves the proc",
-         "main\ncall p(1)\nback\nfinish\nproc p(a)\nwhile 1\nin\nreturn\nend\nfinish\n", {"in", "back"}},
+         "main\ncall p(1)\nback\nfinish\nproc p(a)\nwhile 1\nin\nreturn\nend\nfinish\n",
+         {"in", "back"}},
         {"procs call procs",
          "main\ncall p(1)\nfinish\nproc p(a)\ncall q(a + 1)\np {a}\nfinish\nproc q(b)\nq {b}\nfinish\n",
          {"q 2", "p 1"}},
@@ -94,8 +103,7 @@ TEST(KmacExec, ProcsWithValueResultArguments)
     }
 }
 
-TEST(KmacExec, RecursiveCallStopsTheMacro)
-{
+TEST(KmacExec, RecursiveCallStopsTheMacro) {
     auto run = run_macro("main\ncall p(1)\nafter\nfinish\nproc p(a)\nbefore\ncall p(a)\nfinish\n");
     ASSERT_EQ(run.error, 0);
     EXPECT_EQ(trimmed(run), (Lines{"before"}));
@@ -106,9 +114,12 @@ TEST(KmacExec, RecursiveCallStopsTheMacro)
     EXPECT_NE(run.console.find("error (90)"), std::string::npos);
 }
 
-TEST(KmacExec, LineExpansion)
-{
-    struct Case { const char* setup; const char* line; const char* expanded; };
+TEST(KmacExec, LineExpansion) {
+    struct Case {
+        const char* setup;
+        const char* line;
+        const char* expanded;
+    };
     const Case cases[] = {
         {"a[0] = 1\na[1] = 2\na[2] = 3", "ln {a}", "ln 1 2 3 \n"},
         {"a[0] = 1\na[1] = 2\na[2] = 3", "ln {,;a}", "ln ,1,2,3 \n"},
@@ -132,8 +143,7 @@ TEST(KmacExec, LineExpansion)
     }
 }
 
-TEST(KmacExec, StopKeyIsSeenBetweenStatements)
-{
+TEST(KmacExec, StopKeyIsSeenBetweenStatements) {
     static int polls;
     polls = 0;
     kmac_host().poll = [] {
@@ -147,8 +157,7 @@ TEST(KmacExec, StopKeyIsSeenBetweenStatements)
     EXPECT_FALSE(kmac_is_running());
 }
 
-TEST(KmacExec, StartReplacesTheProgramAndKeepsItsVariables)
-{
+TEST(KmacExec, StartReplacesTheProgramAndKeepsItsVariables) {
     char buffer[4096];
     std::string first = kmac_test::write_file("x = 5\nfirst\nnot reached\n");
     std::string second = kmac_test::write_file("second {x}\n");

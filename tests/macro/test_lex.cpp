@@ -9,8 +9,7 @@ using kmac_test::compile_error;
 
 namespace {
 
-std::vector<int> kinds(const char* text)
-{
+std::vector<int> kinds(const char* text) {
     std::vector<int> out;
     KmacToken* list = kmac_lex(text);
     for (KmacToken* t = list; t; t = t->next) out.push_back(t->kind);
@@ -26,8 +25,7 @@ struct Tree {
 
 }  // namespace
 
-TEST(KmacLex, TokenKindsAndValues)
-{
+TEST(KmacLex, TokenKindsAndValues) {
     EXPECT_EQ(kinds("x = 1.5e3 + 2.5e-2"), (std::vector<int>{KT_NAME, KT_ASSIGN, KT_REAL, KT_PLUS, KT_REAL}));
     KmacToken* list = kmac_lex("x = 1.5e3 + 2.5e-2");
     ASSERT_NE(list, nullptr);
@@ -35,11 +33,20 @@ TEST(KmacLex, TokenKindsAndValues)
     EXPECT_DOUBLE_EQ(list->next->next->next->next->value.x, 0.025);
     kmac_free_tree(list);
 
-    struct Case { const char* text; int kind; int32_t integer; };
+    struct Case {
+        const char* text;
+        int kind;
+        int32_t integer;
+    };
     const Case cases[] = {
-        {"0x1F", KT_INTEGER, 31}, {"'A'", KT_INTEGER, 65}, {"'AB'", KT_INTEGER, 65},
-        {"42", KT_INTEGER, 42}, {"99999999999", KT_INTEGER, INT32_MAX}, {"0xFFFFFFFFFF", KT_INTEGER, -1},
-        {".5", KT_REAL, 0}, {"2.75", KT_REAL, 2},
+        {"0x1F", KT_INTEGER, 31},
+        {"'A'", KT_INTEGER, 65},
+        {"'AB'", KT_INTEGER, 65},
+        {"42", KT_INTEGER, 42},
+        {"99999999999", KT_INTEGER, INT32_MAX},
+        {"0xFFFFFFFFFF", KT_INTEGER, -1},
+        {".5", KT_REAL, 0},
+        {"2.75", KT_REAL, 2},
     };
     for (const Case& c : cases) {
         KmacToken* t = kmac_lex(c.text);
@@ -56,18 +63,16 @@ TEST(KmacLex, TokenKindsAndValues)
     EXPECT_STREQ(text->value.chars(), "a//b");
     kmac_free_tree(text);
 
-    EXPECT_EQ(kinds("a!=b&&c||d<=e>=f==g"),
-              (std::vector<int>{KT_NAME, KT_NE, KT_NAME, KT_AND, KT_NAME, KT_OR, KT_NAME, KT_LE, KT_NAME, KT_GE,
-                                KT_NAME, KT_EQ, KT_NAME}));
+    EXPECT_EQ(kinds("a!=b&&c||d<=e>=f==g"), (std::vector<int>{KT_NAME, KT_NE, KT_NAME, KT_AND, KT_NAME, KT_OR, KT_NAME,
+                                                              KT_LE, KT_NAME, KT_GE, KT_NAME, KT_EQ, KT_NAME}));
     EXPECT_EQ(kinds("a+=1 b-=2 c*=3 d/=4 e/f ~g|h&i:j"),
-              (std::vector<int>{KT_NAME, KT_ADD_ASSIGN, KT_INTEGER, KT_NAME, KT_SUB_ASSIGN, KT_INTEGER, KT_NAME,
-                                KT_MUL_ASSIGN, KT_INTEGER, KT_NAME, KT_DIV_ASSIGN, KT_INTEGER, KT_NAME, KT_DIVIDE,
-                                KT_NAME, KT_COMPLEMENT, KT_NAME, KT_BITOR, KT_NAME, KT_BITAND, KT_NAME, KT_COLON,
-                                KT_NAME}));
+              (std::vector<int>{KT_NAME, KT_ADD_ASSIGN, KT_INTEGER, KT_NAME,       KT_SUB_ASSIGN, KT_INTEGER,
+                                KT_NAME, KT_MUL_ASSIGN, KT_INTEGER, KT_NAME,       KT_DIV_ASSIGN, KT_INTEGER,
+                                KT_NAME, KT_DIVIDE,     KT_NAME,    KT_COMPLEMENT, KT_NAME,       KT_BITOR,
+                                KT_NAME, KT_BITAND,     KT_NAME,    KT_COLON,      KT_NAME}));
 }
 
-TEST(KmacLex, NamesKeywordsAndCalls)
-{
+TEST(KmacLex, NamesKeywordsAndCalls) {
     KmacToken* t = kmac_lex("{two words} {if} IF sqrt (2) call later(1)");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->kind, KT_NAME);
@@ -91,8 +96,7 @@ TEST(KmacLex, NamesKeywordsAndCalls)
     EXPECT_EQ(kinds("x {open"), (std::vector<int>{KT_NAME}));
 }
 
-TEST(KmacLex, TokenLengthLimit)
-{
+TEST(KmacLex, TokenLengthLimit) {
     std::string name(255, 'n');
     EXPECT_EQ(compile_error(name), 0);
     EXPECT_EQ(compile_error(name + "n"), 50);
@@ -100,8 +104,7 @@ TEST(KmacLex, TokenLengthLimit)
     EXPECT_EQ(compile_error("\"" + std::string(255, 't') + "\""), 50);
 }
 
-TEST(KmacCompile, PrecedenceAndUnaryOperators)
-{
+TEST(KmacCompile, PrecedenceAndUnaryOperators) {
     {
         Tree t("-a * b");
         ASSERT_NE(t.root, nullptr);
@@ -161,15 +164,21 @@ TEST(KmacCompile, PrecedenceAndUnaryOperators)
     }
 }
 
-TEST(KmacCompile, Errors)
-{
-    struct Case { const char* text; int error; };
+TEST(KmacCompile, Errors) {
+    struct Case {
+        const char* text;
+        int error;
+    };
     const Case cases[] = {
-        {"(a = 1)", 0}, {"a = b = 1", 75}, {"1 = 2", 75}, {"- -a", 36}, {"a +", 39}, {"-", 35},
-        {"sqrt(,a)", 33}, {"sqrt(a b)", 34}, {"sqrt(a,)", 34}, {")", 30}, {"(a]", 31}, {"[a)", 30}, {"a]", 31},
-        {"a[]", 31}, {"* a", 37}, {"(* a", 38}, {"a * ,", 40}, {"1.5.3", 51}, {"1e5.2", 51},
-        {"1e5e3", 52}, {"nosuchfunction(1)", 55}, {"a # b", 59}, {"a ; b", 59}, {"x = \"open", 39},
-        {"2 ! 0", 0}, {"'A' + 0x10", 0},
+        {"(a = 1)", 0},   {"a = b = 1", 75}, {"1 = 2", 75},
+        {"- -a", 36},     {"a +", 39},       {"-", 35},
+        {"sqrt(,a)", 33}, {"sqrt(a b)", 34}, {"sqrt(a,)", 34},
+        {")", 30},        {"(a]", 31},       {"[a)", 30},
+        {"a]", 31},       {"a[]", 31},       {"* a", 37},
+        {"(* a", 38},     {"a * ,", 40},     {"1.5.3", 51},
+        {"1e5.2", 51},    {"1e5e3", 52},     {"nosuchfunction(1)", 55},
+        {"a # b", 59},    {"a ; b", 59},     {"x = \"open", 39},
+        {"2 ! 0", 0},     {"'A' + 0x10", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(compile_error(c.text), c.error) << c.text;
 }

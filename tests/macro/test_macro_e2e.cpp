@@ -28,11 +28,9 @@ protected:
 
 std::string lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
 
-
 }  // namespace
 
-TEST_F(MacroRun, MacroComputesWritesAFileAndTypesTheExit)
-{
+TEST_F(MacroRun, MacroComputesWritesAFileAndTypesTheExit) {
     // Sums i * 1.5 for i = 0 to 4, writes the sum into a file, reads it back,
     // prints both, then types two commands: `Paste Command` and the exit.
     const std::string macro =
@@ -55,8 +53,8 @@ TEST_F(MacroRun, MacroComputesWritesAFileAndTypesTheExit)
         "Exit Quarn :\n";
     write("sum.km", macro);
     struct Case {
-        const char* options;   // the runkmac options after the file
-        bool echoed;           // the typed commands show on the console
+        const char* options;  // the runkmac options after the file
+        bool echoed;          // the typed commands show on the console
     };
     const Case cases[] = {{"", false}, {" Echo", true}};
     for (const Case& c : cases) {
@@ -77,14 +75,13 @@ TEST_F(MacroRun, MacroComputesWritesAFileAndTypesTheExit)
     }
 }
 
-TEST_F(MacroRun, LoadErrorsAreReportedAndTheStartUpFileGoesOn)
-{
+TEST_F(MacroRun, LoadErrorsAreReportedAndTheStartUpFileGoesOn) {
     struct Case {
-        const char* file;      // macro text, or null for a missing file
+        const char* file;  // macro text, or null for a missing file
         const char* options;
-        const char* printed;   // the error head
-        const char* line;      // the failed line printed after it, or ""
-        bool box;              // the file-error box is shown
+        const char* printed;  // the error head
+        const char* line;     // the failed line printed after it, or ""
+        bool box;             // the file-error box is shown
     };
     const Case cases[] = {
         {nullptr, "", "error (60): ", "", true},
@@ -107,21 +104,26 @@ TEST_F(MacroRun, LoadErrorsAreReportedAndTheStartUpFileGoesOn)
         if (*c.line) {
             EXPECT_EQ(r.out.compare(end + 1, std::string(c.line).size(), c.line), 0) << r.out;
         }
-        EXPECT_EQ(has(r.err, "quarn-test: message Cannot read the file " + path("bad.km")), c.box) << c.options << r.err;
+        EXPECT_EQ(has(r.err, "quarn-test: message Cannot read the file " + path("bad.km")), c.box)
+            << c.options << r.err;
         // Nothing of the file ran, and the exit after it in keldarc did.
         EXPECT_TRUE(has(lower(r.out), "exit quarn :")) << r.out;
     }
 }
 
-TEST_F(MacroRun, MacroSavesTheDrawingThroughTheCommandItTypes)
-{
+TEST_F(MacroRun, MacroSavesTheDrawingThroughTheCommandItTypes) {
     // The statements after a command line run once that command has ended,
     // so the second print sees the saved, named drawing.
     const std::string plan = path("plan.vzd");
-    write("save.km", "print(\"before\", draw_name() == \"\", exists(\"" + plan + "\"))\n"
-                     "Save_as Graphic File \"" + plan + "\" :\n"
-                     "print(\"after\", draw_name(), exists(\"" + plan + "\"))\n"
-                     "Exit Quarn :\n");
+    write("save.km", "print(\"before\", draw_name() == \"\", exists(\"" + plan +
+                         "\"))\n"
+                         "Save_as Graphic File \"" +
+                         plan +
+                         "\" :\n"
+                         "print(\"after\", draw_name(), exists(\"" +
+                         plan +
+                         "\"))\n"
+                         "Exit Quarn :\n");
     write("keldarc", "Run Kmac File \"" + path("save.km") + "\" :\n");
     RunResult r = run();
     ASSERT_TRUE(r.finished) << r.out << r.err;
@@ -132,8 +134,7 @@ TEST_F(MacroRun, MacroSavesTheDrawingThroughTheCommandItTypes)
     EXPECT_TRUE(has(r.err, "quarn-test: title QUARN 4.0 - " + plan)) << r.err;
 }
 
-TEST_F(MacroRun, MacroDrawsLinesAndFindsThemInTheDrawing)
-{
+TEST_F(MacroRun, MacroDrawsLinesAndFindsThemInTheDrawing) {
     // The points follow the command on its line, as a user would type them;
     // the newline ends the pick. The macro then walks the drawing.
     write("lines.km",

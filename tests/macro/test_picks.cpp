@@ -37,8 +37,7 @@ protected:
     GfxDisplay display = nullptr;
     std::string ids;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         cmd_hooks() = CmdHooks{};
         kmac_install_hooks();
         input_reset();
@@ -74,8 +73,7 @@ protected:
             ids += (ids.empty() ? "" : " ") + std::to_string(e);
         }
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         input_reset();
         gfxClearSys(1);
         gfxFreeDisplaySystem(display);
@@ -90,8 +88,7 @@ protected:
 
 }  // namespace
 
-TEST_F(KmacPicks, LocsStoresTheUsersLocations)
-{
+TEST_F(KmacPicks, LocsStoresTheUsersLocations) {
     // The macro runs (its hooks are installed), yet the answers are read
     // from the queued input, and the turn is given back afterwards.
     queue_string("x10 y20 x-1.5 y.25 :");
@@ -101,11 +98,11 @@ TEST_F(KmacPicks, LocsStoresTheUsersLocations)
 
     // The maximum ends the pick; elements past the answers stay as they were.
     queue_string("x1 y2 x3 y4 ");
-    EXPECT_EQ(print_of("locs(1, p, 0, \"One\", -1), p[0], p[1]", "p[1] = 7:8"), "1 x 1.000000 y 2.000000 x 7.000000 y 8.000000");
+    EXPECT_EQ(print_of("locs(1, p, 0, \"One\", -1), p[0], p[1]", "p[1] = 7:8"),
+              "1 x 1.000000 y 2.000000 x 7.000000 y 8.000000");
 }
 
-TEST_F(KmacPicks, AbortedPicksGiveZeroAndLeaveTheArrays)
-{
+TEST_F(KmacPicks, AbortedPicksGiveZeroAndLeaveTheArrays) {
     queue_string("x1 y1 ");
     queue_key_code(KEY_ABORT);
     EXPECT_EQ(print_of("locs(5, p, 0, \"Pick\", -1), p[0]", "p[0] = 3:4"), "0 x 3.000000 y 4.000000");
@@ -116,31 +113,31 @@ TEST_F(KmacPicks, AbortedPicksGiveZeroAndLeaveTheArrays)
     EXPECT_FALSE(kmac::kmac_user_turn());
 }
 
-TEST_F(KmacPicks, EntsTakesOnlyTheTypesOfItsMask)
-{
+TEST_F(KmacPicks, EntsTakesOnlyTheTypesOfItsMask) {
     std::vector<std::string> id;
     for (std::size_t p = 0, q; p != std::string::npos; p = q == std::string::npos ? q : q + 1) {
         q = ids.find(' ', p);
         id.push_back(ids.substr(p, q == std::string::npos ? q : q - p));
     }
     struct Case {
-        const char* mask;      // statements that make the mask array m
-        std::string printed;   // count and the chosen ids
+        const char* mask;     // statements that make the mask array m
+        std::string printed;  // count and the chosen ids
     };
     const Case cases[] = {
         // Symbols only: clear 0 to 31, then set the symbol's element.
         {"ent_mask(m, -1)\nm[14] = 1", "2 " + id[1] + " " + id[3]},
         {"ent_mask(m, -1)\nm[8] = 1\nm[11] = 1", "2 " + id[0] + " " + id[2]},
-        {"ent_mask(m, 0)", "4 " + ids},                   // 0 selects every type
-        {"ent_mask(m, 11)", "1 " + id[2]},                // a type above 0 sets its element alone
-        {"m[20] = 0", "0"},                               // no element set: nothing may be picked
+        {"ent_mask(m, 0)", "4 " + ids},     // 0 selects every type
+        {"ent_mask(m, 11)", "1 " + id[2]},  // a type above 0 sets its element alone
+        {"m[20] = 0", "0"},                 // no element set: nothing may be picked
     };
     for (const Case& c : cases) {
         for (const std::string& e : id) dbMark(drawing_context, std::atoi(e.c_str()));
         queue_string("marked :");
         std::string printed = print_of("ents(10, e, m, \"Pick\"), e[0], e[1], e[2], e[3]", c.mask);
         // Elements past the count print as 0 (the array was new).
-        while (printed.size() >= 2 && printed.compare(printed.size() - 2, 2, " 0") == 0) printed.resize(printed.size() - 2);
+        while (printed.size() >= 2 && printed.compare(printed.size() - 2, 2, " 0") == 0)
+            printed.resize(printed.size() - 2);
         EXPECT_EQ(printed, c.printed) << c.mask;
         clear_all_highlights();
         input_reset();

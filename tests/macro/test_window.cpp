@@ -8,8 +8,7 @@
 
 #include <cstring>
 
-TEST(KmacWindow, DrawNameIsTheOpenDrawingsName)
-{
+TEST(KmacWindow, DrawNameIsTheOpenDrawingsName) {
     kmac_install_window_builtins();
     drawing_name[0] = 0;
     EXPECT_EQ(kmac_test::print_of("draw_name() == \"\", strlen(draw_name())"), "1 0");

@@ -28,7 +28,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-std::vector<std::string> g_log;   // the value lists the handler received
+std::vector<std::string> g_log;  // the value lists the handler received
 
 std::string describe(ValueNode* values) {
     if (!values) return "-";
@@ -53,7 +53,8 @@ std::string describe(ValueNode* values) {
         }
         default:
             out += "=[";
-            for (int i = 0; i < v->count; ++i) out += (i ? "|" : "") + std::string(v->values.texts[i] ? v->values.texts[i] : "^");
+            for (int i = 0; i < v->count; ++i)
+                out += (i ? "|" : "") + std::string(v->values.texts[i] ? v->values.texts[i] : "^");
             out += ']';
             if (v->int_value) out += "#" + std::to_string(v->int_value);
             break;
@@ -108,9 +109,10 @@ protected:
         UiTest::SetUp();
         load_menu(kMenu);
         write_file(dir / "drawline", kDrawline);
-        write_file(dir / "chgarc", "modifier name=radius type=real id=1 required\n"
-                                   "modifier name=centre type=flag id=2 enables=3\n"
-                                   "modifier name=note type=string id=3\n");
+        write_file(dir / "chgarc",
+                   "modifier name=radius type=real id=1 required\n"
+                   "modifier name=centre type=flag id=2 enables=3\n"
+                   "modifier name=note type=string id=3\n");
         register_command_handler("drawline", handler);
         register_command_handler("chgarc", handler);
         register_command_handler("opendraw", handler);
@@ -118,7 +120,7 @@ protected:
         g_log.clear();
         actions().clear();
         QSettings(QSettings::IniFormat, QSettings::UserScope, "quarn", "quarn").remove("mods");
-        gfxWriteRegdbStrValue("mods", "unused", "x");   // settings opened once, under this HOME
+        gfxWriteRegdbStrValue("mods", "unused", "x");  // settings opened once, under this HOME
         gfxDeleteRegdbValue("mods", "unused");
     }
 
@@ -148,7 +150,7 @@ TEST_F(DialogTest, ExecuteQueuesTheSelectionsInTreeOrderThenTheColon) {
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top->isVisible());
     EXPECT_EQ(top->windowTitle(), "Draw Line");
-    EXPECT_EQ(field(top, "Name")->text(), "first one");   // the default
+    EXPECT_EQ(field(top, "Name")->text(), "first one");  // the default
 
     // Selected out of order: Execute sends them in the tree's order.
     click(row(top, "Snap"), "On");
@@ -161,29 +163,29 @@ TEST_F(DialogTest, ExecuteQueuesTheSelectionsInTreeOrderThenTheColon) {
     toggle(top, "Name")->click();
     press(top, "Execute");
     EXPECT_EQ(drain(),
-              "<33><2><4>2.5<4> "         // a REAL, quoted like text
-              "<33><5><4>first one<4> "   // a text with a blank stays one value
-              "<33><6><4>1, 2, 3<4> "     // an INT list with blanks too
-              "<33><8>slow "              // a choice
-              "<33><9>On "                // a toggle
-              "<33><11>"                  // a flag: its keyword alone
+              "<33><2><4>2.5<4> "        // a REAL, quoted like text
+              "<33><5><4>first one<4> "  // a text with a blank stays one value
+              "<33><6><4>1, 2, 3<4> "    // an INT list with blanks too
+              "<33><8>slow "             // a choice
+              "<33><9>On "               // a toggle
+              "<33><11>"                 // a flag: its keyword alone
               ":");
     EXPECT_FALSE(top->isVisible());
 }
 
 TEST_F(DialogTest, ValuesReachTheHandlerThroughTheCommandLoop) {
     std::string got = run("draw line layer 5 @", {[] {
-        ModifierNode* tree = find_modifier_by_id(modcache_slots[0].tree, 1);
-        QWidget* top = popup(tree);
-        // The modifier typed before the dialog opened is given: its row is off.
-        EXPECT_FALSE(row(top, "Layer")->isEnabled());
-        type_into(top, "Name", "a b  c");
-        type_into(top, "Points", "4, 5");
-        click(row(top, "Snap"), "On");
-        row(top, "Mode")->findChild<QPushButton*>("choice")->menu()->actions().at(1)->trigger();
-        toggle(top, "Dashed")->click();
-        press(top, "Execute");
-    }});
+                              ModifierNode* tree = find_modifier_by_id(modcache_slots[0].tree, 1);
+                              QWidget* top = popup(tree);
+                              // The modifier typed before the dialog opened is given: its row is off.
+                              EXPECT_FALSE(row(top, "Layer")->isEnabled());
+                              type_into(top, "Name", "a b  c");
+                              type_into(top, "Points", "4, 5");
+                              click(row(top, "Snap"), "On");
+                              row(top, "Mode")->findChild<QPushButton*>("choice")->menu()->actions().at(1)->trigger();
+                              toggle(top, "Dashed")->click();
+                              press(top, "Execute");
+                          }});
     EXPECT_EQ(got, "1=5 3 5=[a b  c] 6=4,5 8=[slow]#1 9=1");
 }
 
@@ -193,24 +195,24 @@ TEST_F(DialogTest, NothingSelectedRunsWithWhatWasTyped) {
 
 TEST_F(DialogTest, SubLevelValuesFollowTheirParent) {
     std::string got = run("draw line @", {[] {
-        ModifierNode* tree = modcache_slots[0].tree;
-        ModifierNode* style = find_modifier_by_id(tree, 11);
-        QWidget* top = popup(tree);
-        click(row(top, "Style"), "second");   // opens the sub-level and selects its owner
-        QWidget* sub = popup(style);
-        ASSERT_NE(sub, nullptr);
-        EXPECT_TRUE(sub->isVisible());
-        EXPECT_NE(sub, top);
-        press(sub, "Back");
-        EXPECT_FALSE(sub->isVisible());
-        EXPECT_TRUE(top->isVisible());
-        click(row(top, "Style"), "second");
-        EXPECT_TRUE(sub->isVisible());
-        type_into(sub, "Depth", "-4");
-        type_into(sub, "Tag", "x");
-        press(sub, "Execute");
-        EXPECT_FALSE(sub->isVisible());
-    }});
+                              ModifierNode* tree = modcache_slots[0].tree;
+                              ModifierNode* style = find_modifier_by_id(tree, 11);
+                              QWidget* top = popup(tree);
+                              click(row(top, "Style"), "second");  // opens the sub-level and selects its owner
+                              QWidget* sub = popup(style);
+                              ASSERT_NE(sub, nullptr);
+                              EXPECT_TRUE(sub->isVisible());
+                              EXPECT_NE(sub, top);
+                              press(sub, "Back");
+                              EXPECT_FALSE(sub->isVisible());
+                              EXPECT_TRUE(top->isVisible());
+                              click(row(top, "Style"), "second");
+                              EXPECT_TRUE(sub->isVisible());
+                              type_into(sub, "Depth", "-4");
+                              type_into(sub, "Tag", "x");
+                              press(sub, "Execute");
+                              EXPECT_FALSE(sub->isVisible());
+                          }});
     EXPECT_EQ(got, "11 12=-4 13=[x]");
 }
 
@@ -219,11 +221,11 @@ TEST_F(DialogTest, ExecuteRefusesMissingRequiredAndEmptyFields) {
     ModifierNode* tree = open("chgarc", "Change", "Arc");
     QWidget* top = popup(tree);
     EXPECT_TRUE(toggle(top, "Radius")->isChecked());
-    toggle(top, "Radius")->click();   // deselected again: now it is missing
+    toggle(top, "Radius")->click();  // deselected again: now it is missing
     press(top, "Execute");
     EXPECT_EQ(boxes(), std::vector<std::string>{"23 Radius"});
     EXPECT_EQ(drain(), "");
-    EXPECT_FALSE(toggle(top, "Radius")->styleSheet().isEmpty());   // marked
+    EXPECT_FALSE(toggle(top, "Radius")->styleSheet().isEmpty());  // marked
 
     // Selected with an empty field.
     boxes().clear();
@@ -245,22 +247,23 @@ TEST_F(DialogTest, ExecuteRefusesMissingRequiredAndEmptyFields) {
 TEST_F(DialogTest, RejectedValueReopensTheDialogOnItsModifier) {
     ModifierNode* layer = nullptr;
     std::string got = run("draw line @", {
-        [&] {
-            layer = find_modifier_by_id(modcache_slots[0].tree, 1);
-            type_into(popup(modcache_slots[0].tree), "Layer", "300");   // above the maximum
-            press(popup(modcache_slots[0].tree), "Execute");
-        },
-        [&] {
-            QWidget* top = popup(modcache_slots[0].tree);
-            EXPECT_TRUE(top->isVisible());
-            EXPECT_TRUE(layer->value_error);
-            EXPECT_FALSE(toggle(top, "Layer")->styleSheet().isEmpty());
-            field(top, "Layer")->setText("7");
-            type_into(top, "Width", "1.5");
-            press(top, "Execute");   // the corrected value answers without its code
-            EXPECT_EQ(layer->value_error, 0);
-        },
-    });
+                                             [&] {
+                                                 layer = find_modifier_by_id(modcache_slots[0].tree, 1);
+                                                 type_into(popup(modcache_slots[0].tree), "Layer",
+                                                           "300");  // above the maximum
+                                                 press(popup(modcache_slots[0].tree), "Execute");
+                                             },
+                                             [&] {
+                                                 QWidget* top = popup(modcache_slots[0].tree);
+                                                 EXPECT_TRUE(top->isVisible());
+                                                 EXPECT_TRUE(layer->value_error);
+                                                 EXPECT_FALSE(toggle(top, "Layer")->styleSheet().isEmpty());
+                                                 field(top, "Layer")->setText("7");
+                                                 type_into(top, "Width", "1.5");
+                                                 press(top, "Execute");  // the corrected value answers without its code
+                                                 EXPECT_EQ(layer->value_error, 0);
+                                             },
+                                         });
     EXPECT_EQ(got, "1=7 2=1.5");
 }
 
@@ -310,7 +313,7 @@ TEST_F(DialogTest, SentValuesAreRememberedAndOfferedNextTime) {
     EXPECT_STREQ(buf, "pump 7");
     ASSERT_EQ(gfxReadRegdbStrValue("mods", "drawline_Snap", buf, sizeof buf), 1);
     EXPECT_STREQ(buf, "on");
-    EXPECT_EQ(gfxReadRegdbStrValue("mods", "drawline_Width", buf, sizeof buf), 0);   // not sent
+    EXPECT_EQ(gfxReadRegdbStrValue("mods", "drawline_Width", buf, sizeof buf), 0);  // not sent
 
     // A fresh tree and dialog show them again.
     modcache_reset(16);
@@ -328,11 +331,12 @@ TEST_F(DialogTest, SentValuesAreRememberedAndOfferedNextTime) {
 }
 
 TEST_F(DialogTest, BrowserOnlyCommandOpensTheFinderAtEveryAtSign) {
-    write_file(dir / "opendraw", "modifier name=name type=filename id=1 widget=finder_o,BrowserOnly "
-                                 "text1=\"/tmp\" text2=\"*.vzd\"\n");
+    write_file(dir / "opendraw",
+               "modifier name=name type=filename id=1 widget=finder_o,BrowserOnly "
+               "text1=\"/tmp\" text2=\"*.vzd\"\n");
     gfxQueueTestAnswer("/tmp/plant a.vzd");
     EXPECT_EQ(run("open graphic @", {}), "1=[/tmp/plant a.vzd]");
-    EXPECT_EQ(popup(modcache_slots[0].tree), nullptr);   // no dialog is ever built
+    EXPECT_EQ(popup(modcache_slots[0].tree), nullptr);  // no dialog is ever built
     // Cancelled: the line is abandoned; the next '@' asks again.
     gfxQueueTestAnswer("cancel");
     EXPECT_EQ(run("open graphic @", {}), "");
@@ -348,8 +352,9 @@ TEST_F(DialogTest, BrowserOnlyCommandOpensTheFinderAtEveryAtSign) {
 }
 
 TEST_F(DialogTest, PickerAndMultiLineEditorFillTheField) {
-    write_file(dir / "drawarc", "modifier name=font type=int id=1 widget=hardfont\n"
-                                "modifier name=text type=string id=2 widget=multiline\n");
+    write_file(dir / "drawarc",
+               "modifier name=font type=int id=1 widget=hardfont\n"
+               "modifier name=text type=string id=2 widget=multiline\n");
     ModifierNode* tree = open("drawarc", "Draw", "Arc");
     QWidget* top = popup(tree);
     click(row(top, "Font"), "picker");
@@ -386,39 +391,41 @@ TEST_F(DialogTest, SubFileSharesOneSubLevelBetweenCommands) {
 TEST_F(DialogTest, MenuItemOpensTheDialog) {
     menu_item_select("Draw Line @");
     EXPECT_EQ(run("", {[] {
-        QWidget* top = popup(modcache_slots[0].tree);
-        ASSERT_NE(top, nullptr);
-        EXPECT_TRUE(top->isVisible());
-        type_into(top, "Layer", "12");
-        press(top, "Execute");
-    }}), "1=12");
+                      QWidget* top = popup(modcache_slots[0].tree);
+                      ASSERT_NE(top, nullptr);
+                      EXPECT_TRUE(top->isVisible());
+                      type_into(top, "Layer", "12");
+                      press(top, "Execute");
+                  }}),
+              "1=12");
 }
 
 TEST_F(DialogTest, AttributeRowTakesThePickersText) {
     ASSERT_NE(dbNewAttrEntity(drawing_context, "Service", 4), 0);
     ASSERT_NE(dbNewAttrEntity(drawing_context, "Size", 2), 0);
     write_file(dir / "drawarc", "modifier name=attrs type=attribute id=1\n");
-    std::string got = run("draw arc @", {[] {
-        QWidget* top = popup(modcache_slots[0].tree);
-        field(top, "Attrs")->setText("old text");
-        click(row(top, "Attrs"), "picker");   // empties the field
-        EXPECT_EQ(field(top, "Attrs")->text(), "");
-        QWidget* list = visible_window("Attribute");
-        ASSERT_NE(list, nullptr);
-        auto* alist = list->findChild<QListWidget*>("alist");
-        for (const char* name : {"Service", "Size"}) {
-            QListWidgetItem* it = alist->findItems(name, Qt::MatchExactly).value(0);
-            ASSERT_NE(it, nullptr);
-            alist->setCurrentItem(it);
-            emit alist->itemClicked(it);
-            QWidget* value = visible_window("Value");
-            ASSERT_NE(value, nullptr);
-            value->findChild<QLineEdit*>("attr")->setText(std::string(name) == "Size" ? "40" : "cooling water");
-            click(value, "Next");
-        }
-        EXPECT_EQ(field(top, "Attrs")->text(), "Service,\"cooling water\";Size,40;");
-        press(top, "Execute");
-    }});
+    std::string got = run(
+        "draw arc @", {[] {
+            QWidget* top = popup(modcache_slots[0].tree);
+            field(top, "Attrs")->setText("old text");
+            click(row(top, "Attrs"), "picker");  // empties the field
+            EXPECT_EQ(field(top, "Attrs")->text(), "");
+            QWidget* list = visible_window("Attribute");
+            ASSERT_NE(list, nullptr);
+            auto* alist = list->findChild<QListWidget*>("alist");
+            for (const char* name : {"Service", "Size"}) {
+                QListWidgetItem* it = alist->findItems(name, Qt::MatchExactly).value(0);
+                ASSERT_NE(it, nullptr);
+                alist->setCurrentItem(it);
+                emit alist->itemClicked(it);
+                QWidget* value = visible_window("Value");
+                ASSERT_NE(value, nullptr);
+                value->findChild<QLineEdit*>("attr")->setText(std::string(name) == "Size" ? "40" : "cooling water");
+                click(value, "Next");
+            }
+            EXPECT_EQ(field(top, "Attrs")->text(), "Service,\"cooling water\";Size,40;");
+            press(top, "Execute");
+        }});
     EXPECT_EQ(got, "1=[Service|cooling water|^|Size|40|^]");
 }
 
@@ -427,7 +434,7 @@ TEST_F(DialogTest, AttributeRowTakesThePickersText) {
 QPoint centred(QSize size) {
     QWidget* main = gfxQWidget(gfxToplevel());
     const QRect ref = main && main->isVisible() ? main->frameGeometry()
-                                                 : QGuiApplication::primaryScreen()->availableGeometry();
+                                                : QGuiApplication::primaryScreen()->availableGeometry();
     return ref.center() - QPoint(size.width() / 2, size.height() / 2);
 }
 
@@ -499,7 +506,7 @@ TEST(FinderRules, StartFolderAndFilters) {
         {"C:\\unit.vzd", "/d", "C:\\"},
         {"/home/u/a.vzd", nullptr, "/home/u"},
         {"a.vzd", "/data", "/data"},
-        {"\\a.vzd", "/data", "/data"},   // a separator only at the start
+        {"\\a.vzd", "/data", "/data"},  // a separator only at the start
         {"", nullptr, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(finder_start_folder(c.text, c.first), c.folder) << c.text;

@@ -28,29 +28,40 @@ TEST(LayerGrid, SizeAndHitTests) {
     struct Case {
         int x, y, colour_mode, value;
     } cases[] = {
-        {0, 0, 0, 0},          {0, 0, 1, 1},           // the first cell: layer 0, colour 1
-        {24, 0, 0, 0},         {25, 0, 0, 1},          // the gap belongs to the cell before it
-        {0, 17, 0, 0},         {0, 18, 0, 16},
-        {15 * 25, 15 * 18, 0, 255}, {15 * 25, 15 * 18, 1, 256},
-        {g.width - 1, 5, 0, 15},                       // the margin after the last column
-        {16 * 25 + 1, g.height - 1, 0, 255},           // column and row 16 count as 15
+        {0, 0, 0, 0},
+        {0, 0, 1, 1},  // the first cell: layer 0, colour 1
+        {24, 0, 0, 0},
+        {25, 0, 0, 1},  // the gap belongs to the cell before it
+        {0, 17, 0, 0},
+        {0, 18, 0, 16},
+        {15 * 25, 15 * 18, 0, 255},
+        {15 * 25, 15 * 18, 1, 256},
+        {g.width - 1, 5, 0, 15},              // the margin after the last column
+        {16 * 25 + 1, g.height - 1, 0, 255},  // column and row 16 count as 15
         {-3, -3, 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(layer_grid_value(g, c.x, c.y, c.colour_mode), c.value) << c.x << "," << c.y << " mode " << c.colour_mode;
+        EXPECT_EQ(layer_grid_value(g, c.x, c.y, c.colour_mode), c.value)
+            << c.x << "," << c.y << " mode " << c.colour_mode;
 }
 
 TEST(LayerGrid, CellColours) {
     unsigned short table[256] = {};
     for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned short>(0x8000 | ((i * 7) % 256 + 1));
-    table[3] = 0x8000;    // colour 0: the background colour
-    table[4] = 0x0009;    // hidden layers keep their colour
+    table[3] = 0x8000;  // colour 0: the background colour
+    table[4] = 0x0009;  // hidden layers keep their colour
     struct Case {
         int i, mode, fill, text;
     } cases[] = {
-        {0, 0, 1, 0},  {10, 0, 71, 0}, {3, 0, 0, 1}, {4, 0, 9, 0},
+        {0, 0, 1, 0},
+        {10, 0, 71, 0},
+        {3, 0, 0, 1},
+        {4, 0, 9, 0},
         // Colour mode: each cell shows its own colour, whatever the layers hold.
-        {0, 1, 1, 0},  {10, 1, 11, 0}, {3, 1, 4, 0}, {255, 1, 256, 0},
+        {0, 1, 1, 0},
+        {10, 1, 11, 0},
+        {3, 1, 4, 0},
+        {255, 1, 256, 0},
     };
     for (const Case& c : cases) {
         LayerCellColours got = layer_cell_colours(c.i, c.mode, table);
@@ -61,8 +72,8 @@ TEST(LayerGrid, CellColours) {
 
 TEST(Textures, NamesAndGrid) {
     EXPECT_TRUE(texture_shown("brick.bm"));
-    EXPECT_TRUE(texture_shown("abcdefghij.bm"));     // 13 characters
-    EXPECT_FALSE(texture_shown("abcdefghijk.bm"));   // 14
+    EXPECT_TRUE(texture_shown("abcdefghij.bm"));    // 13 characters
+    EXPECT_FALSE(texture_shown("abcdefghijk.bm"));  // 14
     EXPECT_EQ(texture_value("brick.bm"), "brick");
     struct Case {
         int count, side;
@@ -86,12 +97,12 @@ TEST(AttributeTexts, NamesWithValues) {
         const char* text;
     } cases[] = {
         {"12", 0, true, false, "tag,12;"},
-        {"", 0, false, false, ""},                   // nothing in mode 0
-        {"", 2, true, false, "tag;"},                // the name alone in mode 2
+        {"", 0, false, false, ""},     // nothing in mode 0
+        {"", 2, true, false, "tag;"},  // the name alone in mode 2
         {"pump a", 0, true, false, "tag,\"pump a\";"},
-        {"a,b", 2, true, false, "tag,\"a,b\";"},     // a separator would split the value
-        {"6\"", 0, true, false, "tag,6\";"},         // an inner quote needs no quotes
-        {"say \"hi\"", 0, false, true, ""},          // cannot be carried whole
+        {"a,b", 2, true, false, "tag,\"a,b\";"},  // a separator would split the value
+        {"6\"", 0, true, false, "tag,6\";"},      // an inner quote needs no quotes
+        {"say \"hi\"", 0, false, true, ""},       // cannot be carried whole
         {"\"x", 0, false, true, ""},
     };
     for (const Case& c : cases) {
@@ -114,7 +125,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         g_values.clear();
-        dbDeleteDatabase(drawing_context);   // no attributes, no viewport but the sheet
+        dbDeleteDatabase(drawing_context);  // no attributes, no viewport but the sheet
         dbInitDB(drawing_context);
         ASSERT_EQ(init_new_drawing(), 0);
     }
@@ -176,7 +187,7 @@ TEST_F(PickerTest, TextureAndNamePopups) {
     pick_view(collect, 0, 0, nullptr);
     QWidget* views = visible_window("view_popup");
     ASSERT_NE(views, nullptr);
-    EXPECT_EQ(views->findChild<QAbstractButton*>("SHEET"), nullptr);   // the sheet is not offered
+    EXPECT_EQ(views->findChild<QAbstractButton*>("SHEET"), nullptr);  // the sheet is not offered
     click(views, "Detail A");
     EXPECT_EQ(g_values.back(), "Detail A");
 }
@@ -194,18 +205,18 @@ TEST_F(PickerTest, AttributePickerBuildsTheModifierText) {
     };
     pick_attribute(nullptr, collect, 0, 0, nullptr, 0);
     ASSERT_NE(visible_window("Attribute"), nullptr);
-    choose("Spare");   // a flag: at once
+    choose("Spare");  // a flag: at once
     choose("Tag");
     QWidget* value = visible_window("Value");
     ASSERT_NE(value, nullptr);
     value->findChild<QLineEdit*>("attr")->setText("feed pump");
     click(value, "Next");
     EXPECT_FALSE(value->isVisible());
-    EXPECT_TRUE(visible_window("Attribute") != nullptr);   // Next leaves the list open
+    EXPECT_TRUE(visible_window("Attribute") != nullptr);  // Next leaves the list open
     choose("Count");
     visible_window("Value")->findChild<QLineEdit*>("attr")->setText("3");
     click(visible_window("Value"), "Apply");
-    EXPECT_EQ(visible_window("Attribute"), nullptr);       // Apply closes it
+    EXPECT_EQ(visible_window("Attribute"), nullptr);  // Apply closes it
     EXPECT_EQ(g_values, (std::vector<std::string>{"Spare;", "Tag,\"feed pump\";", "Count,3;"}));
 
     // Names only: ';' between the choices.

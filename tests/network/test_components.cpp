@@ -57,7 +57,8 @@ TEST_F(Components, ACutNetlineEndsAtTheInletAndStartsAgainAtTheOutlet) {
     const auto netlines = of_type(EntityType::NETLINE);
     ASSERT_EQ(symbols.size(), 1u) << console_text();
     ASSERT_EQ(netlines.size(), 2u) << console_text();
-    const int in = component_terminal(symbols[0], kTerminalInlet), out = component_terminal(symbols[0], kTerminalOutlet);
+    const int in = component_terminal(symbols[0], kTerminalInlet),
+              out = component_terminal(symbols[0], kTerminalOutlet);
     const int rest = netlines[1];
     expect_points(n, {{0, 100}, {90, 100}}, "upstream half");
     expect_points(rest, {{110, 100}, {200, 100}}, "downstream half");
@@ -110,7 +111,7 @@ TEST_F(Components, DeletedComponentsLeaveJunctionsByTheirNetlines) {
     const struct {
         const char* what;
         int outgoing, incoming;
-        int allowed;   // 0: left unconnected
+        int allowed;  // 0: left unconnected
     } cases[] = {
         {"two outgoing", 2, 0, 3},
         {"two in, one out", 1, 2, 3},
@@ -176,7 +177,6 @@ TEST_F(Components, OneInOneOutJoinAtTheirSegmentsCrossing) {
     EXPECT_EQ(db_problems(), "");
 }
 
-
 // A component whose inner netline runs from its second terminal to its
 // first is turned to run with the netline it is placed into.
 TEST_F(Components, TheInnerFlowIsTurnedToRunWithTheNetline) {
@@ -214,7 +214,6 @@ TEST_F(Components, TheInnerFlowIsTurnedToRunWithTheNetline) {
     EXPECT_EQ(of_type(EntityType::SYMBOL).size(), 1u) << "the refused one is gone again";
     EXPECT_EQ(db_problems(), "");
 }
-
 
 // No netline under the first pick: the symbol is placed as drawsym would.
 TEST_F(Components, WithoutANetlineTheComponentIsPlacedPlainly) {

@@ -282,8 +282,8 @@ TEST_F(Reports, PrintedReportIsATablePerNetwork) {
     char buf[6][200];
     std::snprintf(buf[0], sizeof buf[0], "  %-8d  %-9s  %-7s  %2d  %3d  %-16s  %10.3f  %10.3f", a, "free", "2", 0, 1,
                   "-", 0.0, 0.0);
-    std::snprintf(buf[1], sizeof buf[1], "  %-8d  %-9s  %-7s  %2d  %3d  %-16s  %10.3f  %10.3f", pump + 1, "inlet",
-                  "1", 1, 1, ("pump " + P).c_str(), 40.0, 0.0);
+    std::snprintf(buf[1], sizeof buf[1], "  %-8d  %-9s  %-7s  %2d  %3d  %-16s  %10.3f  %10.3f", pump + 1, "inlet", "1",
+                  1, 1, ("pump " + P).c_str(), 40.0, 0.0);
     std::snprintf(buf[2], sizeof buf[2], "  %-8d  %-8d  %-8d  %10.3f  %s", ab, a, b, 40.0, "Feed, cold");
     std::snprintf(buf[3], sizeof buf[3], "  %-8d  %-8d  %-8d  %10.3f  %s", bc, b, c, 90.0, "-");
     std::snprintf(buf[4], sizeof buf[4], "  %-8d  %-9s  %-7s  %2d  %3d  %-16s  %10.3f  %10.3f", c, "free", "2", 1, 0,

@@ -120,8 +120,8 @@ TEST_F(Netlines, AFailedSecondEndLeavesNoOrphan) {
         const char* line;
         int message;
     } cases[] = {
-        {"Draw Netline : X 0 Y 0 X 300 Y 0 \n", 81},       // a free start, a full end
-        {"Draw Netline : X 400 Y 300 X 300 Y 0 \n", 81},   // a junction at the start, a full end
+        {"Draw Netline : X 0 Y 0 X 300 Y 0 \n", 81},      // a free start, a full end
+        {"Draw Netline : X 400 Y 300 X 300 Y 0 \n", 81},  // a junction at the start, a full end
     };
     for (const auto& c : cases) {
         console_text().clear();
@@ -135,7 +135,7 @@ TEST_F(Netlines, AFailedSecondEndLeavesNoOrphan) {
 
 TEST_F(Netlines, TerminalEndsFollowTheFlowRules) {
     const int must_end = terminal({0, 0}, 2);
-    netline(must_end, terminal({-100, 0}));      // one netline starts there: the next must end there
+    netline(must_end, terminal({-100, 0}));  // one netline starts there: the next must end there
     const int must_start = terminal({0, 200}, 2);
     netline(terminal({-100, 200}), must_start);  // one ends there: the next must start there
     const struct {
@@ -217,9 +217,9 @@ TEST_F(Netlines, LabelsFollowTheNetline) {
     run("Draw Netline Endlabel : X 0 Y 300 X 100 Y 300 \n");
     const auto last = list(of_type(EntityType::NETLINE).back(), RecordType::CHILD_LIST, kLinkLabelText);
     ASSERT_EQ(last.size(), 1u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(
-                     dbGetSrecData(drawing_context, last[0], RecordType::TEXT_STRING, 0, 1, nullptr)),
-                 "?");
+    EXPECT_STREQ(
+        reinterpret_cast<const char*>(dbGetSrecData(drawing_context, last[0], RecordType::TEXT_STRING, 0, 1, nullptr)),
+        "?");
 }
 
 TEST_F(Netlines, ChgnetSquaresAndReroutes) {

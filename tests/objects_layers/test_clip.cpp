@@ -16,12 +16,12 @@ TEST(ClipToSheet, WindowsInsideAcrossAndOutsideTheSheet) {
         {700, 500, 200, 200, SheetClip::clipped, 700, 500, 141, 94},
         {-50, -20, 100, 100, SheetClip::clipped, 0, 0, 50, 80},
         {-10, 100, 900, 10, SheetClip::clipped, 0, 100, 841, 10},
-        {-100, 10, 100, 10, SheetClip::misses, -100, 10, 100, 10},   // ends at the left edge
-        {10, -30, 10, 30, SheetClip::misses, 10, -30, 10, 30},       // ends at the lower edge
+        {-100, 10, 100, 10, SheetClip::misses, -100, 10, 100, 10},  // ends at the left edge
+        {10, -30, 10, 30, SheetClip::misses, 10, -30, 10, 30},      // ends at the lower edge
         {900, 10, 50, 10, SheetClip::misses, 900, 10, 50, 10},
         {10, 600, 50, 10, SheetClip::misses, 10, 600, 50, 10},
-        {841, 10, 50, 10, SheetClip::misses, 841, 10, 50, 10},      // only touches the right edge
-        {10, 594, 50, 10, SheetClip::misses, 10, 594, 50, 10},      // only touches the upper edge
+        {841, 10, 50, 10, SheetClip::misses, 841, 10, 50, 10},  // only touches the right edge
+        {10, 594, 50, 10, SheetClip::misses, 10, 594, 50, 10},  // only touches the upper edge
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.w << " " << c.h);

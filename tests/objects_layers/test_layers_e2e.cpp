@@ -33,9 +33,9 @@ protected:
 TEST_F(LayersProgram, ListingsFollowTheVisibleLayersAndDepths) {
     std::string rc;
     rc += "Echo Layer List 0~3,7 :\nList Layer :\n";
-    rc += "Echo Layer Remove 2,9 :\nList Layer :\n";          // 9 was hidden and stays hidden
-    rc += "Echo Layer None :\nList Layer :\n";                 // only the current layer is left
-    rc += "Select Layer Number 5 :\nList Layer :\n";           // a hidden layer made current is shown
+    rc += "Echo Layer Remove 2,9 :\nList Layer :\n";  // 9 was hidden and stays hidden
+    rc += "Echo Layer None :\nList Layer :\n";        // only the current layer is left
+    rc += "Select Layer Number 5 :\nList Layer :\n";  // a hidden layer made current is shown
     rc += "Echo Depth List -3~2 :\nSelect Depth Step 200 :\nList Depth :\n";
     rc += "Select Depth Step -300 :\nList Depth :\n";
     RunResult r = run_lines(rc, "listed.vzd");
@@ -113,8 +113,8 @@ TEST_F(LayersProgram, PickedEntitiesChooseTheVisibleLayersAndDepths) {
     std::string rc;
     rc += "Draw Line Layer 4 Depth 3 : X 0 Y 100 X 400 Y 100 \n";
     rc += "Draw Line Layer 6 Depth -2 : X 0 Y 200 X 400 Y 200 \n";
-    rc += "Echo Layer Pick 0 : X 200 Y 100 \nList Layer :\n";         // only the picked layer (and the current)
-    rc += "Echo Layer All :\nEcho Layer Pick 1 : X 200 Y 200 \nList Layer :\n";   // the picked layer hidden
+    rc += "Echo Layer Pick 0 : X 200 Y 100 \nList Layer :\n";  // only the picked layer (and the current)
+    rc += "Echo Layer All :\nEcho Layer Pick 1 : X 200 Y 200 \nList Layer :\n";  // the picked layer hidden
     rc += "Echo Depth Pick 0 : X 200 Y 100 \nList Depth :\n";
     rc += "Echo Layer All :\nSelect Colour Used :\nList Layer Colours :\n";
     rc += "Select Layer Pick : X 200 Y 100 \nSelect Depth Pick : X 200 Y 100 \n";
@@ -133,14 +133,14 @@ TEST_F(LayersProgram, PickedEntitiesChooseTheVisibleLayersAndDepths) {
 TEST_F(LayersProgram, NamesAndSetsAreStoredOnceAndLongNamesRefused) {
     std::string rc;
     rc += "Define Layer Name Pipes Layer 12 :\n";
-    rc += "Define Layer Name PIPES Layer 13 :\n";                 // the same name: modified
-    rc += "Define Layer Name abcdefghijklmnop Layer 3 :\n";       // 16 characters: refused
-    rc += "Define Layer Name abcdefghijklmno Layer 3 :\n";        // 15 fit
+    rc += "Define Layer Name PIPES Layer 13 :\n";            // the same name: modified
+    rc += "Define Layer Name abcdefghijklmnop Layer 3 :\n";  // 16 characters: refused
+    rc += "Define Layer Name abcdefghijklmno Layer 3 :\n";   // 15 fit
     rc += "Define Layer Name Tanks List 1~3 :\n";
-    rc += "Define Layer Name TANKS List 5 :\n";                   // the whole set replaced
+    rc += "Define Layer Name TANKS List 5 :\n";  // the whole set replaced
     rc += "Define Layer Name abcdefghijklmnopqrst Visible :\n";
     rc += "Select Layer Name pipes :\nList Layer :\n";
-    rc += "Echo Layer Set tanks :\n";                             // sets are named in their own case
+    rc += "Echo Layer Set tanks :\n";  // sets are named in their own case
     rc += "Echo Layer Set Tanks :\nList Layer :\n";
     RunResult r = run_lines(rc, "named.vzd");
     const std::string& out = r.out;

@@ -42,18 +42,20 @@ TEST_F(ViewportsProgram, SheetsFromTheTablesAndViewportsInOtherUnits) {
     rc += "Define Sheet Ansi 0 Convert 0 :\nList Viewport Sheet :\n";
     rc += "Define Sheet Iso 1 :\n" + kDetail + "List Viewport Name detail :\n";
     rc += "Change Viewport Name Detail Units 1 :\nList Viewport Name Detail :\n";
-    rc += "Define Viewport Name DETAIL : X 10 Y 10 X 20 Y 20 :\n";          // the name is taken
+    rc += "Define Viewport Name DETAIL : X 10 Y 10 X 20 Y 20 :\n";                    // the name is taken
     rc += "Define Viewport Name abcdefghijklmnopqrstuvwx : X 10 Y 10 X 20 Y 20 :\n";  // 24 characters
     rc += "Define Viewport Name Edge : X 700 Y 500 X 900 Y 700 :\nList Viewport Name Edge :\n";
-    rc += "Define Viewport Name Off : X 900 Y 10 X 950 Y 20 :\n";            // misses the sheet
+    rc += "Define Viewport Name Off : X 900 Y 10 X 950 Y 20 :\n";  // misses the sheet
     rc += "Change Viewport Name Sheet Scale 3 :\n";
     rc += "List Viewport Name Nothing :\n";
     RunResult r = run_lines(rc, "views.vzd");
     const std::string& out = r.out;
     EXPECT_TRUE(has(out, "Viewport SHEET\nSize 210 x 297, scale 1, millimetres\n")) << out;
     EXPECT_TRUE(has(out, "Size 279.4 x 215.9, scale 1, millimetres\n")) << out;
-    EXPECT_TRUE(has(out, "Viewport Detail\nSize 400 x 300, scale 2, millimetres\nModel origin 100, 100\n"
-                         "Sheet position 100, 100\nShown\n")) << out;
+    EXPECT_TRUE(has(out,
+                    "Viewport Detail\nSize 400 x 300, scale 2, millimetres\nModel origin 100, 100\n"
+                    "Sheet position 100, 100\nShown\n"))
+        << out;
     EXPECT_TRUE(has(out, "Viewport Detail\nSize 40 x 30, scale 2, centimetres\nModel origin 10, 10\n")) << out;
     EXPECT_TRUE(has(out, "A viewport named DETAIL exists already.")) << out;
     EXPECT_TRUE(has(out, "\"abcdefghijklmnopqrstuvwx\" is too long: at most 23 characters.")) << out;
@@ -77,17 +79,20 @@ TEST_F(ViewportsProgram, SheetsFromTheTablesAndViewportsInOtherUnits) {
 
 TEST_F(ViewportsProgram, WindowsByPickKeepTheModelInPlace) {
     std::string rc;
-    rc += "Define Viewport Name Whole : : :\nList Viewport Name Whole :\n";    // no corner: the whole sheet
+    rc += "Define Viewport Name Whole : : :\nList Viewport Name Whole :\n";  // no corner: the whole sheet
     rc += "Define Viewport Name Detail Scale 2 Current : X 100 Y 100 X 300 Y 250 X 150 Y 150 \n";
     rc += "Change Viewport Name Detail Corners : X 50 Y 50 X 350 Y 300 \nList Viewport :\n";
     rc += "Change Viewport Name Detail Move : X 50 Y 50 X 60 Y 40 \nList Viewport :\n";
-    rc += "Undo Last Yes :\nUndo Last Yes :\nUndo Last Yes :\nList Viewport :\n";   // Detail undone: the sheet is current
+    rc +=
+        "Undo Last Yes :\nUndo Last Yes :\nUndo Last Yes :\nList Viewport :\n";  // Detail undone: the sheet is current
     RunResult r = run_lines(rc, "picked.vzd");
     const std::string& out = r.out;
     EXPECT_TRUE(has(out, "Viewport Whole\nSize 841 x 594, scale 1, millimetres\nModel origin 0, 0\n")) << out;
     // Model (0, 0) stays at the sheet point (150, 150).
-    EXPECT_TRUE(has(out, "Viewport Detail\nSize 600 x 500, scale 2, millimetres\nModel origin 200, 200\n"
-                         "Sheet position 50, 50\n")) << out;
+    EXPECT_TRUE(has(out,
+                    "Viewport Detail\nSize 600 x 500, scale 2, millimetres\nModel origin 200, 200\n"
+                    "Sheet position 50, 50\n"))
+        << out;
     EXPECT_TRUE(has(out, "Size 600 x 500, scale 2, millimetres\nModel origin 200, 200\nSheet position 60, 40\n"))
         << out;
     EXPECT_TRUE(has(out, "Yes :\nUndone: 1 entities restored.\nCommand: \nCommand: LISt Viewport :\nViewport SHEET\n"))
@@ -96,7 +101,7 @@ TEST_F(ViewportsProgram, WindowsByPickKeepTheModelInPlace) {
 
 TEST_F(ViewportsProgram, UndoBringsBackTheSheetAndTheViewportsItClipped) {
     std::string rc = kDetail;
-    rc += "Change Sheet Width 50 :\n";                       // Detail would miss it: nothing changes
+    rc += "Change Sheet Width 50 :\n";  // Detail would miss it: nothing changes
     rc += "Change Sheet Width 250 Height 200 :\nList Viewport All :\n";
     rc += "Undo Last Yes :\nList Viewport All :\n";
     rc += "Define Sheet Iso 4 :\nUndo Last Yes :\n";
@@ -166,7 +171,8 @@ protected:
     // The database check ran and found nothing in any of its checks.
     static void expect_verified(const std::string& out) {
         size_t checks = 0, clean = 0;
-        for (size_t at = out.find("problems found."); at != std::string::npos; at = out.find("problems found.", at + 1)) {
+        for (size_t at = out.find("problems found."); at != std::string::npos;
+             at = out.find("problems found.", at + 1)) {
             ++checks;
             if (at >= 2 && out.compare(at - 2, 2, "0 ") == 0 && (at < 3 || !std::isdigit(out[at - 3]))) ++clean;
         }
@@ -216,7 +222,7 @@ TEST_F(DeleteViewport, LoadedViewportsAreShownAndPicked) {
     std::string rc = "Open Graphic File " + path("linked.vzd") + " :\n";
     // Typed picks go through the loaded viewport's view on the display.
     rc += "Select Viewport Name Detail :\nChange Layer Layer 9 : X 30 Y 20 \n";
-    rc += "Select Viewport Sheet :\nSelect Viewport Pick : X 130 Y 120 \n";   // the same line on the sheet
+    rc += "Select Viewport Sheet :\nSelect Viewport Pick : X 130 Y 120 \n";  // the same line on the sheet
     RunResult r = run_lines(rc, "picked.vzd");
     EXPECT_TRUE(has(r.out, "X 130 Y 120 :\nViewport Detail is current.")) << r.out;
     SavedDrawing s(path("picked.vzd"));
@@ -228,7 +234,7 @@ TEST_F(DeleteViewport, LoadedViewportsAreShownAndPicked) {
 TEST_F(ViewportsProgram, GridsOfTheCurrentViewport) {
     std::string rc;
     rc += "Select Grid Isometric Spacing 5 :\n";
-    rc += "Select Grid Rectangular Spacing 1000 :\n";   // larger than the sheet: refused
+    rc += "Select Grid Rectangular Spacing 1000 :\n";  // larger than the sheet: refused
     rc += "Set Grid : X 10 Y 20 \n";
     rc += "List Grid :\n";
     RunResult r = run_lines(rc, "grid.vzd");
@@ -250,7 +256,7 @@ TEST_F(ViewportsProgram, GridsOfTheCurrentViewport) {
 
 TEST_F(ViewportsProgram, EnvironmentSwitchesReachTheSavedPartStatus) {
     std::string rc;
-    rc += "Set Environment None Borders 0 Switch6 1 :\n";     // ends at once: nothing changes
+    rc += "Set Environment None Borders 0 Switch6 1 :\n";  // ends at once: nothing changes
     rc += "Set Environment Borders 0 Cursor 1 Switch5 0 Switch4 1 Switch6 1 Size 1 :\n";
     RunResult r = run_lines(rc, "env.vzd");
     SavedDrawing s(path("env.vzd"));
@@ -269,7 +275,7 @@ TEST_F(ViewportsProgram, NamedImagesAreKeptOncePerName) {
     rc += "Set Image Name PLANT :\n";
     rc += "Set Image :\nList Image :\n";
     rc += "Delete Image Name default :\nDelete Image Name Nothing :\n";
-    rc += "Set Image Name abcdefghijklmnopqrstuvwxyz :\n";      // 26 characters: refused
+    rc += "Set Image Name abcdefghijklmnopqrstuvwxyz :\n";  // 26 characters: refused
     rc += "Zoom Drawing :\nZoom Image Name plant :\nSet Image Name Check :\n";
     RunResult r = run_lines(rc, "images.vzd");
     const std::string& out = r.out;

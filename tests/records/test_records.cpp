@@ -49,8 +49,7 @@ TEST_F(Records, LineListingReadsAsItIsLaidOut) {
         << out;
     EXPECT_NE(out.find("\n\n=== Coordinate list                blockID 3  subID 0  length 32\n"), std::string::npos)
         << out;
-    EXPECT_NE(out.find("\n      0.000000      0.000000           10.000000      5.000000\n"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("\n      0.000000      0.000000           10.000000      5.000000\n"), std::string::npos) << out;
     run("Verify Entity Number 30000 :\n");
     EXPECT_NE(console_text().find("\nEntity does not exist.\n"), std::string::npos);
 }
@@ -75,7 +74,8 @@ TEST_F(Records, PrintersTable) {
     } cases[] = {
         {"17 bytes dump as two lines", 0, 0, seventeen,
          "\n 00000000   4142 4344 4546 4748 494A 4B4C 4D4E 4F50   ABCDEFGHIJKLMNOP\n"
-         " 00000010   51" + std::string(40, ' ') + "Q" + std::string(15, ' ') + "\n"},
+         " 00000010   51" +
+             std::string(40, ' ') + "Q" + std::string(15, ' ') + "\n"},
         {"a member id of -1 prints 65535", 13, 3, members, "\n   65535       7\n"},
         {"three points print four then two", 3, 0, three_points,
          "\n      0.500000      1.500000            2.500000      3.500000\n      4.500000      5.500000\n"},

@@ -40,7 +40,8 @@ protected:
 };
 
 TEST_F(HostileNumbers, EveryEntryPointRefusesNumbersOutOfRange) {
-    const int numbers[] = {INT_MIN, INT_MIN + 1, -65536, -32768, -1, 0, 32767, 32768, 65535, 65536, INT_MAX - 1, INT_MAX};
+    const int numbers[] = {INT_MIN, INT_MIN + 1, -65536, -32768, -1,          0,
+                           32767,   32768,       65535,  65536,  INT_MAX - 1, INT_MAX};
     struct Call {
         const char* name;
         std::function<int(int)> call;  // returns what the entry point gave, 0 for refused
@@ -86,13 +87,15 @@ TEST_F(HostileNumbers, EveryEntryPointRefusesNumbersOutOfRange) {
         {"dbDisconnect", [&](int e) { return dbDisconnect(d, e, ids, 1, 13, 1); }, true},
         {"dbUnlink", [&](int e) { return dbUnlink(d, e, 7, 0); }},
         {"dbFirstIndex", [&](int e) { return dbFirstIndex(d, e, 13, 0); }},
-        {"dbGenerateFamily", [&](int e) {
+        {"dbGenerateFamily",
+         [&](int e) {
              int16_t* l = nullptr;
              int n = dbGenerateFamily(d, e, &l, 0);
              std::free(l);
              return n;
          }},
-        {"dbGenerateChild", [&](int e) {
+        {"dbGenerateChild",
+         [&](int e) {
              int16_t* l = nullptr;
              int n = dbGenerateChild(d, e, &l, 0);
              std::free(l);
@@ -109,8 +112,16 @@ TEST_F(HostileNumbers, EveryEntryPointRefusesNumbersOutOfRange) {
         {"dbViewport", [&](int v) { return dbViewport(d, v) != nullptr; }},
         {"dbUpdateViewport", [&](int v) { return dbUpdateViewport(d, v); }},
         {"dbViewportScale", [&](int v) { return dbViewportScale(d, v) == 1.0 ? 0 : 1; }},
-        {"dbViewToView from", [&](int v) { double x, y; return dbViewToView(d, 0, 0, v, 0, &x, &y); }},
-        {"dbViewToView to", [&](int v) { double x, y; return dbViewToView(d, 0, 0, 0, v, &x, &y); }},
+        {"dbViewToView from",
+         [&](int v) {
+             double x, y;
+             return dbViewToView(d, 0, 0, v, 0, &x, &y);
+         }},
+        {"dbViewToView to",
+         [&](int v) {
+             double x, y;
+             return dbViewToView(d, 0, 0, 0, v, &x, &y);
+         }},
         {"dbTransformPoint", [&](int e) { return dbTransformPoint(d, e, &p, &out); }},
         {"dbTranslate", [&](int e) { return dbTranslate(d, e, &t); }},
         {"dbSetOrientation", [&](int e) { return dbSetOrientation(d, e, &p, 1); }},
@@ -143,7 +154,7 @@ TEST(WholeLines, ReadErrorsAndLongLines) {
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::string line;
     int number = 0;
-    if (std::FILE* f = std::fopen(folder, "r")) {   // a folder opens, but cannot be read
+    if (std::FILE* f = std::fopen(folder, "r")) {  // a folder opens, but cannot be read
         EXPECT_EQ(gfxReadNextLineWhole(f, line, '*', &number), 0);
         std::fclose(f);
     }

@@ -152,9 +152,10 @@ TEST_F(Robust, SaveThroughASymbolicLinkReplacesTheRealFile) {
     ASSERT_TRUE(first.finished);
     const std::string before = read("real/plan.vzd");
     ASSERT_FALSE(before.empty()) << first.out;
-    ASSERT_EQ(::symlink("real/plan.vzd", path("plan.vzd").c_str()), 0);   // relative, as users make them
+    ASSERT_EQ(::symlink("real/plan.vzd", path("plan.vzd").c_str()), 0);            // relative, as users make them
     ASSERT_EQ(::symlink(path("plan.vzd").c_str(), path("again.vzd").c_str()), 0);  // a link to the link
-    RunResult r = start("Open Graphic File " + q("again.vzd") + " :\n"
+    RunResult r = start("Open Graphic File " + q("again.vzd") +
+                        " :\n"
                         "Draw Line : X 0 Y 0 X 100 Y 50 \n"
                         "Save Graphic :\nExit Quarn :\n");
     ASSERT_TRUE(r.finished) << r.out;
@@ -172,11 +173,11 @@ TEST_F(Robust, SaveThroughASymbolicLinkReplacesTheRealFile) {
 // program holds locked, and a user's own file with a similar name, stay.
 TEST_F(Robust, StaleTemporariesOfKilledSavesAreRemoved) {
     const std::string junk(2 << 20, 'j');
-    write("d.vzd.saving.Ab3xY9", junk);         // a killed save
-    write("#asave.vzd.saving.q1W2e3", junk);    // a killed autosave
-    write("d.vzd.saving.Busy01", "");           // being written right now
-    write("d.vzd.backup", "mine");              // the user's
-    write("e.vzd.saving.Ab3xY9", "other");       // another drawing's
+    write("d.vzd.saving.Ab3xY9", junk);       // a killed save
+    write("#asave.vzd.saving.q1W2e3", junk);  // a killed autosave
+    write("d.vzd.saving.Busy01", "");         // being written right now
+    write("d.vzd.backup", "mine");            // the user's
+    write("e.vzd.saving.Ab3xY9", "other");    // another drawing's
     const int busy = ::open(path("d.vzd.saving.Busy01").c_str(), O_RDWR);
     ASSERT_GE(busy, 0);
     ASSERT_EQ(::flock(busy, LOCK_EX), 0);
@@ -197,14 +198,21 @@ TEST_F(Robust, StaleTemporariesOfKilledSavesAreRemoved) {
 // Copying and then undoing puts every entity back exactly: the copy goes,
 // and the source loses the linked-copy word that named it.
 TEST_F(Robust, CopyThenUndoRestoresTheSourceExactly) {
-    RunResult r = start("Draw Line : X 100 Y 100 X 300 Y 100 \n"
-                        "Draw Line : X 100 Y 200 X 300 Y 200 \n"
-                        "Save_as Graphic File " + q("before.vzd") + " :\n"
-                        "Move Entity Copy : X 200 Y 100 X 200 Y 200 : X 0 Y 0 X 0 Y 300 \n"
-                        "Output Xml File " + q("copied.xml") + " :\n"
-                        "Undo Last Yes :\n"
-                        "Save_as Graphic File " + q("after.vzd") + " :\n"
-                        "Exit Quarn :\n");
+    RunResult r = start(
+        "Draw Line : X 100 Y 100 X 300 Y 100 \n"
+        "Draw Line : X 100 Y 200 X 300 Y 200 \n"
+        "Save_as Graphic File " +
+        q("before.vzd") +
+        " :\n"
+        "Move Entity Copy : X 200 Y 100 X 200 Y 200 : X 0 Y 0 X 0 Y 300 \n"
+        "Output Xml File " +
+        q("copied.xml") +
+        " :\n"
+        "Undo Last Yes :\n"
+        "Save_as Graphic File " +
+        q("after.vzd") +
+        " :\n"
+        "Exit Quarn :\n");
     ASSERT_TRUE(r.finished) << r.out;
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string before = dump("before.vzd");
@@ -257,8 +265,11 @@ TEST_F(Robust, RefusalsInReplaysAndMacrosNameTheirFileAndLine) {
           "proc p(a)\n"
           "call p(a)\n"
           "finish\n");
-    RunResult r = start("Replay Commands File " + q("r.cmd") + " :\n"
-                        "Run Kmac File " + q("m.km") + " :\n"
+    RunResult r = start("Replay Commands File " + q("r.cmd") +
+                        " :\n"
+                        "Run Kmac File " +
+                        q("m.km") +
+                        " :\n"
                         "Exit Quarn :\n");
     ASSERT_TRUE(r.finished) << r.out;
     EXPECT_EQ(r.status, 0) << r.err;
@@ -266,7 +277,7 @@ TEST_F(Robust, RefusalsInReplaysAndMacrosNameTheirFileAndLine) {
     EXPECT_TRUE(has(r.out, "\n" + path("r.cmd") + ":2: " + limits + "\n")) << r.out;
     EXPECT_TRUE(has(r.out, "\n" + path("r.cmd") + ":3: " + limits + "\n")) << r.out;
     EXPECT_TRUE(has(r.out, "\n" + path("r.cmd") + ":4: No keyword here begins with Q;")) << r.out;
-    EXPECT_TRUE(has(r.out, "\n" + path("r.cmd") + ":5: ")) << r.out;   // the spacing a hatch needs
+    EXPECT_TRUE(has(r.out, "\n" + path("r.cmd") + ":5: ")) << r.out;  // the spacing a hatch needs
     EXPECT_TRUE(has(r.out, ":5: Modifier Spacing is required.")) << r.out;
     EXPECT_TRUE(has(r.out, "\n" + path("m.km") + ":2: " + limits + "\n")) << r.out;
     EXPECT_TRUE(has(r.out, "\n" + path("m.km") + ":6: error (90): ")) << r.out;
@@ -276,30 +287,39 @@ TEST_F(Robust, RefusalsInReplaysAndMacrosNameTheirFileAndLine) {
 // IDs they are refused with a message (on the console during a replay) and
 // the next number is asked; the sheet survives and the line is deleted.
 TEST_F(Robust, DrawingAndViewportEntitiesAreRefusedByTheirNumbers) {
-    RunResult r = start("Draw Line : X 0 Y 0 X 100 Y 0 \n"
-                        "Draw Line : X 0 Y 50 X 100 Y 50 \n"
-                        "Delete Entity : ID 2 1 1025 :\n"
-                        "Move Entity : ID 2 1026 : X 0 Y 0 X 0 Y 10 \n"
-                        "Save_as Graphic File " + q("d.vzd") + " :\nExit Quarn :\n");
+    RunResult r = start(
+        "Draw Line : X 0 Y 0 X 100 Y 0 \n"
+        "Draw Line : X 0 Y 50 X 100 Y 50 \n"
+        "Delete Entity : ID 2 1 1025 :\n"
+        "Move Entity : ID 2 1026 : X 0 Y 0 X 0 Y 10 \n"
+        "Save_as Graphic File " +
+        q("d.vzd") + " :\nExit Quarn :\n");
     ASSERT_TRUE(r.finished) << r.out;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has(r.out, ":3: Entity 2 is the drawing, a viewport or an attribute definition")) << r.out;
     EXPECT_TRUE(has(r.out, ":3: Entity 1 is the drawing")) << r.out;
     EXPECT_TRUE(has(r.out, ":4: Entity 2 is the drawing")) << r.out;
     const std::string saved = dump("d.vzd");
-    EXPECT_TRUE(has(saved, "e2 t1 ")) << saved;      // the sheet
-    EXPECT_FALSE(has(saved, "e1025 ")) << saved;     // the line went
-    EXPECT_TRUE(has(saved, "e1026 ")) << saved;      // and the other moved
+    EXPECT_TRUE(has(saved, "e2 t1 ")) << saved;   // the sheet
+    EXPECT_FALSE(has(saved, "e1025 ")) << saved;  // the line went
+    EXPECT_TRUE(has(saved, "e1026 ")) << saved;   // and the other moved
 }
 
 // In a replayed file a line end inside a value ends the value, and the
 // line end then abandons the command line (only ':' runs a command): the
 // next line is no part of the value. A CR LF line end counts as one.
 TEST_F(Robust, LineEndInsideAValueEndsItInAReplayedFile) {
-    RunResult r = start("Save_as Graphic File " + path("a") + "\n"
-                        "Save_as Graphic File " + path("b") + " :\n"
-                        "Save_as Graphic File " + path("c") + "\r\n"
-                        "Save_as Graphic File " + path("d") + " :\r\n"
+    RunResult r = start("Save_as Graphic File " + path("a") +
+                        "\n"
+                        "Save_as Graphic File " +
+                        path("b") +
+                        " :\n"
+                        "Save_as Graphic File " +
+                        path("c") +
+                        "\r\n"
+                        "Save_as Graphic File " +
+                        path("d") +
+                        " :\r\n"
                         "Exit Quarn :\n");
     ASSERT_TRUE(r.finished) << r.out;
     EXPECT_EQ(r.status, 0) << r.err;
@@ -321,10 +341,17 @@ TEST_F(Robust, LongTextIsKeptAndOverlongNumbersAreRefused) {
     const std::string file = path(deep + "/" + QString(150, 'r') + ".vzd");
     ASSERT_GT(file.size(), 512u);
     const std::string huge = "1" + std::string(60, '0');
-    RunResult r = start("Save_as Graphic File " + file + " :\n"
-                        "Draw Line Layer " + huge + " : X 0 Y 0 X 10 Y 0 \n"
-                        "Draw Line : X " + huge + " Y 0 X 10 Y 0 \n"
-                        "Save_as Graphic File " + q("n.vzd") + " :\n"
+    RunResult r = start("Save_as Graphic File " + file +
+                        " :\n"
+                        "Draw Line Layer " +
+                        huge +
+                        " : X 0 Y 0 X 10 Y 0 \n"
+                        "Draw Line : X " +
+                        huge +
+                        " Y 0 X 10 Y 0 \n"
+                        "Save_as Graphic File " +
+                        q("n.vzd") +
+                        " :\n"
                         "Exit Quarn :\n");
     ASSERT_TRUE(r.finished) << r.out;
     EXPECT_EQ(r.status, 0) << r.err;
@@ -360,7 +387,7 @@ TEST_F(Robust, NewerDrawingsFoldersAndLongMacroLinesAreToldApart) {
     ASSERT_TRUE(first.finished);
     std::string bytes = read("new.vzd");
     ASSERT_GT(bytes.size(), 10u);
-    bytes[8] = static_cast<char>(bytes[8] + 1);   // the format version, one ahead of this program
+    bytes[8] = static_cast<char>(bytes[8] + 1);  // the format version, one ahead of this program
     write("new.vzd", bytes);
     ASSERT_TRUE(QDir(home.path()).mkdir("macros.km"));
     // A command line of 500 points, longer than the loader's 4096-byte buffer.
@@ -368,9 +395,13 @@ TEST_F(Robust, NewerDrawingsFoldersAndLongMacroLinesAreToldApart) {
     for (int i = 0; i < 500; ++i) points += " X " + std::to_string(i) + " Y " + std::to_string(i % 2 ? 5 : 0);
     ASSERT_GT(points.size(), 4096u);
     write("long.km", points + " :\nprint(\"points\", srec_coords(next_ent(1024), p))\nExit Quarn :\n");
-    RunResult r = start("Open Graphic File " + q("new.vzd") + " :\n"
-                        "Run Kmac File " + q("macros.km") + " :\n"
-                        "Run Kmac File " + q("long.km") + " :\nExit Quarn :\n");
+    RunResult r = start("Open Graphic File " + q("new.vzd") +
+                        " :\n"
+                        "Run Kmac File " +
+                        q("macros.km") +
+                        " :\n"
+                        "Run Kmac File " +
+                        q("long.km") + " :\nExit Quarn :\n");
     ASSERT_TRUE(r.finished) << r.out;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has(r.out, "The drawing " + path("new.vzd") + " was written by a newer version of Quarn")) << r.out;
@@ -382,9 +413,10 @@ TEST_F(Robust, NewerDrawingsFoldersAndLongMacroLinesAreToldApart) {
 // A hatch that would need more than 200,000 lines is not drawn, and the
 // user is told so (here from the start-up file, with its place).
 TEST_F(Robust, HatchTooDenseToDrawIsReported) {
-    RunResult r = start("Draw Hatch Spacing 0.001 : X 0 Y 0 X 500 Y 0 X 500 Y 500 X 0 Y 500 \n"
-                        "Draw Hatch Spacing 50 : X 0 Y 0 X 500 Y 0 X 500 Y 500 X 0 Y 500 \n"
-                        "Exit Quarn :\n");
+    RunResult r = start(
+        "Draw Hatch Spacing 0.001 : X 0 Y 0 X 500 Y 0 X 500 Y 500 X 0 Y 500 \n"
+        "Draw Hatch Spacing 50 : X 0 Y 0 X 500 Y 0 X 500 Y 500 X 0 Y 500 \n"
+        "Exit Quarn :\n");
     ASSERT_TRUE(r.finished) << r.out;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has(r.out, "keldarc:1: Hatch 1025 would need more than 200000 lines and is not drawn")) << r.out;
@@ -398,9 +430,9 @@ TEST_F(Robust, BoundaryFromALocationOnAnEntityGivesNoPoints) {
     for (const char* box : {"X 100 Y 100 X 200 Y 100 X 200 Y 200 X 100 Y 200 X 100 Y 100",
                             "X 300 Y 120 X 400 Y 120 X 400 Y 180 X 300 Y 180 X 300 Y 120"})
         rc += std::string("Draw String : ") + box + " \n";
-    rc += "Draw String : Boundary X 100 Y 150 \n";   // on the left side of the first box
+    rc += "Draw String : Boundary X 100 Y 150 \n";  // on the left side of the first box
     rc += "Save_as Graphic File " + q("on.vzd") + " :\n";
-    rc += "Draw String : Boundary X 150 Y 150 \n";   // inside it
+    rc += "Draw String : Boundary X 150 Y 150 \n";  // inside it
     rc += "Save_as Graphic File " + q("in.vzd") + " :\nExit Quarn :\n";
     RunResult r = start(rc);
     ASSERT_TRUE(r.finished) << r.out;
@@ -411,8 +443,8 @@ TEST_F(Robust, BoundaryFromALocationOnAnEntityGivesNoPoints) {
         for (size_t at = d.find(" t3 "); at != std::string::npos; at = d.find(" t3 ", at + 1)) ++n;
         return n;
     };
-    EXPECT_EQ(strings("on.vzd"), 2u) << r.out;   // nothing made from the pick on the side
-    EXPECT_EQ(strings("in.vzd"), 3u) << r.out;   // the box's outline from inside
+    EXPECT_EQ(strings("on.vzd"), 2u) << r.out;  // nothing made from the pick on the side
+    EXPECT_EQ(strings("in.vzd"), 3u) << r.out;  // the box's outline from inside
 }
 
 // A recording keeps a command line of any length, so replaying it runs the
@@ -423,8 +455,11 @@ TEST_F(Robust, RecordingKeepsLongCommandLinesWhole) {
     ASSERT_TRUE(QDir(home.path()).mkpath(deep));
     const std::string file = path(deep + "/plan.vzd");
     ASSERT_GT(file.size(), 2048u);
-    RunResult r = start("Record Commands File " + q("s.rec") + " :\n"
-                        "Save_as Graphic File " + file + " :\n"
+    RunResult r = start("Record Commands File " + q("s.rec") +
+                        " :\n"
+                        "Save_as Graphic File " +
+                        file +
+                        " :\n"
                         "Record Commands Stop :\nExit Quarn :\n");
     ASSERT_TRUE(r.finished);
     ASSERT_TRUE(QFile::remove(QString::fromStdString(file))) << r.out;

@@ -33,7 +33,6 @@
 
 namespace {
 
-
 class StretchCommands : public CommandTest {
 protected:
     void register_commands() override {
@@ -75,14 +74,22 @@ struct AreaCase {
 // inside end; undo puts both back.
 TEST_F(StretchCommands, AreaMovesInsideEntitiesAndDragsInsideVertices) {
     const AreaCase cases[] = {
-        {"fence", "Stretch Area : X 0 Y 0 X 200 Y 0 X 200 Y 400 X 0 Y 400 : X 0 Y 0 X 30 Y -20 \n",
-         {{130, 80}, {400, 100}}, {{150, 280}, {210, 280}}},
-        {"window", "Stretch Area Window : X 0 Y 0 X 200 Y 400 X 0 Y 0 X 30 Y -20 \n",
-         {{130, 80}, {400, 100}}, {{150, 280}, {210, 280}}},
-        {"window corners in either order", "Stretch Area Window : X 200 Y 400 X 0 Y 0 X 0 Y 0 X -50 Y 0 \n",
-         {{50, 100}, {400, 100}}, {{70, 300}, {130, 300}}},
-        {"a point on the window's border is inside", "Stretch Area Window : X 0 Y 0 X 100 Y 400 X 0 Y 0 X 0 Y 10 \n",
-         {{100, 110}, {400, 100}}, {{120, 300}, {180, 300}}},
+        {"fence",
+         "Stretch Area : X 0 Y 0 X 200 Y 0 X 200 Y 400 X 0 Y 400 : X 0 Y 0 X 30 Y -20 \n",
+         {{130, 80}, {400, 100}},
+         {{150, 280}, {210, 280}}},
+        {"window",
+         "Stretch Area Window : X 0 Y 0 X 200 Y 400 X 0 Y 0 X 30 Y -20 \n",
+         {{130, 80}, {400, 100}},
+         {{150, 280}, {210, 280}}},
+        {"window corners in either order",
+         "Stretch Area Window : X 200 Y 400 X 0 Y 0 X 0 Y 0 X -50 Y 0 \n",
+         {{50, 100}, {400, 100}},
+         {{70, 300}, {130, 300}}},
+        {"a point on the window's border is inside",
+         "Stretch Area Window : X 0 Y 0 X 100 Y 400 X 0 Y 0 X 0 Y 10 \n",
+         {{100, 110}, {400, 100}},
+         {{120, 300}, {180, 300}}},
     };
     for (const auto& c : cases) {
         const int crossing = make_line({100, 100}, {400, 100});
@@ -139,8 +146,7 @@ TEST_F(StretchCommands, AreaKeepsACrossingPolygonClosed) {
 DimensionStructure dimension_of(int e) {
     DimensionStructure ds{};
     int length = 0;
-    const unsigned char* data =
-        dbGetSrecData(drawing_context, e, RecordType::DIMENSION_STRUCTURE, 0, 1, &length);
+    const unsigned char* data = dbGetSrecData(drawing_context, e, RecordType::DIMENSION_STRUCTURE, 0, 1, &length);
     EXPECT_GE(length, static_cast<int>(sizeof ds));
     if (data && length >= static_cast<int>(sizeof ds)) std::memcpy(&ds, data, sizeof ds);
     return ds;
@@ -203,9 +209,11 @@ TEST_F(StretchCommands, EntityMovesTheNearestVertex) {
         dbDeleteEntity(drawing_context, e);
     }
     const VertexCase polygon_cases[] = {
-        {"first vertex takes the closing one along", "Stretch Entity : X 10 Y 0 X 0 Y 0 X -20 Y -10 \n",
+        {"first vertex takes the closing one along",
+         "Stretch Entity : X 10 Y 0 X 0 Y 0 X -20 Y -10 \n",
          {{-20, -10}, {300, 0}, {300, 300}, {0, 300}, {-20, -10}}},
-        {"a middle vertex moves alone", "Stretch Entity : X 290 Y 300 X 0 Y 0 X 50 Y 50 \n",
+        {"a middle vertex moves alone",
+         "Stretch Entity : X 290 Y 300 X 0 Y 0 X 50 Y 50 \n",
          {{0, 0}, {300, 0}, {350, 350}, {0, 300}, {0, 0}}},
     };
     for (const auto& c : polygon_cases) {

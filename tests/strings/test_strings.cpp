@@ -37,8 +37,8 @@ using Points = std::vector<Point2>;
 // What one new entity holds.
 struct Made {
     int type = 0;
-    Points outline;              // STRING: its list; POLYGON: the outer boundary
-    std::vector<Points> holes;   // POLYGON only
+    Points outline;             // STRING: its list; POLYGON: the outer boundary
+    std::vector<Points> holes;  // POLYGON only
 };
 
 Points read_list(int e, int sub, int n) {
@@ -86,7 +86,6 @@ protected:
         fixture_ids = {path, rect, line};
     }
 
-
     static Made made(int e) {
         Made m;
         m.type = dbEntityType(drawing_context, e);
@@ -111,8 +110,8 @@ protected:
 
 struct Case {
     const char* input;
-    int type;                 // of every entity made
-    std::vector<Points> made; // the outline of each, in order
+    int type;                  // of every entity made
+    std::vector<Points> made;  // the outline of each, in order
 };
 
 void expect_made(const std::vector<Made>& got, const Case& c) {
@@ -127,30 +126,32 @@ void expect_made(const std::vector<Made>& got, const Case& c) {
 const Case kStringCases[] = {
     {"Draw String : X 10 Y 10 X 60 Y 10 X 60 Y 40 \n", EntityType::STRING, {{{10, 10}, {60, 10}, {60, 40}}}},
     // Repeats and points on a straight run are cleaned away.
-    {"Draw String : X 10 Y 10 X 10 Y 10 X 30 Y 10 X 60 Y 10 X 60 Y 40 \n", EntityType::STRING,
+    {"Draw String : X 10 Y 10 X 10 Y 10 X 30 Y 10 X 60 Y 10 X 60 Y 40 \n",
+     EntityType::STRING,
      {{{10, 10}, {60, 10}, {60, 40}}}},
     // ':' asks again; the input running out aborts the pick and keeps what
     // was drawn.
-    {"Draw String : X 10 Y 10 X 20 Y 10 : X 30 Y 30 X 30 Y 40 :", EntityType::STRING,
+    {"Draw String : X 10 Y 10 X 20 Y 10 : X 30 Y 30 X 30 Y 40 :",
+     EntityType::STRING,
      {{{10, 10}, {20, 10}}, {{30, 30}, {30, 40}}}},
     // Two equal points clean down to one: nothing is drawn.
     {"Draw String : X 10 Y 10 X 10 Y 10 \n", EntityType::STRING, {}},
     {"Draw String : X 10 Y 10 \n", EntityType::STRING, {}},
-    {"Draw String Rectangle : X 60 Y 40 X 10 Y 10 \n", EntityType::STRING,
+    {"Draw String Rectangle : X 60 Y 40 X 10 Y 10 \n",
+     EntityType::STRING,
      {{{10, 10}, {10, 40}, {60, 40}, {60, 10}, {10, 10}}}},
-    {"Draw String Offset 3 Rectangle : X 60 Y 40 X 10 Y 10 \n", EntityType::STRING,
+    {"Draw String Offset 3 Rectangle : X 60 Y 40 X 10 Y 10 \n",
+     EntityType::STRING,
      {{{10, 10}, {10, 40}, {60, 40}, {60, 10}, {10, 10}}}},
     // Offset to the left of the path, its corner mitred.
-    {"Draw String Offset 5 : X 150 Y 300 X 150 Y 310 \n", EntityType::STRING,
-     {{{100, 305}, {195, 305}, {195, 400}}}},
+    {"Draw String Offset 5 : X 150 Y 300 X 150 Y 310 \n", EntityType::STRING, {{{100, 305}, {195, 305}, {195, 400}}}},
     // The side decides, not the sign typed.
-    {"Draw String Offset -5 : X 150 Y 300 X 150 Y 310 \n", EntityType::STRING,
-     {{{100, 305}, {195, 305}, {195, 400}}}},
-    {"Draw String Offset 5 : X 150 Y 300 X 150 Y 290 \n", EntityType::STRING,
-     {{{100, 295}, {205, 295}, {205, 400}}}},
+    {"Draw String Offset -5 : X 150 Y 300 X 150 Y 310 \n", EntityType::STRING, {{{100, 305}, {195, 305}, {195, 400}}}},
+    {"Draw String Offset 5 : X 150 Y 300 X 150 Y 290 \n", EntityType::STRING, {{{100, 295}, {205, 295}, {205, 400}}}},
     {"Draw String Offset 10 : X 150 Y 600 X 150 Y 590 \n", EntityType::STRING, {{{100, 590}, {200, 590}}}},
     // An open outline of a polygon: the closing corner is mended.
-    {"Draw String Offset 1 : X 550 Y 500 X 550 Y 490 \n", EntityType::STRING,
+    {"Draw String Offset 1 : X 550 Y 500 X 550 Y 490 \n",
+     EntityType::STRING,
      {{{499, 499}, {601, 499}, {601, 551}, {499, 551}, {499, 499}}}},
     // Nothing under the pick, or no side given: nothing drawn.
     {"Draw String Offset 5 : X 900 Y 100 X 900 Y 110 \n", EntityType::STRING, {}},
@@ -168,15 +169,19 @@ TEST_F(Strings, StringModesDrawTheirOutlines) {
 }
 
 const Case kPolygonCases[] = {
-    {"Draw Polygon Rectangle : X 60 Y 40 X 10 Y 10 \n", EntityType::POLYGON,
+    {"Draw Polygon Rectangle : X 60 Y 40 X 10 Y 10 \n",
+     EntityType::POLYGON,
      {{{10, 10}, {10, 40}, {60, 40}, {60, 10}, {10, 10}}}},
     // Rectangle wins over the other modes; each pick makes its own polygon.
-    {"Draw Polygon Offset 2 Rectangle : X 10 Y 10 X 20 Y 20 X 30 Y 30 X 40 Y 40 \n", EntityType::POLYGON,
+    {"Draw Polygon Offset 2 Rectangle : X 10 Y 10 X 20 Y 20 X 30 Y 30 X 40 Y 40 \n",
+     EntityType::POLYGON,
      {{{10, 10}, {10, 20}, {20, 20}, {20, 10}, {10, 10}}, {{30, 30}, {30, 40}, {40, 40}, {40, 30}, {30, 30}}}},
     // The rectangle polygon grown by 1 on every side, its corner mended.
-    {"Draw Polygon Offset 1 : X 550 Y 500 X 550 Y 490 \n", EntityType::POLYGON,
+    {"Draw Polygon Offset 1 : X 550 Y 500 X 550 Y 490 \n",
+     EntityType::POLYGON,
      {{{499, 499}, {601, 499}, {601, 551}, {499, 551}, {499, 499}}}},
-    {"Draw Polygon Offset 1 : X 550 Y 500 X 550 Y 510 \n", EntityType::POLYGON,
+    {"Draw Polygon Offset 1 : X 550 Y 500 X 550 Y 510 \n",
+     EntityType::POLYGON,
      {{{501, 501}, {599, 501}, {599, 549}, {501, 549}, {501, 501}}}},
     // A string is no closed loop: nothing to pick.
     {"Draw Polygon Offset 1 : X 150 Y 300 X 150 Y 310 \n", EntityType::POLYGON, {}},
@@ -293,8 +298,8 @@ TEST_F(Strings, FillOptionsReachThePolygonsFillRecord) {
         const std::vector<int> got = created();
         ASSERT_EQ(got.size(), 1u) << console_text();
         int length = 0;
-        const unsigned char* data =
-            dbGetSrecData(drawing_context, got[0], RecordType::FONT_DATA, kFontDataPatternFill, 1, &length);
+        const unsigned char* data = dbGetSrecData(drawing_context, got[0], RecordType::FONT_DATA, kFontDataPatternFill,
+                                                  1, &length);
         ASSERT_EQ(data != nullptr, c.has_fill);
         if (data) {
             ASSERT_EQ(length, 42);
@@ -311,24 +316,32 @@ TEST_F(Strings, FillOptionsReachThePolygonsFillRecord) {
 }
 
 const Case kBoxCases[] = {
-    {"Draw Box Width 10 Height 4 : X 0 Y 0 \n", EntityType::STRING,
+    {"Draw Box Width 10 Height 4 : X 0 Y 0 \n",
+     EntityType::STRING,
      {{{0, -2}, {-5, -2}, {-5, 2}, {5, 2}, {5, -2}, {0, -2}}}},
-    {"Draw Box Width 10 Height 4 Corner 1 : X 100 Y 100 \n", EntityType::STRING,
+    {"Draw Box Width 10 Height 4 Corner 1 : X 100 Y 100 \n",
+     EntityType::STRING,
      {{{105, 96}, {100, 96}, {100, 100}, {110, 100}, {110, 96}, {105, 96}}}},
-    {"Draw Box Width 10 Height 4 Corner 2 : X 100 Y 100 \n", EntityType::STRING,
+    {"Draw Box Width 10 Height 4 Corner 2 : X 100 Y 100 \n",
+     EntityType::STRING,
      {{{95, 96}, {90, 96}, {90, 100}, {100, 100}, {100, 96}, {95, 96}}}},
-    {"Draw Box Width 10 Height 4 Corner 3 : X 100 Y 100 \n", EntityType::STRING,
+    {"Draw Box Width 10 Height 4 Corner 3 : X 100 Y 100 \n",
+     EntityType::STRING,
      {{{105, 100}, {100, 100}, {100, 104}, {110, 104}, {110, 100}, {105, 100}}}},
-    {"Draw Box Width 10 Height 4 Corner 4 : X 100 Y 100 \n", EntityType::STRING,
+    {"Draw Box Width 10 Height 4 Corner 4 : X 100 Y 100 \n",
+     EntityType::STRING,
      {{{95, 100}, {90, 100}, {90, 104}, {100, 104}, {100, 100}, {95, 100}}}},
-    {"Draw Box Width 10 Height 4 Corner 9 : X 0 Y 0 \n", EntityType::STRING,
+    {"Draw Box Width 10 Height 4 Corner 9 : X 0 Y 0 \n",
+     EntityType::STRING,
      {{{0, -2}, {-5, -2}, {-5, 2}, {5, 2}, {5, -2}, {0, -2}}}},
     // One box per point; ':' asks again.
-    {"Draw Box Width 2 Height 2 : X 0 Y 0 X 10 Y 0 : X 20 Y 0 \n", EntityType::STRING,
+    {"Draw Box Width 2 Height 2 : X 0 Y 0 X 10 Y 0 : X 20 Y 0 \n",
+     EntityType::STRING,
      {{{0, -1}, {-1, -1}, {-1, 1}, {1, 1}, {1, -1}, {0, -1}},
       {{10, -1}, {9, -1}, {9, 1}, {11, 1}, {11, -1}, {10, -1}},
       {{20, -1}, {19, -1}, {19, 1}, {21, 1}, {21, -1}, {20, -1}}}},
-    {"Draw Box Width 10 Height 4 Filled : X 0 Y 0 \n", EntityType::POLYGON,
+    {"Draw Box Width 10 Height 4 Filled : X 0 Y 0 \n",
+     EntityType::POLYGON,
      {{{0, -2}, {-5, -2}, {-5, 2}, {5, 2}, {5, -2}, {0, -2}}}},
 };
 
@@ -349,8 +362,8 @@ TEST_F(Strings, BoxFillOnlyWithoutAFontAndCreationOptionsApply) {
     EXPECT_EQ(dbEntityLayer(drawing_context, got[0]), 7);
     EXPECT_EQ(dbEntityDepth(drawing_context, got[0]), 3);
     int length = 0;
-    const unsigned char* data =
-        dbGetSrecData(drawing_context, got[0], RecordType::FONT_DATA, kFontDataPatternFill, 1, &length);
+    const unsigned char* data = dbGetSrecData(drawing_context, got[0], RecordType::FONT_DATA, kFontDataPatternFill, 1,
+                                              &length);
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(length, 42);
     PatternFill f;

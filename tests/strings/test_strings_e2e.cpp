@@ -19,7 +19,7 @@ using Points = std::vector<Point2>;
 struct Saved {
     int type;
     int layer;
-    std::vector<Points> loops;   // STRING: its list; POLYGON: outer boundary, then holes
+    std::vector<Points> loops;  // STRING: its list; POLYGON: outer boundary, then holes
     bool filled;
     uint16_t fill_flags;
     int16_t fill_colour;
@@ -55,9 +55,19 @@ const Row kRows[] = {
        0x160,
        6}}},
     {"Draw Box Width 10 Height 4 Corner 3 : X 500 Y 500 \n",
-     {{EntityType::STRING, 0, {{{505, 500}, {500, 500}, {500, 504}, {510, 504}, {510, 500}, {505, 500}}}, false, 0, 0}}},
+     {{EntityType::STRING,
+       0,
+       {{{505, 500}, {500, 500}, {500, 504}, {510, 504}, {510, 500}, {505, 500}}},
+       false,
+       0,
+       0}}},
     {"Draw Box Layer 2 Width 10 Height 4 Filled : X 600 Y 600 \n",
-     {{EntityType::POLYGON, 2, {{{600, 598}, {595, 598}, {595, 602}, {605, 602}, {605, 598}, {600, 598}}}, false, 0, 0}}},
+     {{EntityType::POLYGON,
+       2,
+       {{{600, 598}, {595, 598}, {595, 602}, {605, 602}, {605, 598}, {600, 598}}},
+       false,
+       0,
+       0}}},
 };
 
 class StringsProgram : public QuarnRun {};

@@ -26,8 +26,8 @@ inline bool has(const std::string& text, const std::string& part) { return text.
 
 struct RunOptions {
     QStringList args;
-    QString answers;  // scripted answers of the test mode
-    QString data;     // another data folder
+    QString answers;                               // scripted answers of the test mode
+    QString data;                                  // another data folder
     std::vector<std::pair<QString, QString>> env;  // further variables
     int timeout_ms = 60000;
 };

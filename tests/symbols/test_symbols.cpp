@@ -154,9 +154,9 @@ TEST_F(Symbols, RotationCodesTurnAndMirror) {
     const uint8_t codes[3] = {5, 5, 2};
     SymbolParameters p{};
     p.x_scale = p.y_scale = 1;
-    ASSERT_NE(place_symbol(PLACE_INSTANCE, at, 0, 3, codes, &p, name.c_str(), nullptr, nullptr, 0, 0, nullptr, 0, 0,
-                           0, 1, 0),
-              0);
+    ASSERT_NE(
+        place_symbol(PLACE_INSTANCE, at, 0, 3, codes, &p, name.c_str(), nullptr, nullptr, 0, 0, nullptr, 0, 0, 0, 1, 0),
+        0);
     const auto symbols = of_type(EntityType::SYMBOL);
     ASSERT_EQ(symbols.size(), 3u);
     const struct {

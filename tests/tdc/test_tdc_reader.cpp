@@ -105,8 +105,8 @@ TEST(TdcReader, PageBreaksHideTheirHeadersAndLongRecordsStayWhole) {
 }
 
 TEST(TdcReader, ExpressionsRunOnUntilTheNextAttributeOrObject) {
-    Stream s = text_source({"VALUE", "BEGIN", attr("EXPRESSION", " IF A.PV > 5"), "   THEN SET RED",
-                            attr("COLOR", " Green"), "END"});
+    Stream s = text_source(
+        {"VALUE", "BEGIN", attr("EXPRESSION", " IF A.PV > 5"), "   THEN SET RED", attr("COLOR", " Green"), "END"});
     const auto o = parse_first(&s);
     ASSERT_EQ(o->attributes.size(), 2u);
     EXPECT_EQ(o->attributes[0].values[0], "IF A.PV > 5 THEN SET RED");
@@ -114,7 +114,8 @@ TEST(TdcReader, ExpressionsRunOnUntilTheNextAttributeOrObject) {
 }
 
 TEST(TdcReader, PointsAndNumbers) {
-    Stream s = text_source({"TEXT", "BEGIN", "  POSITION         : (-12.5, -3)", "  SIZE             : 42 units", "END"});
+    Stream s = text_source(
+        {"TEXT", "BEGIN", "  POSITION         : (-12.5, -3)", "  SIZE             : 42 units", "END"});
     const auto o = parse_first(&s);
     double x = 0, y = 0;
     ASSERT_TRUE(value_as_point(*find_attribute(*o, "POSITION"), &x, &y));

@@ -18,13 +18,25 @@ TEST(StepTextCounter, Table) {
     struct Row {
         const char* s;
         int n;
-        const char* want;   // null: no string
+        const char* want;  // null: no string
     } rows[] = {
-        {"V009", 1, "V010"}, {"P9", 1, "P10"},     {"X01", -5, "X00"},  {"A", -1, "Z"},
-        {"K0", -1, "K0"},    {"a", 1, "b"},        {"z", 1, "a"},       {"a", -1, "z"},
-        {"Z", 28, "B"},      {"P1", 0, "P1"},      {"T-", 1, "T-"},     {"099", 1, "100"},
-        {"007", -3, "004"},  {"12", -20, "0"},     {"", 1, nullptr},    {nullptr, 1, nullptr},
-        {"N99999999999999999999", 1, "N100000000000000000000"},   // beyond every machine integer
+        {"V009", 1, "V010"},
+        {"P9", 1, "P10"},
+        {"X01", -5, "X00"},
+        {"A", -1, "Z"},
+        {"K0", -1, "K0"},
+        {"a", 1, "b"},
+        {"z", 1, "a"},
+        {"a", -1, "z"},
+        {"Z", 28, "B"},
+        {"P1", 0, "P1"},
+        {"T-", 1, "T-"},
+        {"099", 1, "100"},
+        {"007", -3, "004"},
+        {"12", -20, "0"},
+        {"", 1, nullptr},
+        {nullptr, 1, nullptr},
+        {"N99999999999999999999", 1, "N100000000000000000000"},  // beyond every machine integer
         {"N100000000000000000000", -1, "N99999999999999999999"},
     };
     for (const Row& r : rows) {
@@ -46,7 +58,7 @@ TEST_F(DrawText, StringsAreUsedInTurnAndSteppedEachRound) {
     const auto all = texts();
     ASSERT_EQ(all.size(), 7u);
     EXPECT_EQ(all[5], "A");
-    EXPECT_EQ(all[6], "Z");   // a step of -1 wraps round the alphabet
+    EXPECT_EQ(all[6], "Z");  // a step of -1 wraps round the alphabet
     // Without strings nothing is made.
     run("Draw Text : X 10 Y 90 \n");
     EXPECT_NE(console_text().find("A string must be entered."), std::string::npos) << console_text();
@@ -120,7 +132,7 @@ TEST_F(DrawText, ATextFittedToABoxHasTheBoxsExtents) {
     EXPECT_NEAR(box[1], 200, 1e-3);
     EXPECT_NEAR(box[2], 300, 1e-3);
     EXPECT_NEAR(box[3], 300, 1e-3);
-    EXPECT_EQ(fit_text_to_box("   ", {0, 0}, {10, 10}, &t, &pos), 0);   // nothing to measure
+    EXPECT_EQ(fit_text_to_box("   ", {0, 0}, {10, 10}, &t, &pos), 0);  // nothing to measure
     dbDeleteEntity(drawing_context, turned);
     // A box without height makes nothing.
     run("Draw Text String HELLO Fit : X 100 Y 700 X 300 Y 700 \n");
@@ -139,7 +151,9 @@ TEST_F(DrawText, ATextBetweenTwoPointsReadsLeftToRight) {
         {"Draw Text String SPAN Between : X 300 Y 100 X 100 Y 100 \n", 0, {100, 100}, 200},
         // Centred: the insertion point is half way.
         {"Draw Text String SPAN Between Text Horizontal 1 : X 100 Y 300 X 200 Y 300 \n", 0, {150, 300}, 100},
-        {"Draw Text String SPAN Between : X 100 Y 500 X 200 Y 400 \n", 2 * M_PI - M_PI / 4, {100, 500},
+        {"Draw Text String SPAN Between : X 100 Y 500 X 200 Y 400 \n",
+         2 * M_PI - M_PI / 4,
+         {100, 500},
          std::hypot(100, 100)},
     };
     for (const Row& r : rows) {
@@ -220,7 +234,7 @@ TEST_F(DrawText, LabelsOfTerminalsAndNetlinesAreLinkedAsTheirText) {
     e = of_type(EntityType::TEXT).back();
     EXPECT_EQ(dbFirstIndex(drawing_context, net, 13, kLinkLabelText), e);
     EXPECT_NEAR(params_of(e).angle, M_PI / 2, 1e-6);
-    EXPECT_NEAR(at(e).x, 296, 1e-9);   // 4 to the left of the upward segment
+    EXPECT_NEAR(at(e).x, 296, 1e-9);  // 4 to the left of the upward segment
     EXPECT_NEAR(at(e).y, 360, 1e-9);
     EXPECT_FALSE(is_highlighted(net));
 
@@ -250,7 +264,7 @@ TEST_F(DrawText, TextNodesGetTheirTextsOnce) {
     EXPECT_EQ(string_of(made[1]), "N2");
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(dbFirstIndex(drawing_context, nodes[i], 13, kLinkLabelText), made[i]);
-        EXPECT_FLOAT_EQ(params_of(made[i]).height, 5.0f);   // the node's parameters
+        EXPECT_FLOAT_EQ(params_of(made[i]).height, 5.0f);  // the node's parameters
         EXPECT_EQ(dbEntityLayer(drawing_context, made[i]), 3);
         EXPECT_NEAR(at(made[i]).x, at(nodes[i]).x, 1e-9);
         EXPECT_TRUE(dbGetSrec(drawing_context, made[i], RecordType::FONT_DATA, kFontDataPatternFill, 1));
@@ -303,11 +317,11 @@ TEST_F(ExplodeText, PiecesFollowTheStrokesAndTheBox) {
     EXPECT_TRUE(of_type(EntityType::TEXT).empty());
     EXPECT_EQ(of_type(EntityType::TNODE).size(), 1u);
     const auto strings = of_type(EntityType::STRING);
-    ASSERT_EQ(strings.size(), 2u);   // the box, and the L in one piece
+    ASSERT_EQ(strings.size(), 2u);  // the box, and the L in one piece
     EXPECT_EQ(points(strings[0]).size(), 5u);
     EXPECT_EQ(points(strings[1]).size(), 3u);
     EXPECT_TRUE(of_type(EntityType::LINE).empty());
-    EXPECT_NEAR(points(strings[1])[1].x, 100, 1e-9);   // the corner of the L on its insertion point
+    EXPECT_NEAR(points(strings[1])[1].x, 100, 1e-9);  // the corner of the L on its insertion point
     EXPECT_NEAR(points(strings[1])[1].y, 100, 1e-9);
 }
 

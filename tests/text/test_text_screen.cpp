@@ -15,8 +15,8 @@
 namespace {
 
 // Layer k shows in colour k + 1; these are the colours of the texts.
-const uint32_t kColours[] = {0x000000FF, 0x0000FF00, 0x00FF8000, 0x0000FFFF, 0x00FF00FF,
-                             0x0080FF80, 0x000080FF, 0x00FFFFFF, 0x00804000, 0x00408040, 0x00C0C0FF, 0x0000C0C0};
+const uint32_t kColours[] = {0x000000FF, 0x0000FF00, 0x00FF8000, 0x0000FFFF, 0x00FF00FF, 0x0080FF80,
+                             0x000080FF, 0x00FFFFFF, 0x00804000, 0x00408040, 0x00C0C0FF, 0x0000C0C0};
 
 class TextScreen : public TextCommandTest {
 protected:
@@ -66,7 +66,7 @@ TEST_F(TextScreen, TextsShowWhereAndAsLargeAsTheirExtents) {
     struct Row {
         const char* line;
         int layer;
-        Box box;   // empty: the extents about the insertion point
+        Box box;  // empty: the extents about the insertion point
     };
     const Row rows[] = {
         {"Draw Text Layer 0 String LEFT Text Height 40 : X 50 Y 700 \n", 0, {}},
@@ -117,7 +117,7 @@ TEST_F(TextScreen, TextsShowWhereAndAsLargeAsTheirExtents) {
             double x0 = hz == 2 ? p.x - want_w / 2 : hz == 4 ? p.x - want_w : p.x;
             double y0 = vt == 16 ? p.y - want_h / 2 : vt == 32 ? p.y - want_h : p.y;
             if (turned) x0 = p.x - want_w, y0 = p.y;
-            if (t.slant > 0) x0 = p.x;   // the lean goes to the right of the foot
+            if (t.slant > 0) x0 = p.x;  // the lean goes to the right of the foot
             want = Box{x0, y0, x0 + want_w, y0 + want_h};
         }
         // Centred and right-aligned texts move by their cell, which ends a

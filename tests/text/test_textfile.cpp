@@ -29,7 +29,7 @@ TEST_F(TextFile, LinesOfTheRangeArePlacedOnePitchApartAsTheyStand) {
     // A reference in a file line is text, not an environment reference.
     EXPECT_EQ(string_of(ids[0]), "$HOME/three");
     EXPECT_EQ(string_of(ids[1]), "four");
-    const double pitch = 2.0 * 1.5;   // default height times line spacing
+    const double pitch = 2.0 * 1.5;  // default height times line spacing
     EXPECT_NEAR(at(ids[0]).x, 10, 1e-9);
     EXPECT_NEAR(at(ids[0]).y, 100, 1e-9);
     EXPECT_NEAR(at(ids[1]).y, 100 - pitch, 1e-9);
@@ -49,7 +49,7 @@ TEST_F(TextFile, ALongLineIsKeptWhole) {
     write("long.txt", longline + "\nend\n");
     run("Draw TextFile File long.txt : X 10 Y 700 X 10 Y 500 \n");
     const auto ids = of_type(EntityType::TEXT);
-    ASSERT_EQ(ids.size(), 4u);   // the file read again for the second point
+    ASSERT_EQ(ids.size(), 4u);  // the file read again for the second point
     EXPECT_EQ(string_of(ids[0]), longline);
     EXPECT_EQ(string_of(ids[1]), "end");
     EXPECT_NEAR(at(ids[1]).y, 700 - 3, 1e-9);
@@ -72,7 +72,7 @@ TEST_F(TextFile, FindAndReplaceChangesTheStringsOfPickedTexts) {
     EXPECT_EQ(string_of(a), "Motor 1");
     EXPECT_EQ(string_of(b), "Motor 2");
     EXPECT_EQ(string_of(c), "VALVE");
-    EXPECT_EQ(dbGetSrec(drawing_context, a, RecordType::TEXT_STRING, 0, 2), nullptr);   // the old string went
+    EXPECT_EQ(dbGetSrec(drawing_context, a, RecordType::TEXT_STRING, 0, 2), nullptr);  // the old string went
     run("Edit Text Find Motor Replace pump Case 1 : X 101 Y 101 \n");
     EXPECT_EQ(string_of(a), "pump 1");
     // A replacement that empties the text leaves it as it was.

@@ -50,12 +50,12 @@ TEST_F(TextParamsTest, SelectTextStoresTheTypedDefaultsInTheViewport) {
     run("Select Text Text Height 3.5 Angle -90 Slant 15 Horizontal 1 Vertical 2 Typeface Roman Leading 2 :\n");
     const TextParameters t = sheet_defaults();
     EXPECT_FLOAT_EQ(t.height, 3.5f);
-    EXPECT_NEAR(t.angle, 4.712389, 1e-6);           // -90 degrees gains a turn
+    EXPECT_NEAR(t.angle, 4.712389, 1e-6);  // -90 degrees gains a turn
     EXPECT_NEAR(t.slant, 15 / 57.29577951308232, 1e-6);
     EXPECT_EQ(t.alignment, 2 | 32);
     EXPECT_STREQ(t.font, "Roman");
     EXPECT_FLOAT_EQ(t.line_spacing, 2.0f);
-    EXPECT_EQ(t.flags & kTextFlagWidthFromHeight, kTextFlagWidthFromHeight);   // kept from the defaults
+    EXPECT_EQ(t.flags & kTextFlagWidthFromHeight, kTextFlagWidthFromHeight);  // kept from the defaults
     // The default pen (font 0, weight 1) is never stored; no fill was given.
     EXPECT_FALSE(has_record(kFirstViewportEntity, RecordType::FONT_DATA, kFontDataPen));
     EXPECT_FALSE(has_record(kFirstViewportEntity, RecordType::FONT_DATA, kFontDataPatternFill));
@@ -78,9 +78,9 @@ TEST_F(TextParamsTest, SelectTextHeightChangesOnlyWhenTheResultIsPositive) {
         float height;
     };
     const Case cases[] = {
-        {"Select Text Grow -10 :\n", 2.0f},            // 2 - 10 is not stored
+        {"Select Text Grow -10 :\n", 2.0f},  // 2 - 10 is not stored
         {"Select Text Grow 1.5 :\n", 3.5f},
-        {"Select Text Text Height 0 :\n", 3.5f},       // a height of 0 keeps the one before
+        {"Select Text Text Height 0 :\n", 3.5f},  // a height of 0 keeps the one before
         {"Select Text Text Height 4 Grow 1 :\n", 5.0f},
     };
     for (const Case& c : cases) {
@@ -121,7 +121,8 @@ TEST_F(TextParamsTest, TextOptionsSetEveryFieldAndItsMaskBit) {
         {"Text Proportion 0.8", TEXT_MASK_WIDTH | TEXT_MASK_WIDTH_FACTOR},
         {"Text Autowidth", TEXT_MASK_AUTO_WIDTH},
         {"Text Angle 30 Slant 10", TEXT_MASK_ANGLE | TEXT_MASK_SLANT},
-        {"Text Relative 1 Spacing 0.2 Leading 1.2", TEXT_MASK_SPACING_MODE | TEXT_MASK_SPACING | TEXT_MASK_LINE_SPACING},
+        {"Text Relative 1 Spacing 0.2 Leading 1.2",
+         TEXT_MASK_SPACING_MODE | TEXT_MASK_SPACING | TEXT_MASK_LINE_SPACING},
         {"Text Typeface Roman", TEXT_MASK_FONT},
         {"Text Standard", TEXT_MASK_FONT},
         {"Text Horizontal 2", TEXT_MASK_ALIGNMENT},
@@ -129,12 +130,13 @@ TEST_F(TextParamsTest, TextOptionsSetEveryFieldAndItsMaskBit) {
         {"Text Box Colour 5", TEXT_MASK_BOX},
         {"Font 2", TEXT_MASK_PEN},
         {"Text Justify 3", TEXT_MASK_JUSTIFICATION},
-        {"Text Onoff 1 First 0 Second 0 Third 1", TEXT_MASK_SWITCH | TEXT_MASK_SWITCH1 | TEXT_MASK_SWITCH2 | TEXT_MASK_SWITCH3},
+        {"Text Onoff 1 First 0 Second 0 Third 1",
+         TEXT_MASK_SWITCH | TEXT_MASK_SWITCH1 | TEXT_MASK_SWITCH2 | TEXT_MASK_SWITCH3},
         {"Text Special 1", TEXT_MASK_BIT15},
         {"Text Backcolour 12", TEXT_MASK_BOX_COLOUR},
         {"Text Noback", TEXT_MASK_NO_BOX_COLOUR},
         {"Text Mark 1", TEXT_MASK_ALIGN_BIT6},
-        {"Grow 3", 0},   // without the text switch only the pen is read
+        {"Grow 3", 0},  // without the text switch only the pen is read
     };
     static uint32_t seen;
     static TextParameters params;
@@ -153,7 +155,7 @@ TEST_F(TextParamsTest, TextOptionsSetEveryFieldAndItsMaskBit) {
         "First 0 Special 1 Standard :\n");
     EXPECT_EQ(font, 2);
     EXPECT_EQ(weight, 4);
-    EXPECT_FLOAT_EQ(params.width, 1.2f);   // a given width wins over a factor
+    EXPECT_FLOAT_EQ(params.width, 1.2f);  // a given width wins over a factor
     EXPECT_EQ(params.flags & kTextFlagWidthFromHeight, 0);
     EXPECT_EQ(params.flags & kTextFlagJustification, 0x800);
     EXPECT_EQ(params.flags & (kTextFlagBoxed | kTextFlagBoxColour | kTextFlagOff1 | kTextFlagBit15),
@@ -198,7 +200,7 @@ TEST_F(TextParamsTest, ChangeTextWidthFactorFollowsEachTextsHeight) {
     EXPECT_NEAR(ta.width, 1.6, 1e-6);
     EXPECT_NEAR(tb.width, 4.0, 1e-6);
     EXPECT_EQ(ta.flags & kTextFlagWidthFromHeight, 0);
-    EXPECT_FLOAT_EQ(ta.height, 2.0f);   // only the width was asked for
+    EXPECT_FLOAT_EQ(ta.height, 2.0f);  // only the width was asked for
     // Undo brings the text back as it was.
     ASSERT_GE(dbUndoLast(drawing_context), 1);
     ASSERT_TRUE(params_of(b, 0, &tb));
@@ -210,7 +212,7 @@ TEST_F(TextParamsTest, ChangeTextFieldByField) {
     run("Change Text Font 3 Weight 2 Text Height 0 Slant 10 Box Colour 4 Backcolour 7 : X 102 Y 101 \n");
     TextParameters t;
     ASSERT_TRUE(params_of(a, 0, &t));
-    EXPECT_FLOAT_EQ(t.height, 2.0f);   // the template's unchanged default height
+    EXPECT_FLOAT_EQ(t.height, 2.0f);  // the template's unchanged default height
     EXPECT_FLOAT_EQ(t.angle, 0.5f);
     EXPECT_EQ(t.alignment, 2 | 16);
     EXPECT_NEAR(t.slant, 10 / 57.29577951308232, 1e-6);

@@ -94,31 +94,42 @@ struct MoveCase {
 TEST_F(TransformCommands, EachCommandCarriesTheLineAndUndoPutsItBack) {
     const MoveCase cases[] = {
         {"move by a displacement", "Move Entity : X 100 Y 100 : X 0 Y 0 X 50 Y 20 \n", {{50, 120}, {250, 120}}},
-        {"move without the drag preview", "Move Entity Drag Off : X 100 Y 100 : X 10 Y 10 X 0 Y 0 \n",
+        {"move without the drag preview",
+         "Move Entity Drag Off : X 100 Y 100 : X 10 Y 10 X 0 Y 0 \n",
          {{-10, 90}, {190, 90}}},
         {"rotate by a given angle", "Rotate Entity Angle 90 : X 100 Y 100 : X 0 Y 100 \n", {{0, 100}, {0, 300}}},
-        {"a negative angle turns the other way", "Rotate Entity Angle -90 : X 100 Y 100 : X 0 Y 100 \n",
+        {"a negative angle turns the other way",
+         "Rotate Entity Angle -90 : X 100 Y 100 : X 0 Y 100 \n",
          {{0, 100}, {0, -100}}},
-        {"rotate from one point to another", "Rotate Entity : X 100 Y 100 : X 0 Y 100 X 10 Y 100 X 0 Y 110 \n",
+        {"rotate from one point to another",
+         "Rotate Entity : X 100 Y 100 : X 0 Y 100 X 10 Y 100 X 0 Y 110 \n",
          {{0, 100}, {0, 300}}},
-        {"moving rotates once whatever the number", "Rotate Entity Angle 90 Number 3 : X 100 Y 100 : X 0 Y 100 \n",
+        {"moving rotates once whatever the number",
+         "Rotate Entity Angle 90 Number 3 : X 100 Y 100 : X 0 Y 100 \n",
          {{0, 100}, {0, 300}}},
         {"scale by one factor", "Scale Entity Factor 2 : X 100 Y 100 : X 0 Y 100 \n", {{0, 100}, {400, 100}}},
-        {"scale by x and y factors", "Scale Entity Xfactor 2 Yfactor 3 : X 100 Y 100 : X 0 Y 0 \n",
+        {"scale by x and y factors",
+         "Scale Entity Xfactor 2 Yfactor 3 : X 100 Y 100 : X 0 Y 0 \n",
          {{0, 300}, {400, 300}}},
         {"x factor -1 mirrors about the upright through the base",
-         "Scale Entity Xfactor -1 : X 100 Y 100 : X 100 Y 0 \n", {{200, 100}, {0, 100}}},
+         "Scale Entity Xfactor -1 : X 100 Y 100 : X 100 Y 0 \n",
+         {{200, 100}, {0, 100}}},
         {"y factor -1 mirrors about the level through the base",
-         "Scale Entity Yfactor -1 : X 100 Y 100 : X 0 Y 50 \n", {{0, 0}, {200, 0}}},
-        {"both factors -2 turn by a half turn", "Scale Entity Factor -2 : X 100 Y 100 : X 0 Y 0 \n",
+         "Scale Entity Yfactor -1 : X 100 Y 100 : X 0 Y 50 \n",
+         {{0, 0}, {200, 0}}},
+        {"both factors -2 turn by a half turn",
+         "Scale Entity Factor -2 : X 100 Y 100 : X 0 Y 0 \n",
          {{0, -200}, {-400, -200}}},
-        {"factors from reference points", "Scale Entity Reference : X 100 Y 100 : X 0 Y 0 X 10 Y 10 X 20 Y 30 \n",
+        {"factors from reference points",
+         "Scale Entity Reference : X 100 Y 100 : X 0 Y 0 X 10 Y 10 X 20 Y 30 \n",
          {{0, 300}, {400, 300}}},
         {"mirror in a level line", "Mirror Entity : X 100 Y 100 : X 0 Y 50 X 10 Y 50 \n", {{0, 0}, {200, 0}}},
-        {"mirror in an upright line", "Mirror Entity : X 100 Y 100 : X 300 Y 0 X 300 Y 10 \n",
+        {"mirror in an upright line",
+         "Mirror Entity : X 100 Y 100 : X 300 Y 0 X 300 Y 10 \n",
          {{600, 100}, {400, 100}}},
         {"mirror in a diagonal", "Mirror Entity : X 100 Y 100 : X 0 Y 0 X 10 Y 10 \n", {{100, 0}, {100, 200}}},
-        {"into the top isometric plane", "Transform Isometric Isoplane 0 : X 100 Y 100 : X 0 Y 100 \n",
+        {"into the top isometric plane",
+         "Transform Isometric Isoplane 0 : X 100 Y 100 : X 0 Y 100 \n",
          {{0, 100}, {200 * std::cos(kPi / 6), 200}}},
     };
     for (const auto& c : cases) {
@@ -142,9 +153,11 @@ struct CopyCase {
 
 TEST_F(TransformCommands, CopiesLeaveTheSourceAndUndoRemovesThem) {
     const CopyCase cases[] = {
-        {"one copy per target", "Move Entity Copy : X 100 Y 100 : X 0 Y 0 X 0 Y 50 X 10 Y 100 \n",
+        {"one copy per target",
+         "Move Entity Copy : X 100 Y 100 : X 0 Y 0 X 0 Y 50 X 10 Y 100 \n",
          {{{0, 150}, {200, 150}}, {{10, 200}, {210, 200}}}},
-        {"rotated copies at multiples of the angle", "Rotate Entity Copy Angle 90 Number 3 : X 100 Y 100 : X 0 Y 100 \n",
+        {"rotated copies at multiples of the angle",
+         "Rotate Entity Copy Angle 90 Number 3 : X 100 Y 100 : X 0 Y 100 \n",
          {{{0, 100}, {0, 300}}, {{0, 100}, {-200, 100}}, {{0, 100}, {0, -100}}}},
         {"rotated copies to each further point",
          "Rotate Entity Copy : X 100 Y 100 : X 0 Y 100 X 10 Y 100 X 0 Y 110 X -10 Y 100 \n",
@@ -303,7 +316,8 @@ TEST_F(TransformCommands, GroupsAndAttributesFollowOnlyAmongTheCopies) {
     const auto members = [&] {
         std::vector<int> m;
         for (int n = 1; Srec* r = dbGetSrec(drawing_context, def, RecordType::CHILD_LIST, 0, n); ++n)
-            for (int i = 0; i < MemberList::count(r->length); ++i) m.push_back(MemberList::entry(r->data, r->length, i));
+            for (int i = 0; i < MemberList::count(r->length); ++i)
+                m.push_back(MemberList::entry(r->data, r->length, i));
         return m;
     }();
     EXPECT_NE(std::find(members.begin(), members.end(), ca), members.end()) << "the copy is a member of TAG";

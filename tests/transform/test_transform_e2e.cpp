@@ -24,9 +24,9 @@ TEST_F(TransformProgram, MovedCopiedAndMirroredLinesReachTheSavedDrawing) {
     std::string rc;
     rc += "Draw Line : X 0 Y 100 X 200 Y 100 \n";
     rc += "Draw Line : X 0 Y 500 X 100 Y 500 \n";
-    rc += "Move Entity : X 100 Y 100 : X 0 Y 0 X 50 Y 50 \n";                    // to (50, 150)-(250, 150)
-    rc += "Rotate Entity Copy Angle 90 Number 2 : X 50 Y 500 : X 0 Y 500 \n";    // two copies
-    rc += "Mirror Entity : X 150 Y 150 : X 0 Y 300 X 10 Y 300 \n";               // to (50, 450)-(250, 450)
+    rc += "Move Entity : X 100 Y 100 : X 0 Y 0 X 50 Y 50 \n";                  // to (50, 150)-(250, 150)
+    rc += "Rotate Entity Copy Angle 90 Number 2 : X 50 Y 500 : X 0 Y 500 \n";  // two copies
+    rc += "Mirror Entity : X 150 Y 150 : X 0 Y 300 X 10 Y 300 \n";             // to (50, 450)-(250, 450)
     rc += "SaveAs Graphic File " + saved + " :\nExit Quarn :\n";
     write("keldarc", rc);
     RunResult result = run();
@@ -39,7 +39,10 @@ TEST_F(TransformProgram, MovedCopiedAndMirroredLinesReachTheSavedDrawing) {
     const std::vector<Seg> got = drawing.lines();
 
     const std::vector<Seg> want = {
-        {50, 450, 250, 450}, {0, 500, 100, 500}, {0, 500, 0, 600}, {0, 500, -100, 500},
+        {50, 450, 250, 450},
+        {0, 500, 100, 500},
+        {0, 500, 0, 600},
+        {0, 500, -100, 500},
     };
     ASSERT_EQ(got.size(), want.size()) << out;
     for (size_t i = 0; i < want.size(); ++i) {

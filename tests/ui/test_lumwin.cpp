@@ -142,8 +142,8 @@ TEST_F(LumwinTest, KeyCodesOfTheCanvas) {
         const char* text;
         int code;
     } cases[] = {
-        {Qt::Key_Left, "", 256},     {Qt::Key_Up, "", 257},        {Qt::Key_Right, "", 258},
-        {Qt::Key_Down, "", 259},     {Qt::Key_Home, "", 260},      {Qt::Key_PageUp, "", 262},
+        {Qt::Key_Left, "", 256},     {Qt::Key_Up, "", 257},         {Qt::Key_Right, "", 258},
+        {Qt::Key_Down, "", 259},     {Qt::Key_Home, "", 260},       {Qt::Key_PageUp, "", 262},
         {Qt::Key_PageDown, "", 263}, {Qt::Key_Escape, "\x1b", 300}, {Qt::Key_Backspace, "\b", 301},
         {Qt::Key_Return, "\r", 302}, {Qt::Key_A, "a", 'a'},         {Qt::Key_Colon, ":", ':'},
         {Qt::Key_Shift, "", -1},
@@ -155,9 +155,8 @@ TEST_F(LumwinTest, MenuItemsCarryUserDataAndRunTheirProcedure) {
     GfxWidget bar = gfxCreateMenuBar(gfxToplevel(), "menu_bar");
     const char* entries[] = {"Open...", "-", "Exit"};
     static std::string chosen;
-    GfxWidget m = gfxCreatePulldownMenuWidget(bar, "&File", entries, 3, -1, [](GfxWidget, void* data) {
-        chosen = static_cast<const char*>(data);
-    });
+    GfxWidget m = gfxCreatePulldownMenuWidget(bar, "&File", entries, 3, -1,
+                                              [](GfxWidget, void* data) { chosen = static_cast<const char*>(data); });
     ASSERT_EQ(gfxMenuItemCount(m), 2);  // the separator is no item
     static char exit_text[] = "Exit Kelda @";
     gfxSetUserData(gfxMenuItem(m, 1), exit_text);
@@ -172,11 +171,14 @@ TEST_F(LumwinTest, PrintWithoutPrinterWritesThePdfFile) {
     gfxQueueTestAnswer(path.c_str());
     static int calls;
     calls = 0;
-    int r = gfxPopupPlotTool(1, "plan.vzd", [](void* painter, int w, int h, void*) {
-        ++calls;
-        auto* p = static_cast<QPainter*>(painter);
-        p->drawLine(0, 0, w, h);
-    }, nullptr);
+    int r = gfxPopupPlotTool(
+        1, "plan.vzd",
+        [](void* painter, int w, int h, void*) {
+            ++calls;
+            auto* p = static_cast<QPainter*>(painter);
+            p->drawLine(0, 0, w, h);
+        },
+        nullptr);
     ASSERT_EQ(r, 0);
     EXPECT_EQ(calls, 1);
     EXPECT_STREQ(gfxPlotLastFile(), path.c_str());
@@ -226,11 +228,14 @@ TEST_F(LumwinTest, DialogContentsReportUserChangesOnly) {
 TEST_F(LumwinTest, TimeoutsFireOnceAndCanBeRemoved) {
     static int fired;
     fired = 0;
-    gfxAddTimeout(1, [](void*) { ++fired; }, nullptr);
-    int id = gfxAddTimeout(1, [](void*) { fired += 100; }, nullptr);
+    gfxAddTimeout(
+        1, [](void*) { ++fired; }, nullptr);
+    int id = gfxAddTimeout(
+        1, [](void*) { fired += 100; }, nullptr);
     gfxRemoveTimeout(id);
     for (int i = 0; i < 20 && fired == 0; ++i) {
-        gfxAddTimeout(5, [](void*) {}, nullptr);
+        gfxAddTimeout(
+            5, [](void*) {}, nullptr);
         gfx1Event();
     }
     gfxFlushInput();
@@ -311,9 +316,9 @@ TEST_F(LumwinTest, PlacedFinderOpensAtItsPosition) {
         dlg->close();
     });
     std::string got = "unset";
-    gfxPopupFinderToolAt(nullptr, 1, "Symbol", nullptr, "*.sym", 40, 30,
-                         [](const char* path, void* data) { *static_cast<std::string*>(data) = path ? path : "<null>"; },
-                         &got);
+    gfxPopupFinderToolAt(
+        nullptr, 1, "Symbol", nullptr, "*.sym", 40, 30,
+        [](const char* path, void* data) { *static_cast<std::string*>(data) = path ? path : "<null>"; }, &got);
     gfxSetTestMode(1);
     EXPECT_EQ(seen, QPoint(40, 30));
     EXPECT_EQ(got, "<null>");
@@ -321,16 +326,15 @@ TEST_F(LumwinTest, PlacedFinderOpensAtItsPosition) {
 
 TEST_F(LumwinTest, PopupMenuFormBuildsSubmenusWhoseEntriesRunTheirCodes) {
     const GfxMenuEntry entries[] = {
-        {nullptr, "Finish", 102}, {nullptr, "-", 0},  {"Lock", "X", 20},    {"Lock", "Y", 21},
-        {nullptr, "Generate", 23}, {"Filter", "All", 38}, {"Filter", "-", 0}, {"Filter", "Line", 40},
-        {"Lock", "Off", 22},
+        {nullptr, "Finish", 102}, {nullptr, "-", 0},         {"Lock", "X", 20},
+        {"Lock", "Y", 21},        {nullptr, "Generate", 23}, {"Filter", "All", 38},
+        {"Filter", "-", 0},       {"Filter", "Line", 40},    {"Lock", "Off", 22},
     };
     static std::vector<int> codes;
     codes.clear();
-    GfxWidget menu = gfxCreatePopupMenuForm("form", entries, static_cast<int>(std::size(entries)),
-                                            [](GfxWidget, void* data) {
-                                                codes.push_back(static_cast<int>(reinterpret_cast<intptr_t>(data)));
-                                            });
+    GfxWidget menu = gfxCreatePopupMenuForm(
+        "form", entries, static_cast<int>(std::size(entries)),
+        [](GfxWidget, void* data) { codes.push_back(static_cast<int>(reinterpret_cast<intptr_t>(data))); });
     // The menu itself holds its own entries; each submenu stands where its
     // first entry does and gathers its entries wherever they are listed.
     ASSERT_EQ(gfxMenuItemCount(menu), 2);
@@ -369,9 +373,11 @@ TEST_F(LumwinTest, ReturnOnlyProcedureIgnoresLeavingTheField) {
     GfxWidget form = gfxCreatePopup("fields", "Fields");
     static std::string calls;
     calls.clear();
-    GfxWidget field = gfxCreateTextField(form, "x", "", 8, [](GfxWidget, void*) { calls += "changed;"; }, nullptr);
+    GfxWidget field = gfxCreateTextField(
+        form, "x", "", 8, [](GfxWidget, void*) { calls += "changed;"; }, nullptr);
     static int tag = 7;
-    gfxSetFieldReturnProc(field, [](GfxWidget, void* data) { calls += "return" + std::to_string(*static_cast<int*>(data)) + ";"; }, &tag);
+    gfxSetFieldReturnProc(
+        field, [](GfxWidget, void* data) { calls += "return" + std::to_string(*static_cast<int*>(data)) + ";"; }, &tag);
     auto* edit = qobject_cast<QLineEdit*>(gfxQWidget(field));
     ASSERT_NE(edit, nullptr);
     gfxMapPopup(form, 10, 10);

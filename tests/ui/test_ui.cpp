@@ -232,7 +232,6 @@ TEST_F(MainWindow, CommandWithoutHandlerShowsItsMessageInThePromptLabel) {
     EXPECT_GT(queued_event_count(), 0);
 }
 
-
 TEST_F(MainWindow, NewDrawingState) {
     ASSERT_EQ(init_new_drawing(), 0);
     ASSERT_TRUE(have_display());
@@ -383,8 +382,8 @@ TEST_F(MainWindow, PicksAndButtonTwoGestures) {
         int dx, dy;
         const char* queued;
     } cases[] = {
-        {true, 0, 80, "\n"}, {true, 80, 0, ":"}, {false, 0, 80, ""}, {false, 80, 0, ""},
-        {true, 0, -80, ""},   {true, 50, 50, ""},
+        {true, 0, 80, "\n"}, {true, 80, 0, ":"}, {false, 0, 80, ""},
+        {false, 80, 0, ""},  {true, 0, -80, ""}, {true, 50, 50, ""},
     };
     for (const Case& c : cases) {
         identifying = c.identifying;
@@ -534,7 +533,5 @@ TEST_F(MainWindow, PrintWithoutPrinterWritesPdf) {
     // Page setup without a printer changes nothing and asks nothing.
     ep_pagesetup(nullptr, ':');
 }
-
-
 
 }  // namespace

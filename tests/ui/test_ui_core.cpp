@@ -19,13 +19,13 @@ TEST(FileArgument, LastArgumentRule) {
         std::vector<const char*> argv;
         const char* expected;
     } cases[] = {
-        {{"quarn", "a.vzd"}, "a.vzd"},        // exactly five characters
-        {{"quarn", ".vzd"}, nullptr},         // four characters
-        {{"quarn", "-a.vzd"}, nullptr},       // an option
-        {{"quarn", "X.SyM"}, "X.SyM"},        // any case
-        {{"quarn", "a.txt"}, nullptr},        // another extension
-        {{"quarn"}, nullptr},                 // no argument
-        {{"quarn", "b.vzd", "-x"}, nullptr},  // only the last argument counts
+        {{"quarn", "a.vzd"}, "a.vzd"},                    // exactly five characters
+        {{"quarn", ".vzd"}, nullptr},                     // four characters
+        {{"quarn", "-a.vzd"}, nullptr},                   // an option
+        {{"quarn", "X.SyM"}, "X.SyM"},                    // any case
+        {{"quarn", "a.txt"}, nullptr},                    // another extension
+        {{"quarn"}, nullptr},                             // no argument
+        {{"quarn", "b.vzd", "-x"}, nullptr},              // only the last argument counts
         {{"quarn", "-x", "my plan.VZD"}, "my plan.VZD"},  // blanks stay in the name
     };
     for (const Case& c : cases) {
@@ -70,12 +70,8 @@ TEST_F(ToolbarFile, EntriesGapsRowsAndQuotedTooltips) {
         const char* command;
         int row;
     } want[] = {
-        {"open", "Open a drawing", "Open Graphic @", 0},
-        {nullptr, nullptr, nullptr, 0},
-        {"save", "Save", nullptr, 0},
-        {"line", "Draw \"lines\"", "Draw Line @", 1},
-        {nullptr, nullptr, nullptr, 1},
-        {"bare", nullptr, nullptr, 1},
+        {"open", "Open a drawing", "Open Graphic @", 0}, {nullptr, nullptr, nullptr, 0}, {"save", "Save", nullptr, 0},
+        {"line", "Draw \"lines\"", "Draw Line @", 1},    {nullptr, nullptr, nullptr, 1}, {"bare", nullptr, nullptr, 1},
     };
     ToolbarEntry* e = list;
     ToolbarEntry* prev = nullptr;
@@ -104,11 +100,9 @@ TEST(ToolbarIcon, PathRules) {
         const char* icon;
         const char* expected;
     } cases[] = {
-        {"open", "/data/images/open.ico"},
-        {"open.ico", "/data/images/open.ico"},
+        {"open", "/data/images/open.ico"},         {"open.ico", "/data/images/open.ico"},
         {"open.ICO", "/data/images/open.ICO.ico"},  // the extension is compared exactly
-        {"/opt/icons/x", "/opt/icons/x.ico"},
-        {"\\opt\\icons\\x.ico", "/opt/icons/x.ico"},
+        {"/opt/icons/x", "/opt/icons/x.ico"},      {"\\opt\\icons\\x.ico", "/opt/icons/x.ico"},
         {"C:\\icons\\y", "C:/icons/y.ico"},
     };
     for (const Case& c : cases) EXPECT_EQ(toolbar_icon_path(c.icon, "/data/images"), c.expected) << c.icon;
@@ -119,14 +113,9 @@ TEST(DroppedPath, RefusesWhatCouldBreakOutOfTheQuotes) {
         const char* path;
         bool ok;
     } cases[] = {
-        {"/home/u/plant a.vzd", true},
-        {"/home/u/pl\xc3\xa4n.vzd", true},  // non-ASCII names are fine
-        {"/home/u/a\".vzd", false},
-        {"/home/u/a\\b.vzd", false},
-        {"/home/u/a\nOpen.vzd", false},
-        {"/home/u/a\t.vzd", false},
-        {"/home/u/a\x7f.vzd", false},
-        {"", false},
+        {"/home/u/plant a.vzd", true}, {"/home/u/pl\xc3\xa4n.vzd", true},  // non-ASCII names are fine
+        {"/home/u/a\".vzd", false},    {"/home/u/a\\b.vzd", false},       {"/home/u/a\nOpen.vzd", false},
+        {"/home/u/a\t.vzd", false},    {"/home/u/a\x7f.vzd", false},      {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(dropped_path_acceptable(c.path), c.ok) << c.path;
 }
@@ -136,11 +125,10 @@ TEST(Gestures, ClassificationTable) {
         int dx, dy;
         Gesture g;
     } cases[] = {
-        {0, 0, Gesture::click},     {19, -19, Gesture::click},  {-19, 19, Gesture::click},
-        {0, 20, Gesture::down},     {6, 24, Gesture::down},     {7, 24, Gesture::down},  // 24 / 8 == 3
-        {20, 0, Gesture::right},    {60, 19, Gesture::right},   {-60, 5, Gesture::left},
-        {0, -25, Gesture::up},      {40, 40, Gesture::none},    {-30, -20, Gesture::none},
-        {0, 19, Gesture::click},
+        {0, 0, Gesture::click},  {19, -19, Gesture::click}, {-19, 19, Gesture::click}, {0, 20, Gesture::down},
+        {6, 24, Gesture::down},  {7, 24, Gesture::down},  // 24 / 8 == 3
+        {20, 0, Gesture::right}, {60, 19, Gesture::right},  {-60, 5, Gesture::left},   {0, -25, Gesture::up},
+        {40, 40, Gesture::none}, {-30, -20, Gesture::none}, {0, 19, Gesture::click},
     };
     for (const Case& c : cases)
         EXPECT_EQ(static_cast<int>(classify_gesture(c.dx, c.dy)), static_cast<int>(c.g)) << c.dx << "," << c.dy;
@@ -226,10 +214,8 @@ TEST(Grid, IsometricPointsLieOnTheirLines) {
 
 TEST(Grid, DegenerateRecordsProduceNothing) {
     GridSpec cases[] = {
-        {GRID_SHOWN | 0x10, 0.0, 2.0, 0, 0, 0, 0},
-        {GRID_SHOWN | 0x10, -2.0, 2.0, 0, 0, 0, 0},
-        {GRID_SHOWN | 0x10, NAN, 2.0, 0, 0, 0, 0},
-        {GRID_SHOWN | GRID_POLAR, 0.0, 2.0, 0, 0, 0, 0},
+        {GRID_SHOWN | 0x10, 0.0, 2.0, 0, 0, 0, 0},        {GRID_SHOWN | 0x10, -2.0, 2.0, 0, 0, 0, 0},
+        {GRID_SHOWN | 0x10, NAN, 2.0, 0, 0, 0, 0},        {GRID_SHOWN | GRID_POLAR, 0.0, 2.0, 0, 0, 0, 0},
         {GRID_SHOWN | 0x10, 2.0, 2.0, INFINITY, 0, 0, 0},
     };
     for (const GridSpec& g : cases) EXPECT_TRUE(grid(g, {0, 0, 10, 10}, 10.0).empty());
@@ -244,7 +230,7 @@ TEST(Grid, ClippingOfRaysAndLines) {
     ASSERT_TRUE(clip_to_rect(5, 5, 0, false, r, &r0, &r1));
     EXPECT_DOUBLE_EQ(r0, -5.0);
     EXPECT_FALSE(clip_to_rect(-5, 5, 3.14159265358979323846, true, r, &r0, &r1));  // points away
-    EXPECT_FALSE(clip_to_rect(5, 20, 0, false, r, &r0, &r1));  // parallel, outside
+    EXPECT_FALSE(clip_to_rect(5, 20, 0, false, r, &r0, &r1));                      // parallel, outside
 }
 
 }  // namespace

@@ -30,48 +30,48 @@
 #include <vector>
 
 enum CurveKind {
-  CURVE_NONE = 0,
-  CURVE_LINE = 1,
-  CURVE_ARC = 2,
-  CURVE_ELLIPSE = 3,
-  CURVE_SPLINE = 4,
-  CURVE_BEZIER = 5,
-  CURVE_BSPLINE = 6,
+    CURVE_NONE = 0,
+    CURVE_LINE = 1,
+    CURVE_ARC = 2,
+    CURVE_ELLIPSE = 3,
+    CURVE_SPLINE = 4,
+    CURVE_BEZIER = 5,
+    CURVE_BSPLINE = 6,
 };
 
 // One polynomial piece of a curve of the spline kinds, in Bezier form, over
 // the curve parameters u0..u1.
 struct CurvePiece {
-  std::vector<double> x, y;  // control points, degree + 1 of them
-  double u0 = 0.0, u1 = 1.0;
+    std::vector<double> x, y;  // control points, degree + 1 of them
+    double u0 = 0.0, u1 = 1.0;
 };
 
 // The caller-held curve object. Its members are the library's; callers only
 // create, use and release it.
 struct CurveObject {
-  int kind = CURVE_NONE;
-  // Line: origin = first point, ax = second - first.
-  // Arc, ellipse: origin = centre; ax, ay the unit directions of the first
-  // and second semi-axis, a and b their lengths (a = b = radius for an arc).
-  double origin[2] = {0.0, 0.0};
-  double ax[2] = {0.0, 0.0};
-  double ay[2] = {0.0, 0.0};
-  double a = 0.0, b = 0.0;
-  std::vector<CurvePiece> pieces;  // spline kinds
-  int prepared = 0;
+    int kind = CURVE_NONE;
+    // Line: origin = first point, ax = second - first.
+    // Arc, ellipse: origin = centre; ax, ay the unit directions of the first
+    // and second semi-axis, a and b their lengths (a = b = radius for an arc).
+    double origin[2] = {0.0, 0.0};
+    double ax[2] = {0.0, 0.0};
+    double ay[2] = {0.0, 0.0};
+    double a = 0.0, b = 0.0;
+    std::vector<CurvePiece> pieces;  // spline kinds
+    int prepared = 0;
 };
 
 // A crossing of two curves: the point and the parameter on each curve.
 struct CurveIntersection {
-  double point[3];
-  double t1;  // parameter on the first curve
-  double t2;  // parameter on the second curve
+    double point[3];
+    double t1;  // parameter on the first curve
+    double t2;  // parameter on the second curve
 };
 
 // The nearest point of a curve to a given point.
 struct CurveNearest {
-  double point[3];
-  double t;  // its parameter
+    double point[3];
+    double t;  // its parameter
 };
 
 // Each create call returns 1 with the object filled, or 0 (object left
@@ -79,12 +79,10 @@ struct CurveNearest {
 // above zero, a zero reference direction or axis, fewer than two vertices,
 // a B-spline degree below 1 or not below the vertex count.
 int create_ln_curve(const double p0[3], const double p1[3], CurveObject* c);
-int create_ar_curve(const double centre[3], double radius, const double reference[3],
-                    CurveObject* c);
+int create_ar_curve(const double centre[3], double radius, const double reference[3], CurveObject* c);
 // rotation: rows (cos i, sin i, 0), (-sin i, cos i, 0), (0, 0, 1) for the
 // inclination i; the first row is the direction of the major semi-axis.
-int create_el_curve(const double centre[3], double major, double minor,
-                    const double rotation[3][3], CurveObject* c);
+int create_el_curve(const double centre[3], double major, double minor, const double rotation[3][3], CurveObject* c);
 // vertices: count points of three doubles each (see expand_vlist).
 int create_sp_curve(const double* vertices, int count, CurveObject* c);
 int create_bz_curve(const double* vertices, int count, CurveObject* c);
@@ -100,8 +98,7 @@ int curve(int op, CurveObject* c, double t, double* out);
 // All crossings of two curves. *results is an array allocated with malloc
 // (null when there is none), released by the caller with free. Returns the
 // count, also written to *count.
-int intersect_curves(const CurveObject* c1, const CurveObject* c2, CurveIntersection** results,
-                     int* count);
+int intersect_curves(const CurveObject* c1, const CurveObject* c2, CurveIntersection** results, int* count);
 
 // The nearest point of the curve to point (lines unbounded, arcs and
 // ellipses whole, the spline kinds within 0..1). *on_curve is 1 when the
@@ -116,8 +113,7 @@ int point_on_curve(const CurveObject* c, const double point[3], CurveNearest* ou
 // frees it. Arcs and ellipses may take parameters beyond 0..1 (more turns);
 // the spline kinds clamp them to 0..1. Returns the count, also in *count
 // (0 for an empty object). At most 65536 points are produced.
-int generate_curve(double t0, double t1, const CurveObject* c, double resolution, double** points,
-                   int* count);
+int generate_curve(double t0, double t1, const CurveObject* c, double resolution, double** points, int* count);
 
 // The vertex array that the spline, Bezier and B-spline constructors take,
 // made from count stored points (x, y doubles): count * 3 doubles, z = 0,
@@ -127,13 +123,13 @@ double* expand_vlist_xy(const double* x, const double* y, int count);
 
 template <class PointT>
 double* expand_vlist(const PointT* points, int count) {
-  if (points == nullptr || count < 1) return nullptr;
-  double* v = static_cast<double*>(std::malloc(sizeof(double) * 3 * static_cast<size_t>(count)));
-  if (v == nullptr) return nullptr;
-  for (int i = 0; i < count; ++i) {
-    v[3 * i] = points[i].x;
-    v[3 * i + 1] = points[i].y;
-    v[3 * i + 2] = 0.0;
-  }
-  return v;
+    if (points == nullptr || count < 1) return nullptr;
+    double* v = static_cast<double*>(std::malloc(sizeof(double) * 3 * static_cast<size_t>(count)));
+    if (v == nullptr) return nullptr;
+    for (int i = 0; i < count; ++i) {
+        v[3 * i] = points[i].x;
+        v[3 * i + 1] = points[i].y;
+        v[3 * i + 2] = 0.0;
+    }
+    return v;
 }
