@@ -2,7 +2,7 @@
 # Installs the Debian packages Quarn needs to build and test, when missing.
 # Idempotent: with everything present it only asks dpkg.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build g++ clang libclang-rt-14-dev
+pkgs=(build-essential cmake ninja-build g++ clang clang-format libclang-rt-14-dev
       qt6-base-dev libgl-dev libxkbcommon-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev
       xvfb xauth python3 python3-ezdxf locales)
