@@ -1,7 +1,6 @@
 Draw Circle Radius 10 : X 0 Y 0 
 Draw Line : X 0 Y 10 X 16 Y 10 
 Draw Line : X -7 Y -7 X -12 Y -14 X 12 Y -14 X 7 Y -7 
-Draw Point Attributes Snap : X -10 Y 0 X 16 Y 10 
 Draw Terminal Allowed 1 Direction Inlet : X -10 Y 0 
 Draw Terminal Allowed 1 Direction Outlet : X 16 Y 10 
 Define Symbol Name pump : Viewport : X 0 Y 0 
@@ -9,7 +8,6 @@ Delete Entity : Viewport
 Draw Line : X -10 Y -6 X -10 Y 6 X 10 Y -6 X 10 Y 6 X -10 Y -6 
 Draw Line : X 0 Y 0 X 0 Y 10 
 Draw Line : X -5 Y 10 X 5 Y 10 
-Draw Point Attributes Snap : X -10 Y 0 X 10 Y 0 
 Draw Terminal Allowed 1 Direction Inlet : X -10 Y 0 
 Draw Terminal Allowed 1 Direction Outlet : X 10 Y 0 
 Define Symbol Name valve : Viewport : X 0 Y 0 
@@ -18,7 +16,6 @@ Draw Line : X -10 Y -15 X -10 Y 15
 Draw Line : X 10 Y -15 X 10 Y 15 
 Draw Arc Radius 10 Start 0 End 180 : X 0 Y 15 
 Draw Arc Radius 10 Start 180 End 360 : X 0 Y -15 
-Draw Point Attributes Snap : X 0 Y 25 X 0 Y -25 X -10 Y 0 X 10 Y 0 
 Draw Terminal Allowed 1 Direction Inlet : X -10 Y 0 
 Draw Terminal Allowed 1 Direction Outlet : X 0 Y 25 X 0 Y -25 
 Draw Terminal Allowed 1 Direction Free : X 10 Y 0 
@@ -26,7 +23,6 @@ Define Symbol Name vessel : Viewport : X 0 Y 0
 Delete Entity : Viewport 
 Draw Circle Radius 6 : X 0 Y 0 
 Draw Line : X -6 Y 0 X 6 Y 0 
-Draw Point Attributes Snap : X 0 Y -6 
 Draw Terminal Allowed 1 : X 0 Y -6 
 Define Symbol Name instrument : Viewport : X 0 Y 0 
 Delete Entity : Viewport 
