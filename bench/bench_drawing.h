@@ -1,5 +1,5 @@
 // A drawing for the benchmarks: a database with a display on no screen, a
-// sheet of 10,000 x 8,000 units, every layer shown, and the regenerators
+// sheet of 10,000 x 8,000 units (or the size given), every layer shown, and the regenerators
 // registered, made the open drawing.
 #pragma once
 
@@ -24,20 +24,20 @@ struct BenchDrawing {
     DrawingContext ctx{};
     GfxDisplay display = nullptr;
 
-    BenchDrawing() {
+    explicit BenchDrawing(double width = 10000, double height = 8000) {
         dbInitDB(&ctx);
         for (int i = 0; i < 256; ++i) ctx.layer_table[i] = static_cast<uint16_t>(0x8000 + i + 1);
         std::vector<uint32_t> colours(GFX_COLOUR_COUNT, 0x00FFFFFF);
         display = gfxCreateDisplaySystem(&surface, colours.data(), GFX_COLOUR_COUNT, nullptr, nullptr);
         ctx.display = display;
         GfxViewDefinition sheet;
-        sheet.width = 10000;
-        sheet.height = 8000;
+        sheet.width = width;
+        sheet.height = height;
         gfxSetViewDefinition(display, 0, sheet);
         ViewportData vp{};
         std::snprintf(vp.name, sizeof vp.name, "SHEET");
-        vp.width = 10000;
-        vp.height = 8000;
+        vp.width = width;
+        vp.height = height;
         vp.shown = 1;
         dbNewViewport(&ctx, &vp, 1.0, 0);
         drawing_context = &ctx;

@@ -13,41 +13,12 @@
 #include "geometry/regen.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
+#include "bench/bench_drawing.h"
 
 namespace {
 
-class NoSurface : public LumSurface {
-public:
-    int surface_width() const override { return 1000; }
-    int surface_height() const override { return 800; }
-    void request_repaint() override {}
-    void set_cursor_shape(LumCursorShape) override {}
-};
-
-struct Drawing {
-    NoSurface surface;
-    DrawingContext ctx{};
-    GfxDisplay display = nullptr;
-
-    explicit Drawing(int count) {
-        dbInitDB(&ctx);
-        for (int i = 0; i < 256; ++i) ctx.layer_table[i] = static_cast<uint16_t>(0x8000 + i + 1);
-        std::vector<uint32_t> colours(GFX_COLOUR_COUNT, 0x00FFFFFF);
-        display = gfxCreateDisplaySystem(&surface, colours.data(), GFX_COLOUR_COUNT, nullptr, nullptr);
-        ctx.display = display;
-        GfxViewDefinition sheet;
-        sheet.width = 20000;
-        sheet.height = 20000;
-        gfxSetViewDefinition(display, 0, sheet);
-        ViewportData vp{};
-        std::snprintf(vp.name, sizeof vp.name, "SHEET");
-        vp.width = 20000;
-        vp.height = 20000;
-        vp.shown = 1;
-        dbNewViewport(&ctx, &vp, 1.0, 0);
-        drawing_context = &ctx;
-        active_layer = active_depth = active_viewport = 0;
-        regen_install();
+struct Drawing : BenchDrawing {
+    explicit Drawing(int count) : BenchDrawing(20000, 20000) {
         const DimensionParameters params = *default_dimension_sizes();
         const TextParameters text = *default_text_font();
         for (int i = 0; i < count; ++i) {
