@@ -28,17 +28,11 @@
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/verify.h"
 #include "platform/lumview/lumview.h"
+#include "fuzz/sheet_drawing.h"
 #include "platform/lumwin/lumwin.h"
 
 namespace {
 
-class Surface : public LumSurface {
-public:
-    int surface_width() const override { return 1000; }
-    int surface_height() const override { return 800; }
-    void request_repaint() override {}
-    void set_cursor_shape(LumCursorShape) override {}
-};
 
 int g_base_last = 0;  // the last entity of the starting drawing
 
@@ -58,27 +52,8 @@ void set_up() {
     console_set_output(1);
     modcache_reset(64);
 
-    static Surface surface;
-    drawing_context = new DrawingContext{};
-    if (!dbInitDB(drawing_context)) std::abort();
-    for (int i = 0; i < 256; ++i) drawing_context->layer_table[i] = uint16_t(0x8000 + i + 1);
+    make_sheet_drawing();
     std::memset(depth_visible, 1, sizeof depth_visible);
-    std::vector<uint32_t> colours(GFX_COLOUR_COUNT, 0x00FFFFFF);
-    GfxDisplay display = gfxCreateDisplaySystem(&surface, colours.data(), GFX_COLOUR_COUNT, nullptr, nullptr);
-    if (!display) std::abort();
-    drawing_context->display = display;
-    GfxViewDefinition sheet;
-    sheet.width = 1000;
-    sheet.height = 800;
-    if (gfxSetViewDefinition(display, 0, sheet) != 1 || gfxZoomSheet(display, 0, 0, 0, 1000, 800) != 1) std::abort();
-    ViewportData vp{};
-    std::snprintf(vp.name, sizeof vp.name, "SHEET");
-    vp.width = 1000;
-    vp.height = 800;
-    vp.reserved2 = 1.0;
-    vp.shown = 1;
-    if (!dbNewViewport(drawing_context, &vp, 1.0, 0)) std::abort();
-    regen_install();
     idents_state().pick_box = 10;
     if (menubar_load_file(nullptr, QUARN_FUZZ_DATA_DIR "/vn") != 1) std::abort();
     draw_register_commands();
