@@ -8,6 +8,7 @@
 #include "import/advant/advant.h"
 #include "import/bailey/bailey.h"
 #include "import/fisher/fisher.h"
+#include "import/tdc/tdc.h"
 #include "macro/kmac_adapter.h"
 #include "network/network.h"
 #include "objects/objects.h"
@@ -24,6 +25,7 @@ void register_all_commands() {
     advant_register_commands();
     bailey_register_commands();
     fisher_register_commands();
+    tdc_register_commands();
     kmac_install_hooks();
     filecmd_register();
 }
