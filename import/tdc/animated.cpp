@@ -4,6 +4,8 @@
 
 namespace tdc {
 
+void add_marker(int, TdcMark) {}
+int32_t marker_of(int) { return 0; }
 int tdc_value(const Object&, Box*) { return 0; }
 int tdc_bar(const Object&, Box*) { return 0; }
 bool tdc_variant(const Object&, bool, Box*) { return false; }

@@ -3,15 +3,19 @@
 #include "import/tdc/convert.h"
 #include "import/tdc/tdc.h"
 
+#include <cstdio>
+
 namespace tdc {
 
 Import& current_import() {
     static Import import;
     return import;
 }
-void add_marker(int, TdcMark) {}
-int32_t marker_of(int) { return 0; }
-std::string conditional_symbol_leaf(uint32_t) { return {}; }
+std::string conditional_symbol_leaf(uint32_t offset) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(offset));
+    return "cond_" + current_import().tables.picture_name + "-" + hex;
+}
 void tdc_rebuild_symbols() {}
 void tdc_fix_relative_layers() {}
 
