@@ -11,11 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "import/tdc/reader.h"
 #include "import/tdc/translate.h"
 #include "platform/lumdb/records.h"
+
+struct AniData;
 
 namespace tdc {
 
@@ -73,6 +76,20 @@ int tdc_bar(const Object& o, Box* box);
 // *box). The picture pass passes `filing` false and no box.
 bool tdc_variant(const Object& o, bool filing, Box* box);
 int tdc_conditional(const Object& o, Box* box);
+
+// A variant member's animation, bound to branch `child` - 1 of the
+// variant's first IF statement (an ELSE shows when no earlier branch holds).
+// False when the member has no branch.
+bool tdc_variant_subpicture(const StatementList& statements, int entity, int child);
+bool tdc_variant_text(const StatementList& statements, const Object& member, int entity, int child);
+// "!((c1) || (c2) ...)" over the conditions of the first n branches.
+std::string tdc_negate_conditions(const IfStatement& statement, size_t n);
+// One colour-state row of a conditional: its condition the branch's, or
+// "!(G) && (C)" after a GOTO whose condition is G; colour -1000 and the SET
+// colour second (negated when it blinks), or with reverse the colour and
+// 16 second (-16 when it blinks).
+void tdc_add_state_row(AniData* ani, const std::optional<std::string>& after_goto, const Branch& branch, int colour,
+                       bool reverse, bool blink);
 
 // The symbol of a conditional: "cond_" + picture name + "-" + offset as %08x.
 std::string conditional_symbol_leaf(uint32_t offset);
