@@ -36,7 +36,7 @@ using cmd::ctx;
 // Link kinds and placement values of what the converters make.
 constexpr int kLinkText = 1;  // a data field's text, in its child list
 constexpr uint16_t kBarFlags = kSymbolTwoCorners | kSymbolFollowDepth | kSymbolFollowLayer;  // 0x2C0
-constexpr uint16_t kConditionalFlags = kSymbolRelativeLayers;                                 // 0x400
+constexpr uint16_t kConditionalFlags = kSymbolRelativeLayers;                                // 0x400
 constexpr int kBarDepth = -1;
 constexpr const char* kBarSymbol = "$TDC_SYM_DIR/bar";
 constexpr int kFieldTextDepth = 2;
@@ -198,7 +198,8 @@ int tdc_value(const Object& o, Box* box) {
     const std::string expr = expression ? expression : "";
     if (expression && expr.find('.') == std::string::npos) {
         // A picture variable: shown by a linked text, not animated.
-        const std::string text = !expr.empty() && expr[0] == '&' ? "%(TDC_" + expr.substr(1) + ")" : "%(_TDC_" + expr + ")";
+        const std::string text = !expr.empty() && expr[0] == '&' ? "%(TDC_" + expr.substr(1) + ")"
+                                                                 : "%(_TDC_" + expr + ")";
         const int t = new_text_entity_as_is(text.c_str(), at.x, at.y, 0, &p, nullptr, layer, kFieldTextDepth, 0, 1,
                                             active_viewport, 1);
         if (t) {

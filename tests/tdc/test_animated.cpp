@@ -151,8 +151,9 @@ TEST_F(Animated, MarkerIsOwnRecordBesideOtherImportersMarkers) {
 std::vector<std::string> bar(const std::vector<std::string>& extra) {
     std::vector<std::string> r = {"BAR", "BEGIN", attr("COLOR", " Green"), attr("INTENSITY", " FULL")};
     r.insert(r.end(), extra.begin(), extra.end());
-    const std::vector<std::string> tail = {"  DIMENSIONS", "  BEGIN", attr("LOWER LEFT", " (20, 30)"),
-                                           attr("UPPER RIGHT", " (30.6, 70.2)"), "  END", "END"};
+    const std::vector<std::string> tail = {
+        "  DIMENSIONS", "  BEGIN", attr("LOWER LEFT", " (20, 30)"), attr("UPPER RIGHT", " (30.6, 70.2)"),
+        "  END",        "END"};
     r.insert(r.end(), tail.begin(), tail.end());
     return r;
 }
@@ -160,7 +161,7 @@ std::vector<std::string> bar(const std::vector<std::string>& extra) {
 TEST_F(Animated, BarPlacesSymbolWithWholeCornersThenExactSizesAfterPostPass) {
     const struct {
         const char* direction;
-        double first[4], second[4];          // as converted
+        double first[4], second[4];              // as converted
         double fixed_first[4], fixed_second[4];  // after the bar-size pass
     } cases[] = {
         {nullptr, {0, 0, 10, 0}, {0, 0, 10, 40}, {0, 0, 10.6, 0}, {0, 0, 10.6, 40.2}},
@@ -264,7 +265,8 @@ TEST_F(Animated, StateRowsCarryColourCodesAndGotoNegation) {
         {13, false, true, -1000, -13},
     };
     Ani ani(new AniData());
-    for (const auto& c : cases) tdc_add_state_row(ani.get(), std::nullopt, branch(TDC_BRANCH_IF, "B"), c.colour, c.reverse, c.blink);
+    for (const auto& c : cases)
+        tdc_add_state_row(ani.get(), std::nullopt, branch(TDC_BRANCH_IF, "B"), c.colour, c.reverse, c.blink);
     ASSERT_EQ(ani->row_count, 5);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
