@@ -1,18 +1,11 @@
-// The whole program draws lines in every construction mode from a start-up
-// command file, saves the drawing, and the saved file's LINE records are
-// read back through the drawing database.
-#include <gtest/gtest.h>
-
-#include <QFile>
-
+// Drawing lines in every construction mode from the start-up file; the
+// saved drawing's LINE records are read back. And the start-up picture the
+// build draws by running the program on tools/ravona_picture.cmd.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "platform/lumdb/lumdb.h"
-#include "tests/support/quarn_run.h"
+#include "tests/programs/program.h"
 
 namespace {
 
@@ -45,26 +38,14 @@ const Row kRows[] = {
     {"Draw Line : X 900 Y 500 X 900 Y 500 X 950 Y 500 \n", {{900, 500, 950, 500, 0}}},
 };
 
-class DrawLineProgram : public QuarnRun {};
-
-TEST_F(DrawLineProgram, EveryModeReachesTheSavedDrawing) {
-    ASSERT_TRUE(home.isValid());
-    const std::string saved = path("lines.vzd");
+std::string every_row() {
     std::string rc;
     for (const Row& r : kRows) rc += r.command;
-    rc += "SaveAs Graphic File " + saved + " :\nExit Quarn :\n";
-    write("keldarc", rc);
-    RunResult run_result = run();
-    const std::string& out = run_result.out;
-    ASSERT_TRUE(run_result.finished) << out << run_result.err;
-    EXPECT_EQ(run_result.status, 0) << run_result.err;
-    EXPECT_NE(out.find("\nZero length line ignored.\n"), std::string::npos) << out;
-    EXPECT_NE(out.find('\\'), std::string::npos) << out;  // the refused tangent
+    return rc + "SaveAs Graphic File {home}/lines.vzd :\nExit Quarn :\n";
+}
 
-    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
-    ASSERT_TRUE(dbInitDB(d));
-    int version = 0;
-    ASSERT_EQ(dbLoadPart(d, saved.c_str(), &version, nullptr, 0), DB_LOAD_OK) << out;
+void expect_every_row(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
     std::vector<Seg> got;
     for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
         if (dbEntityType(d, e) != EntityType::LINE) continue;
@@ -79,12 +60,9 @@ TEST_F(DrawLineProgram, EveryModeReachesTheSavedDrawing) {
         std::memcpy(pts, data, sizeof pts);
         got.push_back({pts[0].x, pts[0].y, pts[1].x, pts[1].y, dbEntityLayer(d, e)});
     }
-    dbReleaseDatabase(d);
-    std::free(d);
-
     std::vector<Seg> want;
     for (const Row& r : kRows) want.insert(want.end(), r.lines.begin(), r.lines.end());
-    ASSERT_EQ(got.size(), want.size()) << out;
+    ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_NEAR(got[i].x0, want[i].x0, 1e-6) << "line " << i;
         EXPECT_NEAR(got[i].y0, want[i].y0, 1e-6) << "line " << i;
@@ -94,15 +72,25 @@ TEST_F(DrawLineProgram, EveryModeReachesTheSavedDrawing) {
     }
 }
 
+const std::vector<ProgramCase> kDraw = {
+    {.name = "EveryModeReachesTheSavedDrawing",
+     .launches = {{.keldarc = every_row(),
+                   .out = {"\nZero length line ignored.\n", "\\"},  // the backslash: the refused tangent
+                   .drawings = {{"lines.vzd", expect_every_row}}}}},
+};
+
+}  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Draw, kDraw);
+
 // The build draws the start-up picture by running the program on
 // tools/ravona_picture.cmd: the data folder's picture loads and holds the
 // lines of that file (13 commands: three rectangles, pipes, a pump and the
 // letters of the name), nothing else.
 TEST(StartUpPicture, IsADrawingOfTheCommandFileLines) {
-    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
-    ASSERT_TRUE(dbInitDB(d));
-    int version = 0;
-    ASSERT_EQ(dbLoadPart(d, QUARN_TEST_DATA_DIR "/ravona.vzd", &version, nullptr, 0), DB_LOAD_OK);
+    const SavedDrawing s(QUARN_TEST_DATA_DIR "/ravona.vzd");
+    ASSERT_TRUE(s.loaded());
+    DrawingContext* d = s.context();
     int lines = 0, others = 0;
     double max_x = 0, max_y = 0;
     for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
@@ -123,12 +111,8 @@ TEST(StartUpPicture, IsADrawingOfTheCommandFileLines) {
             max_y = std::max(max_y, p.y);
         }
     }
-    dbReleaseDatabase(d);
-    std::free(d);
     EXPECT_EQ(lines, 39);
     EXPECT_EQ(others, 0);
     EXPECT_EQ(max_x, 380);  // the frame
     EXPECT_EQ(max_y, 250);
 }
-
-}  // namespace

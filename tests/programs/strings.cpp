@@ -1,16 +1,8 @@
-// The whole program draws strings, polygons and boxes from a start-up
-// command file, saves the drawing, and the saved file's records are read
-// back through the drawing database.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
+// Strings, polygons and boxes drawn from the start-up file; the saved
+// file's records are read back.
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "platform/lumdb/lumdb.h"
-#include "platform/lumdb/records.h"
-#include "tests/support/quarn_run.h"
+#include "tests/programs/program.h"
 
 namespace {
 
@@ -24,16 +16,6 @@ struct Saved {
     uint16_t fill_flags;
     int16_t fill_colour;
 };
-
-Points list_of(DrawingContext* d, int e, int sub, int n) {
-    int length = 0;
-    const unsigned char* data = dbGetSrecData(d, e, RecordType::COORDINATE_LIST, sub, n, &length);
-    Points out;
-    if (!data || length <= 0 || length % int(sizeof(Point2)) != 0) return out;
-    out.resize(size_t(length) / sizeof(Point2));
-    std::memcpy(out.data(), data, out.size() * sizeof(Point2));
-    return out;
-}
 
 // One command line per row, with the entities it leaves in the drawing.
 struct Row {
@@ -70,54 +52,41 @@ const Row kRows[] = {
        0}}},
 };
 
-class StringsProgram : public QuarnRun {};
-
-TEST_F(StringsProgram, StringsPolygonsAndBoxesReachTheSavedDrawing) {
-    ASSERT_TRUE(home.isValid());
-    const std::string saved = path("shapes.vzd");
+std::string every_row() {
     std::string rc;
     for (const Row& r : kRows) rc += r.command;
-    rc += "SaveAs Graphic File " + saved + " :\nExit Quarn :\n";
-    write("keldarc", rc);
-    RunResult run_result = run(RunOptions{});
-    const std::string& out = run_result.out;
-    ASSERT_TRUE(run_result.finished) << out << run_result.err;
-    EXPECT_EQ(run_result.status, 0) << run_result.err;
+    return rc + "SaveAs Graphic File {home}/shapes.vzd :\nExit Quarn :\n";
+}
 
-    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
-    ASSERT_TRUE(dbInitDB(d));
-    int version = 0;
-    ASSERT_EQ(dbLoadPart(d, saved.c_str(), &version, nullptr, 0), DB_LOAD_OK) << out;
+void expect_every_row(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
     std::vector<Saved> got;
     for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
         const int type = dbEntityType(d, e);
         if (type == EntityType::DRAWING || type == EntityType::VIEWPORT) continue;
-        Saved s{type, dbEntityLayer(d, e), {}, false, 0, 0};
+        Saved m{type, dbEntityLayer(d, e), {}, false, 0, 0};
         if (type == EntityType::POLYGON) {
-            s.loops.push_back(list_of(d, e, kCoordOuterBoundary, 1));
+            m.loops.push_back(s.points(e, kCoordOuterBoundary, 1));
             for (int n = 1;; ++n) {
-                Points h = list_of(d, e, kCoordHole, n);
+                Points h = s.points(e, kCoordHole, n);
                 if (h.empty()) break;
-                s.loops.push_back(h);
+                m.loops.push_back(h);
             }
         } else {
-            s.loops.push_back(list_of(d, e, kCoordPlain, 1));
+            m.loops.push_back(s.points(e, kCoordPlain, 1));
         }
         int length = 0;
         const unsigned char* fill = dbGetSrecData(d, e, RecordType::FONT_DATA, kFontDataPatternFill, 1, &length);
         if (fill && length == 42) {
-            s.filled = true;
-            std::memcpy(&s.fill_flags, fill + 2, 2);
-            std::memcpy(&s.fill_colour, fill + 4, 2);
+            m.filled = true;
+            std::memcpy(&m.fill_flags, fill + 2, 2);
+            std::memcpy(&m.fill_colour, fill + 4, 2);
         }
-        got.push_back(s);
+        got.push_back(m);
     }
-    dbReleaseDatabase(d);
-    std::free(d);
-
     std::vector<Saved> want;
     for (const Row& r : kRows) want.insert(want.end(), r.made.begin(), r.made.end());
-    ASSERT_EQ(got.size(), want.size()) << out;
+    ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         SCOPED_TRACE("entity " + std::to_string(i));
         EXPECT_EQ(got[i].type, want[i].type);
@@ -136,4 +105,11 @@ TEST_F(StringsProgram, StringsPolygonsAndBoxesReachTheSavedDrawing) {
     }
 }
 
+const std::vector<ProgramCase> kStrings = {
+    {.name = "StringsPolygonsAndBoxesReachTheSavedDrawing",
+     .launches = {{.keldarc = every_row(), .drawings = {{"shapes.vzd", expect_every_row}}}}},
+};
+
 }  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Strings, kStrings);

@@ -1,28 +1,19 @@
-// The whole program draws construction points, circles and arcs from a
-// start-up command file by typed coordinates, saves the drawing, and the
-// saved file's records are read back through the drawing database.
-#include <gtest/gtest.h>
-
-#include <QFile>
-
-#include <cmath>
-#include <cstdlib>
+// Construction points, circles and arcs drawn by typed coordinates; the
+// saved file's records are read back.
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "platform/lumdb/lumdb.h"
-#include "tests/support/quarn_run.h"
+#include "platform/lumsys/angles.h"
+#include "tests/programs/program.h"
 
 namespace {
+
+constexpr double kPi = angles::kPi;
 
 struct Made {
     int type;
     double x, y, radius, start, end;
     int layer;
 };
-
-const double kPi = M_PI;
 
 // One command line per row, with what it must leave in the drawing. The
 // first row draws the line (0, 100)-(200, 100) that the tangent row picks
@@ -47,25 +38,14 @@ const Row kRows[] = {
     {"Draw Arc : X 410 Y 700 X 400 Y 710 X 390 Y 700 \n", {{EntityType::ARC, 400, 700, 10, 0, kPi, 0}}},
 };
 
-class CirclesProgram : public QuarnRun {};
-
-TEST_F(CirclesProgram, EveryCommandReachesTheSavedDrawing) {
-    ASSERT_TRUE(home.isValid());
-    const std::string saved = path("circles.vzd");
+std::string every_row() {
     std::string rc;
     for (const Row& r : kRows) rc += r.command;
-    rc += "SaveAs Graphic File " + saved + " :\nExit Quarn :\n";
-    write("keldarc", rc);
-    RunResult run_result = run();
-    const std::string& out = run_result.out;
-    ASSERT_TRUE(run_result.finished) << out << run_result.err;
-    EXPECT_EQ(run_result.status, 0) << run_result.err;
-    EXPECT_NE(out.find("\nBad circle definition.\n"), std::string::npos) << out;
+    return rc + "SaveAs Graphic File {home}/circles.vzd :\nExit Quarn :\n";
+}
 
-    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
-    ASSERT_TRUE(dbInitDB(d));
-    int version = 0;
-    ASSERT_EQ(dbLoadPart(d, saved.c_str(), &version, nullptr, 0), DB_LOAD_OK) << out;
+void expect_every_row(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
     std::vector<Made> got;
     for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
         const int type = dbEntityType(d, e);
@@ -91,12 +71,9 @@ TEST_F(CirclesProgram, EveryCommandReachesTheSavedDrawing) {
         }
         got.push_back(m);
     }
-    dbReleaseDatabase(d);
-    std::free(d);
-
     std::vector<Made> want;
     for (const Row& r : kRows) want.insert(want.end(), r.made.begin(), r.made.end());
-    ASSERT_EQ(got.size(), want.size()) << out;
+    ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         SCOPED_TRACE("entity " + std::to_string(i));
         EXPECT_EQ(got[i].type, want[i].type);
@@ -109,4 +86,13 @@ TEST_F(CirclesProgram, EveryCommandReachesTheSavedDrawing) {
     }
 }
 
+const std::vector<ProgramCase> kCircles = {
+    {.name = "EveryCommandReachesTheSavedDrawing",
+     .launches = {{.keldarc = every_row(),
+                   .out = {"\nBad circle definition.\n"},
+                   .drawings = {{"circles.vzd", expect_every_row}}}}},
+};
+
 }  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Circles, kCircles);

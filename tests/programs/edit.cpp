@@ -1,0 +1,174 @@
+// Editing drawn entities with typed picks: trim and break, delete, clip and
+// hide, explode, fillet and chamfer, stretch, move, rotate into copies and
+// mirror; the saved drawing's records are read back.
+#include <cmath>
+#include <cstring>
+
+#include "platform/lumsys/angles.h"
+#include "tests/programs/program.h"
+
+namespace {
+
+using Seg = SavedDrawing::Segment;
+
+// The saved drawing's lines are these, in database order.
+std::function<void(const SavedDrawing&)> lines_are(std::vector<Seg> want) {
+    return [want](const SavedDrawing& s) {
+        const std::vector<Seg> got = s.lines();
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(got[i].x0, want[i].x0, 1e-6) << "line " << i;
+            EXPECT_NEAR(got[i].y0, want[i].y0, 1e-6) << "line " << i;
+            EXPECT_NEAR(got[i].x1, want[i].x1, 1e-6) << "line " << i;
+            EXPECT_NEAR(got[i].y1, want[i].y1, 1e-6) << "line " << i;
+        }
+    };
+}
+
+// Lines as x0 y0 x1 y1 followed by the hide list's gaps.
+void expect_clipped(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    std::vector<std::vector<double>> lines;
+    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+        if (dbEntityType(d, e) != EntityType::LINE) continue;
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(d, e, RecordType::COORDINATE_LIST, 0, 1, &length);
+        ASSERT_EQ(length, 32);
+        std::vector<double> v(4);
+        std::memcpy(v.data(), data, 32);
+        int hide = 0;
+        if (const unsigned char* h = dbGetSrecData(d, e, RecordType::HIDE_LIST, 0, 1, &hide)) {
+            ASSERT_EQ(hide % 16, 0);
+            std::vector<double> g(size_t(hide / 8));
+            std::memcpy(g.data(), h, size_t(hide));
+            v.insert(v.end(), g.begin(), g.end());
+        }
+        lines.push_back(v);
+    }
+    const std::vector<std::vector<double>> want = {
+        {0, 300, 100, 300}, {0, 500, 400, 500, 0.25, 0.75}, {200, 300, 400, 300}};
+    ASSERT_EQ(lines.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), want[i].size()) << "line " << i;
+        for (size_t j = 0; j < want[i].size(); ++j) EXPECT_NEAR(lines[i][j], want[i][j], 1e-6) << "line " << i;
+    }
+}
+
+void expect_exploded(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    int strings = 0, arcs = 0;
+    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+        const int t = dbEntityType(d, e);
+        if (t == EntityType::ARC) ++arcs;
+        if (t != EntityType::STRING) continue;
+        ++strings;
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(d, e, RecordType::COORDINATE_LIST, 0, 1, &length);
+        ASSERT_GE(length, 8 * 16);
+        std::vector<double> v(size_t(length / 8));
+        std::memcpy(v.data(), data, v.size() * 8);
+        for (size_t i = 0; i + 1 < v.size(); i += 2) EXPECT_NEAR(std::hypot(v[i] - 300, v[i + 1] - 300), 50, 0.5);
+    }
+    EXPECT_EQ(arcs, 0);
+    EXPECT_EQ(strings, 1);
+}
+
+void expect_rounded(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    std::vector<std::vector<Point2>> lines;
+    int arcs = 0;
+    ArcParameters arc{};
+    Point2 centre{};
+    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+        const int type = dbEntityType(d, e);
+        if (type == EntityType::LINE) lines.push_back(s.points(e));
+        if (type == EntityType::ARC) {
+            ++arcs;
+            EXPECT_TRUE(recordRead(dbGetSrec(d, e, RecordType::ARC_PARAMETERS, 0, 1), &arc));
+            const auto c = s.points(e);
+            if (!c.empty()) centre = c[0];
+        }
+    }
+    EXPECT_EQ(arcs, 1);
+    EXPECT_NEAR(arc.radius, 5, 1e-6);
+    EXPECT_NEAR(centre.x, 195, 1e-6);
+    EXPECT_NEAR(centre.y, 105, 1e-6);
+    EXPECT_NEAR(arc.start_angle, 3 * angles::kPi / 2, 1e-6);
+    EXPECT_NEAR(arc.end_angle, 0, 1e-6);
+    const std::vector<std::vector<Point2>> want = {
+        {{100, 100}, {195, 100}}, {{200, 105}, {200, 200}}, {{100, 300}, {197, 300}},
+        {{200, 303}, {200, 400}}, {{197, 300}, {200, 303}},
+    };
+    ASSERT_EQ(lines.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), 2u) << "line " << i;
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(lines[i][k].x, want[i][k].x, 1e-6) << "line " << i << " point " << k;
+            EXPECT_NEAR(lines[i][k].y, want[i][k].y, 1e-6) << "line " << i << " point " << k;
+        }
+    }
+}
+
+const std::vector<ProgramCase> kEdit = {
+    {.name = "TrimAndBreakReachTheSavedDrawing",
+     .launches = {{.keldarc = "Draw Line : X 0 Y 100 X 400 Y 100 \n"    // trimmed at its start to (100, 100)
+                              "Draw Line : X 0 Y 300 X 400 Y 300 \n"    // trimmed to the crossing with the upright
+                              "Draw Line : X 300 Y 200 X 300 Y 400 \n"  //   ... which is trimmed there too
+                              "Draw Line : X 0 Y 500 X 400 Y 500 \n"    // broken at (150, 500)
+                              "Trim Entity : X 10 Y 100 X 100 Y 100 \n"
+                              "Trim Entity Two : X 10 Y 300 X 300 Y 390 \n"
+                              "Break Entity : X 10 Y 500 X 150 Y 500 \n"
+                              "Break Entity : X 10 Y 500 X 0 Y 500 \n"  // at its first vertex: refused
+                              "SaveAs Graphic File {home}/trimmed.vzd :\nExit Quarn :\n",
+                   .out = {"Break point not on entity."},
+                   .drawings = {{"trimmed.vzd", lines_are({{100, 100, 400, 100},
+                                                           {300, 300, 400, 300},
+                                                           {300, 200, 300, 300},
+                                                           {0, 500, 150, 500},
+                                                           {150, 500, 400, 500}})}}}}},
+    {.name = "DeleteClipAndHideReachTheSavedDrawing",
+     .launches = {{.keldarc = "Draw Line : X 0 Y 100 X 400 Y 100 \n"  // deleted
+                              "Draw Line : X 0 Y 300 X 400 Y 300 \n"  // cut out between x = 100 and 200
+                              "Draw Line : X 0 Y 500 X 400 Y 500 \n"  // middle hidden inside a window
+                              "Delete Entity : X 200 Y 100 \n"
+                              "Clip Entity : X 10 Y 300 X 100 Y 300 X 200 Y 300 \n"
+                              "Delete Area Hide Window : X 100 Y 450 X 300 Y 550 \n"
+                              "SaveAs Graphic File {home}/clipped.vzd :\nExit Quarn :\n",
+                   .drawings = {{"clipped.vzd", expect_clipped}}}}},
+    {.name = "ExplodedCircleReachesTheSavedDrawing",
+     .launches = {{.keldarc = "Draw Circle Radius 50 : X 300 Y 300 \n"
+                              "Explode Curve : X 350 Y 300 \n"
+                              "Measure Distance : X 10 Y 10 X 40 Y 50 \n"
+                              "SaveAs Graphic File {home}/exploded.vzd :\nExit Quarn :\n",
+                   .drawings = {{"exploded.vzd", expect_exploded}}}}},
+    {.name = "FilletAndChamferReachTheSavedDrawing",
+     .launches = {{.keldarc = "Draw Line : X 100 Y 100 X 200 Y 100 \n"
+                              "Draw Line : X 200 Y 100 X 200 Y 200 \n"
+                              "Draw Line : X 100 Y 300 X 200 Y 300 \n"
+                              "Draw Line : X 200 Y 300 X 200 Y 400 \n"
+                              "Generate Fillet Radius 5 : X 150 Y 100 X 200 Y 150 \n"
+                              "Generate Chamfer Distance 3 : X 150 Y 300 X 200 Y 350 \n"
+                              "SaveAs Graphic File {home}/rounded.vzd :\nExit Quarn :\n",
+                   .drawings = {{"rounded.vzd", expect_rounded}}}}},
+    {.name = "StretchedLinesReachTheSavedDrawing",
+     .launches = {{.keldarc = "Draw Line : X 100 Y 100 X 400 Y 100 \n"
+                              "Draw Line : X 120 Y 300 X 180 Y 300 \n"
+                              "Stretch Area Window : X 0 Y 0 X 200 Y 400 X 0 Y 0 X 30 Y -20 \n"
+                              "SaveAs Graphic File {home}/stretched.vzd :\nExit Quarn :\n",
+                   .drawings = {{"stretched.vzd", lines_are({{130, 80, 400, 100}, {150, 280, 210, 280}})}}}}},
+    {.name = "MovedCopiedAndMirroredLinesReachTheSavedDrawing",
+     .launches = {{.keldarc = "Draw Line : X 0 Y 100 X 200 Y 100 \n"
+                              "Draw Line : X 0 Y 500 X 100 Y 500 \n"
+                              "Move Entity : X 100 Y 100 : X 0 Y 0 X 50 Y 50 \n"  // to (50, 150)-(250, 150)
+                              "Rotate Entity Copy Angle 90 Number 2 : X 50 Y 500 : X 0 Y 500 \n"  // two copies
+                              "Mirror Entity : X 150 Y 150 : X 0 Y 300 X 10 Y 300 \n"  // to (50, 450)-(250, 450)
+                              "SaveAs Graphic File {home}/moved.vzd :\nExit Quarn :\n",
+                   .drawings = {{"moved.vzd", lines_are({{50, 450, 250, 450},
+                                                         {0, 500, 100, 500},
+                                                         {0, 500, 0, 600},
+                                                         {0, 500, -100, 500}})}}}}},
+};
+
+}  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Edit, kEdit);
