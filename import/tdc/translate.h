@@ -24,7 +24,9 @@ struct Translator {
     std::function<void(const std::string&)> warn;  // one warning, with its line end
 };
 
-// $LOOP.PV -> %(_TDC_LOOP):PV, &MODE -> %(TDC_MODE), TAG(3).PV -> TAG[3]:PV.
+// $LOOP.PV -> %(_TDC_LOOP):PV, &MODE -> %(TDC_MODE), TAG(3).PV -> TAG[3]:PV;
+// a standard variable is written under its own name: VAR01G.PV ->
+// %(_TDC_VAR01G):PV.
 std::string translate_reference(const std::string& reference);
 
 // Operand kinds of translate_operand.
@@ -46,8 +48,11 @@ std::string translate_condition(const Translator& t, const std::string& conditio
 // variable's group, ON/OFF/TRUE/FALSE, or the word itself with a warning.
 std::string translate_condition_word(const Translator& t, const std::string* variable, const std::string& word);
 
-// The standard picture variable the word begins with, or null.
+// The standard picture variable the word begins with, or null; of two
+// names the word begins with, the longer ("VAR01G", not "VAR01").
 const char* standard_variable(const std::string& word);
+// The table of standard picture variables, in its search order.
+const std::vector<std::string>& standard_variables();
 
 // Display formats: I999 -> %3d, R999.99 -> %6.2f, TEXT:12 -> %-12s.
 enum FormatKind : int { TDC_FORMAT_NONE = 0, TDC_FORMAT_INTEGER = 1, TDC_FORMAT_REAL = 2, TDC_FORMAT_TEXT = 3 };
