@@ -2,6 +2,7 @@
 // its launches in order and checks what each left.
 #include "tests/programs/program.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -35,6 +36,16 @@ RunResult ProgramRun::launch(const Launch& l) {
     RunResult r = run(o);
     last_ms = clock.elapsed();
     return r;
+}
+
+void ProgramRun::link_shipped_data(const std::string& name, const std::string& except) {
+    QDir data(home.filePath(QString::fromStdString(name)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    QDir shipped(QString(QUARN_TEST_DATA_DIR));
+    for (const QString& n : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (n.toStdString() != except) {
+            ASSERT_TRUE(QFile::link(shipped.filePath(n), data.filePath(n)));
+        }
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,12 +101,18 @@ public:
     std::string get(const std::string& name) const { return read(QString::fromStdString(name)); }
     bool holds(const std::string& name) const { return exists(QString::fromStdString(name)); }
     RunResult launch(const Launch& l);
+    // Makes the folder `name` a data folder like the shipped one: links to
+    // each of its files but `except`.
+    void link_shipped_data(const std::string& name, const std::string& except);
     qint64 last_ms = 0;  // how long the last launch took
 
 protected:
     void run_case(const ProgramCase& c);
     void check_launch(const Launch& l, const RunResult& r);
 };
+
+// A row shows as its name in gtest's messages.
+inline void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 
 // Test names are the rows' names.
 std::string program_case_name(const ::testing::TestParamInfo<ProgramCase>& info);

@@ -1,0 +1,81 @@
+// Dimensions, labels and arrowheads drawn, listed and exploded; the text
+// defaults listed and set, texts placed from typed strings and from a file,
+// edited and exploded. The console and the saved drawing show the outcome.
+#include "geometry/construct_records.h"
+#include "tests/programs/program.h"
+
+namespace {
+
+void expect_dimensions(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    const auto dims = s.entities(EntityType::DIMENSION);
+    ASSERT_EQ(dims.size(), 2u);
+    DimensionStructure first{}, second{};
+    ASSERT_TRUE(recordRead(dbGetSrec(d, dims[0], RecordType::DIMENSION_STRUCTURE, 0, 1), &first));
+    ASSERT_TRUE(recordRead(dbGetSrec(d, dims[1], RecordType::DIMENSION_STRUCTURE, 0, 1), &second));
+    EXPECT_DOUBLE_EQ(first.points[1].x, 100);
+    EXPECT_DOUBLE_EQ(second.points[0].x, 100);  // continued from the first one's second point
+    EXPECT_DOUBLE_EQ(second.points[1].x, 160);
+    EXPECT_DOUBLE_EQ(second.points[2].y, 20);
+    // The vertical one became lines, arrowheads and its text with the suffix.
+    const auto texts = s.entities(EntityType::TEXT);
+    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_NE(dbGetSrec(d, texts[0], RecordType::TEXT_STRING, 0, 1), nullptr);
+    EXPECT_EQ(s.text(texts[0]), "80.00mm");
+    // The label: its filled arrowhead beside the dimension's two, its leader
+    // and the loose closed arrowhead as strings.
+    EXPECT_EQ(s.entities(EntityType::POLYGON).size(), 3u);
+    EXPECT_EQ(s.entities(EntityType::STRING).size(), 2u);
+    ASSERT_NE(dbGetSrec(d, texts[1], RecordType::TEXT_STRING, 0, 1), nullptr);
+    EXPECT_EQ(s.text(texts[1]), "P-101");
+}
+
+void expect_texts(const SavedDrawing& s) {
+    std::vector<std::string> texts;
+    for (int e : s.entities(EntityType::TEXT)) texts.push_back(s.text(e));
+    // The file's lines stand as they are: $HOME is not replaced.
+    EXPECT_EQ(texts, (std::vector<std::string>{"P1", "R1", "P2", "$HOME/plant", "second line"}));
+    const auto ids = s.entities(EntityType::TEXT);
+    ASSERT_EQ(ids.size(), 5u);
+    TextParameters t{};
+    ASSERT_TRUE(recordRead(dbGetSrec(s.context(), ids[3], RecordType::TEXT_PARAMETERS, 0, 1), &t));
+    EXPECT_FLOAT_EQ(t.height, 5.0f);
+    EXPECT_STREQ(t.font, "Standard");
+    // The exploded text became the strings and lines of its strokes.
+    EXPECT_GE(s.entities(EntityType::STRING).size() + s.entities(EntityType::LINE).size(), 4u);
+}
+
+const std::vector<ProgramCase> kAnnotation = {
+    {.name = "DimensionsLabelsAndArrowheadsAreDrawnListedAndExploded",
+     .launches = {{.keldarc = "Select Dimension Arrow 5 :\n"
+                              "List Dimension :\n"
+                              "Select Dimension Arrow 1 :\n"
+                              "Draw LinearDim Horizontal : X 0 Y 0 X 0 Y 50 X 20 Y 20 \n"
+                              "Draw LinearDim Horizontal Precision 2 : X 0 Y 0 X 100 Y 0 X 50 Y 20 \n"
+                              "Draw LinearDim Horizontal Continue : X 100 Y 10 X 160 Y 0 \n"
+                              "Draw LinearDim Vertical Suffix mm : X 300 Y 0 X 300 Y 80 X 330 Y 40 \n"
+                              "Explode Dimension : X 330 Y 2 \n"
+                              "Draw Label String P-101 : X 500 Y 500 X 520 Y 520 \n"
+                              "Draw Arrow Style 1 : X 600 Y 500 X 650 Y 500 \n"
+                              "SaveAs Graphic File {home}/dims.vzd :\nExit Quarn :\n",
+                   .out = {" No arrowhead.\n", "\nNull value dimension ignored.\n"},
+                   .drawings = {{"dims.vzd", expect_dimensions}}}}},
+    {.name = "TextsFromTheKeyboardAndFromAFile",
+     .files = {{"lines.txt", "title\n$HOME/plant\nsecond line\nlast\n"}},
+     .launches = {{.keldarc = "List Text :\n"
+                              "Select Text Text Height 5 Typeface Standard :\n"
+                              "Draw Text String P1,Q1 Step 0 : X 10 Y 10 X 40 Y 10 X 70 Y 10 \n"
+                              "Draw TextFile File {home}/lines.txt First 2 Last 3 : X 100 Y 200 \n"
+                              "Edit Text Find Q Replace R : X 42 Y 12 \n"
+                              "Draw Text String GONE : X 300 Y 300 \n"
+                              "Explode Text : X 302 Y 302 \n"
+                              "Draw TextFile File {home}/none.txt : X 1 Y 1 \n"
+                              "SaveAs Graphic File {home}/texts.vzd :\nExit Quarn :\n",
+                   .out = {"Text defaults of viewport SHEET:\n Height 2.000000, width from the height",
+                           " Aligned left, on the bottom line.\n Font Arial.", "Cannot open {home}/none.txt."},
+                   .drawings = {{"texts.vzd", expect_texts}}}}},
+};
+
+}  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Annotation, kAnnotation);

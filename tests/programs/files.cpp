@@ -1,0 +1,93 @@
+// The drawing-file commands and the start-up step: the name rules of the
+// save commands, missing and damaged files, the autosave's recovery,
+// recording and replaying, printing, and the start-up picture.
+#include <QFile>
+
+#include "tests/programs/program.h"
+
+namespace {
+
+const std::vector<ProgramCase> kFiles = {
+    {.name = "NameRulesOfTheSaveCommands",
+     .launches = {{.keldarc = "save_as graphic file d1 :\n"
+                              "save_as graphic file d2.SYM :\n"
+                              "save environment file e.ENV :\n"
+                              "close graphic file x.sym :\n"
+                              "exit quarn :\n",
+                   .err = {"quarn-test: title QUARN 4.0 - d1.vzd"},
+                   .files = {exists("d1.vzd"), exists("d2.SYM"), exists("e.ENV.env"), exists("x.sym.vzd"),
+                             missing("x.sym")}}}},
+    {.name = "MissingAndDamagedFilesLeaveTheDrawingAndItsName",
+     .launches = {{.keldarc = "save_as graphic file keep :\nexit quarn :\n",
+                   .check = [](ProgramRun& run, const RunResult&) { ASSERT_FALSE(run.get("keep.vzd").empty()); }},
+                  {.keldarc = "open graphic file keep :\n"
+                              "open graphic file nothere :\n"
+                              "open graphic file bad :\n"
+                              "save graphic :\n"
+                              "exit quarn :\n",
+                   .out = {"The file nothere.vzd does not exist.", "the open drawing is unchanged", "Saved keep.vzd."},
+                   .not_err = {"title QUARN 4.0 - bad"},
+                   .before =
+                       [](ProgramRun& run) {
+                           // One byte of a good drawing changed; kept aside
+                           // to show the damaged file is left as it was.
+                           std::string bad = run.get("keep.vzd");
+                           bad[bad.size() / 2] = static_cast<char>(bad[bad.size() / 2] ^ 0x33);
+                           run.put("bad.vzd", bad);
+                           run.put("bad.copy", bad);
+                       },
+                   .check = [](ProgramRun& run,
+                               const RunResult&) { EXPECT_EQ(run.get("bad.vzd"), run.get("bad.copy")); }}}},
+    {.name = "DeclinedRecoveryDeletesTheAutosaveAndRunsKeldarc",
+     .launches = {{.keldarc = "save_as graphic file first :\nexit quarn :\n", .exit = Exit::Any},
+                  {.keldarc = "save_as graphic file second :\nexit quarn :\n",
+                   .answers = "no",
+                   .err = {"An autosaved drawing was found."},
+                   .files = {missing("#asave.vzd"), exists("second.vzd")},
+                   .before = [](ProgramRun& run) { run.put("#asave.vzd", run.get("first.vzd")); }}}},
+    {.name = "RecordAndReplayInTheProgram",
+     .launches = {{.keldarc = "record commands file s.rec :\n"
+                              "save_as graphic file one :\n"
+                              "record commands stop :\n"
+                              "replay commands file s.rec :\n"
+                              "output xml file out.xml :\n"
+                              "exit quarn :\n",
+                   .files = {file_has("out.xml", "<drawing")},
+                   .check =
+                       [](ProgramRun& run, const RunResult&) {
+                           const std::string rec = run.get("s.rec");
+                           EXPECT_TRUE(has(QString::fromStdString(rec).toLower().toStdString(), "file one :")) << rec;
+                       }}}},
+    {.name = "PrintWritesTheDrawingToAPdfWithoutAPrinter",
+     .launches = {{.keldarc = "saveas graphic file plan :\nprint drawing :\nexit quarn :\n",
+                   .files = {file_starts("plan.pdf", "%PDF-")}}}},
+    // A data folder like the shipped one, with a start-up picture that holds
+    // more than a new drawing does: the picture is shown and then replaced
+    // by an empty new drawing.
+    {.name = "StartupPictureGivesWayToANewDrawing",
+     .launches = {{.keldarc = "load background file back.png fit 1 :\nsaveas graphic file pic :\n"
+                              "output xml file picture.xml :\nexit quarn :\n",
+                   .exit = Exit::Any},
+                  {.keldarc = "output xml file before.xml :\nexit quarn :\n",
+                   .exit = Exit::Any,
+                   .before = [](ProgramRun& run) { run.link_shipped_data("data", "ravona.vzd"); },
+                   .check =
+                       [](ProgramRun& run, const RunResult&) {
+                           ASSERT_TRUE(has(run.get("picture.xml"), "type=\"27\"")) << run.get("picture.xml");
+                           ASSERT_FALSE(has(run.get("before.xml"), "type=\"27\""));
+                       }},
+                  {.keldarc = "output xml file after.xml :\nexit quarn :\n",
+                   .data = "{home}/data",
+                   .files = {file_has("after.xml", "<drawing")},
+                   .before =
+                       [](ProgramRun& run) {
+                           ASSERT_TRUE(QFile::copy(QString::fromStdString(run.at("pic.vzd")),
+                                                   QString::fromStdString(run.at("data/ravona.vzd"))));
+                       },
+                   .check = [](ProgramRun& run,
+                               const RunResult&) { EXPECT_EQ(run.get("after.xml"), run.get("before.xml")); }}}},
+};
+
+}  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Files, kFiles);

@@ -1,0 +1,117 @@
+// The start-up file types `Run Kmac`; the macro computes, prints, writes a
+// file and types the commands that follow, down to the exit. The user's
+// locale has a decimal comma.
+#include "tests/programs/program.h"
+
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> kCommaLocale = {{"LC_ALL", "de_DE.utf8"},
+                                                                       {"LANG", "de_DE.utf8"}};
+
+// Sums i * 1.5 for i = 0 to 4, writes the sum into a file, reads it back,
+// prints both, then types two commands: `Paste Command` and the exit.
+const char* const kSumMacro =
+    "total = 0\n"
+    "for (5, i)\n"
+    "  total = total + i * 1.5\n"
+    "end\n"
+    "print(\"total\", total, 2.5:-1)\n"
+    "name = formatt(\"%s/sum.txt\", getenv(\"HOME\"))\n"
+    "f = fopen(name, \"w\")\n"
+    "fputs(formatr(\"sum=%.2f\", total), f)\n"
+    "fputc(10, f)\n"
+    "fclose(f)\n"
+    "f = fopen(name, \"r\")\n"
+    "line = alloc(40)\n"
+    "fgets(line, 40, f)\n"
+    "fclose(f)\n"
+    "print(\"read\", line)\n"
+    "Paste Command :\n"
+    "Exit Quarn :\n";
+
+// Only the run line: the exit the program ends with is the macro's. Printed
+// with decimal points whatever the user's locale, and shown even while echo
+// is off; the typed commands show on the console only with Echo.
+ProgramCase summing(const char* name, const char* options, bool echoed) {
+    Launch l{.keldarc = std::string("Run Kmac File \"{home}/sum.km\"") + options + " :\n",
+             .env = kCommaLocale,
+             .out = {"total 15 x 2.500000 y -1.000000\n", "read sum=15.00\n"},
+             .files = {file_is("sum.txt", "sum=15.00\n")}};
+    (echoed ? l.out_any_case : l.not_out_any_case) = {"paste command :", "exit quarn :"};
+    return {.name = name, .files = {{"sum.km", kSumMacro}}, .launches = {l}};
+}
+
+// A macro file that does not load: the error head is printed with the
+// catalogue text on the same line and the failed line after it; the
+// file-error box shows unless Quiet; nothing of the file ran, and the exit
+// after it in keldarc did.
+ProgramCase load_error(const char* name, const char* file, const char* options, std::string printed, std::string line,
+                       bool box) {
+    Launch l{.keldarc = std::string("Run Kmac File \"{home}/bad.km\"") + options + " :\nExit Quarn :\n",
+             .env = kCommaLocale,
+             .out_any_case = {"exit quarn :"},
+             .check = [printed, line](ProgramRun&, const RunResult& r) {
+                 const std::size_t at = r.out.find(printed);
+                 ASSERT_NE(at, std::string::npos);
+                 const std::size_t end = r.out.find('\n', at);
+                 EXPECT_GT(end, at + printed.size());
+                 if (!line.empty()) {
+                     EXPECT_EQ(r.out.compare(end + 1, line.size(), line), 0);
+                 }
+             }};
+    (box ? l.err : l.not_err) = {"quarn-test: message Cannot read the file {home}/bad.km"};
+    ProgramCase c{.name = name, .launches = {l}};
+    if (file) c.files = {{"bad.km", file}};
+    return c;
+}
+
+const std::vector<ProgramCase> kMacro = {
+    summing("MacroComputesWritesAFileAndTypesTheExit", "", false),
+    summing("MacroComputesWritesAFileAndTypesTheExitWithEcho", " Echo", true),
+    load_error("LoadErrorOfAMissingFileShowsTheBox", nullptr, "", "error (60): ", "", true),
+    // quiet: no questions, no box
+    load_error("LoadErrorOfAMissingFileQuietShowsNoBox", nullptr, " Quiet", "error (60): ", "", false),
+    load_error("LoadErrorOfAnIncompleteConditionPrintsTheLine", "x = 1\nfor (3\nend\n", "", "error (2): ", "for (3",
+               false),
+    load_error("LoadErrorOfAMainWithoutFinish", "main\nline\n", " Quiet", "error (85): ", "", false),
+    // The statements after a command line run once that command has ended,
+    // so the second print sees the saved, named drawing.
+    {.name = "MacroSavesTheDrawingThroughTheCommandItTypes",
+     .files = {{"save.km",
+                "print(\"before\", draw_name() == \"\", exists(\"{home}/plan.vzd\"))\n"
+                "Save_as Graphic File \"{home}/plan.vzd\" :\n"
+                "print(\"after\", draw_name(), exists(\"{home}/plan.vzd\"))\n"
+                "Exit Quarn :\n"}},
+     .launches = {{.keldarc = "Run Kmac File \"{home}/save.km\" :\n",
+                   .env = kCommaLocale,
+                   .out = {"before 1 1\n", "after {home}/plan.vzd 0\n"},
+                   .err = {"quarn-test: title QUARN 4.0 - {home}/plan.vzd"},
+                   .files = {exists("plan.vzd")}}}},
+    // The points follow the command on its line, as a user would type them;
+    // the newline ends the pick. The macro then walks the drawing. Quiet:
+    // the exit took its question as answered, without asking.
+    {.name = "MacroDrawsLinesAndFindsThemInTheDrawing",
+     .files = {{"lines.km",
+                "Draw Line : x0y0 x10y0 x{2 * 5}y{5 / 2}\n"
+                "n = 0\n"
+                "e = next_ent(0)\n"
+                "while e\n"
+                "  if ent_type(e) == 8\n"
+                "    print(\"line\", srec_coords(e, p), p[0], p[1])\n"
+                "    n += 1\n"
+                "  end\n"
+                "  e = next_ent(e)\n"
+                "end\n"
+                "print(\"lines\", n)\n"
+                "Exit Quarn :\n"}},
+     .launches = {{.keldarc = "Run Kmac File \"{home}/lines.km\" Quiet :\n",
+                   .env = kCommaLocale,
+                   .out = {"line 2 x 0.000000 y 0.000000 x 10.000000 y 0.000000\n"
+                           "line 2 x 10.000000 y 0.000000 x 10.000000 y 2.500000\n"
+                           "lines 2\n"},
+                   .not_err = {"quarn-test: ask"}}}},
+};
+
+}  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Macro, kMacro);

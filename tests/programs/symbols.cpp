@@ -1,0 +1,108 @@
+// Symbols of the library shipped in the data folder placed by their plain
+// names and listed, a symbol of the user's own filed; and a small flowsheet
+// from the shipped symbols: two vessels and a pump joined by netlines, a
+// valve dropped into a netline and a crossing with a gap. The saved
+// drawing, the console and the report files are checked as a user would.
+#include <fstream>
+
+#include "platform/lumdb/nets.h"
+#include "platform/lumdb/verify.h"
+#include "tests/programs/program.h"
+
+namespace {
+
+void expect_placed(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    int symbols = 0, parts = 0;
+    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+        if (dbEntityType(d, e) == EntityType::SYMBOL) ++symbols;
+        if (dbFirstIndex(d, e, RecordType::PARENT_LIST, kLinkSymbolParts)) ++parts;
+    }
+    EXPECT_EQ(symbols, 3);
+    EXPECT_GE(parts, 3 * 4) << "every symbol brings its parts";
+}
+
+std::vector<std::string> lines_of(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+void expect_reports(ProgramRun& run, const RunResult&) {
+    const std::vector<std::string> printed = lines_of(run.at("plant.txt"));
+    ASSERT_GE(printed.size(), 4u);
+    EXPECT_EQ(printed[0], "NETWORK REPORT");
+    EXPECT_EQ(printed[1], "1 network, 13 terminals, 4 netlines, 4 components");
+    const std::vector<std::string> rows = lines_of(run.at("plant.csv"));
+    ASSERT_EQ(rows.size(), 5u);
+    // from_symbol is field 5, to_direction 7, to_symbol 9, label 12.
+    int feed = 0, into_valve = 0;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const std::string& row = rows[r];
+        std::vector<std::string> f(1);
+        for (char ch : row) {
+            if (ch == ',') f.emplace_back();
+            else f.back().push_back(ch);
+        }
+        ASSERT_EQ(f.size(), 13u) << row;
+        if (f[5] == "vessel" && f[9] == "pump" && f[12] == "Feed") ++feed;
+        if (f[5] == "pump" && f[7] == "inlet" && f[9] == "valve") ++into_valve;
+    }
+    EXPECT_EQ(feed, 1) << "vessel to pump, labelled";
+    EXPECT_EQ(into_valve, 1) << "the pump's netline ends at the valve's inlet";
+}
+
+void expect_network(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    EXPECT_EQ(dbVerify(d, nullptr, nullptr), 0);
+    int netlines = 0, gapped = 0, linked = 0;
+    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+        if (dbEntityType(d, e) != EntityType::NETLINE) continue;
+        ++netlines;
+        if (dbGetSrec(d, e, RecordType::HIDE_LIST, 0, 1)) ++gapped;
+        if (dbFirstIndex(d, e, RecordType::PARENT_LIST, kLinkNetStart) &&
+            dbFirstIndex(d, e, RecordType::PARENT_LIST, kLinkNetEnd))
+            ++linked;
+    }
+    EXPECT_EQ(netlines, 4);
+    EXPECT_EQ(linked, 4) << "every netline runs between two terminals";
+    EXPECT_EQ(gapped, 1);
+}
+
+const std::vector<ProgramCase> kSymbols = {
+    {.name = "ShippedSymbolsArePlacedListedAndSaved",
+     .launches = {{.keldarc = "Draw Symbol Name pump Mode 0 : X 100 Y 100 \n"
+                              "Draw Symbol Name valve Transform Angle 90 Mode 0 : X 200 Y 100 X 300 Y 100 \n"
+                              "List Symbol Used :\n"
+                              "Draw Line : X 0 Y 0 X 20 Y 0 \n"
+                              "Define Symbol Name {home}/mine Astyped : X 10 Y 0 : X 0 Y 0 \n"
+                              "SaveAs Graphic File {home}/plant.vzd :\nExit Quarn :\n",
+                   .out = {"3 symbols placed:", "     2  "},  // the two valves count as one symbol
+                   .files = {exists("mine.sym")},
+                   .drawings = {{"plant.vzd", expect_placed}}}}},
+    {.name = "AFlowsheetFromTheShippedSymbols",
+     .launches = {{.keldarc = "Draw Symbol Name vessel Mode 0 : X 100 Y 300 X 400 Y 300 \n"
+                              "Draw Symbol Name pump Mode 0 : X 200 Y 200 \n"
+                              // From the first vessel's bottom outlet to the pump's inlet.
+                              "Draw Netline Square 0 Labels Feed : X 100 Y 275 X 100 Y 200 X 190 Y 200 \n"
+                              // From the pump's outlet to the second vessel's inlet.
+                              "Draw Netline Square 0 : X 216 Y 210 X 300 Y 210 X 300 Y 300 X 390 Y 300 \n"
+                              "Draw Component Name valve Label V1 Mode 0 : X 300 Y 260 X 300 Y 260 \n"
+                              // From the second vessel's top outlet across the pump's netline.
+                              "Draw Netline Square 0 : X 400 Y 325 X 400 Y 350 X 250 Y 350 X 250 Y 230 X 350 Y 230 \n"
+                              "Hide Crossing Width 6 : Netline Window X 0 Y 0 X 999 Y 799 \n"
+                              "Dump Network File {home}/plant.txt :\n"
+                              "Extract Attribute File {home}/plant.csv :\n"
+                              "Verify Database :\n"
+                              "SaveAs Graphic File {home}/plant.vzd :\nExit Quarn :\n",
+                   .out = {"Gaps cut at crossings: 1."},
+                   .not_out = {"Cannot fit", "does not exist", "\n1 problems found", "\n2 problems found",
+                               "\n3 problems found"},
+                   .drawings = {{"plant.vzd", expect_network}},
+                   .check = expect_reports}}},
+};
+
+}  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Symbols, kSymbols);
