@@ -5,9 +5,14 @@
 // routines of the main window set them.
 #pragma once
 
+#include "platform/lumsys/handles.h"
+
 struct DrawingContext;
 
 extern DrawingContext* drawing_context;
+// The open drawing's display system; null without a drawing or before its
+// display is made.
+GfxDisplay drawing_display();
 extern int active_layer;
 extern int active_depth;
 extern int active_viewport;

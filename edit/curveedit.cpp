@@ -87,21 +87,19 @@ constexpr int kManyAreas = 5000;
 using angles::kTurnShort;
 constexpr double kRunSlopeTolerance = 0.001;
 
-GfxDisplay display() { return ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr; }
-
 void mark_point(Point2 p) {
-    if (GfxDisplay d = display()) gfxCreateTmpSymbol(d, kEditGroup, active_viewport, p.x, p.y, kMarkerCode);
+    if (GfxDisplay d = drawing_display()) gfxCreateTmpSymbol(d, kEditGroup, active_viewport, p.x, p.y, kMarkerCode);
 }
 
 void mark_segment(Point2 a, Point2 b) {
-    if (GfxDisplay d = display()) {
+    if (GfxDisplay d = drawing_display()) {
         const GfxPoint v[2] = {{a.x, a.y}, {b.x, b.y}};
         gfxCreateTmpVector(d, kEditGroup, active_viewport, v, 2);
     }
 }
 
 void clear_markers() {
-    if (GfxDisplay d = display()) gfxClearTmpGroup(d, kEditGroup);
+    if (GfxDisplay d = drawing_display()) gfxClearTmpGroup(d, kEditGroup);
 }
 
 // Clears the edit markers when a command leaves, by whatever way.

@@ -47,8 +47,7 @@ enum : int {
 
 void set_status(int e, int set, int clear) {
     if (!ctx() || !ctx()->display) return;
-    if (GfxElement el = entity_element(ctx(), e))
-        gfxSetStatusBits(static_cast<GfxDisplay>(ctx()->display), el, set, clear, 1);
+    if (GfxElement el = entity_element(ctx(), e)) gfxSetStatusBits(ctx()->display, el, set, clear, 1);
 }
 
 void redraw_all_windows() {
@@ -451,7 +450,7 @@ void echoent(ValueNode* values, char terminator) {
         }
     } else if (has_option(values, ECHO_SYMBOLS)) {
         const int v = option_value(values, ECHO_SYMBOLS);
-        GfxDisplay d = ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr;
+        GfxDisplay d = drawing_display();
         if (v == 1) {
             if (d) gfxSetSymbolsOff(d);
             part_status &= ~0x82u;

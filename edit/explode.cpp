@@ -430,7 +430,7 @@ int explode_entity(int e, bool loose) {
     replay.layer = dbEntityLayer(d, e);
     replay.depth = dbEntityDepth(d, e);
     replay.viewport = dbEntityViewport(d, e);
-    gfxUserDraw(static_cast<GfxDisplay>(d->display), element, take_polyline, &replay);
+    gfxUserDraw(d->display, element, take_polyline, &replay);
     if (replay.pieces.empty()) return 0;
     redraw_entity(e, 0);
     dbStackUndo(d, e, kUndoDeleted);

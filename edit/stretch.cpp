@@ -312,7 +312,7 @@ void strent(ValueNode*, char) {
         const int16_t one = static_cast<int16_t>(e);
 
         Point2 vertex;
-        GfxDisplay display = ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr;
+        GfxDisplay display = drawing_display();
         const bool marked = vertex_position(e, pick, &vertex);
         if (marked && display) gfxCreateTmpSymbol(display, 2, active_viewport, vertex.x, vertex.y, 11);
         IdentsResult* loc = identify_locations(-1, 2, 0, PROMPT_VERTEX_MOVE, nullptr, nullptr);

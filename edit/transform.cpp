@@ -441,8 +441,7 @@ int make_ghost(const IdentsResult* r) {
         EntityHeader* h = header(r->ids[i]);
         double ext[4];
         if (!h || !h->element ||
-            !gfxGetElementExtents(static_cast<GfxDisplay>(ctx()->display),
-                                  static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)), ext))
+            !gfxGetElementExtents(ctx()->display, static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)), ext))
             continue;
         if (!any) {
             std::copy(ext, ext + 4, box);

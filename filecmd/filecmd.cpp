@@ -53,8 +53,6 @@ enum : int { REP_MESSAGE = 2, REP_QUIET = 3, REP_WAIT = 5, REP_ECHO = 10 };  // 
 // End codes of the file commands (besides ABORT_NORMAL).
 enum : int { END_NO_REPLAY_FILE = 1, END_NO_XML_FILE = 10 };
 
-GfxDisplay disp() { return drawing_context ? static_cast<GfxDisplay>(drawing_context->display) : nullptr; }
-
 GfxElement element_of(int entity) {
     if (!drawing_context) return 0;
     EntityHeader* h = dbEntityHeader(drawing_context, entity);
@@ -119,7 +117,7 @@ void progress_start(const char* text) { status_progress(-1, text); }
 void progress_end() { status_progress(-2, nullptr); }
 
 void apply_part_status_display() {
-    GfxDisplay d = disp();
+    GfxDisplay d = drawing_display();
     if (!d) return;
     gfxSetFrames(d, (part_status & 1) ? 1 : 0);
     if (part_status & 2) gfxSetSymbolsOn(d);
@@ -157,7 +155,7 @@ void show_startup_picture() {
             int version = 0;
             if (dbLoadPart(drawing_context, pic.c_str(), &version, nullptr, 0) == DB_LOAD_OK) {
                 dbRegenPart(drawing_context, nullptr);
-                if (GfxDisplay d = disp()) {
+                if (GfxDisplay d = drawing_display()) {
                     gfxSetFrames(d, 0);
                     gfxUpdateExtents(d);
                     gfxZoomDrawing(d, 0);
@@ -173,7 +171,7 @@ void show_startup_picture() {
     }
     if (drawing_context) dbDeleteDatabase(drawing_context);
     init_new_drawing();
-    if (GfxDisplay d = disp()) gfxZoomDrawing(d, -2);
+    if (GfxDisplay d = drawing_display()) gfxZoomDrawing(d, -2);
 }
 
 }  // namespace
@@ -264,7 +262,7 @@ std::string symbol_file_name(const char* name, int flag) {
 void add_highlight(int entity) {
     pending_highlight_append(entity);
     if (cmd_hooks().redraw_entity) cmd_hooks().redraw_entity(entity, 2);
-    else if (GfxElement el = element_of(entity)) gfxRedrawElement(disp(), -1, el, 2);
+    else if (GfxElement el = element_of(entity)) gfxRedrawElement(drawing_display(), -1, el, 2);
 }
 
 // ---------------------------------------------------------------- sheet and size class
@@ -329,7 +327,7 @@ void apply_background_image() {
     std::memcpy(name, rec->data, n);
     name[n] = 0;
     gfxSubEnvs(name, sizeof name, 0);
-    int r = gfxSetBackgroundImage(disp(), name, fit, x0, y0, x1, y1);
+    int r = gfxSetBackgroundImage(drawing_display(), name, fit, x0, y0, x1, y1);
     if (r != 0) {
         print_message("app_msg", 221, name, r);
         report_unreadable(name);
@@ -379,12 +377,13 @@ int load_drawing_file(const char* path) {
     const unsigned char* colours = dbGetSrecData(d, kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0, 1, &len);
     if (colours) {
         uint32_t c;
-        for (int i = 0; DisplayColourTable::colour(colours, len, i, &c); ++i) gfxSetDisplayColour(disp(), i, c);
+        for (int i = 0; DisplayColourTable::colour(colours, len, i, &c); ++i)
+            gfxSetDisplayColour(drawing_display(), i, c);
     }
     for (int i = 0; i < 256; ++i) d->layer_table[i] = static_cast<uint16_t>((layers[i] & 0x8000) | (i + 1));
     if (ui_hooks().layer_tool_refresh) ui_hooks().layer_tool_refresh();
     set_size_class(size_class);
-    if (version > 4) gfxSetDisplayReverseOrder(disp());
+    if (version > 4) gfxSetDisplayReverseOrder(drawing_display());
 
     progress_start("Regenerating graphics:");
     dbRegenPart(d, progress_callback);
@@ -402,7 +401,7 @@ int load_drawing_file(const char* path) {
     // The views follow the loaded viewport records.
     define_viewport_views();
     reset_layer_mask();
-    if (GfxDisplay dp = disp()) {
+    if (GfxDisplay dp = drawing_display()) {
         gfxUpdateExtents(dp);
         gfxRedrawNewView(dp, 0);
     }
@@ -646,7 +645,7 @@ void loadback(ValueNode* values, char) {
     } else if (find_option(BACK_REMOVE, values)) {
         while (dbDeleteSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, 0, 1)) {
         }
-        gfxSetBackgroundImage(disp(), nullptr, 0, 0, 0, 0, 0);
+        gfxSetBackgroundImage(drawing_display(), nullptr, 0, 0, 0, 0, 0);
         redraw_all();
     }
 }
@@ -806,7 +805,7 @@ void repcom(ValueNode* values, char) {
 
 void regen(ValueNode*, char) {
     DrawingContext* d = drawing_context;
-    GfxDisplay dp = disp();
+    GfxDisplay dp = drawing_display();
     if (d) {
         int total = 0;
         for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) ++total;

@@ -43,7 +43,7 @@ void redraw_entity(int entity, int mode) {
     GfxElement el = element_of(h);
     if (!el) return;
     int code = mode == 0 ? 8 : mode == 2 ? 2 : mode == 3 ? 4 : 1;
-    gfxRedrawElement(static_cast<GfxDisplay>(drawing_context->display), -1, el, code);
+    gfxRedrawElement(drawing_context->display, -1, el, code);
 }
 
 // ---------------------------------------------------------------------------
@@ -101,7 +101,7 @@ int font_from_options(int, KdFont* out, const ValueNode* list) {
     if (const ValueNode* o = find_option(kOptStyleName, list)) {
         const char* name = option_text(o, 0);
         const GfxSoftFont* f = nullptr;
-        if (drawing_context && name) f = gfxGetSoftfont(static_cast<GfxDisplay>(drawing_context->display), name);
+        if (drawing_context && name) f = gfxGetSoftfont(drawing_context->display, name);
         if (!f) {
             print_message("app_msg", 73, name ? name : "");
             return -1;

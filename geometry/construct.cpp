@@ -55,8 +55,8 @@ int finish(int e, int regen, bool may_drag) {
         if (regen == 2 && may_drag) {
             EntityHeader* h = dbEntityHeader(ctx(), e);
             if (h && h->element)
-                gfxSetStatusBits(static_cast<GfxDisplay>(ctx()->display),
-                                 static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)), 2, 0, 1);
+                gfxSetStatusBits(ctx()->display, static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)), 2, 0,
+                                 1);
         }
     }
     return e;
@@ -101,7 +101,7 @@ void plane_matrix(int plane, double m[4]) {
     m[0] = 1, m[1] = 0, m[2] = 0, m[3] = 1;
     if (plane < 1 || plane > 3) return;
     double full[9];
-    if (ctx() && gfxGetOrientation(static_cast<GfxDisplay>(ctx()->display), plane, full)) {
+    if (ctx() && gfxGetOrientation(ctx()->display, plane, full)) {
         m[0] = full[0], m[1] = full[1], m[2] = full[3], m[3] = full[4];
         return;
     }

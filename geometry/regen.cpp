@@ -21,7 +21,7 @@ namespace {
 
 using angles::kTurn;
 
-GfxDisplay display_of(DrawingContext* d) { return d ? static_cast<GfxDisplay>(d->display) : nullptr; }
+GfxDisplay display_of(DrawingContext* d) { return d ? d->display : nullptr; }
 
 GfxElement handle_of(const EntityHeader* h) {
     return h ? static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)) : 0;

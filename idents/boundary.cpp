@@ -323,7 +323,7 @@ bool walk_boundary(Point2 start, int e, bool first, double t, int d, std::vector
         if (++g_steps >= kMaxSteps) return true;
         double ext[4];
         GfxElement el = element_of(e);
-        if (!el || !gfxGetElementExtents(display(), el, ext)) return false;
+        if (!el || !gfxGetElementExtents(drawing_display(), el, ext)) return false;
         const int n = entities_in_window(kMaxCandidates, ids.data(), -1, 1 | 2, {ext[0] - widen, ext[1] - widen},
                                          {ext[2] + widen, ext[3] + widen}, g_types);
         if (n <= 0) return false;
@@ -402,7 +402,7 @@ bool walk_boundary(Point2 start, int e, bool first, double t, int d, std::vector
 int trace_boundary(Point2 location, int maximum, Point2** out) {
     (void)maximum;  // location identification stops at its own maximum
     if (out) *out = nullptr;
-    if (!ctx() || !out || !display()) return 0;
+    if (!ctx() || !out || !drawing_display()) return 0;
     build_types();
     const ViewportData* vp = dbViewport(ctx(), active_viewport);
     if (!vp) return 0;

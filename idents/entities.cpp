@@ -53,7 +53,7 @@ void set_last(Point2 p) {
 
 void cancel_pick_window(EntityRun& run) {
     dynamics_off();
-    GfxDisplay d = display();
+    GfxDisplay d = drawing_display();
     for (int h : run.edges) gfxClearTmpgfx(d, h);
     run.edges.clear();
     run.selection_state = SEL_NONE;
@@ -62,7 +62,9 @@ void cancel_pick_window(EntityRun& run) {
     idents_mode = 2;
 }
 
-void sheet_screen(double x, double y, double* sx, double* sy) { gfxModelToScreen(display(), 0, 0, x, y, sx, sy); }
+void sheet_screen(double x, double y, double* sx, double* sy) {
+    gfxModelToScreen(drawing_display(), 0, 0, x, y, sx, sy);
+}
 
 int window_bits(const EntityRun& run) {
     return (run.window_mode ? run.window_mode : 1) | (run.flags & 0x40000 ? 8 : 0);
@@ -93,13 +95,13 @@ bool close_polygon(EntityRun& run) {
     run.vertices[n][1] = run.vertices[0][1];
     run.vertices[n][2] = 0;
     GfxPoint edge[2] = {{run.vertices[n - 1][0], run.vertices[n - 1][1]}, {run.vertices[0][0], run.vertices[0][1]}};
-    run.edges.push_back(gfxCreateTmpVector(display(), 1, 0, edge, 2));
+    run.edges.push_back(gfxCreateTmpVector(drawing_display(), 1, 0, edge, 2));
     run.selection_state = SEL_NONE;
     show_snap_mode(0);
     const int capacity = run.maximum - run.result->count;
     std::vector<int32_t> found(size_t(capacity > 0 ? capacity : 1), 0);
-    const int got = capacity > 0 ? gfxIdentifyPwin(display(), found.data(), capacity, &run.vertices[0][0], n + 1,
-                                                   window_bits(run), run.restrict_view, pick_types())
+    const int got = capacity > 0 ? gfxIdentifyPwin(drawing_display(), found.data(), capacity, &run.vertices[0][0],
+                                                   n + 1, window_bits(run), run.restrict_view, pick_types())
                                  : 0;
     run.vertex_count = 0;
     run.edges.clear();
@@ -133,11 +135,11 @@ void window_corner(EntityRun& run, Point2 sheet, double sx, double sy) {
         pts[i] = {outline[i][0], outline[i][1]};
     }
     run.vertex_count = 0;
-    gfxCreateTmpVector(display(), 1, 0, pts, 5);
+    gfxCreateTmpVector(drawing_display(), 1, 0, pts, 5);
     const int capacity = run.maximum - run.result->count;
     if (capacity <= 0) return;
     std::vector<int32_t> found(size_t(capacity), 0);
-    const int got = gfxIdentifyWindow(display(), found.data(), capacity, x1, y1, x2, y2, window_bits(run),
+    const int got = gfxIdentifyWindow(drawing_display(), found.data(), capacity, x1, y1, x2, y2, window_bits(run),
                                       run.restrict_view, pick_types());
     add_found(run, found, got);
 }
@@ -151,7 +153,7 @@ void polygon_vertex(EntityRun& run, Point2 sheet, double sx, double sy) {
     run.vertices[n][2] = 0;
     if (n >= 1) {
         GfxPoint edge[2] = {{run.vertices[n - 1][0], run.vertices[n - 1][1]}, {sheet.x, sheet.y}};
-        run.edges.push_back(gfxCreateTmpVector(display(), 1, 0, edge, 2));
+        run.edges.push_back(gfxCreateTmpVector(drawing_display(), 1, 0, edge, 2));
     }
     dynamics_on(2, sx, sy, 0);
     run.vertex_count = n + 1;
@@ -182,7 +184,7 @@ IdentsResult* finish_entity_idents(EntityRun& run, char end) {
     IdentsResult* r = run.result;
     idents_mode = 0;
     dynamics_off();
-    GfxDisplay d = display();
+    GfxDisplay d = drawing_display();
     gfxClearTmpGroup(d, 1);
     gfxClearTmpGroup(d, 3);
     if (!(run.flags & 0x10) || end == 0) unhighlight_entities(r->ids, r->count);
@@ -415,7 +417,7 @@ void take_back_answer(EntityRun& run) {
         if (run.vertex_count > 0) {
             --run.vertex_count;
             while (int(run.edges.size()) > std::max(run.vertex_count - 1, 0)) {
-                gfxClearTmpgfx(display(), run.edges.back());
+                gfxClearTmpgfx(drawing_display(), run.edges.back());
                 run.edges.pop_back();
             }
             if (run.vertex_count > 0) {

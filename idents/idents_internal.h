@@ -9,7 +9,6 @@
 
 namespace idents_detail {
 
-GfxDisplay display();
 void bell();
 // The display element of an entity (0 when it has none).
 GfxElement element_of(int entity);

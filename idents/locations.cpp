@@ -43,7 +43,7 @@ struct LocationRun {
 
     void restart_band(Point2 p) {
         double sx = 0, sy = 0;
-        gfxModelToScreen(display(), 0, viewport, p.x, p.y, &sx, &sy);
+        gfxModelToScreen(drawing_display(), 0, viewport, p.x, p.y, &sx, &sy);
         if (flags & 2) dynamics_on(2, sx, sy, 0);
         else if (flags & 4) dynamics_on(4, sx, sy, 0);
     }
@@ -73,7 +73,7 @@ struct LocationRun {
         result->count = static_cast<uint16_t>(n + 1);
         show_current_position(p.x, p.y);
         stop_band();
-        GfxDisplay d = display();
+        GfxDisplay d = drawing_display();
         int item = 0;
         if ((flags & 1) && result->count >= 2) {
             GfxPoint v[2] = {{s.last.x, s.last.y}, {p.x, p.y}};
@@ -99,7 +99,7 @@ struct LocationRun {
         stop_band();
         if (result->count == 0) return;
         if (!drawn.empty()) {
-            if (drawn.back()) gfxClearTmpgfx(display(), drawn.back());
+            if (drawn.back()) gfxClearTmpgfx(drawing_display(), drawn.back());
             drawn.pop_back();
         }
         result->count = static_cast<uint16_t>(result->count - 1);
@@ -114,7 +114,7 @@ struct LocationRun {
         }
     }
     void turn_ghost() {
-        GfxDisplay d = display();
+        GfxDisplay d = drawing_display();
         if (flags & 0x400) {
             turn = (turn + 1) % 8;
             gfxDynamicsModify(d, angles::kHalfPi, 1.0, 0);
@@ -265,7 +265,7 @@ void finish(LocationRun& run, char end, bool record) {
     IdentsResult* r = run.result;
     idents_mode = 0;
     dynamics_off();
-    GfxDisplay d = display();
+    GfxDisplay d = drawing_display();
     if (!(run.flags & 0x200)) gfxClearTmpGroup(d, 1);
     gfxClearTmpGroup(d, 3);
     run.forget_intof();
@@ -333,7 +333,7 @@ LocationOutcome take_location(LocationRun& run, double x, double y) {
         if (snapped == SNAP_FILLED) return ended(run, ':', true);
     }
     apply_lock(run, &x, &y);
-    GfxDisplay d = display();
+    GfxDisplay d = drawing_display();
     if (run.reference) {
         if (run.reference_marker) gfxClearTmpgfx(d, run.reference_marker);
         run.reference_marker = gfxCreateTmpSymbol(d, 3, run.viewport, x, y, 11);
@@ -374,7 +374,7 @@ LocationOutcome location_answer(LocationRun& run, int code) {
     switch (code) {
     case KW_REFERENCE: run.reference = true; break;
     case KW_RESET:
-        gfxClearTmpGroup(display(), 3);
+        gfxClearTmpGroup(drawing_display(), 3);
         run.reference_marker = run.lock_marker = 0;
         run.reference = false;
         run.lock = run.lock_pending = 0;
@@ -401,7 +401,7 @@ LocationOutcome location_answer(LocationRun& run, int code) {
     case KW_LOCKX:
     case KW_LOCKY: run.lock_pending = code; break;
     case KW_LOCKOFF:
-        if (run.lock_marker) gfxClearTmpgfx(display(), run.lock_marker);
+        if (run.lock_marker) gfxClearTmpgfx(drawing_display(), run.lock_marker);
         run.lock_marker = 0;
         run.lock = run.lock_pending = 0;
         break;

@@ -108,7 +108,7 @@ bool usable_pitch(double p) { return std::isfinite(p) && p > 0; }
 
 void screen_of(int viewport, double x, double y, double* sx, double* sy) {
     double a = 0, b = 0;
-    gfxModelToScreen(display(), 0, viewport, x, y, &a, &b);
+    gfxModelToScreen(drawing_display(), 0, viewport, x, y, &a, &b);
     if (sx) *sx = a;
     if (sy) *sy = b;
 }
@@ -119,10 +119,10 @@ bool apply_location(int kind, int viewport, Point2 p, bool picked, double* x, do
     IdentsState& s = g_state;
     const bool may_snap = picked && kind == 1 && !(s.mode_bits & 8);
     if (s.mode_bits & 2) {
-        if (s.origin_marker) gfxClearTmpgfx(display(), s.origin_marker);
+        if (s.origin_marker) gfxClearTmpgfx(drawing_display(), s.origin_marker);
         if (may_snap) snap_to_viewport_grid(viewport, &p.x, &p.y);
         s.origin = p;
-        s.origin_marker = gfxCreateTmpSymbol(display(), 3, viewport, p.x, p.y, 10);
+        s.origin_marker = gfxCreateTmpSymbol(drawing_display(), 3, viewport, p.x, p.y, 10);
         s.mode_bits &= ~2;
         push_last(p);
         set_idents_cursor(kind);
@@ -164,8 +164,6 @@ const char* idents_keyword(int code) { return code >= 1 && code <= KW_COUNT ? kW
 
 namespace idents_detail {
 
-GfxDisplay display() { return drawing_context ? static_cast<GfxDisplay>(drawing_context->display) : nullptr; }
-
 void bell() {
     if (cmd_hooks().beep) cmd_hooks().beep();
 }
@@ -182,7 +180,7 @@ void redraw(int entity, int mode) {
         cmd_hooks().redraw_entity(entity, mode);
         return;
     }
-    if (GfxElement el = element_of(entity)) gfxRedrawElement(display(), -1, el, mode);
+    if (GfxElement el = element_of(entity)) gfxRedrawElement(drawing_display(), -1, el, mode);
 }
 
 IdentsResult* new_result() { return static_cast<IdentsResult*>(gfxAllocSys(sizeof(IdentsResult), 1)); }
@@ -282,13 +280,15 @@ void snap_to_viewport_grid(int viewport, double* x, double* y) {
 }
 
 int entity_at(double x, double y, int viewport, int restrict_view, int mode) {
-    const int e = gfxIdentifyEntityMloc(display(), x, y, viewport, restrict_view, pick_types(), g_state.pick_box, mode);
+    const int e = gfxIdentifyEntityMloc(drawing_display(), x, y, viewport, restrict_view, pick_types(),
+                                        g_state.pick_box, mode);
     if (e || idents_type_allowed[EntityType::SYMBOL] != 1) return e;
     // A symbol is picked by any of its parts: the part found under the
     // cursor leads up to the instance it belongs to.
     static uint8_t every_type[64];
     if (!every_type[0]) std::memset(every_type, 1, sizeof every_type);
-    int part = gfxIdentifyEntityMloc(display(), x, y, viewport, restrict_view, every_type, g_state.pick_box, mode);
+    int part = gfxIdentifyEntityMloc(drawing_display(), x, y, viewport, restrict_view, every_type, g_state.pick_box,
+                                     mode);
     for (int guard = 0; part && guard < 64; ++guard) {
         if (dbEntityType(drawing_context, part) == EntityType::SYMBOL) return part;
         int up = dbFirstIndex(drawing_context, part, RecordType::PARENT_LIST, kLinkSymbolParts);
@@ -369,7 +369,7 @@ void set_idents_cursor(int kind) {
         }
     }
     if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(shape, 0);
-    else gfxSetCursor(display(), 0, shape, 0);
+    else gfxSetCursor(drawing_display(), 0, shape, 0);
 }
 
 void reset_idents(int kind) {
@@ -460,7 +460,7 @@ Step control_answer(LocationRead& r, ReadResult res, const InputRecord& rec) {
         if (rec.button_class == 1) return answer(IDENTS_BUTTON2);
         if (rec.button_class != 0) return kAgain;
         s.array_mode = 1;
-        GfxDisplay d = display();
+        GfxDisplay d = drawing_display();
         double mx = 0, my = 0;
         gfxScreenToModel(d, rec.window, r.viewport, rec.x, rec.y, &mx, &my);
         double wx = rec.x, wy = rec.y;
@@ -567,7 +567,7 @@ Step mode_keyword(LocationRead& r, int code) {
         set_idents_cursor(r.kind);
         return kNote;
     case KW_RESET:
-        if (s.origin_marker) gfxClearTmpgfx(display(), s.origin_marker);
+        if (s.origin_marker) gfxClearTmpgfx(drawing_display(), s.origin_marker);
         reset_idents(r.kind);
         print_idents_word(r.kind);
         return answer(code);
@@ -696,7 +696,7 @@ bool g_dynamics = false;
 }
 
 void dynamics_on(int mode, double x, double y, int entity) {
-    GfxDisplay d = display();
+    GfxDisplay d = drawing_display();
     int ok = 0;
     if (mode == 2) ok = gfxDynamicsOn(d, 0, 2, x, y, 0, 0, 0);
     else if (mode == 4) ok = gfxDynamicsOn(d, 0, 1, x, y, 0, 0, 0);
@@ -707,12 +707,12 @@ void dynamics_on(int mode, double x, double y, int entity) {
 }
 
 void dynamics_off() {
-    if (g_dynamics) gfxDynamicsOff(display());
+    if (g_dynamics) gfxDynamicsOff(drawing_display());
     g_dynamics = false;
 }
 
 void dynamics_update(double x, double y) {
-    if (g_dynamics) gfxCursorMotion(display(), 0, x, y);
+    if (g_dynamics) gfxCursorMotion(drawing_display(), 0, x, y);
 }
 
 void continuous_location(int x, int y, int window) {
@@ -722,5 +722,5 @@ void continuous_location(int x, int y, int window) {
 void idents_detail::cursor_normal() {
     if (input_unattended()) return;
     if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(1, 0);
-    else gfxSetCursor(display(), 0, 1, 0);
+    else gfxSetCursor(drawing_display(), 0, 1, 0);
 }

@@ -12,7 +12,7 @@ namespace {
 EntityHeader* header(int e) { return drawing_context ? dbEntityHeader(drawing_context, e) : nullptr; }
 
 void status_bits(int e, int set, int clear) {
-    if (GfxElement el = element_of(e)) gfxSetStatusBits(display(), el, set, clear, 1);
+    if (GfxElement el = element_of(e)) gfxSetStatusBits(drawing_display(), el, set, clear, 1);
 }
 
 Point2 into_sheet(int viewport, Point2 p) {
@@ -104,18 +104,18 @@ int clear_all_highlights() {
 void clear_all_status() {
     if (!drawing_context) return;
     for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) status_bits(e, 0, 16);
-    gfxRedraw(display(), -1);
+    gfxRedraw(drawing_display(), -1);
 }
 
 int entities_in_window(int maximum, int16_t* ids, int viewport, int flags, Point2 c1, Point2 c2, const uint8_t* types) {
-    if (maximum <= 0 || !ids || !display()) return 0;
+    if (maximum <= 0 || !ids || !drawing_display()) return 0;
     if (viewport == -1) viewport = active_viewport;
     const int restrict_view = viewport == -2 ? -1 : viewport;
     int mode = (flags & 1 ? 1 : 0) | (flags & 2 ? 4 : 0) | (flags & 4 ? 2 : 0);
     Point2 a = into_sheet(viewport, c1), b;
     if (flags & 8) {
         // A square around corner 1, corner 2's x its half side in pixels.
-        const double half = gfxPixelToDistance(display(), 0, 0, c2.x);
+        const double half = gfxPixelToDistance(drawing_display(), 0, 0, c2.x);
         b = {a.x + half, a.y + half};
         a = {a.x - half, a.y - half};
         if (mode == 0) mode = 1 | 4;
@@ -123,14 +123,14 @@ int entities_in_window(int maximum, int16_t* ids, int viewport, int flags, Point
         b = into_sheet(viewport, c2);
     }
     std::vector<int32_t> found(size_t(maximum), 0);
-    const int n = gfxIdentifyWindow(display(), found.data(), maximum, a.x, a.y, b.x, b.y, mode, restrict_view,
+    const int n = gfxIdentifyWindow(drawing_display(), found.data(), maximum, a.x, a.y, b.x, b.y, mode, restrict_view,
                                     types ? types + 1 : nullptr);
     return copy_ids(found, n, ids);
 }
 
 int entities_in_polygon(int maximum, int16_t* ids, int viewport, int flags, const Point2* points, int count,
                         const uint8_t* types) {
-    if (maximum <= 0 || !ids || !points || count < 3 || !display()) return 0;
+    if (maximum <= 0 || !ids || !points || count < 3 || !drawing_display()) return 0;
     if (viewport == -1) viewport = active_viewport;
     const int restrict_view = viewport == -2 ? -1 : viewport;
     const int mode = (flags & 1 ? 1 : 0) | (flags & 2 ? 4 : 0) | (flags & 4 ? 2 : 0) | (flags & 8 ? 8 : 0);
@@ -141,7 +141,7 @@ int entities_in_polygon(int maximum, int16_t* ids, int viewport, int flags, cons
     }
     if (v[0] != v[v.size() - 3] || v[1] != v[v.size() - 2]) v.insert(v.end(), {v[0], v[1], 0.0});
     std::vector<int32_t> found(size_t(maximum), 0);
-    const int n = gfxIdentifyPwin(display(), found.data(), maximum, v.data(), int(v.size() / 3), mode, restrict_view,
-                                  types ? types + 1 : nullptr);
+    const int n = gfxIdentifyPwin(drawing_display(), found.data(), maximum, v.data(), int(v.size() / 3), mode,
+                                  restrict_view, types ? types + 1 : nullptr);
     return copy_ids(found, n, ids);
 }

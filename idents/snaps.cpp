@@ -428,7 +428,7 @@ int point_snap(int e, int kind, Point2 ref, Point2 out[2], double* param) {
             SymbolSearch s;
             s.reference = ref;
             s.found = ref;
-            if (GfxElement el = element_of(e)) gfxUserDraw(display(), el, symbol_run, &s);
+            if (GfxElement el = element_of(e)) gfxUserDraw(drawing_display(), el, symbol_run, &s);
             out[0] = s.best < 0 ? ref : s.found;
         }
     }
@@ -567,7 +567,7 @@ int trace_chain(int e, Point2 pick, int16_t** out, int viewport) {
         return count;
     }
     Point2 current = ends[1];
-    GfxDisplay d = display();
+    GfxDisplay d = drawing_display();
     const double half = d ? gfxPixelToDistance(d, 0, 0, 10) : 0;
     const double tolerance = chain_joint_tolerance(viewport);
     while (d && count < kMaxChain) {

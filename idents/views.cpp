@@ -41,8 +41,8 @@ void append_view(IdentsResult* r, int v) {
 IdentsResult* finish_view_idents(IdentsResult* r, char end, int n) {
     idents_mode = 0;
     dynamics_off();
-    gfxClearTmpGroup(display(), 1);
-    gfxClearTmpGroup(display(), 3);
+    gfxClearTmpGroup(drawing_display(), 1);
+    gfxClearTmpGroup(drawing_display(), 3);
     set_idents_menu(0);
     release_exclusions();
     idents_bar_select(0);

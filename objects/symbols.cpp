@@ -97,8 +97,6 @@ constexpr int kLabelTagLength = 6;  // "#LABEL"
 
 int g_placement_default = 1;
 
-GfxDisplay display() { return ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr; }
-
 double fold_angle(double a) {
     if (a >= cmd::kTurn) a -= cmd::kTurn;
     else if (a < 0) a += cmd::kTurn;
@@ -519,7 +517,7 @@ int place_symbol(int kind, const Point2* points, int iso, int count, const uint8
             }
         }
         Point2 v{};
-        const double limit = gfxPixelToDistance(display(), 0, active_viewport, kSnapPixels);
+        const double limit = gfxPixelToDistance(drawing_display(), 0, active_viewport, kSnapPixels);
         if (first && snap_count > 0 && snap_offset(snap_count, snaps, first, &v, limit)) {
             if (instance) translate_entity(instance, {-v.x, -v.y});
             for (int p = first; p; p = dbPartNext(ctx(), p)) translate_entity(p, {-v.x, -v.y});

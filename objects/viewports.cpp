@@ -571,7 +571,7 @@ void delview(ValueNode* values, char) {
     }
     dbStackUndo(ctx(), ve, kUndoDeleted);
     dbDeleteEntity(ctx(), ve);
-    if (GfxDisplay d = static_cast<GfxDisplay>(ctx()->display)) gfxRemoveViewDefinition(d, v);
+    if (GfxDisplay d = ctx()->display) gfxRemoveViewDefinition(d, v);
     if (active_viewport == v) active_viewport = 0;
     redraw_all();
     abort_command(END_OK);

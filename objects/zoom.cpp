@@ -122,7 +122,7 @@ const char* image_name(const ValueNode* values) {
 
 void setimag(ValueNode* values, char) {
     const char* name = image_name(values);
-    GfxDisplay d = ctx() ? static_cast<GfxDisplay>(ctx()->display) : nullptr;
+    GfxDisplay d = drawing_display();
     if (!name || !d) return;
     Image rec;
     std::memset(&rec, 0, sizeof rec);

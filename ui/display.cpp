@@ -34,8 +34,6 @@ const double kOrientations[3][9] = {
     {0.86602549, 0.0, 0.86602549, 0.5, 1.0, -0.5, -0.707106781, 0.0, 0.707106781},
 };
 
-GfxDisplay disp() { return drawing_context ? static_cast<GfxDisplay>(drawing_context->display) : nullptr; }
-
 // While long work reports progress the canvas keeps what it shows: a paint
 // asked for meanwhile is put off until the work ends.
 bool canvas_held = false;
@@ -122,11 +120,11 @@ void view_chosen(GfxWidget button, void*) {
 
 }  // namespace
 
-bool have_display() { return disp() != nullptr; }
+bool have_display() { return drawing_display() != nullptr; }
 
 unsigned display_colour(int index) {
     if (index < 0 || index >= GFX_COLOUR_COUNT) return 0;
-    return disp() ? gfxGetDisplayColour(disp(), index) : display_colours[index];
+    return drawing_display() ? gfxGetDisplayColour(drawing_display(), index) : display_colours[index];
 }
 
 void create_display() {
@@ -144,7 +142,7 @@ void create_display() {
     std::memcpy(display_colours, defaults.data(), sizeof display_colours);
 
     // Each new display replaces the previous one, which is released.
-    if (GfxDisplay old = disp()) {
+    if (GfxDisplay old = drawing_display()) {
         d->display = nullptr;
         gfxFreeDisplaySystem(old);
     }
@@ -157,7 +155,7 @@ void create_display() {
                 paint_put_off = true;
                 return;
             }
-            GfxDisplay cur = disp();
+            GfxDisplay cur = drawing_display();
             if (cur) lumview_paint(cur, 0, p, r);
             else p.fillRect(r, Qt::black);
         });
@@ -181,7 +179,7 @@ int init_new_drawing() {
     DrawingContext* d = drawing_context;
     uint32_t colours[GFX_COLOUR_COUNT];
     for (int i = 0; i < GFX_COLOUR_COUNT; ++i)
-        colours[i] = disp() ? gfxGetDisplayColour(disp(), i) : display_colours[i];
+        colours[i] = drawing_display() ? gfxGetDisplayColour(drawing_display(), i) : display_colours[i];
     while (dbDeleteSrec(d, kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0, 1)) {
     }
     dbAddSrec(d, kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0, static_cast<int>(sizeof colours), colours);
@@ -208,23 +206,24 @@ int init_new_drawing() {
 }
 
 void zoom_drawing() {
-    if (disp()) gfxZoomDrawing(disp(), 0);
+    if (drawing_display()) gfxZoomDrawing(drawing_display(), 0);
 }
 void zoom_extents() {
-    if (!disp()) return;
-    gfxUpdateExtents(disp());
-    gfxRedrawNewView(disp(), -1);
+    if (!drawing_display()) return;
+    gfxUpdateExtents(drawing_display());
+    gfxRedrawNewView(drawing_display(), -1);
 }
 void zoom_to_box(double x0, double y0, double x1, double y1) {
-    if (!disp()) return;
+    if (!drawing_display()) return;
     double sx0, sy0, sx1, sy1;
-    if (!gfxModelToScreen(disp(), 0, 0, x0, y0, &sx0, &sy0) || !gfxModelToScreen(disp(), 0, 0, x1, y1, &sx1, &sy1))
+    if (!gfxModelToScreen(drawing_display(), 0, 0, x0, y0, &sx0, &sy0) ||
+        !gfxModelToScreen(drawing_display(), 0, 0, x1, y1, &sx1, &sy1))
         return;
-    gfxZoomWindow(disp(), 0, sx0, sy0, sx1, sy1);
+    gfxZoomWindow(drawing_display(), 0, sx0, sy0, sx1, sy1);
 }
 void scroll_drawing(double dx, double dy) {
-    if (!disp()) return;
-    double unit = gfxDistanceToScreen(disp(), 0, active_viewport, 1.0);
+    if (!drawing_display()) return;
+    double unit = gfxDistanceToScreen(drawing_display(), 0, active_viewport, 1.0);
     view_scroll_pixels(static_cast<int>(std::lround(dx * unit)), static_cast<int>(std::lround(-dy * unit)));
 }
 void hold_canvas_picture(int hold) {
@@ -235,34 +234,34 @@ void hold_canvas_picture(int hold) {
     }
 }
 void redraw_changes() {
-    if (disp()) gfxRefresh(disp(), -1);
+    if (drawing_display()) gfxRefresh(drawing_display(), -1);
 }
 void redraw_all() {
-    if (disp()) gfxRedraw(disp(), -1);
+    if (drawing_display()) gfxRedraw(drawing_display(), -1);
 }
 void draw_borders(int flag) {
-    if (!disp()) return;
-    gfxSetFrames(disp(), flag);
-    gfxRedraw(disp(), -1);
+    if (!drawing_display()) return;
+    gfxSetFrames(drawing_display(), flag);
+    gfxRedraw(drawing_display(), -1);
 }
 void set_frames(int flag) {
-    if (disp()) gfxSetFrames(disp(), flag);
+    if (drawing_display()) gfxSetFrames(drawing_display(), flag);
 }
 void clear_drawing_window() {
-    if (disp()) gfxClearWindow(disp(), 0);
+    if (drawing_display()) gfxClearWindow(drawing_display(), 0);
 }
 
 void reset_layer_mask() {
-    if (!disp()) return;
+    if (!drawing_display()) return;
     uint8_t mask[256];
     for (int i = 0; i < 256; ++i) mask[i] = (drawing_context->layer_table[i] & 0x8000) ? 1 : 0;
-    gfxSetLayerMask(disp(), mask);
+    gfxSetLayerMask(drawing_display(), mask);
 }
 void reset_depth_mask() {
-    if (!disp()) return;
+    if (!drawing_display()) return;
     uint8_t mask[256];
     for (int i = 0; i < 256; ++i) mask[i] = depth_visible[i] ? 1 : 0;
-    gfxSetDepthMask(disp(), mask);
+    gfxSetDepthMask(drawing_display(), mask);
 }
 
 static void set_one_entity_attributes(int e) {
@@ -271,12 +270,12 @@ static void set_one_entity_attributes(int e) {
     EntityHeader* h = dbEntityHeader(drawing_context, e);
     if (!h || !h->element || layer < 0 || layer > 255) return;
     auto el = static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element));
-    gfxSetElementAttributes(disp(), el, type == EntityType::SYMBOL ? 0 : 1, layer, 0, depth + 128,
+    gfxSetElementAttributes(drawing_display(), el, type == EntityType::SYMBOL ? 0 : 1, layer, 0, depth + 128,
                             drawing_context->layer_table[layer] & 0x7FFF, -1, -1, type, 0);
 }
 
 void set_entity_attributes(int entity) {
-    if (!disp()) return;
+    if (!drawing_display()) return;
     if (entity != -1) {
         set_one_entity_attributes(entity);
         return;
@@ -286,7 +285,7 @@ void set_entity_attributes(int entity) {
 }
 
 void draw_viewport_grid(int v, int window) {
-    GfxDisplay d = disp();
+    GfxDisplay d = drawing_display();
     if (!d || v < 0 || v >= kViewportCount) return;
     ViewportGrid g;
     if (!read_grid(v, &g) || !(g.flags & kGridDisplayed)) return;
@@ -307,7 +306,7 @@ void draw_grids(int window) {
 
 void display_redrawn(int window) {
     draw_grids(window);
-    if (disp()) gfxCursorReset(disp(), window);
+    if (drawing_display()) gfxCursorReset(drawing_display(), window);
 }
 
 void set_drag_mode(int mode, int window) {
@@ -325,7 +324,7 @@ void set_drag_mode(int mode, int window) {
 int drag_mode() { return drag.mode; }
 
 void view_redraw(int window) {
-    if (disp()) gfxRedraw(disp(), window);
+    if (drawing_display()) gfxRedraw(drawing_display(), window);
 }
 static void canvas_centre(double* x, double* y) {
     int w = 0, h = 0;
@@ -334,36 +333,36 @@ static void canvas_centre(double* x, double* y) {
     *y = h / 2.0;
 }
 void view_zoom_in(int percent) {
-    if (!disp()) return;
+    if (!drawing_display()) return;
     double x, y;
     canvas_centre(&x, &y);
-    gfxZoomInToXY(disp(), 0, percent, x, y);
+    gfxZoomInToXY(drawing_display(), 0, percent, x, y);
 }
 void view_zoom_out(int percent) {
-    if (!disp()) return;
+    if (!drawing_display()) return;
     double x, y;
     canvas_centre(&x, &y);
-    gfxZoomOutFromXY(disp(), 0, percent, x, y);
+    gfxZoomOutFromXY(drawing_display(), 0, percent, x, y);
 }
 void view_zoom_previous() {
-    if (disp()) gfxZoomPrevious(disp(), 0);
+    if (drawing_display()) gfxZoomPrevious(drawing_display(), 0);
 }
 void view_zoom_next() {
-    if (disp()) gfxZoomNext(disp(), 0);
+    if (drawing_display()) gfxZoomNext(drawing_display(), 0);
 }
 // Positive dx shows more of the left, positive dy more of the top.
 void view_scroll_pixels(int dx, int dy) {
-    if (disp()) gfxScroll(disp(), 0, -dx, -dy);
+    if (drawing_display()) gfxScroll(drawing_display(), 0, -dx, -dy);
 }
 void clear_temporary_graphics() {
-    if (disp()) gfxClearAllTmpgfx(disp());
+    if (drawing_display()) gfxClearAllTmpgfx(drawing_display());
 }
 void canvas_cursor(int shape, int colour) {
-    if (disp()) gfxSetCursor(disp(), 0, shape, colour);
+    if (drawing_display()) gfxSetCursor(drawing_display(), 0, shape, colour);
 }
 
 void drawing_window_mouse(GfxWidget w, const GfxMouseEvent* ev, void*) {
-    GfxDisplay d = disp();
+    GfxDisplay d = drawing_display();
     if (!d || !ev) return;
     int window = static_cast<int>(reinterpret_cast<intptr_t>(gfxGetUserData(w)));
     int x = ev->x, y = ev->y;
@@ -428,7 +427,7 @@ void drawing_window_mouse(GfxWidget w, const GfxMouseEvent* ev, void*) {
 }
 
 void named_views_popup() {
-    if (!disp()) return;
+    if (!drawing_display()) return;
     if (views_popup) {
         gfxDestroyWidget(views_popup);
         views_popup = nullptr;
@@ -470,11 +469,12 @@ void status_values(StatusValues* v) {
 }
 
 void plot_redraw(void* painter, int width, int height, void*) {
-    if (disp() && painter) lumview_render(disp(), 0, *static_cast<QPainter*>(painter), width, height);
+    if (drawing_display() && painter)
+        lumview_render(drawing_display(), 0, *static_cast<QPainter*>(painter), width, height);
 }
 
 void define_sheet_view(const ViewportData& v) {
-    GfxDisplay d = disp();
+    GfxDisplay d = drawing_display();
     if (!d) return;
     GfxViewDefinition def;
     def.sheet_x = v.sheet_x;
@@ -499,7 +499,7 @@ int new_sheet_viewport(const ViewportData* record) {
 }
 
 void define_viewport_view(int v) {
-    GfxDisplay d = disp();
+    GfxDisplay d = drawing_display();
     if (!d || v < 0 || v >= kViewportCount) return;
     const ViewportData* vp = dbViewport(drawing_context, v);
     const ViewportData* sheet = dbViewport(drawing_context, 0);

@@ -38,8 +38,6 @@ extern uint32_t display_colours[GFX_COLOUR_COUNT];
 
 namespace {
 
-GfxDisplay disp() { return drawing_context ? static_cast<GfxDisplay>(drawing_context->display) : nullptr; }
-
 // The built-in default table: 0 a white background, 1-16 the usual pen
 // colours, the rest a ramp, and the display's own slots (highlight,
 // temporary graphics, flagged).
@@ -257,7 +255,7 @@ void colour_changed(int red, int green, int blue) {
     for (int& v : comp) v = v < 0 ? 0 : v > 255 ? 255 : v;
     uint32_t c = static_cast<uint32_t>(comp[0]) | (static_cast<uint32_t>(comp[1]) << 8) |
                  (static_cast<uint32_t>(comp[2]) << 16);
-    if (GfxDisplay d = disp()) gfxSetDisplayColour(d, tool->state.selected, c);
+    if (GfxDisplay d = drawing_display()) gfxSetDisplayColour(d, tool->state.selected, c);
     redraw_all();
     show_selected();
     if (tool->state.selected > 0 && tool->grids[0]) tool->grids[0]->update();
@@ -379,7 +377,7 @@ void unmap_tool() {
 
 // The colours of entity 1's colour-table record into the display.
 void restore_stored_colours() {
-    GfxDisplay d = disp();
+    GfxDisplay d = drawing_display();
     if (!d || !drawing_context) return;
     int len = 0;
     unsigned char* data = dbGetSrecData(drawing_context, kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0, 1, &len);
@@ -408,7 +406,7 @@ void palette_chosen_load(const char* path, void*) {
         gfxIOMessage(name.c_str(), 1);
         return;
     }
-    if (GfxDisplay d = disp())
+    if (GfxDisplay d = drawing_display())
         for (int i = 0; i < GFX_COLOUR_COUNT; ++i) gfxSetDisplayColour(d, i, c[i]);
     redraw_all();
     layer_tool_refresh();

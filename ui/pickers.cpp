@@ -443,7 +443,7 @@ void pick_texture(PickerCallback callback, int x, int y, ModifierNode* node) {
 }
 
 void pick_soft_font(PickerCallback callback, int x, int y, ModifierNode* node) {
-    GfxDisplay d = drawing_context ? static_cast<GfxDisplay>(drawing_context->display) : nullptr;
+    GfxDisplay d = drawing_display();
     std::vector<std::string> names;
     if (d) names = gfxGetSoftfontDB(d);
     if (names.empty()) {

@@ -17,8 +17,6 @@
 
 namespace {
 
-GfxDisplay disp() { return drawing_context ? static_cast<GfxDisplay>(drawing_context->display) : nullptr; }
-
 int active_units() {
     const ViewportData* v = drawing_context ? dbViewport(drawing_context, active_viewport) : nullptr;
     return v ? v->units : 0;
@@ -37,7 +35,7 @@ void defsoft(ValueNode* values, char) {
     const ValueNode* name_node = find_option(DEFSOFT_NAME, values);
     const char* name = option_text(name_node, 0);
     if (!find_option(kOptStyle, values) || !name || !*name) return;
-    GfxDisplay d = disp();
+    GfxDisplay d = drawing_display();
     if (!d) return;
     if (gfxGetSoftfont(d, name) && is_interactive()) {
         if (!gfxMessageConfirm("app_msg", 71, name)) return;
@@ -68,7 +66,7 @@ void defsoft(ValueNode* values, char) {
 
 void delsoft(ValueNode* values, char) {
     const char* name = option_text(find_option(DELSOFT_NAME, values), 0);
-    if (!name || !gfxRemoveSoftfont(disp(), name)) print_message("app_msg", 138, name ? name : "");
+    if (!name || !gfxRemoveSoftfont(drawing_display(), name)) print_message("app_msg", 138, name ? name : "");
 }
 
 void selfont(ValueNode* values, char) {

@@ -80,7 +80,7 @@ void set_palette() {
     DrawingContext* d = cmd::ctx();
     if (d->display)
         for (int i = 0; i < 32; ++i)
-            gfxSetDisplayColour(static_cast<GfxDisplay>(d->display), i,
+            gfxSetDisplayColour(d->display, i,
                                 kPalette[i][0] | (kPalette[i][1] << 8) | (uint32_t(kPalette[i][2]) << 16));
     for (int j = 0; j < 256; ++j) {
         const int slot = j >= 1 && j <= 64 ? kColourMap[j - 1] : 1;

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/lumsys/handles.h"
+
 struct LumdbState;  // the database's own state, opaque to the program
 
 // ---------------------------------------------------------------------------
@@ -21,7 +23,7 @@ struct LumdbState;  // the database's own state, opaque to the program
 // freed; it is the handle every database call takes first.  The program's
 // fields come first, in this order; `db` belongs to the database library.
 struct DrawingContext {
-    void* display;              // display-system handle, null until created
+    GfxDisplay display;         // the drawing's display system, null until created
     double size_scale;          // larger sheet side / divisor of the size class
     char data_folder[256];      // data folder of the CAD base system
     uint16_t layer_table[256];  // bit 15 visible, low 15 bits colour 1-256

@@ -46,9 +46,7 @@
 #include <string>
 #include <vector>
 
-struct GfxDisplayRec;
-using GfxDisplay = GfxDisplayRec*;
-using GfxElement = int32_t;
+#include "platform/lumsys/handles.h"
 
 constexpr int GFX_MAX_WINDOWS = 16;
 constexpr int GFX_MAX_VIEWS = 32;

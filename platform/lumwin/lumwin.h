@@ -19,10 +19,8 @@
 
 #include <cstddef>
 
+#include "platform/lumsys/handles.h"
 #include "platform/lumsys/lumsys.h"
-
-struct GfxWidgetRec;
-using GfxWidget = GfxWidgetRec*;
 
 // ---------------------------------------------------------------------------
 // Initialisation, top level, event processing
