@@ -232,7 +232,7 @@ struct PendingMenu {
     std::vector<bool> separator;
 };
 
-bool create_menu(void* menubar, const PendingMenu& m) {
+bool create_menu(GfxWidget menubar, const PendingMenu& m) {
     std::vector<MenuEntrySpec> specs;
     for (size_t i = 0; i < m.texts.size(); ++i) {
         if (m.separator[i]) specs.push_back({nullptr, nullptr, false});
@@ -308,7 +308,7 @@ void menu_groups_free() {
     ++menu_groups_generation;
 }
 
-int menubar_load(void* menubar) {
+int menubar_load(GfxWidget menubar) {
     const char* data = get_gfxdata();
     std::string path = path_join(data ? data : "", "vn");
     return menubar_load_file(menubar, path.c_str());
@@ -465,7 +465,7 @@ bool read_menu_body(MenuFileRead& m, PendingMenu& menu) {
 
 // Each menu in turn: its header, its body, then its menu (not for the
 // hidden one; a shown menu needs at least one entry).
-void read_menus(MenuFileRead& m, void* menubar) {
+void read_menus(MenuFileRead& m, GfxWidget menubar) {
     if (gfxReadNextPfileLine(m.f, 0, &m.entry, &m.raw) != 0) m.fail(99);
     while (!m.error && m.entry) {
         PendingMenu menu;
@@ -499,7 +499,7 @@ void store_groups(const std::vector<MenuGroup>& groups) {
 
 }  // namespace
 
-int menubar_load_file(void* menubar, const char* path) {
+int menubar_load_file(GfxWidget menubar, const char* path) {
     FILE* f = std::fopen(path, "rb");
     if (!f) {
         if (is_interactive() && cmd_hooks().io_message) cmd_hooks().io_message(path, 1);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/lumsys/handles.h"
+
 struct ValueNode;
 
 // Handler convention: the head of the value list and the character ':'.
@@ -48,9 +50,9 @@ extern int menu_groups_generation;
 
 // Reads the data folder's menu file "vn", creates the pulldown menus through
 // the create_pulldown hook and stores the group table. 1 success, 0 failure.
-int menubar_load(void* menubar);
+int menubar_load(GfxWidget menubar);
 // The same for a menu file at `path` (tests, fuzzers).
-int menubar_load_file(void* menubar, const char* path);
+int menubar_load_file(GfxWidget menubar, const char* path);
 // Frees the group table (menu_groups becomes null).
 void menu_groups_free();
 

@@ -4,6 +4,8 @@
 // "no macro", "nothing to do", "no window".
 #pragma once
 
+#include "platform/lumsys/handles.h"
+
 struct ModifierNode;
 
 // One entry of a pulldown menu made by menubar_load.
@@ -37,7 +39,7 @@ struct CmdHooks {
     // Creates a pulldown menu in the menu bar; returns non-zero on success.
     // Choosing an entry calls menu_item_select(entry.command_text); an entry
     // without command text opens the about box. Bold entries are shown bold.
-    int (*create_pulldown)(void* menubar, const char* name, const MenuEntrySpec* entries, int count);
+    int (*create_pulldown)(GfxWidget menubar, const char* name, const MenuEntrySpec* entries, int count);
 
     // Modifier dialogs. Null: no dialog exists; modifier_build counts as built.
     int (*modifier_build)(ModifierNode* tree, const char* name);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/lumsys/handles.h"
+
 struct MenuItem;
 
 enum class ModType : int32_t { FLAG = 0, INT = 1, REAL = 2, STRING = 3, FILENAME = 4, TOGGLE = 5, ATTRIBUTE = 6 };
@@ -78,15 +80,15 @@ struct ModifierNode {
     uint8_t given, excluded, dialog_set, value_error;
     int32_t chosen;
     // dialog widgets (owned by the dialog layer; opaque here)
-    void* dialog;        // popup of the top level (first top-level node)
-    void* level_dialog;  // popup of the sub-level this node owns
-    void* row;
-    void* select_toggle;
-    void* value_widget;
-    void* text_field;
-    void* on_button;
-    void* off_button;
-    void* picker_icon;
+    GfxWidget dialog;        // popup of the top level (first top-level node)
+    GfxWidget level_dialog;  // popup of the sub-level this node owns
+    GfxWidget row;
+    GfxWidget select_toggle;
+    GfxWidget value_widget;
+    GfxWidget text_field;
+    GfxWidget on_button;
+    GfxWidget off_button;
+    GfxWidget picker_icon;
 };
 
 struct ModcacheSlot {

@@ -629,7 +629,7 @@ void outxml(ValueNode* values, char) {
 
 void print_drawing(ValueNode*, char) {
     if (!have_display()) return;
-    gfxPopupPlotTool(3, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
+    gfxPopupPlotTool(GFX_PLOT_PRINT_DRAWING, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
 }
 
 void loadback(ValueNode* values, char) {

@@ -15,7 +15,7 @@
 namespace {
 
 // Reads every entry the way the window layer would.
-int count_entries(void*, const char* name, const MenuEntrySpec* e, int n) {
+int count_entries(GfxWidget, const char* name, const MenuEntrySpec* e, int n) {
     size_t total = std::strlen(name);
     for (int i = 0; i < n; ++i) {
         if (e[i].text) total += std::strlen(e[i].text);

@@ -23,7 +23,7 @@ std::string menu_name(const char* name) {
     return out;
 }
 
-int record_pulldown(void*, const char* name, const MenuEntrySpec* entries, int count) {
+int record_pulldown(GfxWidget, const char* name, const MenuEntrySpec* entries, int count) {
     for (int i = 0; i < count; ++i)
         if (entries[i].command_text) g_menu_of[entries[i].command_text] = menu_name(name);
     return 1;

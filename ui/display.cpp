@@ -468,9 +468,8 @@ void status_values(StatusValues* v) {
     }
 }
 
-void plot_redraw(void* painter, int width, int height, void*) {
-    if (drawing_display() && painter)
-        lumview_render(drawing_display(), 0, *static_cast<QPainter*>(painter), width, height);
+void plot_redraw(QPainter* painter, int width, int height, void*) {
+    if (drawing_display() && painter) lumview_render(drawing_display(), 0, *painter, width, height);
 }
 
 void define_sheet_view(const ViewportData& v) {

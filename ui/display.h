@@ -98,6 +98,6 @@ struct StatusValues {
 };
 void status_values(StatusValues* out);
 // Draws the drawing for printing into a QPainter of the given size.
-void plot_redraw(void* painter, int width, int height, void* data);
+void plot_redraw(QPainter* painter, int width, int height, void* data);
 // Called by the display after a window was redrawn: grids and cursor.
 void display_redrawn(int window);

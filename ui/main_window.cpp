@@ -88,14 +88,14 @@ void pulldown_select(GfxWidget item, void* data) {
     menu_item_select(static_cast<const char*>(data));
 }
 
-int hook_create_pulldown(void* menubar, const char* name, const MenuEntrySpec* entries, int count) {
+int hook_create_pulldown(GfxWidget menubar, const char* name, const MenuEntrySpec* entries, int count) {
     if (count < 0) return 0;
     std::vector<std::string> texts;
     std::vector<const char*> ptrs;
     texts.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) texts.push_back(entries[i].text ? entries[i].text : "-");
     for (auto& t : texts) ptrs.push_back(t.c_str());
-    GfxWidget bar = menubar ? static_cast<GfxWidget>(menubar) : menu_bar;
+    GfxWidget bar = menubar ? menubar : menu_bar;
     GfxWidget menu = gfxCreatePulldownMenuWidget(bar, name, ptrs.data(), count, -1, pulldown_select);
     if (!menu) return 0;
     int item = 0;
@@ -477,12 +477,12 @@ void ui_install_hooks() {
 
 void ep_print(ValueNode*, char) {
     if (!have_display()) return;
-    gfxPopupPlotTool(1, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
+    gfxPopupPlotTool(GFX_PLOT_PRINT, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
 }
 
 void ep_pagesetup(ValueNode*, char) {
     if (!have_display()) return;
-    gfxPopupPlotTool(2, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
+    gfxPopupPlotTool(GFX_PLOT_PAGE_SETUP, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
 }
 
 void ui_register_commands() {

@@ -142,8 +142,8 @@ std::map<QWidget*, Level>& levels() {
     return m;
 }
 
-QWidget* live(void* handle) {
-    QWidget* w = gfxQWidget(static_cast<GfxWidget>(handle));
+QWidget* live(GfxWidget handle) {
+    QWidget* w = gfxQWidget(handle);
     return w && levels().count(w) ? w : nullptr;
 }
 
@@ -159,13 +159,13 @@ void for_each_node(ModifierNode* chain, const F& f) {
 
 ModifierNode* root_of(ModifierNode* n) { return n->top ? n->top : n; }
 
-QCheckBox* toggle_of(ModifierNode* n) { return qobject_cast<QCheckBox*>(static_cast<QWidget*>(n->select_toggle)); }
-QLineEdit* field_of(ModifierNode* n) { return qobject_cast<QLineEdit*>(static_cast<QWidget*>(n->text_field)); }
-QWidget* row_of(ModifierNode* n) { return static_cast<QWidget*>(n->row); }
+QCheckBox* toggle_of(ModifierNode* n) { return qobject_cast<QCheckBox*>(gfxQWidget(n->select_toggle)); }
+QLineEdit* field_of(ModifierNode* n) { return qobject_cast<QLineEdit*>(gfxQWidget(n->text_field)); }
+QWidget* row_of(ModifierNode* n) { return gfxQWidget(n->row); }
 // The choice or font menu button of a node (null for other rows).
 QPushButton* menu_button_of(ModifierNode* n) {
     if (!n->value_widget || n->text_field || n->on_button) return nullptr;
-    return qobject_cast<QPushButton*>(static_cast<QWidget*>(n->value_widget));
+    return qobject_cast<QPushButton*>(gfxQWidget(n->value_widget));
 }
 
 bool is_choice(const ModifierNode* n) { return (n->flags & modflag::CHOICES) && n->choice_count > 0; }
@@ -286,7 +286,7 @@ void quoted(const std::string& text) {
 void send_value(ModifierNode* n) {
     if (n->type == ModType::FLAG) return;
     if (n->type == ModType::TOGGLE) {
-        auto* on = qobject_cast<QAbstractButton*>(static_cast<QWidget*>(n->on_button));
+        auto* on = qobject_cast<QAbstractButton*>(gfxQWidget(n->on_button));
         const bool is_on = on && on->isChecked();
         queue_string(is_on ? "On" : "Off");
         queue_blank();
@@ -546,7 +546,7 @@ bool build_row(QWidget* popup, ModifierNode* n, std::vector<QWidget*>& toggles, 
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(2, 1, 2, 1);
     popup->layout()->addWidget(row);
-    n->row = row;
+    n->row = gfxHandle(row);
 
     auto* toggle = new QCheckBox(q(n->label), row);
     toggle->setObjectName("select");
@@ -556,7 +556,7 @@ bool build_row(QWidget* popup, ModifierNode* n, std::vector<QWidget*>& toggles, 
     std::string help;
     if (n->help && msg_text("intf_msg", n->help, help)) toggle->setToolTip(q(help.c_str()));
     rl->addWidget(toggle);
-    n->select_toggle = toggle;
+    n->select_toggle = gfxHandle(toggle);
     toggles.push_back(toggle);
     QObject::connect(toggle, &QCheckBox::clicked, toggle, [n](bool on) {
         if (on) select_node(n);
@@ -588,20 +588,20 @@ bool build_row(QWidget* popup, ModifierNode* n, std::vector<QWidget*>& toggles, 
         QObject::connect(on, &QRadioButton::clicked, on, [n] { select_node(n); });
         QObject::connect(off, &QRadioButton::clicked, off, [n] { select_node(n); });
         rl->addWidget(pair);
-        n->value_widget = pair;
-        n->on_button = on;
-        n->off_button = off;
+        n->value_widget = gfxHandle(pair);
+        n->on_button = gfxHandle(on);
+        n->off_button = gfxHandle(off);
     } else if (is_choice(n)) {
         QStringList entries;
         for (int i = 0; i < n->choice_count; ++i) entries << q(n->choices[i]);
         QPushButton* b = menu_button(row, n, entries, true);
         if ((n->flags & modflag::DEFAULT) && n->default_text && entries.contains(q(n->default_text)))
             b->setText(q(n->default_text));
-        n->value_widget = b;
+        n->value_widget = gfxHandle(b);
         buttons.push_back(b);
     } else if (n->widget_kind == WK_TEXTFONT) {
         QPushButton* b = menu_button(row, n, system_fonts(), false);
-        n->value_widget = b;
+        n->value_widget = gfxHandle(b);
         buttons.push_back(b);
     } else {
         auto* field = new QLineEdit(row);
@@ -613,16 +613,16 @@ bool build_row(QWidget* popup, ModifierNode* n, std::vector<QWidget*>& toggles, 
         });
         QObject::connect(field, &QLineEdit::returnPressed, field, [n] { select_node(n); });
         rl->addWidget(field);
-        n->value_widget = field;
-        n->text_field = field;
+        n->value_widget = gfxHandle(field);
+        n->text_field = gfxHandle(field);
         if (n->type == ModType::ATTRIBUTE) {
             QToolButton* pick = icon_button(row, "picker", "select.ico");
             QObject::connect(pick, &QToolButton::clicked, pick, [n, pick] { open_attribute_picker(n, pick); });
-            n->picker_icon = pick;
+            n->picker_icon = gfxHandle(pick);
         } else if (n->flags & modflag::WIDGET) {
             QToolButton* pick = icon_button(row, "picker", "select.ico");
             QObject::connect(pick, &QToolButton::clicked, pick, [n, pick] { open_picker(n, pick); });
-            n->picker_icon = pick;
+            n->picker_icon = gfxHandle(pick);
         }
     }
     rl->addStretch(1);
@@ -756,8 +756,8 @@ int modifier_build(ModifierNode* tree, const char* name) {
         std::string value;
         if (!modifier_recall(n, &value)) return;
         if (n->type == ModType::TOGGLE) {
-            auto* on = qobject_cast<QAbstractButton*>(static_cast<QWidget*>(n->on_button));
-            auto* off = qobject_cast<QAbstractButton*>(static_cast<QWidget*>(n->off_button));
+            auto* on = qobject_cast<QAbstractButton*>(gfxQWidget(n->on_button));
+            auto* off = qobject_cast<QAbstractButton*>(gfxQWidget(n->off_button));
             if (on && off) (value == "on" ? on : off)->setChecked(true);
         } else if (QPushButton* b = menu_button_of(n)) {
             // A value the choices no longer hold would be refused by the loop.
@@ -827,7 +827,7 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
 void modifier_destroy_dialogs(ModifierNode* node) {
     if (!node) return;
     picker_forget(node);
-    auto destroy = [](void*& slot) {
+    auto destroy = [](GfxWidget& slot) {
         if (QWidget* w = live(slot)) {
             levels().erase(w);
             w->hide();

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/lumsys/handles.h"
+
 // ---- command line -----------------------------------------------------------
 
 // The file to open at start-up: the last argument when there are at least
@@ -18,11 +20,11 @@ const char* file_argument(int argc, const char* const* argv);
 struct ToolbarEntry {
     ToolbarEntry* prev;
     ToolbarEntry* next;
-    char* tooltip;  // null when not given
-    char* command;  // null when not given
-    char* icon;     // null for a gap
-    void* widget;   // the button, once made
-    int row;        // counted by "newline" lines
+    char* tooltip;     // null when not given
+    char* command;     // null when not given
+    char* icon;        // null for a gap
+    GfxWidget widget;  // the button, once made
+    int row;           // counted by "newline" lines
 };
 
 // Reads a toolbar file into a list in file order; null when the file cannot

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "platform/lumsys/lumsys.h"
+#include "platform/lumwin/lumwin_qt.h"
 
 struct GfxGmenuSystemRec {
     GmenuDefinition def;
@@ -190,4 +191,4 @@ void gfxGmenuHover(GfxGmenuSystem m, int index, int inside) {
     m->help(inside && !h.empty() ? h.c_str() : nullptr, m->data);
 }
 
-void* gfxGmenuWindow(GfxGmenuSystem m) { return m ? m->window.data() : nullptr; }
+GfxWidget gfxGmenuWindow(GfxGmenuSystem m) { return m ? gfxHandle(m->window.data()) : nullptr; }

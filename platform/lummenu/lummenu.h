@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/lumsys/handles.h"
+
 struct GmenuEntry {
     std::string label;
     std::string command;
@@ -56,5 +58,5 @@ void gfxFreeGmenuSystem(GfxGmenuSystem menu);
 const GmenuDefinition* gfxGmenuDefinition(GfxGmenuSystem menu);
 void gfxGmenuActivate(GfxGmenuSystem menu, int index);
 void gfxGmenuHover(GfxGmenuSystem menu, int index, int inside);
-// The menu's window (a QWidget*), null without one.
-void* gfxGmenuWindow(GfxGmenuSystem menu);
+// The menu's window, null without one.
+GfxWidget gfxGmenuWindow(GfxGmenuSystem menu);

@@ -22,6 +22,8 @@
 #include "platform/lumsys/handles.h"
 #include "platform/lumsys/lumsys.h"
 
+class QPainter;  // the plot tool hands its painter to the program's drawing
+
 // ---------------------------------------------------------------------------
 // Initialisation, top level, event processing
 
@@ -358,13 +360,15 @@ int gfxTranslateKey(int qt_key, const char* text);
 // ---------------------------------------------------------------------------
 // Plot tool
 
-// Draws the picture into a paint device of the given pixel size; `painter`
-// is a QPainter*.
-using GfxPlotRedrawProc = void (*)(void* painter, int width, int height, void* data);
-// mode 1 print, 2 page setup, 3 print (drawing command).  Without a printer
-// (and in test mode) printing writes a PDF file: the scripted answer in test
-// mode, else `name` with ".pdf" in the current folder.  Returns 0 when
-// printed or set up, -1 when cancelled or failed.
-int gfxPopupPlotTool(int mode, const char* name, GfxPlotRedrawProc redraw, void* data);
+// Draws the picture with the painter of a paint device of the given pixel
+// size.
+using GfxPlotRedrawProc = void (*)(QPainter* painter, int width, int height, void* data);
+// What the plot tool is asked for: printing from the window's menu, the
+// page set-up, or printing from the drawing command (the same as the menu's).
+enum GfxPlotMode { GFX_PLOT_PRINT = 1, GFX_PLOT_PAGE_SETUP = 2, GFX_PLOT_PRINT_DRAWING = 3 };
+// Without a printer (and in test mode) printing writes a PDF file: the
+// scripted answer in test mode, else `name` with ".pdf" in the current
+// folder.  Returns 0 when printed or set up, -1 when cancelled or failed.
+int gfxPopupPlotTool(GfxPlotMode mode, const char* name, GfxPlotRedrawProc redraw, void* data);
 // The file the last print wrote, or "" when it went to a printer.
 const char* gfxPlotLastFile();

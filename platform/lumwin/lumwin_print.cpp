@@ -43,12 +43,12 @@ static int write_pdf(const QString& path, GfxPlotRedrawProc redraw, void* data) 
     return r;
 }
 
-int gfxPopupPlotTool(int mode, const char* name, GfxPlotRedrawProc redraw, void* data) {
+int gfxPopupPlotTool(GfxPlotMode mode, const char* name, GfxPlotRedrawProc redraw, void* data) {
     st().plot_file.clear();
     QString base = QFileInfo(q(name && *name ? name : "Unnamed")).completeBaseName();
     if (base.isEmpty()) base = "Unnamed";
     bool have_printer = !testmode::on() && st().app && !QPrinterInfo::availablePrinters().isEmpty();
-    if (mode == 2) {
+    if (mode == GFX_PLOT_PAGE_SETUP) {
         if (!have_printer) {
             gfxTestTrace("pagesetup", name);
             return 0;

@@ -17,7 +17,7 @@ struct Pulldown {
 };
 std::vector<Pulldown> g_pulldowns;
 
-int record_pulldown(void*, const char* name, const MenuEntrySpec* e, int n) {
+int record_pulldown(GfxWidget, const char* name, const MenuEntrySpec* e, int n) {
     Pulldown p{name, {}, {}, {}};
     for (int i = 0; i < n; ++i) {
         p.texts.push_back(e[i].text ? e[i].text : "-");

@@ -172,10 +172,9 @@ TEST_F(LumwinTest, PrintWithoutPrinterWritesThePdfFile) {
     static int calls;
     calls = 0;
     int r = gfxPopupPlotTool(
-        1, "plan.vzd",
-        [](void* painter, int w, int h, void*) {
+        GFX_PLOT_PRINT, "plan.vzd",
+        [](QPainter* p, int w, int h, void*) {
             ++calls;
-            auto* p = static_cast<QPainter*>(painter);
             p->drawLine(0, 0, w, h);
         },
         nullptr);
@@ -187,7 +186,7 @@ TEST_F(LumwinTest, PrintWithoutPrinterWritesThePdfFile) {
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
     // Cancelled: nothing is written.
     gfxQueueTestAnswer("cancel");
-    EXPECT_EQ(gfxPopupPlotTool(1, "plan.vzd", nullptr, nullptr), -1);
+    EXPECT_EQ(gfxPopupPlotTool(GFX_PLOT_PRINT, "plan.vzd", nullptr, nullptr), -1);
 }
 
 TEST_F(LumwinTest, DialogContentsReportUserChangesOnly) {
