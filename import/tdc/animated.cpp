@@ -197,12 +197,9 @@ int tdc_value(const Object& o, Box* box) {
     const char* expression = first_value(o, "EXPRESSION");
     const std::string expr = expression ? expression : "";
     if (expression && expr.find('.') == std::string::npos) {
-        // A picture variable: shown by a linked text, not animated. "&name"
-        // reads %(TDC_name); "$name" and a standard variable %(_TDC_name),
-        // the "$" not being part of the name.
-        const bool local = !expr.empty() && expr[0] == '&';
-        const std::string name = !expr.empty() && (local || expr[0] == '$') ? expr.substr(1) : expr;
-        const std::string text = (local ? "%(TDC_" : "%(_TDC_") + name + ")";
+        // A picture variable: shown by a linked text, not animated.
+        const std::string text = !expr.empty() && expr[0] == '&' ? "%(TDC_" + expr.substr(1) + ")"
+                                                                 : "%(_TDC_" + expr + ")";
         const int t = new_text_entity_as_is(text.c_str(), at.x, at.y, 0, &p, nullptr, layer, kFieldTextDepth, 0, 1,
                                             active_viewport, 1);
         if (t) {

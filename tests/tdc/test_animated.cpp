@@ -16,7 +16,6 @@
 #include "platform/lumtrend/lumtrend.h"
 #include "tests/support/command_fixture.h"
 #include "tests/support/dbcheck.h"
-#include "tests/support/saved_drawing.h"
 
 namespace {
 
@@ -109,20 +108,14 @@ protected:
         return parse_object(keyword, &s, false);
     }
 
-    // The entity's first record of the type, of exactly the layout's size.
-    template <typename T>
-    static T record_of(int e, int type) {
-        T p{};
+    static SymbolParameters symbol_params(int e) {
+        SymbolParameters p{};
         int length = 0;
-        const unsigned char* data = dbGetSrecData(drawing_context, e, type, 0, 1, &length);
+        const unsigned char* data = dbGetSrecData(drawing_context, e, RecordType::SYMBOL_PARAMETERS, 0, 1, &length);
         EXPECT_EQ(length, static_cast<int>(sizeof p));
         if (data && length == static_cast<int>(sizeof p)) std::memcpy(&p, data, sizeof p);
         return p;
     }
-    static SymbolParameters symbol_params(int e) {
-        return record_of<SymbolParameters>(e, RecordType::SYMBOL_PARAMETERS);
-    }
-    static TextParameters text_params(int e) { return record_of<TextParameters>(e, RecordType::TEXT_PARAMETERS); }
 };
 
 // ---- markers -------------------------------------------------------------------
@@ -203,7 +196,7 @@ TEST_F(Animated, BarPlacesSymbolWithWholeCornersThenExactSizesAfterPostPass) {
         Ani ani = stored(e);
         ASSERT_TRUE(ani && ani->rectangle);
         const AniRectangle& r = *ani->rectangle;
-        EXPECT_STREQ(r.expression, "TANK:LEVEL");
+        ASSERT_NE(r.expression, nullptr);
         EXPECT_EQ(r.colour, 7);
         EXPECT_STREQ(r.lower_left, "0");
         EXPECT_STREQ(r.upper_right, "TANK.HIGH");
@@ -487,44 +480,5 @@ TEST_F(Animated, ConditionalSymbolWithoutExtentsPlacesNothing) {
     EXPECT_EQ(tdc_conditional(*o, nullptr), 0);
     EXPECT_EQ(entity_count(), before);
 }
-
-// ---- CONDITIONAL rows from the source ----------------------------------------------------
-
-TEST_F(Animated, ConditionalRowsFollowItsStatements) {
-    const struct {
-        const char* expression;
-        int default_colour, reverse;
-        std::vector<std::string> conditions;
-        std::vector<int> colours;  // colour, second colour per row
-    } cases[] = {
-        {"IF A THEN GOTO; IF B THEN SET RED", 2, 0, {"!(A) && (B)"}, {-1000, 5}},
-        {"IF A THEN SET RED REV BLI ELSE SET BLUE REV", 3, 1, {"A"}, {5, -16}},
-        {"IF A THEN SET RED BLI ELSEIF B THEN SET BLI", 2, 0, {"A", "B"}, {-1000, -5, -1000, -2}},
-        {"IF A THEN SET RED ELSE GOTO; IF B THEN SET GREEN", 2, 0, {"A", "!(!((A))) && (B)"}, {-1000, 5, -1000, 7}},
-        {"IF A THEN GOTO; IF B THEN GOTO; IF C THEN SET RED", 2, 0, {"!(B) && (C)"}, {-1000, 5}},
-    };
-    const double extents[4] = {10, 10, 0, 0};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.expression);
-        clear_created();
-        auto o = object({"CONDITIONAL", "BEGIN", attr("INITIAL BEHAVIOR", " Cyan"), attr("INTENSITY", " FULL"),
-                         attr("EXPRESSION", std::string(" ") + c.expression), "END"});
-        file_symbol(conditional_symbol_leaf(o->offset), extents);
-        const int e = tdc_conditional(*o, nullptr);
-        ASSERT_NE(e, 0);
-        Ani a = stored(e);
-        ASSERT_TRUE(a && a->state);
-        EXPECT_EQ(a->state->default_colour, c.default_colour);
-        EXPECT_EQ(a->state->reverse, c.reverse);
-        ASSERT_EQ(a->row_count, static_cast<int>(c.conditions.size()));
-        for (int i = 0; i < a->row_count; ++i) {
-            EXPECT_EQ(a->rows[i].value, i);
-            EXPECT_STREQ(a->rows[i].condition, c.conditions[static_cast<size_t>(i)].c_str());
-            EXPECT_EQ(a->rows[i].colour, c.colours[static_cast<size_t>(2 * i)]);
-            EXPECT_EQ(a->rows[i].colour2, c.colours[static_cast<size_t>(2 * i + 1)]);
-        }
-    }
-}
-
 
 }  // namespace

@@ -1,0 +1,124 @@
+// intdc: a TDC picture source converted into an operator-station drawing.
+// The checks and side files come first, so that nothing is changed when
+// one fails; the filing passes write the symbols from databases of their
+// own, and only when every symbol was written is the picture built into
+// the open drawing, as one undo step with the sheet set-up.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cmdproc/commands.h"
+#include "cmdproc/console.h"
+#include "cmdproc/input.h"
+#include "cmdproc/runner.h"
+#include "geometry/cmdshared.h"
+#include "import/tdc/passes.h"
+#include "import/tdc/tdc.h"
+#include "platform/lumwin/lumwin.h"
+#include "ui/display.h"
+
+namespace {
+
+constexpr int kMsgNoSymbolFolder = 55;  // ravona_msg: TDC_SYM_DIR is not set
+constexpr int kMsgOverwrite = 5;        // app_msg: the file exists, overwrite it?
+constexpr int kMsgUnsaved = 292;        // app_msg: import into a drawing with unsaved changes?
+
+bool read_text(const char* path, std::string* out) {
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// The dump file: the source path with its last two characters replaced by
+// "txt" (PIC.DX gives PIC.txt).
+std::string dump_path(const std::string& source) {
+    return (source.size() >= 2 ? source.substr(0, source.size() - 2) : source + ".") + "txt";
+}
+
+void dump(const char* source, tdc::Stream* s) {
+    const std::string path = dump_path(source);
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && is_interactive() && !gfxMessageConfirm("app_msg", kMsgOverwrite, path.c_str()))
+        return;
+    if (!write_text(path, tdc::dump_records(s))) gfxIOMessage(path.c_str(), 2);
+}
+
+}  // namespace
+
+void intdc(ValueNode* values, char) {
+    using namespace tdc;
+    // Every way out leaves the tables empty for the next import.
+    struct Reset {
+        Reset() { reset_import(); }
+        ~Reset() { reset_import(); }
+    } reset;
+    const char* sym_dir = std::getenv("TDC_SYM_DIR");
+    if (!sym_dir || !*sym_dir) {
+        print_message("ravona_msg", kMsgNoSymbolFolder);
+        abort_command(ABORT_NORMAL);
+    }
+    const char* path = option_text(find_option(TDC_OPT_FILE, values), 0);
+    const char* enumerations = option_text(find_option(TDC_OPT_ENUMERATIONS, values), 0);
+    const char* que_keys = option_text(find_option(TDC_OPT_QUE_KEYS, values), 0);
+    if (!path || !enumerations || !que_keys) abort_command(ABORT_NORMAL);
+    Stream source;
+    if (!open_stream(path, &source)) {
+        gfxIOMessage(path, 1);
+        abort_command(ABORT_NORMAL);
+    }
+    set_record_mode(&source);
+    if (find_option(TDC_OPT_DUMP, values)) {
+        dump(path, &source);
+        abort_command(ABORT_NORMAL);
+    }
+    Import& im = current_import();
+    std::string text;
+    if (!read_text(enumerations, &text) || !read_enumerations(text, &im.tables)) {
+        gfxIOMessage(enumerations, 1);
+        abort_command(ABORT_NORMAL);
+    }
+    if (!read_text(que_keys, &text) || !read_que_keys(text, &im.tables)) {
+        gfxIOMessage(que_keys, 1);
+        abort_command(ABORT_NORMAL);
+    }
+    if (!read_variables(&source, &im.tables)) abort_command(ABORT_NORMAL);
+    source.position = 0;
+    console_print("\n");
+    im.tables.picture_name = picture_name(path);
+    im.sym_dir = sym_dir;
+    im.translator.warn = [](const std::string& w) { console_print(w.c_str()); };
+
+    // The picture goes into the open drawing: ask before adding to unsaved work.
+    if (drawing_has_unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", kMsgUnsaved))
+        abort_command(ABORT_NORMAL);
+    note_existing_entities();
+
+    tdc_conditional_pass(&source);
+    source.position = 0;
+    tdc_subpicture_pass(&source);
+    if (const int failed = failed_symbol_files()) {
+        console_print(("\nThe import of " + std::string(path) + " failed: " + std::to_string(failed) + " symbol file" +
+                       (failed == 1 ? "" : "s") + " could not be written (see above); the drawing is unchanged.\n")
+                          .c_str());
+        abort_command(ABORT_NORMAL);
+    }
+    source.position = 0;
+    tdc_setup_picture();
+    tdc_picture_pass(&source);
+}
+
+void tdc_register_commands() { register_command_handler("intdc", intdc); }
