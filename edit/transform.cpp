@@ -440,9 +440,7 @@ int make_ghost(const IdentsResult* r) {
     for (int i = 0; i < r->count; ++i) {
         EntityHeader* h = header(r->ids[i]);
         double ext[4];
-        if (!h || !h->element ||
-            !gfxGetElementExtents(ctx()->display, static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)), ext))
-            continue;
+        if (!h || !h->element || !gfxGetElementExtents(ctx()->display, entityElement(h), ext)) continue;
         if (!any) {
             std::copy(ext, ext + 4, box);
             any = true;

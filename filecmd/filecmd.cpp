@@ -56,7 +56,7 @@ enum : int { END_NO_REPLAY_FILE = 1, END_NO_XML_FILE = 10 };
 GfxElement element_of(int entity) {
     if (!drawing_context) return 0;
     EntityHeader* h = dbEntityHeader(drawing_context, entity);
-    return h ? static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)) : 0;
+    return entityElement(h);
 }
 
 // ---- values of the command line ----

@@ -40,7 +40,7 @@ void add_line(double x0, double y0, double x1, double y1) {
     d.add_polyline(p, 2);
     const GfxElement el = gfxCreateElement(g_display, e, 0, std::move(d));
     gfxSetElementAttributes(g_display, el, 1, 0, 0, 128, 1, -1, -1, EntityType::LINE, 0);
-    dbEntityHeader(drawing_context, e)->element = reinterpret_cast<void*>(static_cast<intptr_t>(el));
+    entitySetElement(dbEntityHeader(drawing_context, e), el);
 }
 
 bool set_up() {

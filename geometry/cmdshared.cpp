@@ -33,14 +33,10 @@ const char* option_text(const ValueNode* node, int i) {
     return node->values.texts[i];
 }
 
-static GfxElement element_of(const EntityHeader* h) {
-    return h ? static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)) : 0;
-}
-
 void redraw_entity(int entity, int mode) {
     if (!drawing_context) return;
     EntityHeader* h = dbEntityHeader(drawing_context, entity);
-    GfxElement el = element_of(h);
+    GfxElement el = entityElement(h);
     if (!el) return;
     int code = mode == 0 ? 8 : mode == 2 ? 2 : mode == 3 ? 4 : 1;
     gfxRedrawElement(drawing_context->display, -1, el, code);

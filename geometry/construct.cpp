@@ -54,9 +54,7 @@ int finish(int e, int regen, bool may_drag) {
         if (!dbRegen(ctx(), e)) return fail(e);
         if (regen == 2 && may_drag) {
             EntityHeader* h = dbEntityHeader(ctx(), e);
-            if (h && h->element)
-                gfxSetStatusBits(ctx()->display, static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)), 2, 0,
-                                 1);
+            if (h && h->element) gfxSetStatusBits(ctx()->display, entityElement(h), 2, 0, 1);
         }
     }
     return e;

@@ -23,10 +23,6 @@ using angles::kTurn;
 
 GfxDisplay display_of(DrawingContext* d) { return d ? d->display : nullptr; }
 
-GfxElement handle_of(const EntityHeader* h) {
-    return h ? static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)) : 0;
-}
-
 // The sub id of the first coordinate list (the isometric plane of an arc,
 // an ellipse or a text).
 int first_list_sub(DrawingContext* d, int e) {
@@ -596,14 +592,13 @@ bool build(DrawingContext* d, int e, int type, GfxElementData& data) {
     }
 }
 
-void release_element(DrawingContext* d, void* element) {
-    GfxElement el = static_cast<GfxElement>(reinterpret_cast<intptr_t>(element));
+void release_element(DrawingContext* d, GfxElement el) {
     if (el) gfxDeleteElement(display_of(d), el);
 }
 
 }  // namespace
 
-GfxElement entity_element(DrawingContext* d, int e) { return handle_of(dbEntityHeader(d, e)); }
+GfxElement entity_element(DrawingContext* d, int e) { return entityElement(dbEntityHeader(d, e)); }
 
 void regen_polyline(DrawingContext* d, int e, const std::vector<Point2>& pts, GfxElementData& data) {
     std::vector<HideGap> gaps;
@@ -634,14 +629,14 @@ int regen_show(DrawingContext* d, int e, EntityHeader* h, GfxElementData data, i
     GfxDisplay disp = display_of(d);
     if (!disp) return 1;  // nothing to show it on: the records are sound
 
-    GfxElement el = handle_of(h);
+    GfxElement el = entityElement(h);
     bool fresh = false;
     if (el && gfxElementEntity(disp, el) == e && gfxReplaceElement(disp, el, std::move(data))) {
         gfxSetElementView(disp, el, h->viewport);
     } else {
         el = gfxCreateElement(disp, e, h->viewport, std::move(data));
         if (!el) return 0;
-        h->element = reinterpret_cast<void*>(static_cast<intptr_t>(el));
+        entitySetElement(h, el);
         fresh = true;
     }
     int layer = std::clamp<int>(h->layer, 0, 255);

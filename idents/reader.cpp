@@ -171,8 +171,7 @@ void bell() {
 GfxElement element_of(int entity) {
     if (!drawing_context) return 0;
     EntityHeader* h = dbEntityHeader(drawing_context, entity);
-    if (!h || !h->element) return 0;
-    return static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element));
+    return entityElement(h);
 }
 
 void redraw(int entity, int mode) {

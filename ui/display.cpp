@@ -269,7 +269,7 @@ static void set_one_entity_attributes(int e) {
     if (!dbExpandEntityHeader(drawing_context, e, &type, &layer, &viewport, &depth)) return;
     EntityHeader* h = dbEntityHeader(drawing_context, e);
     if (!h || !h->element || layer < 0 || layer > 255) return;
-    auto el = static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element));
+    GfxElement el = entityElement(h);
     gfxSetElementAttributes(drawing_display(), el, type == EntityType::SYMBOL ? 0 : 1, layer, 0, depth + 128,
                             drawing_context->layer_table[layer] & 0x7FFF, -1, -1, type, 0);
 }

@@ -44,7 +44,7 @@ void destroyEntity(DrawingContext* d, LumdbState* s, int e) {
     if (!entity(s, e)) return;
     auto& slot = s->entities[static_cast<size_t>(e)];
     if (!slot) return;
-    if (slot->header.element && g_release) g_release(d, slot->header.element);
+    if (GfxElement el = entityElement(&slot->header); el && g_release) g_release(d, el);
     slot.reset();
     if (e >= kFirstViewportEntity && e < kFirstViewportEntity + kViewportCount)
         s->viewport_known[e - kFirstViewportEntity] = false;
@@ -54,7 +54,7 @@ void destroyEntity(DrawingContext* d, LumdbState* s, int e) {
 void releaseAll(DrawingContext* d, LumdbState* s) {
     if (!s) return;
     for (auto& slot : s->entities) {
-        if (slot && slot->header.element && g_release) g_release(d, slot->header.element);
+        if (GfxElement el = slot ? entityElement(&slot->header) : 0; el && g_release) g_release(d, el);
         slot.reset();
     }
     s->highest = 0;

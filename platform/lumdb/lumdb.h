@@ -228,7 +228,7 @@ int dbSetOrientation(DrawingContext* d, int e, const Point2* base, int plane);
 // returns non-zero on success.  Registered by the display layer per type.
 using DbRegenerator = int (*)(DrawingContext* d, int e, EntityHeader* header, int mode);
 // Frees a display element of an entity that goes away.
-using DbElementRelease = void (*)(DrawingContext* d, void* element);
+using DbElementRelease = void (*)(DrawingContext* d, GfxElement element);
 void dbSetRegenerator(int type, DbRegenerator fn);
 void dbSetElementRelease(DbElementRelease fn);
 // Regenerates e; succeeds without an element when nothing is registered for

@@ -228,7 +228,7 @@ TEST(Regeneration, RegisteredPerTypeAndReleasedOnDelete) {
     Context d;
     g_built = g_released = 0;
     dbSetRegenerator(EntityType::LINE, buildElement);
-    dbSetElementRelease([](DrawingContext*, void*) { ++g_released; });
+    dbSetElementRelease([](DrawingContext*, GfxElement) { ++g_released; });
     int odd = addLine(d, 0, 0, 1, 1);   // 1025
     int even = addLine(d, 0, 0, 1, 2);  // 1026
     int text = dbNewEntity(d, 0);
