@@ -6,6 +6,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 std::string ProgramRun::expand(const std::string& text) const {
@@ -36,6 +40,17 @@ RunResult ProgramRun::launch(const Launch& l) {
     RunResult r = run(o);
     last_ms = clock.elapsed();
     return r;
+}
+
+void ProgramRun::hold_locked(const std::string& name) {
+    const int fd = ::open(at(name).c_str(), O_RDWR);
+    ASSERT_GE(fd, 0) << name;
+    held_.push_back(fd);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0) << name;
+}
+
+ProgramRun::~ProgramRun() {
+    for (int fd : held_) ::close(fd);
 }
 
 void ProgramRun::link_shipped_data(const std::string& name, const std::string& except) {

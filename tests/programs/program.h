@@ -104,9 +104,14 @@ public:
     // Makes the folder `name` a data folder like the shipped one: links to
     // each of its files but `except`.
     void link_shipped_data(const std::string& name, const std::string& except);
+    // Opens a file of the folder and holds an exclusive lock on it until
+    // the row ends, as another running program would.
+    void hold_locked(const std::string& name);
     qint64 last_ms = 0;  // how long the last launch took
+    ~ProgramRun() override;
 
 protected:
+    std::vector<int> held_;
     void run_case(const ProgramCase& c);
     void check_launch(const Launch& l, const RunResult& r);
 };

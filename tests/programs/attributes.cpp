@@ -1,0 +1,123 @@
+// A drawing opened, a symbol edited through its attribute page (the test
+// mode answers the page: once cancelled, once filled in), linked and
+// checked; a damaged drawing checked and repaired. The saved drawings are
+// read back.
+#include <cstdlib>
+
+#include "platform/lumdb/verify.h"
+#include "tests/programs/program.h"
+
+namespace {
+
+// The drawing's symbol and the point after it, the first ordinary entities.
+constexpr int kSymbol = kFirstOrdinaryEntity;
+
+// A drawing with the attribute definitions of the Pump page and one symbol
+// that names its page.
+void make_pump_drawing(ProgramRun& run) {
+    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
+    ASSERT_TRUE(dbInitDB(d));
+    for (int i = 0; i < 256; ++i) d->layer_table[i] = uint16_t(0x8000 | (i + 1));  // every layer shown
+    dbNewAttrEntity(d, "TAG", kAttrText);
+    dbNewAttrEntity(d, "STAGES", kAttrInteger);
+    dbNewAttrEntity(d, "SPARE", kAttrFlag);
+    const int symbol = dbNewEntity(d, 0);
+    ASSERT_EQ(symbol, kSymbol);
+    dbSetType(d, symbol, EntityType::SYMBOL);
+    dbAddSrec(d, symbol, RecordType::TEXT_STRING, 0, 5, "PUMP");
+    dbAddAttr(d, symbol, "AttPage", 1, "Pump");
+    dbAddAttr(d, symbol, "TAG", 1, "P-1");
+    const int other = dbNewEntity(d, 0);
+    ASSERT_EQ(other, kSymbol + 1);
+    dbSetType(d, other, EntityType::CPOINT);
+    const Point2 p{50, 50};
+    dbAddSrec(d, other, RecordType::COORDINATE_LIST, 0, sizeof p, &p);
+    EXPECT_EQ(dbSavePart(d, run.at("pump.vzd").c_str(), nullptr), DB_SAVE_OK);
+    dbReleaseDatabase(d);
+    std::free(d);
+}
+
+// Two entities, the first listing the second as its child without the
+// second naming it, and an empty record on the second.
+constexpr int kParent = kFirstOrdinaryEntity, kChild = kFirstOrdinaryEntity + 1;
+
+void make_damaged_drawing(ProgramRun& run) {
+    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
+    ASSERT_TRUE(dbInitDB(d));
+    ASSERT_EQ(dbNewEntity(d, 0), kParent);
+    ASSERT_EQ(dbNewEntity(d, 0), kChild);
+    const int16_t child = int16_t(kChild);
+    dbAddSrec(d, kParent, RecordType::CHILD_LIST, kLinkUserGroup, 2, &child);  // b does not name a
+    dbAddSrec(d, kChild, 77, 1, 0, nullptr);                                   // an empty record
+    ASSERT_EQ(dbSavePart(d, run.at("damaged.vzd").c_str(), nullptr), DB_SAVE_OK);
+    dbReleaseDatabase(d);
+    std::free(d);
+}
+
+const std::string kSymbolId = "ID " + std::to_string(kSymbol) + " ";
+
+const std::vector<ProgramCase> kAttributes = {
+    {.name = "PageCancelledThenAcceptedReachesTheSavedDrawing",
+     .prepare = make_pump_drawing,
+     .launches = {{.keldarc = "Open Graphic File {home}/pump.vzd :\n"
+                              "Edit Attribute : " +
+                              kSymbolId +
+                              "\n"
+                              "SaveAs Graphic File {home}/cancelled.vzd :\n"
+                              "Edit Attribute : " +
+                              kSymbolId +
+                              "\n"
+                              "Link Entity : " +
+                              kSymbolId + "ID " + std::to_string(kSymbol + 1) +
+                              " \n"
+                              "Verify Database : \n"
+                              "SaveAs Graphic File {home}/accepted.vzd :\nExit Quarn :\n",
+                   .answers = "TAG=P-9;cancel,TAG=P-2;STAGES=3;#2=Feed water",
+                   .timeout_ms = 20000,
+                   .out = {"0 problems found."},
+                   // What the page showed: the symbol's tag, an empty stages field.
+                   .err = {"quarn-test: attpage-field Tag number=P-1", "quarn-test: attpage-field Number of stages=\n"},
+                   .drawings = {{"cancelled.vzd",
+                                 [](const SavedDrawing& c) {
+                                     EXPECT_EQ(c.text_attr(kSymbol, "TAG"), "P-1");
+                                     EXPECT_EQ(dbHasAttr(c.context(), kSymbol, "STAGES"), nullptr);
+                                     EXPECT_EQ(dbHasAttr(c.context(), kSymbol, "SPARE"),
+                                               nullptr);  // opening the page set nothing
+                                 }},
+                                {"accepted.vzd",
+                                 [](const SavedDrawing& a) {
+                                     EXPECT_EQ(a.text_attr(kSymbol, "TAG"), "P-2");
+                                     Srec* stages = dbHasAttr(a.context(), kSymbol, "STAGES");
+                                     ASSERT_NE(stages, nullptr);
+                                     int32_t v = 0;
+                                     ASSERT_TRUE(AttributeValue::integer(stages->data, stages->length, 0, &v));
+                                     EXPECT_EQ(v, 3);
+                                     EXPECT_NE(dbHasAttr(a.context(), kSymbol, "SPARE"), nullptr);
+                                     // not defined before: a text attribute
+                                     EXPECT_EQ(a.text_attr(kSymbol, "SERVICE"), "Feed water");
+                                     EXPECT_EQ(
+                                         dbFirstIndex(a.context(), kSymbol, RecordType::EQUAL_LIST, kLinkUserGroup),
+                                         kSymbol + 1);
+                                     EXPECT_EQ(dbVerify(a.context(), nullptr, nullptr), 0);
+                                 }}}}}},
+    {.name = "VerdbRepairsADamagedDrawing",
+     .prepare = make_damaged_drawing,
+     .launches = {{.keldarc = "Open Graphic File {home}/damaged.vzd :\nVerify Database :\nVerify Database Repair :\n"
+                              "SaveAs Graphic File {home}/repaired.vzd :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"Entity " + std::to_string(kParent) + " lists the child " + std::to_string(kChild) +
+                               " (kind 100)",
+                           "Empty record: type 77, sub id 1.", "1 problems repaired."},
+                   .drawings = {{"repaired.vzd",
+                                 [](const SavedDrawing& s) {
+                                     EXPECT_EQ(
+                                         dbFirstIndex(s.context(), kChild, RecordType::PARENT_LIST, kLinkUserGroup),
+                                         kParent);
+                                     EXPECT_EQ(dbGetSrec(s.context(), kChild, 77, 0, 1), nullptr);
+                                     EXPECT_EQ(dbVerify(s.context(), nullptr, nullptr), 0);
+                                 }}}}}},
+};
+
+}  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Attributes, kAttributes);

@@ -1,0 +1,165 @@
+// The importers run by the whole program: Fisher pictures imported from the
+// start-up file and saved with their action lists, and pictures converted
+// through the test converter plug-in (a batch over a folder tree into
+// drawing files, a single picture into the open drawing, and the refusals
+// of a missing or mismatched plug-in).
+#include <filesystem>
+#include <fstream>
+
+#include "tests/programs/program.h"
+
+namespace {
+
+// ---- Fisher
+
+const char* const kFisherPicture =
+    "INFORMATION,a,b,c,d,e,\nEND\n"
+    "DISPLAY,1,2,3,4,5,6,7,8,9,10,11,12,13,\n"
+    "DISPLAY_PDF,1,LINE,0,0,\"\t3\t0\t0\t100\t50\",0,\n"
+    "DISPLAY_PDF,2,BOX,0,0,\"\t4\t5\t1\t10\t10\t60\t40\",0,\n"
+    "END\n";
+
+void fisher_home(ProgramRun& run) { std::filesystem::create_directories(run.at("fisher")); }
+
+void expect_imported_with_action_list(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    const char* script = dbHasTextAttr(d, kDrawingEntity, "ActionList");
+    EXPECT_STREQ(script ? script : "", "Action=SetField,menuandscrollers:12,plant01;");
+    int lines = 0, polygons = 0;
+    for (int e = dbNextEntity(d, kLastAttrEntity); e; e = dbNextEntity(d, e)) {
+        if (dbEntityType(d, e) == EntityType::LINE && dbEntityLayer(d, e) == 3) ++lines;
+        if (dbEntityType(d, e) == EntityType::POLYGON && dbEntityLayer(d, e) == 4) ++polygons;
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(polygons, 1);
+    EXPECT_EQ(d->layer_table[3] & 0x7FFF, 2);
+}
+
+void expect_only_the_line(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    int count = 0;
+    for (int e = dbNextEntity(d, kLastAttrEntity); e; e = dbNextEntity(d, e)) ++count;
+    EXPECT_EQ(count, 1) << "only the line drawn before";
+    EXPECT_EQ(dbHasTextAttr(d, kDrawingEntity, "ActionList"), nullptr);
+}
+
+void expect_pick_symbols(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    int symbols = 0;
+    std::string script;
+    for (int e = dbNextEntity(d, kLastAttrEntity); e; e = dbNextEntity(d, e)) {
+        if (dbEntityType(d, e) != EntityType::SYMBOL) continue;
+        ++symbols;
+        if (const char* a = dbHasTextAttr(d, e, "ActionList")) script = a;
+    }
+    EXPECT_EQ(symbols, 2) << "the pick symbol and the alarm host";
+    EXPECT_EQ(script, "Action=Popdown,faceplate; Action=Panel,panel_a;Action=SetField,menuandscrollers:13,FIC_7;");
+}
+
+// ---- Advant
+
+void touch(ProgramRun& run, const std::string& name) {
+    const std::filesystem::path p = run.at(name);
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << "picture\n";
+}
+
+// The LINE entities of a saved drawing, or -1 when it does not load.
+int lines_in(const std::string& file) {
+    const SavedDrawing s(file);
+    return s.loaded() ? int(s.entities(EntityType::LINE).size()) : -1;
+}
+
+Launch converting(std::string keldarc, const char* plugin) {
+    Launch l{.keldarc = std::move(keldarc) + "Exit Quarn :\n", .exit = Exit::Any};
+    if (plugin) l.env = {{"QUARN_ADVANT_PLUGIN", plugin}};
+    return l;
+}
+
+ProgramCase plugin_refused(const char* name, const char* plugin, const char* says) {
+    Launch l = converting("Input Advant Picture {home}/one.g :\n", plugin);
+    l.out = {says};
+    return {.name = name, .prepare = [](ProgramRun& run) { touch(run, "one.g"); }, .launches = {l}};
+}
+
+const std::vector<ProgramCase> kImporters = {
+    {.name = "FisherImportedPictureIsSavedWithItsActionList",
+     .files = {{"plant01.grf", kFisherPicture}},
+     .prepare = fisher_home,
+     .launches = {{.keldarc = "Input Fisher File {home}/plant01.grf :\n"
+                              "SaveAs Graphic File {home}/plant01.vzd :\nExit Quarn :\n",
+                   .env = {{"FISHER_HOME", "{home}/fisher"}},
+                   .files = {file_is("fisher/tag_graphic.txt", "0\n")},
+                   .drawings = {{"plant01.vzd", expect_imported_with_action_list}}}}},
+    {.name = "FisherWithoutFisherHomeNothingIsImported",
+     .files = {{"plant01.grf", kFisherPicture}},
+     .prepare = fisher_home,
+     .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 5 Y 5 \nInput Fisher File {home}/plant01.grf :\n"
+                              "Input Fisher File {home}/missing.grf :\n"
+                              "SaveAs Graphic File {home}/out.vzd :\nExit Quarn :\n",
+                   .env = {{"FISHER_HOME", ""}},
+                   .exit = Exit::Any,
+                   .out = {"missing.grf does not exist"},
+                   .drawings = {{"out.vzd", expect_only_the_line}},
+                   .check = [](ProgramRun&,
+                               const RunResult& r) { EXPECT_TRUE(has(r.out + r.err, "FISHER_HOME is not set")); }}}},
+    {.name = "FisherPickSymbolsAndAlarmHostsComeFromTheShippedLibrary",
+     .files = {{"fisher/dsr.txt", "FIC* panel_a\r\n"},
+               {"pic.grf",
+                "DISPLAY,1,2,3,4,5,6,7,8,9,10,11,12,13,\n"
+                "DISPLAY_PDF,1,DSR,0,0,\"\t10\t10\t20\t8\t\t\t\tFIC-7\",0,\n"
+                "DISPLAY_PDF,2,ALARM,0,0,\"\t\t\t30\t40\t\t\t\tFIC-7\",0,\n"
+                "END\n"}},
+     .launches = {{.keldarc =
+                       "Input Fisher File {home}/pic.grf :\nSaveAs Graphic File {home}/pic.vzd :\nExit Quarn :\n",
+                   .env = {{"FISHER_HOME", "{home}/fisher"}, {"KD_SYMDIR", ""}},
+                   .exit = Exit::Any,
+                   .not_out = {"cannot be placed"},
+                   .files = {file_is("fisher/tag_list.txt", "FIC_7\n")},
+                   .drawings = {{"pic.vzd", expect_pick_symbols}}}}},
+    {.name = "AdvantBatchKeepsSubFoldersAndCarriesOnPastAFailure",
+     .prepare =
+         [](ProgramRun& run) {
+             for (const char* p : {"pictures/a.g", "pictures/sub/a.g", "pictures/sub/fail.g", "pictures/notes.txt"})
+                 touch(run, p);
+         },
+     .launches = {[] {
+         Launch l = converting("Input Advant Source {home}/pictures Target {home}/out :\n", ADVANT_PLUGIN);
+         l.out = {"could not be converted", "2 pictures converted, 1 failed."};
+         l.files = {missing("out/sub/fail.vzd")};
+         l.check = [](ProgramRun& run, const RunResult&) {
+             EXPECT_EQ(lines_in(run.at("out/a.vzd")), 1);
+             EXPECT_EQ(lines_in(run.at("out/sub/a.vzd")), 1)
+                 << "a picture of the same name in a sub-folder keeps its own file";
+         };
+         return l;
+     }()}},
+    {.name = "AdvantSinglePictureIsOneUndoStep",
+     .prepare = [](ProgramRun& run) { touch(run, "one.g"); },
+     .launches = {[] {
+                      Launch l = converting(
+                          "Input Advant Picture {home}/one.g :\nSaveAs Graphic File {home}/kept.vzd :\n",
+                          ADVANT_PLUGIN);
+                      l.check = [](ProgramRun& run, const RunResult&) { EXPECT_EQ(lines_in(run.at("kept.vzd")), 1); };
+                      return l;
+                  }(),
+                  [] {
+                      Launch l = converting(
+                          "Draw Line : X 0 Y 0 X 5 Y 5 \nInput Advant Picture {home}/one.g :\n"
+                          "Undo Last :\nSaveAs Graphic File {home}/undone.vzd :\n",
+                          ADVANT_PLUGIN);
+                      l.check = [](ProgramRun& run, const RunResult&) {
+                          EXPECT_EQ(lines_in(run.at("undone.vzd")), 1)
+                              << "undo takes the converted picture and leaves the line drawn before";
+                      };
+                      return l;
+                  }()}},
+    plugin_refused("AdvantWithoutAPluginIsRefused", nullptr, "Failed to load"),
+    plugin_refused("AdvantMissingPluginIsRefused", "/nonexistent/Advant.so", "Failed to load /nonexistent/Advant.so"),
+    plugin_refused("AdvantRelativePluginIsRefused", "Advant.so", "Failed to load Advant.so"),
+    plugin_refused("AdvantPluginOfAnotherVersionIsRefused", ADVANT_OLD_PLUGIN, "built for another version of Quarn"),
+};
+
+}  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Importers, kImporters);

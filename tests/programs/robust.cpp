@@ -1,0 +1,404 @@
+// Hostile or unlucky input the way a user meets it: start-up command files,
+// macros, saved drawings and the files they name. Each case checks what the
+// user sees or keeps.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "tests/programs/program.h"
+
+namespace {
+
+constexpr int kRobustTimeout = 20000;
+
+// Every entity of a saved drawing: header fields, selection word, base
+// words and records; two drawings with the same dump hold the same.
+std::string dump(ProgramRun& run, const char* name) {
+    const SavedDrawing s(run.at(name));
+    if (!s.loaded()) return "(cannot load " + std::string(name) + ")";
+    DrawingContext* d = s.context();
+    std::string out;
+    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+        const EntityHeader* h = dbEntityHeader(d, e);
+        // Bit 1 of the selection word is the identification's memory of its
+        // last choice (the keyword Last), not drawing content.
+        out += "e" + std::to_string(e) + " t" + std::to_string(h->type) + " l" + std::to_string(h->layer) + " s" +
+               std::to_string(h->selection & ~1);
+        if (h->base)
+            out += " b" + std::to_string(h->base->linked_id) + "," + std::to_string(h->base->scratch) + "," +
+                   std::to_string(h->base->words[0]) + "," + std::to_string(h->base->words[1]);
+        out += "\n";
+        for (int n = 1; Srec* r = dbGetSrec(d, e, 0, 0, n); ++n) {
+            if (e == 1 && (r->type == 24 || r->type == 216)) continue;  // added by every save
+            out += "  r" + std::to_string(r->type) + "/" + std::to_string(r->sub) + ":" +
+                   std::string(reinterpret_cast<const char*>(r->data), size_t(r->length)) + "\n";
+        }
+    }
+    return out;
+}
+
+// A launch of the start-up lines with the robustness cases' time limit.
+Launch starting(std::string keldarc) { return {.keldarc = std::move(keldarc), .timeout_ms = kRobustTimeout}; }
+
+// Files named by the user that are not regular files are refused at once
+// with what they are, never waited on: a FIFO blocks an open for reading
+// until a writer comes, /dev/zero never ends, a folder is not missing.
+void pipe_and_folder(ProgramRun& run) {
+    ASSERT_EQ(::mkfifo(run.at("pipe.vzd").c_str(), 0600), 0);
+    ASSERT_TRUE(QDir(run.folder()).mkdir("folder.vzd"));
+}
+
+ProgramCase refused(const char* name, const std::string& command, const std::string& said) {
+    Launch l = starting(command + " :\nExit Quarn :\n");
+    l.out = {said};
+    return {.name = name, .prepare = pipe_and_folder, .launches = {l}};
+}
+
+// Echoing costs in proportion to what is printed: each replays in well under
+// a second in an optimised build (they took minutes when every echoed
+// character laid the console's line out again). The bound leaves room for
+// the sanitizer build. Everything was echoed, in one piece.
+ProgramCase replayed_in_time(const char* name, const std::string& line) {
+    Launch l = starting(line + "Exit Quarn :\n");
+    l.out = {line.substr(line.size() - 200, 199)};
+    l.check = [](ProgramRun& run, const RunResult&) { EXPECT_LT(run.last_ms, 8000); };
+    l.print_output_on_failure = false;
+    return {.name = name, .launches = {l}};
+}
+
+std::string many_points(int n, int modulo) {
+    std::string points = "Draw String :";
+    for (int i = 0; i < n; ++i) points += " X " + std::to_string(i) + " Y " + std::to_string(i % modulo);
+    return points;
+}
+
+const QString kDeepPath = QString(200, 'p') + "/" + QString(200, 'q');
+const std::string kDeepFile = (kDeepPath + "/" + QString(150, 'r') + ".vzd").toStdString();
+const std::string kHugeNumber = "1" + std::string(60, '0');
+
+QString twelve_long_folders() {
+    QString deep;
+    for (int i = 0; i < 12; ++i) deep += (i ? "/" : "") + QString(200, QChar('a' + i));
+    return deep;
+}
+const std::string kLongRecordedFile = (twelve_long_folders() + "/plan.vzd").toStdString();
+
+const std::vector<ProgramCase> kRobust = {
+    // A macro walking the drawing with numbers at the ends of the int range.
+    {.name = "MacroEntityNumbersAtTheEndsOfTheRange",
+     .files = {{"walk.km",
+                "print(\"next\", next_ent(2147483647), next_ent(-2147483648), next_ent(2147483646))\n"
+                "print(\"type\", ent_type(2147483647), ent_layer(-2147483648), marked(2147483647))\n"
+                "mark(2147483647)\n"
+                "print(\"first\", next_ent(0))\n"
+                "Exit Quarn :\n"}},
+     .launches = {{.keldarc = "Run Kmac File \"{home}/walk.km\" :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .out = {"next 0 0 0\n", "type -1 -1 0\n", "first 1\n"}}}},
+    refused("OpenOfAFifoIsRefused", "Open Graphic File {home}/pipe.vzd",
+            "The file {home}/pipe.vzd is not a regular file."),
+    refused("OpenOfAFolderIsRefused", "Open Graphic File {home}/folder.vzd", "The file {home}/folder.vzd is a folder."),
+    refused("MacroFromAFifoIsRefused", "Run Kmac File {home}/pipe.vzd",
+            "error (60): The macro file cannot be opened.\n{home}/pipe.vzd is not a regular file\n"),
+    refused("MacroFromDevZeroIsRefused", "Run Kmac File /dev/zero", "/dev/zero is not a regular file\n"),
+    refused("MacroFromAFolderIsRefused", "Run Kmac File {home}/folder.vzd",
+            "error (60): The macro file cannot be opened.\n{home}/folder.vzd is a folder\n"),
+    refused("BackgroundFromAFifoIsRefused", "Load Background File {home}/pipe.vzd",
+            "The file {home}/pipe.vzd is not a regular file."),
+    refused("ReplayOfAFifoIsRefused", "Replay Commands File {home}/pipe.vzd",
+            "The file {home}/pipe.vzd is not a regular file."),
+    refused("ReplayOfAFolderIsRefused", "Replay Commands File {home}/folder.vzd",
+            "The file {home}/folder.vzd is a folder."),
+    // A drawing named at start-up that is a FIFO does not block either.
+    {.name = "DrawingNamedAtStartUpThatIsAFifoDoesNotBlock",
+     .prepare = pipe_and_folder,
+     .launches = {{.keldarc = "Exit Quarn :\n",
+                   .args = {"{home}/pipe.vzd"},
+                   .timeout_ms = kRobustTimeout,
+                   .exit = Exit::Any,
+                   .out = {"The file {home}/pipe.vzd is not a regular file."}}}},
+    replayed_in_time("LongCommentReplaysInTimeProportionalToItsLength", "*" + std::string(20000, 'c') + "\n"),
+    replayed_in_time("LineOfAThousandPointsReplaysInTimeProportionalToItsLength", many_points(1000, 7) + " :\n"),
+    // Saving a drawing opened through a symbolic link replaces the file the
+    // link leads to and keeps the link; the temporary is made beside the
+    // real file (a rename cannot cross into another folder's file system).
+    {.name = "SaveThroughASymbolicLinkReplacesTheRealFile",
+     .prepare = [](ProgramRun& run) { ASSERT_TRUE(QDir(run.folder()).mkdir("real")); },
+     .launches =
+         {{.keldarc = "Save_as Graphic File \"{home}/real/plan.vzd\" :\nExit Quarn :\n",
+           .timeout_ms = kRobustTimeout,
+           .exit = Exit::Any,
+           .check = [](ProgramRun& run, const RunResult&) { ASSERT_FALSE(run.get("real/plan.vzd").empty()); }},
+          {.keldarc = "Open Graphic File \"{home}/again.vzd\" :\n"
+                      "Draw Line : X 0 Y 0 X 100 Y 50 \n"
+                      "Save Graphic :\nExit Quarn :\n",
+           .timeout_ms = kRobustTimeout,
+           .before =
+               [](ProgramRun& run) {
+                   run.put("plan.before", run.get("real/plan.vzd"));
+                   ASSERT_EQ(::symlink("real/plan.vzd", run.at("plan.vzd").c_str()), 0);  // relative, as users make them
+                   ASSERT_EQ(::symlink(run.at("plan.vzd").c_str(), run.at("again.vzd").c_str()), 0);  // a link to the link
+               },
+           .check =
+               [](ProgramRun& run, const RunResult&) {
+                   EXPECT_TRUE(QFileInfo(QString::fromStdString(run.at("plan.vzd"))).isSymLink());
+                   EXPECT_TRUE(QFileInfo(QString::fromStdString(run.at("again.vzd"))).isSymLink());
+                   // the line is in the real file
+                   EXPECT_GT(run.get("real/plan.vzd").size(), run.get("plan.before").size());
+                   EXPECT_EQ(QDir(run.folder()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
+                   EXPECT_EQ(QDir(run.folder() + "/real").entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(),
+                             0);
+               }}}},
+    // Temporaries of saves killed mid-write are removed when the file is next
+    // saved, and those of the autosave at start-up; a temporary another
+    // running program holds locked, and a user's own file with a similar
+    // name, stay.
+    {.name = "StaleTemporariesOfKilledSavesAreRemoved",
+     .files = {{"d.vzd.saving.Ab3xY9", std::string(2 << 20, 'j')},     // a killed save
+               {"#asave.vzd.saving.q1W2e3", std::string(2 << 20, 'j')},  // a killed autosave
+               {"d.vzd.saving.Busy01", ""},                              // being written right now
+               {"d.vzd.backup", "mine"},                                 // the user's
+               {"e.vzd.saving.Ab3xY9", "other"}},                        // another drawing's
+     .prepare = [](ProgramRun& run) { run.hold_locked("d.vzd.saving.Busy01"); },
+     .launches = {{.keldarc = "Exit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .exit = Exit::Any,
+                   .files = {missing("#asave.vzd.saving.q1W2e3"),  // at start-up
+                             exists("d.vzd.saving.Ab3xY9")}},      // not yet: d.vzd was not saved
+                  {.keldarc = "Save_as Graphic File \"{home}/d.vzd\" :\nExit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .exit = Exit::Any,
+                   .files = {exists("d.vzd"), missing("d.vzd.saving.Ab3xY9"), exists("d.vzd.saving.Busy01"),
+                             file_is("d.vzd.backup", "mine"), file_is("e.vzd.saving.Ab3xY9", "other")}}}},
+    // Copying and then undoing puts every entity back exactly: the copy
+    // goes, and the source loses the linked-copy word that named it.
+    {.name = "CopyThenUndoRestoresTheSourceExactly",
+     .launches = {{.keldarc = "Draw Line : X 100 Y 100 X 300 Y 100 \n"
+                              "Draw Line : X 100 Y 200 X 300 Y 200 \n"
+                              "Save_as Graphic File \"{home}/before.vzd\" :\n"
+                              "Move Entity Copy : X 200 Y 100 X 200 Y 200 : X 0 Y 0 X 0 Y 300 \n"
+                              "Output Xml File \"{home}/copied.xml\" :\n"
+                              "Undo Last Yes :\n"
+                              "Save_as Graphic File \"{home}/after.vzd\" :\n"
+                              "Exit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .files = {file_has("copied.xml", "1029")},  // the copies were made
+                   .check =
+                       [](ProgramRun& run, const RunResult&) {
+                           const std::string before = dump(run, "before.vzd");
+                           ASSERT_TRUE(has(before, "r3/0")) << before;
+                           EXPECT_EQ(dump(run, "after.vzd"), before);
+                       }}}},
+    // The modifier cache names files of mods/ only: a name with a path in it
+    // (here leading to FIFOs, which would block the start for ever) is left
+    // out; the cache still serves the plain names.
+    {.name = "ModifierCacheNamesCannotLeaveTheModsFolder",
+     .files = {{"data/modcache", "3\n../trap\n{home}/abs\ndelent\n"}},
+     .prepare =
+         [](ProgramRun& run) {
+             run.link_shipped_data("data", "modcache");
+             ASSERT_EQ(::mkfifo(run.at("data/trap").c_str(), 0600), 0);
+             ASSERT_EQ(::mkfifo(run.at("abs").c_str(), 0600), 0);
+         },
+     .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 10 Y 0 \nDelete Entity : X 5 Y 0 \nExit Quarn :\n",
+                   .data = "{home}/data",
+                   .timeout_ms = kRobustTimeout,
+                   .out = {"DELete Entity :Ent X 5 Y 0"},
+                   .err = {"modcache: ../trap is not a modifier file name",
+                           "modcache: {home}/abs is not a modifier file name"}}}},
+    // Refusals nobody would see: during a replay or a macro the prompt label
+    // is not shown, so every refused value, and every macro error, is
+    // printed on the console with the file and line it came from, whatever
+    // the echo setting (the replay runs with echo off, and so does the
+    // macro).
+    {.name = "RefusalsInReplaysAndMacrosNameTheirFileAndLine",
+     .files = {{"r.cmd",
+                "* a replayed file\n"
+                "Draw Line Layer 300 : X 0 Y 0 X 10 Y 0 \n"
+                "Draw Bspline Degree 101 : X 0 Y 0 X 10 Y 0 X 20 Y 5 \n"
+                "Draw Qline : X 0 Y 0 X 10 Y 0 \n"
+                "Draw Hatch :\n"},
+               {"m.km",
+                "main\n"
+                "Draw Line Layer 256 : X 0 Y 0 X 10 Y 0\n"
+                "call p(1)\n"
+                "finish\n"
+                "proc p(a)\n"
+                "call p(a)\n"
+                "finish\n"}},
+     .launches = {{.keldarc = "Replay Commands File \"{home}/r.cmd\" :\n"
+                              "Run Kmac File \"{home}/m.km\" :\n"
+                              "Exit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .out = {"\n{home}/r.cmd:2: The value is outside the allowed limits.\n",
+                           "\n{home}/r.cmd:3: The value is outside the allowed limits.\n",
+                           "\n{home}/r.cmd:4: No keyword here begins with Q;",
+                           "\n{home}/r.cmd:5: ",  // the spacing a hatch needs
+                           ":5: Modifier Spacing is required.",
+                           "\n{home}/m.km:2: The value is outside the allowed limits.\n",
+                           "\n{home}/m.km:6: error (90): "}}}},
+    // The drawing entity and the viewports are no entities to change: typed
+    // as IDs they are refused with a message (on the console during a
+    // replay) and the next number is asked; the sheet survives and the line
+    // is deleted.
+    {.name = "DrawingAndViewportEntitiesAreRefusedByTheirNumbers",
+     .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 100 Y 0 \n"
+                              "Draw Line : X 0 Y 50 X 100 Y 50 \n"
+                              "Delete Entity : ID 2 1 1025 :\n"
+                              "Move Entity : ID 2 1026 : X 0 Y 0 X 0 Y 10 \n"
+                              "Save_as Graphic File \"{home}/d.vzd\" :\nExit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .out = {":3: Entity 2 is the drawing, a viewport or an attribute definition",
+                           ":3: Entity 1 is the drawing", ":4: Entity 2 is the drawing"},
+                   .check =
+                       [](ProgramRun& run, const RunResult&) {
+                           const std::string saved = dump(run, "d.vzd");
+                           EXPECT_TRUE(has(saved, "e2 t1 ")) << saved;   // the sheet
+                           EXPECT_FALSE(has(saved, "e1025 ")) << saved;  // the line went
+                           EXPECT_TRUE(has(saved, "e1026 ")) << saved;   // and the other moved
+                       }}}},
+    // In a replayed file a line end inside a value ends the value, and the
+    // line end then abandons the command line (only ':' runs a command): the
+    // next line is no part of the value. A CR LF line end counts as one.
+    {.name = "LineEndInsideAValueEndsItInAReplayedFile",
+     .launches = {{.keldarc = "Save_as Graphic File {home}/a\n"
+                              "Save_as Graphic File {home}/b :\n"
+                              "Save_as Graphic File {home}/c\r\n"
+                              "Save_as Graphic File {home}/d :\r\n"
+                              "Exit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .files = {missing("a.vzd"), missing("aSave_as.vzd"), exists("b.vzd"), missing("c.vzd"),
+                             missing("c\r.vzd"), exists("d.vzd")},
+                   .check =
+                       [](ProgramRun& run, const RunResult&) {
+                           EXPECT_EQ(QDir(run.folder()).entryList({"*.vzd"}, QDir::Files).size(), 2);
+                       }}}},
+    // Typed text is kept whatever its length (a path of more than 512
+    // characters saves under that path); a number longer than 50 characters
+    // is refused with a message instead of being cut to another number.
+    {.name = "LongTextIsKeptAndOverlongNumbersAreRefused",
+     .prepare =
+         [](ProgramRun& run) {
+             ASSERT_TRUE(QDir(run.folder()).mkpath(kDeepPath));
+             ASSERT_GT(run.at(kDeepFile).size(), 512u);
+         },
+     .launches = {{.keldarc = "Save_as Graphic File {home}/" + kDeepFile +
+                              " :\n"
+                              "Draw Line Layer " +
+                              kHugeNumber +
+                              " : X 0 Y 0 X 10 Y 0 \n"
+                              "Draw Line : X " +
+                              kHugeNumber +
+                              " Y 0 X 10 Y 0 \n"
+                              "Save_as Graphic File \"{home}/n.vzd\" :\n"
+                              "Exit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .out = {"keldarc:2: The value is outside the allowed limits.",
+                           "keldarc:3: The value is outside the allowed limits."},
+                   .files = {exists(kDeepFile)},
+                   // No coordinate of the huge number reached the drawing.
+                   .drawings = {{"n.vzd", [](const SavedDrawing& s) {
+                                     DrawingContext* d = s.context();
+                                     ASSERT_NE(dbNextEntity(d, 0), 0);
+                                     for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+                                         int length = 0;
+                                         const unsigned char* data =
+                                             dbGetSrecData(d, e, RecordType::COORDINATE_LIST, 0, 1, &length);
+                                         for (int i = 0; data && i + 8 <= length; i += 8) {
+                                             double v = 0;
+                                             std::memcpy(&v, data + i, 8);
+                                             EXPECT_LT(std::abs(v), 1e6) << "entity " << e;
+                                         }
+                                     }
+                                 }}}}}},
+    // Messages that say what is wrong: a drawing of a newer version is not
+    // "damaged"; a folder given as a macro is no empty macro; a macro line
+    // longer than the loader's buffer runs whole instead of cut.
+    {.name = "NewerDrawingsFoldersAndLongMacroLinesAreToldApart",
+     .launches = {{.keldarc = "Save_as Graphic File \"{home}/new.vzd\" :\nExit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .exit = Exit::Any},
+                  {.keldarc = "Open Graphic File \"{home}/new.vzd\" :\n"
+                              "Run Kmac File \"{home}/macros.km\" :\n"
+                              "Run Kmac File \"{home}/long.km\" :\nExit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .out = {"The drawing {home}/new.vzd was written by a newer version of Quarn",
+                           "{home}/macros.km is a folder", "points 500\n"},
+                   .not_out = {"damaged"},
+                   .before =
+                       [](ProgramRun& run) {
+                           std::string bytes = run.get("new.vzd");
+                           ASSERT_GT(bytes.size(), 10u);
+                           bytes[8] = static_cast<char>(bytes[8] + 1);  // the format version, one ahead of this program
+                           run.put("new.vzd", bytes);
+                           ASSERT_TRUE(QDir(run.folder()).mkdir("macros.km"));
+                           // A command line of 500 points, longer than the loader's 4096-byte buffer.
+                           const std::string points = many_points(500, 2);
+                           ASSERT_GT(points.size(), 4096u);
+                           run.put("long.km",
+                                   points + " :\nprint(\"points\", srec_coords(next_ent(1024), p))\nExit Quarn :\n");
+                       }}}},
+    // A hatch that would need more than 200,000 lines is not drawn, and the
+    // user is told so (here from the start-up file, with its place).
+    {.name = "HatchTooDenseToDrawIsReported",
+     .launches = {{.keldarc = "Draw Hatch Spacing 0.001 : X 0 Y 0 X 500 Y 0 X 500 Y 500 X 0 Y 500 \n"
+                              "Draw Hatch Spacing 50 : X 0 Y 0 X 500 Y 0 X 500 Y 500 X 0 Y 500 \n"
+                              "Exit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .out = {"keldarc:1: Hatch 1025 would need more than 200000 lines and is not drawn"},
+                   .not_out = {"Hatch 1026"}}}},
+    // Boundary with the location exactly on an entity gives no points (the
+    // bell), not the region beyond it; inside the box it gives the box.
+    {.name = "BoundaryFromALocationOnAnEntityGivesNoPoints",
+     .launches = {{.keldarc = "Draw String : X 100 Y 100 X 200 Y 100 X 200 Y 200 X 100 Y 200 X 100 Y 100 \n"
+                              "Draw String : X 300 Y 120 X 400 Y 120 X 400 Y 180 X 300 Y 180 X 300 Y 120 \n"
+                              "Draw String : Boundary X 100 Y 150 \n"  // on the left side of the first box
+                              "Save_as Graphic File \"{home}/on.vzd\" :\n"
+                              "Draw String : Boundary X 150 Y 150 \n"  // inside it
+                              "Save_as Graphic File \"{home}/in.vzd\" :\nExit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .check =
+                       [](ProgramRun& run, const RunResult&) {
+                           auto strings = [&](const char* name) {
+                               const std::string d = dump(run, name);
+                               size_t n = 0;
+                               for (size_t at = d.find(" t3 "); at != std::string::npos; at = d.find(" t3 ", at + 1))
+                                   ++n;
+                               return n;
+                           };
+                           EXPECT_EQ(strings("on.vzd"), 2u);  // nothing made from the pick on the side
+                           EXPECT_EQ(strings("in.vzd"), 3u);  // the box's outline from inside
+                       }}}},
+    // A recording keeps a command line of any length, so replaying it runs
+    // the same command (the echo line it is made from once stopped at 2048).
+    {.name = "RecordingKeepsLongCommandLinesWhole",
+     .prepare =
+         [](ProgramRun& run) {
+             ASSERT_TRUE(QDir(run.folder()).mkpath(twelve_long_folders()));
+             ASSERT_GT(run.at(kLongRecordedFile).size(), 2048u);
+         },
+     .launches = {{.keldarc = "Record Commands File \"{home}/s.rec\" :\n"
+                              "Save_as Graphic File {home}/" +
+                              kLongRecordedFile +
+                              " :\n"
+                              "Record Commands Stop :\nExit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .exit = Exit::Any,
+                   .check =
+                       [](ProgramRun& run, const RunResult&) {
+                           ASSERT_TRUE(QFile::remove(QString::fromStdString(run.at(kLongRecordedFile))));
+                       }},
+                  {.keldarc = "Replay Commands File \"{home}/s.rec\" :\nExit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .exit = Exit::Any,
+                   .files = {exists(kLongRecordedFile)}}}},
+};
+
+}  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Robust, kRobust);
