@@ -4,12 +4,12 @@
 # checked, so that a run that failed fails the build.
 #
 #   quarn_build_time_run(<target> HOME <folder> KELDARC <text> SCRIPT <cmd file>
-#                        OUTPUTS <files...> COMMENT <text> [BEFORE <commands...>])
+#                        OUTPUTS <files...> COMMENT <text> [DEPENDS <files...>])
 #
 # Call it once the whole tree is read (cmake_language(DEFER ...)): the
 # program target is defined after the data folders.
 function(quarn_build_time_run target)
-  cmake_parse_arguments(R "" "HOME;KELDARC;SCRIPT;COMMENT" "OUTPUTS" ${ARGN})
+  cmake_parse_arguments(R "" "HOME;KELDARC;SCRIPT;COMMENT" "OUTPUTS;DEPENDS" ${ARGN})
   if(NOT TARGET quarn OR NOT QUARN_GUI)
     return()
   endif()
@@ -40,7 +40,7 @@ function(quarn_build_time_run target)
             QUARN_TEST_MODE=1 QUARN_DATA=${QUARN_DATA_DIR} ASAN_OPTIONS=detect_leaks=0
             ${limit} $<TARGET_FILE:quarn>
     COMMAND ${CMAKE_COMMAND} -E md5sum ${R_OUTPUTS}
-    DEPENDS quarn ${R_SCRIPT} ${R_HOME}/keldarc
+    DEPENDS quarn ${R_SCRIPT} ${R_DEPENDS} ${R_HOME}/keldarc
     WORKING_DIRECTORY ${R_HOME}
     COMMENT "${R_COMMENT}"
     VERBATIM)

@@ -103,6 +103,9 @@ int app_main(int argc, char** argv, void* instance, int show_mode) {
     // Without a symbol folder of the user's, symbols come from the library
     // shipped in the data folder.
     if (!std::getenv("KD_SYMDIR") && data_folder()) setenv("KD_SYMDIR", path_join(data_folder(), "symbols").c_str(), 1);
+    // Likewise the shared symbols of Bailey displays.
+    if (!std::getenv("BAILEY_SYM_DIR") && data_folder())
+        setenv("BAILEY_SYM_DIR", path_join(data_folder(), "bailey").c_str(), 1);
     int r = app_init(argc, argv, instance, show_mode);
     if (r != 0) return r;
     command_loop();
