@@ -39,11 +39,9 @@ bool starts_nocase(const std::string& s, const char* prefix) {
     return true;
 }
 
-// A tag part may stand inside a condition: nothing that ends a term, a
-// quote or an item.
-bool condition_safe(const std::string& part) { return part.find_first_of("{}\"';\\\n\r") == std::string::npos; }
-
 }  // namespace
+
+bool bailey_condition_safe(const std::string& part) { return part.find_first_of("{}\"';\\\n\r") == std::string::npos; }
 
 const BaileyTag* bailey_lookup_tag(int number) { return bailey_tags().lookup(number); }
 
@@ -92,7 +90,7 @@ std::string bailey_replace_all(const std::string& pattern, const std::string& re
 bool bailey_subst_tag(const std::string& tag_name, std::string* text) {
     const std::vector<std::string> parts = split_bar(tag_name);
     for (const std::string& p : parts)
-        if (!condition_safe(p)) return false;
+        if (!bailey_condition_safe(p)) return false;
     std::string t = bailey_replace_all("<TAG>", parts[0], *text);
     for (size_t n = 1; n <= parts.size(); ++n)
         t = bailey_replace_all("<TAG" + std::to_string(n) + ">", parts[n - 1], t);

@@ -19,7 +19,7 @@
 #include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "import/bailey/internal.h"
-#include "objects/symbols.h"
+#include "geometry/construct.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
 #include "platform/lumwin/lumwin.h"
@@ -276,9 +276,10 @@ int bailey_place(const std::string& leaf, Point2 a, const Point2* b, double sx, 
     p.x_scale = sx;
     p.y_scale = sy;
     p.flags = flags;
-    const int e = place_symbol(PLACE_INSTANCE, pts, 0, b ? 2 : 1, nullptr, &p, name.c_str(), nullptr, nullptr, 0, 0,
-                               nullptr, layer, depth, 0, 1, 0);
-    if (e) bailey_add_command_attr(e);
+    // A bare instance: it shows its symbol's definition, and the symbols
+    // that stand for tags get their parts once the display is built.
+    const int e = new_symbol_entity(pts, 0, b ? 2 : 1, &p, name.c_str(), layer, depth, 0, 1, active_viewport, 1);
+    bailey_finish(e);
     return e;
 }
 
@@ -369,8 +370,13 @@ void inbailey(ValueNode* values, char) {
         advance(line, &steps, &current);
     }
     build_all(steps, !import.symbol_mode);
-    if (!import.symbol_mode) bailey_page_navigation();
-    if (!import.symbol_mode) dbAddAttr(ctx(), kDrawingEntity, "BGMimic", 1, import.picture.c_str());
+    if (!import.symbol_mode) bailey_regenerate_all();
+    bailey_rebuild_tagged_symbols();
+    bailey_link_trends();
+    if (!import.symbol_mode) {
+        bailey_page_navigation();
+        dbAddAttr(ctx(), kDrawingEntity, "BGMimic", 1, import.picture.c_str());
+    }
     dbClearUndo(ctx());
     zoom_extents();
     redraw_all();

@@ -74,6 +74,9 @@ struct AniData;
 const BaileyTag* bailey_lookup_tag(int number);
 // Found, named and not out of service ("oos", "???").
 bool bailey_tag_usable(const BaileyTag* tag);
+// A tag part may stand inside a condition or a variable: nothing that ends
+// a term, a quote or an item.
+bool bailey_condition_safe(const std::string& part);
 // "%s=%s" of name and value (at most 199 characters), nothing for "".
 void bailey_add_param(int entity, const std::string& name, const std::string& value);
 // The tag's MMI parameters on the entity, when it is found and usable.
@@ -101,3 +104,14 @@ void bailey_page_navigation();
 void bailey_dynamic_element(const BaileyLine& line);
 void bailey_state_symbol(const BaileyLine& line, const BaileyLine& element, int state);
 void bailey_add_alarm_item(AniData* ani, const std::string& expression, int colour);
+
+// ---- post-passes ------------------------------------------------------------
+// Every entity regenerated and made a member again of the attribute
+// definitions its values name.
+void bailey_regenerate_all();
+// Symbols that stand for a usable tag, trends and alarm summaries get their
+// parts.
+void bailey_rebuild_tagged_symbols();
+// Trend bases on trend symbols, trend pens tied to the signals of their
+// dataset touch points, unused pens removed.
+void bailey_link_trends();

@@ -353,3 +353,15 @@ const BaileyMode* BaileyModeFile::find(const char* command, int code1, int code2
     }
     return nullptr;
 }
+
+std::string bailey_trend_signal_name(const std::string& tag_name) {
+    std::vector<size_t> bars;
+    for (size_t i = 0; i < tag_name.size(); ++i)
+        if (tag_name[i] == '|') bars.push_back(i);
+    const size_t from = bars.size() < 3 ? 0 : bars[2] + 1;
+    const size_t to = bars.size() < 3 ? (bars.empty() ? std::string::npos : bars[0])
+                                      : (bars.size() > 3 ? bars[3] : std::string::npos);
+    std::string name = tag_name.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    if (name.find(':') == std::string::npos) name += ":signal";
+    return name;
+}

@@ -52,6 +52,11 @@ BaileyField bailey_make_field(const std::string& raw);
 // ---- tag database -----------------------------------------------------------
 inline constexpr int kBaileyTagParams = 18;
 
+// The signal a tag's trend pen plots: the fourth "|"-part of the tag name
+// (the first part when the name has fewer than three "|"), with ":signal"
+// appended when it names no field.
+std::string bailey_trend_signal_name(const std::string& tag_name);
+
 struct BaileyTag {
     bool has_name = false, has_btag = false, has_desc = false;
     std::string name, btag, desc;

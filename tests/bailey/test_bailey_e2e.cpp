@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
+
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumtrend/lumtrend.h"
 #include "tests/support/dbcheck.h"
@@ -37,6 +40,14 @@ struct Saved {
     int has_third = 0;
     double corners3[4] = {};
     bool has_rect = false;
+    int parent = 0;             // the instance this is a part of
+    std::vector<int> children;  // its parts
+    bool has_trend_base = false;
+    std::string trend_base_name, trend_low, trend_high;
+    double trend_box[4] = {}, trend_span = 0;
+    bool has_trend_link = false;
+    std::string trend_signal, trend_dataset;
+    int trend_value = 0;
     bool has_mmi(const std::string& text) const {
         for (const std::string& m : mmi)
             if (m == text) return true;
@@ -52,6 +63,18 @@ struct Drawing {
     std::string problems;  // the database check's findings
     double sheet_width = 0, sheet_height = 0;
 
+    const Saved* by_id(int id) const {
+        for (const Saved& s : entities)
+            if (s.id == id) return &s;
+        return nullptr;
+    }
+    // The parts of `of` that have the type.
+    std::vector<const Saved*> parts(const Saved& of, int type) const {
+        std::vector<const Saved*> out;
+        for (int c : of.children)
+            if (const Saved* p = by_id(c); p && p->type == type) out.push_back(p);
+        return out;
+    }
     const Saved* symbol(const std::string& name) const {
         for (const Saved& s : entities)
             if (s.type == EntityType::SYMBOL && s.text == name) return &s;
@@ -135,6 +158,39 @@ Drawing load(const std::string& file, const std::vector<const char*>& names) {
                 }
                 rvFreeAniData(a);
             }
+            for (int n = 1;; ++n) {
+                unsigned char* p = dbGetSrecData(d, e, RecordType::CHILD_LIST, kLinkSymbolParts, n, &len);
+                if (!p) break;
+                for (int i = 0; i + 1 < len; i += 2) {
+                    int16_t id;
+                    std::memcpy(&id, p + i, 2);
+                    s.children.push_back(id);
+                }
+            }
+            if (unsigned char* p = dbGetSrecData(d, e, RecordType::PARENT_LIST, kLinkSymbolParts, 1, &len);
+                p && len >= 2) {
+                int16_t id;
+                std::memcpy(&id, p, 2);
+                s.parent = id;
+            }
+            if (TrendBase* b = rvReadTrendBase(d, e)) {
+                s.has_trend_base = true;
+                s.trend_base_name = b->name ? b->name : "";
+                s.trend_low = b->low ? b->low : "";
+                s.trend_high = b->high ? b->high : "";
+                std::memcpy(s.trend_box, b->box, sizeof s.trend_box);
+                s.trend_span = b->span;
+                rvFreeTrendBase(b);
+            }
+            if (AniData* a = rvReadAniData(d, e, ANI_STORED)) {
+                if (a->trend) {
+                    s.has_trend_link = true;
+                    s.trend_signal = a->trend->base ? a->trend->base : "";
+                    s.trend_dataset = a->trend->dataset ? a->trend->dataset : "";
+                    s.trend_value = a->trend->value;
+                }
+                rvFreeAniData(a);
+            }
             s.command = attr(d, e, "BaileyCommand");
             for (const char* n : names)
                 if (!attr(d, e, n).empty()) s.attrs[n] = attr(d, e, n);
@@ -151,15 +207,35 @@ protected:
     RunResult result;
     // Imports `display` (written as display.dt) with the further options and
     // saves the drawing.
+    // `before` are commands run first; `options` the run's.
     Drawing import(const std::string& display, const std::string& options = "",
-                   const std::vector<const char*>& names = {}) {
+                   const std::vector<const char*>& names = {}, const std::string& before = "",
+                   const RunOptions& run_options = {}) {
         write("display.dt", display);
         const std::string out = path("out.vzd");
-        write("keldarc", "Input Bailey File " + path("display.dt") + " " + options + " :\nSaveAs Graphic File " + out +
-                             " :\nExit Quarn :\n");
-        result = run(RunOptions{});
+        write("keldarc", before + "Input Bailey File " + path("display.dt") + " " + options +
+                             " :\nSaveAs Graphic File " + out + " :\nExit Quarn :\n");
+        result = run(run_options);
         EXPECT_TRUE(result.finished) << result.out << result.err;
         return load(out, names);
+    }
+    // A symbol folder of the test's own (BAILEY_SYM_DIR) holding copies of
+    // the shipped symbols named.
+    RunOptions own_symbols(const std::vector<std::string>& shipped) {
+        QDir(home.path()).mkpath("sym");
+        for (const std::string& n : shipped) {
+            const QString from = QString(QUARN_BINARY_DIR) + "/bin/data/bailey/" + QString::fromStdString(n) + ".sym";
+            EXPECT_TRUE(QFile::copy(from, home.filePath(QString::fromStdString("sym/" + n + ".sym")))) << n;
+        }
+        RunOptions o;
+        o.env.push_back({"BAILEY_SYM_DIR", home.filePath("sym")});
+        return o;
+    }
+    // Commands that file the Bailey symbol file `text` as sym/<name>.
+    std::string file_symbol(const std::string& name, const std::string& text) {
+        write(QString::fromStdString(name + ".dt"), text);
+        return "Input Bailey File " + path(QString::fromStdString(name + ".dt")) + " Symbol :\nDefine Symbol Name " +
+               path(QString::fromStdString("sym/" + name)) + " : Viewport : X 0 Y 0 :\n";
     }
 };
 
@@ -539,8 +615,106 @@ TEST_F(BaileyProgram, AWholeDisplayPassesTheDatabaseCheck) {
     EXPECT_GT(d.entities.size(), 20u);
     EXPECT_EQ(d.problems, "");
     for (const Saved& s : d.entities) {
+        if (s.parent) continue;  // the parts of a symbol come from its file
         EXPECT_FALSE(s.command.empty()) << "entity " << s.id << " of type " << s.type << " has no trace";
     }
+}
+
+// The symbols that stand for usable tags, trends and alarm summaries get
+// their parts from the shipped symbol files; the others stay bare
+// instances that show their symbol.
+TEST_F(BaileyProgram, TaggedSymbolsTrendsAndAlarmSummariesGetTheirParts) {
+    write("tags.txt", kTags);
+    Drawing d = import(std::string(kHead) +
+                           "es msdd_indicator,3,50,50,20\nes msdd_indicator,3,80,80,21\nes LEFTPB,3,400,400\n"
+                           "es msdd_indicator,4,90,90\nas 0,0,0,0,0,0,0,0,0,100,2000\net 0,2,0,0,0,0,300,4000\n",
+                       "Tags " + path("tags.txt"));
+    ASSERT_TRUE(d.loaded) << result.out;
+    EXPECT_EQ(d.problems, "");
+    std::map<std::string, std::vector<const Saved*>> instances;
+    for (const Saved& s : d.entities)
+        if (s.type == EntityType::SYMBOL && !s.parent) instances[s.text].push_back(&s);
+    const auto& indicators = instances["$BAILEY_SYM_DIR/msdd_indicator"];
+    ASSERT_EQ(indicators.size(), 3u);
+    for (const Saved* s : indicators) {
+        if (s->markers.count(1) && s->markers.at(1)[0] == 20) {
+            const auto parts = d.parts(*s, EntityType::POLYGON);
+            ASSERT_EQ(parts.size(), 1u) << "a usable tag: the symbol's parts";
+            EXPECT_EQ(parts[0]->layer, 1) << "the parts keep the layers of the symbol file";
+            EXPECT_EQ(parts[0]->parent, s->id);
+        } else {
+            EXPECT_TRUE(s->children.empty()) << "tag out of service or none: a bare instance";
+        }
+    }
+    ASSERT_EQ(instances["$BAILEY_SYM_DIR/LEFTPB"].size(), 1u);
+    EXPECT_TRUE(instances["$BAILEY_SYM_DIR/LEFTPB"][0]->children.empty());
+    ASSERT_EQ(instances["$BAILEY_SYM_DIR/alm_sum"].size(), 1u);
+    EXPECT_GT(d.parts(*instances["$BAILEY_SYM_DIR/alm_sum"][0], EntityType::TEXT).size(), 3u);
+    ASSERT_EQ(instances["$BAILEY_SYM_DIR/trend_et532"].size(), 1u);
+    const Saved& trend = *instances["$BAILEY_SYM_DIR/trend_et532"][0];
+    EXPECT_EQ(d.parts(trend, EntityType::TERMINAL).size(), 2u);
+    EXPECT_TRUE(d.parts(trend, EntityType::NETLINE).empty()) << "no dataset feeds a pen";
+    ASSERT_TRUE(trend.has_trend_base);
+    EXPECT_EQ(trend.trend_base_name, "T1");
+    const double box[4] = {400, 300, 3800, 2300};
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(trend.trend_box[i], box[i]) << i;
+    EXPECT_DOUBLE_EQ(trend.trend_span, 60.0);
+    EXPECT_EQ(trend.trend_low, "0");
+    EXPECT_EQ(trend.trend_high, "100");
+}
+
+// A dataset touch point feeds the pen of its number when a symbol of a
+// usable tag stands at its position: the pen takes the touch point's layer
+// and a trend link, the symbol's data fields show the signal, and pens
+// nothing feeds are removed.
+TEST_F(BaileyProgram, DatasetTouchPointsLinkTrendPens) {
+    write("tags.txt", std::string(kTags) + "22,A|B|C|D:PV|E,B22,Four parts\n");
+    RunOptions o = own_symbols({"trend_et531", "touch_point"});
+    const std::string before = file_symbol("pen", "ed 42,0,0,0,0,10,1\n");
+    Drawing d = import(std::string(kHead) +
+                           "et 0,1,0,0,0,0,300,400\n"
+                           "ei 107,86,1000,1000,1100,1100,x,5,0,100\nes pen,3,1000,1000,20\n"
+                           "ei 107,86,2000,1000,2100,1100,x,6,0,100\n"
+                           "ei 107,86,3000,1000,3100,1100,x,7,0,100\nes pen,3,3000,1000,22\n",
+                       "Tags " + path("tags.txt"), {}, before, o);
+    ASSERT_TRUE(d.loaded) << result.out;
+    EXPECT_EQ(d.problems, "");
+    const Saved* trend = d.symbol("$BAILEY_SYM_DIR/trend_et531");
+    ASSERT_NE(trend, nullptr);
+    ASSERT_TRUE(trend->has_trend_base);
+    const auto pens = d.parts(*trend, EntityType::NETLINE);
+    ASSERT_EQ(pens.size(), 2u) << "datasets 0 and 2 have a signal, dataset 1 has none";
+    EXPECT_EQ(pens[0]->layer, 5);
+    EXPECT_TRUE(pens[0]->has_trend_link);
+    EXPECT_EQ(pens[0]->trend_signal, "FIC101:signal");
+    EXPECT_EQ(pens[0]->trend_dataset, "D0");
+    EXPECT_EQ(pens[0]->trend_value, 4);
+    EXPECT_EQ(pens[1]->layer, 7);
+    EXPECT_EQ(pens[1]->trend_signal, "D:PV") << "the fourth part names the signal";
+    EXPECT_EQ(pens[1]->trend_dataset, "D2");
+    // The tagged symbol's data field shows the signal, without rows.
+    int fields = 0;
+    for (const Saved& s : d.entities) {
+        if (s.type != EntityType::SYMBOL || s.text != "$BAILEY_SYM_DIR/pen") continue;
+        for (const Saved* f : d.parts(s, EntityType::TNODE)) {
+            ++fields;
+            EXPECT_TRUE(f->variable == "FIC101:signal" || f->variable == "D:PV") << f->variable;
+            EXPECT_TRUE(f->rows.empty());
+        }
+    }
+    EXPECT_EQ(fields, 2);
+}
+
+// A symbol that holds a trend of its own name is expanded once; the inner
+// one stays bare, with a warning, instead of filling the drawing.
+TEST_F(BaileyProgram, ASymbolHoldingItselfIsExpandedOnce) {
+    RunOptions o = own_symbols({});
+    const std::string before = file_symbol("trend_et539", "pl 0,0,10,10\net 0,9,0,0,0,0,5,5\n");
+    Drawing d = import(std::string(kHead) + "et 0,9,0,0,0,0,100,100\n", "", {}, before, o);
+    ASSERT_TRUE(d.loaded) << result.out;
+    EXPECT_EQ(d.problems, "");
+    EXPECT_TRUE(has(result.out, "holds itself")) << result.out;
+    EXPECT_LT(d.entities.size(), 10u);
 }
 
 }  // namespace

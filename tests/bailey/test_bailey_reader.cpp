@@ -160,4 +160,22 @@ TEST(BaileyModes, EntriesListsAndLookUp) {
     EXPECT_EQ(warnings.size(), 1u) << "the start line without a code";
 }
 
+TEST(BaileyTrends, TheSignalOfATagName) {
+    const struct {
+        const char* tag;
+        const char* signal;
+    } cases[] = {
+        {"FIC101", "FIC101:signal"},
+        {"FIC101|FIC101A", "FIC101:signal"},
+        {"A|B|C", "A:signal"},
+        {"A|B|C|D", "D:signal"},
+        {"A|B|C|D:PV", "D:PV"},
+        {"A|B|C|D|E", "D:signal"},
+        {"X:OUT|B", "X:OUT"},
+        {"A|B|C|", ":signal"},
+        {"", ":signal"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bailey_trend_signal_name(c.tag), c.signal) << c.tag;
+}
+
 }  // namespace
