@@ -197,9 +197,12 @@ int tdc_value(const Object& o, Box* box) {
     const char* expression = first_value(o, "EXPRESSION");
     const std::string expr = expression ? expression : "";
     if (expression && expr.find('.') == std::string::npos) {
-        // A picture variable: shown by a linked text, not animated.
-        const std::string text = !expr.empty() && expr[0] == '&' ? "%(TDC_" + expr.substr(1) + ")"
-                                                                 : "%(_TDC_" + expr + ")";
+        // A picture variable: shown by a linked text, not animated. "&name"
+        // reads %(TDC_name); "$name" and a standard variable %(_TDC_name),
+        // the "$" not being part of the name.
+        const bool local = !expr.empty() && expr[0] == '&';
+        const std::string name = !expr.empty() && (local || expr[0] == '$') ? expr.substr(1) : expr;
+        const std::string text = (local ? "%(TDC_" : "%(_TDC_") + name + ")";
         const int t = new_text_entity_as_is(text.c_str(), at.x, at.y, 0, &p, nullptr, layer, kFieldTextDepth, 0, 1,
                                             active_viewport, 1);
         if (t) {
@@ -537,7 +540,7 @@ void tdc_propagate_states() {
             propagate_into(member, *states);
         }
         const EntityHeader* h = dbEntityHeader(ctx(), instance);
-        const auto element = static_cast<GfxElement>(reinterpret_cast<intptr_t>(h ? h->element : nullptr));
+        const GfxElement element = entityElement(h);
         if (!element || !gfxHasGraphicData(static_cast<GfxDisplay>(ctx()->display), element))
             rvRemoveAniData(ctx(), instance);
     }

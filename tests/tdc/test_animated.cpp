@@ -16,6 +16,7 @@
 #include "platform/lumtrend/lumtrend.h"
 #include "tests/support/command_fixture.h"
 #include "tests/support/dbcheck.h"
+#include "tests/support/saved_drawing.h"
 
 namespace {
 
@@ -108,14 +109,20 @@ protected:
         return parse_object(keyword, &s, false);
     }
 
-    static SymbolParameters symbol_params(int e) {
-        SymbolParameters p{};
+    // The entity's first record of the type, of exactly the layout's size.
+    template <typename T>
+    static T record_of(int e, int type) {
+        T p{};
         int length = 0;
-        const unsigned char* data = dbGetSrecData(drawing_context, e, RecordType::SYMBOL_PARAMETERS, 0, 1, &length);
+        const unsigned char* data = dbGetSrecData(drawing_context, e, type, 0, 1, &length);
         EXPECT_EQ(length, static_cast<int>(sizeof p));
         if (data && length == static_cast<int>(sizeof p)) std::memcpy(&p, data, sizeof p);
         return p;
     }
+    static SymbolParameters symbol_params(int e) {
+        return record_of<SymbolParameters>(e, RecordType::SYMBOL_PARAMETERS);
+    }
+    static TextParameters text_params(int e) { return record_of<TextParameters>(e, RecordType::TEXT_PARAMETERS); }
 };
 
 // ---- markers -------------------------------------------------------------------
@@ -196,7 +203,7 @@ TEST_F(Animated, BarPlacesSymbolWithWholeCornersThenExactSizesAfterPostPass) {
         Ani ani = stored(e);
         ASSERT_TRUE(ani && ani->rectangle);
         const AniRectangle& r = *ani->rectangle;
-        ASSERT_NE(r.expression, nullptr);
+        EXPECT_STREQ(r.expression, "TANK:LEVEL");
         EXPECT_EQ(r.colour, 7);
         EXPECT_STREQ(r.lower_left, "0");
         EXPECT_STREQ(r.upper_right, "TANK.HIGH");
@@ -226,7 +233,8 @@ TEST_F(Animated, BarWithoutExpressionIsPlacedUnanimatedAndWithoutCornersNothing)
     EXPECT_FALSE(stored(e)) << "the bar-size pass leaves a bar without animation alone";
 
     const int before = entity_count();
-    EXPECT_EQ(tdc_bar(*object({"BAR", "BEGIN", attr("EXPRESSION", " A.PV"), "END"}), nullptr), 0);
+    EXPECT_EQ(tdc_bar(*object({"BAR", "BEGIN", attr("EXPRESSION", " A.PV"), attr("COLOR", " Red"), "END"}), nullptr),
+              0);
     EXPECT_EQ(tdc_bar(*object({"BAR", "BEGIN", attr("EXPRESSION", " A.PV"), "  DIMENSIONS", "  BEGIN",
                                attr("LOWER LEFT", " (1, 1)"), "  END", "END"}),
                       nullptr),
@@ -479,6 +487,289 @@ TEST_F(Animated, ConditionalSymbolWithoutExtentsPlacesNothing) {
     const int before = entity_count();
     EXPECT_EQ(tdc_conditional(*o, nullptr), 0);
     EXPECT_EQ(entity_count(), before);
+}
+
+// ---- VALUE -------------------------------------------------------------------------
+
+class Value : public Animated {
+protected:
+    static std::string text_of(int e) {
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(drawing_context, e, RecordType::TEXT_STRING, 0, 1, &length);
+        return data ? std::string(reinterpret_cast<const char*>(data),
+                                  strnlen(reinterpret_cast<const char*>(data), static_cast<size_t>(length)))
+                    : std::string();
+    }
+};
+
+// EXPRESSION stands before the other attributes: an expression goes on
+// over every record that is neither an attribute nor an object keyword.
+std::vector<std::string> value(const std::vector<std::string>& extra) {
+    std::vector<std::string> r = {"VALUE", "BEGIN"};
+    r.insert(r.end(), extra.begin(), extra.end());
+    r.push_back(attr("COLOR", " Yellow"));
+    r.push_back(attr("POSITION (X, Y)", " (3, 4)"));
+    r.push_back("END");
+    return r;
+}
+
+TEST_F(Value, PictureVariablesShowByALinkedText) {
+    const struct {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"&LEVEL", "%(TDC_LEVEL)"},
+        {"$LEVEL", "%(_TDC_LEVEL)"},
+        {"VAR01", "%(_TDC_VAR01)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        clear_created();
+        Box box;
+        const int f = tdc_value(*object(value({attr("EXPRESSION", std::string(" ") + c.expression)})), &box);
+        ASSERT_NE(f, 0);
+        EXPECT_EQ(dbEntityType(drawing_context, f), EntityType::TNODE);
+        EXPECT_EQ(dbEntityLayer(drawing_context, f), 14);
+        const std::vector<Point2> at = points(f);
+        ASSERT_EQ(at.size(), 1u);
+        EXPECT_DOUBLE_EQ(at[0].x, 25);
+        EXPECT_DOUBLE_EQ(at[0].y, 67);
+        EXPECT_DOUBLE_EQ(box.x0, 25);
+        EXPECT_DOUBLE_EQ(box.y1, 67);
+        const TextParameters p = text_params(f);
+        EXPECT_STREQ(p.font, "TDC");
+        EXPECT_FLOAT_EQ(p.height, 9);
+        EXPECT_FLOAT_EQ(p.width, 5.0f);
+        EXPECT_FLOAT_EQ(p.spacing, 0.6f);
+        EXPECT_EQ(p.alignment, 9);
+        EXPECT_EQ(p.flags, 0xA1);
+        EXPECT_EQ(p.box_colour, 0);
+        EXPECT_FALSE(stored(f)) << "no animation";
+        const int t = dbFirstIndex(drawing_context, f, RecordType::CHILD_LIST, 1);
+        ASSERT_NE(t, 0);
+        EXPECT_EQ(dbEntityType(drawing_context, t), EntityType::TEXT);
+        EXPECT_EQ(text_of(t), c.text);
+        EXPECT_EQ(dbEntityLayer(drawing_context, t), 14);
+        EXPECT_EQ(dbEntityDepth(drawing_context, t), 2);
+        EXPECT_NE(dbHasAttr(drawing_context, t, "AnimGraphic"), nullptr);
+        EXPECT_EQ(db_problems(), "");
+    }
+}
+
+TEST_F(Value, PointReferencesGetAVariableAnimation) {
+    const struct {
+        const char* expression;
+        const char* format;
+        const char* variable;
+        const char* printf;
+    } cases[] = {
+        {"PUMP1.MODE", "TEXT", "PUMP1:MODE_S", "%s"}, {"PUMP1.mode", "TEXT:12", "PUMP1:mode_S", "%-12s"},
+        {"PUMP1.MODE", "I999", "PUMP1:MODE", "%3d"},  {"TANK.PV", "R999.99", "TANK:PV", "%6.2f"},
+        {"TANK.PV", nullptr, "TANK:PV", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression + std::string(" ") + (c.format ? c.format : "-"));
+        clear_created();
+        std::vector<std::string> extra = {attr("EXPRESSION", std::string(" ") + c.expression)};
+        if (c.format) extra.push_back(attr("FORMAT", std::string(" ") + c.format));
+        const int f = tdc_value(*object(value(extra)), nullptr);
+        ASSERT_NE(f, 0);
+        EXPECT_EQ(dbFirstIndex(drawing_context, f, RecordType::CHILD_LIST, 1), 0) << "no linked text";
+        Ani a = stored(f);
+        ASSERT_TRUE(a && a->variable);
+        EXPECT_STREQ(a->variable->variable, c.variable);
+        if (c.printf) EXPECT_STREQ(a->variable->format, c.printf);
+        else EXPECT_TRUE(!a->variable->format || !*a->variable->format);
+        EXPECT_EQ(a->row_count, 0);
+    }
+}
+
+TEST_F(Value, ReverseSmallAndMissingParts) {
+    const int f = tdc_value(*object(value({attr("EXPRESSION", " &X"), attr("REVERSE", " on"),
+                                           attr("TEXT SIZE", " SMALL"), attr("INTENSITY", " FULL")})),
+                            nullptr);
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(dbEntityLayer(drawing_context, f), 0);
+    EXPECT_EQ(text_params(f).box_colour, 6);
+    EXPECT_FLOAT_EQ(text_params(f).height, 6);
+    EXPECT_DOUBLE_EQ(points(f)[0].y, 33);
+
+    // Without EXPRESSION the field shows nothing: no text, no animation.
+    const int bare = tdc_value(*object(value({})), nullptr);
+    ASSERT_NE(bare, 0);
+    EXPECT_FALSE(stored(bare));
+    EXPECT_EQ(dbFirstIndex(drawing_context, bare, RecordType::CHILD_LIST, 1), 0);
+
+    const int before = entity_count();
+    EXPECT_EQ(tdc_value(*object({"VALUE", "BEGIN", attr("EXPRESSION", " &X"), attr("COLOR", " Red"), "END"}), nullptr),
+              0);
+    EXPECT_EQ(entity_count(), before);
+}
+
+// ---- VARIANT -------------------------------------------------------------------------
+
+class Variant : public Value {
+protected:
+    void SetUp() override {
+        Value::SetUp();
+        const double extents[4] = {10, 10, 0, 0};
+        file_symbol("PIC-VALVE", extents);
+    }
+};
+
+std::vector<std::string> text_child(const char* string, int y) {
+    return {"  TEXT", "  BEGIN", attr("STRING", std::string("   ") + string),
+            attr("POSITION (X, Y)", " (1, " + std::to_string(y) + ")"), "  END"};
+}
+
+std::vector<std::string> variant(const std::string& expression) {
+    std::vector<std::string> r = {"VARIANT", "BEGIN"};
+    if (!expression.empty()) r.push_back(attr("EXPRESSION", " " + expression));
+    for (const auto& c : text_child("FIRST", 1)) r.push_back(c);
+    for (const std::string& c :
+         {std::string("  SUBPICTURE REFERENCE"), std::string("  BEGIN"), attr("SUBPICTURE USED", " VALVE"),
+          attr("SCALE (X, Y)", " (1, 1)"), std::string("    DIMENSIONS"), std::string("    BEGIN"),
+          attr("LOWER LEFT", " (100, 100)"), attr("UPPER RIGHT", " (120, 110)"), std::string("    END"),
+          std::string("  END")})
+        r.push_back(c);
+    for (const auto& c : text_child("OPEN", 2)) r.push_back(c);
+    for (const auto& c : text_child("CLOSED", 3)) r.push_back(c);
+    r.push_back("  LINE");
+    r.push_back("END");
+    return r;
+}
+
+TEST_F(Variant, MembersBindToTheBranchesOfTheFirstStatement) {
+    auto o = object(variant("IF A.PV = 1 THEN X ELSEIF B.PV = 2 THEN Y ELSE Z"));
+    Box box;
+    EXPECT_TRUE(tdc_variant(*o, true, &box));
+    const std::vector<int> made = created();
+    ASSERT_EQ(made.size(), 4u) << "three texts and the instance; the LINE is skipped";
+    const int first = made[0], sub = made[1], open = made[2], closed = made[3];
+    EXPECT_EQ(dbEntityType(drawing_context, sub), EntityType::SYMBOL);
+    for (int e : made) EXPECT_EQ(marker_of(e), TDC_MARK_VARIANT_MEMBER) << e;
+    EXPECT_EQ(dbEntityDepth(drawing_context, first), 4);
+    EXPECT_EQ(dbEntityDepth(drawing_context, sub), 3);
+    EXPECT_EQ(dbEntityDepth(drawing_context, open), 2);
+    EXPECT_EQ(dbEntityDepth(drawing_context, closed), 1);
+
+    EXPECT_FALSE(stored(first)) << "child 0 has no branch";
+    Ani a = stored(sub);
+    ASSERT_TRUE(a && a->state && !a->variable);
+    EXPECT_EQ(a->state->default_colour, 0);
+    ASSERT_EQ(a->row_count, 1);
+    EXPECT_STREQ(a->rows[0].condition, "{A:PV} == 1");
+    EXPECT_EQ(a->rows[0].match, 2);
+    EXPECT_EQ(a->rows[0].colour, -1000);
+    EXPECT_EQ(a->rows[0].colour2, -1000);
+    a = stored(open);
+    ASSERT_TRUE(a && a->variable);
+    EXPECT_STREQ(a->variable->variable, "*");
+    ASSERT_EQ(a->row_count, 1);
+    EXPECT_STREQ(a->rows[0].condition, "{B:PV} == 2");
+    EXPECT_STREQ(a->rows[0].shown, "OPEN");
+    a = stored(closed);
+    ASSERT_TRUE(a && a->row_count == 1);
+    EXPECT_STREQ(a->rows[0].condition, "!(({A:PV} == 1) || ({B:PV} == 2))");
+    EXPECT_STREQ(a->rows[0].shown, "CLOSED");
+
+    // The box joins the members: the texts' cells and the reference's corners.
+    EXPECT_DOUBLE_EQ(box.x0, 9);
+    EXPECT_DOUBLE_EQ(box.y0, 19);
+    EXPECT_DOUBLE_EQ(box.x1, 120);
+    EXPECT_DOUBLE_EQ(box.y1, 110);
+    EXPECT_EQ(db_problems(), "");
+}
+
+TEST_F(Variant, PicturePassAnswersFalseAndShortOrMissingExpressionsAnimateFewer) {
+    EXPECT_FALSE(tdc_variant(*object(variant("IF A.PV = 1 THEN X")), false, nullptr));
+    std::vector<int> made = created();
+    ASSERT_EQ(made.size(), 4u);
+    EXPECT_TRUE(stored(made[1]));
+    EXPECT_FALSE(stored(made[2])) << "no second branch";
+    EXPECT_FALSE(stored(made[3]));
+
+    clear_created();
+    EXPECT_FALSE(tdc_variant(*object(variant("")), false, nullptr));
+    made = created();
+    ASSERT_EQ(made.size(), 4u);
+    for (int e : made) {
+        EXPECT_FALSE(stored(e)) << e;
+        EXPECT_EQ(marker_of(e), TDC_MARK_VARIANT_MEMBER);
+    }
+    Box box{1, 2, 3, 4};
+    EXPECT_FALSE(tdc_variant(*object({"VARIANT", "BEGIN", "  LINE", "END"}), true, &box)) << "no member made";
+}
+
+// ---- CONDITIONAL rows from the source ----------------------------------------------------
+
+TEST_F(Animated, ConditionalRowsFollowItsStatements) {
+    const struct {
+        const char* expression;
+        int default_colour, reverse;
+        std::vector<std::string> conditions;
+        std::vector<int> colours;  // colour, second colour per row
+    } cases[] = {
+        {"IF A THEN GOTO; IF B THEN SET RED", 2, 0, {"!(A) && (B)"}, {-1000, 5}},
+        {"IF A THEN SET RED REV BLI ELSE SET BLUE REV", 3, 1, {"A"}, {5, -16}},
+        {"IF A THEN SET RED BLI ELSEIF B THEN SET BLI", 2, 0, {"A", "B"}, {-1000, -5, -1000, -2}},
+        {"IF A THEN SET RED ELSE GOTO; IF B THEN SET GREEN", 2, 0, {"A", "!(!((A))) && (B)"}, {-1000, 5, -1000, 7}},
+        {"IF A THEN GOTO; IF B THEN GOTO; IF C THEN SET RED", 2, 0, {"!(B) && (C)"}, {-1000, 5}},
+    };
+    const double extents[4] = {10, 10, 0, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        clear_created();
+        auto o = object({"CONDITIONAL", "BEGIN", attr("EXPRESSION", std::string(" ") + c.expression),
+                         attr("INITIAL BEHAVIOR", " Cyan"), attr("INTENSITY", " FULL"), "END"});
+        file_symbol(conditional_symbol_leaf(o->offset), extents);
+        const int e = tdc_conditional(*o, nullptr);
+        ASSERT_NE(e, 0);
+        Ani a = stored(e);
+        ASSERT_TRUE(a && a->state);
+        EXPECT_EQ(a->state->default_colour, c.default_colour);
+        EXPECT_EQ(a->state->reverse, c.reverse);
+        ASSERT_EQ(a->row_count, static_cast<int>(c.conditions.size()));
+        for (int i = 0; i < a->row_count; ++i) {
+            EXPECT_EQ(a->rows[i].value, i);
+            EXPECT_STREQ(a->rows[i].condition, c.conditions[static_cast<size_t>(i)].c_str());
+            EXPECT_EQ(a->rows[i].colour, c.colours[static_cast<size_t>(2 * i)]);
+            EXPECT_EQ(a->rows[i].colour2, c.colours[static_cast<size_t>(2 * i + 1)]);
+        }
+    }
+}
+
+// ---- the saved drawing -----------------------------------------------------------------
+
+TEST_F(Variant, SavedDrawingOfEveryAnimatedObjectPassesTheDatabaseCheck) {
+    const double extents[4] = {10, 10, 0, 0};
+    auto cond = object({"CONDITIONAL", "BEGIN", attr("EXPRESSION", " IF P.PV > 1 THEN SET GREEN BLI"),
+                        attr("INITIAL BEHAVIOR", " Red"), "END"});
+    file_symbol(conditional_symbol_leaf(cond->offset), extents);
+    const int c = tdc_conditional(*cond, nullptr);
+    const int b = tdc_bar(*object(bar({attr("EXPRESSION", " T.PV")})), nullptr);
+    const int v = tdc_value(*object(value({attr("EXPRESSION", " &LEVEL")})), nullptr);
+    const int w = tdc_value(*object(value({attr("EXPRESSION", " P.PV"), attr("FORMAT", " R99.9")})), nullptr);
+    ASSERT_TRUE(c && b && v && w);
+    EXPECT_FALSE(tdc_variant(*object(variant("IF A.PV = 1 THEN X ELSE Y")), false, nullptr));
+    tdc_propagate_states();
+    tdc_mark_variant_members();
+    tdc_fix_bar_sizes();
+    EXPECT_EQ(db_problems(), "");
+
+    const std::string path = (dir / "picture.vzd").string();
+    ASSERT_EQ(dbSavePart(drawing_context, path.c_str(), nullptr), DB_SAVE_OK);
+    SavedDrawing saved(path);
+    ASSERT_TRUE(saved.loaded());
+    EXPECT_EQ(db_problems(saved.context()), "");
+    int markers = 0, animated = 0;
+    for (int e = dbNextEntity(saved.context(), 0); e; e = dbNextEntity(saved.context(), e)) {
+        markers += dbGetSrec(saved.context(), e, RecordType::IMPORT_MARKER, 0, 1) != nullptr;
+        Ani a(rvReadAniData(saved.context(), e, ANI_STORED));
+        animated += a != nullptr;
+    }
+    EXPECT_EQ(markers, 2 + 4) << "the bar, the conditional and the four variant members";
+    EXPECT_EQ(animated, 5) << "the conditional, the bar, the point value and two variant members";
 }
 
 }  // namespace
