@@ -4,12 +4,13 @@
 # checked, so that a run that failed fails the build.
 #
 #   quarn_build_time_run(<target> HOME <folder> KELDARC <text> SCRIPT <cmd file>
-#                        OUTPUTS <files...> COMMENT <text> [DEPENDS <files...>])
+#                        OUTPUTS <files...> COMMENT <text> [DEPENDS <files...>]
+#                        [ENV <NAME=value...>])
 #
 # Call it once the whole tree is read (cmake_language(DEFER ...)): the
 # program target is defined after the data folders.
 function(quarn_build_time_run target)
-  cmake_parse_arguments(R "" "HOME;KELDARC;SCRIPT;COMMENT" "OUTPUTS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(R "" "HOME;KELDARC;SCRIPT;COMMENT" "OUTPUTS;DEPENDS;ENV" ${ARGN})
   if(NOT TARGET quarn OR NOT QUARN_GUI)
     return()
   endif()
@@ -37,7 +38,7 @@ function(quarn_build_time_run target)
     COMMAND ${CMAKE_COMMAND} -E rm -f ${R_OUTPUTS} ${R_HOME}/\#asave.vzd
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folders}
     COMMAND ${CMAKE_COMMAND} -E env HOME=${R_HOME} XDG_CONFIG_HOME=${R_HOME}/config QT_QPA_PLATFORM=offscreen
-            QUARN_TEST_MODE=1 QUARN_DATA=${QUARN_DATA_DIR} ASAN_OPTIONS=detect_leaks=0
+            QUARN_TEST_MODE=1 QUARN_DATA=${QUARN_DATA_DIR} ASAN_OPTIONS=detect_leaks=0 ${R_ENV}
             ${limit} $<TARGET_FILE:quarn>
     COMMAND ${CMAKE_COMMAND} -E md5sum ${R_OUTPUTS}
     DEPENDS quarn ${R_SCRIPT} ${R_DEPENDS} ${R_HOME}/keldarc

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,6 +206,18 @@ bool file_symbol(FilingDatabase& db, const std::string& name, const Box& box, At
         return false;
     }
     return true;
+}
+
+// An instance whose symbol cannot be read shows no graphics: say so, once
+// per symbol.
+void warn_unreadable_symbol(int instance, std::set<std::string>* warned) {
+    int length = 0;
+    const unsigned char* data = dbGetSrecData(ctx(), instance, RecordType::TEXT_STRING, 0, 1, &length);
+    if (!data) return;
+    const std::string name(reinterpret_cast<const char*>(data), TextString::length(data, length));
+    if (warned->count(name) || dbCacheSymbol(name.c_str()) == 0) return;
+    warned->insert(name);
+    console_print(("Warning: symbol " + name + " cannot be read; its instances show no graphics\n").c_str());
 }
 
 }  // namespace
@@ -399,6 +412,7 @@ void tdc_rebuild_symbols() {
     for (int e = dbNextEntity(d, kLastAttrEntity); e; e = dbNextEntity(d, e))
         if (made_by_import(e) && dbEntityType(d, e) == EntityType::SYMBOL) work.emplace_back(e, 0);
     bool warned = false;
+    std::set<std::string> unreadable;
     while (!work.empty()) {
         const auto [instance, level] = work.front();
         work.pop_front();
@@ -411,6 +425,7 @@ void tdc_rebuild_symbols() {
             continue;
         }
         const int first = tdc_rebuild_symbol(instance);
+        if (!first) warn_unreadable_symbol(instance, &unreadable);
         for (int p = first; p; p = dbPartNext(d, p))
             if (dbEntityType(d, p) == EntityType::SYMBOL) work.emplace_back(p, level + 1);
     }

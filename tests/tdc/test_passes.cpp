@@ -3,6 +3,10 @@
 // that is read back from its records.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include "import/tdc/rebuild.h"
 #include "import/tdc/tdc.h"
 #include "platform/lumdb/symbols.h"
+#include "platform/lumview/lumview_qt.h"
 #include "platform/lumwin/lumwin.h"
 #include "tests/support/command_fixture.h"
 #include "tests/support/dbcheck.h"
@@ -627,6 +632,54 @@ TEST_F(Command, AFailedSymbolWriteEndsTheImportWithTheDrawingUnchanged) {
     console_text().clear();
     intdc_run("PLANT.DX");
     EXPECT_EQ(db_dump(), before);
+}
+
+// What the imported picture looks like: the canvas painted by the real
+// painter shows the picture's colours where its objects stand. The picture
+// is kept as tdc_screen.png in the build folder.
+class Screen : public Command {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_passes";
+        static char* argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    }
+};
+
+TEST_F(Screen, TheCanvasShowsThePicture) {
+    // The shared symbols the data folder ships.
+    const fs::path shipped = fs::path(QUARN_TEST_DATA_DIR) / "tdc";
+    if (!fs::exists(shipped / "bar.sym")) GTEST_SKIP() << "the shared symbols are made by the built program";
+    for (const auto& f : fs::directory_iterator(shipped))
+        fs::copy_file(f.path(), fs::path(sym_dir) / f.path().filename());
+    write("PLANT.DX", as_text(sample_picture()));
+    intdc_run("PLANT.DX");
+    ASSERT_GT(entity_count(), 20);
+    ASSERT_EQ(gfxZoomSheet(display, 0, 0, 0, 640, 480), 1);
+    QImage img(1000, 800, QImage::Format_RGB32);
+    QPainter p(&img);
+    lumview_paint(display, 0, p, img.rect());
+    p.end();
+    img.save(QString(QUARN_BINARY_DIR) + "/tdc_screen.png");
+    // The sheet maps 640 x 480 onto the canvas; a model point's pixel.
+    const double unit = std::min(1000.0 / 640.0, 800.0 / 480.0);
+    // Whether a pixel next to the model point has the colour.
+    auto near = [&](double x, double y, QRgb colour) {
+        const double ox = (1000 - 640 * unit) / 2, oy = (800 - 480 * unit) / 2;
+        const int px = int(ox + x * unit), py = int(800 - oy - y * unit);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if ((img.pixel(px + dx, py + dy) & 0xFFFFFF) == colour) return true;
+        return false;
+    };
+    EXPECT_TRUE(near(80, 80, 0x00009F)) << "the blue solid at half intensity";
+    EXPECT_TRUE(near(470, 200, 0x00FFFF)) << "the conditional's cyan tank";
+    EXPECT_TRUE(near(570, 160, 0xFF00FF)) << "the magenta bar";
+    EXPECT_TRUE(near(150, 160, 0xFFFFFF)) << "the white line";
+    EXPECT_TRUE(near(220, 160, 0x9F9F9F)) << "a valve, white at half intensity";
+    EXPECT_FALSE(near(600, 400, 0xFFFFFF)) << "the black background";
 }
 
 }  // namespace
