@@ -298,13 +298,7 @@ TEST_F(Circles, CreationOptionsReachEveryEntityAndOneUndoTakesThem) {
         ASSERT_EQ(made.size(), 2u);
         for (int e : made) {
             EXPECT_EQ(dbEntityLayer(drawing_context, e), 7);
-            int length = 0;
-            const unsigned char* pen = dbGetSrecData(drawing_context, e, RecordType::FONT_DATA, 1, 1, &length);
-            ASSERT_NE(pen, nullptr);
-            ASSERT_EQ(length, 2);
-            uint16_t word = 0;
-            std::memcpy(&word, pen, 2);
-            EXPECT_EQ(word, 3 | (2 << 8));
+            EXPECT_EQ(pen_word(e), 3 | (2 << 8));
         }
         EXPECT_NE(dbUndoLast(drawing_context), 0);
         EXPECT_TRUE(created().empty());

@@ -203,13 +203,7 @@ TEST_F(CurveCommands, CreationOptionsReachTheCurveAndUndoTakesItAway) {
     ASSERT_EQ(made.size(), 2u);
     for (int e : made) {
         EXPECT_EQ(dbEntityLayer(drawing_context, e), 7);
-        int length = 0;
-        const unsigned char* pen = dbGetSrecData(drawing_context, e, RecordType::FONT_DATA, 1, 1, &length);
-        ASSERT_NE(pen, nullptr);
-        ASSERT_EQ(length, 2);
-        uint16_t word = 0;
-        std::memcpy(&word, pen, 2);
-        EXPECT_EQ(word, 3 | (2 << 8));
+        EXPECT_EQ(pen_word(e), 3 | (2 << 8));
     }
     EXPECT_NE(dbUndoLast(drawing_context), 0);
     EXPECT_TRUE(created().empty());
@@ -282,13 +276,7 @@ TEST_F(CurveCommands, HatchPenUsesItsOwnOptionNumbers) {
     ASSERT_EQ(created().size(), 1u);
     const int e = created()[0];
     EXPECT_EQ(dbEntityLayer(drawing_context, e), 4);
-    uint16_t word = 0;
-    int length = 0;
-    const unsigned char* pen = dbGetSrecData(drawing_context, e, RecordType::FONT_DATA, 1, 1, &length);
-    ASSERT_NE(pen, nullptr);
-    ASSERT_EQ(length, 2);
-    std::memcpy(&word, pen, 2);
-    EXPECT_EQ(word, 2 | (3 << 8));
+    EXPECT_EQ(pen_word(e), 2 | (3 << 8));
     EXPECT_NE(dbUndoLast(drawing_context), 0);
     EXPECT_TRUE(created().empty());
 }
@@ -440,13 +428,7 @@ TEST_F(CurveCommands, EllipseOptionsAndUndoOfTheWholeCommand) {
     ASSERT_EQ(made.size(), 3u);
     for (int e : made) {
         EXPECT_EQ(dbEntityLayer(drawing_context, e), 5);
-        uint16_t word = 0;
-        int length = 0;
-        const unsigned char* pen = dbGetSrecData(drawing_context, e, RecordType::FONT_DATA, 1, 1, &length);
-        ASSERT_NE(pen, nullptr);
-        ASSERT_EQ(length, 2);
-        std::memcpy(&word, pen, 2);
-        EXPECT_EQ(word, 1 | (4 << 8));
+        EXPECT_EQ(pen_word(e), 1 | (4 << 8));
     }
     // One undo step takes all three away.
     EXPECT_NE(dbUndoLast(drawing_context), 0);

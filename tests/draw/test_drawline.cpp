@@ -251,13 +251,7 @@ TEST_F(DrawLine, CreationOptionsReachEveryLineAndEachIsUndoable) {
     ASSERT_EQ(lines.size(), 2u);
     for (int e : lines) {
         EXPECT_EQ(dbEntityLayer(drawing_context, e), 7);
-        int length = 0;
-        const unsigned char* pen = dbGetSrecData(drawing_context, e, RecordType::FONT_DATA, 1, 1, &length);
-        ASSERT_NE(pen, nullptr);
-        ASSERT_EQ(length, 2);
-        uint16_t word = 0;
-        std::memcpy(&word, pen, 2);
-        EXPECT_EQ(word, 3 | (2 << 8));
+        EXPECT_EQ(pen_word(e), 3 | (2 << 8));
     }
     // One undo step for the command takes both lines away.
     EXPECT_NE(dbUndoLast(drawing_context), 0);

@@ -377,12 +377,7 @@ TEST_F(Strings, BoxFillOnlyWithoutAFontAndCreationOptionsApply) {
     got = created();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(dbEntityType(drawing_context, got[0]), EntityType::STRING);
-    const unsigned char* pen = dbGetSrecData(drawing_context, got[0], RecordType::FONT_DATA, 1, 1, &length);
-    ASSERT_NE(pen, nullptr);
-    ASSERT_EQ(length, 2);
-    uint16_t word = 0;
-    std::memcpy(&word, pen, 2);
-    EXPECT_EQ(word, 3 | (2 << 8));
+    EXPECT_EQ(pen_word(got[0]), 3 | (2 << 8));
     clear_created();
 
     // So does a line style of the command's own.
@@ -400,10 +395,7 @@ TEST_F(Strings, BoxFillOnlyWithoutAFontAndCreationOptionsApply) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(dbEntityLayer(drawing_context, got[0]), 9);
     EXPECT_EQ(dbEntityDepth(drawing_context, got[0]), -4);
-    pen = dbGetSrecData(drawing_context, got[0], RecordType::FONT_DATA, 1, 1, &length);
-    ASSERT_NE(pen, nullptr);
-    std::memcpy(&word, pen, 2);
-    EXPECT_EQ(word, 2 | (3 << 8));
+    EXPECT_EQ(pen_word(got[0]), 2 | (3 << 8));
 }
 
 TEST_F(Strings, UndoTakesAwayWhatTheLastCommandMade) {

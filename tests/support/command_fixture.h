@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "cmdproc/commands.h"
@@ -125,6 +126,33 @@ protected:
     }
 
 public:
+    // Start and end angle of an arc or ellipse, or the curve parameters.
+    static std::pair<double, double> range(int e) {
+        const int type = dbEntityType(drawing_context, e);
+        if (type == EntityType::ARC) {
+            ArcParameters a{};
+            EXPECT_TRUE(recordRead(dbGetSrec(drawing_context, e, RecordType::ARC_PARAMETERS, 0, 1), &a));
+            return {a.start_angle, a.end_angle};
+        }
+        if (type == EntityType::ELLIPSE) {
+            EllipseParameters p{};
+            EXPECT_TRUE(recordRead(dbGetSrec(drawing_context, e, RecordType::ELLIPSE_PARAMETERS, 0, 1), &p));
+            return {p.start_angle, p.end_angle};
+        }
+        CurveParameters cp{0, 1};
+        recordRead(dbGetSrec(drawing_context, e, RecordType::CURVE_PARAMETERS, 0, 1), &cp);
+        return {cp.t0, cp.t1};
+    }
+    // The word of the entity's pen record (font in the low byte, weight in
+    // the high one), or -1 when it has no pen record of two bytes.
+    static int pen_word(int e) {
+        int length = 0;
+        const unsigned char* pen = dbGetSrecData(drawing_context, e, RecordType::FONT_DATA, 1, 1, &length);
+        if (!pen || length != 2) return -1;
+        uint16_t word = 0;
+        std::memcpy(&word, pen, 2);
+        return word;
+    }
     // The points of the entity's first coordinate list.
     static std::vector<Point2> points(int e) {
         int length = 0;

@@ -40,25 +40,6 @@ constexpr double kPi = 3.14159265358979323846;
 class TransformCommands : public CommandTest {
 protected:
     void register_commands() override { edit_register_transform(); }
-
-public:
-    // Start and end angle of an arc or ellipse, or the curve parameters.
-    static std::pair<double, double> range(int e) {
-        const int type = dbEntityType(drawing_context, e);
-        if (type == EntityType::ARC) {
-            ArcParameters a{};
-            EXPECT_TRUE(recordRead(dbGetSrec(drawing_context, e, RecordType::ARC_PARAMETERS, 0, 1), &a));
-            return {a.start_angle, a.end_angle};
-        }
-        if (type == EntityType::ELLIPSE) {
-            EllipseParameters p{};
-            EXPECT_TRUE(recordRead(dbGetSrec(drawing_context, e, RecordType::ELLIPSE_PARAMETERS, 0, 1), &p));
-            return {p.start_angle, p.end_angle};
-        }
-        CurveParameters cp{0, 1};
-        recordRead(dbGetSrec(drawing_context, e, RecordType::CURVE_PARAMETERS, 0, 1), &cp);
-        return {cp.t0, cp.t1};
-    }
 };
 
 int make_line(Point2 a, Point2 b) {
