@@ -14,14 +14,7 @@
 #include "geometry/regen.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
-
-class PlainSurface : public LumSurface {
-public:
-    int surface_width() const override { return 1000; }
-    int surface_height() const override { return 800; }
-    void request_repaint() override {}
-    void set_cursor_shape(LumCursorShape) override {}
-};
+#include "tests/support/plain_surface.h"
 
 struct RecordShape {
     int type, sub, length;

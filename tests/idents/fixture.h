@@ -23,16 +23,11 @@
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
+#include "tests/support/plain_surface.h"
 
 namespace idtest {
 
-class Surface : public LumSurface {
-public:
-    int surface_width() const override { return 1000; }
-    int surface_height() const override { return 800; }
-    void request_repaint() override {}
-    void set_cursor_shape(LumCursorShape) override {}
-};
+using Surface = PlainSurface;
 
 inline int& bells() {
     static int n = 0;

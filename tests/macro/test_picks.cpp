@@ -12,6 +12,7 @@
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
+#include "tests/support/plain_surface.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,9 @@ using kmac_test::print_of;
 
 namespace {
 
-class Surface : public LumSurface {
-public:
-    int surface_width() const override { return 1000; }
-    int surface_height() const override { return 800; }
-    void request_repaint() override {}
-    void set_cursor_shape(LumCursorShape) override {}
-};
-
 class KmacPicks : public testing::Test {
 protected:
-    Surface surface;
+    PlainSurface surface;
     GfxDisplay display = nullptr;
     std::string ids;
 

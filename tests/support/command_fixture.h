@@ -27,14 +27,7 @@
 #include "idents/idents.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
-
-class PlainSurface : public LumSurface {
-public:
-    int surface_width() const override { return 1000; }
-    int surface_height() const override { return 800; }
-    void request_repaint() override {}
-    void set_cursor_shape(LumCursorShape) override {}
-};
+#include "tests/support/plain_surface.h"
 
 // Everything the commands printed to the console.
 inline std::string& console_text() {
