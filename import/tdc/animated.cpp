@@ -7,6 +7,8 @@
 // animation records go through the trend library; an AniData is held by a
 // unique_ptr that frees it, and every text in it is a heap copy it owns.
 #include "import/tdc/convert.h"
+#include "import/tdc/names.h"
+#include "import/tdc/passes.h"
 
 #include <strings.h>
 
@@ -38,7 +40,6 @@ constexpr int kLinkText = 1;  // a data field's text, in its child list
 constexpr uint16_t kBarFlags = kSymbolTwoCorners | kSymbolFollowDepth | kSymbolFollowLayer;  // 0x2C0
 constexpr uint16_t kConditionalFlags = kSymbolRelativeLayers;                                // 0x400
 constexpr int kBarDepth = -1;
-constexpr const char* kBarSymbol = "$TDC_SYM_DIR/bar";
 constexpr int kFieldTextDepth = 2;
 
 // Text parameters of value fields.
@@ -101,11 +102,13 @@ bool ends_with_nocase(const std::string& text, const char* tail) {
 
 const Translator& translator() { return current_import().translator; }
 
-// Every SYMBOL of the drawing carrying the marker, in database order.
+// Every SYMBOL this import made carrying the marker, in database order. An
+// earlier import's entities were finished by its own post-passes: doing it
+// again would join a variant member's condition a second time.
 std::vector<int> marked_symbols(TdcMark mark) {
     std::vector<int> out;
     for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e))
-        if (dbEntityType(ctx(), e) == EntityType::SYMBOL && marker_of(e) == mark) out.push_back(e);
+        if (made_by_import(e) && dbEntityType(ctx(), e) == EntityType::SYMBOL && marker_of(e) == mark) out.push_back(e);
     return out;
 }
 
@@ -136,18 +139,6 @@ TextParameters field_params(const Object& o, double height, int* layer) {
         *layer = 0;
     }
     return p;
-}
-
-// The "Extents" of a cached symbol: width, height, x0, y0 after the slot.
-bool symbol_extents(const std::string& name, double out[4]) {
-    DrawingContext* def = nullptr;
-    const int* ids = nullptr;
-    int count = 0;
-    if (!dbSymbolDefinition(name.c_str(), &def, &ids, &count) || !def) return false;
-    const Srec* r = dbHasAttr(def, 1, "Extents");
-    if (!r || r->sub != 3 || !r->data || r->length < AttributeValue::kRealOffset + 4 * 8) return false;
-    std::memcpy(out, r->data + AttributeValue::kRealOffset, 4 * sizeof(double));
-    return true;
 }
 
 }  // namespace
@@ -245,8 +236,9 @@ int tdc_bar(const Object& o, Box* box) {
     sp.y_scale = h;
     sp.flags = kBarFlags;
     const int colour = object_colour(o);
-    if (dbCacheSymbol(kBarSymbol) != 0) return 0;
-    const int bar = new_symbol_entity(corners, 0, 2, &sp, kBarSymbol, colour, kBarDepth, 0, 1, active_viewport, 1);
+    const std::string symbol = shared_symbol_name("bar");
+    if (dbCacheSymbol(symbol.c_str()) != 0) return 0;
+    const int bar = new_symbol_entity(corners, 0, 2, &sp, symbol.c_str(), colour, kBarDepth, 0, 1, active_viewport, 1);
     if (!bar) return 0;
     finish(bar);
     add_marker(bar, TDC_MARK_BAR);
@@ -425,11 +417,10 @@ void tdc_add_state_row(AniData* ani, const std::optional<std::string>& after_got
 }
 
 int tdc_conditional(const Object& o, Box* box) {
-    const std::string name = "$TDC_SYM_DIR/" + conditional_symbol_leaf(o.offset);
-    if (dbCacheSymbol(name.c_str()) != 0) return 0;
-    double extents[4];
-    if (!symbol_extents(name, extents)) return 0;
-    const double width = extents[0], height = extents[1], x0 = extents[2], y0 = extents[3];
+    const std::string name = shared_symbol_name(conditional_symbol_leaf(o.offset));
+    SymbolFacts facts;
+    if (!symbol_facts(name, &facts)) return 0;
+    const double x0 = facts.x0, y0 = facts.y0;
     const Point2 at{x0, y0};
     SymbolParameters sp{};
     sp.x_scale = 1.0;
@@ -440,7 +431,7 @@ int tdc_conditional(const Object& o, Box* box) {
     if (!instance) return 0;
     add_marker(instance, TDC_MARK_CONDITIONAL);
     finish(instance);
-    if (box) *box = Box{x0, y0, x0 + width, y0 + height};
+    if (box) *box = Box{x0, y0, x0 + facts.width, y0 + facts.height};
 
     if (!find_attribute(o, "EXPRESSION")) return instance;
     Ani ani = read_ani(instance, ANI_GRAPHIC);

@@ -56,10 +56,15 @@ std::vector<bool>& existing() {
     static std::vector<bool> v;
     return v;
 }
+
+}  // namespace
+
 bool made_by_import(int e) {
     const auto& v = existing();
     return e >= 0 && (static_cast<size_t>(e) >= v.size() || !v[static_cast<size_t>(e)]);
 }
+
+namespace {
 
 bool starts_with(const std::string& text, const char* word) {
     const size_t n = std::strlen(word);

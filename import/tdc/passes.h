@@ -10,6 +10,8 @@ void reset_import();
 // Notes the entities the open drawing holds before the import, which the
 // post-passes leave as they are.
 void note_existing_entities();
+// False for an entity noted by note_existing_entities.
+bool made_by_import(int e);
 
 // The passes, in the order intdc runs them (with a rewind before each).
 void tdc_conditional_pass(Stream* s);

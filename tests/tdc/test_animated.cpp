@@ -6,17 +6,21 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "geometry/construct.h"
 #include "import/tdc/convert.h"
+#include "import/tdc/tdc.h"
 #include "platform/lumdb/symbols.h"
 #include "platform/lumtrend/lumtrend.h"
+#include "platform/lumwin/lumwin.h"
 #include "tests/support/command_fixture.h"
 #include "tests/support/dbcheck.h"
 #include "tests/support/saved_drawing.h"
+#include "tests/tdc/tdc_source.h"
 
 namespace {
 
@@ -481,12 +485,16 @@ TEST_F(Animated, ConditionalPlacesItsFiledSymbolAtItsExtents) {
     EXPECT_EQ(db_problems(), "");
 }
 
-TEST_F(Animated, ConditionalSymbolWithoutExtentsPlacesNothing) {
+TEST_F(Animated, ConditionalSymbolWithoutExtentsStandsAtItsOrigin) {
     auto o = object({"CONDITIONAL", "BEGIN", attr("INITIAL BEHAVIOR", " Red"), "END"});
     file_symbol(conditional_symbol_leaf(o->offset), nullptr);
-    const int before = entity_count();
-    EXPECT_EQ(tdc_conditional(*o, nullptr), 0);
-    EXPECT_EQ(entity_count(), before);
+    Box box{1, 2, 3, 4};
+    const int e = tdc_conditional(*o, &box);
+    ASSERT_NE(e, 0);
+    ASSERT_EQ(points(e).size(), 1u);
+    EXPECT_DOUBLE_EQ(points(e)[0].x, 0);
+    EXPECT_DOUBLE_EQ(box.x1, 0);
+    EXPECT_DOUBLE_EQ(box.y1, 0);
 }
 
 // ---- VALUE -------------------------------------------------------------------------
@@ -770,6 +778,125 @@ TEST_F(Variant, SavedDrawingOfEveryAnimatedObjectPassesTheDatabaseCheck) {
     }
     EXPECT_EQ(markers, 2 + 4) << "the bar, the conditional and the four variant members";
     EXPECT_EQ(animated, 5) << "the conditional, the bar, the point value and two variant members";
+}
+
+// ---- a whole import ----------------------------------------------------------------------
+
+// intdc on the sample picture through the command loop: the post-passes
+// after symbol expansion.
+class Imported : public Animated {
+protected:
+    void register_commands() override { tdc_register_commands(); }
+    void SetUp() override {
+        Animated::SetUp();
+        std::ofstream(dir / "enum.txt") << tdc_test::kEnumerations;
+        std::ofstream(dir / "keys.txt") << tdc_test::kQueKeys;
+        std::ofstream(dir / "PLANT.DX", std::ios::binary) << tdc_test::as_text(tdc_test::sample_picture());
+        gfxSetTestMode(1);
+    }
+    void TearDown() override {
+        gfxSetTestMode(0);
+        Animated::TearDown();
+    }
+    void import() {
+        run("Input Tdc File " + (dir / "PLANT.DX").string() + " Enumerations " + (dir / "enum.txt").string() +
+            " Quekeys " + (dir / "keys.txt").string() + " :\n");
+    }
+    static std::vector<int> marked(TdcMark mark, int type) {
+        std::vector<int> out;
+        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+            if (marker_of(e) == mark && dbEntityType(drawing_context, e) == type) out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(Imported, PostPassesFinishWhatTheExpansionBuilt) {
+    import();
+    EXPECT_EQ(db_problems(), "");
+
+    // The tank conditional: its member text shows its colour states.
+    const std::vector<int> conditionals = marked(TDC_MARK_CONDITIONAL, EntityType::SYMBOL);
+    ASSERT_EQ(conditionals.size(), 1u);
+    int texts = 0;
+    int16_t* ids = nullptr;
+    const int n = dbGenerateFamily(drawing_context, conditionals[0], &ids, 0);
+    for (int i = 1; i < n; ++i) {
+        if (dbEntityType(drawing_context, ids[i]) != EntityType::TEXT) continue;
+        ++texts;
+        Ani a = stored(ids[i]);
+        ASSERT_TRUE(a && a->state);
+        EXPECT_EQ(a->state->default_colour, 2);
+        ASSERT_EQ(a->row_count, 2);
+        EXPECT_STREQ(a->rows[0].condition, "{LOOP:MODE} == 1");
+        EXPECT_EQ(a->rows[0].colour2, 7);
+        EXPECT_STREQ(a->rows[1].condition, "{LOOP:MODE} == 0");
+        EXPECT_EQ(a->rows[1].colour2, -5);
+    }
+    std::free(ids);
+    EXPECT_EQ(texts, 1);
+
+    // The variant's subpicture member: shown under the first branch, its
+    // parts dependent animated graphics.
+    const std::vector<int> members = marked(TDC_MARK_VARIANT_MEMBER, EntityType::SYMBOL);
+    ASSERT_EQ(members.size(), 1u);
+    Ani a = stored(members[0]);
+    ASSERT_TRUE(a && a->row_count == 1);
+    EXPECT_STREQ(a->rows[0].condition, "{LOOP:MODE} == 1");
+    ids = nullptr;
+    const int parts = dbGenerateFamily(drawing_context, members[0], &ids, 0);
+    EXPECT_GT(parts, 1);
+    for (int i = 1; i < parts; ++i) {
+        EXPECT_NE(dbHasAttr(drawing_context, ids[i], "AnimGraphic"), nullptr) << ids[i];
+        EXPECT_NE(dbHasAttr(drawing_context, ids[i], "Dependent"), nullptr) << ids[i];
+    }
+    std::free(ids);
+
+    // The bar: 20 by 160, its full state the whole box.
+    const std::vector<int> bars = marked(TDC_MARK_BAR, EntityType::SYMBOL);
+    ASSERT_EQ(bars.size(), 1u);
+    a = stored(bars[0]);
+    ASSERT_TRUE(a && a->rectangle);
+    EXPECT_STREQ(a->rectangle->expression, "LOOP:PV");
+    EXPECT_DOUBLE_EQ(a->rectangle->corners1[2], 20);
+    EXPECT_DOUBLE_EQ(a->rectangle->corners2[3], 160);
+}
+
+TEST_F(Imported, ASecondImportLeavesTheFirstOnesAnimationsAsTheyAre) {
+    // A variant inside a conditional: its member texts show under their
+    // branch and the conditional's states together.
+    using namespace tdc_test;
+    const Records variant = tdc_test::object(
+        "VARIANT", Records{attr("EXPRESSION", "IF LOOP.MODE = AUTO THEN 1 ELSE 2")} +
+                       tdc_test::object("TEXT", {attr("STRING", "   ZERO"), attr("POSITION (X, Y)", "(2, 2)")}) +
+                       tdc_test::object("TEXT", {attr("STRING", "   AUTO"), attr("POSITION (X, Y)", "(2, 3)")}) +
+                       tdc_test::object("TEXT", {attr("STRING", "   OTHER"), attr("POSITION (X, Y)", "(2, 4)")}));
+    const Records conditional = tdc_test::object(
+        "CONDITIONAL",
+        Records{attr("EXPRESSION", "IF LOOP.MODE = CAS THEN SET RED"), attr("INITIAL BEHAVIOR", "GREEN")} + variant);
+    std::ofstream(dir / "PLANT.DX", std::ios::binary)
+        << as_text(variables() + tdc_test::object("PICTURE", Records{attr("PICTURE NAME", "PLANT")} + conditional));
+    import();
+    bool joined = false;
+    for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+        if (Ani a = stored(e); a && a->row_count == 1 && a->rows[0].condition)
+            joined = joined || std::string(a->rows[0].condition) == "({LOOP:MODE} == 1) && ({LOOP:MODE} == 2)";
+    EXPECT_TRUE(joined) << "the member's own condition and the conditional's";
+    std::string before;
+    for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+        for (int type = 202; type <= 206; ++type)
+            for (int k = 1; Srec* r = dbGetSrec(drawing_context, e, type, 0, k); ++k)
+                before += std::to_string(e) + ":" + std::string(reinterpret_cast<char*>(r->data), r->length) + "\n";
+    const int last = dbLastEntity();
+    gfxQueueTestAnswer("yes");
+    import();
+    ASSERT_GT(dbLastEntity(), last) << "the second picture was added";
+    std::string after;
+    for (int e = dbNextEntity(drawing_context, 0); e && e <= last; e = dbNextEntity(drawing_context, e))
+        for (int type = 202; type <= 206; ++type)
+            for (int k = 1; Srec* r = dbGetSrec(drawing_context, e, type, 0, k); ++k)
+                after += std::to_string(e) + ":" + std::string(reinterpret_cast<char*>(r->data), r->length) + "\n";
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(db_problems(), "");
 }
 
 }  // namespace
