@@ -606,7 +606,8 @@ TEST_F(BaileyProgram, AWholeDisplayPassesTheDatabaseCheck) {
     Drawing d = import(std::string(kHead) +
                            "is 1,1\nfc 3\nlc 4\npg 0,0,100,0,0,100\npl 0,0,10,10\nca 10,0,0,10,-10,0\ncc 5,5,3\n"
                            "ch 10\ntx 0,0,0,TITLE\nes valve,3,50,50,20\nbp 1,SYM\nrf 1,1\n"
-                           "et 0,1,0,0,0,0,300,400\nei 107,86,0,0,10,10,x,1,0,100\nei 107,91,0,0,5,5,fp,1,1,20\n"
+                           "et 0,1,0,0,0,0,300,400\nei 107,86,0,0,10,10,x,1,0,100\nes msdd_indicator,3,0,0,20\n"
+                           "ei 107,91,0,0,5,5,fp,1,1,20\n"
                            "ea 56,34,20,1,1,5,1,2,3\nec 40,35,20,2,2,5,3,1\nas 0,0,0,0,0,0,0,0,0,9,9\n"
                            "ed 49,0,20,100,100,10,3,0,4,0,8,2,0,40\ned 49,0,21,200,100,10,3\n"
                            "ed 42,0,21,100,100,10,3\nrs 0,valve,1,1,0,3\n",
@@ -614,6 +615,12 @@ TEST_F(BaileyProgram, AWholeDisplayPassesTheDatabaseCheck) {
     ASSERT_TRUE(d.loaded) << result.out;
     EXPECT_GT(d.entities.size(), 20u);
     EXPECT_EQ(d.problems, "");
+    // The trend keeps the one pen its dataset feeds.
+    const Saved* trend = d.symbol("$BAILEY_SYM_DIR/trend_et531");
+    ASSERT_NE(trend, nullptr);
+    const auto pens = d.parts(*trend, EntityType::NETLINE);
+    ASSERT_EQ(pens.size(), 1u);
+    EXPECT_EQ(pens[0]->trend_signal, "FIC101:signal");
     for (const Saved& s : d.entities) {
         if (s.parent) continue;  // the parts of a symbol come from its file
         EXPECT_FALSE(s.command.empty()) << "entity " << s.id << " of type " << s.type << " has no trace";
