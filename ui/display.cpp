@@ -250,6 +250,21 @@ void set_frames(int flag) {
 void clear_drawing_window() {
     if (drawing_display()) gfxClearWindow(drawing_display(), 0);
 }
+void size_import_sheet(double width, double height) {
+    DrawingContext* d = drawing_context;
+    active_viewport = 0;
+    if (ViewportData* v = dbViewport(d, 0)) {
+        dbStackUndo(d, kFirstViewportEntity, kUndoChanged);
+        v->width = width;
+        v->height = height;
+        v->units = 0;
+        define_sheet_view(*v);
+    }
+    clear_drawing_window();
+    dbRegenPart(d, nullptr);
+    zoom_drawing();
+    layer_tool_refresh();
+}
 
 void reset_layer_mask() {
     if (!drawing_display()) return;

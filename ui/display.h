@@ -33,6 +33,10 @@ void hold_canvas_picture(int hold);
 void draw_borders(int flag);
 void set_frames(int flag);
 void clear_drawing_window();
+// The sheet of an imported picture: viewport 0 made the active viewport and
+// sized to width by height in units code 0 (stacked for undo), the drawing
+// regenerated and shown whole, the layer tool refreshed.
+void size_import_sheet(double width, double height);
 void reset_layer_mask();
 void reset_depth_mask();
 void set_entity_attributes(int entity);

@@ -60,22 +60,6 @@ std::string picture_name(const std::string& path) {
     return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
-void set_up_sheet() {
-    DrawingContext* d = cmd::ctx();
-    active_viewport = 0;
-    if (ViewportData* v = dbViewport(d, 0)) {
-        dbStackUndo(d, kFirstViewportEntity, kUndoChanged);
-        v->width = 520.0;
-        v->height = 400.0;
-        v->units = 0;
-        define_sheet_view(*v);
-    }
-    clear_drawing_window();
-    dbRegenPart(d, nullptr);
-    zoom_drawing();
-    layer_tool_refresh();
-}
-
 void set_palette() {
     DrawingContext* d = cmd::ctx();
     if (d->display)
@@ -268,7 +252,7 @@ void infisher(ValueNode* values, char) {
     dbNewAttrEntity(d, "Index", 2);
     dbNewAttrEntity(d, "GroupId", 2);
     dbNewAttrEntity(d, "SelectBox", 3);
-    set_up_sheet();
+    size_import_sheet(520.0, 400.0);
     set_palette();
     FisherSource in(std::move(bytes));
     const bool whole = read_sections(im, in);

@@ -381,19 +381,8 @@ void tdc_add_drawing_parameters() {
 
 void tdc_setup_picture() {
     DrawingContext* d = ctx();
-    active_viewport = 0;
-    if (ViewportData* v = dbViewport(d, 0)) {
-        dbStackUndo(d, kFirstViewportEntity, kUndoChanged);
-        v->width = kSheetWidth;
-        v->height = kSheetHeight;
-        v->units = 0;
-        define_sheet_view(*v);
-    }
-    clear_drawing_window();
-    dbRegenPart(d, nullptr);
-    zoom_drawing();
-    layer_tool_refresh();
-    const GfxDisplay disp = static_cast<GfxDisplay>(d->display);
+    size_import_sheet(kSheetWidth, kSheetHeight);
+    const GfxDisplay disp = drawing_display();
     for (int i = 0; disp && i < kPaletteSlots; ++i)
         gfxSetDisplayColour(disp, i, kPalette[i][0] | (kPalette[i][1] << 8) | (uint32_t(kPalette[i][2]) << 16));
     for (int j = 0; j < 256; ++j)

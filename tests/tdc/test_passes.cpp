@@ -483,6 +483,19 @@ TEST_F(Passes, FilingWorksInADatabaseOfItsOwn) {
     EXPECT_EQ(facts.x0, 9);  // the text's cell position x 1 * 8 + 1
     EXPECT_EQ(facts.y0, 19);
     EXPECT_EQ(facts.picture, "PIC");
+
+    // The picture pass places the conditional under the same name, at the
+    // lower-left corner of what it covers.
+    s.position = 0;
+    std::string r;
+    while (read_record(&s, &r, nullptr, true) && r != "CONDITIONAL") {
+    }
+    const std::unique_ptr<Object> o = parse_object(r, &s, false);
+    ASSERT_EQ(o->offset, 255u);
+    const int inst = tdc_conditional(*o, nullptr);
+    ASSERT_NE(inst, 0);
+    EXPECT_EQ(name_of(inst), "$TDC_SYM_DIR/cond_PIC-000000ff");
+    EXPECT_EQ(points(inst)[0].x, 9);
 }
 
 TEST_F(Passes, SubpictureFilesCarryExtentsParametersAndRelativeLayers) {

@@ -16,6 +16,7 @@
 #include "platform/lumdb/lumdb.h"
 #include "tests/support/dbcheck.h"
 #include "tests/support/quarn_run.h"
+#include "tests/support/saved_drawing.h"
 #include "tests/tdc/tdc_source.h"
 
 namespace {
@@ -71,34 +72,29 @@ std::vector<std::string> mmi_of(DrawingContext* d, int e) {
 
 Drawing load(const std::string& file) {
     Drawing out;
-    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
-    dbInitDB(d);
-    if (dbLoadPart(d, file.c_str(), nullptr, nullptr, 0) == DB_LOAD_OK) {
-        out.loaded = true;
-        out.problems = db_problems(d);
-        if (const ViewportData* v = dbViewport(d, 0)) out.sheet_width = v->width;
-        out.mmi = mmi_of(d, kDrawingEntity);
-        for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
-            if (e < kFirstOrdinaryEntity) continue;
-            Saved s;
-            s.id = e;
-            s.type = dbEntityType(d, e);
-            s.layer = dbEntityLayer(d, e);
-            int len = 0;
-            if (unsigned char* p = dbGetSrecData(d, e, RecordType::TEXT_STRING, 0, 1, &len))
-                s.text.assign(reinterpret_cast<char*>(p), TextString::length(p, len));
-            s.mmi = mmi_of(d, e);
-            if (unsigned char* p = dbGetSrecData(d, e, RecordType::CHILD_LIST, kLinkSymbolParts, 1, &len))
-                for (int i = 0; i + 1 < len; i += 2) {
-                    int16_t id;
-                    std::memcpy(&id, p + i, 2);
-                    s.parts.push_back(id);
-                }
-            out.entities.push_back(s);
-        }
+    const SavedDrawing saved(file);
+    DrawingContext* d = saved.context();
+    if (!saved.loaded()) return out;
+    out.loaded = true;
+    out.problems = db_problems(d);
+    if (const ViewportData* v = dbViewport(d, 0)) out.sheet_width = v->width;
+    out.mmi = mmi_of(d, kDrawingEntity);
+    for (int e = dbNextEntity(d, kLastAttrEntity); e; e = dbNextEntity(d, e)) {
+        Saved s;
+        s.id = e;
+        s.type = dbEntityType(d, e);
+        s.layer = dbEntityLayer(d, e);
+        s.text = saved.text(e);
+        s.mmi = mmi_of(d, e);
+        int len = 0;
+        if (unsigned char* p = dbGetSrecData(d, e, RecordType::CHILD_LIST, kLinkSymbolParts, 1, &len))
+            for (int i = 0; i + 1 < len; i += 2) {
+                int16_t id;
+                std::memcpy(&id, p + i, 2);
+                s.parts.push_back(id);
+            }
+        out.entities.push_back(s);
     }
-    dbReleaseDatabase(d);
-    std::free(d);
     return out;
 }
 
