@@ -56,7 +56,7 @@ void indxf(ValueNode* values, char) {
     if (!path) abort_command(DXF_END_NO_FILE);
     Point2 offset{0, 0};
     if (find_option(INDXF_OFFSET, values)) {
-        IdentsResult* r = identify_locations(-1, 1, 0, -1, nullptr, "Offset ");
+        IdentsResult* r = identify_locations(-1, 1, LOCS_PLAIN, -1, nullptr, "Offset ");
         const bool one = r && r->count == 1;
         if (one) offset = r->points[0];
         free_idents(&r);

@@ -161,6 +161,7 @@ void continuous_location(int x, int y, int window);
 // ---- locations ----
 // Flags of identify_locations (callers combine them).
 enum IdentsLocationFlag : int {
+    LOCS_PLAIN = 0,               // none of the options below
     LOCS_CONNECT = 0x1,           // accepted locations are joined by vectors instead of markers
     LOCS_RUBBER_LINE = 0x2,       // a rubber line from each accepted location
     LOCS_BOX = 0x4,               // a rubber box; two locations are sorted into corners
@@ -182,6 +183,7 @@ IdentsResult* identify_locations(int viewport, int maximum, int flags, int promp
 // ---- entities ----
 // Flags of identify_entities.
 enum IdentsEntityFlag : int {
+    ENTS_PLAIN = 0,               // none of the options below
     ENTS_KEEP_HIGHLIGHTS = 0x10,  // the chosen entities stay highlighted for the caller
     ENTS_KEEP_POINTS = 0x100,     // each answer also keeps the location it was picked at
     ENTS_EVERY_VIEWPORT = 0x800,  // picks find entities of every viewport
@@ -204,7 +206,11 @@ int entity_selectable(int entity, int family_member, int flags);
 void add_entities(const int16_t* ids, int n, IdentsResult* result, int flags, int maximum);
 
 // ---- views ----
-// Flag 0x80 leaves the sheet out.
+// Flags of identify_views.
+enum IdentsViewFlag : int {
+    VIEWS_PLAIN = 0,
+    VIEWS_NO_SHEET = 0x80,  // the sheet (view 0) cannot be chosen
+};
 IdentsResult* identify_views(int maximum, int flags, int prompt);
 
 // ---- selection routines ----
@@ -222,11 +228,20 @@ int is_highlighted(int entity);
 [[noreturn]] void give_up(IdentsResult** entities, IdentsResult** locations);
 int clear_all_highlights();
 void clear_all_status();
-// Flags 1 inside, 2 crossing, 4 outside, 8 square around corner 1 whose
-// half side is corner 2's x in pixels. Viewport -1 the active one, -2 all.
+// Flags of entities_in_window and entities_in_polygon: which entities an
+// area finds.  WINDOW_SQUARE (window only) makes the area a square around
+// corner 1 whose half side is corner 2's x in pixels; WINDOW_BLANKED_TOO
+// (polygon only) lets blanked entities be found.
+enum IdentsWindowFlag : int {
+    WINDOW_INSIDE = 0x1,
+    WINDOW_CROSSING = 0x2,
+    WINDOW_OUTSIDE = 0x4,
+    WINDOW_SQUARE = 0x8,
+    WINDOW_BLANKED_TOO = 0x8,
+};
+// Viewport -1 the active one, -2 all.
 int entities_in_window(int maximum, int16_t* ids, int viewport, int flags, Point2 corner1, Point2 corner2,
                        const uint8_t* types);
-// Flags 1, 2, 4 as above, 8 blanked ones too.
 int entities_in_polygon(int maximum, int16_t* ids, int viewport, int flags, const Point2* points, int count,
                         const uint8_t* types);
 

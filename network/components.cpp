@@ -245,7 +245,7 @@ namespace {
 // Netlines A (it ended at the component) and B (it started there) become
 // one: A runs on along B, bent where the lines of their end segments meet.
 bool join_netlines(int a, int b) {
-    if (dbFirstIndex(ctx(), b, RecordType::CHILD_LIST, 0)) return false;  // B carries labels
+    if (dbFirstIndex(ctx(), b, RecordType::CHILD_LIST, kLinkAnyKind)) return false;  // B carries labels
     std::vector<Point2> pa = first_points(a);
     const std::vector<Point2> pb = first_points(b);
     if (pa.size() < 2 || pb.size() < 2) return false;
@@ -269,7 +269,7 @@ bool join_netlines(int a, int b) {
         connect_netline(end, a, kLinkNetEnd);
     }
     dbStackUndo(ctx(), b, kUndoDeleted);
-    dbUnlink(ctx(), b, kUnlinkAll, 0);
+    dbUnlink(ctx(), b, kUnlinkAll, kLinkAnyKind);
     redraw_entity(b, 0);
     dbDeleteEntity(ctx(), b);
     redraw_entity(a, 1);
@@ -496,8 +496,9 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
         if (preview) redraw_entity(preview, 2);
         ghost.entity = preview;
     }
-    IdentsResult* at = identify_locations(-1, 1, preview ? (s.fixed_turn ? LOCS_GHOST_FIXED : LOCS_GHOST_TURNING) : 0,
-                                          PROMPT_COMPONENT_PLACE, preview ? &ghost : nullptr, nullptr);
+    const int ghost_flags = s.fixed_turn ? LOCS_GHOST_FIXED : LOCS_GHOST_TURNING;
+    IdentsResult* at = identify_locations(-1, 1, preview ? ghost_flags : LOCS_PLAIN, PROMPT_COMPONENT_PLACE,
+                                          preview ? &ghost : nullptr, nullptr);
     if (preview) {
         redraw_entity(preview, 0);
         dbDeleteEntity(ctx(), preview);

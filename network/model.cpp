@@ -468,7 +468,7 @@ void chgterm(ValueNode* values, char) {
     // A new count makes the terminal free whatever direction was asked for.
     const int wanted_direction = count_v ? kTerminalFree : direction_of_choice(direction_v);
     for (;;) {
-        IdentsResult* r = pick_entities(kMaxTerminalPicks, 0, PROMPT_TERMINALS, {EntityType::TERMINAL});
+        IdentsResult* r = pick_entities(kMaxTerminalPicks, ENTS_PLAIN, PROMPT_TERMINALS, {EntityType::TERMINAL});
         if (!r || r->count == 0) {
             free_idents(&r);
             abort_command(ABORT_NORMAL);
@@ -484,7 +484,7 @@ void chgterm(ValueNode* values, char) {
 
 // One netline picked for a network command; 0 when none was.
 int pick_netline(char* end) {
-    IdentsResult* r = pick_entities(1, 0, PROMPT_NETLINE, {EntityType::NETLINE});
+    IdentsResult* r = pick_entities(1, ENTS_PLAIN, PROMPT_NETLINE, {EntityType::NETLINE});
     if (!r || r->count == 0) {
         free_idents(&r);
         return 0;
@@ -554,7 +554,7 @@ void chgnetw(ValueNode* values, char) {
     }
     if (!reverse && layer == -1 && depth == -200 && hard_font == -1 && !has_style) abort_command(ABORT_NORMAL);
     for (;;) {
-        IdentsResult* r = pick_entities(kMaxNetworkPicks, 0, PROMPT_NETLINE, {EntityType::NETLINE});
+        IdentsResult* r = pick_entities(kMaxNetworkPicks, ENTS_PLAIN, PROMPT_NETLINE, {EntityType::NETLINE});
         if (!r || r->count == 0) {
             free_idents(&r);
             abort_command(ABORT_NORMAL);

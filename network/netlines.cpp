@@ -69,11 +69,10 @@ enum : int {
 // Identification flags.
 enum : int {
     LOCS_NETLINE = LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED,
-    ENTS_PLAIN = 0,
 };
 
 // Flags of the end search window: inside or crossing, a square of pixels.
-constexpr int kEndWindowFlags = 1 | 2 | 8;
+constexpr int kEndWindowFlags = WINDOW_INSIDE | WINDOW_CROSSING | WINDOW_SQUARE;
 
 bool alive(int e) { return e > 0 && dbEntityType(ctx(), e) >= 0; }
 
@@ -585,7 +584,7 @@ void place_label(DrawNet& s, int netline, const std::string& text, char* end) {
     if (pts.size() < 2) return;
     Point2 at{(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2};
     if (*end == ':') {
-        IdentsResult* r = identify_locations(-1, 1, 0, PROMPT_LABEL, nullptr, nullptr);
+        IdentsResult* r = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_LABEL, nullptr, nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         if (r->count == 1) {
             at = r->points[0];
@@ -676,7 +675,7 @@ void brknet(ValueNode* values, char) {
     for (;;) {
         const int n = pick_one_netline(PROMPT_NETLINE);
         if (!n) break;
-        IdentsResult* r = identify_locations(-1, 1, 0, PROMPT_BREAK_POINT, nullptr, nullptr);
+        IdentsResult* r = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_BREAK_POINT, nullptr, nullptr);
         const int16_t id = static_cast<int16_t>(n);
         unhighlight_entities(&id, 1);
         if (!r || r->count == 0) {
@@ -833,7 +832,7 @@ bool clear_one_gap() {
         print_message("app_msg", MSG_NO_GAPS);
         return picked_end == ':';
     }
-    IdentsResult* at = identify_locations(-1, 1, 0, PROMPT_GAP, nullptr, nullptr);
+    IdentsResult* at = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_GAP, nullptr, nullptr);
     unhighlight_entities(&id, 1);
     if (!at || at->count != 1) {
         free_idents(&at);

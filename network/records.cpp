@@ -351,7 +351,7 @@ void print_entity_records(int entity, int mode, int hex) {
     out(dashes);
     if (mode == 1) return;
     for (int n = 1;; ++n) {
-        Srec* r = dbGetSrec(ctx(), entity, 0, 0, n);
+        Srec* r = dbGetSrec(ctx(), entity, RecordType::UNKNOWN, 0, n);
         if (!r) break;
         if (mode == 2 && r->type != RecordType::ATTRIBUTE_VALUE) continue;
         const RecordTypeRow& row = record_type_row(r->type);

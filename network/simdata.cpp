@@ -49,8 +49,6 @@ enum : int {
     PROMPT_ANIMATION_SOURCE = 240,
     PROMPT_ANIMATION_TARGETS = 241,
 };
-enum : int { PICK_PLAIN = 0, PICK_BOX = 0x4, PICK_HIGHLIGHT = 0x10 };
-enum : int { END_NORMAL = 0, END_PICK_ABORTED = 7 };
 
 constexpr int kManyTargets = 1000;
 constexpr int kMmiRecord = RecordType::RAVONA_MMI_PARAMETER;
@@ -79,7 +77,7 @@ void report_symbol(int e) {
 
 // Picks; null or empty results end the command with `end`.
 std::vector<int16_t> pick(int maximum, int flags, int prompt, const EntityTypeMask* mask, char* ended,
-                          int end = END_NORMAL) {
+                          int end = ABORT_NORMAL) {
     EntityPick pick = pick_entity_ids(maximum, flags, prompt, mask);
     if (pick.aborted) abort_command(end);
     if (ended) *ended = pick.end;
@@ -105,20 +103,20 @@ void delete_all(int e, int type) {
 void copy_block_parameters() {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::CPOINT, EntityType::SYMBOL});
     for (;;) {
-        const std::vector<int16_t> source = pick(1, PICK_HIGHLIGHT, PROMPT_BLOCK_SOURCE, &mask, nullptr);
-        if (source.empty()) abort_command(END_NORMAL);
+        const std::vector<int16_t> source = pick(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_BLOCK_SOURCE, &mask, nullptr);
+        if (source.empty()) abort_command(ABORT_NORMAL);
         const int s = source[0];
         const char* module = dbHasTextAttr(ctx(), s, "Module");
         if (!module) {
             unhighlight_entities(source.data(), 1);
             print_message("ravona_msg", 45);
-            abort_command(END_NORMAL);
+            abort_command(ABORT_NORMAL);
         }
         const std::string source_module = module;
         char end = 0;
-        const std::vector<int16_t> targets = pick(kManyTargets, PICK_PLAIN, PROMPT_BLOCK_TARGETS, &mask, &end);
+        const std::vector<int16_t> targets = pick(kManyTargets, ENTS_PLAIN, PROMPT_BLOCK_TARGETS, &mask, &end);
         unhighlight_entities(source.data(), 1);
-        if (targets.empty()) abort_command(END_NORMAL);
+        if (targets.empty()) abort_command(ABORT_NORMAL);
         console_print("\n");
         for (int16_t t : targets) {
             if (t == s) continue;  // onto itself: nothing to copy
@@ -140,7 +138,7 @@ void copy_block_parameters() {
         }
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 bool has_animation(int e) {
@@ -151,18 +149,18 @@ bool has_animation(int e) {
 
 void copy_animation(bool state) {
     for (;;) {
-        const std::vector<int16_t> source = pick(1, PICK_HIGHLIGHT, PROMPT_ANIMATION_SOURCE, nullptr, nullptr);
-        if (source.empty()) abort_command(END_NORMAL);
+        const std::vector<int16_t> source = pick(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_ANIMATION_SOURCE, nullptr, nullptr);
+        if (source.empty()) abort_command(ABORT_NORMAL);
         const int s = source[0];
         if (!has_animation(s)) {
             unhighlight_entities(source.data(), 1);
             print_message("ravona_msg", 53);
-            abort_command(END_NORMAL);
+            abort_command(ABORT_NORMAL);
         }
         char end = 0;
-        const std::vector<int16_t> targets = pick(kManyTargets, PICK_PLAIN, PROMPT_ANIMATION_TARGETS, nullptr, &end);
+        const std::vector<int16_t> targets = pick(kManyTargets, ENTS_PLAIN, PROMPT_ANIMATION_TARGETS, nullptr, &end);
         unhighlight_entities(source.data(), 1);
-        if (targets.empty()) abort_command(END_NORMAL);
+        if (targets.empty()) abort_command(ABORT_NORMAL);
         console_print("\n");
         for (int16_t t : targets) {
             if (t == s) continue;  // onto itself: nothing to copy
@@ -179,7 +177,7 @@ void copy_animation(bool state) {
         }
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 // The picked entities of an MMI command (or the drawing), while ':' ends.
@@ -191,7 +189,7 @@ void each_target(bool drawing, F apply) {
     }
     for (;;) {
         char end = 0;
-        const std::vector<int16_t> ids = pick(kManyTargets, PICK_PLAIN, PROMPT_MMI_ENTITIES, nullptr, &end);
+        const std::vector<int16_t> ids = pick(kManyTargets, ENTS_PLAIN, PROMPT_MMI_ENTITIES, nullptr, &end);
         if (ids.empty()) return;
         for (int16_t e : ids) apply(e);
         if (end != ':') return;
@@ -218,15 +216,15 @@ void configure_variable_animation() {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::TNODE});
     for (;;) {
         char end = 0;
-        const std::vector<int16_t> ids = pick(1, PICK_HIGHLIGHT, PROMPT_TNODE, &mask, &end);
-        if (ids.empty()) abort_command(END_NORMAL);
+        const std::vector<int16_t> ids = pick(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_TNODE, &mask, &end);
+        if (ids.empty()) abort_command(ABORT_NORMAL);
         const int e = ids[0];
         dbStackUndo(ctx(), e, kUndoChanged);
         config_ani_dialog(ctx(), &e, 1, ANI_VARIABLE, 0);
         unhighlight_entities(ids.data(), 1);
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 // Corner picks of the rectangle mode. Returns false when the command ends;
@@ -256,8 +254,9 @@ void configure_animation(int mode) {
     const EntityTypeMask mask = entityTypeMaskOf({type});
     for (;;) {
         char end = 0;
-        const std::vector<int16_t> ids = pick(1, PICK_HIGHLIGHT, PROMPT_ANIMATED, type >= 0 ? &mask : nullptr, &end);
-        if (ids.empty()) abort_command(END_NORMAL);
+        const std::vector<int16_t> ids = pick(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_ANIMATED, type >= 0 ? &mask : nullptr,
+                                              &end);
+        if (ids.empty()) abort_command(ABORT_NORMAL);
         const int e = ids[0];
         TrendBase* base = nullptr;
         if (mode == ANI_TREND) {
@@ -266,12 +265,12 @@ void configure_animation(int mode) {
             if (!owner) {
                 unhighlight_entities(ids.data(), 1);
                 print_message("app_msg", 223);
-                abort_command(END_NORMAL);
+                abort_command(ABORT_NORMAL);
             }
             base = rvReadTrendBase(ctx(), owner);
             if (!base) {
                 unhighlight_entities(ids.data(), 1);
-                abort_command(END_NORMAL);
+                abort_command(ABORT_NORMAL);
             }
         }
         double pair1[4] = {}, pair2[4] = {}, pair3[4] = {};
@@ -285,17 +284,17 @@ void configure_animation(int mode) {
                 unhighlight_entities(ids.data(), 1);
                 print_message("app_msg", 220);
                 if (end == ':') continue;
-                abort_command(END_NORMAL);
+                abort_command(ABORT_NORMAL);
             }
             const unsigned char* pts = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &length);
             Point2 origin{0, 0};
             if (pts) CoordinateList::point(pts, length, 0, &origin);
-            if (!corner_pair(PICK_BOX, PROMPT_EMPTY_CORNERS, pair1, &corners)) abort_command(END_NORMAL);
+            if (!corner_pair(LOCS_BOX, PROMPT_EMPTY_CORNERS, pair1, &corners)) abort_command(ABORT_NORMAL);
             if (corners) {
                 bool full = false;
-                if (!corner_pair(PICK_BOX, PROMPT_FULL_CORNERS, pair2, &full, true)) abort_command(END_NORMAL);
+                if (!corner_pair(LOCS_BOX, PROMPT_FULL_CORNERS, pair2, &full, true)) abort_command(ABORT_NORMAL);
             }
-            if (!corner_pair(PICK_PLAIN, PROMPT_THIRD_CORNERS, pair3, &third)) abort_command(END_NORMAL);
+            if (!corner_pair(LOCS_PLAIN, PROMPT_THIRD_CORNERS, pair3, &third)) abort_command(ABORT_NORMAL);
             for (double* c : {pair1, pair2, pair3}) {
                 c[0] -= origin.x;
                 c[2] -= origin.x;
@@ -307,7 +306,7 @@ void configure_animation(int mode) {
         if (!config_ani_dialog(ctx(), &e, 1, mode, third ? 1 : 0)) {
             rvFreeTrendBase(base);
             unhighlight_entities(ids.data(), 1);
-            abort_command(END_NORMAL);
+            abort_command(ABORT_NORMAL);
         }
         if (mode == ANI_RECTANGLE) {
             // Skipped corner picks leave the stored corners as they were.
@@ -329,7 +328,7 @@ void configure_animation(int mode) {
         unhighlight_entities(ids.data(), 1);
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 }  // namespace
@@ -370,38 +369,38 @@ void rv_cppar(ValueNode* values, char) {
 void rv_addmmipar(ValueNode* values, char) {
     const char* name = option_text(find_option(MMI_NAME, values), 0);
     const char* value = option_text(find_option(MMI_VALUE, values), 0);
-    if (!name || !*name || !value) abort_command(END_NORMAL);
+    if (!name || !*name || !value) abort_command(ABORT_NORMAL);
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string text = upper + "=" + value;
     each_target(find_option(MMI_DRAWING, values) != nullptr, [&](int e) { store_mmi_parameter(e, upper, text); });
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 void rv_delmmipar(ValueNode* values, char) {
     const ValueNode* list = find_option(DELMMI_NAMES, values);
-    if (!list && !find_option(DELMMI_ALL, values)) abort_command(END_NORMAL);
+    if (!list && !find_option(DELMMI_ALL, values)) abort_command(ABORT_NORMAL);
     std::vector<std::string> names;
     for (int i = 0; list && i < list->count; ++i)
         if (const char* n = option_text(list, i)) names.push_back(n);
-    if (list && names.empty()) abort_command(END_NORMAL);
+    if (list && names.empty()) abort_command(ABORT_NORMAL);
     int deleted = 0;
     each_target(find_option(DELMMI_DRAWING, values) != nullptr,
                 [&](int e) { deleted += delete_mmi_parameters(e, names); });
     print_message("app_msg", 228, deleted);
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 void rv_cpymmipar(ValueNode*, char) {
     for (;;) {
         char end = 0;
-        const std::vector<int16_t> ids = pick(kManyTargets, PICK_PLAIN, -1, nullptr, &end, END_PICK_ABORTED);
-        if (ids.size() < 2) abort_command(END_NORMAL);
+        const std::vector<int16_t> ids = pick(kManyTargets, ENTS_PLAIN, -1, nullptr, &end, ABORT_ENTITY_PICK);
+        if (ids.size() < 2) abort_command(ABORT_NORMAL);
         const int source = ids[0];
         std::vector<std::string> texts;
         for (int n = 1; dbGetSrec(ctx(), source, kMmiRecord, 0, n); ++n)
             texts.push_back(text_record(source, kMmiRecord, n));
-        if (texts.empty()) abort_command(END_NORMAL);
+        if (texts.empty()) abort_command(ABORT_NORMAL);
         for (size_t i = 1; i < ids.size(); ++i) {
             const int t = ids[i];
             if (t == source) continue;
@@ -419,12 +418,12 @@ void rv_cpymmipar(ValueNode*, char) {
         }
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 void rv_fblk(ValueNode* values, char) {
     const char* name = option_text(find_option(FBLK_NAME, values), 0);
-    if (!name) abort_command(END_NORMAL);
+    if (!name) abort_command(ABORT_NORMAL);
     std::vector<int16_t> found;
     for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e))
         if (dbEntityType(ctx(), e) == EntityType::SYMBOL && symbol_name(e) == name)
@@ -432,7 +431,7 @@ void rv_fblk(ValueNode* values, char) {
     if (!found.empty()) mark_entities(found.data(), static_cast<int>(found.size()));
     if (found.size() == 1) print_message("ravona_msg", 32);
     else print_message("ravona_msg", 33, static_cast<int>(found.size()));
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 void rv_cfggr(ValueNode* values, char) {
@@ -442,14 +441,14 @@ void rv_cfggr(ValueNode* values, char) {
     else if (find_option(CFGGR_GRAPHIC, values)) mode = ANI_GRAPHIC;
     else if (find_option(CFGGR_TREND, values)) mode = ANI_TREND;
     if (!mode && find_option(CFGGR_REMOVE, values)) {
-        for (int16_t e : pick(kManyTargets, PICK_PLAIN, PROMPT_ENTITIES, nullptr, nullptr)) {
+        for (int16_t e : pick(kManyTargets, ENTS_PLAIN, PROMPT_ENTITIES, nullptr, nullptr)) {
             dbStackUndo(ctx(), e, kUndoChanged);
             rvRemoveAniData(ctx(), e);
             dbDeleteAttr(ctx(), e, "AnimGraphic");
         }
-        abort_command(END_NORMAL);
+        abort_command(ABORT_NORMAL);
     }
-    if (!mode) abort_command(END_NORMAL);
+    if (!mode) abort_command(ABORT_NORMAL);
     configure_animation(mode);
 }
 

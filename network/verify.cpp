@@ -35,8 +35,6 @@ enum : int {
 enum : int { HIENT_ACTION = 1, HIENT_SYMBOL_PATTERN = 2, HIENT_ATTRIBUTES = 30500 };
 enum : int { ACTION_MARK = 0, ACTION_HIGHLIGHT = 1, ACTION_FLAGGED_COLOUR = 3 };
 enum : int { PROMPT_ENTITIES = 104 };
-enum : int { PICK_PLAIN = 0, PICK_HIGHLIGHT = 0x10 };
-enum : int { END_NORMAL = 0, END_PICK_ABORTED = 7 };
 enum : int { LEVEL_ALL = 0, LEVEL_HEAD = 1, LEVEL_ATTRIBUTES = 2 };
 
 constexpr int kManyEntities = 10000;
@@ -127,7 +125,7 @@ int by_attributes(const AttributeNode* given, int action) {
 void verent(ValueNode* values, char) {
     if (find_option(VERENT_COUNT, values)) {
         count_by_type();
-        abort_command(END_NORMAL);
+        abort_command(ABORT_NORMAL);
     }
     const int level = find_option(VERENT_HEAD_ONLY, values)         ? LEVEL_HEAD
                       : find_option(VERENT_ATTRIBUTES_ONLY, values) ? LEVEL_ATTRIBUTES
@@ -137,32 +135,32 @@ void verent(ValueNode* values, char) {
         const int e = option_int(n, 0);
         if (dbEntityType(ctx(), e) < 0) console_print("\nEntity does not exist.\n");
         else print_entity_records(e, level, hex);
-        abort_command(END_NORMAL);
+        abort_command(ABORT_NORMAL);
     }
     if (find_option(VERENT_DRAWING, values)) {
         print_entity_records(kDrawingEntity, level, hex);
-        abort_command(END_NORMAL);
+        abort_command(ABORT_NORMAL);
     }
     if (find_option(VERENT_ALL, values)) {
         for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) print_entity_records(e, level, hex);
-        abort_command(END_NORMAL);
+        abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        const auto [ids, end, aborted] = pick_entity_ids(kManyEntities, PICK_PLAIN, PROMPT_ENTITIES, nullptr);
-        if (aborted) abort_command(END_NORMAL);
+        const auto [ids, end, aborted] = pick_entity_ids(kManyEntities, ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
+        if (aborted) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) print_entity_records(e, level, hex);
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 void hient(ValueNode* values, char) {
     const ValueNode* action_option = find_option(HIENT_ACTION, values);
-    if (!action_option) abort_command(END_NORMAL);
+    if (!action_option) abort_command(ABORT_NORMAL);
     const int action = option_int(action_option, 0);
     if (find_option(HIENT_ATTRIBUTES, values)) {
         print_message("app_msg", 161, by_attributes(attribute_options(values), action));
-        abort_command(END_NORMAL);
+        abort_command(ABORT_NORMAL);
     }
     if (const char* pattern = option_text(find_option(HIENT_SYMBOL_PATTERN, values), 0)) {
         int count = 0;
@@ -174,23 +172,23 @@ void hient(ValueNode* values, char) {
             ++count;
         }
         print_message("app_msg", 161, count);
-        abort_command(END_NORMAL);
+        abort_command(ABORT_NORMAL);
     }
     for (;;) {
         const auto [ids, end, aborted] = pick_entity_ids(
-            kManyEntities, action == ACTION_HIGHLIGHT ? PICK_HIGHLIGHT : PICK_PLAIN, PROMPT_ENTITIES, nullptr);
-        if (aborted) abort_command(END_PICK_ABORTED);
+            kManyEntities, action == ACTION_HIGHLIGHT ? ENTS_KEEP_HIGHLIGHTS : ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
+        if (aborted) abort_command(ABORT_ENTITY_PICK);
         for (int16_t e : ids) act(e, action);
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 void clrent(ValueNode*, char) {
     const int had = clear_all_highlights();
     clear_all_status();
     print_message("app_msg", 47, had);
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 void network_register_records() {

@@ -129,7 +129,7 @@ void addatt(ValueNode* values, char) {
     const ValueNode* step_option = find_option(OPT_ADD_STEP, values);
     const int step = !step_option ? 0 : option_int(step_option, 0) == 0 ? 1 : -1;
     for (;;) {
-        IdentsResult* r = pick(10000, 0, PROMPT_ENTITIES, nullptr);
+        IdentsResult* r = pick(10000, ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
         if (r->count == 0) {
             free_idents(&r);
             abort_command(ABORT_NORMAL);
@@ -150,7 +150,7 @@ void addatt(ValueNode* values, char) {
 void copyatts(ValueNode* values, char) {
     const std::vector<std::string> only = named_attributes(values);
     for (;;) {
-        IdentsResult* r = pick(1000, 0, PROMPT_COPY, nullptr);
+        IdentsResult* r = pick(1000, ENTS_PLAIN, PROMPT_COPY, nullptr);
         if (r->count < 2) {
             free_idents(&r);
             abort_command(ABORT_NORMAL);
@@ -230,7 +230,7 @@ void delatt(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        IdentsResult* r = pick(10000, 0, PROMPT_ENTITIES, nullptr);
+        IdentsResult* r = pick(10000, ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
         int count = 0;
         for (int i = 0; i < r->count; ++i) count += delete_values(r->ids[i], all, names);
         print_message("app_msg", MSG_DELETED, count);
@@ -269,7 +269,7 @@ void mergatt(ValueNode* values, char) {
 void editap(ValueNode* values, char) {
     const ValueNode* page_option = find_option(OPT_PAGE, values);
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 1, 0, PROMPT_ONE_ENTITY, nullptr, nullptr);
+        IdentsResult* r = identify_entities(-1, 1, ENTS_PLAIN, PROMPT_ONE_ENTITY, nullptr, nullptr);
         if (!r || r->end == 0 || r->count == 0) {
             free_idents(&r);
             abort_command(ABORT_NORMAL);
@@ -437,7 +437,7 @@ void findstrings(ValueNode* values, char) {
     console_print("\n");
     int hits = 0;
     for (int e = dbNextEntity(db(), 0); e; e = dbNextEntity(db(), e)) {
-        for (int n = 1; Srec* r = dbGetSrec(db(), e, 0, 0, n); ++n) {
+        for (int n = 1; Srec* r = dbGetSrec(db(), e, RecordType::UNKNOWN, 0, n); ++n) {
             if (!record_holds(r, text, case_sensitive)) continue;
             if (hits++ == 0) print_message("app_msg", MSG_FOUND_TEXT, text.c_str());
             print_message("app_msg", MSG_FOUND_IN, e, int(r->type), int(r->sub));

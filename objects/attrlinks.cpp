@@ -176,7 +176,7 @@ void connent(ValueNode*, char) {
         }
         const char end = members->end;
         const EntityTypeMask target_mask = connect_target_mask(type);
-        IdentsResult* target = identify_entities(-1, 1, 0, PROMPT_CONNECT_TARGET, &target_mask, nullptr);
+        IdentsResult* target = identify_entities(-1, 1, ENTS_PLAIN, PROMPT_CONNECT_TARGET, &target_mask, nullptr);
         unhighlight_entities(members->ids, members->count);
         if (!target || target->end == 0 || target->count == 0) {
             free_idents(&members);
@@ -219,7 +219,7 @@ void linkent(ValueNode* values, char) {
             free_idents(&parents);
             abort_command(ABORT_NOT_CONTINUED);
         }
-        IdentsResult* children = identify_entities(-1, 5000, 0, PROMPT_LINK_CHILDREN, nullptr, nullptr);
+        IdentsResult* children = identify_entities(-1, 5000, ENTS_PLAIN, PROMPT_LINK_CHILDREN, nullptr, nullptr);
         unhighlight_entities(parents->ids, parents->count);
         if (!children || children->end == 0) {
             free_idents(&children);

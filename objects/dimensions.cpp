@@ -53,9 +53,7 @@ enum : int {
     PROMPT_ARC = 157,
 };
 
-constexpr AbortCode kDone = 0;
 constexpr int kMaxDimensions = 5000;
-constexpr int kViewsNoSheet = 0x80;
 constexpr int kPrefixSub = 2, kSuffixSub = 3;
 constexpr int kTextAlignTolerance = 9;
 constexpr uint16_t kTextFlagTolerance = 0x0001;
@@ -152,7 +150,7 @@ void read_options(const ValueNode* list, int kind, DimensionJob* job) {
             r.suffix = t ? t : "";
             r.params.flags |= DIM_SUFFIX;
         }
-        if (!apply_tolerance_options(list, &r.params, kNoTolerance, kTwoTolerances)) abort_command(kDone);
+        if (!apply_tolerance_options(list, &r.params, kNoTolerance, kTwoTolerances)) abort_command(ABORT_NORMAL);
         if (has(list, DIMOPT_TOLERANCE) && option_int(find_option(DIMOPT_TOLERANCE, list), 0) == 2) {
             text_alignment = kTextAlignTolerance;
             text_flags_set = kTextFlagTolerance;
@@ -190,7 +188,7 @@ void pick_reference(int kind, DimensionStructure* ref, Point2* at) {
         if (ids.size() != 1 || end != ':') give_up(ids.data(), static_cast<int>(ids.size()));
         unhighlight_entities(ids.data(), 1);
         if (!recordRead(dbGetSrec(cmd::ctx(), ids[0], RecordType::DIMENSION_STRUCTURE, 0, 1), ref))
-            abort_command(kDone);
+            abort_command(ABORT_NORMAL);
         if (ref->kind == kind) {
             *at = p;
             return;
@@ -212,7 +210,8 @@ bool null_dimension(const DimensionStructure& s) {
 // The centre and radius of a picked Arc of the dimension's viewport, on the
 // sheet when the dimension is tied.
 void pick_arc(int viewport, bool tied, DimensionStructure* s) {
-    IdentsResult* r = identify_entities(tied ? viewport : -1, 1, 0, PROMPT_ARC, &mask_of(EntityType::ARC), nullptr);
+    IdentsResult* r = identify_entities(tied ? viewport : -1, 1, ENTS_PLAIN, PROMPT_ARC, &mask_of(EntityType::ARC),
+                                        nullptr);
     char end = 0;
     const std::vector<int16_t> ids = take_ids(&r, &end);
     if (ids.size() != 1 || end != ':') give_up(ids.data(), static_cast<int>(ids.size()));
@@ -221,7 +220,7 @@ void pick_arc(int viewport, bool tied, DimensionStructure* s) {
     ArcParameters a{};
     if (!read_coordinate_list(cmd::ctx(), ids[0], 0, 1, &pts) ||
         !recordRead(dbGetSrec(cmd::ctx(), ids[0], RecordType::ARC_PARAMETERS, 0, 1), &a))
-        abort_command(kDone);
+        abort_command(ABORT_NORMAL);
     Point2 c = pts[0];
     double radius = a.radius;
     if (tied) {
@@ -272,8 +271,8 @@ void draw_dimension(const ValueNode* list, int kind) {
     int viewport = current_viewport();
     bool tied = false;
     if (viewport == 0 && kind != DIM_ANGULAR && any_model_viewport()) {
-        IdentsResult* r = identify_views(1, kViewsNoSheet, PROMPT_VIEW);
-        if (!r) abort_command(kDone);
+        IdentsResult* r = identify_views(1, VIEWS_NO_SHEET, PROMPT_VIEW);
+        if (!r) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> views = take_ids(&r, nullptr);
         if (!views.empty() && views[0] > 0) {
             tied = true;
@@ -298,10 +297,10 @@ void draw_dimension(const ValueNode* list, int kind) {
         }
         const int needed = round ? 1 : has(list, OPT_CONTINUE) ? 1 : kind == DIM_ANGULAR ? 4 : 3;
         const int n = needed + (job.manual ? 1 : 0);
-        IdentsResult* r = identify_locations(-1, n, 0, PROMPT_POINTS, nullptr, nullptr);
-        if (!r) abort_command(kDone);
+        IdentsResult* r = identify_locations(-1, n, LOCS_PLAIN, PROMPT_POINTS, nullptr, nullptr);
+        if (!r) abort_command(ABORT_NORMAL);
         const std::vector<Point2> pts = take_points(&r, &end);
-        if (static_cast<int>(pts.size()) < needed || pts.empty()) abort_command(kDone);
+        if (static_cast<int>(pts.size()) < needed || pts.empty()) abort_command(ABORT_NORMAL);
         const bool manual_given = job.manual && static_cast<int>(pts.size()) == n;
         if (manual_given) {
             s.flags |= kDimManualText;
@@ -321,7 +320,7 @@ void draw_dimension(const ValueNode* list, int kind) {
         else if (s.count > 0) create(job, viewport, tied);
         if (end != ':') break;
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 void drawldim(ValueNode* values, char) {
@@ -446,7 +445,7 @@ void continue_dimension(const DimensionStructure& ref, Point2 q, const Point2* p
 }
 
 void expdim(ValueNode* values, char terminator) {
-    if (terminator != ':') abort_command(kDone);
+    if (terminator != ':') abort_command(ABORT_NORMAL);
     DrawingContext* d = cmd::ctx();
     const int mode = has(values, EXPDIM_UNGROUPED) ? kExplodeLoose : kExplodeGrouped;
     for (;;) {
@@ -454,7 +453,7 @@ void expdim(ValueNode* values, char terminator) {
                                             &mask_of(EntityType::DIMENSION), nullptr);
         char end = 0;
         const std::vector<int16_t> ids = take_ids(&r, &end);
-        if (ids.empty()) abort_command(kDone);
+        if (ids.empty()) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) {
             DimensionRecords rec;
             if (!read_dimension_records(d, e, &rec)) {
@@ -475,7 +474,7 @@ void expdim(ValueNode* values, char terminator) {
             if (explode_dimension(rec, has_fill ? &fill : nullptr, dbEntityLayer(d, e), dbEntityDepth(d, e), font,
                                   weight, mode)) {
                 dbStackUndo(d, e, kUndoDeleted);
-                dbUnlink(d, e, kUnlinkAll, 0);
+                dbUnlink(d, e, kUnlinkAll, kLinkAnyKind);
                 dbDeleteEntity(d, e);
             } else {
                 redraw_entity(e, 1);
@@ -483,7 +482,7 @@ void expdim(ValueNode* values, char terminator) {
         }
         if (end != ':') break;
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 void objects_register_dimensions() {

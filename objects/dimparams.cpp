@@ -33,7 +33,6 @@ enum : int { CHG_FIELDS = 100, CHG_COPY = 101, CHG_DEFAULTS = 102 };
 enum : int { PROMPT_DIMENSIONS = 153, PROMPT_SOURCE_DIMENSION = 155 };
 enum : int { MSG_NO_VIEWPORT = 48 };
 
-constexpr AbortCode kDone = 0;
 constexpr int kMaxDimensions = 5000;
 constexpr int kPrefixSub = 2, kSuffixSub = 3;
 constexpr uint32_t kLeadingZeroBits = DIM_NO_LEADING_ZERO | DIM_BIT15;
@@ -278,12 +277,12 @@ void list_dimension_parameters(const DimensionParameters& p, int v) {
 // seldim
 
 void seldim(ValueNode* values, char terminator) {
-    if (!values) abort_command(kDone);
+    if (!values) abort_command(ABORT_NORMAL);
     const int v = current_viewport();
     DimensionParameters p = viewport_dimension_defaults(v, nullptr);
     if (has(values, SEL_COPY)) {
-        if (terminator != ':') abort_command(kDone);
-        p = picked_parameters(0);
+        if (terminator != ':') abort_command(ABORT_NORMAL);
+        p = picked_parameters(ENTS_PLAIN);
         p.flags &= ~(DIM_NO_FIRST_EXTENSION | DIM_NO_SECOND_EXTENSION | DIM_PREFIX | DIM_SUFFIX | kDimToleranceBits);
         const int e = viewport_entity(v);
         dbStackUndo(cmd::ctx(), e, kUndoChanged);
@@ -291,11 +290,11 @@ void seldim(ValueNode* values, char terminator) {
         delete_all(e, RecordType::TEXT_STRING, kPrefixSub);
         delete_all(e, RecordType::TEXT_STRING, kSuffixSub);
         dbAddSrec(cmd::ctx(), e, RecordType::DIMENSION_PARAMETERS, 0, sizeof p, &p);
-        abort_command(kDone);
+        abort_command(ABORT_NORMAL);
     }
     apply_dimension_options(values, &p, false);
     store_viewport_dimension_defaults(v, p);
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------------------
@@ -328,13 +327,13 @@ void listdim(ValueNode* values, char) {
         const int v = find_view_by_name(name ? name : "");
         if (v < 0) {
             print_message("app_msg", MSG_NO_VIEWPORT, name ? name : "");
-            abort_command(kDone);
+            abort_command(ABORT_NORMAL);
         }
         list_viewport(v);
     } else {
         list_viewport(has(values, LIST_SHEET) ? 0 : current_viewport());
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------------------
@@ -394,9 +393,9 @@ void chgdim(ValueNode* values, char) {
     bool has_tolerance = false;
     if (fields) {
         if (has(values, DIMOPT_TOLERANCE)) {
-            if (!find_option(DIMOPT_TOLERANCE_VALUES, values)) abort_command(kDone);
+            if (!find_option(DIMOPT_TOLERANCE_VALUES, values)) abort_command(ABORT_NORMAL);
             if (!apply_tolerance_options(values, &tolerance, nullptr, "\n2 tolerance values required\n"))
-                abort_command(kDone);
+                abort_command(ABORT_NORMAL);
             has_tolerance = true;
         }
     } else if (has(values, CHG_COPY)) {
@@ -405,7 +404,7 @@ void chgdim(ValueNode* values, char) {
     } else if (has(values, CHG_DEFAULTS)) {
         copy = viewport_dimension_defaults(current_viewport(), nullptr);
     } else {
-        abort_command(kDone);
+        abort_command(ABORT_NORMAL);
     }
     DrawingContext* d = cmd::ctx();
     for (;;) {
@@ -413,7 +412,7 @@ void chgdim(ValueNode* values, char) {
                                             &dimension_mask(), nullptr);
         char end = 0;
         const std::vector<int16_t> ids = take_ids(&r, &end);
-        if (ids.empty()) abort_command(kDone);
+        if (ids.empty()) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) {
             unhighlight_entities(&e, 1);
             redraw_entity(e, 0);
@@ -425,7 +424,7 @@ void chgdim(ValueNode* values, char) {
         }
         if (end != ':') break;
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 void objects_register_dimparams() {

@@ -61,7 +61,6 @@ enum ArrowOption : int {
 };
 enum : int { PROMPT_LEADER = 139, PROMPT_POLYLINE = 140, PROMPT_TWO_POINTS = 141, PROMPT_ENTITY = 142 };
 
-constexpr AbortCode kDone = 0;
 constexpr int kMaxLeaderPoints = 256;
 constexpr int kLeaderPickFlags = LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED;
 constexpr double kAngleSlack = 0.0001;
@@ -264,7 +263,7 @@ std::vector<int16_t> make_label(const LabelJob& job, std::vector<Point2> leader,
 }
 
 void drawlab(ValueNode* values, char terminator) {
-    if (terminator != ':') abort_command(kDone);
+    if (terminator != ':') abort_command(ABORT_NORMAL);
     LabelJob job;
     const ArrowSize size = default_arrow(true);
     job.style = size.style;
@@ -275,10 +274,10 @@ void drawlab(ValueNode* values, char terminator) {
         if (has(values, LAB_HEIGHT)) job.h = real_option(values, LAB_HEIGHT);
         if (has(values, LAB_WIDTH)) {
             const double w = real_option(values, LAB_WIDTH);
-            if (w == 0) abort_command(kDone);  // a ratio of 0
+            if (w == 0) abort_command(ABORT_NORMAL);  // a ratio of 0
             job.w = w;
         }
-        if (!(job.h != 0) || !(job.w != 0)) abort_command(kDone);
+        if (!(job.h != 0) || !(job.w != 0)) abort_command(ABORT_NORMAL);
     }
     if (const ValueNode* o = find_option(LAB_LAYER, values)) job.layer = option_int(o, 0);
     if (const ValueNode* o = find_option(LAB_DEPTH, values)) job.depth = option_int(o, 0);
@@ -289,7 +288,7 @@ void drawlab(ValueNode* values, char terminator) {
     TextStrings strings(find_option(LAB_STRINGS, values), 0);
     if (strings.empty()) {
         console_print("\nA string must be entered.\n");
-        abort_command(kDone);
+        abort_command(ABORT_NORMAL);
     }
     uint32_t mask = 0;
     text_options(values, &job.text, &job.fill, &job.font, &job.weight, &mask);
@@ -298,12 +297,12 @@ void drawlab(ValueNode* values, char terminator) {
         IdentsResult* r = identify_locations(-1, kMaxLeaderPoints, kLeaderPickFlags, PROMPT_LEADER, nullptr, nullptr);
         char end = 0;
         const std::vector<Point2> leader = take_points(&r, &end);
-        if (leader.size() < 2) abort_command(kDone);
+        if (leader.size() < 2) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids = make_label(job, leader, strings.next());
         if (job.grouped) group(ids);
         if (end != ':') break;
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------------------
@@ -328,7 +327,7 @@ void arrows_at_points(const ArrowJob& job, bool along, char* end) {
                                                  nullptr)
                             : identify_locations(-1, 2, kLeaderPickFlags, PROMPT_TWO_POINTS, nullptr, nullptr);
     const std::vector<Point2> pts = take_points(&r, end);
-    if (pts.size() < 2) abort_command(kDone);
+    if (pts.size() < 2) abort_command(ABORT_NORMAL);
     const int a = arrowhead(job, pts[0], pts[1]);
     if (!a || !along) return;
     const int line = new_line_entity(pts.data(), static_cast<int>(pts.size()) - 1, nullptr, job.layer, job.depth, 0, 1,
@@ -349,7 +348,7 @@ void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
     IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_ENTITY, &arrow_targets(), nullptr);
     if (!r || r->count < 1) {
         free_idents(&r);
-        abort_command(kDone);
+        abort_command(ABORT_NORMAL);
     }
     const int e = r->ids[0];
     const Point2 q = r->points ? r->points[0] : Point2{0, 0};
@@ -365,7 +364,7 @@ void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
         ArcParameters a{};
         if (!read_coordinate_list(d, e, 0, 1, &pts) ||
             !recordRead(dbGetSrec(d, e, RecordType::ARC_PARAMETERS, 0, 1), &a))
-            abort_command(kDone);
+            abort_command(ABORT_NORMAL);
         const Point2 c = pts[0];
         const Point2 S{c.x + a.radius * std::cos(a.start_angle), c.y + a.radius * std::sin(a.start_angle)};
         const Point2 E{c.x + a.radius * std::cos(a.end_angle), c.y + a.radius * std::sin(a.end_angle)};
@@ -374,13 +373,13 @@ void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
         else tips.push_back({E, {E.x + std::cos(a.end_angle - kHalfPi), E.y + std::sin(a.end_angle - kHalfPi)}});
     } else {
         NearestSegment n{};
-        if (!nearest_segment(d, e, q.x, q.y, &n)) abort_command(kDone);
+        if (!nearest_segment(d, e, q.x, q.y, &n)) abort_command(ABORT_NORMAL);
         if (has(values, ARR_NEARER_END)) {
             if (sq(n.first, q) <= sq(n.second, q)) tips.push_back({n.first, n.second});
             else tips.push_back({n.second, n.first});
         } else if (has(values, ARR_EVERY_SEGMENT)) {
             std::vector<Point2> pts;
-            if (!read_coordinate_list(d, e, n.record_sub, n.record_index, &pts)) abort_command(kDone);
+            if (!read_coordinate_list(d, e, n.record_sub, n.record_index, &pts)) abort_command(ABORT_NORMAL);
             for (size_t i = 0; i + 1 < pts.size(); ++i) tips.push_back({pts[i + 1], pts[i]});
         } else {
             tips.push_back({n.second, n.first});
@@ -396,7 +395,7 @@ void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
 }
 
 void drawarr(ValueNode* values, char terminator) {
-    if (terminator != ':') abort_command(kDone);
+    if (terminator != ':') abort_command(ABORT_NORMAL);
     ArrowJob job;
     const ArrowSize size = default_arrow(false);
     job.style = size.style;
@@ -408,7 +407,7 @@ void drawarr(ValueNode* values, char terminator) {
         if (has(values, ARR_HEIGHT)) job.h = real_option(values, ARR_HEIGHT);
         double ratio = job.w != 0 ? size.h / size.w : 2.0;
         if (has(values, ARR_RATIO)) ratio = real_option(values, ARR_RATIO);
-        if (!(job.h != 0) || !(ratio != 0)) abort_command(kDone);
+        if (!(job.h != 0) || !(ratio != 0)) abort_command(ABORT_NORMAL);
         job.w = job.h / ratio;
     }
     if (const ValueNode* o = find_option(ARR_LAYER, values)) job.layer = option_int(o, 0);
@@ -422,19 +421,19 @@ void drawarr(ValueNode* values, char terminator) {
         else arrows_at_points(job, along, &end);
         if (end != ':') break;
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------------------
 // selarr
 
 void selarr(ValueNode* values, char) {
-    if (!values) abort_command(kDone);
+    if (!values) abort_command(ABORT_NORMAL);
     const int v = current_viewport();
     DimensionParameters p = viewport_dimension_defaults(v, nullptr);
     apply_arrow_options(values, &p);
     store_viewport_dimension_defaults(v, p);
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 }  // namespace

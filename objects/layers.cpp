@@ -30,19 +30,15 @@ namespace {
 
 // End codes.
 enum : int {
-    END_OK = 0,
     END_NO_DEPTH_TARGET = 3,
-    END_PICK_ABORTED = 7,
     END_EMPTY = 9,
     END_NO_LAYER_NAME = 15,
     END_NO_LAYER_SET = 16,
 };
 
-// kelda_msg prompts and identification flags.
+// kelda_msg prompts.
 constexpr int kPromptPickEntity = 89;
 constexpr int kPromptPickEntities = 206;
-constexpr int kAllViewports = 0x800;
-constexpr int kKeepHighlights = 0x10;
 constexpr int kManyEntities = 10000;
 
 constexpr int kLayerCount = 256;
@@ -143,15 +139,15 @@ int layer_of_name(const char* name, bool nocase) {
 }
 
 // A picked entity for a target: its number, or the command ends (aborted
-// with `aborted_code`, empty with END_OK).
+// with `aborted_code`, empty with ABORT_NORMAL).
 int pick_target(int aborted_code) {
     int e = 0;
-    switch (objects::pick_one_entity(kAllViewports, kPromptPickEntity, &e)) {
+    switch (objects::pick_one_entity(ENTS_EVERY_VIEWPORT, kPromptPickEntity, &e)) {
     case Pick::picked: return e;
-    case Pick::empty: abort_command(END_OK);
+    case Pick::empty: abort_command(ABORT_NORMAL);
     case Pick::aborted: abort_command(aborted_code);
     }
-    abort_command(END_OK);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------- deflay
@@ -243,10 +239,10 @@ void sellay(ValueNode* values, char) {
         layer = layer_of_name(option_text(values, 0), true);
         if (layer < 0) abort_command(END_NO_LAYER_NAME);
         break;
-    case SELLAY_PICK: layer = dbEntityLayer(ctx(), pick_target(END_PICK_ABORTED)); break;
-    default: abort_command(END_OK);
+    case SELLAY_PICK: layer = dbEntityLayer(ctx(), pick_target(ABORT_ENTITY_PICK)); break;
+    default: abort_command(ABORT_NORMAL);
     }
-    if (layer < 0 || layer >= kLayerCount) abort_command(END_OK);
+    if (layer < 0 || layer >= kLayerCount) abort_command(ABORT_NORMAL);
     active_layer = layer;
     if (!layer_visible(layer)) {
         ctx()->layer_table[layer] = static_cast<uint16_t>(ctx()->layer_table[layer] | kLayerVisible);
@@ -254,23 +250,23 @@ void sellay(ValueNode* values, char) {
         redraw_all();
     }
     layer_tool_refresh();
-    abort_command(END_OK);
+    abort_command(ABORT_NORMAL);
 }
 
 void seldep(ValueNode* values, char) {
     int depth = 0;
     if (const ValueNode* n = find_option(SELDEP_DEPTH, values)) {
         depth = option_int(n, 0);
-        if (depth < kMinDepth || depth > kMaxDepth) abort_command(END_OK);
+        if (depth < kMinDepth || depth > kMaxDepth) abort_command(ABORT_NORMAL);
     } else if (option_given(values, SELDEP_PICK)) {
-        depth = dbEntityDepth(ctx(), pick_target(END_OK));
+        depth = dbEntityDepth(ctx(), pick_target(ABORT_NORMAL));
     } else if (const ValueNode* s = find_option(SELDEP_STEP, values)) {
         const long sum = static_cast<long>(active_depth) + option_int(s, 0);
         depth = static_cast<int>(sum < kMinDepth ? kMinDepth : sum > kMaxDepth ? kMaxDepth : sum);
     } else {
-        abort_command(END_OK);
+        abort_command(ABORT_NORMAL);
     }
-    if (depth < kMinDepth || depth > kMaxDepth) abort_command(END_OK);
+    if (depth < kMinDepth || depth > kMaxDepth) abort_command(ABORT_NORMAL);
     active_depth = depth;
     if (!depth_visible[depth + kDepthBase]) {
         depth_visible[depth + kDepthBase] = 1;
@@ -321,10 +317,10 @@ void listdep(ValueNode*, char) {
 
 // The entities of an echo pick; the command ends when the pick is aborted.
 std::vector<int> echo_picks() {
-    IdentsResult* r = identify_entities(-1, kManyEntities, kAllViewports, kPromptPickEntities, nullptr, nullptr);
+    IdentsResult* r = identify_entities(-1, kManyEntities, ENTS_EVERY_VIEWPORT, kPromptPickEntities, nullptr, nullptr);
     if (!r || r->end == 0) {
         free_idents(&r);
-        abort_command(END_OK);
+        abort_command(ABORT_NORMAL);
     }
     std::vector<int> ids(r->ids, r->ids + r->count);
     free_idents(&r);
@@ -386,7 +382,7 @@ void echolay(ValueNode* values, char) {
             for (int i = 0; i < count; ++i)
                 if (layer_colour(l) == option_int(values, i)) set.set(l);
     } else if (!common_echo_set(values, visible_layers(), 0, entity_layer, &set)) {
-        abort_command(END_OK);
+        abort_command(ABORT_NORMAL);
     }
     set.set(active_layer);
     for (int l = 0; l < kLayerCount; ++l) {
@@ -394,7 +390,7 @@ void echolay(ValueNode* values, char) {
         entry = static_cast<uint16_t>(set.has(l) ? entry | kLayerVisible : entry & kLayerColour);
     }
     layers_changed(false);
-    abort_command(END_OK);
+    abort_command(ABORT_NORMAL);
 }
 
 void echdep(ValueNode* values, char) {
@@ -402,12 +398,12 @@ void echdep(ValueNode* values, char) {
     BitSet set;
     if (values->option_id == ECHO_SET || values->option_id == ECHO_COLOUR ||
         !common_echo_set(values, visible_depths(), kDepthBase, entity_depth, &set))
-        abort_command(END_OK);
+        abort_command(ABORT_NORMAL);
     set.set(active_depth + kDepthBase);
     for (int i = 0; i < kLayerCount; ++i) depth_visible[i] = set.has(i) ? 1 : 0;
     reset_depth_mask();
     redraw_all();
-    abort_command(END_OK);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------- chglay, chgdep
@@ -432,11 +428,11 @@ void for_each_picked(int flags, Move move) {
         IdentsResult* r = identify_entities(-1, kManyEntities, flags, 0, nullptr, nullptr);
         if (!r || r->end == 0) {
             free_idents(&r);
-            abort_command(END_PICK_ABORTED);
+            abort_command(ABORT_ENTITY_PICK);
         }
         if (r->count == 0) {
             free_idents(&r);
-            abort_command(END_OK);
+            abort_command(ABORT_NORMAL);
         }
         const bool more = r->end == ':';
         std::vector<int> ids(r->ids, r->ids + r->count);
@@ -466,13 +462,13 @@ void chglay(ValueNode* values, char) {
         relative = true;
         offset = option_int(o, 0);
     } else if (option_given(values, CHGLAY_PICK)) {
-        target = dbEntityLayer(ctx(), pick_target(END_PICK_ABORTED));
+        target = dbEntityLayer(ctx(), pick_target(ABORT_ENTITY_PICK));
     } else {
         abort_command(END_EMPTY);
     }
-    if (!relative && (target < 0 || target >= kLayerCount)) abort_command(END_OK);
+    if (!relative && (target < 0 || target >= kLayerCount)) abort_command(ABORT_NORMAL);
     RefreshToolAtEnd refresh;
-    for_each_picked(kKeepHighlights, [&](int e) {
+    for_each_picked(ENTS_KEEP_HIGHLIGHTS, [&](int e) {
         const int16_t id = static_cast<int16_t>(e);
         clear_highlight_flags(&id, 1);
         dbStackUndo(ctx(), e, kUndoLayer);
@@ -498,16 +494,16 @@ void chgdep(ValueNode* values, char) {
     bool relative = false;
     if (const ValueNode* n = find_option(CHGDEP_DEPTH, values)) {
         target = option_int(n, 0);
-        if (target < kMinDepth || target > kMaxDepth) abort_command(END_OK);
+        if (target < kMinDepth || target > kMaxDepth) abort_command(ABORT_NORMAL);
     } else if (const ValueNode* o = find_option(CHGDEP_OFFSET, values)) {
         relative = true;
         offset = option_int(o, 0);
     } else if (option_given(values, CHGDEP_PICK)) {
-        target = dbEntityDepth(ctx(), pick_target(END_OK));
+        target = dbEntityDepth(ctx(), pick_target(ABORT_NORMAL));
     } else {
         abort_command(END_NO_DEPTH_TARGET);
     }
-    for_each_picked(0, [&](int e) {
+    for_each_picked(ENTS_PLAIN, [&](int e) {
         dbStackUndo(ctx(), e, kUndoLayer);
         // A relative move stops at the ends of the depth range.
         const int depth = relative ? clamp_depth(static_cast<long>(dbEntityDepth(ctx(), e)) + offset) : target;

@@ -52,7 +52,6 @@ enum : int {
     OPT_REBUILD = 70,
 };
 enum : int { PROMPT_SYMBOLS = 137 };
-enum : int { PICK_HIGHLIGHT = 0x10 };
 enum : int { MIRROR_SET = 1, MIRROR_TURNED = 2 };
 
 constexpr int kMaxHolders = 9;
@@ -119,7 +118,7 @@ int label_text(int holder) { return dbFirstIndex(ctx(), holder, RecordType::CHIL
 void erase_delete(int e, int undo) {
     redraw_entity(e, 0);
     dbStackUndo(ctx(), e, undo);
-    dbUnlink(ctx(), e, 7, 0);
+    dbUnlink(ctx(), e, kUnlinkAll, kLinkAnyKind);
     dbDeleteEntity(ctx(), e);
 }
 
@@ -393,7 +392,8 @@ void chgsym(ValueNode* values, char) {
             } else {
                 const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
                 for (;;) {
-                    IdentsResult* r = identify_entities(-1, kManyPicks, PICK_HIGHLIGHT, PROMPT_SYMBOLS, &mask, nullptr);
+                    IdentsResult* r = identify_entities(-1, kManyPicks, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, &mask,
+                                                        nullptr);
                     if (!r) break;
                     const char end = r->end;
                     for (int i = 0; i < r->count; ++i) {
@@ -410,7 +410,7 @@ void chgsym(ValueNode* values, char) {
             print_message("app_msg", 23, changed);
         }
     }
-    if (!find_option(OPT_PARAMETERS, values)) abort_command(0);
+    if (!find_option(OPT_PARAMETERS, values)) abort_command(ABORT_NORMAL);
     const ValueNode* scale = find_option(OPT_SCALE, values);
     const ValueNode* xs = find_option(OPT_X_SCALE, values);
     const ValueNode* ys = find_option(OPT_Y_SCALE, values);
@@ -418,7 +418,7 @@ void chgsym(ValueNode* values, char) {
     const ValueNode* mirror = find_option(OPT_MIRROR, values);
     const ValueNode* follow_layer = find_option(OPT_FOLLOW_LAYER, values);
     const ValueNode* follow_depth = find_option(OPT_FOLLOW_DEPTH, values);
-    if (!scale && !xs && !ys && !angle && !mirror && !follow_layer && !follow_depth) abort_command(0);
+    if (!scale && !xs && !ys && !angle && !mirror && !follow_layer && !follow_depth) abort_command(ABORT_NORMAL);
     double turned = 0;
     if (angle) {
         turned = option_real(angle, 0) / cmd::kDegree;
@@ -427,8 +427,8 @@ void chgsym(ValueNode* values, char) {
     }
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
     for (;;) {
-        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, PICK_HIGHLIGHT, PROMPT_SYMBOLS, &mask);
-        if (aborted) abort_command(0);
+        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, &mask);
+        if (aborted) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) {
             SymbolParameters p;
             if (!read_params(e, &p) || (p.flags & kSymbolExploded)) continue;
@@ -461,7 +461,7 @@ void chgsym(ValueNode* values, char) {
         }
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void objects_register_repoint() { register_command_handler("chgsym", chgsym); }

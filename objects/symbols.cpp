@@ -79,17 +79,6 @@ enum : int {
     PROMPT_BOX = 233,
 };
 
-// Identification flags.
-enum : int {
-    PICK_PLAIN = 0,
-    PICK_BOX = 0x4,
-    PICK_HIGHLIGHT = 0x10,
-    PICK_GHOST = 0x20,
-    PICK_GHOST_TURNS = 0x400,
-    PICK_GHOST_COPIES = 0x10000,
-    PICK_UNSORTED_CORNERS = 0x100000,
-};
-
 constexpr int kPreviewLimit = 1500;  // definitions with more entries get no preview
 constexpr int kMaxLocations = 1000;
 constexpr double kSnapPixels = 30.0;
@@ -255,19 +244,19 @@ IdentsResult* locations(int maximum, int flags, int prompt, const IdentsGhost* g
 int place_aligned(DrawSymbol& s, int parent, char* end) {
     const EntityTypeMask mask = entityTypeMaskOf(
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
-    IdentsResult* r = identify_entities(-1, 1, PICK_HIGHLIGHT, PROMPT_ALIGN_ENTITY, &mask, nullptr);
+    IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_ALIGN_ENTITY, &mask, nullptr);
     if (!r || r->count == 0 || r->end != ':') {
         if (r) unhighlight_entities(r->ids, r->count);
         free_idents(&r);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     const int16_t curve = r->ids[0];
     free_idents(&r);
-    IdentsResult* l = locations(kMaxLocations, PICK_HIGHLIGHT, PROMPT_ALIGN_POINTS);
+    IdentsResult* l = locations(kMaxLocations, LOCS_IGNORED, PROMPT_ALIGN_POINTS);
     unhighlight_entities(&curve, 1);
     if (!l || l->count == 0) {
         free_idents(&l);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     const std::vector<Point2> picks(l->points, l->points + l->count);
     *end = l->end;
@@ -293,10 +282,10 @@ int place_aligned(DrawSymbol& s, int parent, char* end) {
 
 // A symbol placed by one or two points of its own.
 int place_multipoint(DrawSymbol& s, int parent, char* end) {
-    IdentsResult* l = locations(2, PICK_PLAIN, PROMPT_SYMBOL_POINTS);
+    IdentsResult* l = locations(2, LOCS_PLAIN, PROMPT_SYMBOL_POINTS);
     if (!l || l->count == 0) {
         free_idents(&l);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     std::vector<Point2> pts(l->points, l->points + l->count);
     *end = l->end;
@@ -319,10 +308,10 @@ int place_multipoint(DrawSymbol& s, int parent, char* end) {
 }
 
 int place_by_line(DrawSymbol& s, int parent, char* end) {
-    IdentsResult* l = locations(2, PICK_PLAIN, PROMPT_SYMBOL_POINTS);
+    IdentsResult* l = locations(2, LOCS_PLAIN, PROMPT_SYMBOL_POINTS);
     if (!l || l->count != 2) {
         free_idents(&l);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     const Point2 a = l->points[0], b = l->points[1];
     *end = l->end;
@@ -332,10 +321,10 @@ int place_by_line(DrawSymbol& s, int parent, char* end) {
 }
 
 int place_in_box(DrawSymbol& s, int parent, char* end) {
-    IdentsResult* l = locations(2, PICK_BOX | PICK_UNSORTED_CORNERS, PROMPT_BOX);
+    IdentsResult* l = locations(2, LOCS_BOX | LOCS_NO_CORNER_SORT, PROMPT_BOX);
     if (!l || l->count != 2) {
         free_idents(&l);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     const Point2 corners[2] = {l->points[0], l->points[1]};
     *end = l->end;
@@ -354,13 +343,13 @@ int place_plain(DrawSymbol& s, int parent, char* end) {
         s.preview = new_symbol_entity(&origin, 0, 1, &p, s.name.c_str(), active_layer, active_depth, 0, 1,
                                       active_viewport, 2);
     }
-    int maximum = 1, flags = PICK_PLAIN;
+    int maximum = 1, flags = LOCS_PLAIN;
     if (s.preview) {
         if (s.turned_or_mirrored) {
             maximum = kMaxLocations;
-            flags = PICK_GHOST | PICK_GHOST_COPIES;
+            flags = LOCS_GHOST | LOCS_GHOST_COPIES;
         } else {
-            flags = PICK_GHOST | PICK_GHOST_TURNS;
+            flags = LOCS_GHOST | LOCS_EIGHT_TURNS;
         }
     }
     if (s.header.has_snaps) maximum = 1;
@@ -368,7 +357,7 @@ int place_plain(DrawSymbol& s, int parent, char* end) {
     IdentsResult* l = locations(maximum, flags, PROMPT_SYMBOL_POINTS, s.preview ? &ghost : nullptr);
     if (!l || l->count == 0) {
         free_idents(&l);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     const std::vector<Point2> pts(l->points, l->points + l->count);
     std::vector<uint8_t> codes;
@@ -435,7 +424,7 @@ int map_part_id(int old_id, int first_part) {
 void renumber_member_lists(int first_part) {
     for (int p = first_part; p; p = dbPartNext(ctx(), p)) {
         for (int n = 1;; ++n) {
-            Srec* r = dbGetSrec(ctx(), p, 0, 0, n);
+            Srec* r = dbGetSrec(ctx(), p, RecordType::UNKNOWN, 0, n);
             if (!r) break;
             if (r->type != RecordType::CHILD_LIST && r->type != RecordType::EQUAL_LIST &&
                 r->type != RecordType::PARENT_LIST)
@@ -554,7 +543,7 @@ void drawsym(ValueNode* values, char) {
     const char* typed = option_text(find_option(OPT_NAME, values), 0);
     if (!typed || !*typed) {
         console_print("\nA symbol name must be entered.\n");
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     s.name = find_option(OPT_AS_TYPED, values) ? std::string(typed) : symbol_file_name(typed, 1);
     if (!dbSymbolExists(s.name.c_str())) {
@@ -563,12 +552,12 @@ void drawsym(ValueNode* values, char) {
             if (dbResolveSymName(s.name.c_str(), path, sizeof path, 1)) gfxIOMessage(path, 1);
         }
         print_message("app_msg", 89, s.name.c_str());
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     read_options(values, s);
     if (dbCacheSymbol(s.name.c_str()) != 0 || !dbGetSymbolHeader(&s.header)) {
         print_message("app_msg", 90, s.name.c_str());
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     if (s.header.placement_points != 0) {
         s.params.flags |= kSymbolAllPoints;
@@ -582,7 +571,7 @@ void drawsym(ValueNode* values, char) {
         int parent = 0;
         if (s.parent) {
             const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
-            IdentsResult* r = identify_entities(-1, 1, PICK_HIGHLIGHT, PROMPT_PARENT, &mask, nullptr);
+            IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENT, &mask, nullptr);
             if (!r || r->count == 0) {
                 free_idents(&r);
                 break;
@@ -602,7 +591,7 @@ void drawsym(ValueNode* values, char) {
         if (parent) unhighlight_entities(&picked_parent, 1);
         if (end != ':' || (last && dbHasAttr(ctx(), last, "Module"))) break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void objects_register_symbols() { register_command_handler("drawsym", drawsym); }

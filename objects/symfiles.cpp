@@ -57,8 +57,6 @@ enum : int {
     PROMPT_THREE_REFERENCES = 200,
 };
 
-enum : int { PICK_PLAIN = 0, PICK_HIGHLIGHT = 0x10, PICK_KEEP_HIGHLIGHT = 0x4010 };
-
 constexpr int kSymbolFolderSub = 7;  // Drawing parameters record of the symbol folder
 constexpr unsigned kPartStatusAbsoluteNames = 0x4;
 constexpr int kManyEntities = 10000;
@@ -69,7 +67,7 @@ constexpr int kCompareSize = 500;
 // Ends defsym: every entity picked so far loses its highlight.
 [[noreturn]] void give_up_groups(const std::vector<int16_t>& ids) {
     if (!ids.empty()) unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 std::string stored_folder() {
@@ -94,8 +92,8 @@ bool pick_groups(std::vector<int16_t>* ids, bool used[kGroups]) {
                                                          EntityType::SPLINE, EntityType::XHATCH, EntityType::DIMENSION,
                                                          EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     for (int k = 1; k <= kGroups; ++k) {
-        IdentsResult* r = identify_entities(-1, kManyEntities, PICK_KEEP_HIGHLIGHT, PROMPT_GROUP_BEFORE_FIRST + k,
-                                            k == 4 ? &stretchable : nullptr, nullptr);
+        IdentsResult* r = identify_entities(-1, kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS,
+                                            PROMPT_GROUP_BEFORE_FIRST + k, k == 4 ? &stretchable : nullptr, nullptr);
         if (!r || r->end == 0) {
             free_idents(&r);
             give_up_groups(*ids);
@@ -150,7 +148,7 @@ std::vector<int> drop_instance_parts(int instance) {
         }
         redraw_entity(p, 0);
         dbStackUndo(ctx(), p, kUndoDeleted);
-        dbUnlink(ctx(), p, 7, 0);
+        dbUnlink(ctx(), p, kUnlinkAll, kLinkAnyKind);
         dbDeleteEntity(ctx(), p);
     }
     return kept;
@@ -181,7 +179,7 @@ void file_symbol(bool from_families, const char* name, const int16_t* ids, int c
     }
     if (symbol.empty()) {
         print_message("app_msg", 112);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     const Point2 origin[3] = {};
     const int rc = dbFileSymbol(ctx(), symbol.c_str(), ids, count, reference ? reference : origin, real,
@@ -192,7 +190,7 @@ void file_symbol(bool from_families, const char* name, const int16_t* ids, int c
     }
     if (rc == 1 && !from_families && is_interactive()) gfxIOMessage(symbol.c_str(), 2);
     print_message("app_msg", 110, symbol.c_str());
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 int explode_symbol(int instance, int mode, const Point2* points, int count, const SymbolParameters* params,
@@ -300,7 +298,7 @@ void defsym(ValueNode* values, char) {
     std::string path;
     if (const char* name = option_text(find_option(DEFSYM_NAME, values), 0); name && *name) {
         path = filing_path(name, as_typed);
-        if (path.empty() || !confirm_overwrite(path.c_str())) abort_command(0);
+        if (path.empty() || !confirm_overwrite(path.c_str())) abort_command(ABORT_NORMAL);
     }
     const ValueNode* real_option_node = find_option(DEFSYM_REAL, values);
     const double real = real_option_node ? option_real(real_option_node, 0) : 1.0;
@@ -320,11 +318,11 @@ void defsym(ValueNode* values, char) {
             refs = 2;
             prompt = PROMPT_TWO_REFERENCES;
         }
-        IdentsResult* r = identify_locations(-1, refs, PICK_PLAIN, prompt, nullptr, nullptr);
+        IdentsResult* r = identify_locations(-1, refs, LOCS_PLAIN, prompt, nullptr, nullptr);
         unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
         if (!r || r->count != refs) {
             free_idents(&r);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         const std::vector<Point2> points(r->points, r->points + r->count);
         free_idents(&r);
@@ -350,10 +348,10 @@ void defsym(ValueNode* values, char) {
                         console_print(
                             ("\nThe symbol name " + text + " leaves the symbol folder; nothing was written.\n")
                                 .c_str());
-                        abort_command(0);
+                        abort_command(ABORT_NORMAL);
                     }
                     const std::string target = filing_path(text, as_typed);
-                    if (!target.empty() && !confirm_overwrite(target.c_str())) abort_command(0);
+                    if (!target.empty() && !confirm_overwrite(target.c_str())) abort_command(ABORT_NORMAL);
                     break;
                 }
                 file_symbol(true, nullptr, members.data(), n, nullptr, real, attributes, as_typed, 1, flag);
@@ -361,17 +359,18 @@ void defsym(ValueNode* values, char) {
             dbFlag(ctx(), e);
         }
     } else {
-        IdentsResult* r = identify_entities(-1, kManyEntities, PICK_KEEP_HIGHLIGHT, PROMPT_ENTITIES, nullptr, nullptr);
+        IdentsResult* r = identify_entities(-1, kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES,
+                                            nullptr, nullptr);
         if (!r || r->end == 0) {
             free_idents(&r);
-            abort_command(0);
+            abort_command(ABORT_NORMAL);
         }
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
         const char end = r->end;
         free_idents(&r);
         Point2 base{0, 0};
         if (end == ':') {
-            IdentsResult* l = identify_locations(-1, 1, PICK_HIGHLIGHT, PROMPT_BASE_POINT, nullptr, nullptr);
+            IdentsResult* l = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_BASE_POINT, nullptr, nullptr);
             if (!l || l->count != 1) {
                 free_idents(&l);
                 give_up_groups(ids);
@@ -380,19 +379,19 @@ void defsym(ValueNode* values, char) {
             free_idents(&l);
         }
         unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
-        if (ids.empty()) abort_command(0);
+        if (ids.empty()) abort_command(ABORT_NORMAL);
         file_symbol(false, name, ids.data(), static_cast<int>(ids.size()), &base, real, attributes, as_typed, 0, flag);
     }
     dbUncacheSymbol();
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void expsym(ValueNode* values, char) {
     const int mode = find_option(EXPSYM_DELETE, values) ? 2 : 1;
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
     for (;;) {
-        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, PICK_HIGHLIGHT, PROMPT_SYMBOLS, &mask);
-        if (aborted) abort_command(0);
+        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, &mask);
+        if (aborted) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) {
             int length = 0;
             unsigned char* pdata = dbGetSrecData(ctx(), e, RecordType::SYMBOL_PARAMETERS, 0, 1, &length);
@@ -421,7 +420,7 @@ void expsym(ValueNode* values, char) {
                 explode_symbol(e, mode, points.data(), count, &p, name.c_str());
             }
             if (mode == 2) {
-                dbUnlink(ctx(), e, 7, 0);
+                dbUnlink(ctx(), e, kUnlinkAll, kLinkAnyKind);
                 dbDeleteEntity(ctx(), e);
             } else {
                 dbRegen(ctx(), e);
@@ -430,7 +429,7 @@ void expsym(ValueNode* values, char) {
         }
         if (end != ':') break;
     }
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void objects_register_symfiles() {

@@ -183,15 +183,7 @@ enum : int {
 };
 
 // Identification flags.
-constexpr int kKeepHighlights = 0x10;
-constexpr int kKeepPoints = 0x100;
-constexpr int kGhost = 0x20;
-constexpr int kGhostCopies = 0x10000;
-constexpr int kConnect = 0x1;
-constexpr int kRubberLine = 0x2;
-constexpr int kRubberBox = 0x4;
 
-constexpr AbortCode kDone = 0;
 constexpr AbortCode kTooFewPoints = 2;
 constexpr int kMaxPositions = 1000;
 constexpr int kMaxTnodes = 5000;
@@ -218,7 +210,7 @@ struct LabelTarget {
 
 void give_up(IdentsResult** r) {
     free_idents(r);
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 // Makes one text and does what follows its creation.
@@ -241,7 +233,8 @@ int place_text(const TextCommand& c, const std::string& s, Point2 at, const Text
 
 LabelTarget pick_label_target() {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::TERMINAL, EntityType::NETLINE});
-    IdentsResult* r = identify_entities(-1, 1, kKeepHighlights | kKeepPoints, PROMPT_LABELLED, &mask, nullptr);
+    IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_LABELLED, &mask,
+                                        nullptr);
     if (!r || r->count != 1) give_up(&r);
     LabelTarget target;
     target.entity = r->ids[0];
@@ -256,7 +249,7 @@ void unhighlight(const LabelTarget& label) {
 }
 
 char box_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& label) {
-    IdentsResult* r = identify_locations(-1, 2, kRubberBox | kKeepHighlights, PROMPT_BOX, nullptr, nullptr);
+    IdentsResult* r = identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_BOX, nullptr, nullptr);
     unhighlight(label);
     if (!r || r->count < 2) give_up(&r);
     const Point2 a = r->points[0], b = r->points[1];
@@ -265,13 +258,13 @@ char box_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& lab
     TextParameters params = c.text.params;
     Point2 at;
     const std::string s = strings.next();
-    if (!fit_text_to_box(s.c_str(), a, b, &params, &at)) abort_command(kDone);
+    if (!fit_text_to_box(s.c_str(), a, b, &params, &at)) abort_command(ABORT_NORMAL);
     place_text(c, s, at, params, label);
     return end;
 }
 
 char line_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& label) {
-    IdentsResult* r = identify_locations(-1, 2, kConnect | kRubberLine, PROMPT_LINE, nullptr, nullptr);
+    IdentsResult* r = identify_locations(-1, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, PROMPT_LINE, nullptr, nullptr);
     unhighlight(label);
     if (!r || r->count < 2) {
         free_idents(&r);
@@ -283,14 +276,14 @@ char line_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& la
     TextParameters params = c.text.params;
     Point2 at;
     const std::string s = strings.next();
-    if (!fit_text_to_line(s.c_str(), a, b, &params, &at)) abort_command(kDone);
+    if (!fit_text_to_line(s.c_str(), a, b, &params, &at)) abort_command(ABORT_NORMAL);
     place_text(c, s, at, params, label);
     return end;
 }
 
 char tnode_pass(const TextCommand& c, TextStrings& strings) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::TNODE});
-    IdentsResult* r = identify_entities(-1, kMaxTnodes, 0, PROMPT_TNODES, &mask, nullptr);
+    IdentsResult* r = identify_entities(-1, kMaxTnodes, ENTS_PLAIN, PROMPT_TNODES, &mask, nullptr);
     if (!r || r->count == 0) give_up(&r);
     const std::vector<int16_t> nodes(r->ids, r->ids + r->count);
     const char end = r->end;
@@ -309,7 +302,7 @@ struct AlongCurve {
 
 AlongCurve curve_direction(int16_t curve, Point2 pick) {
     NearestSegment seg{};
-    if (!nearest_segment(cmd::ctx(), curve, pick.x, pick.y, &seg)) abort_command(kDone);
+    if (!nearest_segment(cmd::ctx(), curve, pick.x, pick.y, &seg)) abort_command(ABORT_NORMAL);
     double dx = seg.second.x - seg.first.x, dy = seg.second.y - seg.first.y;
     AlongCurve a;
     a.segment_angle = std::atan2(dy, dx);
@@ -328,7 +321,7 @@ AlongCurve pick_curve(const LabelTarget& label) {
     }
     const EntityTypeMask mask = entityTypeMaskOf(
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
-    IdentsResult* r = identify_entities(-1, 1, kKeepPoints, PROMPT_CURVE, &mask, nullptr);
+    IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_CURVE, &mask, nullptr);
     if (!r || r->count != 1 || r->end != ':' || !r->points) give_up(&r);
     const int16_t curve = r->ids[0];
     const Point2 pick = r->points[0];
@@ -354,10 +347,10 @@ char point_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& l
         params.angle = static_cast<float>(curve.text_angle);
     }
     int ghost = 0;
-    int flags = kKeepHighlights;
+    int flags = LOCS_IGNORED;
     if (!c.along && strings.count() == 1 && strings.step() == 0) {
         ghost = make_ghost(c, strings.next());
-        if (ghost) flags = kGhost | kGhostCopies;
+        if (ghost) flags = LOCS_GHOST | LOCS_GHOST_COPIES;
     }
     const IdentsGhost drag{ghost, 0};
     const int maximum = c.label || c.along ? 1 : kMaxPositions;
@@ -395,7 +388,7 @@ void drawtext(ValueNode* values, char) {
     TextStrings strings(find_option(OPT_STRINGS, values), step);
     if (strings.empty()) {
         console_print("\nA string must be entered.\n");
-        abort_command(kDone);
+        abort_command(ABORT_NORMAL);
     }
     c.label = has_option(values, OPT_LABEL);
     c.along = has_option(values, OPT_ALONG);
@@ -418,7 +411,7 @@ void drawtext(ValueNode* values, char) {
             end = point_pass(c, strings, label);
         }
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 void objects_register_text() {

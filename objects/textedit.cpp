@@ -26,8 +26,6 @@ namespace {
 
 enum : int { FIL_LAYER = 1, FIL_DEPTH = 2, FIL_NAME = 3, FIL_FIRST = 4, FIL_LAST = 5 };
 constexpr int kPromptFilePoint = 135;
-constexpr int kKeepHighlights = 0x10;
-constexpr AbortCode kDone = 0;
 
 // One line of the file, of any length, without its line end; false at the
 // end of the file.
@@ -85,7 +83,7 @@ void drawtfil(ValueNode* values, char) {
     const char* name = name_option ? option_text(name_option, 0) : nullptr;
     if (!name || !*name) {
         console_print("\nA filename must be entered.\n");
-        abort_command(kDone);
+        abort_command(ABORT_NORMAL);
     }
     FileText c;
     const ValueNode* o = nullptr;
@@ -101,10 +99,10 @@ void drawtfil(ValueNode* values, char) {
         if (is_interactive()) gfxIOMessage(name, 1);
         const std::string message = std::string("\nCannot open ") + name + ".\n";
         console_print(message.c_str());
-        abort_command(kDone);
+        abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        IdentsResult* r = identify_locations(-1, 1, kKeepHighlights, kPromptFilePoint, nullptr, nullptr);
+        IdentsResult* r = identify_locations(-1, 1, LOCS_IGNORED, kPromptFilePoint, nullptr, nullptr);
         if (!r || r->count != 1) {
             free_idents(&r);
             break;
@@ -116,7 +114,7 @@ void drawtfil(ValueNode* values, char) {
         if (end != ':') break;
     }
     std::fclose(f);
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------------------
@@ -171,7 +169,7 @@ std::string definition_name(int definition) {
 
 void add_item(std::vector<EditTextItem>& items, const char* text) {
     char* copy = shown(text);
-    if (!copy) abort_command(kDone);
+    if (!copy) abort_command(ABORT_NORMAL);
     items.push_back(EditTextItem{copy, 0, 0});
 }
 
@@ -207,7 +205,7 @@ void text_entries(const std::vector<int16_t>& ids, std::vector<EditEntry>& entri
         if (!r || !r->data) {
             clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
             for (int16_t x : ids) redraw_entity(x, 1);
-            abort_command(kDone);
+            abort_command(ABORT_NORMAL);
         }
         const std::string text(reinterpret_cast<const char*>(r->data), TextString::length(r->data, r->length));
         entries.push_back(EditEntry{e, {}});
@@ -248,11 +246,12 @@ void edittext(ValueNode* values, char) {
 
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_entities(-1, maximum, kKeepHighlights, attributes ? PROMPT_ENTITIES : PROMPT_TEXTS,
+        IdentsResult* r = identify_entities(-1, maximum, ENTS_KEEP_HIGHLIGHTS,
+                                            attributes ? PROMPT_ENTITIES : PROMPT_TEXTS,
                                             attributes ? nullptr : &text_mask, nullptr);
         if (!r || r->count == 0) {
             free_idents(&r);
-            abort_command(kDone);
+            abort_command(ABORT_NORMAL);
         }
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
         end = r->end;
@@ -267,7 +266,7 @@ void edittext(ValueNode* values, char) {
         else text_edit(items.data(), count);
         for (size_t i = 0; i < entries.size(); ++i) apply_entry(entries[i], items[i], attributes);
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 void objects_register_textedit() {

@@ -20,11 +20,8 @@ enum : int { OPT_LAYER = 1, OPT_DEPTH = 2, OPT_MEMBERS = 3, OPT_PLANE = 30123 };
 // kelda_msg prompts.
 enum : int { PROMPT_POINTS = 133, PROMPT_PARENTS = 183 };
 
-constexpr int kKeepHighlights = 0x10;
 constexpr int kMaxParents = 32;
 constexpr int kMaxPoints = 256;
-constexpr int kChildList = 13;
-constexpr AbortCode kDone = 0;
 
 // The node's first coordinate list: its first point and sub id.
 bool first_point(int e, Point2* p, int* sub) {
@@ -57,7 +54,7 @@ int texts_on_tnodes(const int16_t* nodes, int count, TextStrings& strings, const
     int made = 0;
     for (int i = 0; i < count; ++i) {
         const int16_t node = nodes[i];
-        if (dbFirstIndex(d, node, kChildList, kLinkLabelText)) {
+        if (dbFirstIndex(d, node, RecordType::CHILD_LIST, kLinkLabelText)) {
             char line[64];
             std::snprintf(line, sizeof line, "Tnode (%d) already has associated text.\n", node);
             console_print(line);
@@ -80,7 +77,7 @@ int texts_on_tnodes(const int16_t* nodes, int count, TextStrings& strings, const
         dbStackUndo(d, e, kUndoCreated);
         dbStackUndo(d, node, kUndoChanged);
         const int16_t child = static_cast<int16_t>(e);
-        dbConnect(d, node, &child, 1, kChildList, kLinkLabelText);
+        dbConnect(d, node, &child, 1, RecordType::CHILD_LIST, kLinkLabelText);
         attach_attributes(node, attributes);
         ++made;
     }
@@ -104,19 +101,20 @@ void drawtnod(ValueNode* values, char) {
         std::vector<int16_t> parents;
         if (members) {
             const EntityTypeMask mask_of = entityTypeMaskOf({EntityType::SYMBOL, EntityType::TERMINAL});
-            IdentsResult* r = identify_entities(-1, kMaxParents, kKeepHighlights, PROMPT_PARENTS, &mask_of, nullptr);
+            IdentsResult* r = identify_entities(-1, kMaxParents, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENTS, &mask_of,
+                                                nullptr);
             if (!r || r->count == 0) {
                 free_idents(&r);
-                abort_command(kDone);
+                abort_command(ABORT_NORMAL);
             }
             parents.assign(r->ids, r->ids + r->count);
             free_idents(&r);
         }
-        IdentsResult* r = identify_locations(-1, kMaxPoints, kKeepHighlights, PROMPT_POINTS, nullptr, nullptr);
+        IdentsResult* r = identify_locations(-1, kMaxPoints, LOCS_IGNORED, PROMPT_POINTS, nullptr, nullptr);
         if (!r || r->count == 0) {
             free_idents(&r);
             if (!parents.empty()) unhighlight_entities(parents.data(), static_cast<int>(parents.size()));
-            abort_command(kDone);
+            abort_command(ABORT_NORMAL);
         }
         const std::vector<Point2> points(r->points, r->points + r->count);
         end = r->end;
@@ -131,12 +129,12 @@ void drawtnod(ValueNode* values, char) {
             const int16_t child = static_cast<int16_t>(node);
             for (int16_t parent : parents) {
                 const int kind = dbEntityType(d, parent) == EntityType::SYMBOL ? kLinkSymbolParts : kLinkTextNode;
-                dbConnect(d, parent, &child, 1, kChildList, kind);
+                dbConnect(d, parent, &child, 1, RecordType::CHILD_LIST, kind);
             }
         }
         if (!parents.empty()) unhighlight_entities(parents.data(), static_cast<int>(parents.size()));
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 void objects_register_textnodes() { register_command_handler("drawtnod", drawtnod); }

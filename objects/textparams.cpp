@@ -50,8 +50,6 @@ enum : int {
     MSG_JUSTIFICATION = 172,  // to 178, one per justification
 };
 
-constexpr AbortCode kDone = 0;
-constexpr int kKeepHighlights = 0x10;
 constexpr int kTargetCapacity = 5000;
 constexpr uint16_t kPenFontBits = 0x000F;
 constexpr int kPenWeightShift = 8;
@@ -338,9 +336,9 @@ void seltext(ValueNode* values, char) {
     TextTemplate t;
     if (has_option(values, SEL_FROM_TEXT)) {
         const EntityTypeMask mask = entityTypeMaskOf({EntityType::TEXT});
-        IdentsResult* r = identify_entities(-1, 1, 0, PROMPT_SOURCE_TEXT, &mask, nullptr);
+        IdentsResult* r = identify_entities(-1, 1, ENTS_PLAIN, PROMPT_SOURCE_TEXT, &mask, nullptr);
         const std::vector<int16_t> ids = take_ids(&r, nullptr);
-        if (ids.size() != 1 || !entity_text_template(ids[0], &t)) abort_command(kDone);
+        if (ids.size() != 1 || !entity_text_template(ids[0], &t)) abort_command(ABORT_NORMAL);
         if (!t.has_pen) t.hard_font = 0, t.weight = 1;
         t.has_pen = true;
     } else if (has_option(values, TEXT_OPT_PARAMETERS) || has_option(values, SEL_ADD_HEIGHT)) {
@@ -353,7 +351,7 @@ void seltext(ValueNode* values, char) {
             if (h > 0) t.params.height = static_cast<float>(h);
         }
     } else {
-        abort_command(kDone);
+        abort_command(ABORT_NORMAL);
     }
     const int e = viewport_entity(current_viewport());
     dbStackUndo(d, e, kUndoChanged);
@@ -362,7 +360,7 @@ void seltext(ValueNode* values, char) {
     delete_all(e, RecordType::FONT_DATA, kFontDataPen);
     dbAddSrec(d, e, RecordType::TEXT_PARAMETERS, kTextParametersDefault, sizeof t.params, &t.params);
     write_companions(e, t);
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------------------
@@ -393,7 +391,7 @@ void listtext(ValueNode* values, char) {
         const int v = find_view_by_name(name ? name : "");
         if (v < 0) {
             print_message("app_msg", MSG_NO_VIEWPORT, name ? name : "");
-            abort_command(kDone);
+            abort_command(ABORT_NORMAL);
         }
         list_viewport(v);
     } else if (has_option(values, LIST_SHEET)) {
@@ -401,7 +399,7 @@ void listtext(ValueNode* values, char) {
     } else {
         list_viewport(current_viewport());
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------------------
@@ -528,22 +526,22 @@ void chgtext(ValueNode* values, char) {
     while (end == ':') {
         int16_t reference = 0;
         if (mode == 2) {
-            IdentsResult* r = identify_entities(-1, 1, kKeepHighlights, PROMPT_REFERENCE, &target_mask(), nullptr);
+            IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_REFERENCE, &target_mask(), nullptr);
             const std::vector<int16_t> ref = take_ids(&r, nullptr);
             if (ref.size() != 1 || !entity_text_template(ref[0], &t)) {
                 if (!ref.empty()) unhighlight_entities(ref.data(), static_cast<int>(ref.size()));
-                abort_command(kDone);
+                abort_command(ABORT_NORMAL);
             }
             reference = ref[0];
         }
-        IdentsResult* r = identify_entities(-1, kTargetCapacity, kKeepHighlights, PROMPT_TARGETS, &target_mask(),
+        IdentsResult* r = identify_entities(-1, kTargetCapacity, ENTS_KEEP_HIGHLIGHTS, PROMPT_TARGETS, &target_mask(),
                                             nullptr);
         if (reference) unhighlight_entities(&reference, 1);
-        if (!r) abort_command(kDone);
+        if (!r) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids = take_ids(&r, &end);
         for (int16_t e : ids) change_target(e, mode, &t, mask);
     }
-    abort_command(kDone);
+    abort_command(ABORT_NORMAL);
 }
 
 void objects_register_textparams() {

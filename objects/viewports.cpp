@@ -32,9 +32,9 @@ using cmd::ctx;
 namespace {
 
 // End codes.
-enum : int { END_OK = 0, END_BAD_DEFINITION = 10, END_NOT_CREATED = 20 };
+enum : int { END_NOT_CREATED = 20 };
 
-// kelda_msg prompts and identification flags.
+// kelda_msg prompts.
 enum : int {
     PROMPT_PICK_ENTITY = 89,
     PROMPT_CORNERS = 158,
@@ -43,11 +43,6 @@ enum : int {
     PROMPT_VIEW = 164,
     PROMPT_NEW_ORIGIN = 165,
 };
-constexpr int kAllViewports = 0x800;
-constexpr int kNoSheet = 0x80;
-constexpr int kBox = 0x4;
-constexpr int kKeepMarkers = 0x200;
-constexpr int kOriginPick = 0x10;  // the origin pick of a new viewport
 constexpr int kNextFreeViewport = -1;
 constexpr int kUnitCount = 7;
 
@@ -119,7 +114,7 @@ int view_by_name(const char* name) {
     const int v = find_view_by_name(name);
     if (v < 0) {
         print_message("app_msg", 13, name ? name : "");
-        abort_command(END_BAD_DEFINITION);
+        abort_command(ABORT_BAD_DEFINITION);
     }
     return v;
 }
@@ -129,7 +124,7 @@ int pick_view(int flags, int prompt) {
     IdentsResult* r = identify_views(1, flags, prompt);
     const int v = r && r->count == 1 ? r->ids[0] : -1;
     free_idents(&r);
-    if (v < 0 || !dbViewport(ctx(), v)) abort_command(END_OK);
+    if (v < 0 || !dbViewport(ctx(), v)) abort_command(ABORT_NORMAL);
     return v;
 }
 
@@ -150,9 +145,9 @@ std::vector<Point2> pick_points(int maximum, int flags, int prompt, char* end, b
 // of app_msg (134 and 135); a window that misses the sheet ends the command.
 void clip_or_end(double* x, double* y, double* w, double* h) {
     const ViewportData* s = sheet();
-    if (!s) abort_command(END_OK);
+    if (!s) abort_command(ABORT_NORMAL);
     switch (clip_to_sheet(x, y, w, h, s->width, s->height)) {
-    case SheetClip::misses: print_message("app_msg", 134); abort_command(END_OK);
+    case SheetClip::misses: print_message("app_msg", 134); abort_command(ABORT_NORMAL);
     case SheetClip::clipped: print_message("app_msg", 135); break;
     case SheetClip::inside: break;
     }
@@ -173,21 +168,21 @@ void selview(ValueNode* values, char) {
         v = view_by_name(option_text(n, 0));
     } else if (given(values, SELVIEW_PICK)) {
         int e = 0;
-        if (objects::pick_one_entity(kAllViewports, PROMPT_PICK_ENTITY, &e) != objects::Pick::picked)
-            abort_command(END_OK);
+        if (objects::pick_one_entity(ENTS_EVERY_VIEWPORT, PROMPT_PICK_ENTITY, &e) != objects::Pick::picked)
+            abort_command(ABORT_NORMAL);
         v = dbEntityViewport(ctx(), e);
     } else {
-        v = pick_view(0, PROMPT_VIEW);
+        v = pick_view(VIEWS_PLAIN, PROMPT_VIEW);
     }
     ViewportData* vp = dbViewport(ctx(), v);
-    if (!vp) abort_command(END_OK);
+    if (!vp) abort_command(ABORT_NORMAL);
     if (!vp->shown) {
         vp->shown = 1;
         show_view_change(v);
     }
     active_viewport = v;
     print_message("app_msg", 14, vp->name);
-    abort_command(END_OK);
+    abort_command(ABORT_NORMAL);
 }
 
 void listview(ValueNode* values, char) {
@@ -198,7 +193,7 @@ void listview(ValueNode* values, char) {
             if (only < 0) {
                 const char* name = option_text(n, 0);
                 print_message("app_msg", 48, name ? name : "");
-                abort_command(END_OK);
+                abort_command(ABORT_NORMAL);
             }
         } else {
             only = given(values, LISTVIEW_SHEET) ? 0 : active_viewport;
@@ -216,32 +211,32 @@ void listview(ValueNode* values, char) {
 // ---------------------------------------------------------------- defview
 
 void defview(ValueNode* values, char end) {
-    if (end != ':') abort_command(END_BAD_DEFINITION);
+    if (end != ':') abort_command(ABORT_BAD_DEFINITION);
     const ViewportData* s = sheet();
-    if (!s) abort_command(END_OK);
+    if (!s) abort_command(ABORT_NORMAL);
     const double scale = real_of(values, DEFVIEW_SCALE, 1.0);
     const int units = int_of(values, DEFVIEW_UNITS, s->units);
     if (!positive(scale) || !valid_units(units)) {
         console_print("\nThe scale must be above 0 and the units one of 0 to 6.\n");
-        abort_command(END_BAD_DEFINITION);
+        abort_command(ABORT_BAD_DEFINITION);
     }
     const double r = unit_ratio(units);
     const ValueNode* name_node = find_option(DEFVIEW_NAME, values);
     const char* name = option_text(name_node, 0);
-    if (!name) abort_command(END_BAD_DEFINITION);
+    if (!name) abort_command(ABORT_BAD_DEFINITION);
     ViewportData rec;
     std::memset(&rec, 0, sizeof rec);
-    if (!objects::name_fits(name, sizeof rec.name, "viewport name")) abort_command(END_BAD_DEFINITION);
+    if (!objects::name_fits(name, sizeof rec.name, "viewport name")) abort_command(ABORT_BAD_DEFINITION);
     objects::copy_name(rec.name, sizeof rec.name, name);
     if (find_view_by_name(name) >= 0) {
         print_message("app_msg", 75, name);
-        abort_command(END_BAD_DEFINITION);
+        abort_command(ABORT_BAD_DEFINITION);
     }
 
     char ended = 0;
     bool aborted = false;
-    std::vector<Point2> corners = pick_points(2, kBox | kKeepMarkers, PROMPT_CORNERS, &ended, &aborted);
-    if (aborted) abort_command(END_OK);
+    std::vector<Point2> corners = pick_points(2, LOCS_BOX | LOCS_KEEP_MARKERS, PROMPT_CORNERS, &ended, &aborted);
+    if (aborted) abort_command(ABORT_NORMAL);
     double x = 0, y = 0, w = 0, h = 0;
     if (corners.empty() && ended == ':') {
         w = s->width;
@@ -252,12 +247,12 @@ void defview(ValueNode* values, char end) {
         w = std::fabs(corners[0].x - corners[1].x);
         h = std::fabs(corners[0].y - corners[1].y);
     } else {
-        abort_command(END_OK);
+        abort_command(ABORT_NORMAL);
     }
     clip_or_end(&x, &y, &w, &h);
-    if (!(w > 0.0) || !(h > 0.0)) abort_command(END_OK);
+    if (!(w > 0.0) || !(h > 0.0)) abort_command(ABORT_NORMAL);
 
-    std::vector<Point2> origin = pick_points(1, kOriginPick, PROMPT_ORIGIN, nullptr, &aborted);
+    std::vector<Point2> origin = pick_points(1, LOCS_IGNORED, PROMPT_ORIGIN, nullptr, &aborted);
     if (origin.size() == 1) {
         rec.origin_x = (origin[0].x - x) * r * scale;
         rec.origin_y = (origin[0].y - y) * r * scale;
@@ -274,7 +269,7 @@ void defview(ValueNode* values, char end) {
     define_viewport_view(e - kFirstViewportEntity);
     draw_borders(static_cast<int>(part_status & 1));
     if (given(values, DEFVIEW_CURRENT)) active_viewport = e - kFirstViewportEntity;
-    abort_command(END_OK);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------- chgview
@@ -292,7 +287,7 @@ struct ViewChange {
 void change_scale(ViewChange& c, double s) {
     if (!positive(s)) {
         console_print("\nThe scale must be above 0.\n");
-        abort_command(END_OK);
+        abort_command(ABORT_NORMAL);
     }
     c.rec.width = c.rec.width / c.scale * s;
     c.rec.height = c.rec.height / c.scale * s;
@@ -301,7 +296,7 @@ void change_scale(ViewChange& c, double s) {
 }
 
 void change_units(ViewChange& c, int u) {
-    if (!valid_units(u)) abort_command(END_OK);
+    if (!valid_units(u)) abort_command(ABORT_NORMAL);
     const double k = unit_ratio(u) / c.ratio();
     c.rec.width *= k;
     c.rec.height *= k;
@@ -315,15 +310,15 @@ void change_window(ViewChange& c, const ValueNode* values) {
     bool aborted = false;
     const double k = c.ratio() * c.scale;
     if (given(values, CHGVIEW_MOVE)) {
-        std::vector<Point2> p = pick_points(2, 0, PROMPT_MOVE, nullptr, &aborted);
+        std::vector<Point2> p = pick_points(2, LOCS_PLAIN, PROMPT_MOVE, nullptr, &aborted);
         if (p.size() == 2) {
             c.rec.sheet_x += p[1].x - p[0].x;
             c.rec.sheet_y += p[1].y - p[0].y;
             c.changed = true;
         }
     } else if (given(values, CHGVIEW_CORNERS)) {
-        std::vector<Point2> p = pick_points(2, kBox, PROMPT_CORNERS, nullptr, &aborted);
-        if (p.size() != 2) abort_command(END_OK);
+        std::vector<Point2> p = pick_points(2, LOCS_BOX, PROMPT_CORNERS, nullptr, &aborted);
+        if (p.size() != 2) abort_command(ABORT_NORMAL);
         double ox = 0, oy = 0;
         dbViewToView(ctx(), 0.0, 0.0, c.v, 0, &ox, &oy);
         c.rec.width = std::fabs(p[0].x - p[1].x) * k;
@@ -334,7 +329,7 @@ void change_window(ViewChange& c, const ValueNode* values) {
         c.rec.origin_y = (oy - c.rec.sheet_y) * k;
         c.changed = true;
     } else if (given(values, CHGVIEW_ORIGIN)) {
-        std::vector<Point2> p = pick_points(1, 0, PROMPT_NEW_ORIGIN, nullptr, &aborted);
+        std::vector<Point2> p = pick_points(1, LOCS_PLAIN, PROMPT_NEW_ORIGIN, nullptr, &aborted);
         if (p.size() == 1) {
             c.rec.origin_x = (p[0].x - c.rec.sheet_x) * k;
             c.rec.origin_y = (p[0].y - c.rec.sheet_y) * k;
@@ -378,13 +373,13 @@ void chgview(ValueNode* values, char) {
         c.v = view_by_name(option_text(n, 0));
         if (c.v == 0) {
             print_message("app_msg", 35);
-            abort_command(END_OK);
+            abort_command(ABORT_NORMAL);
         }
     } else {
-        c.v = pick_view(kNoSheet, PROMPT_VIEW);
+        c.v = pick_view(VIEWS_NO_SHEET, PROMPT_VIEW);
     }
     const ViewportData* vp = dbViewport(ctx(), c.v);
-    if (!vp) abort_command(END_OK);
+    if (!vp) abort_command(ABORT_NORMAL);
     c.rec = *vp;
     c.scale = dbViewportScale(ctx(), c.v);
 
@@ -433,13 +428,13 @@ SheetWindow window_of(int v, const ViewportData& vp) {
 
 void chgsht(ValueNode* values, char) {
     ViewportData* s = dbViewport(ctx(), 0);
-    if (!s) abort_command(END_OK);
-    if (!given(values, CHGSHT_WIDTH) && !given(values, CHGSHT_HEIGHT)) abort_command(END_OK);
+    if (!s) abort_command(ABORT_NORMAL);
+    if (!given(values, CHGSHT_WIDTH) && !given(values, CHGSHT_HEIGHT)) abort_command(ABORT_NORMAL);
     const double W = real_of(values, CHGSHT_WIDTH, s->width);
     const double H = real_of(values, CHGSHT_HEIGHT, s->height);
     if (!positive(W) || !positive(H)) {
         console_print("\nThe sheet size must be above 0.\n");
-        abort_command(END_OK);
+        abort_command(ABORT_NORMAL);
     }
     // Check every viewport first, then change: a viewport that would miss
     // the smaller sheet leaves everything as it was.
@@ -450,7 +445,7 @@ void chgsht(ValueNode* values, char) {
             if (!vp) continue;
             SheetWindow win = window_of(v, *vp);
             switch (clip_to_sheet(&win.x, &win.y, &win.w, &win.h, W, H)) {
-            case SheetClip::misses: print_message("app_msg", 136, vp->name); abort_command(END_OK);
+            case SheetClip::misses: print_message("app_msg", 136, vp->name); abort_command(ABORT_NORMAL);
             case SheetClip::clipped: clipped.push_back(win); break;
             case SheetClip::inside: break;
             }
@@ -492,41 +487,41 @@ void defsheet(ValueNode* values, char) {
         }
     }
     if (table) {
-        if (index < 0 || index >= table->count) abort_command(END_BAD_DEFINITION);
+        if (index < 0 || index >= table->count) abort_command(ABORT_BAD_DEFINITION);
         const bool portrait = given(values, DEFSHEET_PORTRAIT);
         rec.width = portrait ? table->heights[index] : table->widths[index];
         rec.height = portrait ? table->widths[index] : table->heights[index];
         rec.units = static_cast<int16_t>(table->units);
         if (const ValueNode* n = find_option(DEFSHEET_CONVERT, values)) {
             const int u = option_int(n, 0);
-            if (!valid_units(u)) abort_command(END_BAD_DEFINITION);
+            if (!valid_units(u)) abort_command(ABORT_BAD_DEFINITION);
             const double k = dbUnits(table->units) / dbUnits(u);
             rec.width *= k;
             rec.height *= k;
             rec.units = static_cast<int16_t>(u);
         }
     } else if (given(values, DEFSHEET_CUSTOM)) {
-        if (!given(values, DEFSHEET_WIDTH) || !given(values, DEFSHEET_HEIGHT)) abort_command(END_BAD_DEFINITION);
+        if (!given(values, DEFSHEET_WIDTH) || !given(values, DEFSHEET_HEIGHT)) abort_command(ABORT_BAD_DEFINITION);
         rec.width = real_of(values, DEFSHEET_WIDTH, 0);
         rec.height = real_of(values, DEFSHEET_HEIGHT, 0);
         const int u = int_of(values, DEFSHEET_UNITS, 0);
         if (!positive(rec.width) || !positive(rec.height) || !valid_units(u)) {
             console_print("\nThe sheet size must be above 0 and the units one of 0 to 6.\n");
-            abort_command(END_BAD_DEFINITION);
+            abort_command(ABORT_BAD_DEFINITION);
         }
         rec.units = static_cast<int16_t>(u);
     } else {
-        abort_command(END_BAD_DEFINITION);
+        abort_command(ABORT_BAD_DEFINITION);
     }
     // The old sheet comes back with Undo.
     dbStackUndo(ctx(), kFirstViewportEntity, kUndoChanged);
     if (create_sheet_view(&rec) != 0) {
         print_message("app_msg", 74);
-        abort_command(END_BAD_DEFINITION);
+        abort_command(ABORT_BAD_DEFINITION);
     }
     define_viewport_views();
     zoom_drawing();
-    abort_command(END_OK);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---------------------------------------------------------------- delview
@@ -534,14 +529,14 @@ void defsheet(ValueNode* values, char) {
 void delview(ValueNode* values, char) {
     int v = 0;
     if (const ValueNode* n = find_option(DELVIEW_NAME, values)) v = view_by_name(option_text(n, 0));
-    else v = pick_view(kNoSheet, 0);
+    else v = pick_view(VIEWS_NO_SHEET, 0);
     if (v == 0) {
         print_message("app_msg", 45);
-        abort_command(END_OK);
+        abort_command(ABORT_NORMAL);
     }
     const int ve = v + kFirstViewportEntity;
-    if (!dbEntityHeader(ctx(), ve)) abort_command(END_OK);
-    if (is_interactive() && !gfxMessageConfirm("app_msg", 44)) abort_command(END_OK);
+    if (!dbEntityHeader(ctx(), ve)) abort_command(ABORT_NORMAL);
+    if (is_interactive() && !gfxMessageConfirm("app_msg", 44)) abort_command(ABORT_NORMAL);
 
     // The entities in the viewport, then those tied to it from elsewhere
     // (read before any goes: deleting updates the member lists).
@@ -566,7 +561,7 @@ void delview(ValueNode* values, char) {
     for (int id : tied) {
         if (!dbEntityHeader(ctx(), id)) continue;
         redraw_entity(id, 0);
-        dbUnlink(ctx(), id, 7, 0);
+        dbUnlink(ctx(), id, kUnlinkAll, kLinkAnyKind);
         dbDeleteEntity(ctx(), id);
     }
     dbStackUndo(ctx(), ve, kUndoDeleted);
@@ -574,7 +569,7 @@ void delview(ValueNode* values, char) {
     if (GfxDisplay d = ctx()->display) gfxRemoveViewDefinition(d, v);
     if (active_viewport == v) active_viewport = 0;
     redraw_all();
-    abort_command(END_OK);
+    abort_command(ABORT_NORMAL);
 }
 
 }  // namespace

@@ -28,11 +28,8 @@ using cmd::ctx;
 
 namespace {
 
-enum : int { END_OK = 0 };
-
 // kelda_msg prompts and identification flags.
 constexpr int kPromptGridOrigin = 166;
-constexpr int kBox = 0x4;
 constexpr int kCurrentViewport = -1;
 
 constexpr const char* kDefaultImage = "Default";
@@ -102,12 +99,12 @@ void zoomext(ValueNode*, char) { zoom_extents(); }
 
 void zoomwin(ValueNode*, char) {
     Point2 a, b;
-    if (two_points(kBox, &a, &b)) zoom_to_box(a.x, a.y, b.x, b.y);
+    if (two_points(LOCS_BOX, &a, &b)) zoom_to_box(a.x, a.y, b.x, b.y);
 }
 
 void scrldraw(ValueNode*, char) {
     Point2 a, b;
-    if (two_points(0, &a, &b)) scroll_drawing(b.x - a.x, b.y - a.y);
+    if (two_points(LOCS_PLAIN, &a, &b)) scroll_drawing(b.x - a.x, b.y - a.y);
 }
 
 // ---------------------------------------------------------------- named images
@@ -153,7 +150,7 @@ void listimag(ValueNode*, char) {
     }
     if (names.empty()) {
         print_message("app_msg", 169);
-        abort_command(END_OK);
+        abort_command(ABORT_NORMAL);
     }
     print_message("app_msg", 170);
     for (const std::string& n : names) console_print((" " + n + "\n").c_str());
@@ -200,9 +197,9 @@ void setgrid(ValueNode*, char) {
     ViewportGrid g;
     if (!grid_record_read(v, &g)) {
         print_message("app_msg", 68);
-        abort_command(END_OK);
+        abort_command(ABORT_NORMAL);
     }
-    IdentsResult* r = identify_locations(kCurrentViewport, 1, 0, kPromptGridOrigin, nullptr, nullptr);
+    IdentsResult* r = identify_locations(kCurrentViewport, 1, LOCS_PLAIN, kPromptGridOrigin, nullptr, nullptr);
     if (r && r->count == 1) {
         g.origin_x = r->points[0].x;
         g.origin_y = r->points[0].y;
@@ -259,13 +256,13 @@ void selgrid(ValueNode* values, char) {
         changed = true;
     }
     const ViewportData* vp = dbViewport(ctx(), v);
-    if (!vp) abort_command(END_OK);
+    if (!vp) abort_command(ABORT_NORMAL);
     if (g.dx > vp->width || g.dy > vp->height) {
         console_print("\nGrid too large.\n");
-        abort_command(END_OK);
+        abort_command(ABORT_NORMAL);
     }
     store_grid(v, g, changed);
-    abort_command(END_OK);
+    abort_command(ABORT_NORMAL);
 }
 
 void list_grid(int v, const ViewportData& vp) {
@@ -305,7 +302,7 @@ void listgrid(ValueNode* values, char) {
             only = find_view_by_name(name);
             if (only < 0) {
                 print_message("app_msg", 48, name ? name : "");
-                abort_command(END_OK);
+                abort_command(ABORT_NORMAL);
             }
         } else {
             only = given(values, LISTGRID_SHEET) ? 0 : active_viewport;
@@ -323,7 +320,7 @@ void listgrid(ValueNode* values, char) {
 void set_status_bit(unsigned bit, bool on) { part_status = on ? part_status | bit : part_status & ~bit; }
 
 void setenv_cmd(ValueNode* values, char) {
-    if (given(values, SETENV_NONE)) abort_command(END_OK);
+    if (given(values, SETENV_NONE)) abort_command(ABORT_NORMAL);
     if (const ValueNode* n = find_option(SETENV_SIZE, values)) {
         const int c = option_int(n, 0);
         if (c < 0 || c >= kSizeClasses) console_print("\nThe size class is one of 0 to 4.\n");

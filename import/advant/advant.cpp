@@ -163,10 +163,10 @@ void abbadvant(ValueNode* values, char) {
     const char* picture = option_text(find_option(OPT_PICTURE, values), 0);
     const char* source = option_text(find_option(OPT_SOURCE, values), 0);
     const char* target = option_text(find_option(OPT_TARGET, values), 0);
-    if (!picture && !source) abort_command(0);
+    if (!picture && !source) abort_command(ABORT_NORMAL);
     if (!picture && !target) {
         console_print("\nGive the folder the drawings are written to.\n");
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     const intptr_t value = option_int(find_option(OPT_VALUE, values), 0);
     const intptr_t value2 = option_int(find_option(OPT_VALUE2, values), 0);
@@ -174,14 +174,14 @@ void abbadvant(ValueNode* values, char) {
     // A batch empties the drawing for every picture: ask before the first.
     if (!picture && !files.empty() && drawing_has_unsaved_changes() && is_interactive() &&
         !gfxMessageConfirm("app_msg", 21))
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
 
     Plugin plugin;
-    if (!load(&plugin)) abort_command(0);
+    if (!load(&plugin)) abort_command(ABORT_NORMAL);
     QuarnAdvantContext context = api();
     if (picture) {
         if (plugin.convert(&context, picture, value, value2, print_text) != 0) print_message("app_msg", 241, picture);
-        abort_command(0);
+        abort_command(ABORT_NORMAL);
     }
     int converted = 0, failed = 0;
     const fs::path from(source), to(target);
@@ -211,7 +211,7 @@ void abbadvant(ValueNode* values, char) {
     status_progress(100, "");
     dbClearUndo(ctx());
     print_message("app_msg", 242, converted, failed);
-    abort_command(0);
+    abort_command(ABORT_NORMAL);
 }
 
 void advant_register_commands() { register_command_handler("abbadvant", abbadvant); }

@@ -206,6 +206,7 @@ constexpr int kCoordHole = 3;
 constexpr int kCoordClosedCurve = 4;
 
 // Link kinds (sub id of records 13 to 15).
+constexpr int kLinkAnyKind = 0;  // in look-ups and dbUnlink: every kind
 constexpr int kLinkLabelText = 1;
 constexpr int kLinkExplodedParts = 2;
 constexpr int kLinkSymbolParts = 3;
