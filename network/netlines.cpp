@@ -120,7 +120,7 @@ void write_gaps(int e, const std::vector<HideGap>& gaps) {
 // ---------------------------------------------------------------------------
 // Ends of a new netline
 
-int classify_end_candidates(const int16_t* ids, int count, Point2 point, int* out) {
+EndCandidate classify_end_candidates(const int16_t* ids, int count, Point2 point, int* out) {
     *out = 0;
     double best = 0;
     int netline = 0, symbol = 0;
@@ -137,10 +137,10 @@ int classify_end_candidates(const int16_t* ids, int count, Point2 point, int* ou
             symbol = ids[i];
         }
     }
-    if (*out) return 1;
-    if (netline) return *out = netline, 2;
-    if (symbol) return *out = symbol, 3;
-    return 0;
+    if (*out) return NET_END_TERMINAL;
+    if (netline) return *out = netline, NET_END_NETLINE;
+    if (symbol) return *out = symbol, NET_END_SYMBOL;
+    return NET_END_OTHER;
 }
 
 std::string end_label_text(int terminal) {
@@ -217,9 +217,9 @@ bool find_net_end(Point2* point, int, int side, int ends[2], int layer, int dept
     const int n = entities_in_window(kMaxEndCandidates, ids, -1, kEndWindowFlags, *point,
                                      {static_cast<double>(kEndPickPixels), 0}, end_filter());
     int found = 0;
-    switch (n > 0 ? classify_end_candidates(ids, n, *point, &found) : -1) {
-    case 1: return end_on_terminal(found, point, side, ends);
-    case 2: {
+    switch (n > 0 ? classify_end_candidates(ids, n, *point, &found) : NET_END_EMPTY) {
+    case NET_END_TERMINAL: return end_on_terminal(found, point, side, ends);
+    case NET_END_NETLINE: {
         const int t = break_netline_near(found, *point, kJunctionAllowed);
         if (t) {
             ends[side] = t;
@@ -229,8 +229,8 @@ bool find_net_end(Point2* point, int, int side, int ends[2], int layer, int dept
         }
         return true;
     }
-    case 3: return end_on_symbol(found, point, side, ends, layer, depth, made);
-    case -1: {
+    case NET_END_SYMBOL: return end_on_symbol(found, point, side, ends, layer, depth, made);
+    case NET_END_EMPTY: {
         if (is_interactive() &&
             !gfxMessageConfirm("app_msg", side == 0 ? MSG_START_FREE_TERMINAL : MSG_END_FREE_TERMINAL))
             return false;
@@ -241,8 +241,9 @@ bool find_net_end(Point2* point, int, int side, int ends[2], int layer, int dept
         *made = EndMade::free_terminal;
         return true;
     }
-    default: return false;
+    case NET_END_OTHER: return false;
     }
+    return false;
 }
 
 void undo_net_end(int terminal, EndMade made) {

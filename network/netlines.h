@@ -22,9 +22,18 @@ bool find_net_end(Point2* point, int viewport, int side, int ends[2], int layer,
 // drawn: a new terminal goes, a broken netline is joined again.
 void undo_net_end(int terminal, EndMade made);
 
-// 1 a TERMINAL (the nearest by its point, the first on equal distances), 2
-// a NETLINE, 3 a SYMBOL (the first of each), 0 none; *out the entity.
-int classify_end_candidates(const int16_t* ids, int count, Point2 point, int* out);
+// What the end of a new netline meets among the entities near its point.
+enum EndCandidate : int {
+    NET_END_EMPTY = -1,    // nothing within reach (the search found no entity)
+    NET_END_OTHER = 0,     // only entities that an end cannot meet
+    NET_END_TERMINAL = 1,  // a terminal
+    NET_END_NETLINE = 2,   // a netline
+    NET_END_SYMBOL = 3,    // a symbol
+};
+// NET_END_TERMINAL (the nearest by its point, the first on equal distances),
+// else NET_END_NETLINE, else NET_END_SYMBOL (the first of each), else
+// NET_END_OTHER; *out the entity.
+EndCandidate classify_end_candidates(const int16_t* ids, int count, Point2 point, int* out);
 // The label of a netline ending at the terminal: its "CbType" text and the
 // name of its component, or "?".
 std::string end_label_text(int terminal);
