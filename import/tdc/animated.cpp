@@ -7,8 +7,6 @@
 // animation records go through the trend library; an AniData is held by a
 // unique_ptr that frees it, and every text in it is a heap copy it owns.
 #include "import/tdc/convert.h"
-#include "import/tdc/names.h"
-#include "import/tdc/passes.h"
 
 #include <strings.h>
 
@@ -24,6 +22,8 @@
 #include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct.h"
+#include "import/tdc/names.h"
+#include "import/tdc/passes.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/symbols.h"
 #include "platform/lumtrend/lumtrend.h"
@@ -88,6 +88,12 @@ void finish(int entity) {
 const char* first_value(const Object& o, const char* name) {
     const Attribute* a = find_attribute(o, name);
     return a ? value_at(*a, 0) : nullptr;
+}
+
+// The first value of "EXPRESSION"; an empty one counts as none.
+const char* expression_of(const Object& o) {
+    const char* e = first_value(o, "EXPRESSION");
+    return e && *e ? e : nullptr;
 }
 
 bool value_equals(const Object& o, const char* name, const char* word) {
@@ -185,7 +191,7 @@ int tdc_value(const Object& o, Box* box) {
     dbRegen(ctx(), field);
     if (box) *box = Box{at.x, at.y, at.x, at.y};
 
-    const char* expression = first_value(o, "EXPRESSION");
+    const char* expression = expression_of(o);
     const std::string expr = expression ? expression : "";
     if (expression && expr.find('.') == std::string::npos) {
         // A picture variable: shown by a linked text, not animated. "&name"
@@ -245,7 +251,7 @@ int tdc_bar(const Object& o, Box* box) {
     if (box) *box = Box{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 
     // A bar without EXPRESSION has nothing to follow: it stays full, unanimated.
-    const char* expression = first_value(o, "EXPRESSION");
+    const char* expression = expression_of(o);
     if (!expression) return bar;
     Ani ani = read_ani(bar, ANI_RECTANGLE);
     if (!ani) return bar;

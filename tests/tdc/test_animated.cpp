@@ -602,11 +602,14 @@ TEST_F(Value, ReverseSmallAndMissingParts) {
     EXPECT_FLOAT_EQ(text_params(f).height, 6);
     EXPECT_DOUBLE_EQ(points(f)[0].y, 33);
 
-    // Without EXPRESSION the field shows nothing: no text, no animation.
-    const int bare = tdc_value(*object(value({})), nullptr);
-    ASSERT_NE(bare, 0);
-    EXPECT_FALSE(stored(bare));
-    EXPECT_EQ(dbFirstIndex(drawing_context, bare, RecordType::CHILD_LIST, 1), 0);
+    // Without EXPRESSION, or with an empty one, the field shows nothing: no
+    // text, no animation.
+    for (const auto& extra : {std::vector<std::string>{}, std::vector<std::string>{attr("EXPRESSION", "  ")}}) {
+        const int bare = tdc_value(*object(value(extra)), nullptr);
+        ASSERT_NE(bare, 0);
+        EXPECT_FALSE(stored(bare));
+        EXPECT_EQ(dbFirstIndex(drawing_context, bare, RecordType::CHILD_LIST, 1), 0);
+    }
 
     const int before = entity_count();
     EXPECT_EQ(tdc_value(*object({"VALUE", "BEGIN", attr("EXPRESSION", " &X"), attr("COLOR", " Red"), "END"}), nullptr),
