@@ -145,22 +145,36 @@ void trend_base(int symbol, int number) {
     std::free(base.high);
 }
 
-// The signal of a dataset touch point: the tagged symbol at exactly its
-// position whose tag is usable. The name is written into that symbol's data
-// fields too. Empty when there is none.
-std::string trend_signal(int touch) {
-    Point2 at{};
-    if (!first_point(touch, &at)) return {};
+// The entities that carry a tag number, with their points, in database
+// order.
+struct Tagged {
+    int id, number;
+    Point2 at;
+};
+std::vector<Tagged> tagged_entities() {
+    std::vector<Tagged> out;
     for (int e = dbNextEntity(ctx(), kFirstOrdinaryEntity - 1); e; e = dbNextEntity(ctx(), e)) {
-        if (e == touch) continue;
         const std::vector<int32_t> tag = marker(e, BAILEY_MARK_TAG);
         Point2 p{};
-        if (tag.empty() || !first_point(e, &p) || p.x != at.x || p.y != at.y) continue;
-        const BaileyTag* t = bailey_lookup_tag(tag[0]);
+        if (!tag.empty() && first_point(e, &p)) out.push_back({e, tag[0], p});
+    }
+    return out;
+}
+
+// The signal of a dataset touch point: the tagged entity at exactly its
+// position whose tag is usable. The name is written into that entity's data
+// fields too. Empty when there is none.
+std::string trend_signal(int touch, const std::vector<Tagged>& tagged) {
+    Point2 at{};
+    if (!first_point(touch, &at)) return {};
+    for (const Tagged& g : tagged) {
+        const int e = g.id;
+        if (e == touch || g.at.x != at.x || g.at.y != at.y) continue;
+        const BaileyTag* t = bailey_lookup_tag(g.number);
         if (!bailey_tag_usable(t)) continue;
         const std::string name = bailey_trend_signal_name(t->name);
         if (!bailey_condition_safe(name)) {
-            bailey_warn("the signal \"" + name + "\" of tag " + std::to_string(tag[0]) +
+            bailey_warn("the signal \"" + name + "\" of tag " + std::to_string(g.number) +
                         " is not a plain name; the trend pen is not linked");
             return {};
         }
@@ -231,12 +245,13 @@ void bailey_rebuild_tagged_symbols() {
 void bailey_link_trends() {
     const std::map<int, int> trends = trend_symbols();
     for (const auto& [number, symbol] : trends) trend_base(symbol, number);
+    const std::vector<Tagged> tagged = tagged_entities();
     for (int e = dbNextEntity(ctx(), kFirstOrdinaryEntity - 1); e; e = dbNextEntity(ctx(), e)) {
         if (dbEntityType(ctx(), e) != EntityType::SYMBOL) continue;
         const std::vector<int32_t> link = marker(e, BAILEY_MARK_DATASET);
         if (link.size() < 3) continue;
         const auto trend = trends.find(link[0]);
-        const std::string signal = trend_signal(e);
+        const std::string signal = trend_signal(e, tagged);
         if (trend == trends.end() || signal.empty()) continue;
         link_pen(trend->second, link[1], link[2], signal);
     }

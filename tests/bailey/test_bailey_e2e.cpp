@@ -675,14 +675,15 @@ TEST_F(BaileyProgram, TaggedSymbolsTrendsAndAlarmSummariesGetTheirParts) {
 // and a trend link, the symbol's data fields show the signal, and pens
 // nothing feeds are removed.
 TEST_F(BaileyProgram, DatasetTouchPointsLinkTrendPens) {
-    write("tags.txt", std::string(kTags) + "22,A|B|C|D:PV|E,B22,Four parts\n");
+    write("tags.txt", std::string(kTags) + "22,A|B|C|D:PV|E,B22,Four parts\n24,A|B|C|D}X,B24,Breaks a term\n");
     RunOptions o = own_symbols({"trend_et531", "touch_point"});
     const std::string before = file_symbol("pen", "ed 42,0,0,0,0,10,1\n");
     Drawing d = import(std::string(kHead) +
                            "et 0,1,0,0,0,0,300,400\n"
                            "ei 107,86,1000,1000,1100,1100,x,5,0,100\nes pen,3,1000,1000,20\n"
                            "ei 107,86,2000,1000,2100,1100,x,6,0,100\n"
-                           "ei 107,86,3000,1000,3100,1100,x,7,0,100\nes pen,3,3000,1000,22\n",
+                           "ei 107,86,3000,1000,3100,1100,x,7,0,100\nes pen,3,3000,1000,22\n"
+                           "ei 107,86,4000,1000,4100,1100,x,8,0,100\nes pen,3,4000,1000,24\n",
                        "Tags " + path("tags.txt"), {}, before, o);
     ASSERT_TRUE(d.loaded) << result.out;
     EXPECT_EQ(d.problems, "");
@@ -690,7 +691,8 @@ TEST_F(BaileyProgram, DatasetTouchPointsLinkTrendPens) {
     ASSERT_NE(trend, nullptr);
     ASSERT_TRUE(trend->has_trend_base);
     const auto pens = d.parts(*trend, EntityType::NETLINE);
-    ASSERT_EQ(pens.size(), 2u) << "datasets 0 and 2 have a signal, dataset 1 has none";
+    ASSERT_EQ(pens.size(), 2u) << "datasets 0 and 2 have a signal, dataset 1 has none, 3 a refused one";
+    EXPECT_TRUE(has(result.out, "is not a plain name")) << result.out;
     EXPECT_EQ(pens[0]->layer, 5);
     EXPECT_TRUE(pens[0]->has_trend_link);
     EXPECT_EQ(pens[0]->trend_signal, "FIC101:signal");
@@ -700,16 +702,16 @@ TEST_F(BaileyProgram, DatasetTouchPointsLinkTrendPens) {
     EXPECT_EQ(pens[1]->trend_signal, "D:PV") << "the fourth part names the signal";
     EXPECT_EQ(pens[1]->trend_dataset, "D2");
     // The tagged symbol's data field shows the signal, without rows.
-    int fields = 0;
+    std::vector<std::string> variables;
     for (const Saved& s : d.entities) {
         if (s.type != EntityType::SYMBOL || s.text != "$BAILEY_SYM_DIR/pen") continue;
         for (const Saved* f : d.parts(s, EntityType::TNODE)) {
-            ++fields;
-            EXPECT_TRUE(f->variable == "FIC101:signal" || f->variable == "D:PV") << f->variable;
+            variables.push_back(f->variable);
             EXPECT_TRUE(f->rows.empty());
         }
     }
-    EXPECT_EQ(fields, 2);
+    std::sort(variables.begin(), variables.end());
+    EXPECT_EQ(variables, (std::vector<std::string>{"", "D:PV", "FIC101:signal"}));
 }
 
 // A symbol that holds a trend of its own name is expanded once; the inner
