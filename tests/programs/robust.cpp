@@ -159,12 +159,16 @@ const std::vector<ProgramCase> kRobust = {
     // running program holds locked, and a user's own file with a similar
     // name, stay.
     {.name = "StaleTemporariesOfKilledSavesAreRemoved",
-     .files = {{"d.vzd.saving.Ab3xY9", std::string(2 << 20, 'j')},     // a killed save
-               {"#asave.vzd.saving.q1W2e3", std::string(2 << 20, 'j')},  // a killed autosave
-               {"d.vzd.saving.Busy01", ""},                              // being written right now
-               {"d.vzd.backup", "mine"},                                 // the user's
-               {"e.vzd.saving.Ab3xY9", "other"}},                        // another drawing's
-     .prepare = [](ProgramRun& run) { run.hold_locked("d.vzd.saving.Busy01"); },
+     .files = {{"d.vzd.saving.Busy01", ""},       // being written right now
+               {"d.vzd.backup", "mine"},          // the user's
+               {"e.vzd.saving.Ab3xY9", "other"}},  // another drawing's
+     .prepare =
+         [](ProgramRun& run) {
+             const std::string junk(2 << 20, 'j');
+             run.put("d.vzd.saving.Ab3xY9", junk);       // a killed save
+             run.put("#asave.vzd.saving.q1W2e3", junk);  // a killed autosave
+             run.hold_locked("d.vzd.saving.Busy01");
+         },
      .launches = {{.keldarc = "Exit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
                    .exit = Exit::Any,
