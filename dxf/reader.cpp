@@ -610,7 +610,7 @@ struct Reader {
     void keep(int id) {
         if (dbRegen(cmd::ctx(), id)) {
             dbStackUndo(cmd::ctx(), id, kUndoCreated);
-            redraw_entity(id, 1);
+            redraw_entity(id, REDRAW_PLAIN);
             ++kept;
         } else {
             dbUnlink(cmd::ctx(), id, kUnlinkAll, 0);
@@ -966,7 +966,7 @@ struct Reader {
             const int sym = new_symbol_entity(&at, 0, 1, &sp, block_name.c_str(), layer, 0, 0, 1, kActiveViewport, 1);
             if (sym) {
                 dbStackUndo(cmd::ctx(), sym, kUndoCreated);
-                redraw_entity(sym, 1);
+                redraw_entity(sym, REDRAW_PLAIN);
                 if (!copies.empty())
                     dbConnect(cmd::ctx(), sym, copies.data(), static_cast<int>(copies.size()), RecordType::CHILD_LIST,
                               kLinkExplodedParts);

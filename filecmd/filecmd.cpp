@@ -262,7 +262,7 @@ std::string symbol_file_name(const char* name, int flag) {
 void add_highlight(int entity) {
     pending_highlight_append(entity);
     if (cmd_hooks().redraw_entity) cmd_hooks().redraw_entity(entity, 2);
-    else if (GfxElement el = element_of(entity)) gfxRedrawElement(drawing_display(), -1, el, 2);
+    else if (GfxElement el = element_of(entity)) gfxRedrawElement(drawing_display(), -1, el, GFX_DRAW_HIGHLIGHTED);
 }
 
 // ---------------------------------------------------------------- sheet and size class
@@ -817,10 +817,10 @@ void regen(ValueNode*, char) {
             if (h) h->status &= static_cast<uint16_t>(~0x60u);  // highlighted and marked
             if (GfxElement el = element_of(e)) {
                 gfxSetStatusBits(dp, el, 0, GFX_STATUS_MARKED | GFX_STATUS_HIGHLIGHTED, 1);
-                gfxRedrawElement(dp, -1, el, 8);
+                gfxRedrawElement(dp, -1, el, GFX_DRAW_ERASED);
             }
             dbRegen(d, e);
-            if (GfxElement el = element_of(e)) gfxRedrawElement(dp, -1, el, 1);
+            if (GfxElement el = element_of(e)) gfxRedrawElement(dp, -1, el, GFX_DRAW_PLAIN);
             ++done;
             if (show && done % 1000 == 0) progress_callback(done * 100 / total);
         }

@@ -38,7 +38,10 @@ void redraw_entity(int entity, int mode) {
     EntityHeader* h = dbEntityHeader(drawing_context, entity);
     GfxElement el = entityElement(h);
     if (!el) return;
-    int code = mode == 0 ? 8 : mode == 2 ? 2 : mode == 3 ? 4 : 1;
+    const int code = mode == REDRAW_ERASE       ? GFX_DRAW_ERASED
+                     : mode == REDRAW_HIGHLIGHT ? GFX_DRAW_HIGHLIGHTED
+                     : mode == REDRAW_FLAGGED   ? GFX_DRAW_FLAGGED
+                                                : GFX_DRAW_PLAIN;
     gfxRedrawElement(drawing_context->display, -1, el, code);
 }
 

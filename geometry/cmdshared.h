@@ -43,8 +43,14 @@ const char* option_text(const ValueNode* node, int i);
 // The first real of option `option` in the list, 0.0 when it was not given.
 double real_option(const ValueNode* list, int option);
 
-// mode 0 erases, 1 draws, 2 highlights, 3 draws in the display's flagged
-// colour, in every window; nothing for an entity without a display element.
+// How redraw_entity draws an entity, in every window; nothing for an entity
+// without a display element.
+enum RedrawMode : int {
+    REDRAW_ERASE = 0,
+    REDRAW_PLAIN = 1,
+    REDRAW_HIGHLIGHT = 2,
+    REDRAW_FLAGGED = 3,  // in the display's flagged colour
+};
 void redraw_entity(int entity, int mode);
 
 // Builds a line style from the font options 30001-30013 of the value list.

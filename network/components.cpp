@@ -67,7 +67,7 @@ int build_component(Point2 at, int iso, const SymbolParameters* params, const ch
     dbStackUndo(ctx(), instance, kUndoCreated);
     dbSymRefSrecs(ctx(), instance);
     attach_attributes(instance, own);
-    if (dbRegen(ctx(), instance)) redraw_entity(instance, 1);
+    if (dbRegen(ctx(), instance)) redraw_entity(instance, REDRAW_PLAIN);
     renumber_member_lists(first);
     int pen_font = 0, pen_weight = 1;
     KdFont style{};
@@ -87,7 +87,7 @@ int build_component(Point2 at, int iso, const SymbolParameters* params, const ch
             attach_font_data(p, pen_kind == 3 ? &style : nullptr, pen_font, pen_weight);
         }
         dbRegen(ctx(), p);
-        redraw_entity(p, 1);
+        redraw_entity(p, REDRAW_PLAIN);
         dbStackUndo(ctx(), p, kUndoCreated);
     }
     return instance;
@@ -163,7 +163,7 @@ int cut_netline_into_component(int n, int upstream, int downstream, const Termin
     if (j + 1 != last && second.size() > 1 && near_point(down, second[1])) second.erase(second.begin() + 1);
     if (!store_first_points(n, first) || !store_first_points(copy, second)) {
         store_first_points(n, pts);
-        redraw_entity(n, 1);
+        redraw_entity(n, REDRAW_PLAIN);
         dbDeleteEntity(ctx(), copy);
         return 0;
     }
@@ -179,7 +179,7 @@ int cut_netline_into_component(int n, int upstream, int downstream, const Termin
     connect_netline(end, copy, kLinkNetEnd);
     for (int e : {n, copy}) dbDeleteSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1);
     for (int e : {n, copy})
-        if (dbRegen(ctx(), e)) redraw_entity(e, 1);
+        if (dbRegen(ctx(), e)) redraw_entity(e, REDRAW_PLAIN);
     dbStackUndo(ctx(), copy, kUndoCreated);
     if (const char* page = dbHasTextAttr(ctx(), instance, "AttPage"); page && *page) attribute_page(instance, page, 1);
     return 1;
@@ -255,13 +255,13 @@ bool join_netlines(int a, int b) {
     pa.pop_back();
     if (meet) pa.push_back(x);
     pa.insert(pa.end(), pb.begin() + 1, pb.end());
-    redraw_entity(a, 0);
+    redraw_entity(a, REDRAW_ERASE);
     dbStackUndo(ctx(), a, kUndoChanged);
     const std::vector<Point2> old = first_points(a);
     if (!store_first_points(a, pa) || !dbRegen(ctx(), a)) {
         store_first_points(a, old);
         dbRegen(ctx(), a);
-        redraw_entity(a, 1);
+        redraw_entity(a, REDRAW_PLAIN);
         return false;
     }
     if (const int end = netline_terminal(b, kLinkNetEnd)) {
@@ -270,9 +270,9 @@ bool join_netlines(int a, int b) {
     }
     dbStackUndo(ctx(), b, kUndoDeleted);
     dbUnlink(ctx(), b, kUnlinkAll, kLinkAnyKind);
-    redraw_entity(b, 0);
+    redraw_entity(b, REDRAW_ERASE);
     dbDeleteEntity(ctx(), b);
-    redraw_entity(a, 1);
+    redraw_entity(a, REDRAW_PLAIN);
     return true;
 }
 
@@ -282,11 +282,11 @@ void make_junction(const std::vector<CutOff>& cut, Point2 at, int allowed, int l
     for (const CutOff& c : cut) {
         std::vector<Point2> pts = first_points(c.netline);
         if (pts.empty()) continue;
-        redraw_entity(c.netline, 0);
+        redraw_entity(c.netline, REDRAW_ERASE);
         dbStackUndo(ctx(), c.netline, kUndoChanged);
         (c.side == 0 ? pts.front() : pts.back()) = at;
         store_first_points(c.netline, pts);
-        if (dbRegen(ctx(), c.netline)) redraw_entity(c.netline, 1);
+        if (dbRegen(ctx(), c.netline)) redraw_entity(c.netline, REDRAW_PLAIN);
         connect_netline(t, c.netline, c.side == 0 ? kLinkNetStart : kLinkNetEnd);
     }
 }
@@ -444,12 +444,12 @@ void place_at(DrawComponent& s, int netline, Point2 pick) {
         if (angle >= cmd::kTurn) angle -= cmd::kTurn;
         s.params.angle = angle;
     }
-    redraw_entity(netline, 0);
+    redraw_entity(netline, REDRAW_ERASE);
     const int instance = build_component(foot, s.iso, &s.params, s.name.c_str(),
                                          s.label.empty() ? nullptr : s.label.c_str(), netline, s.layer, s.depth, s.font,
                                          s.weight);
     if (!instance) {
-        redraw_entity(netline, 1);
+        redraw_entity(netline, REDRAW_PLAIN);
         print_message("app_msg", 90, s.name.c_str());
         return;
     }
@@ -457,7 +457,7 @@ void place_at(DrawComponent& s, int netline, Point2 pick) {
     if (!insert_component(instance, netline)) {
         console_print("\n Cannot fit component into netline.\n");
         delete_family(instance, 1);
-        redraw_entity(netline, 1);
+        redraw_entity(netline, REDRAW_PLAIN);
     }
 }
 
@@ -493,14 +493,14 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
         const Point2 origin{0, 0};
         preview = new_symbol_entity(&origin, s.iso, 1, &s.params, s.name.c_str(), active_layer, active_depth, 0, 1,
                                     active_viewport, 1);
-        if (preview) redraw_entity(preview, 2);
+        if (preview) redraw_entity(preview, REDRAW_HIGHLIGHT);
         ghost.entity = preview;
     }
     const int ghost_flags = s.fixed_turn ? LOCS_GHOST_FIXED : LOCS_GHOST_TURNING;
     IdentsResult* at = identify_locations(-1, 1, preview ? ghost_flags : LOCS_PLAIN, PROMPT_COMPONENT_PLACE,
                                           preview ? &ghost : nullptr, nullptr);
     if (preview) {
-        redraw_entity(preview, 0);
+        redraw_entity(preview, REDRAW_ERASE);
         dbDeleteEntity(ctx(), preview);
     }
     unhighlight_entities(&id, 1);

@@ -176,7 +176,7 @@ int make_terminal(Point2 at, int direction, int allowed, int layer, int depth, i
         dbDeleteEntity(ctx(), t);
         return 0;
     }
-    redraw_entity(t, 1);
+    redraw_entity(t, REDRAW_PLAIN);
     dbStackUndo(ctx(), t, kUndoCreated);
     return t;
 }
@@ -230,7 +230,7 @@ void delete_family(int entity, int erase) {
         if (!alive(ids[i])) continue;
         dbStackUndo(ctx(), ids[i], kUndoDeleted);
         dbUnlink(ctx(), ids[i], kUnlinkParents, 0);
-        if (erase) redraw_entity(ids[i], 0);
+        if (erase) redraw_entity(ids[i], REDRAW_ERASE);
         dbDeleteEntity(ctx(), ids[i]);
     }
     std::free(ids);
@@ -264,7 +264,7 @@ void change_net_style(const NetTrace* trace, const KdFont* soft, int hard_font, 
             continue;
         }
         clear_highlight_flags(&id, 1);
-        redraw_entity(n, 0);
+        redraw_entity(n, REDRAW_ERASE);
         dbStackUndo(ctx(), n, kUndoChanged);
         if (soft || hard_font != -1) {
             for (int sub : {kFontDataPen, 2, kFontDataKdFont}) dbDeleteSrec(ctx(), n, RecordType::FONT_DATA, sub, 1);
@@ -277,7 +277,7 @@ void change_net_style(const NetTrace* trace, const KdFont* soft, int hard_font, 
         }
         if (layer != -1) dbSetLayer(ctx(), n, layer);
         if (depth != -200) dbSetDepth(ctx(), n, depth);
-        if (dbRegen(ctx(), n)) redraw_entity(n, 1);
+        if (dbRegen(ctx(), n)) redraw_entity(n, REDRAW_PLAIN);
     }
 }
 
@@ -304,9 +304,9 @@ int reverse_net_flow(const NetTrace* trace) {
             disconnect_netline(after, n, kLinkNetEnd);
             connect_netline(after, n, kLinkNetStart);
         }
-        redraw_entity(n, 0);
+        redraw_entity(n, REDRAW_ERASE);
         reverse_points(n);
-        if (dbRegen(ctx(), n)) redraw_entity(n, 1);
+        if (dbRegen(ctx(), n)) redraw_entity(n, REDRAW_PLAIN);
     }
     return 0;
 }
@@ -410,7 +410,7 @@ void drawterm(ValueNode* values, char) {
                 free_idents(&at);
                 abort_command(ABORT_NOT_CREATED);
             }
-            redraw_entity(t, 1);
+            redraw_entity(t, REDRAW_PLAIN);
             attach_attributes(t, attributes);
             dbStackUndo(ctx(), t, kUndoCreated);
             if (symbol) {

@@ -251,7 +251,7 @@ void undo_net_end(int terminal, EndMade made) {
     switch (made) {
     case EndMade::free_terminal:
     case EndMade::symbol_terminal:
-        redraw_entity(terminal, 0);
+        redraw_entity(terminal, REDRAW_ERASE);
         dbStackUndo(ctx(), terminal, kUndoDeleted);
         dbDeleteEntity(ctx(), terminal);
         break;
@@ -371,14 +371,14 @@ int break_netline(int n, Point2 p, int allowed) {
     if (!dbExpandEntityHeader(ctx(), n, nullptr, &layer, &viewport, &depth)) return 0;
     const int copy = copy_netline(n);
     if (!copy) return 0;
-    redraw_entity(n, 0);
+    redraw_entity(n, REDRAW_ERASE);
     dbStackUndo(ctx(), n, kUndoChanged);
     const std::vector<Point2> pts = first_points(n);
     NearestSegment ns{};
     Split s;
     if (pts.size() < 2 || !nearest_segment(ctx(), n, p.x, p.y, &ns) || !plan_split(pts, ns.segment, p, &s)) {
         console_print("\nBreak point not on netline.\n");
-        redraw_entity(n, 1);
+        redraw_entity(n, REDRAW_PLAIN);
         dbDeleteEntity(ctx(), copy);
         return 0;
     }
@@ -401,13 +401,13 @@ int break_netline(int n, Point2 p, int allowed) {
         connect_netline(end, n, kLinkNetEnd);
         dbDeleteEntity(ctx(), copy);
         dbRegen(ctx(), n);
-        redraw_entity(n, 1);
+        redraw_entity(n, REDRAW_PLAIN);
         return 0;
     };
     if (!dbRegen(ctx(), n) || !dbRegen(ctx(), copy)) return give_back();
-    redraw_entity(copy, 1);
+    redraw_entity(copy, REDRAW_PLAIN);
     dbStackUndo(ctx(), copy, kUndoCreated);
-    redraw_entity(n, 1);
+    redraw_entity(n, REDRAW_PLAIN);
     connect_netline(end, copy, kLinkNetEnd);
     const int junction = make_terminal(p, kTerminalFree, allowed, layer, depth, viewport);
     if (!junction) return 0;
@@ -430,9 +430,9 @@ bool rejoin_at_junction(int junction) {
     pts.insert(pts.end(), more.begin() + 1, more.end());
     drop_straight_joint(&pts, static_cast<int>(shift), &gaps);
     const int end = netline_terminal(c, kLinkNetEnd);
-    redraw_entity(n, 0);
-    redraw_entity(c, 0);
-    redraw_entity(junction, 0);
+    redraw_entity(n, REDRAW_ERASE);
+    redraw_entity(c, REDRAW_ERASE);
+    redraw_entity(junction, REDRAW_ERASE);
     for (int e : {n, end})
         if (e) dbStackUndo(ctx(), e, kUndoChanged);
     for (int e : {c, junction}) dbStackUndo(ctx(), e, kUndoDeleted);
@@ -441,7 +441,7 @@ bool rejoin_at_junction(int junction) {
     store_first_points(n, pts);
     write_gaps(n, gaps);
     connect_netline(end, n, kLinkNetEnd);
-    if (dbRegen(ctx(), n)) redraw_entity(n, 1);
+    if (dbRegen(ctx(), n)) redraw_entity(n, REDRAW_PLAIN);
     return true;
 }
 
@@ -475,12 +475,12 @@ int cut_crossing_gaps(int a, const Point2* pa, int last_a, int b, const Point2* 
             ++*count;
             dbStackUndo(ctx(), e, kUndoChanged);
             if (!merge_gap(ctx(), e, gap[0], gap[1], side == 0 ? i : j)) return 0;
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             if (!dbRegen(ctx(), e)) {
-                redraw_entity(e, 1);
+                redraw_entity(e, REDRAW_PLAIN);
                 return 0;
             }
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
     }
     return 1;
@@ -598,7 +598,7 @@ void place_label(DrawNet& s, int netline, const std::string& text, char* end) {
     const int label = new_text_entity(text.c_str(), at.x, at.y, 0, &params, s.use_fill ? &s.fill : nullptr, s.layer,
                                       s.depth, s.text_font, s.text_weight, -1, 1);
     if (!label) return;
-    redraw_entity(label, 1);
+    redraw_entity(label, REDRAW_PLAIN);
     const int16_t id = static_cast<int16_t>(label);
     dbConnect(ctx(), netline, &id, 1, RecordType::CHILD_LIST, kLinkLabelText);
     dbStackUndo(ctx(), label, kUndoCreated);
@@ -633,7 +633,7 @@ char draw_one_netline(DrawNet& s) {
     const int n = new_netline(pts.data(), last, ends[0], ends[1], s.soft, s.layer, s.depth, s.hard_font, s.weight, -1,
                               1);
     if (!n) abort_command(ABORT_NOT_CREATED);
-    redraw_entity(n, 1);
+    redraw_entity(n, REDRAW_PLAIN);
     attach_attributes(n, s.attributes);
     dbStackUndo(ctx(), n, kUndoCreated);
     const std::string text = label_text(s, ends[1]);
@@ -708,12 +708,12 @@ void square_netlines(double tolerance) {
         unhighlight_entities(&r->ids[i], 1);
         std::vector<Point2> pts = first_points(n);
         if (pts.empty()) continue;
-        redraw_entity(n, 0);
+        redraw_entity(n, REDRAW_ERASE);
         dbStackUndo(ctx(), n, kUndoChanged);
         const int last = orthogonal_points(pts.data(), static_cast<int>(pts.size()) - 1, tolerance);
         pts.resize(static_cast<size_t>(std::max(last, 0)) + 1);
         store_first_points(n, pts);
-        if (dbRegen(ctx(), n)) redraw_entity(n, 1);
+        if (dbRegen(ctx(), n)) redraw_entity(n, REDRAW_PLAIN);
     }
     free_idents(&r);
 }
@@ -804,9 +804,9 @@ void clear_all_gaps() {
         const int e = r->ids[i];
         if (!dbGetSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1)) continue;
         dbStackUndo(ctx(), e, kUndoChanged);
-        redraw_entity(e, 0);
+        redraw_entity(e, REDRAW_ERASE);
         write_gaps(e, {});
-        if (dbRegen(ctx(), e)) redraw_entity(e, 1);
+        if (dbRegen(ctx(), e)) redraw_entity(e, REDRAW_PLAIN);
     }
     const char end = r->end;
     free_idents(&r);
@@ -851,10 +851,10 @@ bool clear_one_gap() {
         if (best < 0 || d < best) best = d, nearest = i;
     }
     dbStackUndo(ctx(), e, kUndoChanged);
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     gaps.erase(gaps.begin() + static_cast<std::ptrdiff_t>(nearest));
     write_gaps(e, gaps);
-    if (dbRegen(ctx(), e)) redraw_entity(e, 1);
+    if (dbRegen(ctx(), e)) redraw_entity(e, REDRAW_PLAIN);
     return end == ':';
 }
 

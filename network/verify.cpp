@@ -67,7 +67,7 @@ void act(int e, int action) {
     switch (action) {
     case ACTION_MARK: mark_entities(&id, 1); break;
     case ACTION_HIGHLIGHT: highlight_entities(&id, 1, 1); break;
-    case ACTION_FLAGGED_COLOUR: redraw_entity(e, 3); break;
+    case ACTION_FLAGGED_COLOUR: redraw_entity(e, REDRAW_FLAGGED); break;
     default: dbMark(ctx(), e); break;
     }
 }

@@ -282,9 +282,9 @@ void editap(ValueNode* values, char) {
         if (page.empty()) {
             print_message("app_msg", MSG_NO_PAGE);
         } else {
-            redraw_entity(e, 2);
+            redraw_entity(e, REDRAW_HIGHLIGHT);
             attribute_page(e, page.c_str(), 1);
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
         if (end != ':') return;
     }
@@ -366,7 +366,7 @@ bool takes_soft_font(int type) {
 }
 
 void change_font(int e, const FontSource& s) {
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     dbStackUndo(db(), e, kUndoChanged);
     int own_font = 0, own_weight = 1;
     entity_font_data(e, &own_font, &own_weight, nullptr);
@@ -381,7 +381,7 @@ void change_font(int e, const FontSource& s) {
         const FontData pen = FontData::make(s.font_given ? s.font : own_font, s.weight_given ? s.weight : own_weight);
         dbAddSrec(db(), e, RecordType::FONT_DATA, kFontDataPen, sizeof pen, &pen);
     }
-    if (dbRegen(db(), e)) redraw_entity(e, 1);
+    if (dbRegen(db(), e)) redraw_entity(e, REDRAW_PLAIN);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void connect_under(int target, int member, int kind) {
 // The text takes the node's place and text parameters.
 void text_onto_node(int text, int node) {
     Srec* coords = dbGetSrec(db(), node, RecordType::COORDINATE_LIST, 0, 1);
-    redraw_entity(text, 0);
+    redraw_entity(text, REDRAW_ERASE);
     if (coords && coords->length > 0) {
         const int sub = coords->sub;
         std::vector<unsigned char> bytes(coords->data, coords->data + coords->length);
@@ -121,7 +121,7 @@ void text_onto_node(int text, int node) {
         dbAddSrec(db(), text, RecordType::TEXT_PARAMETERS, sub, static_cast<int>(bytes.size()), bytes.data());
     }
     dbRegen(db(), text);
-    redraw_entity(text, 1);
+    redraw_entity(text, REDRAW_PLAIN);
 }
 
 void connect_member(int target, int target_type, int member, int member_type) {

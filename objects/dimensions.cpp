@@ -253,7 +253,7 @@ void create(DimensionJob& job, int viewport, bool tied) {
                                        r.plane, job.hard_font, job.weight, &r.text, job.has_fill ? &job.fill : nullptr,
                                        job.layer, job.depth, -1, 1);
     if (!e) return;
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
     attach_attributes(e, job.attributes);
     dbStackUndo(d, e, kUndoCreated);
     if (tied) {
@@ -404,7 +404,7 @@ int explode_dimension(const DimensionRecords& r, const PatternFill* fill, int la
         return 0;
     }
     for (int16_t e : parts.ids) {
-        redraw_entity(e, 1);
+        redraw_entity(e, REDRAW_PLAIN);
         dbStackUndo(d, e, kUndoCreated);
     }
     if (mode == kExplodeGrouped && parts.ids.size() > 1)
@@ -470,14 +470,14 @@ void expdim(ValueNode* values, char terminator) {
             }
             if (!(rec.structure.flags & kDimFixedText)) rec.fixed.clear();
             unhighlight_entities(&e, 1);
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             if (explode_dimension(rec, has_fill ? &fill : nullptr, dbEntityLayer(d, e), dbEntityDepth(d, e), font,
                                   weight, mode)) {
                 dbStackUndo(d, e, kUndoDeleted);
                 dbUnlink(d, e, kUnlinkAll, kLinkAnyKind);
                 dbDeleteEntity(d, e);
             } else {
-                redraw_entity(e, 1);
+                redraw_entity(e, REDRAW_PLAIN);
             }
         }
         if (end != ':') break;

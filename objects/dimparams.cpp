@@ -415,12 +415,12 @@ void chgdim(ValueNode* values, char) {
         if (ids.empty()) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) {
             unhighlight_entities(&e, 1);
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             dbStackUndo(d, e, kUndoChanged);
             if (fields) change_fields(e, values, tolerance, has_tolerance);
             else replace_record(e, copy);
             dbRegen(d, e);
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
         if (end != ':') break;
     }

@@ -105,7 +105,7 @@ ArrowSize default_arrow(bool label) {
 }
 
 void show(int e) {
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
     dbStackUndo(cmd::ctx(), e, kUndoCreated);
 }
 

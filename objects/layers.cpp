@@ -416,9 +416,9 @@ bool symbol_follows(int e, uint16_t flag) {
 }
 
 void rebuild_symbol(int e) {
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     dbRegen(ctx(), e);
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
 }
 
 // Calls `move` for every entity picked, while the picks end with ':'.
@@ -479,9 +479,9 @@ void chglay(ValueNode* values, char) {
             rebuild_symbol(e);
         } else if (layer_visible(layer)) {
             set_entity_attributes(e);
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         } else {
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             set_entity_attributes(e);
         }
     });
@@ -513,7 +513,7 @@ void chgdep(ValueNode* values, char) {
             return;
         }
         set_entity_attributes(e);
-        redraw_entity(e, depth_visible[depth + kDepthBase] ? 1 : 0);
+        redraw_entity(e, depth_visible[depth + kDepthBase] ? REDRAW_PLAIN : REDRAW_ERASE);
     });
 }
 

@@ -116,7 +116,7 @@ std::vector<int> holders_of(int instance) {
 int label_text(int holder) { return dbFirstIndex(ctx(), holder, RecordType::CHILD_LIST, kLinkLabelText); }
 
 void erase_delete(int e, int undo) {
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     dbStackUndo(ctx(), e, undo);
     dbUnlink(ctx(), e, kUnlinkAll, kLinkAnyKind);
     dbDeleteEntity(ctx(), e);
@@ -254,7 +254,7 @@ std::string symbol_labels(int instance, std::string* joined) {
 void apply_labels(int instance, const std::string& name, const std::string& joined) {
     const std::vector<int> holders = holders_of(instance);
     for (int h : holders)
-        if (int t = label_text(h)) redraw_entity(t, 0);
+        if (int t = label_text(h)) redraw_entity(t, REDRAW_ERASE);
     if (holders.size() == 1) {
         if (int t = label_text(holders[0])) set_text(t, name);
         else new_label_text(holders[0], name.c_str(), 1);
@@ -274,7 +274,7 @@ void apply_labels(int instance, const std::string& name, const std::string& join
     for (int h : holders)
         if (int t = label_text(h)) {
             dbRegen(ctx(), t);
-            redraw_entity(t, 1);
+            redraw_entity(t, REDRAW_PLAIN);
         }
 }
 
@@ -330,7 +330,7 @@ int replace_symbol_instance(int old_instance, const char* name, int keep_labels)
     // left its family by now.
     for (int e : family_without_nets(old_instance))
         if (dbEntityType(ctx(), e) >= 0) erase_delete(e, kUndoDeleted);
-    redraw_entity(fresh, 1);
+    redraw_entity(fresh, REDRAW_PLAIN);
     return fresh;
 }
 
@@ -343,12 +343,12 @@ int repoint_symbol(int instance, int* fresh, int kind, const char* old_text, con
     std::string target;
     if (!new_name(kind, name, old_text ? old_text : "", new_text ? new_text : "", &target)) return 0;
     if (!rebuild || has_parent_symbol(instance)) {
-        redraw_entity(instance, 0);
+        redraw_entity(instance, REDRAW_ERASE);
         dbStackUndo(ctx(), instance, kUndoChanged);
         dbModifySrec(ctx(), instance, RecordType::TEXT_STRING, 0, 1, target.c_str(),
                      static_cast<int>(target.size() + 1));
         dbRegen(ctx(), instance);
-        redraw_entity(instance, 1);
+        redraw_entity(instance, REDRAW_PLAIN);
         return 1;
     }
     const int made = replace_symbol_instance(instance, target.c_str(), 1);
@@ -433,7 +433,7 @@ void chgsym(ValueNode* values, char) {
             SymbolParameters p;
             if (!read_params(e, &p) || (p.flags & kSymbolExploded)) continue;
             clear_highlight_flags(&e, 1);
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             dbStackUndo(ctx(), e, kUndoChanged);
             if (scale) p.x_scale = p.y_scale = option_real(scale, 0);
             else if (xs) p.x_scale = option_real(xs, 0);
@@ -457,7 +457,7 @@ void chgsym(ValueNode* values, char) {
             set_bit(follow_depth, kSymbolFollowDepth);
             dbModifySrec(ctx(), e, RecordType::SYMBOL_PARAMETERS, 0, 1, &p, sizeof p);
             dbRegen(ctx(), e);
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
         if (end != ':') break;
     }

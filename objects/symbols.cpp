@@ -218,7 +218,7 @@ struct PreviewGuard {
     DrawSymbol& s;
     ~PreviewGuard() {
         if (s.preview && dbEntityType(ctx(), s.preview) >= 0) {
-            redraw_entity(s.preview, 0);
+            redraw_entity(s.preview, REDRAW_ERASE);
             dbDeleteEntity(ctx(), s.preview);
         }
         s.preview = 0;
@@ -513,7 +513,7 @@ int place_symbol(int kind, const Point2* points, int iso, int count, const uint8
         }
         if (instance) {
             dbRegen(ctx(), instance);
-            redraw_entity(instance, 1);
+            redraw_entity(instance, REDRAW_PLAIN);
         }
         renumber_member_lists(first);
         for (int p = first; p; p = dbPartNext(ctx(), p)) {
@@ -524,7 +524,7 @@ int place_symbol(int kind, const Point2* points, int iso, int count, const uint8
             }
             if (label) substitute_label_tag(p, label);
             dbRegen(ctx(), p);
-            redraw_entity(p, 1);
+            redraw_entity(p, REDRAW_PLAIN);
             dbStackUndo(ctx(), p, kUndoCreated);
         }
         if (!first && !instance) return 0;

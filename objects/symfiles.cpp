@@ -146,7 +146,7 @@ std::vector<int> drop_instance_parts(int instance) {
             kept.push_back(p);
             continue;
         }
-        redraw_entity(p, 0);
+        redraw_entity(p, REDRAW_ERASE);
         dbStackUndo(ctx(), p, kUndoDeleted);
         dbUnlink(ctx(), p, kUnlinkAll, kLinkAnyKind);
         dbDeleteEntity(ctx(), p);
@@ -210,7 +210,7 @@ int explode_symbol(int instance, int mode, const Point2* points, int count, cons
             dbConnect(ctx(), instance, &child, 1, RecordType::CHILD_LIST, kLinkExplodedParts);
         }
         dbRegen(ctx(), p);
-        redraw_entity(p, 1);
+        redraw_entity(p, REDRAW_PLAIN);
         dbStackUndo(ctx(), p, kUndoCreated);
     }
     // Copies that a kept terminal stands for go.
@@ -402,7 +402,7 @@ void expsym(ValueNode* values, char) {
             const int undo_kind = mode == 2 ? kUndoDeleted : kUndoChanged;
             if (p.flags & kSymbolExploded) {
                 unhighlight_entities(&e, 1);
-                redraw_entity(e, 0);
+                redraw_entity(e, REDRAW_ERASE);
                 dbStackUndo(ctx(), e, undo_kind);
             } else {
                 int plen = 0;
@@ -413,7 +413,7 @@ void expsym(ValueNode* values, char) {
                 std::vector<Point2> points(static_cast<size_t>(count));
                 std::memcpy(points.data(), pts, points.size() * sizeof(Point2));
                 const std::string name(reinterpret_cast<const char*>(nm), TextString::length(nm, length));
-                redraw_entity(e, 0);
+                redraw_entity(e, REDRAW_ERASE);
                 dbStackUndo(ctx(), e, undo_kind);
                 p.flags |= kSymbolExploded;
                 dbModifySrec(ctx(), e, RecordType::SYMBOL_PARAMETERS, 0, 1, &p, sizeof p);
@@ -424,7 +424,7 @@ void expsym(ValueNode* values, char) {
                 dbDeleteEntity(ctx(), e);
             } else {
                 dbRegen(ctx(), e);
-                redraw_entity(e, 1);
+                redraw_entity(e, REDRAW_PLAIN);
             }
         }
         if (end != ':') break;

@@ -221,7 +221,7 @@ int place_text(const TextCommand& c, const std::string& s, Point2 at, const Text
     const int e = new_text_entity(s.c_str(), at.x, at.y, c.plane, &params, fill, c.layer, c.depth, t.hard_font,
                                   t.weight, -1, 1);
     if (!e) return 0;
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
     attach_attributes(e, c.attributes);
     dbStackUndo(cmd::ctx(), e, kUndoCreated);
     if (label.entity) {
@@ -335,7 +335,7 @@ int make_ghost(const TextCommand& c, const std::string& s) {
     const PatternFill* fill = (t.params.flags & kTextFlagBoxed) ? &t.fill : nullptr;
     const int ghost = new_text_entity(s.c_str(), 0, 0, c.plane, &t.params, fill, c.layer, c.depth, t.hard_font,
                                       t.weight, -1, 2);
-    if (ghost) redraw_entity(ghost, 2);
+    if (ghost) redraw_entity(ghost, REDRAW_HIGHLIGHT);
     return ghost;
 }
 
@@ -356,7 +356,7 @@ char point_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& l
     const int maximum = c.label || c.along ? 1 : kMaxPositions;
     IdentsResult* r = identify_locations(-1, maximum, flags, PROMPT_POSITIONS, ghost ? &drag : nullptr, nullptr);
     if (ghost) {
-        redraw_entity(ghost, 0);
+        redraw_entity(ghost, REDRAW_ERASE);
         dbDeleteEntity(cmd::ctx(), ghost);
     }
     unhighlight(label);

@@ -67,7 +67,7 @@ void place_lines(std::FILE* f, const FileText& c, Point2 at) {
             const int e = new_text_entity_as_is(line.c_str(), at.x, at.y, 0, &p, fill, c.layer, c.depth,
                                                 c.text.hard_font, c.text.weight, -1, 1);
             if (e) {
-                redraw_entity(e, 1);
+                redraw_entity(e, REDRAW_PLAIN);
                 dbStackUndo(cmd::ctx(), e, kUndoCreated);
             }
         }
@@ -193,7 +193,7 @@ void attribute_entries(const std::vector<int16_t>& ids, std::vector<EditEntry>& 
         }
         if (!any) {
             unhighlight_entities(&e, 1);
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
     }
 }
@@ -204,7 +204,7 @@ void text_entries(const std::vector<int16_t>& ids, std::vector<EditEntry>& entri
         Srec* r = dbGetSrec(cmd::ctx(), e, RecordType::TEXT_STRING, kTextStringText, 1);
         if (!r || !r->data) {
             clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
-            for (int16_t x : ids) redraw_entity(x, 1);
+            for (int16_t x : ids) redraw_entity(x, REDRAW_PLAIN);
             abort_command(ABORT_NORMAL);
         }
         const std::string text(reinterpret_cast<const char*>(r->data), TextString::length(r->data, r->length));
@@ -219,7 +219,7 @@ void apply_entry(const EditEntry& entry, const EditTextItem& item, bool attribut
     clear_highlight_flags(&e, 1);
     if (item.changed && item.text && item.text[0]) {
         const std::string text = stored(item.text);
-        if (!attributes) redraw_entity(e, 0);
+        if (!attributes) redraw_entity(e, REDRAW_ERASE);
         dbStackUndo(d, e, kUndoChanged);
         if (attributes) {
             dbAddAttr(d, e, entry.attribute.c_str(), 1, text.c_str());
@@ -229,7 +229,7 @@ void apply_entry(const EditEntry& entry, const EditTextItem& item, bool attribut
             dbRegen(d, e);
         }
     }
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
 }
 
 }  // namespace

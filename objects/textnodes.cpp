@@ -44,7 +44,7 @@ int add_tnode_text_records(int tnode, const TextParameters* params, const Patter
         ok = dbAddSrec(d, tnode, RecordType::FONT_DATA, kFontDataPen, sizeof pen, &pen) != 0;
     }
     if (ok) return 1;
-    redraw_entity(tnode, 0);
+    redraw_entity(tnode, REDRAW_ERASE);
     dbDeleteEntity(d, tnode);
     return 0;
 }
@@ -73,7 +73,7 @@ int texts_on_tnodes(const int16_t* nodes, int count, TextStrings& strings, const
         const int e = new_text_entity(s.c_str(), at.x, at.y, plane, &t.params, fill, layer, depth, t.hard_font,
                                       t.weight, viewport, 1);
         if (!e) continue;
-        redraw_entity(e, 1);
+        redraw_entity(e, REDRAW_PLAIN);
         dbStackUndo(d, e, kUndoCreated);
         dbStackUndo(d, node, kUndoChanged);
         const int16_t child = static_cast<int16_t>(e);
@@ -123,7 +123,7 @@ void drawtnod(ValueNode* values, char) {
         for (const Point2& p : points) {
             const int node = new_point_entity(EntityType::TNODE, p, plane, layer, depth, -1, 1);
             if (!node || !add_tnode_text_records(node, &t.params, &t.fill, t.hard_font, t.weight)) continue;
-            redraw_entity(node, 1);
+            redraw_entity(node, REDRAW_PLAIN);
             attach_attributes(node, attributes);
             dbStackUndo(d, node, kUndoCreated);
             const int16_t child = static_cast<int16_t>(node);

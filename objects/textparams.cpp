@@ -493,12 +493,12 @@ void replace_records(int e, TextTemplate* t) {
 void change_target(int16_t e, int mode, TextTemplate* t, uint32_t mask) {
     DrawingContext* d = cmd::ctx();
     clear_highlight_flags(&e, 1);
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     dbStackUndo(d, e, kUndoChanged);
     if (mode == 1) {
         TextParameters stored;
         if (!recordRead(dbGetSrec(d, e, RecordType::TEXT_PARAMETERS, kTextParametersOwn, 1), &stored)) {
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
             return;
         }
         change_fields(e, &stored, *t, mask);
@@ -507,7 +507,7 @@ void change_target(int16_t e, int mode, TextTemplate* t, uint32_t mask) {
         replace_records(e, t);
     }
     dbRegen(d, e);
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
 }
 
 }  // namespace

@@ -407,7 +407,7 @@ void chgview(ValueNode* values, char) {
             if (dbEntityViewport(ctx(), e) != c.v || !regenerated_by_scale(dbEntityType(ctx(), e))) continue;
             dbStackUndo(ctx(), e, kUndoViewport);
             dbRegen(ctx(), e);
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
     }
     redraw_all();
@@ -545,7 +545,7 @@ void delview(ValueNode* values, char) {
         if (e >= kFirstOrdinaryEntity && dbEntityViewport(ctx(), e) == v) inside.push_back(e);
     for (int e : inside) {
         if (!dbEntityHeader(ctx(), e)) continue;  // went with an earlier one
-        redraw_entity(e, 0);
+        redraw_entity(e, REDRAW_ERASE);
         dbStackUndo(ctx(), e, kUndoDeleted);
         dbDeleteEntity(ctx(), e);
     }
@@ -560,7 +560,7 @@ void delview(ValueNode* values, char) {
     for (int id : tied) dbStackUndo(ctx(), id, kUndoDeleted);
     for (int id : tied) {
         if (!dbEntityHeader(ctx(), id)) continue;
-        redraw_entity(id, 0);
+        redraw_entity(id, REDRAW_ERASE);
         dbUnlink(ctx(), id, kUnlinkAll, kLinkAnyKind);
         dbDeleteEntity(ctx(), id);
     }

@@ -85,7 +85,7 @@ int made(FisherImport& im, int entity, const FisherRecord& record) {
     if (!entity) return 0;
     dbStackUndo(cmd::ctx(), entity, kUndoCreated);
     set_index(entity, record);
-    redraw_entity(entity, 1);
+    redraw_entity(entity, REDRAW_PLAIN);
     ++im.entities_made;
     return entity;
 }
@@ -354,11 +354,11 @@ int fisher_value(FisherImport& im, const FisherRecord& r, const Params& p) {
     DrawingContext* d = cmd::ctx();
     if (!name.empty() && name[0] == '%') {
         // A picture variable, shown as its name.
-        redraw_entity(e, 0);
+        redraw_entity(e, REDRAW_ERASE);
         dbSetType(d, e, EntityType::TEXT);
         dbAddSrec(d, e, RecordType::TEXT_STRING, 0, static_cast<int>(name.size() + 1), name.c_str());
         dbRegen(d, e);
-        redraw_entity(e, 1);
+        redraw_entity(e, REDRAW_PLAIN);
         return e;
     }
     int kind = FISHER_FORMAT_REAL;
@@ -411,9 +411,9 @@ int fisher_dsr(FisherImport& im, const FisherRecord& r, const Params& p) {
         } else {
             console("The graphic name " + tag + " cannot stand in a Load action: no action.\n");
         }
-        redraw_entity(s, 0);
+        redraw_entity(s, REDRAW_ERASE);
         dbSetLayer(cmd::ctx(), s, 201);
-        redraw_entity(s, 1);
+        redraw_entity(s, REDRAW_PLAIN);
         return s;
     }
     tag_pick(im, s, tag, true);

@@ -187,7 +187,7 @@ void add_alarm_hosts(const std::vector<bool>& before) {
         }
         const int16_t child = static_cast<int16_t>(field);
         dbConnect(d, host, &child, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
-        redraw_entity(host, 1);
+        redraw_entity(host, REDRAW_PLAIN);
     }
 }
 

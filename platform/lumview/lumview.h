@@ -182,12 +182,17 @@ int gfxRedrawNewView(GfxDisplay display, int window);
 
 // Repaints the window (-1 all) from the scene: clears its XOR markers, calls
 // the expose callback, asks the surface for a repaint. Erased elements
-// (drawing code 8) come back; each element is drawn as its status bits say.
+// (GFX_DRAW_ERASED) come back; each element is drawn as its status bits say.
 int gfxRedraw(GfxDisplay display, int window);
 // Draws one element at once in the window (-1 all), over the picture:
-// code 1 plainly, 2 highlighted, 4 in the flagged colour, 8 erases it (the
-// area is painted again without it until the next draw of the element or the
-// next gfxRedraw).
+// plainly, highlighted, in the flagged colour, or erased (the area is painted
+// again without it until the next draw of the element or the next gfxRedraw).
+enum GfxDrawCode : int {
+    GFX_DRAW_PLAIN = 1,
+    GFX_DRAW_HIGHLIGHTED = 2,
+    GFX_DRAW_FLAGGED = 4,
+    GFX_DRAW_ERASED = 8,
+};
 int gfxRedrawElement(GfxDisplay display, int window, GfxElement element, int code);
 // Brings the window (-1 all) up to date as gfxRedraw would, repainting only
 // what changed since the last redraw: elements made since, and those drawn

@@ -254,7 +254,7 @@ bool element_findable(const GfxDisplayRec* d, const Element& e, bool blanked_too
 }
 
 bool element_drawn(const GfxDisplayRec* d, const Element& e) {
-    return e.draw_code != 8 && element_findable(d, e, false);
+    return e.draw_code != GFX_DRAW_ERASED && element_findable(d, e, false);
 }
 
 uint64_t draw_key(const GfxDisplayRec* d, const Element& e) {
@@ -278,9 +278,9 @@ const std::vector<OrderEntry>& draw_order(GfxDisplayRec* d) {
 
 int element_look(const Element& e) {
     switch (e.draw_code) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
+    case GFX_DRAW_PLAIN: return 0;
+    case GFX_DRAW_HIGHLIGHTED: return 1;
+    case GFX_DRAW_FLAGGED: return 2;
     default: break;
     }
     if (e.status & (GFX_STATUS_HIGHLIGHTED | GFX_STATUS_MARKED)) return 1;
@@ -588,7 +588,9 @@ int gfxRedraw(GfxDisplay d, int window) {
 
 int gfxRedrawElement(GfxDisplay d, int window, GfxElement element, int code) {
     Element* e = element_of(d, element);
-    if (!e || (code != 1 && code != 2 && code != 4 && code != 8)) return 0;
+    if (!e ||
+        (code != GFX_DRAW_PLAIN && code != GFX_DRAW_HIGHLIGHTED && code != GFX_DRAW_FLAGGED && code != GFX_DRAW_ERASED))
+        return 0;
     if (window != -1 && !valid_window(d, window)) return 0;
     e->draw_code = code;
     mark_pending(d, slot_of(element));

@@ -60,7 +60,7 @@ struct Element {
     bool has_points = false;  // geom->has_points, kept beside the hot fields
     int plain = 1, layer = 0, depth_index = 128, colour = 1, line_style = 0, weight = 1, type = 0;
     int status = 0;
-    int draw_code = 0;     // 0 as the status bits say, 1 plain, 2 highlighted, 4 flagged, 8 erased
+    int draw_code = 0;     // 0 as the status bits say, else a GfxDrawCode
     uint64_t seq = 0;      // creation order
     bool pending = false;  // on the display's pending list (see gfxRefresh)
     Box sheet;             // sheet bounds as indexed
