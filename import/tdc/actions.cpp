@@ -208,6 +208,7 @@ struct ScriptWriter {
             condition.reset();
         }
         if (!condition || !safe(a, *condition, true)) {
+            warn(t, "Warning: TARGET ACTION IF refused: the actions up to its ENDIF are left out\n");
             skipping = true;
             return;
         }

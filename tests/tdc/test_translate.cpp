@@ -304,6 +304,9 @@ TEST_F(Translation, TargetActionScripts) {
          ""},
         {"QUE_KEY(f2); QUE_KEY(F9)", "Action=Key,F2; ", "Warning: QUE_KEY translation F9 not found\n"},
         {"UPDATE; DETAIL; {a note}; ;", "", ""},
+        {"IF(); S_INT(A, 1); ENDIF; S_INT(B, 2)", "Action=Set,_TDC_B,\"2\"; ",
+         "Warning: TARGET ACTION IF not processed\n"
+         "Warning: TARGET ACTION IF refused: the actions up to its ENDIF are left out\n"},
         {"FOO(1); S_INT(A)", "",
          "Warning: TARGET ACTION FOO not processed\nWarning: TARGET ACTION S_INT not processed\n"},
     };
