@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumtrend/lumtrend.h"
 #include "tests/support/dbcheck.h"
 #include "tests/support/quarn_run.h"
 #include "tests/support/saved_drawing.h"
@@ -27,7 +28,11 @@ struct Saved {
     int id = 0, type = 0, layer = 0;
     std::string text;  // text or symbol name
     std::vector<std::string> mmi;
-    std::vector<int> parts;  // symbol parts (child list of kind 3)
+    std::vector<int> parts;               // symbol parts (child list of kind 3)
+    std::string actions;                  // "ActionList"
+    std::vector<std::string> conditions;  // of its animation rows
+    std::string variable, format;         // of its variable animation
+    bool rectangle = false;               // it has a rectangle animation
 };
 
 struct Drawing {
@@ -86,6 +91,15 @@ Drawing load(const std::string& file) {
         s.layer = dbEntityLayer(d, e);
         s.text = saved.text(e);
         s.mmi = mmi_of(d, e);
+        if (const char* a = dbHasTextAttr(d, e, "ActionList")) s.actions = a;
+        if (AniData* a = rvReadAniData(d, e, ANI_STORED)) {
+            for (int i = 0; i < a->row_count; ++i)
+                s.conditions.push_back(a->rows[i].condition ? a->rows[i].condition : "");
+            if (a->variable && a->variable->variable) s.variable = a->variable->variable;
+            if (a->variable && a->variable->format) s.format = a->variable->format;
+            s.rectangle = a->rectangle != nullptr;
+            rvFreeAniData(a);
+        }
         int len = 0;
         if (unsigned char* p = dbGetSrecData(d, e, RecordType::CHILD_LIST, kLinkSymbolParts, 1, &len))
             for (int i = 0; i + 1 < len; i += 2) {
@@ -163,6 +177,29 @@ TEST_F(TdcProgram, TheSamplePictureImportsInBothRecordModes) {
         ASSERT_EQ(s.size(), 1u) << shared << "\n" << d.outline();
         EXPECT_FALSE(s[0]->parts.empty()) << shared;
     }
+
+    // The dynamics: the pick area's script, the bar's rectangle, the value
+    // field's variable and the conditional's colour states, which its
+    // members take over.
+    const auto pick = d.symbols("$TDC_SYM_DIR/target-INVISIBLE");
+    EXPECT_TRUE(has(pick[0]->actions, "Action=Load,\"$TDC_GRAPHIC_DIR/OVERVIEW.vzd\"; ")) << pick[0]->actions;
+    EXPECT_TRUE(d.symbols("$TDC_SYM_DIR/bar")[0]->rectangle);
+    bool value = false;
+    for (const Saved* f : d.of_type(EntityType::TNODE))
+        if (f->variable == "LOOP:PV") {
+            value = true;
+            EXPECT_EQ(f->format, "%6.2f");
+        }
+    EXPECT_TRUE(value) << d.outline();
+    const Saved* conditional = nullptr;
+    for (const Saved* s : d.of_type(EntityType::SYMBOL))
+        if (s->text.rfind("$TDC_SYM_DIR/cond_PLANT-", 0) == 0) conditional = s;
+    ASSERT_NE(conditional, nullptr);
+    EXPECT_EQ(conditional->parts.size(), 3u) << "the tank, its label's field and text";
+    for (const Saved* t : d.of_type(EntityType::TEXT))
+        if (t->text == "TANK 1") {
+            EXPECT_EQ(t->conditions.size(), 2u) << "the tank's colour states on its label";
+        }
 
     // The drawing's own parameters.
     for (const char* p : {"_CHANGEZONE_UP=FALSE", "_CURRENTTYPE=MIMIC", "_DRAWINGTYPE=MIMIC", "_SELECT=0",
