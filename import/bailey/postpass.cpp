@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/edit.h"
@@ -98,13 +99,13 @@ bool wants_parts(int e) {
     return !tag.empty() && bailey_tag_usable(bailey_lookup_tag(tag[0]));
 }
 
-// The trend symbols by number (the first of each number).
-std::map<int, int> trend_symbols() {
-    std::map<int, int> out;
+// The trend symbols with their numbers, in database order.
+std::vector<std::pair<int, int>> trend_symbols() {
+    std::vector<std::pair<int, int>> out;
     for (int e = dbNextEntity(ctx(), kFirstOrdinaryEntity - 1); e; e = dbNextEntity(ctx(), e)) {
         if (dbEntityType(ctx(), e) != EntityType::SYMBOL) continue;
         const std::vector<int32_t> t = marker(e, BAILEY_MARK_TREND);
-        if (!t.empty()) out.emplace(t[0], e);
+        if (!t.empty()) out.emplace_back(t[0], e);
     }
     return out;
 }
@@ -243,8 +244,13 @@ void bailey_rebuild_tagged_symbols() {
 }
 
 void bailey_link_trends() {
-    const std::map<int, int> trends = trend_symbols();
-    for (const auto& [number, symbol] : trends) trend_base(symbol, number);
+    // Every trend symbol gets its base; datasets and pens go by the first
+    // symbol of each number.
+    std::map<int, int> trends;
+    for (const auto& [number, symbol] : trend_symbols()) {
+        trend_base(symbol, number);
+        trends.emplace(number, symbol);
+    }
     const std::vector<Tagged> tagged = tagged_entities();
     for (int e = dbNextEntity(ctx(), kFirstOrdinaryEntity - 1); e; e = dbNextEntity(ctx(), e)) {
         if (dbEntityType(ctx(), e) != EntityType::SYMBOL) continue;
