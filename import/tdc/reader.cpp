@@ -75,7 +75,7 @@ Attribute parse_attribute(const std::string& record, Stream* s) {
             std::string next;
             size_t at = 0;
             if (!read_record(s, &next, &at, true)) break;
-            if (is_attribute_record(next) || object_type(next) != TDC_NONE) {
+            if (is_attribute_record(next) || object_type(next) != TDC_NONE || equals(next, "END")) {
                 s->position = at;
                 break;
             }
@@ -87,7 +87,7 @@ Attribute parse_attribute(const std::string& record, Stream* s) {
             std::string next;
             size_t at = 0;
             if (!read_record(s, &next, &at, true)) break;
-            if (object_type(next) != TDC_NONE) {
+            if (object_type(next) != TDC_NONE || equals(next, "END")) {
                 s->position = at;
                 break;
             }

@@ -113,6 +113,21 @@ TEST(TdcReader, ExpressionsRunOnUntilTheNextAttributeOrObject) {
     EXPECT_STREQ(value_at(o->attributes[1], 0), "Green");
 }
 
+// An expression or action list that is the object's last attribute stops at
+// the object's END, so the object closes and the next one is read as its own.
+TEST(TdcReader, ContinuedValuesStopAtTheEndOfTheirObject) {
+    for (const char* name : {"EXPRESSION", "TARGET ACTION"}) {
+        Stream s = text_source({"TARGET", "BEGIN", attr(name, " SCHEM(A);"), "  S_INT(X, 1);", "END", "LINE", "BEGIN",
+                                attr("COLOR", " Red"), "END"});
+        const auto first = parse_first(&s);
+        ASSERT_EQ(first->attributes.size(), 1u) << name;
+        EXPECT_EQ(first->attributes[0].values[0], "SCHEM(A); S_INT(X, 1);") << name;
+        const auto second = parse_first(&s);
+        ASSERT_TRUE(second) << name;
+        EXPECT_EQ(second->type, TDC_LINE) << name;
+    }
+}
+
 TEST(TdcReader, PointsAndNumbers) {
     Stream s = text_source(
         {"TEXT", "BEGIN", "  POSITION         : (-12.5, -3)", "  SIZE             : 42 units", "END"});
