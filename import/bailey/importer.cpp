@@ -240,7 +240,10 @@ bool bailey_symbol_mode() { return bailey().symbol_mode; }
 const std::string& bailey_picture_name() { return bailey().picture; }
 
 void bailey_warn(const std::string& text) {
-    console_print(("\nBailey line " + std::to_string(bailey().line_counter) + ": " + text + ".\n").c_str());
+    // The passes after the build speak of the whole display.
+    const std::string where = bailey().line ? "Bailey line " + std::to_string(bailey().line_counter)
+                                            : std::string("Bailey import");
+    console_print(("\n" + where + ": " + text + ".\n").c_str());
 }
 
 void bailey_add_command_attr(int entity) {

@@ -43,7 +43,8 @@ BaileyModeFile& bailey_modes();
 bool bailey_symbol_mode();
 const std::string& bailey_picture_name();
 void bailey_add_command_attr(int entity);
-// A fixed English warning on the console, with the line it comes from.
+// A fixed English warning on the console, with the line it comes from
+// while a command is built.
 void bailey_warn(const std::string& text);
 
 // Entities made by the builders: traced, undo stacked and drawn.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "import/bailey/internal.h"
 #include "import/tdc/rebuild.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/symbols.h"
 #include "platform/lumtrend/lumtrend.h"
 #include "ui/display.h"
 
@@ -230,6 +232,7 @@ void bailey_regenerate_all() {
 }
 
 void bailey_rebuild_tagged_symbols() {
+    std::set<std::string> missing;
     // Parts made on the way are visited too: a trend inside a symbol gets
     // its parts as well.
     for (int e = dbNextEntity(ctx(), kFirstOrdinaryEntity - 1); e; e = dbNextEntity(ctx(), e)) {
@@ -237,6 +240,12 @@ void bailey_rebuild_tagged_symbols() {
         const std::string name = symbol_name(e);
         if (nested_in_itself(e, name)) {
             bailey_warn("the symbol " + name + " holds itself; the inner one is left without parts");
+            continue;
+        }
+        if (!dbSymbolExists(name.c_str())) {
+            // Once per symbol: a display may place it many times.
+            if (missing.insert(name).second)
+                bailey_warn("the symbol file of " + name + " cannot be found; its instances have no parts");
             continue;
         }
         rebuild_symbol_instance(e, 0, 0, false);

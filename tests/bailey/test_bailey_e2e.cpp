@@ -371,6 +371,10 @@ TEST_F(BaileyProgram, TaggedSymbolsCarryTheTagsParameters) {
         EXPECT_TRUE(valve->has_mmi(want)) << want;
     EXPECT_TRUE(d.symbol("$BAILEY_SYM_DIR/pump")->mmi.empty()) << "four fields: no tag";
     EXPECT_TRUE(d.symbol("$BAILEY_SYM_DIR/vessel")->mmi.empty()) << "a tag out of service";
+    // The valve's file is not there: said once, and the instance stays bare.
+    EXPECT_TRUE(has(result.out, "Bailey import: the symbol file of $BAILEY_SYM_DIR/valve cannot be found"))
+        << result.out;
+    EXPECT_FALSE(has(result.out, "$BAILEY_SYM_DIR/vessel cannot")) << "an unusable tag wants no parts";
     EXPECT_EQ(d.symbol("$BAILEY_SYM_DIR/vessel")->markers.at(1), std::vector<int32_t>{21});
 }
 
