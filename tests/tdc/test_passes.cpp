@@ -631,6 +631,36 @@ TEST_F(Command, TheImportIsOneUndoStepAndAsksBeforeAddingToUnsavedWork) {
     (void)before;
 }
 
+TEST_F(Command, UnreadableFilesAndASourceWithoutVariablesChangeNothing) {
+    write("PLANT.DX", as_text(sample_picture()));
+    Records body = sample_picture();
+    body.erase(body.begin(), body.begin() + static_cast<long>(variables().size()));
+    write("NOVARS.DX", as_text(body));
+    const std::string before = db_dump();
+    const struct {
+        std::string source, enumerations, que_keys, message;
+    } cases[] = {
+        {"MISSING.DX", "enum.txt", "keys.txt", "MISSING.DX"},
+        {"PLANT.DX", "none.txt", "keys.txt", "none.txt"},
+        {"PLANT.DX", "enum.txt", "none.txt", "none.txt"},
+        {"NOVARS.DX", "enum.txt", "keys.txt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " " + c.enumerations + " " + c.que_keys);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        run("Input Tdc File " + (dir / c.source).string() + " Enumerations " + (dir / c.enumerations).string() +
+            " Quekeys " + (dir / c.que_keys).string() + " :\n");
+        std::string out = testing::internal::GetCapturedStdout();
+        out += testing::internal::GetCapturedStderr();
+        if (!c.message.empty()) {
+            EXPECT_NE(out.find("Cannot read the file " + (dir / c.message).string()), std::string::npos) << out;
+        }
+        EXPECT_EQ(db_dump(), before);
+        EXPECT_TRUE(fs::is_empty(sym_dir));
+    }
+}
+
 TEST_F(Command, AFailedSymbolWriteEndsTheImportWithTheDrawingUnchanged) {
     write("PLANT.DX", as_text(sample_picture()));
     setenv("TDC_SYM_DIR", (dir / "missing").c_str(), 1);
