@@ -76,8 +76,6 @@ enum : int { STRING_SQUARE = 1, STRING_DISTANCE = 2 };
 enum : int { ELLIPSE_MAJOR = 3, ELLIPSE_MINOR = 4, ELLIPSE_START = 5, ELLIPSE_END = 6, ELLIPSE_ROTATION = 7 };
 enum : int { ARC_RADIUS = 3, ARC_START = 4, ARC_END = 5 };
 
-constexpr int kEditGroup = 2;    // temporary graphics group of the edit markers
-constexpr int kMarkerCode = 11;  // the vertex marker symbol
 constexpr int kMaxVertexPicks = 32;
 constexpr int kMaxBoundaryPoints = 512;
 constexpr int kMaxStringRun = 1000;
@@ -88,18 +86,19 @@ using angles::kTurnShort;
 constexpr double kRunSlopeTolerance = 0.001;
 
 void mark_point(Point2 p) {
-    if (GfxDisplay d = drawing_display()) gfxCreateTmpSymbol(d, kEditGroup, active_viewport, p.x, p.y, kMarkerCode);
+    if (GfxDisplay d = drawing_display())
+        gfxCreateTmpSymbol(d, GFX_TMP_EDITING, active_viewport, p.x, p.y, GFX_MARK_REFERENCE);
 }
 
 void mark_segment(Point2 a, Point2 b) {
     if (GfxDisplay d = drawing_display()) {
         const GfxPoint v[2] = {{a.x, a.y}, {b.x, b.y}};
-        gfxCreateTmpVector(d, kEditGroup, active_viewport, v, 2);
+        gfxCreateTmpVector(d, GFX_TMP_EDITING, active_viewport, v, 2);
     }
 }
 
 void clear_markers() {
-    if (GfxDisplay d = drawing_display()) gfxClearTmpGroup(d, kEditGroup);
+    if (GfxDisplay d = drawing_display()) gfxClearTmpGroup(d, GFX_TMP_EDITING);
 }
 
 // Clears the edit markers when a command leaves, by whatever way.

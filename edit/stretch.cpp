@@ -314,9 +314,10 @@ void strent(ValueNode*, char) {
         Point2 vertex;
         GfxDisplay display = drawing_display();
         const bool marked = vertex_position(e, pick, &vertex);
-        if (marked && display) gfxCreateTmpSymbol(display, 2, active_viewport, vertex.x, vertex.y, 11);
+        if (marked && display)
+            gfxCreateTmpSymbol(display, GFX_TMP_EDITING, active_viewport, vertex.x, vertex.y, GFX_MARK_REFERENCE);
         IdentsResult* loc = identify_locations(-1, 2, 0, PROMPT_VERTEX_MOVE, nullptr, nullptr);
-        if (display) gfxClearTmpGroup(display, 2);
+        if (display) gfxClearTmpGroup(display, GFX_TMP_EDITING);
         unhighlight_entities(&one, 1);
         if (!loc || loc->count != 2) {
             free_idents(&loc);

@@ -211,7 +211,7 @@ int confirm_overwrite(const char* path) {
 
 int require_file(const char* path) {
     if (file_exists(path)) return 1;
-    gfxIOMessage(path ? path : "", 1);
+    gfxIOMessage(path ? path : "", GFX_IO_READ);
     return 0;
 }
 
@@ -425,7 +425,7 @@ int save_drawing_file(const char* path) {
     progress_end();
     if (r == DB_SAVE_OK) return 1;
     if (r == DB_SAVE_CANNOT_WRITE) {
-        if (is_interactive()) gfxIOMessage(path, 2);
+        if (is_interactive()) gfxIOMessage(path, GFX_IO_WRITE);
         print_message("app_msg", 12, path);
     } else {
         print_message("app_msg", 199, r);
@@ -622,7 +622,7 @@ void outxml(ValueNode* values, char) {
     const char* file = option_text(values, OPT_FILE);
     if (!file) abort_command(END_NO_XML_FILE);
     if (!dbWriteXML(drawing_context, file)) {
-        if (is_interactive()) gfxIOMessage(file, 2);
+        if (is_interactive()) gfxIOMessage(file, GFX_IO_WRITE);
         print_message("app_msg", 12, file);
     }
 }
@@ -732,7 +732,7 @@ void recout(ValueNode* values, char) {
         if (!confirm_overwrite(file)) return;
         FILE* f = std::fopen(file, "w");
         if (!f) {
-            if (is_interactive()) gfxIOMessage(file, 2);
+            if (is_interactive()) gfxIOMessage(file, GFX_IO_WRITE);
             print_message("app_msg", 12, file);
             return;
         }
@@ -759,7 +759,7 @@ void reccom(ValueNode* values, char) {
         if (!confirm_overwrite(file)) return;
         FILE* f = std::fopen(file, "w");
         if (!f) {
-            if (is_interactive()) gfxIOMessage(file, 2);
+            if (is_interactive()) gfxIOMessage(file, GFX_IO_WRITE);
             print_message("app_msg", 12, file);
             return;
         }

@@ -95,7 +95,7 @@ bool close_polygon(EntityRun& run) {
     run.vertices[n][1] = run.vertices[0][1];
     run.vertices[n][2] = 0;
     GfxPoint edge[2] = {{run.vertices[n - 1][0], run.vertices[n - 1][1]}, {run.vertices[0][0], run.vertices[0][1]}};
-    run.edges.push_back(gfxCreateTmpVector(drawing_display(), 1, 0, edge, 2));
+    run.edges.push_back(gfxCreateTmpVector(drawing_display(), GFX_TMP_PICKS, 0, edge, 2));
     run.selection_state = SEL_NONE;
     show_snap_mode(0);
     const int capacity = run.maximum - run.result->count;
@@ -135,7 +135,7 @@ void window_corner(EntityRun& run, Point2 sheet, double sx, double sy) {
         pts[i] = {outline[i][0], outline[i][1]};
     }
     run.vertex_count = 0;
-    gfxCreateTmpVector(drawing_display(), 1, 0, pts, 5);
+    gfxCreateTmpVector(drawing_display(), GFX_TMP_PICKS, 0, pts, 5);
     const int capacity = run.maximum - run.result->count;
     if (capacity <= 0) return;
     std::vector<int32_t> found(size_t(capacity), 0);
@@ -153,7 +153,7 @@ void polygon_vertex(EntityRun& run, Point2 sheet, double sx, double sy) {
     run.vertices[n][2] = 0;
     if (n >= 1) {
         GfxPoint edge[2] = {{run.vertices[n - 1][0], run.vertices[n - 1][1]}, {sheet.x, sheet.y}};
-        run.edges.push_back(gfxCreateTmpVector(drawing_display(), 1, 0, edge, 2));
+        run.edges.push_back(gfxCreateTmpVector(drawing_display(), GFX_TMP_PICKS, 0, edge, 2));
     }
     dynamics_on(2, sx, sy, 0);
     run.vertex_count = n + 1;
@@ -185,8 +185,8 @@ IdentsResult* finish_entity_idents(EntityRun& run, char end) {
     idents_mode = 0;
     dynamics_off();
     GfxDisplay d = drawing_display();
-    gfxClearTmpGroup(d, 1);
-    gfxClearTmpGroup(d, 3);
+    gfxClearTmpGroup(d, GFX_TMP_PICKS);
+    gfxClearTmpGroup(d, GFX_TMP_ORIGIN);
     if (!(run.flags & 0x10) || end == 0) unhighlight_entities(r->ids, r->count);
     set_idents_menu(0);
     release_exclusions();

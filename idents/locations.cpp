@@ -77,16 +77,16 @@ struct LocationRun {
         int item = 0;
         if ((flags & 1) && result->count >= 2) {
             GfxPoint v[2] = {{s.last.x, s.last.y}, {p.x, p.y}};
-            item = gfxCreateTmpVector(d, 1, viewport, v, 2);
+            item = gfxCreateTmpVector(d, GFX_TMP_PICKS, viewport, v, 2);
         } else if ((flags & 4) && result->count == 2) {
             GfxPoint v[5] = {{s.last.x, s.last.y}, {p.x, s.last.y}, {p.x, p.y}, {s.last.x, p.y}, {s.last.x, s.last.y}};
-            item = gfxCreateTmpVector(d, 1, viewport, v, 5);
+            item = gfxCreateTmpVector(d, GFX_TMP_PICKS, viewport, v, 5);
         } else if ((flags & 0x20) && (flags & 0x10000) && ghost) {
             double m[9];
             matrix9(m);
-            item = gfxCreateTmpEntity(d, 1, element_of(ghost->entity), p.x, p.y, m);
+            item = gfxCreateTmpEntity(d, GFX_TMP_PICKS, element_of(ghost->entity), p.x, p.y, m);
         } else {
-            item = gfxCreateTmpSymbol(d, 1, viewport, p.x, p.y, 12);
+            item = gfxCreateTmpSymbol(d, GFX_TMP_PICKS, viewport, p.x, p.y, GFX_MARK_ACCEPTED);
         }
         drawn.push_back(item);
         push(p);
@@ -117,10 +117,10 @@ struct LocationRun {
         GfxDisplay d = drawing_display();
         if (flags & 0x400) {
             turn = (turn + 1) % 8;
-            gfxDynamicsModify(d, angles::kHalfPi, 1.0, 0);
-            if (turn == 4 || turn == 0) gfxDynamicsModify(d, 0, 1.0, 1);
+            gfxDynamicsModify(d, angles::kHalfPi, 1.0, GFX_DYN_TURN);
+            if (turn == 4 || turn == 0) gfxDynamicsModify(d, 0, 1.0, GFX_DYN_MIRROR_Y);
         } else {
-            gfxDynamicsModify(d, ghost ? ghost->angle : 0, 1.0, 2);
+            gfxDynamicsModify(d, ghost ? ghost->angle : 0, 1.0, GFX_DYN_SET_TURN);
             turn = (turn + 1) % 2;
         }
     }
@@ -266,8 +266,8 @@ void finish(LocationRun& run, char end, bool record) {
     idents_mode = 0;
     dynamics_off();
     GfxDisplay d = drawing_display();
-    if (!(run.flags & 0x200)) gfxClearTmpGroup(d, 1);
-    gfxClearTmpGroup(d, 3);
+    if (!(run.flags & LOCS_KEEP_MARKERS)) gfxClearTmpGroup(d, GFX_TMP_PICKS);
+    gfxClearTmpGroup(d, GFX_TMP_ORIGIN);
     run.forget_intof();
     const int recorded = r->count;
     if ((run.flags & 0x40) && r->count >= 1) {
@@ -336,14 +336,15 @@ LocationOutcome take_location(LocationRun& run, double x, double y) {
     GfxDisplay d = drawing_display();
     if (run.reference) {
         if (run.reference_marker) gfxClearTmpgfx(d, run.reference_marker);
-        run.reference_marker = gfxCreateTmpSymbol(d, 3, run.viewport, x, y, 11);
+        run.reference_marker = gfxCreateTmpSymbol(d, GFX_TMP_ORIGIN, run.viewport, x, y, GFX_MARK_REFERENCE);
         run.push({x, y});
         run.reference = false;
         return kGoOn;
     }
     if (run.lock_pending) {
         if (run.lock_marker) gfxClearTmpgfx(d, run.lock_marker);
-        run.lock_marker = gfxCreateTmpSymbol(d, 3, run.viewport, x, y, run.lock_pending == KW_LOCKX ? 13 : 14);
+        run.lock_marker = gfxCreateTmpSymbol(d, GFX_TMP_ORIGIN, run.viewport, x, y,
+                                             run.lock_pending == KW_LOCKX ? GFX_MARK_LOCK_X : GFX_MARK_LOCK_Y);
         run.push({x, y});
         run.lock = run.lock_pending;
         run.lock_pending = 0;
@@ -374,7 +375,7 @@ LocationOutcome location_answer(LocationRun& run, int code) {
     switch (code) {
     case KW_REFERENCE: run.reference = true; break;
     case KW_RESET:
-        gfxClearTmpGroup(drawing_display(), 3);
+        gfxClearTmpGroup(drawing_display(), GFX_TMP_ORIGIN);
         run.reference_marker = run.lock_marker = 0;
         run.reference = false;
         run.lock = run.lock_pending = 0;

@@ -122,7 +122,8 @@ bool apply_location(int kind, int viewport, Point2 p, bool picked, double* x, do
         if (s.origin_marker) gfxClearTmpgfx(drawing_display(), s.origin_marker);
         if (may_snap) snap_to_viewport_grid(viewport, &p.x, &p.y);
         s.origin = p;
-        s.origin_marker = gfxCreateTmpSymbol(drawing_display(), 3, viewport, p.x, p.y, 10);
+        s.origin_marker = gfxCreateTmpSymbol(drawing_display(), GFX_TMP_ORIGIN, viewport, p.x, p.y,
+                                             GFX_MARK_LOCAL_ORIGIN);
         s.mode_bits &= ~2;
         push_last(p);
         set_idents_cursor(kind);
@@ -354,16 +355,18 @@ void set_idents_cursor(int kind) {
     const IdentsState& s = g_state;
     int shape;
     if (!(s.mode_bits & 2) && (kind == 2 || (s.mode_bits & 9))) {
-        shape = s.pick_box <= 4 ? 4 : s.pick_box <= 10 ? 5 : 6;
+        shape = s.pick_box <= 4    ? GFX_CURSOR_PICK_BOX_4
+                : s.pick_box <= 10 ? GFX_CURSOR_PICK_BOX_10
+                                   : GFX_CURSOR_PICK_BOX_20;
     } else {
-        shape = 3;
+        shape = GFX_CURSOR_CROSSHAIR;
         if (drawing_context) {
             int length = 0;
             const unsigned char* d = dbGetSrecData(drawing_context, 1, RecordType::PART_STATUS, 0, 1, &length);
             if (d && length >= 4) {
                 uint32_t status;
                 std::memcpy(&status, d, 4);
-                if (status & 8) shape = -2;
+                if (status & 8) shape = GFX_CURSOR_FULL_CROSSHAIR;
             }
         }
     }
@@ -697,10 +700,10 @@ bool g_dynamics = false;
 void dynamics_on(int mode, double x, double y, int entity) {
     GfxDisplay d = drawing_display();
     int ok = 0;
-    if (mode == 2) ok = gfxDynamicsOn(d, 0, 2, x, y, 0, 0, 0);
-    else if (mode == 4) ok = gfxDynamicsOn(d, 0, 1, x, y, 0, 0, 0);
+    if (mode == 2) ok = gfxDynamicsOn(d, 0, GFX_DYN_RUBBER_LINE, x, y, 0, 0, 0);
+    else if (mode == 4) ok = gfxDynamicsOn(d, 0, GFX_DYN_RUBBER_BOX, x, y, 0, 0, 0);
     else if (mode == 32) {
-        if (GfxElement el = element_of(entity)) ok = gfxDynamicsOn(d, 0, 3, x, y, el, 0, 0);
+        if (GfxElement el = element_of(entity)) ok = gfxDynamicsOn(d, 0, GFX_DYN_ELEMENT, x, y, el, 0, 0);
     }
     if (ok) g_dynamics = true;
 }
@@ -720,6 +723,6 @@ void continuous_location(int x, int y, int window) {
 
 void idents_detail::cursor_normal() {
     if (input_unattended()) return;
-    if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(1, 0);
-    else gfxSetCursor(drawing_display(), 0, 1, 0);
+    if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(GFX_CURSOR_NORMAL, 0);
+    else gfxSetCursor(drawing_display(), 0, GFX_CURSOR_NORMAL, 0);
 }

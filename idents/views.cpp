@@ -41,8 +41,8 @@ void append_view(IdentsResult* r, int v) {
 IdentsResult* finish_view_idents(IdentsResult* r, char end, int n) {
     idents_mode = 0;
     dynamics_off();
-    gfxClearTmpGroup(drawing_display(), 1);
-    gfxClearTmpGroup(drawing_display(), 3);
+    gfxClearTmpGroup(drawing_display(), GFX_TMP_PICKS);
+    gfxClearTmpGroup(drawing_display(), GFX_TMP_ORIGIN);
     set_idents_menu(0);
     release_exclusions();
     idents_bar_select(0);

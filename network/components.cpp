@@ -530,7 +530,7 @@ void drawcomp(ValueNode* values, char) {
     if (!dbSymbolExists(s.name.c_str())) {
         if (is_interactive()) {
             char path[1024];
-            if (dbResolveSymName(s.name.c_str(), path, sizeof path, 1)) gfxIOMessage(path, 1);
+            if (dbResolveSymName(s.name.c_str(), path, sizeof path, 1)) gfxIOMessage(path, GFX_IO_READ);
         }
         print_message("app_msg", 89, s.name.c_str());
         abort_command(ABORT_NORMAL);

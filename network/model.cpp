@@ -608,7 +608,7 @@ void net_report(ValueNode* values, int default_form) {
     if (path) {
         file = std::fopen(path, "w");
         if (!file) {
-            if (is_interactive()) gfxIOMessage(path, 2);
+            if (is_interactive()) gfxIOMessage(path, GFX_IO_WRITE);
             print_message("app_msg", MSG_CANNOT_WRITE, path);
             dbFreeNet(&list);
             abort_command(ABORT_NORMAL);

@@ -188,7 +188,7 @@ void file_symbol(bool from_families, const char* name, const int16_t* ids, int c
         print_message("app_msg", 111, symbol.c_str());
         return;
     }
-    if (rc == 1 && !from_families && is_interactive()) gfxIOMessage(symbol.c_str(), 2);
+    if (rc == 1 && !from_families && is_interactive()) gfxIOMessage(symbol.c_str(), GFX_IO_WRITE);
     print_message("app_msg", 110, symbol.c_str());
     abort_command(ABORT_NORMAL);
 }

@@ -96,7 +96,7 @@ void drawtfil(ValueNode* values, char) {
 
     std::FILE* f = gfxOpenInputFile(name, "rb");
     if (!f) {
-        if (is_interactive()) gfxIOMessage(name, 1);
+        if (is_interactive()) gfxIOMessage(name, GFX_IO_READ);
         const std::string message = std::string("\nCannot open ") + name + ".\n";
         console_print(message.c_str());
         abort_command(ABORT_NORMAL);

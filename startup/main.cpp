@@ -79,7 +79,7 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
     font_data_switch = 0;
     if (std::getenv("REV3_DEFAULT")) font_data_switch |= 3;
     if (std::getenv("REV3_FONTS")) font_data_switch |= 1;
-    if (data_folder_missing()) gfxPopupMessageDialog("Environment not set correctly.", 2);
+    if (data_folder_missing()) gfxPopupMessageDialog("Environment not set correctly.", GFX_MESSAGE_ERROR);
     if (!main_window_create()) {
         std::fprintf(stderr, "quarn: the main window cannot be built: the menu file %s is missing or broken.\n",
                      path_join(data_folder(), "vn").c_str());

@@ -546,7 +546,7 @@ int attribute_page(int entity, const char* page, int undo) {
     const std::string path = path_join(data ? data : ".", "attpage.def");
     std::string text;
     if (!read_file(path, &text)) {
-        if (is_interactive()) gfxIOMessage(path.c_str(), 1);
+        if (is_interactive()) gfxIOMessage(path.c_str(), GFX_IO_READ);
         print_message("app_msg", MSG_CANNOT_OPEN, path.c_str());
         return 0;
     }

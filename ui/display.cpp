@@ -311,7 +311,7 @@ void draw_viewport_grid(int v, int window) {
         if (!gfxGetViewWindow(d, w, v, &r.x0, &r.y0, &r.x1, &r.y1)) continue;
         grid_points(
             spec, r, [&](double dist) { return gfxDistanceToScreen(d, w, v, dist); },
-            [&](double x, double y) { gfxDrawXorSymbol(d, w, v, x, y, 0); });
+            [&](double x, double y) { gfxDrawXorSymbol(d, w, v, x, y, GFX_XOR_DOT); });
     }
 }
 
@@ -330,10 +330,10 @@ void set_drag_mode(int mode, int window) {
     drag.window = window;
     if (mode == 0) {
         prompt_hide();
-        canvas_cursor(-10, 0);
+        canvas_cursor(GFX_CURSOR_RESET, 0);
     } else {
         prompt_show_msg(mode == 1 ? 27 : 28);
-        canvas_cursor(9, 0);
+        canvas_cursor(GFX_CURSOR_DRAG, 0);
     }
 }
 int drag_mode() { return drag.mode; }
@@ -394,9 +394,9 @@ void drawing_window_mouse(GfxWidget w, const GfxMouseEvent* ev, void*) {
             if (drag.mode == 2) {
                 int cw = 0, ch = 0;
                 gfxCanvasSize(w, &cw, &ch);
-                gfxDynamicsOn(d, window, 4, 2 - x, 2 - y, 0, cw - 4, ch - 4);
+                gfxDynamicsOn(d, window, GFX_DYN_FIXED_BOX, 2 - x, 2 - y, 0, cw - 4, ch - 4);
             } else {
-                gfxDynamicsOn(d, window, 1, x, y, 0, 0, 0);
+                gfxDynamicsOn(d, window, GFX_DYN_RUBBER_BOX, x, y, 0, 0, 0);
             }
             drag.px = x;
             drag.py = y;

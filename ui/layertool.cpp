@@ -395,7 +395,7 @@ void palette_chosen_save(const char* path, void*) {
     std::string name = palette_file_name(path);
     std::vector<uint32_t> c = display_colours_read();
     // A palette that cannot be written is reported, not passed over.
-    if (!palette_write(name.c_str(), c.data(), static_cast<int>(c.size()))) gfxIOMessage(name.c_str(), 2);
+    if (!palette_write(name.c_str(), c.data(), static_cast<int>(c.size()))) gfxIOMessage(name.c_str(), GFX_IO_WRITE);
 }
 
 void palette_chosen_load(const char* path, void*) {
@@ -403,7 +403,7 @@ void palette_chosen_load(const char* path, void*) {
     std::string name = palette_file_name(path);
     std::vector<uint32_t> c = display_colours_read();
     if (!palette_read(name.c_str(), c.data(), static_cast<int>(c.size()))) {
-        gfxIOMessage(name.c_str(), 1);
+        gfxIOMessage(name.c_str(), GFX_IO_READ);
         return;
     }
     if (GfxDisplay d = drawing_display())
@@ -526,11 +526,11 @@ void layer_tool_cancel() {
 }
 
 void layer_tool_save_palette() {
-    gfxPopupFinderTool(tool ? tool->popup : nullptr, 2, "gfx_colours", nullptr, "Palette data file (*.gcl)",
+    gfxPopupFinderTool(tool ? tool->popup : nullptr, GFX_FIND_SAVE, "gfx_colours", nullptr, "Palette data file (*.gcl)",
                        palette_chosen_save, nullptr);
 }
 
 void layer_tool_load_palette() {
-    gfxPopupFinderTool(tool ? tool->popup : nullptr, 1, "gfx_colours", nullptr, "Palette data file (*.gcl)",
+    gfxPopupFinderTool(tool ? tool->popup : nullptr, GFX_FIND_OPEN, "gfx_colours", nullptr, "Palette data file (*.gcl)",
                        palette_chosen_load, nullptr);
 }

@@ -409,7 +409,7 @@ void canvas_drop(const char* const* files, int count) {
         std::string t =
             "The file name cannot be opened from a drop: it holds a double quote, "
             "a backslash or a control character.";
-        gfxPopupMessageDialog(t.c_str(), 1);
+        gfxPopupMessageDialog(t.c_str(), GFX_MESSAGE_WARNING);
         return;
     }
     queue_string("Open Graphic Name \"");

@@ -61,6 +61,7 @@
 #include "cmdproc/msgtext.h"
 #include "cmdproc/runner.h"
 #include "platform/lumsys/lumsys.h"
+#include "platform/lumview/lumview.h"
 #include "platform/lumwin/lumwin_qt.h"
 #include "ui/main_window.h"
 #include "ui/pickers.h"
@@ -148,6 +149,11 @@ QWidget* live(GfxWidget handle) {
 }
 
 QString q(const char* s) { return QString::fromUtf8(s ? s : ""); }
+
+// What the finder of a file-name modifier asks for.
+GfxFinderMode finder_mode(int widget_kind) {
+    return widget_kind == WK_FINDER_S ? GFX_FIND_SAVE : widget_kind == WK_FINDER_D ? GFX_FIND_FOLDER : GFX_FIND_OPEN;
+}
 
 template <class F>
 void for_each_node(ModifierNode* chain, const F& f) {
@@ -459,7 +465,7 @@ void open_picker(ModifierNode* n, QWidget* icon) {
     case WK_FINDER:
     case WK_FINDER_S:
     case WK_FINDER_D: {
-        const int mode = n->widget_kind == WK_FINDER_S ? 2 : n->widget_kind == WK_FINDER_D ? 3 : 1;
+        const GfxFinderMode mode = finder_mode(n->widget_kind);
         const std::string text = field_of(n) ? field_of(n)->text().toStdString() : std::string();
         const std::string start = finder_start_folder(text.c_str(),
                                                       (n->flags & modflag::FIRST_TEXT) ? n->first_text : nullptr);
@@ -740,7 +746,7 @@ int modifier_build(ModifierNode* tree, const char* name) {
         // Preloaded at start-up (no command yet): the finder waits for '@',
         // or its answer would be typed where no command is being given.
         if (!tree->command) return 0;
-        const int mode = tree->widget_kind == WK_FINDER_S ? 2 : tree->widget_kind == WK_FINDER_D ? 3 : 1;
+        const GfxFinderMode mode = finder_mode(tree->widget_kind);
         const std::string filters = (tree->flags & modflag::SECOND_TEXT) ? finder_filters(tree->second_text) : "";
         gfxPopupFinderTool(gfxToplevel(), mode, name ? name : "",
                            (tree->flags & modflag::FIRST_TEXT) ? tree->first_text : nullptr,
@@ -775,9 +781,9 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
     if (!tree) return;
     QWidget* top = live(tree->dialog);
     if (!top) {
-        if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(2, 1);
+        if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(GFX_CURSOR_BUSY, 1);
         modifier_build(tree, name);
-        if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(1, 1);
+        if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(GFX_CURSOR_NORMAL, 1);
         top = live(tree->dialog);
         if (!top) return;
     }

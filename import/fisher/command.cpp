@@ -233,7 +233,7 @@ void infisher(ValueNode* values, char) {
     }
     std::string bytes;
     if (!fisher_read_file(path, &bytes)) {
-        gfxIOMessage(path.c_str(), 1);
+        gfxIOMessage(path.c_str(), GFX_IO_READ);
         return;
     }
     if (drawing_has_unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", MSG_UNSAVED)) return;

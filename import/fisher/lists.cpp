@@ -102,13 +102,13 @@ bool fisher_save_lists(const FisherLists& lists) {
     const std::string list = path_join(lists.home, "tag_list.txt");
     FILE* g = std::fopen(graphic.c_str(), "w");
     if (!g) {
-        gfxIOMessage(graphic.c_str(), 2);
+        gfxIOMessage(graphic.c_str(), GFX_IO_WRITE);
         return false;
     }
     FILE* l = std::fopen(list.c_str(), "w");
     if (!l) {
         std::fclose(g);
-        gfxIOMessage(list.c_str(), 2);
+        gfxIOMessage(list.c_str(), GFX_IO_WRITE);
         return false;
     }
     std::fprintf(g, "%d\n", static_cast<int>(lists.xref.size()));
@@ -119,7 +119,7 @@ bool fisher_save_lists(const FisherLists& lists) {
     bool ok = std::fflush(g) == 0 && std::fflush(l) == 0;
     ok = (std::fclose(g) == 0) && ok;
     ok = (std::fclose(l) == 0) && ok;
-    if (!ok) gfxIOMessage(graphic.c_str(), 2);
+    if (!ok) gfxIOMessage(graphic.c_str(), GFX_IO_WRITE);
     return ok;
 }
 

@@ -382,13 +382,23 @@ int gfxIdentifyPwin(GfxDisplay display, int32_t* ids, int capacity, const double
 
 // ---------------------------------------------------------------------------
 // Temporary graphics: drawn over the picture in the temporary colour until
-// cleared (groups 1-15; the program uses 1 pick markers and vectors, 2 editing
-// markers, 3 origin, reference and lock markers). Each call returns a handle
-// (> 0) or 0.
+// cleared (groups 1-15; the program uses the three below). Each call returns
+// a handle (> 0) or 0.
+enum GfxTmpGroup : int {
+    GFX_TMP_PICKS = 1,    // pick markers and vectors of the identification in hand
+    GFX_TMP_EDITING = 2,  // markers of an editing command
+    GFX_TMP_ORIGIN = 3,   // the local origin, reference and lock markers
+};
 
 int gfxCreateTmpVector(GfxDisplay display, int group, int view, const GfxPoint* points, int count);
-// A marker of `code` at a model point. Codes: 10 local origin, 11 reference
-// point, 12 accepted location, 13 X lock, 14 Y lock; any other code a cross.
+// A marker of `code` at a model point; any other code draws a cross.
+enum GfxMarkerCode : int {
+    GFX_MARK_LOCAL_ORIGIN = 10,
+    GFX_MARK_REFERENCE = 11,
+    GFX_MARK_ACCEPTED = 12,  // an accepted location
+    GFX_MARK_LOCK_X = 13,
+    GFX_MARK_LOCK_Y = 14,
+};
 int gfxCreateTmpSymbol(GfxDisplay display, int group, int view, double x, double y, int code);
 // A copy of an element's graphics placed at (x, y) of its view and turned by
 // `matrix` (9 doubles, null: none) about the element's model origin.
@@ -403,29 +413,40 @@ int gfxTmpCount(GfxDisplay display, int group);  // items of a group (-1: all)
 
 // XOR markers (grid points): drawing one at the same place twice removes it.
 // A redraw of the window removes all of them. Screen position from the model
-// point; code 0 a dot, 1 a small cross. Window -1: every window.
+// point. Window -1: every window.
+enum GfxXorCode : int { GFX_XOR_DOT = 0, GFX_XOR_CROSS = 1 };
 int gfxDrawXorSymbol(GfxDisplay display, int window, int view, double x, double y, int code);
 int gfxXorCount(GfxDisplay display, int window);
 
 // ---------------------------------------------------------------------------
 // Dynamics: at most one at a time, in one window, drawn over the picture.
-//   kind 1 rubber box from the anchor screen point to the pointer
-//   kind 2 rubber line from the anchor to the pointer
-//   kind 3 the element follows the pointer: drawn at the pointer's model
-//          position in its view, turned by the dynamics matrix; the element
-//          gets status bit 2 for the time (and loses it at the end unless it
-//          had it before)
-//   kind 4 a fixed rectangle of w x h pixels whose corner is at the pointer
-//          plus (ax, ay) (ax, ay passed as the anchor)
+enum GfxDynamicsKind : int {
+    // a rubber box from the anchor screen point to the pointer
+    GFX_DYN_RUBBER_BOX = 1,
+    // a rubber line from the anchor to the pointer
+    GFX_DYN_RUBBER_LINE = 2,
+    // the element follows the pointer: drawn at the pointer's model position
+    // in its view, turned by the dynamics matrix; the element gets status bit
+    // GFX_STATUS_DRAGGED for the time (and loses it at the end unless it had
+    // it before)
+    GFX_DYN_ELEMENT = 3,
+    // a fixed rectangle of w x h pixels whose corner is at the pointer plus
+    // (ax, ay) (ax, ay passed as the anchor)
+    GFX_DYN_FIXED_BOX = 4,
+};
 int gfxDynamicsOn(GfxDisplay display, int window, int kind, double ax, double ay, GfxElement element, double w,
                   double h);
 int gfxDynamicsOff(GfxDisplay display);
 // Suspend hides the running dynamics and keeps it; resume brings it back.
 int gfxDynamicsSuspend(GfxDisplay display);
 int gfxDynamicsResume(GfxDisplay display);
-// Changes the dragged graphics: op 0 turns them by `angle` radians and
-// scales by `scale`, op 1 mirrors them in y, op 2 sets the turn to `angle`
-// (scale 1), op 3 back to no turn.
+// Changes the dragged graphics.
+enum GfxDynamicsOp : int {
+    GFX_DYN_TURN = 0,        // turns them by `angle` radians and scales by `scale`
+    GFX_DYN_MIRROR_Y = 1,    // mirrors them in y
+    GFX_DYN_SET_TURN = 2,    // sets the turn to `angle` (scale 1)
+    GFX_DYN_RESET_TURN = 3,  // back to no turn
+};
 int gfxDynamicsModify(GfxDisplay display, double angle, double scale, int op);
 struct GfxDynamicsState {
     int active;  // 1 running, 0 none, 2 suspended
@@ -440,11 +461,20 @@ int gfxGetDynamics(GfxDisplay display, GfxDynamicsState* out);
 // The pointer moved in the window (pixels): dynamics and the drawn cursor
 // follow.
 int gfxCursorMotion(GfxDisplay display, int window, double sx, double sy);
-// Cursor shape codes the program passes: 1 normal, 2 busy, 3 crosshair, -2
-// full-window crosshair, 4, 5, 6 pick boxes of 4, 10 and 20 pixels, 7 a
-// crosshair in a named colour, 9 drag, -10 back to normal. `colour` a
-// colour slot for the shapes the display draws itself (0: the temporary
-// colour).
+// Cursor shape codes the program passes. `colour` a colour slot for the
+// shapes the display draws itself (0: the temporary colour).
+enum GfxCursorShape : int {
+    GFX_CURSOR_NORMAL = 1,
+    GFX_CURSOR_BUSY = 2,
+    GFX_CURSOR_CROSSHAIR = 3,
+    GFX_CURSOR_FULL_CROSSHAIR = -2,  // across the whole window
+    GFX_CURSOR_PICK_BOX_4 = 4,       // pick boxes of 4, 10 and 20 pixels
+    GFX_CURSOR_PICK_BOX_10 = 5,
+    GFX_CURSOR_PICK_BOX_20 = 6,
+    GFX_CURSOR_COLOUR_CROSSHAIR = 7,  // a crosshair in a named colour
+    GFX_CURSOR_DRAG = 9,
+    GFX_CURSOR_RESET = -10,  // back to normal
+};
 int gfxSetCursor(GfxDisplay display, int window, int shape, int colour);
 int gfxGetCursor(GfxDisplay display, int window);
 // Shows the cursor again after the picture under it changed.

@@ -1181,7 +1181,7 @@ int gfxXorCount(GfxDisplay d, int window) {
 // Dynamics
 
 static void end_drag(GfxDisplay d, Dynamics& dyn) {
-    if (dyn.kind == 3 && dyn.element) {
+    if (dyn.kind == GFX_DYN_ELEMENT && dyn.element) {
         Element* e = element_of(d, dyn.element);
         if (e && !dyn.element_had_drag_bit) {
             e->status &= ~GFX_STATUS_DRAGGED;
@@ -1193,7 +1193,7 @@ static void end_drag(GfxDisplay d, Dynamics& dyn) {
 int gfxDynamicsOn(GfxDisplay d, int window, int kind, double ax, double ay, GfxElement element, double w, double h) {
     if (!valid_window(d, window) || kind < 1 || kind > 4) return 0;
     Element* e = nullptr;
-    if (kind == 3 && !(e = element_of(d, element))) return 0;
+    if (kind == GFX_DYN_ELEMENT && !(e = element_of(d, element))) return 0;
     if (d->dyn.active == 1) end_drag(d, d->dyn);
     Dynamics dyn;
     dyn.active = 1;
@@ -1237,7 +1237,7 @@ int gfxDynamicsResume(GfxDisplay d) {
     if (d->dyn.active == 1) end_drag(d, d->dyn);
     d->dyn = d->dyn_stack.back();
     d->dyn_stack.pop_back();
-    if (d->dyn.kind == 3 && !element_of(d, d->dyn.element)) d->dyn = Dynamics{};
+    if (d->dyn.kind == GFX_DYN_ELEMENT && !element_of(d, d->dyn.element)) d->dyn = Dynamics{};
     if (d->dyn.active && valid_window(d, d->dyn.window)) request_repaint(d->windows[d->dyn.window]);
     return 1;
 }
@@ -1247,24 +1247,24 @@ int gfxDynamicsModify(GfxDisplay d, double angle, double scale, int op) {
     double* m = d->dyn.m;
     double c = std::cos(angle), s = std::sin(angle);
     switch (op) {
-    case 0: {
+    case GFX_DYN_TURN: {
         double r[4] = {c * scale, -s * scale, s * scale, c * scale};
         double n[4] = {r[0] * m[0] + r[1] * m[2], r[0] * m[1] + r[1] * m[3], r[2] * m[0] + r[3] * m[2],
                        r[2] * m[1] + r[3] * m[3]};
         std::memcpy(m, n, sizeof n);
         break;
     }
-    case 1:
+    case GFX_DYN_MIRROR_Y:
         m[2] = -m[2];
         m[3] = -m[3];
         break;
-    case 2:
+    case GFX_DYN_SET_TURN:
         m[0] = c;
         m[1] = -s;
         m[2] = s;
         m[3] = c;
         break;
-    case 3:
+    case GFX_DYN_RESET_TURN:
         m[0] = 1;
         m[1] = 0;
         m[2] = 0;
@@ -1299,14 +1299,14 @@ int gfxGetDynamics(GfxDisplay d, GfxDynamicsState* out) {
 
 static LumCursorShape surface_shape(int shape) {
     switch (shape) {
-    case 2: return LUM_CURSOR_BUSY;
-    case 3:
-    case 7: return LUM_CURSOR_CROSS;
-    case -2:
-    case 4:
-    case 5:
-    case 6: return LUM_CURSOR_BLANK;
-    case 9: return LUM_CURSOR_DRAG;
+    case GFX_CURSOR_BUSY: return LUM_CURSOR_BUSY;
+    case GFX_CURSOR_CROSSHAIR:
+    case GFX_CURSOR_COLOUR_CROSSHAIR: return LUM_CURSOR_CROSS;
+    case GFX_CURSOR_FULL_CROSSHAIR:
+    case GFX_CURSOR_PICK_BOX_4:
+    case GFX_CURSOR_PICK_BOX_10:
+    case GFX_CURSOR_PICK_BOX_20: return LUM_CURSOR_BLANK;
+    case GFX_CURSOR_DRAG: return LUM_CURSOR_DRAG;
     default: return LUM_CURSOR_ARROW;
     }
 }
@@ -1326,7 +1326,7 @@ int gfxCursorMotion(GfxDisplay d, int window, double sx, double sy) {
 int gfxSetCursor(GfxDisplay d, int window, int shape, int colour) {
     return for_windows(d, window, [&](int w) {
         Window& win = d->windows[w];
-        win.cursor_shape = shape == -10 ? 1 : shape;
+        win.cursor_shape = shape == GFX_CURSOR_RESET ? GFX_CURSOR_NORMAL : shape;
         win.cursor_colour = colour >= 0 && colour < GFX_COLOUR_COUNT ? colour : 0;
         if (win.surface) win.surface->set_cursor_shape(surface_shape(win.cursor_shape));
         request_repaint(win);

@@ -131,27 +131,27 @@ void draw_marker(QPainter& p, QPointF c, int code) {
     const double r = 4;
     switch (code) {
     case 0: p.drawPoint(c); break;
-    case 10:  // local origin: circle and cross
+    case GFX_MARK_LOCAL_ORIGIN:  // circle and cross
         p.drawEllipse(c, r, r);
         p.drawLine(QPointF(c.x() - r - 2, c.y()), QPointF(c.x() + r + 2, c.y()));
         p.drawLine(QPointF(c.x(), c.y() - r - 2), QPointF(c.x(), c.y() + r + 2));
         break;
-    case 11: {  // reference point: triangle
+    case GFX_MARK_REFERENCE: {  // triangle
         QPolygonF t;
         t << QPointF(c.x(), c.y() - r - 1) << QPointF(c.x() - r, c.y() + r) << QPointF(c.x() + r, c.y() + r)
           << QPointF(c.x(), c.y() - r - 1);
         p.drawPolyline(t);
         break;
     }
-    case 13:  // X lock: a vertical bar
+    case GFX_MARK_LOCK_X:  // a vertical bar
         p.drawLine(QPointF(c.x(), c.y() - 2 * r), QPointF(c.x(), c.y() + 2 * r));
         p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
         break;
-    case 14:  // Y lock: a horizontal bar
+    case GFX_MARK_LOCK_Y:  // a horizontal bar
         p.drawLine(QPointF(c.x() - 2 * r, c.y()), QPointF(c.x() + 2 * r, c.y()));
         p.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
         break;
-    case 12:  // accepted location: a diagonal cross
+    case GFX_MARK_ACCEPTED:  // a diagonal cross
         p.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
         p.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
         break;
@@ -451,10 +451,10 @@ void paint_overlays(QPainter& p, const GfxDisplayRec* d, int window) {
             py = dyn.ay;
         }
         switch (dyn.kind) {
-        case 1: p.drawRect(QRectF(QPointF(dyn.ax, dyn.ay), QPointF(px, py)).normalized()); break;
-        case 2: p.drawLine(QPointF(dyn.ax, dyn.ay), QPointF(px, py)); break;
-        case 4: p.drawRect(QRectF(px + dyn.ax, py + dyn.ay, dyn.w, dyn.h)); break;
-        case 3: {
+        case GFX_DYN_RUBBER_BOX: p.drawRect(QRectF(QPointF(dyn.ax, dyn.ay), QPointF(px, py)).normalized()); break;
+        case GFX_DYN_RUBBER_LINE: p.drawLine(QPointF(dyn.ax, dyn.ay), QPointF(px, py)); break;
+        case GFX_DYN_FIXED_BOX: p.drawRect(QRectF(px + dyn.ax, py + dyn.ay, dyn.w, dyn.h)); break;
+        case GFX_DYN_ELEMENT: {
             const Element* found = element_of(const_cast<GfxDisplayRec*>(d), dyn.element);
             if (!found || !found->geom) break;
             const Element& e = *found;

@@ -231,7 +231,8 @@ GfxWidget gfxCreateImage(GfxWidget parent, const char* image_path);
 // ---------------------------------------------------------------------------
 // Message boxes and questions (modal; test mode answers them)
 
-// kind: 0 information, 1 warning, 2 error.
+// The kind of a message: its icon and title.
+enum GfxMessageKind : int { GFX_MESSAGE_INFO = 0, GFX_MESSAGE_WARNING = 1, GFX_MESSAGE_ERROR = 2 };
 void gfxPopupMessageDialog(const char* text, int kind);
 void gfxPopupMessageDialogButton(const char* button, const char* text, int kind);
 // Returns 1 for the first button (yes), 0 for the second.  `default_button`
@@ -240,7 +241,8 @@ int gfxPopupYesNoDialog(const char* text, const char* yes, const char* no, int d
 // A free-text question: copies the answer into buf (NUL-terminated) and
 // returns 1, or 0 when cancelled.
 int gfxPopupTextDialog(const char* prompt, const char* initial, char* buf, int size);
-// The standard I/O failure message for a path (mode 1 read, 2 write).
+// The standard I/O failure message for a path, read from or written to.
+enum GfxIOMode : int { GFX_IO_READ = 1, GFX_IO_WRITE = 2 };
 void gfxIOMessage(const char* path, int mode);
 // Catalogue texts: the message `number` of catalogue `catalogue` (e.g.
 // "app_msg") formatted with the arguments (integers, reals, texts), shown in
@@ -278,8 +280,10 @@ void gfxSyncRegdb();
 
 void gfxInitFinderTool();
 using GfxFinderProc = void (*)(const char* path, void* data);  // path null: cancelled
-// mode 1 open an existing file, 2 save a file, 3 choose a folder.  `filters`
-// is a list of patterns separated by ';' (e.g. "*.vzd;*.sym"), or null.
+// What the finder asks for.
+enum GfxFinderMode : int { GFX_FIND_OPEN = 1, GFX_FIND_SAVE = 2, GFX_FIND_FOLDER = 3 };
+// `filters` is a list of patterns separated by ';' (e.g. "*.vzd;*.sym"), or
+// null.
 // The procedure runs before the call returns.
 void gfxPopupFinderTool(GfxWidget parent, int mode, const char* title, const char* start, const char* filters,
                         GfxFinderProc proc, void* data);

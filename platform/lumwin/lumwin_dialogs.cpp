@@ -29,9 +29,9 @@ void gfxPopupMessageDialogButton(const char* button, const char* text, int kind)
         testmode::next_answer(a);
         return;
     }
-    QMessageBox box(kind == 2   ? QMessageBox::Critical
-                    : kind == 1 ? QMessageBox::Warning
-                                : QMessageBox::Information,
+    QMessageBox box(kind == GFX_MESSAGE_ERROR     ? QMessageBox::Critical
+                    : kind == GFX_MESSAGE_WARNING ? QMessageBox::Warning
+                                                  : QMessageBox::Information,
                     QApplication::applicationName(), q(text), QMessageBox::NoButton, st().top);
     box.addButton(q(button ? button : "OK"), QMessageBox::AcceptRole);
     box.exec();
@@ -45,9 +45,9 @@ int gfxPopupYesNoDialog(const char* text, const char* yes, const char* no, int d
         gfxTestTrace(r ? "ask-yes" : "ask-no", text);
         return r;
     }
-    QMessageBox box(kind == 2   ? QMessageBox::Critical
-                    : kind == 1 ? QMessageBox::Warning
-                                : QMessageBox::Question,
+    QMessageBox box(kind == GFX_MESSAGE_ERROR     ? QMessageBox::Critical
+                    : kind == GFX_MESSAGE_WARNING ? QMessageBox::Warning
+                                                  : QMessageBox::Question,
                     QApplication::applicationName(), q(text), QMessageBox::NoButton, st().top);
     QPushButton* y = box.addButton(q(yes ? yes : "Yes"), QMessageBox::YesRole);
     QPushButton* n = box.addButton(q(no ? no : "No"), QMessageBox::NoRole);
@@ -78,13 +78,14 @@ void gfxMessageBoxArgs(const char* catalogue, int number, const MsgArg* args, in
 }
 
 int gfxMessageConfirmArgs(const char* catalogue, int number, const MsgArg* args, int count) {
-    return gfxPopupYesNoDialog(msg_text(catalogue, number, args, count).toUtf8().constData(), "Yes", "No", 1, 0);
+    return gfxPopupYesNoDialog(msg_text(catalogue, number, args, count).toUtf8().constData(), "Yes", "No", 1,
+                               GFX_MESSAGE_INFO);
 }
 
 void gfxIOMessage(const char* path, int mode) {
-    QString t = mode == 2 ? QString("Cannot write the file %1.").arg(q(path))
-                          : QString("Cannot read the file %1.").arg(q(path));
-    gfxPopupMessageDialog(t.toUtf8().constData(), 1);
+    QString t = mode == GFX_IO_WRITE ? QString("Cannot write the file %1.").arg(q(path))
+                                     : QString("Cannot read the file %1.").arg(q(path));
+    gfxPopupMessageDialog(t.toUtf8().constData(), GFX_MESSAGE_WARNING);
 }
 
 // --- file finder ---------------------------------------------------------------------
@@ -110,10 +111,10 @@ void gfxPopupFinderToolAt(GfxWidget parent, int mode, const char* title, const c
                           int y, GfxFinderProc proc, void* data) {
     if (scripted_finder(title, proc, data)) return;
     QFileDialog dlg(parent ? gfxQWidget(parent) : st().top, q(title), q(start), finder_filter(filters));
-    if (mode == 2) {
+    if (mode == GFX_FIND_SAVE) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
-    } else if (mode == 3) {
+    } else if (mode == GFX_FIND_FOLDER) {
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
     } else {
@@ -133,8 +134,8 @@ void gfxPopupFinderTool(GfxWidget parent, int mode, const char* title, const cha
     QString filter = finder_filter(filters);
     QString path;
     switch (mode) {
-    case 2: path = QFileDialog::getSaveFileName(p, q(title), q(start), filter); break;
-    case 3: path = QFileDialog::getExistingDirectory(p, q(title), q(start)); break;
+    case GFX_FIND_SAVE: path = QFileDialog::getSaveFileName(p, q(title), q(start), filter); break;
+    case GFX_FIND_FOLDER: path = QFileDialog::getExistingDirectory(p, q(title), q(start)); break;
     default: path = QFileDialog::getOpenFileName(p, q(title), q(start), filter); break;
     }
     std::string s = path.toStdString();
