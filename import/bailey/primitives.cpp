@@ -24,7 +24,6 @@ constexpr uint16_t kBaileySymbolFlags = 0x800;
 constexpr int kPlainSymbolLayer = 5;
 constexpr double kTextHeightFactor = 0.8;
 constexpr uint8_t kAlignPlain = 73;
-constexpr uint8_t kAlignBoxed = 201;
 constexpr int kMaxPoints = 32767;
 
 int hard_font_of(int lt) {
