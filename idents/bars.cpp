@@ -353,11 +353,11 @@ int idents_bar_create(GfxWidget parent) {
     const IdentsButton* tables[3] = {kLocationBar, kEntityBar, kViewBar};
     int height = 0;
     for (int b = 0; b < 3; ++b) {
-        GfxWidget bar = gfxCreateRow(parent, "idents_bar", 109, 2, 1);
+        GfxWidget bar = gfxCreateRow(parent, "idents_bar", GFX_BORDER_RAISED, 2, 1);
         for (const IdentsButton* row = tables[b]; row->icon >= 0; ++row) {
             if (row->gap) {
-                gfxCreateStub(bar, 2, 1, 0);
-                gfxCreateStub(bar, 4, 22, 106);
+                gfxCreateStub(bar, 2, 1, GFX_BORDER_NONE);
+                gfxCreateStub(bar, 4, 22, GFX_BORDER_SUNKEN);
             }
             const std::string icon = images_path(kIcons[row->icon]);
             GfxWidget button = gfxCreateToolButton(bar, kIcons[row->icon], icon.c_str(), nullptr, button_proc,
@@ -484,7 +484,7 @@ void entity_filter_popup(int x, int y, int single) {
     g_filter->single = single != 0;
     g_filter->popup = gfxCreatePopup("idents_qmenu", "Filter");
     gfxSetPopupCloseProc(g_filter->popup, filter_close_proc, nullptr);
-    GfxWidget list = gfxCreateColumn(g_filter->popup, "entity_list", 0, 2, 1);
+    GfxWidget list = gfxCreateColumn(g_filter->popup, "entity_list", GFX_BORDER_NONE, 2, 1);
     for (int i = 0; i < 16; ++i) {
         const uint8_t slot = idents_type_allowed[kFilterTypes[i]];
         const int on = single ? 0 : slot == 1;
@@ -493,7 +493,7 @@ void entity_filter_popup(int x, int y, int single) {
         gfxSetSensitive(t, slot != 0xFF);
         g_filter->toggles[i] = t;
     }
-    GfxWidget buttons = gfxCreateRow(g_filter->popup, "buttons", 0, 2, 4);
+    GfxWidget buttons = gfxCreateRow(g_filter->popup, "buttons", GFX_BORDER_NONE, 2, 4);
     if (!single) {
         gfxCreateButton(buttons, "ok", "OK", filter_ok, nullptr);
         gfxCreateButton(buttons, "all", "All", filter_all, nullptr);
@@ -514,17 +514,17 @@ void coordinate_dialog(GfxWidget widget) {
     g_coord = gfxCreatePopup("idents_coord", "Co-ordinate input");
     gfxSetPopupCloseProc(g_coord, coord_close_proc, nullptr);
     gfxCreateLabel(g_coord, "label", "Current position:", 0);
-    GfxWidget pos = gfxCreateRow(g_coord, "position", 0, 2, 4);
+    GfxWidget pos = gfxCreateRow(g_coord, "position", GFX_BORDER_NONE, 2, 4);
     gfxCreateLabel(pos, "label", "X", 0);
     g_position[0] = gfxCreateLabel(pos, "cpfield", "0", 0);
     gfxSetWidgetSize(g_position[0], 120, -1);
     gfxCreateLabel(pos, "label", "Y", 0);
     g_position[1] = gfxCreateLabel(pos, "cpfield", "0", 0);
     gfxSetWidgetSize(g_position[1], 120, -1);
-    gfxCreateStub(g_coord, 1, 6, 0);
-    g_coord_column = gfxCreateColumn(g_coord, "fields", 0, 2, 2);
+    gfxCreateStub(g_coord, 1, 6, GFX_BORDER_NONE);
+    g_coord_column = gfxCreateColumn(g_coord, "fields", GFX_BORDER_NONE, 2, 2);
     for (int i = 0; i < 8; i += (i < 6 ? 2 : 1)) {
-        GfxWidget row = gfxCreateRow(g_coord_column, "row", 0, 0, 4);
+        GfxWidget row = gfxCreateRow(g_coord_column, "row", GFX_BORDER_NONE, 0, 4);
         const int per_row = i < 6 ? 2 : 1;
         for (int k = 0; k < per_row; ++k) {
             g_coord_labels[i + k] = gfxCreateLabel(row, "label", kFieldLabels[i + k], 0);
@@ -533,7 +533,7 @@ void coordinate_dialog(GfxWidget widget) {
             gfxSetFieldReturnProc(g_coord_fields[i + k], coord_field_return, index);
         }
     }
-    GfxWidget buttons = gfxCreateRow(g_coord, "buttons", 0, 2, 4);
+    GfxWidget buttons = gfxCreateRow(g_coord, "buttons", GFX_BORDER_NONE, 2, 4);
     gfxCreateButton(buttons, "apply", "Apply", coord_apply, nullptr);
     gfxCreateButton(buttons, "close", "Close", coord_close, nullptr);
     gfxCreateButton(buttons, "reset", "Reset", coord_reset, nullptr);
@@ -602,10 +602,10 @@ void array_dialog(GfxWidget widget) {
     if (g_array) array_close_proc(g_array, nullptr);
     g_array = gfxCreatePopup("idents_array", "Array");
     gfxSetPopupCloseProc(g_array, array_close_proc, nullptr);
-    GfxWidget row = gfxCreateRow(g_array, "row", 0, 2, 4);
+    GfxWidget row = gfxCreateRow(g_array, "row", GFX_BORDER_NONE, 2, 4);
     gfxCreateLabel(row, "label", "Array:", 0);
     g_array_field = gfxCreateTextField(row, "array_data", "", 8, nullptr, nullptr);
-    GfxWidget buttons = gfxCreateRow(g_array, "buttons", 0, 2, 4);
+    GfxWidget buttons = gfxCreateRow(g_array, "buttons", GFX_BORDER_NONE, 2, 4);
     gfxCreateButton(buttons, "ok", "OK", array_ok, nullptr);
     gfxCreateButton(buttons, "close", "Close", array_close, nullptr);
     gfxMapPopup(g_array, at.x, at.y);

@@ -445,10 +445,10 @@ public:
         gfxQWidget(popup_)->setWindowModality(Qt::ApplicationModal);
         gfxSetPopupCloseProc(
             popup_, [](GfxWidget, void* v) { static_cast<AttpageView*>(v)->finish(false); }, this);
-        GfxWidget holder = page.picture ? gfxCreateRow(popup_, "page", 0, 0, 4) : popup_;
+        GfxWidget holder = page.picture ? gfxCreateRow(popup_, "page", GFX_BORDER_NONE, 0, 4) : popup_;
         build_form(holder, rows_of(page), fields);
         if (page.picture) build_picture(holder, page);
-        GfxWidget buttons = gfxCreateRow(popup_, "buttons", 0, 0, 4);
+        GfxWidget buttons = gfxCreateRow(popup_, "buttons", GFX_BORDER_NONE, 0, 4);
         gfxCreateButton(
             buttons, "OK", "OK", [](GfxWidget, void* v) { static_cast<AttpageView*>(v)->finish(true); }, this);
         gfxCreateButton(
@@ -480,13 +480,13 @@ private:
                     const std::vector<std::string>& fields) {
         const bool scrolled = rows.size() > size_t(kRowsBeforeScrolling);
         GfxWidget form = scrolled ? gfxCreateScrolledWindow(holder, "form", 0, 0)
-                                  : gfxCreateForm(holder, "form", 108, kFrameMargin);
+                                  : gfxCreateForm(holder, "form", GFX_BORDER_FRAMED, kFrameMargin);
         QWidget* column = scrolled ? qobject_cast<QScrollArea*>(gfxQWidget(form))->widget() : gfxQWidget(form);
         column->layout()->setSpacing(kRowSpacing);
         std::vector<QWidget*> labels;
         QWidget* first_row = nullptr;
         for (size_t i = 0; i < rows.size(); ++i) {
-            GfxWidget row = gfxCreateRow(form, "row", 0, 0, 4);
+            GfxWidget row = gfxCreateRow(form, "row", GFX_BORDER_NONE, 0, 4);
             if (!first_row) first_row = gfxQWidget(row);
             labels.push_back(gfxQWidget(gfxCreateLabel(row, "label", rows[i]->label.c_str(), 0)));
             GfxWidget f = gfxCreateTextField(row, rows[i]->name.c_str(), i < fields.size() ? fields[i].c_str() : "", 0,
@@ -510,7 +510,7 @@ private:
 
     // The header's picture in a frame of its size beside the form.
     static void build_picture(GfxWidget holder, const AttpagePage& page) {
-        GfxWidget frame = gfxCreateForm(holder, "image", 108, 0);
+        GfxWidget frame = gfxCreateForm(holder, "image", GFX_BORDER_FRAMED, 0);
         gfxQWidget(frame)->setFixedSize(page.width, page.height);
         auto* picture = qobject_cast<QLabel*>(gfxQWidget(gfxCreateImage(frame, image_path(page.image).c_str())));
         if (!picture) return;

@@ -112,10 +112,10 @@ void open_find_panel() {
         return;
     }
     find_panel = gfxCreatePopup("rv_find_panel", "Find");
-    GfxWidget row = gfxCreateRow(find_panel, "find_row", 0, 0, 4);
+    GfxWidget row = gfxCreateRow(find_panel, "find_row", GFX_BORDER_NONE, 0, 4);
     gfxCreateLabel(row, "block_label", "Block:", 1);
     bfield = gfxCreateTextField(row, "bfield", "*", 20, nullptr, nullptr);
-    GfxWidget buttons = gfxCreateRow(find_panel, "find_buttons", 0, 0, 4);
+    GfxWidget buttons = gfxCreateRow(find_panel, "find_buttons", GFX_BORDER_NONE, 0, 4);
     gfxCreateButton(buttons, "find", "Find", find_pressed, nullptr);
     gfxCreateButton(buttons, "close", "Close", hide_pressed, nullptr);
     gfxSetPopupCloseProc(find_panel, find_panel_closed, nullptr);

@@ -177,8 +177,8 @@ const char* side_help(GfxWidget, void* data) {
 }
 
 void side_menu_create(GfxWidget parent) {
-    side_menu = gfxCreateColumn(parent, "side_menu", 0, 0, 0);
-    button_area = gfxCreateColumn(side_menu, "button_area", 109, 2, 1);
+    side_menu = gfxCreateColumn(parent, "side_menu", GFX_BORDER_NONE, 0, 0);
+    button_area = gfxCreateColumn(side_menu, "button_area", GFX_BORDER_RAISED, 2, 1);
     for (const SideButton& b : kSideButtons) {
         std::string path = image_path(b.icon);
         GfxWidget w = gfxCreateToolButton(button_area, b.icon, path.c_str(), nullptr, side_action,
@@ -294,18 +294,18 @@ void toolbar_load(GfxWidget parent, int) {
     toolbar_free(toolbar_list);
     toolbar_list = toolbar_parse_file(toolbar_file());
     if (!toolbar_list) return;
-    GfxWidget column = gfxCreateColumn(parent, "toolbar_rows", 0, 0, 0);
+    GfxWidget column = gfxCreateColumn(parent, "toolbar_rows", GFX_BORDER_NONE, 0, 0);
     GfxWidget row = nullptr;
     int row_number = -1;
     std::string images = path_join(data_folder(), "images");
     for (ToolbarEntry* e = toolbar_list; e; e = e->next) {
         if (!row || e->row != row_number) {
-            row = gfxCreateRow(column, "toolbar_row", 109, 2, 1);
+            row = gfxCreateRow(column, "toolbar_row", GFX_BORDER_RAISED, 2, 1);
             row_number = e->row;
         }
         if (!e->icon) {
-            gfxCreateStub(row, 2, 1, 0);
-            gfxCreateStub(row, 4, 22, 106);
+            gfxCreateStub(row, 2, 1, GFX_BORDER_NONE);
+            gfxCreateStub(row, 4, 22, GFX_BORDER_SUNKEN);
             continue;
         }
         std::string path = toolbar_icon_path(e->icon, images);
@@ -323,11 +323,11 @@ GfxWidget main_window_create() {
     menu_bar = gfxCreateMenuBar(gfxToplevel(), "menu_bar");
     if (!menubar_load(menu_bar)) return nullptr;
 
-    board = gfxCreateColumn(main_area, "board", 0, 0, 0);
+    board = gfxCreateColumn(main_area, "board", GFX_BORDER_NONE, 0, 0);
     int bars = ui_hooks().idents_bar_create ? ui_hooks().idents_bar_create(board) : 0;
     toolbar_load(board, bars);
 
-    GfxWidget centre = gfxCreateRow(main_area, "centre", 0, 0, 2);
+    GfxWidget centre = gfxCreateRow(main_area, "centre", GFX_BORDER_NONE, 0, 2);
     gfxSetStretch(centre, 1);
     GfxWidget splitter = gfxCreateSplitter(centre, "splitter", 1);
     gfxSetStretch(splitter, 1);
@@ -343,7 +343,7 @@ GfxWidget main_window_create() {
     gfxSetStretch(canvas, 1);
     gfxSetSplitterSizes(splitter, h, console_height > 0 ? console_height : 140);
 
-    prompt_form = gfxCreateForm(main_area, "prompt_form", 108, 1);
+    prompt_form = gfxCreateForm(main_area, "prompt_form", GFX_BORDER_FRAMED, 1);
     prompt_msg = gfxCreateLabel(prompt_form, "prompt_msg", "", 1);
     // The label keeps its room while hidden: a prompt shown or hidden by each
     // command must not resize the canvas, which repaints the whole picture.
@@ -432,7 +432,7 @@ void about_box() {
         gfxSetPopupCloseProc(about_popup, about_close, nullptr);
         gfxCreateLabel(about_popup, "about_product", "QUARN", 1);
         gfxCreateLabel(about_popup, "about_version", "Version 4.0", 0);
-        GfxWidget pics = gfxCreateRow(about_popup, "about_pictures", 0, 4, 8);
+        GfxWidget pics = gfxCreateRow(about_popup, "about_pictures", GFX_BORDER_NONE, 4, 8);
         gfxCreateImage(pics, image_path("about1.png"));
         gfxCreateImage(pics, image_path("about2.png"));
         gfxCreateLabel(about_popup, "about_text",

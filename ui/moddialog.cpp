@@ -669,7 +669,7 @@ QWidget* build_level(ModifierNode* first, const char* title, bool top, const cha
         const std::string picture = path_join(data_folder(), "images", std::string(name) + ".ico");
         struct stat sb;
         if (stat(picture.c_str(), &sb) == 0) {
-            GfxWidget frame = gfxCreateForm(popup, "picture", 108, 2);
+            GfxWidget frame = gfxCreateForm(popup, "picture", GFX_BORDER_FRAMED, 2);
             gfxSetBackground(frame, 0x00F0FFFF);  // ivory1
             gfxCreateImage(frame, picture.c_str());
         }

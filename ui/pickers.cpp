@@ -310,10 +310,10 @@ void attr_ask_value(int type, int x, int y) {
     std::string prompt;
     msg_text("kelda_msg", type == 2 ? 180 : type == 3 ? 181 : 182, prompt);
     attr.prompt = gfxCreateLabel(value_popup(), "prompt", prompt.c_str(), 0);
-    GfxWidget row = gfxCreateRow(value_popup(), "attr_row", 0, 0, 4);
+    GfxWidget row = gfxCreateRow(value_popup(), "attr_row", GFX_BORDER_NONE, 0, 4);
     gfxCreateLabel(row, "caption", (attr.name + ":").c_str(), 1);
     attr.field = gfxCreateTextField(row, "attr", "", 20, nullptr, nullptr);
-    GfxWidget buttons = gfxCreateRow(value_popup(), "attr_buttons", 0, 0, 4);
+    GfxWidget buttons = gfxCreateRow(value_popup(), "attr_buttons", GFX_BORDER_NONE, 0, 4);
     gfxCreateButton(
         buttons, "Next", "Next", [](GfxWidget, void*) { attr_give(false); }, nullptr);
     gfxCreateButton(

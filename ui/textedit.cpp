@@ -211,7 +211,7 @@ public:
         w->setWindowModality(Qt::ApplicationModal);
         gfxSetPopupCloseProc(
             popup_, [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->close(false); }, this);
-        GfxWidget column = gfxCreateColumn(popup_, "column", 0, 5, 4);
+        GfxWidget column = gfxCreateColumn(popup_, "column", GFX_BORDER_NONE, 5, 4);
         list_ = gfxCreateList(
             column, "slist", 20,
             [](GfxWidget l, void* v) { static_cast<TextEditView*>(v)->dlg_.select(gfxListSelected(l)); }, this);
@@ -220,7 +220,7 @@ public:
         QObject::connect(ql, &QListWidget::itemDoubleClicked, ql, [this](QListWidgetItem*) { edit_selection(); });
 
         build_find_frame(column);
-        GfxWidget bottom = gfxCreateRow(column, "buttons", 0, 0, 4);
+        GfxWidget bottom = gfxCreateRow(column, "buttons", GFX_BORDER_NONE, 0, 4);
         gfxCreateButton(
             bottom, "Apply", "Apply", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->close(true); }, this);
         gfxCreateButton(
@@ -249,17 +249,17 @@ public:
 private:
     // The find and replace fields with their buttons and the case toggle.
     void build_find_frame(GfxWidget column) {
-        GfxWidget frame = gfxCreateForm(column, "find_frame", 108, 5);
-        GfxWidget find_row = gfxCreateRow(frame, "find_row", 0, 0, 4);
+        GfxWidget frame = gfxCreateForm(column, "find_frame", GFX_BORDER_FRAMED, 5);
+        GfxWidget find_row = gfxCreateRow(frame, "find_row", GFX_BORDER_NONE, 0, 4);
         gfxCreateLabel(find_row, "find_caption", "Find:", 0);
         find_ = gfxCreateTextField(find_row, "subs", "", 0, nullptr, nullptr);
         gfxQWidget(find_)->setFixedWidth(300);
-        GfxWidget replace_row = gfxCreateRow(frame, "replace_row", 0, 0, 4);
+        GfxWidget replace_row = gfxCreateRow(frame, "replace_row", GFX_BORDER_NONE, 0, 4);
         gfxCreateLabel(replace_row, "replace_caption", "Replace:", 0);
         replace_ = gfxCreateTextField(replace_row, "repl", "", 0, nullptr, nullptr);
         gfxQWidget(replace_)->setFixedWidth(300);
         align_captions(find_row, replace_row);
-        GfxWidget buttons = gfxCreateRow(frame, "find_buttons", 0, 0, 4);
+        GfxWidget buttons = gfxCreateRow(frame, "find_buttons", GFX_BORDER_NONE, 0, 4);
         gfxCreateButton(
             buttons, "Find", "Find", [](GfxWidget, void* v) { static_cast<TextEditView*>(v)->act(&TextEdit::find); },
             this);
@@ -323,7 +323,7 @@ private:
         GfxWidget field = gfxCreateTextField(edit, "data", dlg_.lines()[size_t(line)].c_str(), 0, nullptr, nullptr);
         gfxQWidget(field)->setFixedWidth(300);
         qobject_cast<QLineEdit*>(gfxQWidget(field))->selectAll();
-        GfxWidget row = gfxCreateRow(edit, "edit_buttons", 0, 0, 4);
+        GfxWidget row = gfxCreateRow(edit, "edit_buttons", GFX_BORDER_NONE, 0, 4);
         QEventLoop loop;
         struct Answer {
             QEventLoop* loop;

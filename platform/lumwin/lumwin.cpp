@@ -113,9 +113,9 @@ bool KeyFilter::eventFilter(QObject* obj, QEvent* ev) {
 
 QFrame::Shape shape_for(int border) {
     switch (border) {
-    case 106:
-    case 108:
-    case 109: return QFrame::StyledPanel;
+    case GFX_BORDER_SUNKEN:
+    case GFX_BORDER_FRAMED:
+    case GFX_BORDER_RAISED: return QFrame::StyledPanel;
     default: return QFrame::NoFrame;
     }
 }
@@ -144,7 +144,7 @@ QFrame* make_frame(GfxWidget parent, const char* name, int border, int margin, i
     auto* f = new QFrame(p);
     if (name) f->setObjectName(name);
     f->setFrameShape(shape_for(border));
-    f->setFrameShadow(border == 106 ? QFrame::Sunken : QFrame::Raised);
+    f->setFrameShadow(border == GFX_BORDER_SUNKEN ? QFrame::Sunken : QFrame::Raised);
     QBoxLayout* l = row ? static_cast<QBoxLayout*>(new QHBoxLayout(f)) : static_cast<QBoxLayout*>(new QVBoxLayout(f));
     l->setContentsMargins(margin, margin, margin, margin);
     l->setSpacing(spacing);
@@ -529,7 +529,7 @@ GfxWidget gfxCreateColumn(GfxWidget parent, const char* name, int border, int ma
 GfxWidget gfxCreateStub(GfxWidget parent, int width, int height, int border) {
     QWidget* p = gfxQWidget(parent);
     auto* f = new QFrame(p);
-    f->setFrameShape(border ? QFrame::VLine : QFrame::NoFrame);
+    f->setFrameShape(border != GFX_BORDER_NONE ? QFrame::VLine : QFrame::NoFrame);
     f->setFrameShadow(QFrame::Sunken);
     f->setFixedSize(width, height);
     attach(p, f);

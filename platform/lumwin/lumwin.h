@@ -68,7 +68,13 @@ void gfxTestTrace(const char* what, const char* text);
 // ---------------------------------------------------------------------------
 // Generic widgets
 
-// Border styles: 106 sunken stub, 108 framed form, 109 raised row; 0 none.
+// Border styles of forms, rows, columns and stubs.
+enum GfxBorder : int {
+    GFX_BORDER_NONE = 0,
+    GFX_BORDER_SUNKEN = 106,  // the sunken line of a stub between button groups
+    GFX_BORDER_FRAMED = 108,  // a framed form
+    GFX_BORDER_RAISED = 109,  // a raised row or column of buttons
+};
 GfxWidget gfxCreateForm(GfxWidget parent, const char* name, int border, int margin);
 GfxWidget gfxCreateRow(GfxWidget parent, const char* name, int border, int margin, int spacing);
 GfxWidget gfxCreateColumn(GfxWidget parent, const char* name, int border, int margin, int spacing);
