@@ -264,6 +264,7 @@ void size_import_sheet(double width, double height) {
     dbRegenPart(d, nullptr);
     zoom_drawing();
     layer_tool_refresh();
+    status_update();
 }
 
 void reset_layer_mask() {

@@ -262,6 +262,17 @@ TEST_F(MainWindow, NewDrawingState) {
     EXPECT_EQ(dbGetSrec(drawing_context, 1, RecordType::DISPLAY_COLOUR_TABLE, 0, 2), nullptr);
 }
 
+// An import that sizes the sheet to its picture shows the new size in the
+// status bar at once.
+TEST_F(MainWindow, ImportedSheetSizeReachesTheStatusBar) {
+    ASSERT_EQ(init_new_drawing(), 0);
+    status_update();
+    EXPECT_STREQ(gfxGetStatusValue(status_bar, 6), "841x594 mm");
+    size_import_sheet(640.0, 480.0);
+    EXPECT_STREQ(gfxGetStatusValue(status_bar, 6), "640x480 mm");
+    ASSERT_EQ(init_new_drawing(), 0);
+}
+
 TEST_F(MainWindow, GridMarkersMatchTheVisibleGrid) {
     ASSERT_EQ(init_new_drawing(), 0);
     GfxDisplay d = static_cast<GfxDisplay>(drawing_context->display);
