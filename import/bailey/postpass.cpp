@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,7 +231,7 @@ void bailey_regenerate_all() {
 }
 
 void bailey_rebuild_tagged_symbols() {
-    std::set<std::string> missing;
+    std::map<std::string, bool> found;  // symbol name -> its file exists
     // Parts made on the way are visited too: a trend inside a symbol gets
     // its parts as well.
     for (int e = dbNextEntity(ctx(), kFirstOrdinaryEntity - 1); e; e = dbNextEntity(ctx(), e)) {
@@ -242,12 +241,15 @@ void bailey_rebuild_tagged_symbols() {
             bailey_warn("the symbol " + name + " holds itself; the inner one is left without parts");
             continue;
         }
-        if (!dbSymbolExists(name.c_str())) {
-            // Once per symbol: a display may place it many times.
-            if (missing.insert(name).second)
+        // Looked up and reported once per symbol: a display may place it
+        // many times.
+        auto known = found.find(name);
+        if (known == found.end()) {
+            known = found.emplace(name, dbSymbolExists(name.c_str()) != 0).first;
+            if (!known->second)
                 bailey_warn("the symbol file of " + name + " cannot be found; its instances have no parts");
-            continue;
         }
+        if (!known->second) continue;
         rebuild_symbol_instance(e, 0, 0, false);
     }
 }
