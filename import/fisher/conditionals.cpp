@@ -15,15 +15,6 @@ namespace {
 
 void console(const std::string& text) { console_print(text.c_str()); }
 
-// Appends a row (the animation owns the copies of the texts).
-AniItem& append_row(AniData* ani) {
-    auto* rows = new AniItem[static_cast<size_t>(ani->row_count) + 1];
-    for (int i = 0; i < ani->row_count; ++i) rows[i] = ani->rows[i];
-    delete[] ani->rows;
-    ani->rows = rows;
-    return rows[ani->row_count++];
-}
-
 const char* comparison(const std::string& op) {
     static const struct {
         const char* name;
@@ -103,7 +94,7 @@ AniData* fisher_cdv_animation(const FisherRecord& cond, const std::string& tag) 
     for (int i = 0; i < cond.count(); ++i) {
         if (cond.field(i) != "INSTRUCTION") continue;
         if (cond.field(i + 4) == "IF") {
-            AniItem& row = append_row(ani);
+            AniItem& row = rvAppendAniItem(ani);
             row = AniItem{};
             row.value = ifs++;
             row.colour = row.colour2 = 0;
@@ -139,7 +130,7 @@ void fisher_apply_conditional(FisherImport& im, int entity, const std::vector<st
         if (!ani) return;
         ani->state->default_colour = fisher_layer_colour(std::atoi(at(13).c_str()));
         const std::string condition = "{" + fisher_tag_name(at(5), &at(6)) + "} " + comparison(at(1)) + at(4);
-        AniItem& row = append_row(ani);
+        AniItem& row = rvAppendAniItem(ani);
         row = AniItem{};
         row.value = 1;
         row.match = 2;

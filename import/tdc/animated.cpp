@@ -71,14 +71,6 @@ void set_pair(double* c, double x, double y) {
     c[3] = y;
 }
 
-AniItem& append_row(AniData* ani) {
-    auto* rows = new AniItem[static_cast<size_t>(ani->row_count) + 1];
-    for (int i = 0; i < ani->row_count; ++i) rows[i] = ani->rows[i];
-    delete[] ani->rows;
-    ani->rows = rows;
-    return rows[ani->row_count++];
-}
-
 // Made by a converter: stacked for undo and drawn.
 void finish(int entity) {
     dbStackUndo(ctx(), entity, kUndoCreated);
@@ -318,7 +310,7 @@ std::optional<std::string> member_condition(const StatementList& statements, int
 }
 
 void one_row(AniData* ani, const std::string& condition, const char* shown) {
-    AniItem& row = append_row(ani);
+    AniItem& row = rvAppendAniItem(ani);
     row = AniItem{};
     row.value = 0;
     row.match = 2;
@@ -406,7 +398,7 @@ void tdc_mark_variant_members() {
 
 void tdc_add_state_row(AniData* ani, const std::optional<std::string>& after_goto, const Branch& branch, int colour,
                        bool reverse, bool blink) {
-    AniItem& row = append_row(ani);
+    AniItem& row = rvAppendAniItem(ani);
     row = AniItem{};
     row.value = ani->row_count - 1;
     row.match = 2;

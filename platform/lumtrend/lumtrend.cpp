@@ -376,6 +376,14 @@ void rvFreeAniData(AniData* ani) {
     delete ani;
 }
 
+AniItem& rvAppendAniItem(AniData* ani) {
+    auto* rows = new AniItem[static_cast<size_t>(ani->row_count) + 1]();
+    for (int i = 0; i < ani->row_count; ++i) rows[i] = ani->rows[i];
+    delete[] ani->rows;
+    ani->rows = rows;
+    return rows[ani->row_count++];
+}
+
 TrendBase* rvReadTrendBase(DrawingContext* d, int symbol) {
     if (!d) return nullptr;
     int length = 0;

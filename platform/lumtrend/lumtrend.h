@@ -107,6 +107,9 @@ int rvWriteAniData(DrawingContext* d, int entity, const AniData* ani);
 // Deletes the entity's records 202-207.
 int rvRemoveAniData(DrawingContext* d, int entity);
 void rvFreeAniData(AniData* ani);
+// Grows the rows by one empty row and answers it; the animation owns what
+// the row is given (texts from rvCopyText).
+AniItem& rvAppendAniItem(AniData* ani);
 
 TrendBase* rvReadTrendBase(DrawingContext* d, int symbol);
 int rvWriteTrendBase(DrawingContext* d, int symbol, const TrendBase* base);
