@@ -1,23 +1,18 @@
-// The whole program imports the sample TDC picture, written here in both
-// record modes, with the shared symbols the data folder ships, and saves
-// the drawing; the tests read the saved drawing and the filed symbols back.
-#include <gtest/gtest.h>
-
+// The TDC importer run by the whole program: the sample picture, written in
+// both record modes, imported with the shared symbols the data folder ships
+// and saved; the saved drawing and the filed symbols are read back. Without
+// the symbol folder nothing is imported.
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/lumdb/lumdb.h"
 #include "platform/lumtrend/lumtrend.h"
+#include "tests/programs/program.h"
 #include "tests/support/dbcheck.h"
-#include "tests/support/quarn_run.h"
-#include "tests/support/saved_drawing.h"
 #include "tests/tdc/tdc_source.h"
 
 namespace {
@@ -36,7 +31,6 @@ struct Saved {
 };
 
 struct Drawing {
-    bool loaded = false;
     std::string problems;
     double sheet_width = 0;
     std::vector<std::string> mmi;  // of the drawing entity
@@ -75,12 +69,9 @@ std::vector<std::string> mmi_of(DrawingContext* d, int e) {
     return out;
 }
 
-Drawing load(const std::string& file) {
+Drawing read(const SavedDrawing& saved) {
     Drawing out;
-    const SavedDrawing saved(file);
     DrawingContext* d = saved.context();
-    if (!saved.loaded()) return out;
-    out.loaded = true;
     out.problems = db_problems(d);
     if (const ViewportData* v = dbViewport(d, 0)) out.sheet_width = v->width;
     out.mmi = mmi_of(d, kDrawingEntity);
@@ -112,45 +103,31 @@ Drawing load(const std::string& file) {
     return out;
 }
 
-class TdcProgram : public QuarnRun {
-protected:
-    RunResult result;
+// The symbol folder holds the shared symbols the data folder ships; the
+// enumerations and QUE_KEY files lie beside the picture.
+void tdc_home(ProgramRun& run) {
+    ASSERT_TRUE(QDir(run.folder()).mkpath("sym"));
+    const QDir shipped(QString(QUARN_BINARY_DIR) + "/bin/data/tdc");
+    ASSERT_TRUE(shipped.exists());
+    for (const QString& f : shipped.entryList({"*.sym"}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(f), run.folder() + "/sym/" + f));
+    run.put("enum.txt", kEnumerations);
+    run.put("keys.txt", kQueKeys);
+}
 
-    void SetUp() override {
-        ASSERT_TRUE(QDir(home.path()).mkpath("sym"));
-        // The shared symbols the data folder ships.
-        const QDir shipped(QString(QUARN_BINARY_DIR) + "/bin/data/tdc");
-        ASSERT_TRUE(shipped.exists());
-        for (const QString& f : shipped.entryList({"*.sym"}, QDir::Files))
-            ASSERT_TRUE(QFile::copy(shipped.filePath(f), home.filePath("sym/" + f)));
-        write("enum.txt", kEnumerations);
-        write("keys.txt", kQueKeys);
-    }
-    // Imports `source` (written as `name`) and saves the drawing.
-    Drawing import(const std::string& source, const std::string& name = "PLANT.DX") {
-        write(QString::fromStdString(name), source);
-        const std::string out = path("out.vzd");
-        QFile::remove(QString::fromStdString(out));
-        write("keldarc", "Input Tdc File " + path(QString::fromStdString(name)) + " Enumerations " + path("enum.txt") +
-                             " Quekeys " + path("keys.txt") + " :\nSaveAs Graphic File " + out + " :\nExit Quarn :\n");
-        RunOptions o;
-        o.env = {{"TDC_SYM_DIR", home.filePath("sym")}, {"TDC_GRAPHIC_DIR", home.filePath("pictures")}};
-        result = run(o);
-        EXPECT_TRUE(result.finished) << result.out << result.err;
-        return load(out);
-    }
-};
+// Imports PLANT.DX and saves the drawing as `saved`.
+Launch importing(const std::string& saved) {
+    return {.keldarc =
+                "Input Tdc File {home}/PLANT.DX Enumerations {home}/enum.txt Quekeys {home}/keys.txt :\n"
+                "SaveAs Graphic File {home}/" +
+                saved + " :\nExit Quarn :\n",
+            .env = {{"TDC_SYM_DIR", "{home}/sym"}, {"TDC_GRAPHIC_DIR", "{home}/pictures"}}};
+}
 
-TEST_F(TdcProgram, TheSamplePictureImportsInBothRecordModes) {
-    const Drawing d = import(as_text(sample_picture()));
-    ASSERT_TRUE(d.loaded) << result.out << result.err;
+void expect_sample_picture(const SavedDrawing& saved) {
+    const Drawing d = read(saved);
     EXPECT_EQ(d.problems, "");
     EXPECT_DOUBLE_EQ(d.sheet_width, 640.0);
-    EXPECT_FALSE(has(result.out, "not processed")) << result.out;
-
-    // The subpicture and the conditional were filed beside the shared ones.
-    EXPECT_TRUE(exists("sym/PLANT-VALVE.sym"));
-    EXPECT_FALSE(QDir(home.filePath("sym")).entryList({"cond_PLANT-*.sym"}, QDir::Files).isEmpty());
 
     // Lines, solids and texts of the picture itself.
     EXPECT_GE(d.of_type(EntityType::STRING).size(), 1u);
@@ -205,25 +182,55 @@ TEST_F(TdcProgram, TheSamplePictureImportsInBothRecordModes) {
     for (const char* p : {"_CHANGEZONE_UP=FALSE", "_CURRENTTYPE=MIMIC", "_DRAWINGTYPE=MIMIC", "_SELECT=0",
                           "_TARGET_SELECTED=0", "_CURRENT=$TDC_GRAPHIC_DIR/PLANT.vzd"})
         EXPECT_NE(std::find(d.mmi.begin(), d.mmi.end(), p), d.mmi.end()) << p;
-
-    // The same picture as counted records gives the same drawing.
-    const Drawing counted = import(as_counted(sample_picture()));
-    ASSERT_TRUE(counted.loaded) << result.out;
-    EXPECT_EQ(counted.outline(), d.outline());
 }
 
-TEST_F(TdcProgram, WithoutTheSymbolFolderNothingIsImported) {
-    write("PLANT.DX", as_text(sample_picture()));
-    write("keldarc", "Input Tdc File " + path("PLANT.DX") + " Enumerations " + path("enum.txt") + " Quekeys " +
-                         path("keys.txt") + " :\nSaveAs Graphic File " + path("out.vzd") + " :\nExit Quarn :\n");
-    RunOptions o;
-    o.env = {{"TDC_SYM_DIR", ""}};
-    result = run(o);
-    ASSERT_TRUE(result.finished);
-    EXPECT_TRUE(has(result.out, "TDC_SYM_DIR is not set")) << result.out;
-    const Drawing d = load(path("out.vzd"));
-    ASSERT_TRUE(d.loaded);
-    EXPECT_TRUE(d.entities.empty());
+// The subpicture and the conditional were filed beside the shared symbols.
+void expect_filed_symbols(ProgramRun& run, const RunResult&) {
+    EXPECT_TRUE(run.holds("sym/PLANT-VALVE.sym"));
+    EXPECT_FALSE(QDir(run.folder() + "/sym").entryList({"cond_PLANT-*.sym"}, QDir::Files).isEmpty());
 }
+
+// The picture as counted records gives the drawing the text records gave.
+void expect_same_as_text_mode(ProgramRun& run, const RunResult&) {
+    const SavedDrawing text(run.at("out.vzd")), counted(run.at("counted.vzd"));
+    ASSERT_TRUE(text.loaded());
+    ASSERT_TRUE(counted.loaded());
+    EXPECT_EQ(read(counted).outline(), read(text).outline());
+}
+
+const std::vector<ProgramCase> kTdc = {
+    {.name = "TheSamplePictureImportsInBothRecordModes",
+     .prepare = tdc_home,
+     .launches = {[] {
+                      Launch l = importing("out.vzd");
+                      l.before = [](ProgramRun& run) { run.put("PLANT.DX", as_text(sample_picture())); };
+                      l.not_out = {"not processed"};
+                      l.drawings = {{"out.vzd", expect_sample_picture}};
+                      l.check = expect_filed_symbols;
+                      return l;
+                  }(),
+                  [] {
+                      Launch l = importing("counted.vzd");
+                      l.before = [](ProgramRun& run) { run.put("PLANT.DX", as_counted(sample_picture())); };
+                      l.drawings = {{"counted.vzd"}};
+                      l.check = expect_same_as_text_mode;
+                      return l;
+                  }()}},
+    {.name = "WithoutTheSymbolFolderNothingIsImported",
+     .prepare =
+         [](ProgramRun& run) {
+             tdc_home(run);
+             run.put("PLANT.DX", as_text(sample_picture()));
+         },
+     .launches = {[] {
+         Launch l = importing("out.vzd");
+         l.env = {{"TDC_SYM_DIR", ""}};
+         l.out = {"TDC_SYM_DIR is not set"};
+         l.drawings = {{"out.vzd", [](const SavedDrawing& s) { EXPECT_TRUE(read(s).entities.empty()); }}};
+         return l;
+     }()}},
+};
 
 }  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Tdc, kTdc);
