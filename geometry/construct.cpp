@@ -54,7 +54,7 @@ int finish(int e, int regen, bool may_drag) {
         if (!dbRegen(ctx(), e)) return fail(e);
         if (regen == 2 && may_drag) {
             EntityHeader* h = dbEntityHeader(ctx(), e);
-            if (h && h->element) gfxSetStatusBits(ctx()->display, entityElement(h), 2, 0, 1);
+            if (h && h->element) gfxSetStatusBits(ctx()->display, entityElement(h), GFX_STATUS_DRAGGED, 0, 1);
         }
     }
     return e;

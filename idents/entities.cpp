@@ -34,7 +34,7 @@ struct EntityRun {
     int pick_mode = PICK_PLAIN;
     double vertices[256][3] = {};
     int vertex_count = 0;
-    int window_mode = 0;
+    int window_mode = 0;  // GfxSelectMode bits given by Inside, Outside and Cross; 0 none
     char remembered_end = 0;
     std::vector<int> edges;  // drawn polygon edges, newest last
     int outline = 0;
@@ -67,7 +67,8 @@ void sheet_screen(double x, double y, double* sx, double* sy) {
 }
 
 int window_bits(const EntityRun& run) {
-    return (run.window_mode ? run.window_mode : 1) | (run.flags & 0x40000 ? 8 : 0);
+    return (run.window_mode ? run.window_mode : GFX_SELECT_INSIDE) |
+           (run.flags & ENTS_BLANKED_TOO ? GFX_SELECT_BLANKED : 0);
 }
 
 // Adds what a window or polygon found; the bell when nothing.
@@ -118,7 +119,7 @@ void window_corner(EntityRun& run, Point2 sheet, double sx, double sy) {
         run.vertices[0][0] = sheet.x;
         run.vertices[0][1] = sheet.y;
         run.vertex_count = 1;
-        dynamics_on(4, sx, sy, 0);
+        dynamics_on(LOCS_BOX, sx, sy, 0);
         return;
     }
     dynamics_off();
@@ -155,7 +156,7 @@ void polygon_vertex(EntityRun& run, Point2 sheet, double sx, double sy) {
         GfxPoint edge[2] = {{run.vertices[n - 1][0], run.vertices[n - 1][1]}, {sheet.x, sheet.y}};
         run.edges.push_back(gfxCreateTmpVector(drawing_display(), GFX_TMP_PICKS, 0, edge, 2));
     }
-    dynamics_on(2, sx, sy, 0);
+    dynamics_on(LOCS_RUBBER_LINE, sx, sy, 0);
     run.vertex_count = n + 1;
 }
 
@@ -187,7 +188,7 @@ IdentsResult* finish_entity_idents(EntityRun& run, char end) {
     GfxDisplay d = drawing_display();
     gfxClearTmpGroup(d, GFX_TMP_PICKS);
     gfxClearTmpGroup(d, GFX_TMP_ORIGIN);
-    if (!(run.flags & 0x10) || end == 0) unhighlight_entities(r->ids, r->count);
+    if (!(run.flags & ENTS_KEEP_HIGHLIGHTS) || end == 0) unhighlight_entities(r->ids, r->count);
     set_idents_menu(0);
     release_exclusions();
     idents_bar_select(0);
@@ -197,7 +198,7 @@ IdentsResult* finish_entity_idents(EntityRun& run, char end) {
     if (end == ':') console_print(":");
     if (end == 0) r->count = 0;
     if (end != 0 && command_recording()) {
-        if (run.flags & 0x100) record_points(r->points, r->count);
+        if (run.flags & ENTS_KEEP_POINTS) record_points(r->points, r->count);
         else record_ids(r->ids, r->count);
         record_end(end, r->count, run.maximum);
     }
@@ -211,9 +212,9 @@ IdentsResult* finish_entity_idents(EntityRun& run, char end) {
 }
 
 void append_entity_id(IdentsResult* r, int entity, int flags) {
-    ensure_room(r, 256, flags & 0x100, true, false);
+    ensure_room(r, 256, flags & ENTS_KEEP_POINTS, true, false);
     r->ids[r->count] = static_cast<int16_t>(entity);
-    if ((flags & 0x100) && r->points) r->points[r->count] = idents_state().last;
+    if ((flags & ENTS_KEEP_POINTS) && r->points) r->points[r->count] = idents_state().last;
     r->count = static_cast<uint16_t>(r->count + 1);
 }
 
@@ -245,7 +246,7 @@ void prune_family_netlines(const int16_t* chosen, int chosen_count, int16_t* fam
 void add_entity_family(IdentsResult* r, int flags, int entity, int maximum) {
     int16_t* family = nullptr;
     const int n = dbGenerateFamily(drawing_context, entity, &family, 0);
-    if (flags & 0x8000) prune_family_netlines(r->ids, r->count, family, n);
+    if (flags & ENTS_NETWORKS) prune_family_netlines(r->ids, r->count, family, n);
     for (int i = 1; i < n && r->count < maximum; ++i) {
         const int m = family[i];
         if (!m || !entity_selectable(m, 1, flags)) continue;
@@ -285,7 +286,7 @@ void add_entities(const int16_t* ids, int n, IdentsResult* r, int flags, int max
         if (!ids[i] || is_highlighted(ids[i])) continue;
         append_entity_id(r, ids[i], flags);
         highlight_entities(&ids[i], 1, 1);
-        if ((flags & (0x4000 | 0x8000)) || propogate) add_entity_family(r, flags, ids[i], maximum);
+        if ((flags & (ENTS_FAMILIES | ENTS_NETWORKS)) || propogate) add_entity_family(r, flags, ids[i], maximum);
     }
 }
 
@@ -301,7 +302,7 @@ int entity_selectable(int entity, int family_member, int flags) {
     if (layer < 0 || layer > 255 || !(drawing_context->layer_table[layer] & 0x8000)) return 0;
     const int depth = dbEntityDepth(drawing_context, entity);
     if (depth < -128 || depth > 127 || !depth_visible[depth + 128]) return 0;
-    if (!(flags & 0x40000) && dbBlanked(drawing_context, entity)) return 0;
+    if (!(flags & ENTS_BLANKED_TOO) && dbBlanked(drawing_context, entity)) return 0;
     return 1;
 }
 
@@ -423,7 +424,7 @@ void take_back_answer(EntityRun& run) {
             if (run.vertex_count > 0) {
                 double ssx = 0, ssy = 0;
                 sheet_screen(run.vertices[run.vertex_count - 1][0], run.vertices[run.vertex_count - 1][1], &ssx, &ssy);
-                dynamics_on(2, ssx, ssy, 0);
+                dynamics_on(LOCS_RUBBER_LINE, ssx, ssy, 0);
             }
         }
     } else if (run.selection_state == SEL_WINDOW) {
@@ -470,9 +471,9 @@ Outcome entity_answer(EntityRun& run, int code) {
         if (run.selection_state != SEL_PWINDOW) break;
         if (close_polygon(run) && run.remembered_end) return finish(run, run.remembered_end);
         break;
-    case KW_INSIDE: run.window_mode |= 1; break;
-    case KW_OUTSIDE: run.window_mode |= 2; break;
-    case KW_CROSS: run.window_mode |= 4; break;
+    case KW_INSIDE: run.window_mode |= GFX_SELECT_INSIDE; break;
+    case KW_OUTSIDE: run.window_mode |= GFX_SELECT_OUTSIDE; break;
+    case KW_CROSS: run.window_mode |= GFX_SELECT_CROSSING; break;
     case KW_VIEWPORT:
     case KW_MARKED:
     case KW_LAST:

@@ -152,6 +152,8 @@ void print_idents_word(int kind);
 void set_idents_cursor(int kind);
 
 // ---- dynamics (rubber bands and the dragged ghost) ----
+// mode LOCS_RUBBER_LINE or LOCS_BOX from the screen point (x, y), or
+// LOCS_GHOST dragging `entity`.
 void dynamics_on(int mode, double x, double y, int entity);
 void dynamics_off();
 void dynamics_update(double x, double y);

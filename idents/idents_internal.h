@@ -12,7 +12,7 @@ namespace idents_detail {
 void bell();
 // The display element of an entity (0 when it has none).
 GfxElement element_of(int entity);
-// Draws an entity: mode 1 plainly, 2 highlighted.
+// Draws an entity with a drawing code (GFX_DRAW_PLAIN, GFX_DRAW_HIGHLIGHTED).
 void redraw(int entity, int mode);
 // The type table as the display calls take it (from the slot of type 1).
 inline const uint8_t* pick_types() { return idents_type_allowed + 1; }

@@ -37,18 +37,18 @@ struct LocationRun {
     Point2 intof_pick{};  //   and its pick, in its own viewport
 
     void forget_intof() {
-        if (intof_first) redraw(intof_first, 1);
+        if (intof_first) redraw(intof_first, GFX_DRAW_PLAIN);
         intof_first = 0;
     }
 
     void restart_band(Point2 p) {
         double sx = 0, sy = 0;
         gfxModelToScreen(drawing_display(), 0, viewport, p.x, p.y, &sx, &sy);
-        if (flags & 2) dynamics_on(2, sx, sy, 0);
-        else if (flags & 4) dynamics_on(4, sx, sy, 0);
+        if (flags & LOCS_RUBBER_LINE) dynamics_on(LOCS_RUBBER_LINE, sx, sy, 0);
+        else if (flags & LOCS_BOX) dynamics_on(LOCS_BOX, sx, sy, 0);
     }
     void stop_band() {
-        if (!(flags & 0x20)) dynamics_off();
+        if (!(flags & LOCS_GHOST)) dynamics_off();
     }
     double matrix9(double m[9]) const {
         const double* t = kTurns[turn & 7];
@@ -65,7 +65,7 @@ struct LocationRun {
     // Adds an accepted location; true when the result is full.
     bool add(Point2 p) {
         IdentsState& s = idents_state();
-        const bool codes = flags & (0x400 | 0x20000);
+        const bool codes = flags & (LOCS_EIGHT_TURNS | LOCS_TURN_CODES);
         ensure_room(result, 128, true, false, codes);
         const int n = result->count;
         result->points[n] = p;
@@ -75,13 +75,13 @@ struct LocationRun {
         stop_band();
         GfxDisplay d = drawing_display();
         int item = 0;
-        if ((flags & 1) && result->count >= 2) {
+        if ((flags & LOCS_CONNECT) && result->count >= 2) {
             GfxPoint v[2] = {{s.last.x, s.last.y}, {p.x, p.y}};
             item = gfxCreateTmpVector(d, GFX_TMP_PICKS, viewport, v, 2);
-        } else if ((flags & 4) && result->count == 2) {
+        } else if ((flags & LOCS_BOX) && result->count == 2) {
             GfxPoint v[5] = {{s.last.x, s.last.y}, {p.x, s.last.y}, {p.x, p.y}, {s.last.x, p.y}, {s.last.x, s.last.y}};
             item = gfxCreateTmpVector(d, GFX_TMP_PICKS, viewport, v, 5);
-        } else if ((flags & 0x20) && (flags & 0x10000) && ghost) {
+        } else if ((flags & LOCS_GHOST) && (flags & LOCS_GHOST_COPIES) && ghost) {
             double m[9];
             matrix9(m);
             item = gfxCreateTmpEntity(d, GFX_TMP_PICKS, element_of(ghost->entity), p.x, p.y, m);
@@ -115,7 +115,7 @@ struct LocationRun {
     }
     void turn_ghost() {
         GfxDisplay d = drawing_display();
-        if (flags & 0x400) {
+        if (flags & LOCS_EIGHT_TURNS) {
             turn = (turn + 1) % 8;
             gfxDynamicsModify(d, angles::kHalfPi, 1.0, GFX_DYN_TURN);
             if (turn == 4 || turn == 0) gfxDynamicsModify(d, 0, 1.0, GFX_DYN_MIRROR_Y);
@@ -181,7 +181,7 @@ int apply_snap(LocationRun& run, double* x, double* y) {
         if (!run.intof_first) {
             run.intof_first = e;
             run.intof_pick = into_view(at, v, ev);
-            redraw(e, 2);
+            redraw(e, GFX_DRAW_HIGHLIGHTED);
             return SNAP_NONE;
         }
         const int first = run.intof_first;
@@ -270,13 +270,13 @@ void finish(LocationRun& run, char end, bool record) {
     gfxClearTmpGroup(d, GFX_TMP_ORIGIN);
     run.forget_intof();
     const int recorded = r->count;
-    if ((run.flags & 0x40) && r->count >= 1) {
-        ensure_room(r, 128, true, false, run.flags & (0x400 | 0x20000));
+    if ((run.flags & LOCS_CLOSE) && r->count >= 1) {
+        ensure_room(r, 128, true, false, run.flags & (LOCS_EIGHT_TURNS | LOCS_TURN_CODES));
         r->points[r->count] = r->points[0];
         if (r->codes) r->codes[r->count] = r->codes[0];
         r->count = static_cast<uint16_t>(r->count + 1);
     }
-    if ((run.flags & 4) && !(run.flags & 0x100000) && r->count == 2) {
+    if ((run.flags & LOCS_BOX) && !(run.flags & LOCS_NO_CORNER_SORT) && r->count == 2) {
         if (r->points[0].x > r->points[1].x) std::swap(r->points[0].x, r->points[1].x);
         if (r->points[0].y > r->points[1].y) std::swap(r->points[0].y, r->points[1].y);
     }
@@ -445,7 +445,7 @@ IdentsResult* identify_locations(int viewport, int maximum, int flags, int promp
     set_idents_menu(1);
     for (auto& slot : idents_type_allowed) slot = 1;
     show_prompt(prompt, prompt_text, true);
-    if (flags & LOCS_GHOST && ghost) dynamics_on(32, 0, 0, ghost->entity);
+    if (flags & LOCS_GHOST && ghost) dynamics_on(LOCS_GHOST, 0, 0, ghost->entity);
     reset_idents(1);
     idents_bar_select(1);
     coordinate_dialog_sensitive(1);

@@ -700,9 +700,9 @@ bool g_dynamics = false;
 void dynamics_on(int mode, double x, double y, int entity) {
     GfxDisplay d = drawing_display();
     int ok = 0;
-    if (mode == 2) ok = gfxDynamicsOn(d, 0, GFX_DYN_RUBBER_LINE, x, y, 0, 0, 0);
-    else if (mode == 4) ok = gfxDynamicsOn(d, 0, GFX_DYN_RUBBER_BOX, x, y, 0, 0, 0);
-    else if (mode == 32) {
+    if (mode == LOCS_RUBBER_LINE) ok = gfxDynamicsOn(d, 0, GFX_DYN_RUBBER_LINE, x, y, 0, 0, 0);
+    else if (mode == LOCS_BOX) ok = gfxDynamicsOn(d, 0, GFX_DYN_RUBBER_BOX, x, y, 0, 0, 0);
+    else if (mode == LOCS_GHOST) {
         if (GfxElement el = element_of(entity)) ok = gfxDynamicsOn(d, 0, GFX_DYN_ELEMENT, x, y, el, 0, 0);
     }
     if (ok) g_dynamics = true;

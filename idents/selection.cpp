@@ -30,10 +30,10 @@ int copy_ids(const std::vector<int32_t>& found, int n, int16_t* ids) {
 void highlight_entities(const int16_t* ids, int n, int mark) {
     for (int i = 0; i < n; ++i) {
         EntityHeader* h = header(ids[i]);
-        if (!h || (h->status & 0x40)) continue;
-        h->status |= mark ? 0x60 : 0x40;
-        status_bits(ids[i], mark ? 5 : 4, 0);
-        if (mark) redraw(ids[i], 2);
+        if (!h || (h->status & kStatusHighlighted)) continue;
+        h->status |= mark ? kStatusHighlighted | kStatusMarked : kStatusHighlighted;
+        status_bits(ids[i], mark ? GFX_STATUS_MARKED | GFX_STATUS_HIGHLIGHTED : GFX_STATUS_HIGHLIGHTED, 0);
+        if (mark) redraw(ids[i], GFX_DRAW_HIGHLIGHTED);
     }
 }
 
@@ -41,9 +41,9 @@ void mark_entities(const int16_t* ids, int n) {
     for (int i = 0; i < n; ++i) {
         EntityHeader* h = header(ids[i]);
         if (!h) continue;
-        h->status |= 0x20;
-        status_bits(ids[i], 1, 0);
-        redraw(ids[i], 2);
+        h->status |= kStatusMarked;
+        status_bits(ids[i], GFX_STATUS_MARKED, 0);
+        redraw(ids[i], GFX_DRAW_HIGHLIGHTED);
     }
 }
 
@@ -52,9 +52,9 @@ void unhighlight_entities(const int16_t* ids, int n) {
         EntityHeader* h = header(ids[i]);
         if (!h) continue;
         const uint16_t was = h->status;
-        h->status &= ~0x60;
-        if (was & 0x40) status_bits(ids[i], 0, 5);
-        if (was & 0x20) redraw(ids[i], 1);
+        h->status &= ~(kStatusHighlighted | kStatusMarked);
+        if (was & kStatusHighlighted) status_bits(ids[i], 0, GFX_STATUS_MARKED | GFX_STATUS_HIGHLIGHTED);
+        if (was & kStatusMarked) redraw(ids[i], GFX_DRAW_PLAIN);
     }
 }
 
@@ -76,14 +76,14 @@ void clear_highlight_flags(const int16_t* ids, int n) {
     for (int i = 0; i < n; ++i) {
         EntityHeader* h = header(ids[i]);
         if (!h) continue;
-        h->status &= ~0x60;
-        status_bits(ids[i], 0, 5);
+        h->status &= ~(kStatusHighlighted | kStatusMarked);
+        status_bits(ids[i], 0, GFX_STATUS_MARKED | GFX_STATUS_HIGHLIGHTED);
     }
 }
 
 int is_highlighted(int entity) {
     EntityHeader* h = header(entity);
-    return h && (h->status & 0x40) ? 1 : 0;
+    return h && (h->status & kStatusHighlighted) ? 1 : 0;
 }
 
 int clear_all_highlights() {
@@ -91,11 +91,12 @@ int clear_all_highlights() {
     int count = 0;
     for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
         EntityHeader* h = dbEntityHeader(drawing_context, e);
-        if (!h || !((h->status & 0xE0) || (h->selection & 0x40))) continue;
-        h->status &= ~0xE0;
+        if (!h || !((h->status & (kStatusMarked | kStatusHighlighted | kStatusExtra)) || (h->selection & 0x40)))
+            continue;
+        h->status &= ~(kStatusMarked | kStatusHighlighted | kStatusExtra);
         h->selection &= ~0x40;
-        status_bits(e, 0, 5);
-        redraw(e, 1);
+        status_bits(e, 0, GFX_STATUS_MARKED | GFX_STATUS_HIGHLIGHTED);
+        redraw(e, GFX_DRAW_PLAIN);
         ++count;
     }
     return count;
@@ -103,7 +104,8 @@ int clear_all_highlights() {
 
 void clear_all_status() {
     if (!drawing_context) return;
-    for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) status_bits(e, 0, 16);
+    for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+        status_bits(e, 0, GFX_STATUS_FLAGGED);
     gfxRedraw(drawing_display(), -1);
 }
 
@@ -111,14 +113,15 @@ int entities_in_window(int maximum, int16_t* ids, int viewport, int flags, Point
     if (maximum <= 0 || !ids || !drawing_display()) return 0;
     if (viewport == -1) viewport = active_viewport;
     const int restrict_view = viewport == -2 ? -1 : viewport;
-    int mode = (flags & 1 ? 1 : 0) | (flags & 2 ? 4 : 0) | (flags & 4 ? 2 : 0);
+    int mode = (flags & WINDOW_INSIDE ? GFX_SELECT_INSIDE : 0) | (flags & WINDOW_CROSSING ? GFX_SELECT_CROSSING : 0) |
+               (flags & WINDOW_OUTSIDE ? GFX_SELECT_OUTSIDE : 0);
     Point2 a = into_sheet(viewport, c1), b;
-    if (flags & 8) {
+    if (flags & WINDOW_SQUARE) {
         // A square around corner 1, corner 2's x its half side in pixels.
         const double half = gfxPixelToDistance(drawing_display(), 0, 0, c2.x);
         b = {a.x + half, a.y + half};
         a = {a.x - half, a.y - half};
-        if (mode == 0) mode = 1 | 4;
+        if (mode == 0) mode = GFX_SELECT_INSIDE | GFX_SELECT_CROSSING;
     } else {
         b = into_sheet(viewport, c2);
     }
@@ -133,7 +136,10 @@ int entities_in_polygon(int maximum, int16_t* ids, int viewport, int flags, cons
     if (maximum <= 0 || !ids || !points || count < 3 || !drawing_display()) return 0;
     if (viewport == -1) viewport = active_viewport;
     const int restrict_view = viewport == -2 ? -1 : viewport;
-    const int mode = (flags & 1 ? 1 : 0) | (flags & 2 ? 4 : 0) | (flags & 4 ? 2 : 0) | (flags & 8 ? 8 : 0);
+    const int mode = (flags & WINDOW_INSIDE ? GFX_SELECT_INSIDE : 0) |
+                     (flags & WINDOW_CROSSING ? GFX_SELECT_CROSSING : 0) |
+                     (flags & WINDOW_OUTSIDE ? GFX_SELECT_OUTSIDE : 0) |
+                     (flags & WINDOW_BLANKED_TOO ? GFX_SELECT_BLANKED : 0);
     std::vector<double> v;
     for (int i = 0; i < count; ++i) {
         const Point2 p = into_sheet(viewport, points[i]);

@@ -91,7 +91,7 @@ IdentsResult* identify_views(int n, int flags, int prompt) {
         }
         if (code == IDENTS_LOCATION) {
             show_current_position(x, y);
-            const int v = view_at(x, y, !(flags & 0x80));
+            const int v = view_at(x, y, !(flags & VIEWS_NO_SHEET));
             if (v < 0) {
                 bell();
                 continue;

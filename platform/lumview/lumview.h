@@ -56,7 +56,7 @@ constexpr int GFX_COLOUR_COUNT = 260;
 // layer table names; the display's own slots:
 constexpr int GFX_COLOUR_HIGHLIGHT = 257;  // highlighted and marked elements
 constexpr int GFX_COLOUR_TEMPORARY = 258;  // temporary graphics, rubber bands, dragged elements
-constexpr int GFX_COLOUR_FLAGGED = 259;    // status bit 16, drawing code 4, grid markers
+constexpr int GFX_COLOUR_FLAGGED = 259;    // GFX_STATUS_FLAGGED, GFX_DRAW_FLAGGED, grid markers
 
 // Display status bits of an element.
 constexpr int GFX_STATUS_MARKED = 1;
@@ -358,8 +358,8 @@ int gfxRemoveSoftfont(GfxDisplay display, const char* name);
 // ---------------------------------------------------------------------------
 // Picking. Type tables: element k stands for entity type k + 1 and must be 1
 // for the type to be found (null: every type). Elements that are hidden
-// (layer, depth, view, symbols off, status bit 2) are not found, except by a
-// window or polygon selection with mode bit 8.
+// (layer, depth, view, symbols off, GFX_STATUS_DRAGGED) are not found, except
+// by a window or polygon selection with GFX_SELECT_BLANKED.
 
 // The entity nearest to (x, y) (model coordinates of `view`) whose vectors
 // pass within the pick box (a square `pick_box` pixels wide centred on the
@@ -369,10 +369,15 @@ int gfxRemoveSoftfont(GfxDisplay display, const char* name);
 int gfxIdentifyEntityMloc(GfxDisplay display, double x, double y, int view, int restrict_view, const uint8_t* types,
                           int pick_box, int mode);
 
-// Window selection between two sheet corners. Mode bits: 1 entirely inside,
-// 2 entirely outside, 4 crossing the edge, 8 blanked ones too. Fills `ids`
-// (zero it first) with at most `capacity` entity numbers in the order the
-// elements were created; returns how many.
+// Window selection between two sheet corners. Fills `ids` (zero it first)
+// with at most `capacity` entity numbers in the order the elements were
+// created; returns how many.
+enum GfxSelectMode : int {
+    GFX_SELECT_INSIDE = 1,    // entirely inside
+    GFX_SELECT_OUTSIDE = 2,   // entirely outside
+    GFX_SELECT_CROSSING = 4,  // crossing the edge
+    GFX_SELECT_BLANKED = 8,   // blanked ones too
+};
 int gfxIdentifyWindow(GfxDisplay display, int32_t* ids, int capacity, double x0, double y0, double x1, double y1,
                       int mode, int restrict_view, const uint8_t* types);
 // The same inside a polygon of sheet points (x, y, z for each, the first
