@@ -613,7 +613,7 @@ struct Reader {
             redraw_entity(id, REDRAW_PLAIN);
             ++kept;
         } else {
-            dbUnlink(cmd::ctx(), id, kUnlinkAll, 0);
+            dbUnlink(cmd::ctx(), id, kUnlinkAll, kLinkAnyKind);
             dbDeleteEntity(cmd::ctx(), id);
         }
     }
@@ -896,7 +896,7 @@ struct Reader {
             }
             // A copy takes the template's records, member lists included, but
             // not its links: they would name the template's partners one-sided.
-            dbUnlink(cmd::ctx(), copy, kUnlinkAll, 0);
+            dbUnlink(cmd::ctx(), copy, kUnlinkAll, kLinkAnyKind);
             EntityHeader* to = dbEntityHeader(cmd::ctx(), copy);
             to->selection = from->selection;
             to->status = from->status;

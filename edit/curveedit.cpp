@@ -176,7 +176,7 @@ void change_degree(int degree) {
         const auto [ids, end, aborted] = pick_entities(kManyCurves, PICK_HIGHLIGHT, PROMPT_BSPLINE, mask, END_NORMAL);
         clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
         for (int16_t e : ids) {
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             dbStackUndo(ctx(), e, kUndoChanged);
             int sub = 0;
             std::vector<Point2> pts;
@@ -189,7 +189,7 @@ void change_degree(int degree) {
                     dbDeleteSrec(ctx(), e, RecordType::BSPLINE_DEGREE, 0, 1);
                 dbRegen(ctx(), e);
             }
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
         if (end != ':') break;
     }
@@ -203,13 +203,13 @@ void show_control_polygon(const std::vector<Point2>& pts) {
 // Finishes a vertex edit: erase, undo, the new list, regenerate, draw.
 void store_vertex_edit(int e, int new_sub, const std::vector<Point2>& pts) {
     clear_markers();
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     dbStackUndo(ctx(), e, kUndoChanged);
     if (!replace_first_list(e, new_sub, pts) || !dbRegen(ctx(), e)) {
-        redraw_entity(e, 1);
+        redraw_entity(e, REDRAW_PLAIN);
         abort_command(END_NORMAL);
     }
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
 }
 
 // Two points, from and to; anything else ends the command.
@@ -400,9 +400,9 @@ void area_edit(const AreaEdit& a) {
         if (!a.boundary) {
             clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
             for (int16_t e : ids) {
-                redraw_entity(e, 0);
+                redraw_entity(e, REDRAW_ERASE);
                 dbRegen(ctx(), e);
-                redraw_entity(e, 1);
+                redraw_entity(e, REDRAW_PLAIN);
             }
             if (picked_end != ':') break;
             continue;
@@ -411,9 +411,9 @@ void area_edit(const AreaEdit& a) {
         if (picked_end != ':') {
             unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
             if (changed) {
-                redraw_entity(e, 0);
+                redraw_entity(e, REDRAW_ERASE);
                 dbRegen(ctx(), e);
-                redraw_entity(e, 1);
+                redraw_entity(e, REDRAW_PLAIN);
             }
             abort_command(END_NOT_CONTINUED);
         }
@@ -425,14 +425,14 @@ void area_edit(const AreaEdit& a) {
             add_hole(e, pts.data(), static_cast<int>(pts.size()) - 1);
         } else if (a.boundary == BOUNDARY_SUBTRACT) {
             if (subtract_boundaries(e, pts.data(), static_cast<int>(pts.size())) == 0 && changed) {
-                redraw_entity(e, 0);
+                redraw_entity(e, REDRAW_ERASE);
                 dbRegen(ctx(), e);
-                redraw_entity(e, 1);
+                redraw_entity(e, REDRAW_PLAIN);
             }
         } else if (!replace_coord_run(e, pts.data(), static_cast<int>(pts.size())) && changed) {
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             dbRegen(ctx(), e);
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
         if (end != ':') break;
     }
@@ -453,7 +453,7 @@ void change_parameters(int type, int record_type, int prompt, Change change) {
         const auto [ids, end, aborted] = pick_entities(kManyAreas, PICK_HIGHLIGHT, prompt, mask, END_PICK_ABORTED);
         clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
         for (int16_t e : ids) {
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             dbStackUndo(ctx(), e, kUndoChanged);
             int length = 0;
             const unsigned char* data = dbGetSrecData(ctx(), e, record_type, 0, 1, &length);
@@ -467,7 +467,7 @@ void change_parameters(int type, int record_type, int prompt, Change change) {
                     if (!dbRegen(ctx(), e)) continue;
                 }
             }
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
         if (end != ':') break;
     }
@@ -502,10 +502,10 @@ void mark_boundary_starts(int e) {
 
 void add_hole(int e, const Point2* points, int last) {
     if (!points || last < 0) return;
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     dbStackUndo(ctx(), e, kUndoChanged);
     dbAddSrec(ctx(), e, RecordType::COORDINATE_LIST, kCoordHole, (last + 1) * static_cast<int>(sizeof(Point2)), points);
-    if (dbRegen(ctx(), e)) redraw_entity(e, 1);
+    if (dbRegen(ctx(), e)) redraw_entity(e, REDRAW_PLAIN);
 }
 
 int subtract_boundaries(int e, const Point2* points, int count) {
@@ -520,14 +520,14 @@ int subtract_boundaries(int e, const Point2* points, int count) {
             continue;
         }
         if (!erased) {
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             erased = true;
         }
         if (dbDeleteSrec(ctx(), e, RecordType::COORDINATE_LIST, ns.record_sub, ns.record_index)) ++deleted;
     }
     if (erased) {
         dbRegen(ctx(), e);
-        redraw_entity(e, 1);
+        redraw_entity(e, REDRAW_PLAIN);
     }
     return deleted;
 }
@@ -570,7 +570,7 @@ bool replace_coord_run(int e, const Point2* points, int count) {
     out.insert(out.end(), run.begin(), run.end());
     for (size_t i = static_cast<size_t>(s2) + 1; i < old.size(); ++i) out.push_back(old[i]);
 
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     dbStackUndo(ctx(), e, kUndoChanged);
     const int kept = clean_point_list(out.data(), static_cast<int>(out.size()) - 1, kRunSlopeTolerance,
                                       CLEAN_REPEATS | CLEAN_STRAIGHT, 0.0);
@@ -583,7 +583,7 @@ bool replace_coord_run(int e, const Point2* points, int count) {
             changed = true;
         }
     }
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
     return changed;
 }
 
@@ -639,14 +639,14 @@ void chgstg(ValueNode* values, char) {
                 unhighlight_entities(&e, 1);
                 std::vector<Point2> pts = read_list(e, kCoordPlain, 1);
                 if (pts.empty()) continue;
-                redraw_entity(e, 0);
+                redraw_entity(e, REDRAW_ERASE);
                 dbStackUndo(ctx(), e, kUndoChanged);
                 const int last = orthogonal_points(pts.data(), static_cast<int>(pts.size()) - 1, distance);
                 pts.resize(static_cast<size_t>(std::max(last, 0)) + 1);
                 dbModifySrec(ctx(), e, RecordType::COORDINATE_LIST, kCoordPlain, 1, pts.data(),
                              static_cast<int>(pts.size() * sizeof(Point2)));
                 dbRegen(ctx(), e);
-                redraw_entity(e, 1);
+                redraw_entity(e, REDRAW_PLAIN);
             }
         } else {
             if (end != ':') {

@@ -99,13 +99,13 @@ double range_start(int e) {
 }
 
 void erase_and_delete(int e, bool stack) {
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     if (stack) dbStackUndo(ctx(), e, kUndoDeleted);
     dbDeleteEntity(ctx(), e);
 }
 
 void blank_entity(int e) {
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     dbStackUndo(ctx(), e, kUndoLayer);
     set_status(e, GFX_STATUS_DRAGGED, 0);
     dbBlank(ctx(), e);
@@ -115,7 +115,7 @@ void unblank_entity(int e) {
     dbStackUndo(ctx(), e, kUndoLayer);
     set_status(e, 0, GFX_STATUS_DRAGGED);
     dbUnblank(ctx(), e);
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
 }
 
 void group_pieces(const std::vector<int16_t>& ids) {
@@ -266,10 +266,10 @@ void clip_between_points(int e, Point2 p, Point2 q, int mode, int group) {
             }
         }
         dbStackUndo(ctx(), e, kUndoChanged);
-        redraw_entity(e, 0);
+        redraw_entity(e, REDRAW_ERASE);
         merge_interval(e, a, b);
         dbRegen(ctx(), e);
-        redraw_entity(e, 1);
+        redraw_entity(e, REDRAW_PLAIN);
         return;
     }
     if (group) group_pieces(pieces);
@@ -383,10 +383,10 @@ void hide_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, in
         for (int i = 0; i < k; i += 2) gaps.push_back({cuts[i].key, i + 1 < k ? cuts[i + 1].key : end});
     }
     dbStackUndo(ctx(), e, kUndoChanged);
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     for (const HideGap& g : gaps) merge_interval(e, g.start, g.end);
     dbRegen(ctx(), e);
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
 }
 
 // ------------------------------------------------------------ commands
@@ -411,7 +411,7 @@ void delent(ValueNode* values, char terminator) {
         for (int16_t e : ids) {
             if (dbEntityType(ctx(), e) < 0) continue;
             dbUnlink(ctx(), e, kUnlinkAll, 0);
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             dbDeleteEntity(ctx(), e);
         }
         if (end != ':') break;
@@ -540,7 +540,7 @@ void delarea(ValueNode* values, char terminator) {
             for (int16_t e : enclosed) dbStackUndo(ctx(), e, kUndoDeleted);
             for (int16_t e : enclosed) {
                 dbUnlink(ctx(), e, kUnlinkAll, 0);
-                redraw_entity(e, 0);
+                redraw_entity(e, REDRAW_ERASE);
                 dbDeleteEntity(ctx(), e);
             }
         } else {
@@ -592,7 +592,7 @@ void unhidear(ValueNode* values, char terminator) {
             dbUnblank(ctx(), e);
             const bool had_gaps = dbDeleteSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1) != 0;
             if (had_gaps) dbRegen(ctx(), e);
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
         for (int16_t e : crossing) {
             unhighlight_entities(&e, 1);
@@ -607,9 +607,9 @@ void unhidear(ValueNode* values, char terminator) {
             if (kept.size() == gaps.size()) continue;
             dbStackUndo(ctx(), e, kUndoChanged);
             write_hide_list(e, kept);
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             dbRegen(ctx(), e);
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
         if (end != ':') break;
     }

@@ -432,11 +432,11 @@ int explode_entity(int e, bool loose) {
     replay.viewport = dbEntityViewport(d, e);
     gfxUserDraw(d->display, element, take_polyline, &replay);
     if (replay.pieces.empty()) return 0;
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     dbStackUndo(d, e, kUndoDeleted);
     dbUnlink(d, e, kUnlinkAll, 0);
     dbDeleteEntity(d, e);
-    for (int16_t piece : replay.pieces) redraw_entity(piece, 1);
+    for (int16_t piece : replay.pieces) redraw_entity(piece, REDRAW_PLAIN);
     if (!loose && replay.pieces.size() > 1)
         dbConnect(d, 0, replay.pieces.data(), static_cast<int>(replay.pieces.size()), RecordType::EQUAL_LIST,
                   kLinkUserGroup);

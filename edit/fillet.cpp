@@ -69,10 +69,10 @@ bool write_segment_list(int e, const NearestSegment& ns, const std::vector<Point
 // Erases, changes through `edit`, regenerates and draws.
 template <class Edit>
 void edit_shown(int e, Edit edit) {
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     edit();
     dbRegen(ctx(), e);
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
 }
 
 struct Tangent {

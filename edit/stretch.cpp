@@ -112,7 +112,7 @@ char stretch_found(int16_t* ids, int enclosed, int crossing, const Point2* regio
     int16_t* crossing_ids = ids + enclosed;
     clear_highlight_flags(crossing_ids, crossing);
     for (int i = 0; i < crossing; ++i)
-        if (crossing_ids[i]) redraw_entity(crossing_ids[i], 0);
+        if (crossing_ids[i]) redraw_entity(crossing_ids[i], REDRAW_ERASE);
     stretch_vertices(crossing_ids, crossing, region, {to.x - from.x, to.y - from.y}, fence_count);
 
     if (enclosed > 0) {
@@ -158,7 +158,7 @@ void move_vertex(int e, Point2 pick, Point2 d) {
         if (!read_dimension(e, &ds)) return;
         const int i = nearest_definition_point(ds, pick);
         if (i < 0) return;
-        redraw_entity(e, 0);
+        redraw_entity(e, REDRAW_ERASE);
         dbStackUndo(ctx(), e, kUndoChanged);
         ds.points[i].x += d.x;
         ds.points[i].y += d.y;
@@ -175,7 +175,7 @@ void move_vertex(int e, Point2 pick, Point2 d) {
         // A symbol can only be stretched when placed by two corners.
         if (type == EntityType::SYMBOL && n != 2) return;
         if (index < 0 || index >= n) return;
-        redraw_entity(e, 0);
+        redraw_entity(e, REDRAW_ERASE);
         dbStackUndo(ctx(), e, kUndoChanged);
         auto shift = [&](int i) {
             Point2 p;
@@ -193,7 +193,7 @@ void move_vertex(int e, Point2 pick, Point2 d) {
                      static_cast<int>(body.size()));
     }
     dbRegen(ctx(), e);
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
 }
 
 }  // namespace
@@ -239,7 +239,7 @@ void stretch_vertices(const int16_t* ids, int count, const Point2* region, Point
             }
             dbRegen(ctx(), e);
         }
-        redraw_entity(e, 1);
+        redraw_entity(e, REDRAW_PLAIN);
     }
 }
 

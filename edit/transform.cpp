@@ -120,7 +120,7 @@ void reattach_end(int n, Point2 p, bool last) {
     if (end >= 0 && end + 1 < static_cast<int>(pts.size())) pts.resize(static_cast<size_t>(end) + 1);
     write_points(n, pts);
     dbRegen(ctx(), n);
-    redraw_entity(n, 1);
+    redraw_entity(n, REDRAW_PLAIN);
 }
 
 // The ids of e's member list (13, 14 or 15) of `kind`.
@@ -306,7 +306,7 @@ int transform_entities(const int16_t* ids, int count, int copy, Transform* t, in
         int target = id;
         if (!copy) {
             dbStackUndo(d, id, kUndoChanged);
-            redraw_entity(id, 0);
+            redraw_entity(id, REDRAW_ERASE);
         } else {
             target = copy_entity_linked(id, layer, depth);
             if (!target) {
@@ -318,9 +318,9 @@ int transform_entities(const int16_t* ids, int count, int copy, Transform* t, in
         }
         dbTranslate(d, target, t);
         if (dbRegen(d, target)) {
-            redraw_entity(target, 1);
+            redraw_entity(target, REDRAW_PLAIN);
         } else if (!copy) {
-            redraw_entity(target, 2);
+            redraw_entity(target, REDRAW_HIGHLIGHT);
         } else {
             set_linked(id, 0);
             dbDeleteEntity(d, target);
@@ -341,7 +341,7 @@ int transform_entities(const int16_t* ids, int count, int copy, Transform* t, in
                 for (int n : members(target, RecordType::CHILD_LIST, kind)) {
                     if (in_transformed_set(ids, count, n, copy) || read_points(n).empty()) continue;
                     dbStackUndo(d, n, kUndoChanged);
-                    redraw_entity(n, 0);
+                    redraw_entity(n, REDRAW_ERASE);
                     reattach_end(n, p, kind == kLinkNetEnd);
                 }
         } else if (type == EntityType::NETLINE) {
@@ -350,7 +350,7 @@ int transform_entities(const int16_t* ids, int count, int copy, Transform* t, in
                 Point2 p;
                 if (!term || in_transformed_set(ids, count, term, copy) || !first_point(term, &p)) continue;
                 if (read_points(target).empty()) continue;
-                redraw_entity(target, 0);
+                redraw_entity(target, REDRAW_ERASE);
                 reattach_end(target, p, kind == kLinkNetEnd);
             }
         } else if (type == EntityType::TNODE) {
@@ -359,13 +359,13 @@ int transform_entities(const int16_t* ids, int count, int copy, Transform* t, in
             if (!text || in_transformed_set(ids, count, text, copy) || !first_point(target, &p) ||
                 !first_point(text, &q))
                 continue;
-            redraw_entity(text, 0);
+            redraw_entity(text, REDRAW_ERASE);
             dbStackUndo(d, text, kUndoChanged);
             std::vector<Point2> pts = read_points(text);
             pts[0] = p;
             write_points(text, pts);
             dbRegen(d, text);
-            redraw_entity(text, 1);
+            redraw_entity(text, REDRAW_PLAIN);
         }
     }
     return result;
@@ -414,7 +414,7 @@ namespace {
             grid_snap(grid, &x, &y);
             const Point2 offset{x - p.x, y - p.y};
             if (offset.x == 0 && offset.y == 0) {
-                redraw_entity(e, 1);
+                redraw_entity(e, REDRAW_PLAIN);
                 continue;
             }
             int16_t* family = nullptr;
@@ -476,7 +476,7 @@ void moveent(ValueNode* values, char) {
             }
             locs = identify_locations(-1, maximum, flags, prompt, ghost.entity ? &ghost : nullptr, nullptr);
             if (ghost.entity) {
-                redraw_entity(ghost.entity, 0);
+                redraw_entity(ghost.entity, REDRAW_ERASE);
                 if (ents->count == 1) set_linked(ents->ids[0], 0);
                 dbDeleteEntity(ctx(), ghost.entity);
             }
@@ -672,11 +672,11 @@ void chgisop(ValueNode* values, char) {
         clear_highlight_flags(ents->ids, ents->count);
         for (int i = 0; i < ents->count; ++i) {
             const int e = ents->ids[i];
-            redraw_entity(e, 0);
+            redraw_entity(e, REDRAW_ERASE);
             dbStackUndo(ctx(), e, kUndoChanged);
             dbSetOrientation(ctx(), e, about ? &base : nullptr, plane);
             dbRegen(ctx(), e);
-            redraw_entity(e, 1);
+            redraw_entity(e, REDRAW_PLAIN);
         }
         free_idents(&ents);
         if (end != ':') break;

@@ -318,13 +318,13 @@ void trim_lines_to_length(double length) {
         const double len = std::hypot(dx, dy);
         if (!(len > 0)) continue;  // a line of zero length has no direction: left alone
         const bool move_start = point_distance(p.at, pts[0]) < point_distance(p.at, pts[1]);
-        redraw_entity(p.entity, 0);
+        redraw_entity(p.entity, REDRAW_ERASE);
         dbStackUndo(ctx(), p.entity, 2);
         if (move_start) pts[0] = {pts[1].x - dx / len * length, pts[1].y - dy / len * length};
         else pts[1] = {pts[0].x + dx / len * length, pts[0].y + dy / len * length};
         write_list(p.entity, pts);
         dbRegen(ctx(), p.entity);
-        redraw_entity(p.entity, 1);
+        redraw_entity(p.entity, REDRAW_PLAIN);
     }
     if (end != ':') abort_command(ABORT_NORMAL);
 }
@@ -339,7 +339,7 @@ void trim_entity_end(int e, Point2 pick, Point2 new_end, double parameter) {
     Point2 ends[2];
     double par = 0;
     const bool first_end = entity_snap_point(e, SNAP_BOTH_ENDS_NEARER, pick, ends, &par) == 1;
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     dbStackUndo(ctx(), e, 2);
     if (type == EntityType::STRING) {
         std::vector<Point2> pts;
@@ -391,7 +391,7 @@ void trim_entity_end(int e, Point2 pick, Point2 new_end, double parameter) {
         }
     }
     dbRegen(ctx(), e);
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
 }
 
 void renew_attribute_members(int e) {
@@ -423,7 +423,7 @@ int break_entity_at(int e, Point2 point, double parameter, int undo) {
     for (int list : {RecordType::CHILD_LIST, RecordType::EQUAL_LIST, RecordType::PARENT_LIST})
         while (dbDeleteSrec(ctx(), part, list, 0, 1)) {
         }
-    redraw_entity(e, 0);
+    redraw_entity(e, REDRAW_ERASE);
     if (undo) dbStackUndo(ctx(), e, 2);
     Snapshot before;
     if (const int rt = record_changed_by_break(type)) before.take(e, rt);
@@ -431,7 +431,7 @@ int break_entity_at(int e, Point2 point, double parameter, int undo) {
     if (!split_records(e, part, type, point, parameter, &silent)) {
         if (!silent) print_not_on_entity();
         before.restore(e);
-        redraw_entity(e, 1);
+        redraw_entity(e, REDRAW_PLAIN);
         dbDeleteEntity(ctx(), part);
         return 0;
     }
@@ -441,13 +441,13 @@ int break_entity_at(int e, Point2 point, double parameter, int undo) {
         dbDeleteEntity(ctx(), part);
         before.restore(e);
         dbRegen(ctx(), e);
-        redraw_entity(e, 1);
+        redraw_entity(e, REDRAW_PLAIN);
         return 0;
     }
     renew_attribute_members(part);
-    redraw_entity(part, 1);
+    redraw_entity(part, REDRAW_PLAIN);
     if (undo) dbStackUndo(ctx(), part, 1);
-    redraw_entity(e, 1);
+    redraw_entity(e, REDRAW_PLAIN);
     return part;
 }
 

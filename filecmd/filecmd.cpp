@@ -19,6 +19,7 @@
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
 #include "cmdproc/runner.h"
+#include "geometry/cmdshared.h"
 #include "geometry/geom2d.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
@@ -261,7 +262,7 @@ std::string symbol_file_name(const char* name, int flag) {
 
 void add_highlight(int entity) {
     pending_highlight_append(entity);
-    if (cmd_hooks().redraw_entity) cmd_hooks().redraw_entity(entity, 2);
+    if (cmd_hooks().redraw_entity) cmd_hooks().redraw_entity(entity, REDRAW_HIGHLIGHT);
     else if (GfxElement el = element_of(entity)) gfxRedrawElement(drawing_display(), -1, el, GFX_DRAW_HIGHLIGHTED);
 }
 

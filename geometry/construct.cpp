@@ -421,6 +421,6 @@ void creation_options(const ValueNode* list, int font_switch, CreationOptions* o
 
 void finish_created_entity(int entity, const CreationOptions& options) {
     dbStackUndo(ctx(), entity, kUndoCreated);
-    redraw_entity(entity, 1);
+    redraw_entity(entity, REDRAW_PLAIN);
     attach_attributes(entity, options.attributes);
 }

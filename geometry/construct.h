@@ -6,7 +6,8 @@
 //
 // Layer -1, viewport -1 and depth -200 stand for the active layer, viewport
 // and depth. The constructors neither stack undo nor draw: the caller stacks
-// undo kind 1, draws with redraw_entity(e, 1) and attaches the attributes.
+// undo kUndoCreated, draws with redraw_entity(e, REDRAW_PLAIN) and attaches
+// the attributes.
 #pragma once
 
 #include "geometry/cmdshared.h"

@@ -200,7 +200,7 @@ void linkent(ValueNode* values, char) {
     const bool parents_and_children = find_option(OPT_LINK_PARENTS, values) != nullptr;
     for (;;) {
         if (!parents_and_children) {
-            IdentsResult* r = pick(5000, 0, PROMPT_LINK_GROUP, nullptr, ABORT_NORMAL);
+            IdentsResult* r = pick(5000, ENTS_PLAIN, PROMPT_LINK_GROUP, nullptr, ABORT_NORMAL);
             if (r->count < 2) {
                 unhighlight_entities(r->ids, r->count);
                 free_idents(&r);
@@ -250,7 +250,7 @@ void unlink_entities(ValueNode* values, char) {
         mask = kUnlinkChildren | kUnlinkEquals;
     }
     for (;;) {
-        IdentsResult* r = pick(5000, 0, PROMPT_UNLINK, nullptr, ABORT_ENTITY_PICK);
+        IdentsResult* r = pick(5000, ENTS_PLAIN, PROMPT_UNLINK, nullptr, ABORT_ENTITY_PICK);
         const char end = r->end;
         std::vector<int16_t> concerned(r->ids, r->ids + r->count);
         free_idents(&r);
@@ -297,7 +297,7 @@ int highlight_lists(int e, int which) {
 void verfam(ValueNode* values, char) {
     const ValueNode* lists = find_option(OPT_VERFAM_LISTS, values);
     for (;;) {
-        IdentsResult* r = pick(1, 0, PROMPT_FAMILY, nullptr, ABORT_ENTITY_PICK);
+        IdentsResult* r = pick(1, ENTS_PLAIN, PROMPT_FAMILY, nullptr, ABORT_ENTITY_PICK);
         if (r->count == 0) {
             free_idents(&r);
             abort_command(ABORT_ENTITY_PICK);

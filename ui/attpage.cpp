@@ -334,7 +334,7 @@ int new_node_text(int node, const std::string& field, int undo) {
     const int16_t id = static_cast<int16_t>(text);
     dbConnect(db(), node, &id, 1, RecordType::CHILD_LIST, kLinkLabelText);
     if (undo) dbStackUndo(db(), text, kUndoCreated);
-    redraw_entity(text, 1);
+    redraw_entity(text, REDRAW_PLAIN);
     return text;
 }
 
@@ -347,11 +347,11 @@ void store_node(int entity, const AttpageEntry& e, const std::string& field, int
         return;
     }
     if (undo) dbStackUndo(db(), text, kUndoChanged);
-    redraw_entity(text, 0);
+    redraw_entity(text, REDRAW_ERASE);
     if (dbAddSrec(db(), text, RecordType::TEXT_STRING, 0, int(field.size() + 1), field.c_str()))
         dbDeleteSrec(db(), text, RecordType::TEXT_STRING, 0, 1);
     dbRegen(db(), text);
-    redraw_entity(text, 1);
+    redraw_entity(text, REDRAW_PLAIN);
 }
 
 }  // namespace

@@ -151,6 +151,6 @@ int find_symbol_instance(const char* text) {
     double half = 0.075 * larger / 2.0;
     zoom_to_box(p.x - half, p.y - half, p.x + half, p.y + half);
     pending_highlight_append(found);
-    redraw_entity(found, 2);
+    redraw_entity(found, REDRAW_HIGHLIGHT);
     return found;
 }
