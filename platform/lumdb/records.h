@@ -111,20 +111,16 @@ struct EntityHeader {
     int16_t layer;       // 0-255
     int16_t viewport;    // 0-31
     int16_t depth;       // -128 to 127
-    void* element;       // display element (entityElement), null when none
+    GfxElement element;  // display element, 0 when none
     uint16_t selection;  // selection word (dbSetBit / dbIsBitSet)
     uint16_t status;     // 0x40 highlighted, 0x20 marked
     EntityBase* base;
 };
 
 // The display element a header holds (0 when the header is null or has
-// none), and setting it: read and write `element` through these only.
-inline GfxElement entityElement(const EntityHeader* h) {
-    return h ? static_cast<GfxElement>(reinterpret_cast<intptr_t>(h->element)) : 0;
-}
-inline void entitySetElement(EntityHeader* h, GfxElement el) {
-    h->element = reinterpret_cast<void*>(static_cast<intptr_t>(el));
-}
+// none), and setting it.
+inline GfxElement entityElement(const EntityHeader* h) { return h ? h->element : 0; }
+inline void entitySetElement(EntityHeader* h, GfxElement el) { h->element = el; }
 
 // A structure record attached to an entity.  `data` belongs to the library;
 // it may be edited in place within `length` bytes, and stays valid until the

@@ -341,7 +341,7 @@ TEST_F(EditCommands, BreakWhosePartCannotBeShownRestoresTheEntity) {
     dbSetRegenerator(EntityType::LINE, regen_basic_entity);
     EXPECT_EQ(entity_count(), 1);
     expect_entity(e, Shape::Line, {{{0, 100}, {200, 100}}, {}}, 0, "unbroken");
-    EXPECT_NE(dbEntityHeader(drawing_context, e)->element, nullptr);
+    EXPECT_NE(dbEntityHeader(drawing_context, e)->element, 0);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(FilletCommands, FilletTakesTheFirstPickLookAndUndoesAsOneStep) {
     ASSERT_NE(arc, 0);
     EXPECT_EQ(dbEntityHeader(drawing_context, arc)->layer, 7);
     EXPECT_EQ(dbEntityHeader(drawing_context, arc)->depth, 3);
-    EXPECT_NE(dbEntityHeader(drawing_context, arc)->element, nullptr);
+    EXPECT_NE(dbEntityHeader(drawing_context, arc)->element, 0);
 
     EXPECT_GE(dbUndoLast(drawing_context), 1);
     EXPECT_EQ(entity_count(), 2);

@@ -119,7 +119,7 @@ protected:
         data.add_polyline(p, 2);
         const GfxElement el = gfxCreateElement(display, e, 0, std::move(data));
         gfxSetElementAttributes(display, el, 1, 0, 0, 128, 1, -1, -1, type, 0);
-        dbEntityHeader(drawing_context, e)->element = reinterpret_cast<void*>(static_cast<intptr_t>(el));
+        dbEntityHeader(drawing_context, e)->element = el;
         return e;
     }
 

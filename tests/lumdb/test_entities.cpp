@@ -220,7 +220,7 @@ int g_built = 0;
 int g_released = 0;
 int buildElement(DrawingContext*, int e, EntityHeader* h, int) {
     ++g_built;
-    h->element = reinterpret_cast<void*>(static_cast<intptr_t>(e));
+    h->element = e;
     return e % 2;  // odd entities succeed
 }
 
@@ -236,7 +236,7 @@ TEST(Regeneration, RegisteredPerTypeAndReleasedOnDelete) {
     EXPECT_TRUE(dbRegen(d, odd));
     EXPECT_FALSE(dbRegen(d, even));
     EXPECT_TRUE(dbRegen(d, text));  // nothing registered: success, no element
-    EXPECT_EQ(dbEntityHeader(d, text)->element, nullptr);
+    EXPECT_EQ(dbEntityHeader(d, text)->element, 0);
     EXPECT_FALSE(dbRegen(d, 30000));
     EXPECT_FALSE(dbRegenPart(d, nullptr));
     EXPECT_EQ(g_built, 4);

@@ -208,7 +208,7 @@ int draw_simple(DrawingContext* d, int e, EntityHeader* h, int) {
     else data.add_polyline(g.data(), static_cast<int>(g.size()));
     auto display = static_cast<GfxDisplay>(d->display);
     GfxElement el = gfxCreateElement(display, e, h->viewport, std::move(data));
-    h->element = reinterpret_cast<void*>(static_cast<intptr_t>(el));
+    h->element = el;
     gfxSetElementAttributes(display, el, 1, h->layer, 0, h->depth + 128, 1, 0, 1, h->type, 0);
     return 1;
 }

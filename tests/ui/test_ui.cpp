@@ -356,7 +356,7 @@ TEST_F(MainWindow, EntityAttributesFollowTheLayerTable) {
         GfxPoint pts[2] = {{0, 0}, {10, 10}};
         data.add_polyline(pts, 2);
         GfxElement el = gfxCreateElement(d, e, 0, data);
-        dbEntityHeader(drawing_context, e)->element = reinterpret_cast<void*>(static_cast<intptr_t>(el));
+        dbEntityHeader(drawing_context, e)->element = el;
         drawing_context->layer_table[c.layer] = static_cast<uint16_t>(0x8000 | c.colour);
         set_entity_attributes(e);
         GfxElementAttributes a{};
