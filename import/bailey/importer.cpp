@@ -259,7 +259,7 @@ void bailey_finish(int entity) {
     if (!entity) return;
     bailey_add_command_attr(entity);
     dbStackUndo(ctx(), entity, kUndoCreated);
-    redraw_entity(entity, 1);
+    redraw_entity(entity, REDRAW_PLAIN);
 }
 
 bool bailey_safe_leaf(const std::string& name) {

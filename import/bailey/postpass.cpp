@@ -278,7 +278,7 @@ void bailey_link_trends() {
         if (trend == trends.end()) break;
         for (int c : children(trend->second, kLinkSymbolParts)) {
             if (dbEntityType(ctx(), c) != EntityType::NETLINE || has_trend_link(c)) continue;
-            redraw_entity(c, 0);
+            redraw_entity(c, REDRAW_ERASE);
             dbUnlink(ctx(), c, kUnlinkAll, 0);
             dbDeleteEntity(ctx(), c);
         }
