@@ -379,21 +379,21 @@ void canvas_key(int code) {
     int w = 0, h = 0;
     gfxCanvasSize(canvas, &w, &h);
     switch (code) {
-    case 256: view_scroll_pixels(w / 20, 0); return;
-    case 258: view_scroll_pixels(-w / 20, 0); return;
-    case 257: view_scroll_pixels(0, h / 20); return;
-    case 259: view_scroll_pixels(0, -h / 20); return;
-    case 260: zoom_drawing(); return;
-    case 262: view_zoom_in(5); return;
-    case 263: view_zoom_out(5); return;
+    case GFX_KEY_LEFT: view_scroll_pixels(w / 20, 0); return;
+    case GFX_KEY_RIGHT: view_scroll_pixels(-w / 20, 0); return;
+    case GFX_KEY_UP: view_scroll_pixels(0, h / 20); return;
+    case GFX_KEY_DOWN: view_scroll_pixels(0, -h / 20); return;
+    case GFX_KEY_HOME: zoom_drawing(); return;
+    case GFX_KEY_PAGE_UP: view_zoom_in(5); return;
+    case GFX_KEY_PAGE_DOWN: view_zoom_out(5); return;
     default: break;
     }
     if (kmac_is_running()) {
-        if (code == 300 && ui_hooks().kmac_stop) ui_hooks().kmac_stop();
+        if (code == GFX_KEY_ESCAPE && ui_hooks().kmac_stop) ui_hooks().kmac_stop();
         return;
     }
-    if (code == 301) queue_key_code(KEY_BACK);
-    else if (code == 302) queue_char('\n');
+    if (code == GFX_KEY_BACKSPACE) queue_key_code(KEY_BACK);
+    else if (code == GFX_KEY_RETURN) queue_char('\n');
     else queue_char(static_cast<char>(code & 0xff));
 }
 

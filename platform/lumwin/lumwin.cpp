@@ -1348,18 +1348,18 @@ void gfxSetCanvasCursor(GfxWidget canvas, Qt::CursorShape shape) {
 
 int gfxTranslateKey(int key, const char* text) {
     switch (key) {
-    case Qt::Key_Left: return 256;
-    case Qt::Key_Up: return 257;
-    case Qt::Key_Right: return 258;
-    case Qt::Key_Down: return 259;
-    case Qt::Key_Home: return 260;
-    case Qt::Key_End: return 261;
-    case Qt::Key_PageUp: return 262;
-    case Qt::Key_PageDown: return 263;
-    case Qt::Key_Escape: return 300;
-    case Qt::Key_Backspace: return 301;
+    case Qt::Key_Left: return GFX_KEY_LEFT;
+    case Qt::Key_Up: return GFX_KEY_UP;
+    case Qt::Key_Right: return GFX_KEY_RIGHT;
+    case Qt::Key_Down: return GFX_KEY_DOWN;
+    case Qt::Key_Home: return GFX_KEY_HOME;
+    case Qt::Key_End: return GFX_KEY_END;
+    case Qt::Key_PageUp: return GFX_KEY_PAGE_UP;
+    case Qt::Key_PageDown: return GFX_KEY_PAGE_DOWN;
+    case Qt::Key_Escape: return GFX_KEY_ESCAPE;
+    case Qt::Key_Backspace: return GFX_KEY_BACKSPACE;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 302;
+    case Qt::Key_Enter: return GFX_KEY_RETURN;
     case Qt::Key_Tab: return '\t';
     default: break;
     }

@@ -355,8 +355,20 @@ GfxWidget gfxCreateCanvas(GfxWidget parent, const char* name, int width, int hei
 void gfxSetCanvasMouseHandler(GfxWidget canvas, GfxMouseProc proc, void* data);
 void gfxSetCanvasDropHandler(GfxWidget canvas, GfxDropProc proc);
 // Key codes delivered: printable characters and control characters as their
-// code; 256 left, 257 up, 258 right, 259 down, 260 home, 261 end, 262 page up,
-// 263 page down, 300 escape, 301 backspace, 302 return.
+// code, and the keys below.
+enum GfxKeyCode : int {
+    GFX_KEY_LEFT = 256,
+    GFX_KEY_UP = 257,
+    GFX_KEY_RIGHT = 258,
+    GFX_KEY_DOWN = 259,
+    GFX_KEY_HOME = 260,
+    GFX_KEY_END = 261,
+    GFX_KEY_PAGE_UP = 262,
+    GFX_KEY_PAGE_DOWN = 263,
+    GFX_KEY_ESCAPE = 300,
+    GFX_KEY_BACKSPACE = 301,
+    GFX_KEY_RETURN = 302,
+};
 void gfxSetKeyHandler(GfxWidget toplevel, GfxKeyProc proc);
 void gfxCanvasSize(GfxWidget canvas, int* width, int* height);
 void gfxCanvasUpdate(GfxWidget canvas);
