@@ -147,12 +147,8 @@ int bailey_add_anim_item(AniData* ani, const BaileyTag* tag, const std::vector<s
     row.colour = -1000;
     row.colour2 = blink ? -1001 : -1000;
     row.condition = rvCopyText(text.c_str());
-    AniItem* rows = new AniItem[static_cast<size_t>(ani->row_count) + 1];
-    for (int i = 0; i < ani->row_count; ++i) rows[i] = ani->rows[i];
-    rows[ani->row_count] = row;
-    delete[] ani->rows;
-    ani->rows = rows;
-    const int index = ani->row_count++;
+    const int index = ani->row_count;
+    rvAppendAniItem(ani) = row;
     if (row.match == 2) bailey_number_expressions(ani);
     return index;
 }

@@ -52,20 +52,6 @@ struct FileCloser {
 
 GfxDisplay disp() { return static_cast<GfxDisplay>(ctx()->display); }
 
-// The sheet sized to a Bailey picture.
-void size_sheet() {
-    active_viewport = 0;
-    if (ViewportData* v = dbViewport(ctx(), 0)) {
-        v->width = kSheetWidth;
-        v->height = kSheetHeight;
-        v->units = 0;
-        define_sheet_view(*v);
-    }
-    clear_drawing_window();
-    dbRegenPart(ctx(), nullptr);
-    zoom_drawing();
-}
-
 void set_palette() {
     if (ui_hooks().layer_tool_refresh) ui_hooks().layer_tool_refresh();
     for (int i = 0; i < kPaletteSlots; ++i) {
@@ -354,7 +340,7 @@ void inbailey(ValueNode* values, char) {
 
     dbDeleteDatabase(ctx());
     init_new_drawing();
-    size_sheet();
+    size_import_sheet(kSheetWidth, kSheetHeight);
     if (!import.symbol_mode) set_palette();
 
     BaileyLine line;
