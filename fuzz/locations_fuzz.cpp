@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int flags = kFlags[data[1] % (sizeof kFlags / sizeof kFlags[0])];
     const IdentsGhost ghost{1, 0.25 * (data[0] % 8)};
     input_reset();
-    reset_idents(1);
+    reset_idents(IDENT_LOCATIONS);
     // '\b' steps back, 0x1d aborts, 0x01 and two bytes are a pick (the
     // low bits of the first choose the button), every other byte is typed.
     for (size_t i = 2; i < size; ++i) {

@@ -196,7 +196,9 @@ const char* help_proc(GfxWidget, void* data) {
     return idents_help_text(0, static_cast<int>(reinterpret_cast<intptr_t>(data)));
 }
 
-int bar_index(int kind) { return kind == 1 ? 0 : kind == 2 ? 1 : kind == 4 ? 2 : -1; }
+int bar_index(int kind) {
+    return kind == IDENT_LOCATIONS ? 0 : kind == IDENT_ENTITIES ? 1 : kind == IDENT_VIEWS ? 2 : -1;
+}
 
 void menu_proc(GfxWidget item, void* data) {
     idents_menu_choice(item, static_cast<int>(reinterpret_cast<intptr_t>(data)));
@@ -417,7 +419,7 @@ void idents_bar_select(int kind) {
     } else if (kind == -1) {
         show_only(0);
         gfxSetSensitive(g_bars[0], 0);
-    } else if (kind == 0) {
+    } else if (kind == IDENT_NONE) {
         if (g_current < 0) show_only(0);
         gfxSetSensitive(g_bars[g_current], 0);
     } else if (g_current >= 0) {

@@ -59,7 +59,7 @@ void cancel_pick_window(EntityRun& run) {
     run.selection_state = SEL_NONE;
     run.pick_mode = PICK_PLAIN;
     run.vertex_count = 0;
-    idents_mode = 2;
+    idents_mode = IDENT_ENTITIES;
 }
 
 void sheet_screen(double x, double y, double* sx, double* sy) {
@@ -85,7 +85,7 @@ void add_found(EntityRun& run, std::vector<int32_t>& found, int n) {
 
 // Closes a polygon window; true when it chose entities.
 bool close_polygon(EntityRun& run) {
-    idents_mode = 2;
+    idents_mode = IDENT_ENTITIES;
     if (run.vertex_count < 3) {
         cancel_pick_window(run);
         return false;
@@ -124,7 +124,7 @@ void window_corner(EntityRun& run, Point2 sheet, double sx, double sy) {
     }
     dynamics_off();
     run.selection_state = SEL_NONE;
-    set_idents_cursor(2);
+    set_idents_cursor(IDENT_ENTITIES);
     show_snap_mode(0);
     const double x1 = run.vertices[0][0], y1 = run.vertices[0][1], x2 = sheet.x, y2 = sheet.y;
     const double outline[5][2] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
@@ -183,15 +183,15 @@ void refuse_word() {
 
 IdentsResult* finish_entity_idents(EntityRun& run, char end) {
     IdentsResult* r = run.result;
-    idents_mode = 0;
+    idents_mode = IDENT_NONE;
     dynamics_off();
     GfxDisplay d = drawing_display();
     gfxClearTmpGroup(d, GFX_TMP_PICKS);
     gfxClearTmpGroup(d, GFX_TMP_ORIGIN);
     if (!(run.flags & ENTS_KEEP_HIGHLIGHTS) || end == 0) unhighlight_entities(r->ids, r->count);
-    set_idents_menu(0);
+    set_idents_menu(IDENT_NONE);
     release_exclusions();
-    idents_bar_select(0);
+    idents_bar_select(IDENT_NONE);
     prompt_hide();
     cursor_normal();
     r->end = end;
@@ -465,7 +465,7 @@ Outcome entity_answer(EntityRun& run, int code) {
         run.vertex_count = 0;
         run.window_mode = 0;
         show_snap_mode(code);
-        if (code == KW_PWINDOW) idents_mode = 0x20;
+        if (code == KW_PWINDOW) idents_mode = IDENT_POLYGON;
         break;
     case KW_CLOSE:
         if (run.selection_state != SEL_PWINDOW) break;
@@ -514,12 +514,12 @@ Outcome entity_answer(EntityRun& run, int code) {
 
 IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt, const EntityTypeMask* mask,
                                 const char* prompt_text) {
-    idents_mode = 2;
+    idents_mode = IDENT_ENTITIES;
     if (maximum > 100) maximum = 65536;
     if (maximum < 1) maximum = 1;
     IdentsResult* result = new_result();
     if (!result) {
-        idents_mode = 0;
+        idents_mode = IDENT_NONE;
         return nullptr;
     }
     EntityRun run;
@@ -534,11 +534,11 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt
     struct Forget {
         ~Forget() { g_run = nullptr; }
     } forget;
-    set_idents_menu(2);
+    set_idents_menu(IDENT_ENTITIES);
     allow_types(mask);
     show_prompt(prompt, prompt_text, true);
-    reset_idents(2);
-    idents_bar_select(2);
+    reset_idents(IDENT_ENTITIES);
+    idents_bar_select(IDENT_ENTITIES);
     show_kind_word("Ent ", maximum);
     coordinate_dialog_sensitive(1);
     show_current_position(0, 0);
@@ -548,9 +548,9 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt
         if (full(result, maximum)) return finish_entity_idents(run, ':');
         double x = 0, y = 0, sx = 0, sy = 0;
         int picked = 0;
-        int code = read_location(2, run.viewport, &x, &y, &sx, &sy, &picked);
+        int code = read_location(IDENT_ENTITIES, run.viewport, &x, &y, &sx, &sy, &picked);
         if (code == 0) {
-            idents_mode = 0;
+            idents_mode = IDENT_NONE;
             g_run = nullptr;
             return nullptr;
         }

@@ -134,7 +134,16 @@ struct IdentsState {
 };
 
 IdentsState& idents_state();
-// 0 none, 1 locations, 2 entities, 0x20 a polygon window is drawn, 4 views.
+// What an identification asks for: the one running (idents_mode, where
+// IDENT_POLYGON marks a polygon window being drawn) and the kind that the
+// reader, the bars, the menus and the cursor serve.
+enum IdentsKind : int {
+    IDENT_NONE = 0,
+    IDENT_LOCATIONS = 1,
+    IDENT_ENTITIES = 2,
+    IDENT_VIEWS = 4,
+    IDENT_POLYGON = 0x20,
+};
 extern int idents_mode;
 // Indexed by entity type: 1 may be picked now, 0 narrowed away by type
 // keywords, 0xFF excluded by the caller. Display calls take it from slot 1.

@@ -263,7 +263,7 @@ int apply_snap(LocationRun& run, double* x, double* y) {
 
 void finish(LocationRun& run, char end, bool record) {
     IdentsResult* r = run.result;
-    idents_mode = 0;
+    idents_mode = IDENT_NONE;
     dynamics_off();
     GfxDisplay d = drawing_display();
     if (!(run.flags & LOCS_KEEP_MARKERS)) gfxClearTmpGroup(d, GFX_TMP_PICKS);
@@ -280,12 +280,12 @@ void finish(LocationRun& run, char end, bool record) {
         if (r->points[0].x > r->points[1].x) std::swap(r->points[0].x, r->points[1].x);
         if (r->points[0].y > r->points[1].y) std::swap(r->points[0].y, r->points[1].y);
     }
-    set_idents_menu(0);
+    set_idents_menu(IDENT_NONE);
     release_exclusions();
     idents_state().continuous = 0;
     cursor_normal();
     prompt_hide();
-    idents_bar_select(0);
+    idents_bar_select(IDENT_NONE);
     coordinate_dialog_sensitive(0);
     if (end == ':') console_print(":");
     r->end = end;
@@ -362,7 +362,7 @@ void choose_snap(LocationRun& run, int code) {
     if ((code == KW_GENERATE || code == KW_CHAIN || code == KW_BOUNDARY) && (run.flags & LOCS_BOX)) {
         bell();
         idents_state().mode_bits &= ~8;
-        set_idents_cursor(1);
+        set_idents_cursor(IDENT_LOCATIONS);
         return;
     }
     run.forget_intof();
@@ -433,21 +433,21 @@ LocationOutcome location_answer(LocationRun& run, int code) {
 
 IdentsResult* identify_locations(int viewport, int maximum, int flags, int prompt, const IdentsGhost* ghost,
                                  const char* prompt_text) {
-    idents_mode = 1;
+    idents_mode = IDENT_LOCATIONS;
     if (maximum > 100) maximum = 32000;
     if (maximum < 1) maximum = 1;
     IdentsResult* result = new_result();
     if (!result) {
-        idents_mode = 0;
+        idents_mode = IDENT_NONE;
         return nullptr;
     }
     if (viewport == -1) viewport = active_viewport;
-    set_idents_menu(1);
+    set_idents_menu(IDENT_LOCATIONS);
     for (auto& slot : idents_type_allowed) slot = 1;
     show_prompt(prompt, prompt_text, true);
     if (flags & LOCS_GHOST && ghost) dynamics_on(LOCS_GHOST, 0, 0, ghost->entity);
-    reset_idents(1);
-    idents_bar_select(1);
+    reset_idents(IDENT_LOCATIONS);
+    idents_bar_select(IDENT_LOCATIONS);
     coordinate_dialog_sensitive(1);
     show_kind_word("Loc ", maximum);
     show_snap_mode(0);
@@ -470,10 +470,10 @@ IdentsResult* identify_locations(int viewport, int maximum, int flags, int promp
             y = result->points[0].y;
             code = IDENTS_LOCATION;
         } else {
-            code = read_location(1, viewport, &x, &y, &sx, &sy, &picked);
+            code = read_location(IDENT_LOCATIONS, viewport, &x, &y, &sx, &sy, &picked);
         }
         if (code == 0) {
-            idents_mode = 0;
+            idents_mode = IDENT_NONE;
             return nullptr;
         }
         const LocationOutcome o = code == IDENTS_LOCATION ? take_location(run, x, y) : location_answer(run, code);

@@ -42,7 +42,7 @@
 
 using namespace idents_detail;
 
-int idents_mode = 0;
+int idents_mode = IDENT_NONE;
 uint8_t idents_type_allowed[64] = {};
 
 namespace {
@@ -117,7 +117,7 @@ void screen_of(int viewport, double x, double y, double* sx, double* sy) {
 // delivered to the caller, false when the origin or an exclusion took it.
 bool apply_location(int kind, int viewport, Point2 p, bool picked, double* x, double* y) {
     IdentsState& s = g_state;
-    const bool may_snap = picked && kind == 1 && !(s.mode_bits & 8);
+    const bool may_snap = picked && kind == IDENT_LOCATIONS && !(s.mode_bits & 8);
     if (s.mode_bits & 2) {
         if (s.origin_marker) gfxClearTmpgfx(drawing_display(), s.origin_marker);
         if (may_snap) snap_to_viewport_grid(viewport, &p.x, &p.y);
@@ -348,13 +348,15 @@ void grid_snap(const ViewportGrid& g, double* x, double* y) {
     *y = oy + nearest_multiple(*y - oy, p2);
 }
 
-void print_idents_word(int kind) { console_print(kind == 2 ? "Ent " : kind == 4 ? "View " : "Loc "); }
+void print_idents_word(int kind) {
+    console_print(kind == IDENT_ENTITIES ? "Ent " : kind == IDENT_VIEWS ? "View " : "Loc ");
+}
 
 void set_idents_cursor(int kind) {
     if (input_unattended()) return;
     const IdentsState& s = g_state;
     int shape;
-    if (!(s.mode_bits & 2) && (kind == 2 || (s.mode_bits & 9))) {
+    if (!(s.mode_bits & 2) && (kind == IDENT_ENTITIES || (s.mode_bits & 9))) {
         shape = s.pick_box <= 4    ? GFX_CURSOR_PICK_BOX_4
                 : s.pick_box <= 10 ? GFX_CURSOR_PICK_BOX_10
                                    : GFX_CURSOR_PICK_BOX_20;
@@ -619,9 +621,9 @@ Step mode_keyword(LocationRead& r, int code) {
         set_idents_cursor(r.kind);
         return kNote;
     case KW_WINDOW:
-    case KW_PWINDOW: set_idents_cursor(1); return answer(code);
+    case KW_PWINDOW: set_idents_cursor(IDENT_LOCATIONS); return answer(code);
     case KW_CLOSE:
-        if (r.kind == 2) set_idents_cursor(2);
+        if (r.kind == IDENT_ENTITIES) set_idents_cursor(IDENT_ENTITIES);
         return answer(code);
     case KW_ALL:
         for (auto& slot : idents_type_allowed)
@@ -718,7 +720,8 @@ void dynamics_update(double x, double y) {
 }
 
 void continuous_location(int x, int y, int window) {
-    if (g_state.continuous && g_state.mode_bits == 0 && idents_mode == 1) queue_location(x, y, 1, window, 1);
+    if (g_state.continuous && g_state.mode_bits == 0 && idents_mode == IDENT_LOCATIONS)
+        queue_location(x, y, 1, window, 1);
 }
 
 void idents_detail::cursor_normal() {

@@ -39,13 +39,13 @@ void append_view(IdentsResult* r, int v) {
 }
 
 IdentsResult* finish_view_idents(IdentsResult* r, char end, int n) {
-    idents_mode = 0;
+    idents_mode = IDENT_NONE;
     dynamics_off();
     gfxClearTmpGroup(drawing_display(), GFX_TMP_PICKS);
     gfxClearTmpGroup(drawing_display(), GFX_TMP_ORIGIN);
-    set_idents_menu(0);
+    set_idents_menu(IDENT_NONE);
     release_exclusions();
-    idents_bar_select(0);
+    idents_bar_select(IDENT_NONE);
     coordinate_dialog_sensitive(0);
     prompt_hide();
     cursor_normal();
@@ -61,32 +61,32 @@ IdentsResult* finish_view_idents(IdentsResult* r, char end, int n) {
 }  // namespace
 
 IdentsResult* identify_views(int n, int flags, int prompt) {
-    idents_mode = 4;
+    idents_mode = IDENT_VIEWS;
     if (n < 1) n = 1;
     if (n > 32000) n = 32000;
     IdentsResult* r = new_result();
     if (r) r->ids = static_cast<int16_t*>(gfxAllocSys(sizeof(int16_t) * size_t(n), 1));
     if (!r || !r->ids) {
         if (r) free_idents(&r);
-        idents_mode = 0;
+        idents_mode = IDENT_NONE;
         return nullptr;
     }
     r->capacity = static_cast<uint16_t>(n);
-    set_idents_menu(4);
+    set_idents_menu(IDENT_VIEWS);
     if (prompt < 0 || prompt > 500) std::fputs("(IDENTS prompt not mapped yet)\n", stdout);
     else if (prompt != 0) prompt_show_msg(prompt);
     show_kind_word("View ", n);
-    reset_idents(4);
-    idents_bar_select(4);
+    reset_idents(IDENT_VIEWS);
+    idents_bar_select(IDENT_VIEWS);
     coordinate_dialog_sensitive(1);
     show_snap_mode(0);
     show_current_position(0, 0);
 
     for (;;) {
         double x = 0, y = 0;
-        const int code = read_location(4, 0, &x, &y, nullptr, nullptr, nullptr);
+        const int code = read_location(IDENT_VIEWS, 0, &x, &y, nullptr, nullptr, nullptr);
         if (code == 0) {
-            idents_mode = 0;
+            idents_mode = IDENT_NONE;
             return nullptr;
         }
         if (code == IDENTS_LOCATION) {

@@ -12,7 +12,7 @@ void ui_install_idents() {
     UiHooks& u = ui_hooks();
     u.idents_bar_create = [](GfxWidget parent) { return idents_bar_create(parent); };
     u.idents_bar_select = idents_bar_select;
-    identification_running_hook = [] { return idents_mode != 0; };
+    identification_running_hook = [] { return idents_mode != IDENT_NONE; };
     entity_filter_popup_hook = [](int x, int y) { entity_filter_popup(x, y, 1); };
     idents_popup_hook = [](int, int x, int y) {
         int gx, gy;

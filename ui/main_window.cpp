@@ -358,7 +358,7 @@ GfxWidget main_window_create() {
 
     side_menu_create(centre);
 
-    if (ui_hooks().idents_bar_select) ui_hooks().idents_bar_select(0);
+    if (ui_hooks().idents_bar_select) ui_hooks().idents_bar_select(0);  // no identification running
     gfxUnmapWidget(prompt_msg);
     gfxSetStatusString(status_bar, "Command ?");
 
