@@ -19,7 +19,7 @@
 #include "cmdproc/modifiers.h"
 #include "cmdproc/runner.h"
 #include "fuzz/memfile.h"
-#include "fuzz/sheet_drawing.h"
+#include "fuzz/command_session.h"
 #include "idents/idents.h"
 #include "import/bailey/bailey.h"
 #include "network/network.h"
@@ -54,18 +54,7 @@ void set_up() {
     std::system(("mkdir -p " + g_folder + "/sym").c_str());
     setenv("KD_SYMDIR", (g_folder + "/sym").c_str(), 1);
     setenv("BAILEY_SYM_DIR", (g_folder + "/sym").c_str(), 1);
-    std::freopen("/dev/null", "w", stdout);
-    gfxSetTestMode(1);
-    ConsoleSinks sinks{};
-    sinks.console_append = [](const char*) {};
-    console_set_sinks(sinks);
-    console_set_output(1);
-    modcache_reset(64);
-
-    make_sheet_drawing();
-    std::memset(depth_visible, 1, sizeof depth_visible);
-    idents_state().pick_box = 10;
-    if (menubar_load_file(nullptr, QUARN_FUZZ_DATA_DIR "/vn") != 1) std::abort();
+    start_command_session();
     objects_register_commands();
     network_register_commands();
     bailey_register_commands();

@@ -28,11 +28,10 @@
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/verify.h"
 #include "platform/lumview/lumview.h"
-#include "fuzz/sheet_drawing.h"
+#include "fuzz/command_session.h"
 #include "platform/lumwin/lumwin.h"
 
 namespace {
-
 
 int g_base_last = 0;  // the last entity of the starting drawing
 
@@ -44,18 +43,7 @@ void typed(const char* text) {
 void set_up() {
     setenv("QUARN_DATA", QUARN_FUZZ_DATA_DIR, 1);
     setenv("KD_SYMDIR", fuzz_temp_folder("commands").c_str(), 1);
-    std::freopen("/dev/null", "w", stdout);
-    gfxSetTestMode(1);
-    ConsoleSinks sinks{};
-    sinks.console_append = [](const char*) {};
-    console_set_sinks(sinks);
-    console_set_output(1);
-    modcache_reset(64);
-
-    make_sheet_drawing();
-    std::memset(depth_visible, 1, sizeof depth_visible);
-    idents_state().pick_box = 10;
-    if (menubar_load_file(nullptr, QUARN_FUZZ_DATA_DIR "/vn") != 1) std::abort();
+    start_command_session();
     draw_register_commands();
     edit_register_commands();
     objects_register_commands();
