@@ -113,6 +113,13 @@ enum : int {
     IDENTS_BUTTON2 = 123,
 };
 
+// Bits of IdentsState::mode_bits.
+enum IdentsModeBit : int {
+    IDENTS_EXCLUDING = 0x1,       // Exclude: a pick takes an entity out of the choice
+    IDENTS_ORIGIN_PENDING = 0x2,  // Lorg: the next location becomes the local origin
+    IDENTS_ENTITY_SNAP = 0x8,     // an entity snap (End, Near, Mid, ...) is on
+};
+
 // The one process-wide identification state.
 struct IdentsState {
     Point2 last, previous;
@@ -125,7 +132,7 @@ struct IdentsState {
     int array_left;
     double pending;  // a typed coordinate waiting for its partner
     int previous_keyword;
-    int mode_bits;  // 1 Exclude, 2 local origin pending, 8 entity snap
+    int mode_bits;  // IdentsModeBit
     int pick_box;   // pixels: 4, 10 (at load) or 20
     int continuous;
     int16_t* exclusions;

@@ -361,7 +361,7 @@ LocationOutcome take_location(LocationRun& run, double x, double y) {
 void choose_snap(LocationRun& run, int code) {
     if ((code == KW_GENERATE || code == KW_CHAIN || code == KW_BOUNDARY) && (run.flags & LOCS_BOX)) {
         bell();
-        idents_state().mode_bits &= ~8;
+        idents_state().mode_bits &= ~IDENTS_ENTITY_SNAP;
         set_idents_cursor(IDENT_LOCATIONS);
         return;
     }

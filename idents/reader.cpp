@@ -117,19 +117,19 @@ void screen_of(int viewport, double x, double y, double* sx, double* sy) {
 // delivered to the caller, false when the origin or an exclusion took it.
 bool apply_location(int kind, int viewport, Point2 p, bool picked, double* x, double* y) {
     IdentsState& s = g_state;
-    const bool may_snap = picked && kind == IDENT_LOCATIONS && !(s.mode_bits & 8);
-    if (s.mode_bits & 2) {
+    const bool may_snap = picked && kind == IDENT_LOCATIONS && !(s.mode_bits & IDENTS_ENTITY_SNAP);
+    if (s.mode_bits & IDENTS_ORIGIN_PENDING) {
         if (s.origin_marker) gfxClearTmpgfx(drawing_display(), s.origin_marker);
         if (may_snap) snap_to_viewport_grid(viewport, &p.x, &p.y);
         s.origin = p;
         s.origin_marker = gfxCreateTmpSymbol(drawing_display(), GFX_TMP_ORIGIN, viewport, p.x, p.y,
                                              GFX_MARK_LOCAL_ORIGIN);
-        s.mode_bits &= ~2;
+        s.mode_bits &= ~IDENTS_ORIGIN_PENDING;
         push_last(p);
         set_idents_cursor(kind);
         return false;
     }
-    if (s.mode_bits & 1) {
+    if (s.mode_bits & IDENTS_EXCLUDING) {
         const int e = entity_at(p.x, p.y, viewport, viewport, 0);
         if (!e) {
             bell();
@@ -356,7 +356,8 @@ void set_idents_cursor(int kind) {
     if (input_unattended()) return;
     const IdentsState& s = g_state;
     int shape;
-    if (!(s.mode_bits & 2) && (kind == IDENT_ENTITIES || (s.mode_bits & 9))) {
+    if (!(s.mode_bits & IDENTS_ORIGIN_PENDING) &&
+        (kind == IDENT_ENTITIES || (s.mode_bits & (IDENTS_EXCLUDING | IDENTS_ENTITY_SNAP)))) {
         shape = s.pick_box <= 4    ? GFX_CURSOR_PICK_BOX_4
                 : s.pick_box <= 10 ? GFX_CURSOR_PICK_BOX_10
                                    : GFX_CURSOR_PICK_BOX_20;
@@ -567,7 +568,7 @@ Step mode_keyword(LocationRead& r, int code) {
     IdentsState& s = g_state;
     switch (code) {
     case KW_LORG:
-        s.mode_bits |= 2;
+        s.mode_bits |= IDENTS_ORIGIN_PENDING;
         set_idents_cursor(r.kind);
         return kNote;
     case KW_RESET:
@@ -576,7 +577,7 @@ Step mode_keyword(LocationRead& r, int code) {
         print_idents_word(r.kind);
         return answer(code);
     case KW_FREEDIG:
-        s.mode_bits &= ~(1 | 8);
+        s.mode_bits &= ~(IDENTS_EXCLUDING | IDENTS_ENTITY_SNAP);
         s.continuous = 0;
         set_idents_cursor(r.kind);
         print_idents_word(r.kind);
@@ -590,23 +591,23 @@ Step mode_keyword(LocationRead& r, int code) {
     case KW_GENERATE:
     case KW_CHAIN:
     case KW_INTOF1:
-        s.mode_bits = (s.mode_bits & ~1) | 8;
+        s.mode_bits = (s.mode_bits & ~IDENTS_EXCLUDING) | IDENTS_ENTITY_SNAP;
         set_idents_cursor(r.kind);
         console_print("Ent ");
         return answer(code);
     case KW_BOUNDARY:
-        s.mode_bits &= ~(1 | 8);
+        s.mode_bits &= ~(IDENTS_EXCLUDING | IDENTS_ENTITY_SNAP);
         set_idents_cursor(r.kind);
         console_print("Loc ");
         return answer(code);
     case KW_INCLUDE:
-        s.mode_bits &= ~1;
+        s.mode_bits &= ~IDENTS_EXCLUDING;
         release_exclusions();
         set_idents_cursor(r.kind);
         show_snap_mode(0);
         return kNote;
     case KW_EXCLUDE:
-        s.mode_bits |= 1;
+        s.mode_bits |= IDENTS_EXCLUDING;
         // Entities of an earlier list are released with their highlight,
         // so that they can be picked again.
         release_exclusions();
