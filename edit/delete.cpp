@@ -453,13 +453,13 @@ void echoent(ValueNode* values, char terminator) {
         GfxDisplay d = drawing_display();
         if (v == 1) {
             if (d) gfxSetSymbolsOff(d);
-            part_status &= ~0x82u;
+            part_status &= ~(kPartStatusSymbolsOn | kPartStatusSymbolsDot);
         } else if (v == 2) {
             if (d) gfxSetSymbolsDot(d);
-            part_status = (part_status & ~0x02u) | 0x80u;
+            part_status = (part_status & ~kPartStatusSymbolsOn) | kPartStatusSymbolsDot;
         } else {
             if (d) gfxSetSymbolsOn(d);
-            part_status = (part_status & ~0x80u) | 0x02u;
+            part_status = (part_status & ~kPartStatusSymbolsDot) | kPartStatusSymbolsOn;
         }
         redraw_all_windows();
     } else if (has_option(values, ECHO_BLANK)) {

@@ -120,9 +120,9 @@ void progress_end() { status_progress(-2, nullptr); }
 void apply_part_status_display() {
     GfxDisplay d = drawing_display();
     if (!d) return;
-    gfxSetFrames(d, (part_status & 1) ? 1 : 0);
-    if (part_status & 2) gfxSetSymbolsOn(d);
-    else if (part_status & 0x80) gfxSetSymbolsDot(d);
+    gfxSetFrames(d, (part_status & kPartStatusFrames) ? 1 : 0);
+    if (part_status & kPartStatusSymbolsOn) gfxSetSymbolsOn(d);
+    else if (part_status & kPartStatusSymbolsDot) gfxSetSymbolsDot(d);
     else gfxSetSymbolsOff(d);
 }
 
@@ -225,7 +225,7 @@ void report_unreadable(const char* path) {
 std::string symbol_file_name(const char* name, int flag) {
     std::string in = name ? name : "";
     std::string out;
-    if (flag == 0 || (part_status & 4)) {
+    if (flag == 0 || (part_status & kPartStatusAbsoluteNames)) {
         out = in;
     } else {
         bool absolute = !in.empty() && (in[0] == '/' || in[0] == '\\' || in.find(':') != std::string::npos);

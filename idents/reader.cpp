@@ -369,7 +369,7 @@ void set_idents_cursor(int kind) {
             if (d && length >= 4) {
                 uint32_t status;
                 std::memcpy(&status, d, 4);
-                if (status & 8) shape = GFX_CURSOR_FULL_CROSSHAIR;
+                if (status & kPartStatusFullCrosshair) shape = GFX_CURSOR_FULL_CROSSHAIR;
             }
         }
     }

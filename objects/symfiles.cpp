@@ -58,7 +58,6 @@ enum : int {
 };
 
 constexpr int kSymbolFolderSub = 7;  // Drawing parameters record of the symbol folder
-constexpr unsigned kPartStatusAbsoluteNames = 0x4;
 constexpr int kManyEntities = 10000;
 constexpr int kManySymbols = 5000;
 constexpr int kGroups = 6;

@@ -267,7 +267,7 @@ void defview(ValueNode* values, char end) {
     if (!e) abort_command(END_NOT_CREATED);
     dbStackUndo(ctx(), e, kUndoCreated);
     define_viewport_view(e - kFirstViewportEntity);
-    draw_borders(static_cast<int>(part_status & 1));
+    draw_borders((part_status & kPartStatusFrames) ? 1 : 0);
     if (given(values, DEFVIEW_CURRENT)) active_viewport = e - kFirstViewportEntity;
     abort_command(ABORT_NORMAL);
 }

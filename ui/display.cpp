@@ -166,9 +166,9 @@ void create_display() {
     gfxSetDisplayReverseOrder(nd);
     if (ui_hooks().font_pickers_init) ui_hooks().font_pickers_init(font_data_switch & 1);
     gfxOpenSoftfont(nd, "Kelda");
-    gfxSetFrames(nd, (part_status & 1) ? 1 : 0);
-    if (part_status & 2) gfxSetSymbolsOn(nd);
-    else if (part_status & 0x80) gfxSetSymbolsDot(nd);
+    gfxSetFrames(nd, (part_status & kPartStatusFrames) ? 1 : 0);
+    if (part_status & kPartStatusSymbolsOn) gfxSetSymbolsOn(nd);
+    else if (part_status & kPartStatusSymbolsDot) gfxSetSymbolsDot(nd);
     else gfxSetSymbolsOff(nd);
     for (int p = 0; p < 3; ++p) gfxAddOrientation(nd, p + 1, kOrientations[p]);
     active_viewport = 0;

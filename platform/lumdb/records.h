@@ -480,7 +480,13 @@ struct PartStatus {
     uint32_t value;
 };
 static_assert(sizeof(PartStatus) == 4);
-constexpr uint32_t kPartStatusDefault = 11;
+// Its bits.
+constexpr uint32_t kPartStatusFrames = 0x1;         // viewport frames are drawn
+constexpr uint32_t kPartStatusSymbolsOn = 0x2;      // symbols are drawn in full
+constexpr uint32_t kPartStatusAbsoluteNames = 0x4;  // symbol files are named by their full paths
+constexpr uint32_t kPartStatusFullCrosshair = 0x8;  // the location cursor crosses the whole window
+constexpr uint32_t kPartStatusSymbolsDot = 0x80;    // symbols are shown as a dot
+constexpr uint32_t kPartStatusDefault = kPartStatusFrames | kPartStatusSymbolsOn | kPartStatusFullCrosshair;  // 11
 
 // Record 216, sub 0, on entity 1: the display's colour slots, 0x00BBGGRR
 // each; 260 for the default table.
