@@ -383,14 +383,14 @@ void drawing_window_mouse(GfxWidget w, const GfxMouseEvent* ev, void*) {
     int window = static_cast<int>(reinterpret_cast<intptr_t>(gfxGetUserData(w)));
     int x = ev->x, y = ev->y;
     switch (ev->reason) {
-    case 1:
+    case GFX_MOUSE_PRESS:
         // Pick and drag.
         if (drag.mode == 0) {
-            if (ev->button == 1) queue_location(x, y, 1, window, 1);
-            else if (ev->button == 3 && idents_popup_hook) idents_popup_hook(window, x, y);
-        } else if (ev->button == 2) {
+            if (ev->button == GFX_BUTTON_LEFT) queue_location(x, y, 1, window, 1);
+            else if (ev->button == GFX_BUTTON_RIGHT && idents_popup_hook) idents_popup_hook(window, x, y);
+        } else if (ev->button == GFX_BUTTON_MIDDLE) {
             set_drag_mode(0, window);
-        } else if (ev->button == 1) {
+        } else if (ev->button == GFX_BUTTON_LEFT) {
             gfxDynamicsSuspend(d);
             if (drag.mode == 2) {
                 int cw = 0, ch = 0;
@@ -403,18 +403,18 @@ void drawing_window_mouse(GfxWidget w, const GfxMouseEvent* ev, void*) {
             drag.py = y;
         }
         // Gestures.
-        if (ev->button == 2) {
+        if (ev->button == GFX_BUTTON_MIDDLE) {
             drag.b2_down = true;
             drag.b2x = x;
             drag.b2y = y;
         }
         break;
-    case 2:
-        if (ev->button == 2 && drag.b2_down) {
+    case GFX_MOUSE_RELEASE:
+        if (ev->button == GFX_BUTTON_MIDDLE && drag.b2_down) {
             drag.b2_down = false;
             gesture_release(window, drag.b2x, drag.b2y, x, y);
         }
-        if (ev->button == 1 && drag.mode != 0 && window == drag.window) {
+        if (ev->button == GFX_BUTTON_LEFT && drag.mode != 0 && window == drag.window) {
             gfxDynamicsOff(d);
             if (drag.mode == 1) gfxZoomWindow(d, window, drag.px, drag.py, x, y);
             else gfxScroll(d, window, drag.px - x, drag.py - y);  // the picture follows the pointer
@@ -422,19 +422,19 @@ void drawing_window_mouse(GfxWidget w, const GfxMouseEvent* ev, void*) {
             gfxDynamicsResume(d);
         }
         break;
-    case 3:
-        if (ev->button == 1) {
+    case GFX_MOUSE_DRAG:
+        if (ev->button == GFX_BUTTON_LEFT) {
             if (drag.mode != 0) gfxCursorMotion(d, window, x, y);
             else if (idents_drag_hook) idents_drag_hook(window, x, y);
         }
         gfxCursorMotion(d, window, x, y);
         if (window == 0 && dynamics_update_hook) dynamics_update_hook(x, y);
         break;
-    case 4:
+    case GFX_MOUSE_MOVE:
         gfxCursorMotion(d, window, x, y);
         if (window == 0 && dynamics_update_hook) dynamics_update_hook(x, y);
         break;
-    case 7:
+    case GFX_MOUSE_WHEEL:
         if (ev->delta > 0) gfxZoomInToXY(d, 0, 10, x, y);
         else gfxZoomOutFromXY(d, 0, 10, x, y);
         break;

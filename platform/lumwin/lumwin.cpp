@@ -248,13 +248,15 @@ protected:
         pending_expose_ = true;
     }
     void showEvent(QShowEvent*) override { pending_expose_ = true; }
-    void mousePressEvent(QMouseEvent* e) override { send(1, e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { send(2, e); }
-    void mouseMoveEvent(QMouseEvent* e) override { send(e->buttons() != Qt::NoButton ? 3 : 4, e); }
+    void mousePressEvent(QMouseEvent* e) override { send(GFX_MOUSE_PRESS, e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { send(GFX_MOUSE_RELEASE, e); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        send(e->buttons() != Qt::NoButton ? GFX_MOUSE_DRAG : GFX_MOUSE_MOVE, e);
+    }
     void wheelEvent(QWheelEvent* e) override {
         if (!mouse) return;
-        GfxMouseEvent m{7, 0, static_cast<int>(e->position().x()), static_cast<int>(e->position().y()),
-                        e->angleDelta().y()};
+        GfxMouseEvent m{GFX_MOUSE_WHEEL, GFX_BUTTON_NONE, static_cast<int>(e->position().x()),
+                        static_cast<int>(e->position().y()), e->angleDelta().y()};
         mouse(gfxHandle(this), &m, mouse_data);
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
@@ -273,18 +275,21 @@ protected:
 private:
     static int button_of(Qt::MouseButton b) {
         switch (b) {
-        case Qt::LeftButton: return 1;
-        case Qt::MiddleButton: return 2;
-        case Qt::RightButton: return 3;
-        default: return 0;
+        case Qt::LeftButton: return GFX_BUTTON_LEFT;
+        case Qt::MiddleButton: return GFX_BUTTON_MIDDLE;
+        case Qt::RightButton: return GFX_BUTTON_RIGHT;
+        default: return GFX_BUTTON_NONE;
         }
     }
     void send(int reason, QMouseEvent* e) {
         if (!mouse) return;
         int b = button_of(e->button());
-        if (reason == 3) {
+        if (reason == GFX_MOUSE_DRAG) {
             Qt::MouseButtons bs = e->buttons();
-            b = (bs & Qt::LeftButton) ? 1 : (bs & Qt::MiddleButton) ? 2 : (bs & Qt::RightButton) ? 3 : 0;
+            b = (bs & Qt::LeftButton)     ? GFX_BUTTON_LEFT
+                : (bs & Qt::MiddleButton) ? GFX_BUTTON_MIDDLE
+                : (bs & Qt::RightButton)  ? GFX_BUTTON_RIGHT
+                                          : GFX_BUTTON_NONE;
         }
         GfxMouseEvent m{reason, b, static_cast<int>(e->position().x()), static_cast<int>(e->position().y()), 0};
         mouse(gfxHandle(this), &m, mouse_data);

@@ -338,11 +338,18 @@ void gfxStatusProgress(GfxWidget bar, int value, const char* text);
 // ---------------------------------------------------------------------------
 // Canvases
 
-// Mouse reasons: 1 press, 2 release, 3 motion with a button held, 4 motion,
-// 7 wheel (delta > 0 away from the user).
+// What a mouse event reports, and which button.
+enum GfxMouseReason : int {
+    GFX_MOUSE_PRESS = 1,
+    GFX_MOUSE_RELEASE = 2,
+    GFX_MOUSE_DRAG = 3,   // motion with a button held
+    GFX_MOUSE_MOVE = 4,   // motion without a button
+    GFX_MOUSE_WHEEL = 7,  // delta > 0 away from the user
+};
+enum GfxMouseButton : int { GFX_BUTTON_NONE = 0, GFX_BUTTON_LEFT = 1, GFX_BUTTON_MIDDLE = 2, GFX_BUTTON_RIGHT = 3 };
 struct GfxMouseEvent {
-    int reason;
-    int button;  // 1 left, 2 middle, 3 right; 0 none
+    int reason;  // GfxMouseReason
+    int button;  // GfxMouseButton
     int x, y;    // pixels, y growing downwards
     int delta;   // wheel
 };
