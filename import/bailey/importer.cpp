@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdproc/context.h"
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
@@ -50,13 +51,11 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-GfxDisplay disp() { return static_cast<GfxDisplay>(ctx()->display); }
-
 void set_palette() {
     if (ui_hooks().layer_tool_refresh) ui_hooks().layer_tool_refresh();
     for (int i = 0; i < kPaletteSlots; ++i) {
         const uint32_t c = kPalette[i][0] | (kPalette[i][1] << 8) | (kPalette[i][2] << 16);
-        if (disp()) gfxSetDisplayColour(disp(), i, c);
+        if (drawing_display()) gfxSetDisplayColour(drawing_display(), i, c);
     }
     for (int j = 0; j < 256; ++j) {
         const int slot = j < kPaletteSlots ? j : 16 + j % 16;
@@ -64,7 +63,7 @@ void set_palette() {
         word = static_cast<uint16_t>((word & 0x8000) | slot);
     }
     // The drawing keeps the colours it is shown in.
-    if (disp()) {
+    if (drawing_display()) {
         while (dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DISPLAY_COLOUR_TABLE, 0, 1)) {
         }
         const std::vector<uint32_t> colours = display_colours_read();

@@ -6,6 +6,7 @@
 // 11 on a variant member, 12 on a conditional symbol instance. The
 // animation records go through the trend library; an AniData is held by a
 // unique_ptr that frees it, and every text in it is a heap copy it owns.
+#include "cmdproc/context.h"
 #include "import/tdc/convert.h"
 
 #include <strings.h>
@@ -530,8 +531,7 @@ void tdc_propagate_states() {
         }
         const EntityHeader* h = dbEntityHeader(ctx(), instance);
         const GfxElement element = entityElement(h);
-        if (!element || !gfxHasGraphicData(static_cast<GfxDisplay>(ctx()->display), element))
-            rvRemoveAniData(ctx(), instance);
+        if (!element || !gfxHasGraphicData(drawing_display(), element)) rvRemoveAniData(ctx(), instance);
     }
 }
 

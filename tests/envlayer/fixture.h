@@ -33,7 +33,7 @@ inline std::string& console_text() {
     return text;
 }
 
-inline GfxDisplay display() { return static_cast<GfxDisplay>(drawing_context->display); }
+inline GfxDisplay display() { return drawing_display(); }
 
 inline QTemporaryDir& home() {
     static QTemporaryDir dir;

@@ -68,7 +68,7 @@ public:
     static int display_runs(int e) {
         int runs = 0;
         gfxUserDraw(
-            static_cast<GfxDisplay>(drawing_context->display), entity_element(drawing_context, e),
+            drawing_display(), entity_element(drawing_context, e),
             [](int, const double*, const double*, const double*, void* data) {
                 ++*static_cast<int*>(data);
                 return 1;

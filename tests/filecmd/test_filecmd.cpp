@@ -94,7 +94,7 @@ TEST_F(FileTest, SaveOfAnUnnamedDrawingAsksForAName) {
 TEST_F(FileTest, SaveAndLoadCarryTheProgramsRecords) {
     add_line(1, 2, 3, 4);
     part_status = 11 | 4;
-    gfxSetDisplayColour(static_cast<GfxDisplay>(drawing_context->display), 5, 0x00123456);
+    gfxSetDisplayColour(drawing_display(), 5, 0x00123456);
     drawing_context->layer_table[7] = 7 + 1;  // layer 7 hidden
     ASSERT_EQ(save_drawing_file(path("a.vzd").c_str()), 1);
 

@@ -206,7 +206,7 @@ int draw_simple(DrawingContext* d, int e, EntityHeader* h, int) {
     for (const Point2& p : pts) g.push_back({p.x, p.y});
     if (g.size() == 1) data.add_marker(g[0].x, g[0].y, 1);
     else data.add_polyline(g.data(), static_cast<int>(g.size()));
-    auto display = static_cast<GfxDisplay>(d->display);
+    auto display = d->display;
     GfxElement el = gfxCreateElement(display, e, h->viewport, std::move(data));
     h->element = el;
     gfxSetElementAttributes(display, el, 1, h->layer, 0, h->depth + 128, 1, 0, 1, h->type, 0);

@@ -73,7 +73,7 @@ protected:
         }
         for (int i = 0; i < 3; ++i) gfxFlushInput();
     }
-    GfxDisplay display() { return static_cast<GfxDisplay>(drawing_context->display); }
+    GfxDisplay display() { return drawing_display(); }
     void settle() {
         for (int i = 0; i < 5; ++i) gfxFlushInput();
     }

@@ -275,7 +275,7 @@ TEST_F(MainWindow, ImportedSheetSizeReachesTheStatusBar) {
 
 TEST_F(MainWindow, GridMarkersMatchTheVisibleGrid) {
     ASSERT_EQ(init_new_drawing(), 0);
-    GfxDisplay d = static_cast<GfxDisplay>(drawing_context->display);
+    GfxDisplay d = drawing_display();
     zoom_drawing();
     gfxRedraw(d, 0);
     gfxFlushInput();
@@ -306,7 +306,7 @@ TEST_F(MainWindow, GridMarkersMatchTheVisibleGrid) {
 
 TEST_F(MainWindow, CanvasPaintsTheSceneAndTheWindowPicture) {
     ASSERT_EQ(init_new_drawing(), 0);
-    GfxDisplay d = static_cast<GfxDisplay>(drawing_context->display);
+    GfxDisplay d = drawing_display();
     // A vessel outline in the middle of the sheet, in colour 1 (black).
     GfxElementData data;
     GfxPoint box[5] = {{380, 200}, {460, 200}, {460, 400}, {380, 400}, {380, 200}};
@@ -338,7 +338,7 @@ TEST_F(MainWindow, CanvasPaintsTheSceneAndTheWindowPicture) {
 
 TEST_F(MainWindow, EntityAttributesFollowTheLayerTable) {
     ASSERT_EQ(init_new_drawing(), 0);
-    GfxDisplay d = static_cast<GfxDisplay>(drawing_context->display);
+    GfxDisplay d = drawing_display();
     struct Case {
         int type, layer, depth, colour, plain;
     } cases[] = {
@@ -408,7 +408,7 @@ TEST_F(MainWindow, PicksAndButtonTwoGestures) {
 
 TEST_F(MainWindow, DragModesZoomAndScrollTheView) {
     ASSERT_EQ(init_new_drawing(), 0);
-    GfxDisplay d = static_cast<GfxDisplay>(drawing_context->display);
+    GfxDisplay d = drawing_display();
     zoom_drawing();
     double a[4], b[4];
     gfxCurrentWindow(d, 0, &a[0], &a[1], &a[2], &a[3]);
@@ -466,7 +466,7 @@ TEST_F(MainWindow, CloseAsksOnlyWithUnsavedChanges) {
 
 TEST_F(MainWindow, NamedViewsPopupZoomsToTheChosenView) {
     ASSERT_EQ(init_new_drawing(), 0);
-    GfxDisplay d = static_cast<GfxDisplay>(drawing_context->display);
+    GfxDisplay d = drawing_display();
     zoom_drawing();
     struct Image {
         char name[24];
@@ -501,7 +501,7 @@ TEST_F(MainWindow, NamedViewsPopupZoomsToTheChosenView) {
 
 TEST_F(MainWindow, SideMenuButtonsActOnTheViewAndShowTheirHelp) {
     ASSERT_EQ(init_new_drawing(), 0);
-    GfxDisplay d = static_cast<GfxDisplay>(drawing_context->display);
+    GfxDisplay d = drawing_display();
     zoom_drawing();
     QWidget* area = gfxQWidget(gfxFindWidget(nullptr, "button_area"));
     ASSERT_NE(area, nullptr);
