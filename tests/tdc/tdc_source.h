@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "import/tdc/reader.h"
+
 namespace tdc_test {
 
 using Records = std::vector<std::string>;
@@ -49,6 +51,14 @@ inline std::string as_counted(const Records& records) {
         out += r;
     }
     return out;
+}
+
+// A source in memory as the reader takes it, its record mode set.
+inline tdc::Stream stream_of(const std::string& bytes) {
+    tdc::Stream s;
+    s.bytes.assign(bytes.begin(), bytes.end());
+    tdc::set_record_mode(&s);
+    return s;
 }
 
 // The picture-variable declarations every source starts with.

@@ -101,13 +101,7 @@ protected:
     // The object of the records (its keyword record first), parsed as the
     // picture pass parses it.
     static std::unique_ptr<Object> object(const std::vector<std::string>& records) {
-        Stream s;
-        for (const std::string& r : records) {
-            s.bytes.insert(s.bytes.end(), r.begin(), r.end());
-            s.bytes.push_back('\r');
-            s.bytes.push_back('\n');
-        }
-        set_record_mode(&s);
+        Stream s = tdc_test::stream_of(tdc_test::as_text(records));
         std::string keyword;
         EXPECT_TRUE(read_record(&s, &keyword, nullptr, true));
         return parse_object(keyword, &s, false);

@@ -8,38 +8,18 @@
 #include <vector>
 
 #include "import/tdc/reader.h"
+#include "tests/tdc/tdc_source.h"
 
 namespace {
 
 using namespace tdc;
+using tdc_test::as_counted;
+using tdc_test::as_text;
+using tdc_test::attr;
+using tdc_test::stream_of;
 
-// A source as CR LF text, or in counted mode (a zero byte first as padding).
-Stream text_source(const std::vector<std::string>& records) {
-    Stream s;
-    for (const std::string& r : records) {
-        s.bytes.insert(s.bytes.end(), r.begin(), r.end());
-        s.bytes.push_back('\r');
-        s.bytes.push_back('\n');
-    }
-    set_record_mode(&s);
-    return s;
-}
-Stream counted_source(const std::vector<std::string>& records) {
-    Stream s;
-    s.bytes.push_back(0);
-    for (const std::string& r : records) {
-        s.bytes.push_back(static_cast<unsigned char>(r.size()));
-        s.bytes.insert(s.bytes.end(), r.begin(), r.end());
-    }
-    set_record_mode(&s);
-    return s;
-}
-
-// An attribute record as the sources lay them out: the colon in column 20.
-std::string attr(std::string name, const std::string& value) {
-    name.resize(19, ' ');
-    return name + ":" + value;
-}
+Stream text_source(const std::vector<std::string>& records) { return stream_of(as_text(records)); }
+Stream counted_source(const std::vector<std::string>& records) { return stream_of(as_counted(records)); }
 
 const std::vector<std::string> kPicture = {
     "PICTURE PUMPS",
