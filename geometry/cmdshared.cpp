@@ -249,9 +249,7 @@ int find_view_by_name(const char* name) {
     for (int v = 0; v < kViewportCount; ++v) {
         const ViewportData* vp = dbViewport(drawing_context, v);
         if (!vp) continue;
-        char n[sizeof vp->name + 1] = {};
-        std::memcpy(n, vp->name, sizeof vp->name);
-        if (strcasecmp(n, name) == 0) return v;
+        if (strcasecmp(viewport_name(*vp).c_str(), name) == 0) return v;
     }
     return -1;
 }

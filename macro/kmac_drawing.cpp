@@ -165,7 +165,7 @@ void srec_vpname(KmacCall& c) {
     int e = c.slot[0].integer;
     const ViewportData* v = nullptr;
     if (dc() && dbEntityType(dc(), e) == EntityType::VIEWPORT) v = dbViewport(dc(), e - kFirstViewportEntity);
-    set_text(c, v ? std::string(v->name, strnlen(v->name, sizeof v->name)) : "");
+    set_text(c, v ? viewport_name(*v) : "");
 }
 
 void srec_hfont(KmacCall& c) {

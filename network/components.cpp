@@ -521,20 +521,7 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
 
 void drawcomp(ValueNode* values, char) {
     DrawComponent s;
-    const char* typed = option_text(find_option(OPT_NAME, values), 0);
-    if (!typed || !*typed) {
-        console_print("\nA symbol name must be entered.\n");
-        abort_command(ABORT_NORMAL);
-    }
-    s.name = find_option(OPT_AS_TYPED, values) ? std::string(typed) : symbol_file_name(typed, 1);
-    if (!dbSymbolExists(s.name.c_str())) {
-        if (is_interactive()) {
-            char path[1024];
-            if (dbResolveSymName(s.name.c_str(), path, sizeof path, 1)) gfxIOMessage(path, GFX_IO_READ);
-        }
-        print_message("app_msg", 89, s.name.c_str());
-        abort_command(ABORT_NORMAL);
-    }
+    s.name = existing_symbol_name(values, OPT_NAME, OPT_AS_TYPED);
     read_component_options(values, s);
     bool first = true;
     while (place_on_netline(s, values, first) == ':') first = false;

@@ -346,7 +346,7 @@ void print_entity_records(int entity, int mode, int hex) {
     const std::string dashes = std::string(kDashLine, '-') + "\n";
     out("\n\n" + dashes);
     const ViewportData* vp = dbViewport(ctx(), viewport);
-    std::string vname = vp ? std::string(vp->name, strnlen(vp->name, sizeof vp->name)) : std::string("?");
+    std::string vname = vp ? viewport_name(*vp) : std::string("?");
     print_message("app_msg", 25, entity, entity_type_name(type), vname.c_str(), layer, depth);
     out(dashes);
     if (mode == 1) return;

@@ -305,10 +305,8 @@ namespace {
 void list_viewport(int v) {
     const ViewportData* vp = dbViewport(cmd::ctx(), v);
     if (!vp) return;
-    char name[sizeof vp->name + 1] = {};
-    std::memcpy(name, vp->name, sizeof vp->name);
     char line[128];
-    std::snprintf(line, sizeof line, "\n\n Viewport: %s\n\n", name);
+    std::snprintf(line, sizeof line, "\n\n Viewport: %s\n\n", viewport_name(*vp).c_str());
     console_print(line);
     bool own = false;
     const DimensionParameters p = viewport_dimension_defaults(v, &own);

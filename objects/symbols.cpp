@@ -537,23 +537,28 @@ int place_symbol(int kind, const Point2* points, int iso, int count, const uint8
     return last;
 }
 
-void drawsym(ValueNode* values, char) {
-    DrawSymbol s;
-    PreviewGuard guard{s};
-    const char* typed = option_text(find_option(OPT_NAME, values), 0);
+std::string existing_symbol_name(ValueNode* values, int name_option, int as_typed_option) {
+    const char* typed = option_text(find_option(name_option, values), 0);
     if (!typed || !*typed) {
         console_print("\nA symbol name must be entered.\n");
         abort_command(ABORT_NORMAL);
     }
-    s.name = find_option(OPT_AS_TYPED, values) ? std::string(typed) : symbol_file_name(typed, 1);
-    if (!dbSymbolExists(s.name.c_str())) {
+    std::string name = find_option(as_typed_option, values) ? std::string(typed) : symbol_file_name(typed, 1);
+    if (!dbSymbolExists(name.c_str())) {
         if (is_interactive()) {
             char path[1024];
-            if (dbResolveSymName(s.name.c_str(), path, sizeof path, 1)) gfxIOMessage(path, GFX_IO_READ);
+            if (dbResolveSymName(name.c_str(), path, sizeof path, 1)) gfxIOMessage(path, GFX_IO_READ);
         }
-        print_message("app_msg", 89, s.name.c_str());
+        print_message("app_msg", 89, name.c_str());
         abort_command(ABORT_NORMAL);
     }
+    return name;
+}
+
+void drawsym(ValueNode* values, char) {
+    DrawSymbol s;
+    PreviewGuard guard{s};
+    s.name = existing_symbol_name(values, OPT_NAME, OPT_AS_TYPED);
     read_options(values, s);
     if (dbCacheSymbol(s.name.c_str()) != 0 || !dbGetSymbolHeader(&s.header)) {
         print_message("app_msg", 90, s.name.c_str());

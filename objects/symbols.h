@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/lumdb/records.h"
@@ -13,6 +14,9 @@
 struct ValueNode;
 
 void drawsym(ValueNode* values, char terminator);
+// The symbol a placing command names (as typed, or through the symbol
+// folder): the command ends when none is typed or its file does not exist.
+std::string existing_symbol_name(ValueNode* values, int name_option, int as_typed_option);
 
 // Instance kinds of place_symbol.
 enum : int {

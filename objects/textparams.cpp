@@ -371,9 +371,7 @@ namespace {
 void list_viewport(int v) {
     const ViewportData* vp = dbViewport(cmd::ctx(), v);
     if (!vp) return;
-    char name[sizeof vp->name + 1] = {};
-    std::memcpy(name, vp->name, sizeof vp->name);
-    print_message("app_msg", MSG_VIEWPORT, static_cast<const char*>(name));
+    print_message("app_msg", MSG_VIEWPORT, viewport_name(*vp).c_str());
     TextTemplate t;
     viewport_text_defaults(v, &t);
     list_text_parameters(t.params);

@@ -457,11 +457,7 @@ void pick_soft_font(PickerCallback callback, int x, int y, ModifierNode* node) {
 void pick_view(PickerCallback callback, int x, int y, ModifierNode* node) {
     std::vector<std::string> names;
     for (int v = 1; drawing_context && v <= 31; ++v)
-        if (ViewportData* vd = dbViewport(drawing_context, v)) {
-            char name[sizeof vd->name + 1] = {};
-            std::memcpy(name, vd->name, sizeof vd->name);
-            names.push_back(name);
-        }
+        if (ViewportData* vd = dbViewport(drawing_context, v)) names.push_back(viewport_name(*vd));
     if (names.empty()) {
         gfxBeep();
         return;

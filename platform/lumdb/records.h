@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "platform/lumsys/handles.h"
 
@@ -264,6 +265,9 @@ static_assert(offsetof(ViewportData, reserved2) == 64);
 static_assert(offsetof(ViewportData, shown) == 72);
 static_assert(offsetof(ViewportData, sheet_x) == 80);
 static_assert(offsetof(ViewportData, sheet_y) == 88);
+// A viewport's name as text, read within its field even when a damaged file
+// left it without its terminating NUL.
+inline std::string viewport_name(const ViewportData& v) { return std::string(v.name, strnlen(v.name, sizeof v.name)); }
 
 // Record 18, sub 0, 8 bytes: model units per sheet unit (1.0 when absent).
 struct ViewportScale {
