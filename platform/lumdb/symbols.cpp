@@ -150,6 +150,12 @@ int load_symbol(const std::string& path, CachedSymbol* out) {
     return take_symbol(std::move(db), out);
 }
 
+// dbGetSymbolHeader gives the header of the symbol cached or looked up last.
+void remember_header(const SymbolHeader& h) {
+    g_last = h;
+    g_have_last = true;
+}
+
 CachedSymbol* cached(const char* name, int* rc) {
     const std::string path = resolved(name);
     if (path.empty()) {
@@ -164,8 +170,7 @@ CachedSymbol* cached(const char* name, int* rc) {
         it = cache().emplace(path, std::move(c)).first;
     }
     *rc = DB_LOAD_OK;
-    g_last = it->second.header;
-    g_have_last = true;
+    remember_header(it->second.header);
     return &it->second;
 }
 
@@ -353,6 +358,7 @@ int dbCacheSymbolFromMemory(const char* name, const unsigned char* bytes, size_t
     CachedSymbol c;
     const int taken = take_symbol(std::move(db), &c);
     if (taken != DB_LOAD_OK) return taken;
+    remember_header(c.header);
     cache()[path] = std::move(c);
     return DB_LOAD_OK;
 }
@@ -360,6 +366,7 @@ int dbCacheSymbolFromMemory(const char* name, const unsigned char* bytes, size_t
 void dbUncacheSymbol() {
     KeepOpen keep;
     cache().clear();
+    g_have_last = false;
 }
 
 int dbGetSymbolHeader(SymbolHeader* out) {

@@ -146,6 +146,36 @@ TEST_F(Symbols, MissingSymbolAndMissingNameAreReported) {
     EXPECT_EQ(entity_count(), before);
 }
 
+// The header asked for after caching is the one just cached, whether the
+// symbol came from its file or from bytes in memory; an emptied cache has
+// none.
+TEST_F(Symbols, HeaderIsTheOneCachedLast) {
+    const std::string one = file_symbol("one", {int16_t(make_line({0, 0}, {5, 0}))}, {1, 2});
+    const std::string two = file_symbol("two", {int16_t(make_line({0, 0}, {0, 5})), int16_t(make_text("T", {1, 1}))},
+                                        {7, 8});
+    std::vector<unsigned char> bytes;
+    {
+        FILE* f = std::fopen((two + ".sym").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
+        std::fclose(f);
+    }
+    SymbolHeader h{};
+    dbUncacheSymbol();
+    EXPECT_EQ(dbGetSymbolHeader(&h), 0);
+    ASSERT_EQ(dbCacheSymbol(one.c_str()), 0);
+    ASSERT_EQ(dbGetSymbolHeader(&h), 1);
+    EXPECT_EQ(h.entries, 1);
+    EXPECT_DOUBLE_EQ(h.reference[0].x, 1);
+    ASSERT_EQ(dbCacheSymbolFromMemory("/memory/two", bytes.data(), bytes.size()), 0);
+    ASSERT_EQ(dbGetSymbolHeader(&h), 1);
+    EXPECT_EQ(h.entries, 2);
+    EXPECT_DOUBLE_EQ(h.reference[0].x, 7);
+    EXPECT_DOUBLE_EQ(h.reference[0].y, 8);
+    dbUncacheSymbol();
+    EXPECT_EQ(dbGetSymbolHeader(&h), 0);
+}
+
 // Rotation codes 4-7 set the mirror bit, 0-3 clear it; a code equal to the
 // previous one changes nothing.
 TEST_F(Symbols, RotationCodesTurnAndMirror) {
