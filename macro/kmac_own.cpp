@@ -167,7 +167,7 @@ void kmac_alloc(KmacCall& c) {
         return;
     }
     c.has_text = true;
-    c.text.assign(static_cast<std::size_t>(std::max(0, n - 1)), ' ');
+    c.text.assign(n > 0 ? static_cast<std::size_t>(n) - 1 : 0, ' ');
 }
 
 void kmac_formati(KmacCall& c) { format_into(c, Conversion::Integer, c.slot[1].integer); }

@@ -91,6 +91,7 @@ TEST(KmacBuiltins, CallsAndTheirResults) {
         {"", "strlen(formati(\"%999d\", 1))", "999", false},
         {"", "strlen(formatt(\"%s%s\", \"x\"))", "0", true},
         {"", "strlen(alloc(10)), strlen(alloc(0))", "9 0", false},
+        {"", "strlen(alloc(-2147483647 - 1))", "0", false},
         {"", "match(\"drawing.vzd\", \"*.vzd\") != 0, match(\"a\", \"b\")", "1 0", false},
         {"", "exists(\"/no/such/path\"), exists(\"/\")", "1 0", false},
         {"", "vp_width()", "0", true},
