@@ -60,6 +60,29 @@ void BM_DxfImport(benchmark::State& state) {
 }
 BENCHMARK(BM_DxfImport)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// One block of n lines inserted once: the copies become one group, each
+// member listing the others.
+void BM_DxfBlockInsert(benchmark::State& state) {
+    BenchDrawing d;
+    const int n = static_cast<int>(state.range(0));
+    std::string text = g(0, "SECTION") + g(2, "BLOCKS") + g(0, "BLOCK") + g(2, "DETAIL") + g(10, 0.0) + g(20, 0.0);
+    for (int i = 0; i < n; ++i)
+        text += g(0, "LINE") + g(8, "0") + g(10, i * 1.0) + g(20, 0.0) + g(11, i * 1.0) + g(21, 5.0);
+    text += g(0, "ENDBLK") + g(0, "ENDSEC") + g(0, "SECTION") + g(2, "ENTITIES") + g(0, "INSERT") + g(2, "DETAIL") +
+            g(10, 10.0) + g(20, 10.0) + g(0, "ENDSEC") + g(0, "EOF");
+    for (auto _ : state) {
+        std::FILE* in = fmemopen(text.data(), text.size(), "r");
+        const DxfImportResult r = dxf_import(in, 0, Point2{0, 0}, 0);
+        std::fclose(in);
+        benchmark::DoNotOptimize(r.entities);
+        state.PauseTiming();
+        clear(&d.ctx);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DxfBlockInsert)->Arg(250)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 void BM_DxfExport(benchmark::State& state) {
     BenchDrawing d;
     std::string text = make_file(static_cast<int>(state.range(0)));

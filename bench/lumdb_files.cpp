@@ -1,11 +1,13 @@
 // The drawing database on a large drawing: creating 30,000 line entities
-// with their records, saving them and loading them again.
+// with their records, saving them and loading them again; and grouping a
+// large set of lines and deleting the group, one by one and at once.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/lumdb/lumdb.h"
 
@@ -147,5 +149,51 @@ void BM_DeleteLinesWithAttribute(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_DeleteLinesWithAttribute)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One group of n lines (each member listing every other), made and then
+// deleted member by member, as an imported block's copies are and as an
+// undo of that import deletes them.
+std::vector<int16_t> groupLines(DrawingContext* d, int n) {
+    addLines(d, n, false);
+    std::vector<int16_t> ids;
+    for (int e = dbNextEntity(d, kLastAttrEntity); e; e = dbNextEntity(d, e)) ids.push_back(static_cast<int16_t>(e));
+    return ids;
+}
+
+void BM_GroupLines(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Drawing dr;
+        std::vector<int16_t> ids = groupLines(dr.d, n);
+        state.ResumeTiming();
+        dbConnect(dr.d, 0, ids.data(), n, RecordType::EQUAL_LIST, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_GroupLines)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteGroupedLines(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Drawing dr;
+        std::vector<int16_t> ids = groupLines(dr.d, n);
+        dbConnect(dr.d, 0, ids.data(), n, RecordType::EQUAL_LIST, 1);
+        state.ResumeTiming();
+        if (state.range(1) == 2) dbDeleteEntities(dr.d, ids.data(), n);
+        else if (state.range(1) == 1)
+            for (int16_t e : ids) dbDeleteEntity(dr.d, e);
+        else
+            for (auto e = ids.rbegin(); e != ids.rend(); ++e) dbDeleteEntity(dr.d, *e);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+// Second argument: 0 deletes the newest member first, 1 the oldest, 2 all at once.
+BENCHMARK(BM_DeleteGroupedLines)->ArgsProduct({{500, 2000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -160,8 +160,9 @@ struct Reader {
     int32_t integer = 0;
 
     ~Reader() {
-        for (auto& b : blocks)
-            for (int16_t id : b->ids) dbDeleteEntity(cmd::ctx(), id);
+        std::vector<int16_t> templates;
+        for (auto& b : blocks) templates.insert(templates.end(), b->ids.begin(), b->ids.end());
+        dbDeleteEntities(cmd::ctx(), templates.data(), static_cast<int>(templates.size()));
     }
 
     // ---- lines and groups
@@ -565,7 +566,7 @@ struct Reader {
                 try {
                     ids = read_entity(b);
                 } catch (const Stop&) {
-                    for (int16_t id : made_) dbDeleteEntity(cmd::ctx(), id);
+                    dbDeleteEntities(cmd::ctx(), made_.data(), static_cast<int>(made_.size()));
                     made_.clear();
                     throw;
                 }
@@ -881,6 +882,18 @@ struct Reader {
         return insert_block(t, offset.x + g.r(12), offset.y + g.r(22), g.text[2], layer, false, 0);
     }
 
+    // Drops the link lists a copy took from its template. The partners they
+    // name do not name the copy, so there is nothing to take out on their
+    // side (and looking through a large group's lists for it would cost the
+    // square of the group for every copy). Sub id 0 lists are attribute
+    // members, not links.
+    static void drop_copied_links(int copy) {
+        for (int type : {RecordType::CHILD_LIST, RecordType::EQUAL_LIST, RecordType::PARENT_LIST})
+            for (int n = 1; const Srec* r = dbGetSrec(cmd::ctx(), copy, type, 0, n);)
+                if (r->sub != 0) dbDeleteSrec(cmd::ctx(), copy, type, 0, n);
+                else ++n;
+    }
+
     // Copies of the template entities (all or nothing).
     std::vector<int16_t> copy_entities(const std::vector<int16_t>& ids) {
         std::vector<int16_t> out;
@@ -890,13 +903,13 @@ struct Reader {
             const int copy = from ? new_entity(0, 0, 0, 0) : 0;
             if (!copy || !dbCopyEntity(cmd::ctx(), id, copy)) {
                 if (copy) dbDeleteEntity(cmd::ctx(), copy);
-                for (int16_t c : out) dbDeleteEntity(cmd::ctx(), c);
+                dbDeleteEntities(cmd::ctx(), out.data(), static_cast<int>(out.size()));
                 check_full();
                 return {};
             }
             // A copy takes the template's records, member lists included, but
             // not its links: they would name the template's partners one-sided.
-            dbUnlink(cmd::ctx(), copy, kUnlinkAll, kLinkAnyKind);
+            drop_copied_links(copy);
             EntityHeader* to = dbEntityHeader(cmd::ctx(), copy);
             to->selection = from->selection;
             to->status = from->status;

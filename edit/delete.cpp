@@ -408,12 +408,9 @@ void delent(ValueNode* values, char terminator) {
         const char end = r->end;
         free_idents(&r);
         for (int16_t e : ids) dbStackUndo(ctx(), e, kUndoDeleted);
-        for (int16_t e : ids) {
-            if (dbEntityType(ctx(), e) < 0) continue;
-            dbUnlink(ctx(), e, kUnlinkAll, 0);
-            redraw_entity(e, REDRAW_ERASE);
-            dbDeleteEntity(ctx(), e);
-        }
+        for (int16_t e : ids)
+            if (dbEntityType(ctx(), e) >= 0) redraw_entity(e, REDRAW_ERASE);
+        dbDeleteEntities(ctx(), ids.data(), static_cast<int>(ids.size()));
         if (end != ':') break;
     }
     abort_command(ABORT_NORMAL);
@@ -538,11 +535,8 @@ void delarea(ValueNode* values, char terminator) {
         const std::vector<int16_t> crossing(f.ids + f.enclosed, f.ids + f.enclosed + f.crossing);
         if (action == DELETE_ACTION) {
             for (int16_t e : enclosed) dbStackUndo(ctx(), e, kUndoDeleted);
-            for (int16_t e : enclosed) {
-                dbUnlink(ctx(), e, kUnlinkAll, 0);
-                redraw_entity(e, REDRAW_ERASE);
-                dbDeleteEntity(ctx(), e);
-            }
+            for (int16_t e : enclosed) redraw_entity(e, REDRAW_ERASE);
+            dbDeleteEntities(ctx(), enclosed.data(), static_cast<int>(enclosed.size()));
         } else {
             unhighlight_entities(enclosed.data(), static_cast<int>(enclosed.size()));
             for (int16_t e : enclosed) {

@@ -400,7 +400,7 @@ int explode_dimension(const DimensionRecords& r, const PatternFill* fill, int la
     parts.add(new_text_entity_as_is(b.text, b.text_position.x, b.text_position.y, r.plane, &t, fill, layer, depth, font,
                                     weight, viewport, 1));
     if (parts.failed) {
-        for (int16_t e : parts.ids) dbDeleteEntity(d, e);
+        dbDeleteEntities(d, parts.ids.data(), static_cast<int>(parts.ids.size()));
         return 0;
     }
     for (int16_t e : parts.ids) {

@@ -254,16 +254,30 @@ int dbCopyEntity(DrawingContext* d, int from, int to) {
 }
 
 namespace lumdb {
-void removeLinksAndMemberships(DrawingContext* d, int e);
+void removeLinksAndMemberships(DrawingContext* d, const int16_t* ids, int count);
 }
 
 int dbDeleteEntity(DrawingContext* d, int e) {
+    if (!entity(d, e) || e == kDrawingEntity) return 0;
+    const int16_t id = static_cast<int16_t>(e);
+    return dbDeleteEntities(d, &id, 1);
+}
+
+int dbDeleteEntities(DrawingContext* d, const int16_t* ids, int count) {
     LumdbState* s = state(d);
-    if (!entity(s, e) || e == kDrawingEntity) return 0;
-    touch(d, e);
-    removeLinksAndMemberships(d, e);
-    destroyEntity(d, s, e);
-    return 1;
+    if (!s || !ids || count <= 0) return 0;
+    std::vector<int16_t> doomed;
+    for (int i = 0; i < count; ++i)
+        if (ids[i] != kDrawingEntity && entity(s, ids[i])) doomed.push_back(ids[i]);
+    for (int16_t e : doomed) touch(d, e);
+    removeLinksAndMemberships(d, doomed.data(), static_cast<int>(doomed.size()));
+    int deleted = 0;
+    for (int16_t e : doomed)
+        if (entity(s, e)) {
+            destroyEntity(d, s, e);
+            ++deleted;
+        }
+    return deleted;
 }
 
 EntityHeader* dbEntityHeader(DrawingContext* d, int e) {

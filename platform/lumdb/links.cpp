@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/lumdb/internal.h"
 
@@ -74,6 +76,75 @@ long memberPosition(Entity* en, Record* r, int id) {
 
 void setEntry(Record& r, size_t i, int16_t v) { std::memcpy(r.bytes.data() + i * 2, &v, 2); }
 
+// A set of entity numbers, asked in constant time: one mark bit per possible
+// number, every bit set cleared again when the set goes. Sets that live at
+// once (up to eight) take a bit each.
+class IdMarks {
+public:
+    IdMarks() : marks_(table().data()), bit_(static_cast<uint8_t>(1u << nesting()++)) {
+        if (nesting() > 8) std::abort();
+    }
+    IdMarks(const IdMarks&) = delete;
+    IdMarks& operator=(const IdMarks&) = delete;
+    ~IdMarks() {
+        for (int16_t v : ids_) marks_[static_cast<uint16_t>(v)] &= static_cast<uint8_t>(~bit_);
+        --nesting();
+    }
+    // False when v was in the set already.
+    bool add(int16_t v) {
+        uint8_t& m = marks_[static_cast<uint16_t>(v)];
+        if (m & bit_) return false;
+        m |= bit_;
+        ids_.push_back(v);
+        return true;
+    }
+    bool has(int16_t v) const { return (marks_[static_cast<uint16_t>(v)] & bit_) != 0; }
+    const std::vector<int16_t>& ids() const { return ids_; }
+
+private:
+    static std::vector<uint8_t>& table() {
+        static thread_local std::vector<uint8_t> marks(1u << 16);
+        return marks;
+    }
+    static int& nesting() {
+        static thread_local int n = 0;
+        return n;
+    }
+    uint8_t* marks_;
+    uint8_t bit_;
+    std::vector<int16_t> ids_;
+};
+
+// Takes every id of the set out of owner's lists of that type and kind in
+// one pass each; a list left empty goes. Not for attribute member lists.
+void removeEntries(DrawingContext* d, int owner, int type, int kind, const IdMarks& set) {
+    Entity* en = entity(d, owner);
+    if (!en) return;
+    for (size_t ri = 0; ri < en->records.size();) {
+        Record& r = *en->records[ri];
+        if (r.type != type || r.sub != kind) {
+            ++ri;
+            continue;
+        }
+        const size_t n = entryCount(r);
+        size_t kept = 0;
+        while (kept < n && !set.has(entryAt(r, kept))) ++kept;
+        if (kept == n) {
+            ++ri;
+            continue;
+        }
+        touch(d, owner);
+        for (size_t i = kept + 1; i < n; ++i) {
+            const int16_t v = entryAt(r, i);
+            if (!set.has(v)) setEntry(r, kept++, v);
+        }
+        r.bytes.resize(kept * 2);
+        r.sync();
+        if (r.bytes.empty()) en->records.erase(en->records.begin() + static_cast<long>(ri));
+        else ++ri;
+    }
+}
+
 }  // namespace
 
 // Adds id to owner's list of that type and kind unless it stands there.
@@ -104,6 +175,37 @@ bool addEntry(DrawingContext* d, int owner, int type, int kind, int id) {
         }
     }
     return true;
+}
+
+// Adds the ids to owner's list of that type and kind in one pass: 0, `skip`
+// and ids already on the list (or given twice) are left out.
+void addEntries(DrawingContext* d, int owner, int type, int kind, const int16_t* ids, int count, int skip) {
+    Entity* en = entity(d, owner);
+    if (!en || count <= 0) return;
+    if (isMemberList(en, type, kind)) {
+        for (int i = 0; i < count; ++i)
+            if (ids[i] && ids[i] != skip) addEntry(d, owner, type, kind, ids[i]);
+        return;
+    }
+    Record* r = listRecord(en, type, kind);
+    IdMarks listed;
+    for (size_t i = 0, had = r ? entryCount(*r) : 0; i < had; ++i) listed.add(entryAt(*r, i));
+    const size_t had = listed.ids().size();
+    for (int i = 0; i < count; ++i)
+        if (ids[i] && ids[i] != skip) listed.add(ids[i]);
+    const std::vector<int16_t>& all = listed.ids();
+    if (all.size() == had) return;
+    touch(d, owner);
+    if (!r) {
+        auto nr = std::make_unique<Record>();
+        nr->type = static_cast<int16_t>(type);
+        nr->sub = static_cast<int16_t>(kind);
+        r = nr.get();
+        en->records.push_back(std::move(nr));
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(all.data() + had);
+    r->bytes.insert(r->bytes.end(), p, p + (all.size() - had) * 2);
+    r->sync();
 }
 
 // Takes a member out of an attribute definition's list; the last member
@@ -180,14 +282,45 @@ static void unlink(DrawingContext* d, int e, int mask, int kind) {
     }
 }
 
-void removeLinksAndMemberships(DrawingContext* d, int e) {
-    unlink(d, e, 7, 0);
+// e's attribute definitions lose it as a member.
+static void removeMemberships(DrawingContext* d, int e) {
     Entity* en = entity(d, e);
     if (!en) return;
     std::vector<int16_t> defs;
     for (const auto& r : en->records)
         if (r->type == RecordType::ATTRIBUTE_VALUE && r->bytes.size() >= 2) defs.push_back(entryAt(*r, 0));
     for (int16_t def : defs) removeEntry(d, def, RecordType::CHILD_LIST, 0, e);
+}
+
+// One entity alone: its partners are searched for it directly, quicker than
+// a pass that asks a set about every entry.
+static void removeLinksAndMemberships(DrawingContext* d, int e) {
+    unlink(d, e, 7, 0);
+    removeMemberships(d, e);
+}
+
+void removeLinksAndMemberships(DrawingContext* d, const int16_t* ids, int count) {
+    if (count == 1) return removeLinksAndMemberships(d, ids[0]);
+    IdMarks doomed;
+    for (int i = 0; i < count; ++i)
+        if (entity(d, ids[i])) doomed.add(ids[i]);
+    // Every list of a partner outside the set that names one of the set
+    // loses all of the set in one pass. Sub id 0 lists (attribute members)
+    // are not links.
+    std::vector<std::tuple<int16_t, int16_t, int16_t>> sides;
+    for (int16_t e : doomed.ids())
+        for (const auto& r : entity(d, e)->records) {
+            if (!isListType(r->type) || r->sub == 0) continue;
+            for (size_t i = 0; i < entryCount(*r); ++i) {
+                const int16_t partner = entryAt(*r, i);
+                if (partner != 0 && !doomed.has(partner))
+                    sides.emplace_back(partner, static_cast<int16_t>(inverseList(r->type)), r->sub);
+            }
+        }
+    std::sort(sides.begin(), sides.end());
+    sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+    for (const auto& [partner, type, sub] : sides) removeEntries(d, partner, type, sub, doomed);
+    for (int16_t e : doomed.ids()) removeMemberships(d, e);
 }
 
 }  // namespace lumdb
@@ -209,16 +342,13 @@ int dbConnect(DrawingContext* d, int parent, const int16_t* ids, int count, int 
     if (parent == 0) {
         if (list != RecordType::EQUAL_LIST || !validIds(d, 0, ids, count)) return 0;
         for (int i = 0; i < count; ++i)
-            for (int j = 0; j < count; ++j)
-                if (ids[i] && ids[j] && ids[i] != ids[j]) addEntry(d, ids[i], list, kind, ids[j]);
+            if (ids[i]) addEntries(d, ids[i], list, kind, ids, count, ids[i]);
         return 1;
     }
     if (!entity(d, parent) || !validIds(d, parent, ids, count)) return 0;
-    for (int i = 0; i < count; ++i) {
-        if (!ids[i]) continue;
-        addEntry(d, parent, list, kind, ids[i]);
-        addEntry(d, ids[i], inverseList(list), kind, parent);
-    }
+    addEntries(d, parent, list, kind, ids, count, parent);
+    for (int i = 0; i < count; ++i)
+        if (ids[i]) addEntry(d, ids[i], inverseList(list), kind, parent);
     return 1;
 }
 
@@ -226,9 +356,10 @@ int dbDisconnect(DrawingContext* d, int parent, const int16_t* ids, int count, i
     if (!isListType(list) || !ids || count < 0 || kind <= 0) return 0;
     if (parent == 0) {
         if (list != RecordType::EQUAL_LIST) return 0;
+        IdMarks group;
         for (int i = 0; i < count; ++i)
-            for (int j = 0; j < count; ++j)
-                if (ids[i] && ids[j] && ids[i] != ids[j]) removeEntry(d, ids[i], list, kind, ids[j]);
+            if (ids[i]) group.add(ids[i]);
+        for (int16_t e : group.ids()) removeEntries(d, e, list, kind, group);
         return 1;
     }
     for (int i = 0; i < count; ++i) {

@@ -70,6 +70,11 @@ int dbCopyEntity(DrawingContext* d, int from, int to);
 // Removes e with its records; the entities it is linked with lose their
 // entries naming it, its attribute definitions lose it as a member.
 int dbDeleteEntity(DrawingContext* d, int e);
+// Removes several entities at once, as dbDeleteEntity removes one: links
+// among them go with them, so a large group goes in time linear in its
+// lists. 0, free numbers and the drawing entity are passed over; gives the
+// number removed.
+int dbDeleteEntities(DrawingContext* d, const int16_t* ids, int count);
 // The library's header of e, null when e is free.
 EntityHeader* dbEntityHeader(DrawingContext* d, int e);
 // Out pointers may be null.  0 when e is free.

@@ -109,6 +109,61 @@ TEST_F(LinkTest, UnlinkDisconnectAndDeleteKeepInversesConsistent) {
     EXPECT_EQ(dbGetSrec(d, x, 13, 1, 1), nullptr);
 }
 
+// A group given with repeats, over members that already list some of the
+// others: each member lists every other once, in the order given; taking
+// the group apart again leaves no list behind.
+TEST_F(LinkTest, GroupsAreJoinedAndTakenApartWhole) {
+    int16_t pair[2] = {id(a), id(c)};
+    dbConnect(d, 0, pair, 2, RecordType::EQUAL_LIST, kLinkUserGroup);
+    int16_t group[6] = {id(a), id(b), 0, id(c), id(b), id(x)};
+    ASSERT_TRUE(dbConnect(d, 0, group, 6, RecordType::EQUAL_LIST, kLinkUserGroup));
+    EXPECT_EQ(entries(d, a, 14, kLinkUserGroup), (std::vector<int>{c, b, x}));
+    EXPECT_EQ(entries(d, b, 14, kLinkUserGroup), (std::vector<int>{a, c, x}));
+    EXPECT_EQ(entries(d, c, 14, kLinkUserGroup), (std::vector<int>{a, b, x}));
+    EXPECT_EQ(entries(d, x, 14, kLinkUserGroup), (std::vector<int>{a, b, c}));
+    EXPECT_EQ(missingInverse(d), "");
+    int16_t kids[3] = {id(b), id(b), id(c)};
+    ASSERT_TRUE(dbConnect(d, x, kids, 3, RecordType::CHILD_LIST, kLinkSymbolParts));
+    EXPECT_EQ(entries(d, x, 13, kLinkSymbolParts), (std::vector<int>{b, c}));
+    EXPECT_EQ(entries(d, b, 15, kLinkSymbolParts), (std::vector<int>{x}));
+
+    int16_t three[3] = {id(a), id(b), id(c)};
+    ASSERT_TRUE(dbDisconnect(d, 0, three, 3, RecordType::EQUAL_LIST, kLinkUserGroup));
+    EXPECT_EQ(entries(d, a, 14, kLinkUserGroup), (std::vector<int>{x}));
+    EXPECT_EQ(entries(d, x, 14, kLinkUserGroup), (std::vector<int>{a, b, c}));
+    ASSERT_TRUE(dbDisconnect(d, 0, group, 6, RecordType::EQUAL_LIST, kLinkUserGroup));
+    for (int e : {a, b, c, x}) EXPECT_EQ(dbGetSrec(d, e, 14, kLinkUserGroup, 1), nullptr) << e;
+    EXPECT_EQ(missingInverse(d), "");
+}
+
+// Deleting several entities at once leaves the drawing exactly as deleting
+// them one by one does, for every link kind, and one undo step brings it
+// all back.
+TEST(DeleteEntities, AtOnceEqualsOneByOneAndUndoes) {
+    dbSetUndoSize(100);
+    Context one, all;
+    const std::vector<int> made = buildRichDrawing(one);
+    ASSERT_EQ(buildRichDrawing(all), made);
+    ASSERT_EQ(dumpDrawing(one), dumpDrawing(all));
+    const std::string before = dumpDrawing(all);
+    // Every other entity made, a repeat, a free number and the drawing entity.
+    std::vector<int16_t> doomed;
+    for (size_t i = 0; i < made.size(); i += 2) doomed.push_back(static_cast<int16_t>(made[i]));
+    ASSERT_GE(doomed.size(), 3u);
+    doomed.push_back(doomed[1]);
+    doomed.push_back(static_cast<int16_t>(dbLastEntity() + 100));
+    doomed.push_back(static_cast<int16_t>(kDrawingEntity));
+
+    dbInitUndo(all, "delete");
+    for (int16_t e : doomed) dbDeleteEntity(one, e);
+    EXPECT_EQ(dbDeleteEntities(all, doomed.data(), static_cast<int>(doomed.size())), int(doomed.size()) - 3);
+    EXPECT_EQ(dumpDrawing(all), dumpDrawing(one));
+    EXPECT_EQ(missingInverse(all), "");
+    ASSERT_GT(dbUndoLast(all), 0);
+    EXPECT_EQ(dumpDrawing(all), before);
+    EXPECT_EQ(dbDeleteEntities(all, nullptr, 3), 0);
+}
+
 TEST_F(LinkTest, FamiliesFollowChildAndEqualListsOnce) {
     int16_t kid = id(b), grandkids[2] = {id(c), id(x)};
     dbConnect(d, a, &kid, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
