@@ -43,9 +43,8 @@ void clear(DrawingContext* d) {
     dbClearUndo(d);
 }
 
-void BM_DxfImport(benchmark::State& state) {
-    BenchDrawing d;
-    std::string text = make_file(static_cast<int>(state.range(0)));
+// Imports the text at every iteration, the drawing emptied (untimed) after each.
+void import_each_time(benchmark::State& state, BenchDrawing& d, std::string& text) {
     for (auto _ : state) {
         std::FILE* in = fmemopen(text.data(), text.size(), "r");
         const DxfImportResult r = dxf_import(in, 0, Point2{0, 0}, 0);
@@ -55,6 +54,12 @@ void BM_DxfImport(benchmark::State& state) {
         clear(&d.ctx);
         state.ResumeTiming();
     }
+}
+
+void BM_DxfImport(benchmark::State& state) {
+    BenchDrawing d;
+    std::string text = make_file(static_cast<int>(state.range(0)));
+    import_each_time(state, d, text);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
@@ -70,15 +75,7 @@ void BM_DxfBlockInsert(benchmark::State& state) {
         text += g(0, "LINE") + g(8, "0") + g(10, i * 1.0) + g(20, 0.0) + g(11, i * 1.0) + g(21, 5.0);
     text += g(0, "ENDBLK") + g(0, "ENDSEC") + g(0, "SECTION") + g(2, "ENTITIES") + g(0, "INSERT") + g(2, "DETAIL") +
             g(10, 10.0) + g(20, 10.0) + g(0, "ENDSEC") + g(0, "EOF");
-    for (auto _ : state) {
-        std::FILE* in = fmemopen(text.data(), text.size(), "r");
-        const DxfImportResult r = dxf_import(in, 0, Point2{0, 0}, 0);
-        std::fclose(in);
-        benchmark::DoNotOptimize(r.entities);
-        state.PauseTiming();
-        clear(&d.ctx);
-        state.ResumeTiming();
-    }
+    import_each_time(state, d, text);
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_DxfBlockInsert)->Arg(250)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);

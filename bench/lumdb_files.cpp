@@ -154,9 +154,8 @@ BENCHMARK(BM_DeleteLinesWithAttribute)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// One group of n lines (each member listing every other), made and then
-// deleted member by member, as an imported block's copies are and as an
-// undo of that import deletes them.
+// The lines of one group of n (each member listing every other), as an
+// imported block's copies are; the drawing's release is timed with each.
 std::vector<int16_t> groupLines(DrawingContext* d, int n) {
     addLines(d, n, false);
     std::vector<int16_t> ids;

@@ -36,6 +36,14 @@ Record* listRecord(Entity* en, int type, int kind) {
     return nullptr;
 }
 
+Record* newListRecord(Entity* en, int type, int kind) {
+    auto r = std::make_unique<Record>();
+    r->type = static_cast<int16_t>(type);
+    r->sub = static_cast<int16_t>(kind);
+    en->records.push_back(std::move(r));
+    return en->records.back().get();
+}
+
 // Position of id in the list, or -1.
 long findEntry(const Record& r, int id) {
     const size_t n = entryCount(r);
@@ -155,13 +163,7 @@ bool addEntry(DrawingContext* d, int owner, int type, int kind, int id) {
     const bool members = isMemberList(en, type, kind);
     if (r && (members ? memberPosition(en, r, id) >= 0 : listHas(*r, id))) return true;
     touch(d, owner);
-    if (!r) {
-        auto nr = std::make_unique<Record>();
-        nr->type = static_cast<int16_t>(type);
-        nr->sub = static_cast<int16_t>(kind);
-        r = nr.get();
-        en->records.push_back(std::move(nr));
-    }
+    if (!r) r = newListRecord(en, type, kind);
     int16_t v = static_cast<int16_t>(id);
     const auto* p = reinterpret_cast<const unsigned char*>(&v);
     r->bytes.insert(r->bytes.end(), p, p + 2);
@@ -196,13 +198,7 @@ void addEntries(DrawingContext* d, int owner, int type, int kind, const int16_t*
     const std::vector<int16_t>& all = listed.ids();
     if (all.size() == had) return;
     touch(d, owner);
-    if (!r) {
-        auto nr = std::make_unique<Record>();
-        nr->type = static_cast<int16_t>(type);
-        nr->sub = static_cast<int16_t>(kind);
-        r = nr.get();
-        en->records.push_back(std::move(nr));
-    }
+    if (!r) r = newListRecord(en, type, kind);
     const auto* p = reinterpret_cast<const unsigned char*>(all.data() + had);
     r->bytes.insert(r->bytes.end(), p, p + (all.size() - had) * 2);
     r->sync();
