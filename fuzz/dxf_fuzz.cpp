@@ -22,7 +22,6 @@
 
 namespace {
 
-
 void set_up() {
     setenv("QUARN_DATA", QUARN_FUZZ_DATA_DIR, 1);
     gfxSetTestMode(1);
@@ -47,27 +46,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(in);
     int count = 0;
     bool linked = false;
+    // What a family reaches is a family of its own: each is listed once.
+    std::vector<bool> in_family(1u << 16);
+    std::vector<int16_t> all;
     for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) {
         if (e < kFirstOrdinaryEntity) continue;
         ++count;
+        all.push_back(static_cast<int16_t>(e));
         for (int n = 1; Srec* rec = dbGetSrec(drawing_context, e, 0, 0, n); ++n) {
             if (rec->length < 0 || (rec->length > 0 && !rec->data)) std::abort();
             if (rec->type == RecordType::CHILD_LIST || rec->type == RecordType::EQUAL_LIST ||
                 rec->type == RecordType::PARENT_LIST)
                 linked = true;
         }
+        if (in_family[static_cast<uint16_t>(e)]) continue;
         int16_t* ids = nullptr;
         const int family = dbGenerateFamily(drawing_context, e, &ids, 0);
-        for (int i = 0; i < family; ++i)
+        for (int i = 0; i < family; ++i) {
             if (dbEntityType(drawing_context, ids[i]) < 0) std::abort();
+            in_family[static_cast<uint16_t>(ids[i])] = true;
+        }
         std::free(ids);
     }
     // Symbols made with flag 4 are kept without being counted as entities
     // read; every other entity left is one the import reported.
     if (!(flags & kDxfBlockSymbols) && count != r.entities) std::abort();
     if (linked && dbVerify(drawing_context, nullptr, nullptr) != 0) std::abort();
-    for (int e = dbLastEntity(); e >= kFirstOrdinaryEntity; --e)
-        if (dbEntityType(drawing_context, e) >= 0) dbDeleteEntity(drawing_context, e);
+    dbDeleteEntities(drawing_context, all.data(), static_cast<int>(all.size()));
     dbClearUndo(drawing_context);
     return 0;
 }
