@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/lumsys/tempdir.h"
 #include "ui/ui_core.h"
 
 namespace {
@@ -39,17 +40,13 @@ TEST(FileArgument, LastArgumentRule) {
     }
 }
 
+// Each test has a folder of its own: tests run side by side in processes
+// of their own.
 class ToolbarFile : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("quarn_toolbar_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string write(const std::string& text) {
-        auto p = dir / "toolbar.dat";
-        std::ofstream(p) << text;
-        return p.string();
-    }
+    TempDir temp;
+    std::filesystem::path dir = temp.path();
+    std::string write(const std::string& text) { return temp.write("toolbar.dat", text); }
 };
 
 TEST_F(ToolbarFile, EntriesGapsRowsAndQuotedTooltips) {
