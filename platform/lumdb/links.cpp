@@ -191,7 +191,7 @@ void addEntries(DrawingContext* d, int owner, int type, int kind, const int16_t*
     }
     Record* r = listRecord(en, type, kind);
     IdMarks listed;
-    for (size_t i = 0, had = r ? entryCount(*r) : 0; i < had; ++i) listed.add(entryAt(*r, i));
+    for (size_t i = 0, n = r ? entryCount(*r) : 0; i < n; ++i) listed.add(entryAt(*r, i));
     const size_t had = listed.ids().size();
     for (int i = 0; i < count; ++i)
         if (ids[i] && ids[i] != skip) listed.add(ids[i]);
