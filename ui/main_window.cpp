@@ -392,7 +392,10 @@ void canvas_key(int code) {
         if (code == GFX_KEY_ESCAPE && ui_hooks().kmac_stop) ui_hooks().kmac_stop();
         return;
     }
-    if (code == GFX_KEY_BACKSPACE) queue_key_code(KEY_BACK);
+    // Escape cancels the pick or the line in progress as the cancel button
+    // of the identification bar does; its low byte would type a comma.
+    if (code == GFX_KEY_ESCAPE) queue_key_code(KEY_ABORT);
+    else if (code == GFX_KEY_BACKSPACE) queue_key_code(KEY_BACK);
     else if (code == GFX_KEY_RETURN) queue_char('\n');
     else queue_char(static_cast<char>(code & 0xff));
 }

@@ -142,7 +142,7 @@ TEST_F(MainWindow, KeysQueueCharactersAndCodes) {
         int code;
         const char* queued;
     } cases[] = {
-        {301, "<k 1>"}, {302, "\n"}, {'a', "a"}, {':', ":"}, {300, ","},  // 300 without a macro: its low byte
+        {301, "<k 1>"}, {302, "\n"}, {'a', "a"}, {':', ":"}, {300, "<k 2>"},  // Escape cancels
     };
     for (const Case& c : cases) {
         canvas_key(c.code);

@@ -1,0 +1,144 @@
+// The real main window with every command bound, driven as a user drives it:
+// keys pressed in the window, buttons of the identification bar, typed
+// command lines and picks, checked by what the drawing, the console and the
+// prompt then hold.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdproc/console.h"
+#include "cmdproc/context.h"
+#include "cmdproc/hooks.h"
+#include "cmdproc/input.h"
+#include "cmdproc/runner.h"
+#include "geometry/regen.h"
+#include "idents/idents.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumwin/lumwin.h"
+#include "platform/lumwin/lumwin_qt.h"
+#include "startup/register_all.h"
+#include "ui/display.h"
+#include "ui/main_window.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace {
+
+class WindowCommands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static QTemporaryDir home;
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("HOME", home.path().toUtf8().constData(), 1);
+        setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
+        setenv("QUARN_TEST_MODE", "1", 1);
+        setenv("QUARN_DATA", QUARN_TEST_DATA_DIR, 0);
+        ASSERT_EQ(gfxInitialize("QUARN", nullptr, 0, exit_request), 0);
+        register_all_commands();
+        regen_install();
+        // The reader must not wait for window events: a test's input ends
+        // where its queue runs dry.
+        cmd_hooks().wait_for_event = nullptr;
+        ASSERT_NE(main_window_create(), nullptr);
+        gfxQWidget(gfxToplevel())->resize(1000, 800);
+        gfxMapToplevel(0);
+        settle();
+    }
+    void SetUp() override {
+        input_reset();
+        gfxClearTestAnswers();
+        if (drawing_context) dbDeleteDatabase(drawing_context);
+        ASSERT_EQ(init_new_drawing(), 0);
+        zoom_drawing();
+        settle();
+        gfxREConsoleClear(console_widget);
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) gfxFlushInput();
+    }
+    static void run() {
+        command_loop();
+        settle();
+    }
+    static void press(Qt::Key key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(gfxQWidget(canvas), &e);
+    }
+    static std::string console() {
+        gfxREConsoleFlush();
+        return gfxREConsoleText(console_widget);
+    }
+    // The entities of one type, in database order.
+    static std::vector<int> entities(int type) {
+        std::vector<int> out;
+        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+            if (dbEntityType(drawing_context, e) == type) out.push_back(e);
+        return out;
+    }
+    static std::vector<Point2> points(int e) {
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(drawing_context, e, RecordType::COORDINATE_LIST, 0, 1, &length);
+        std::vector<Point2> out(size_t(length > 0 ? length / 16 : 0));
+        if (data && !out.empty()) std::memcpy(out.data(), data, out.size() * 16);
+        return out;
+    }
+};
+
+// Escape, pressed anywhere in the window, ends the pick or the typed line in
+// progress as the cancel button of the identification bar does, and the
+// next command runs as typed.
+TEST_F(WindowCommands, EscapeCancelsThePickOrLineAsTheCancelButtonDoes) {
+    struct Case {
+        const char* name;
+        const char* before;  // typed before the cancel
+        const char* after;   // typed after it
+        int lines;           // lines in the drawing at the end
+    } cases[] = {
+        // The first point given, the second not: no line is drawn.
+        {"location pick", "Draw Line : X 10 Y 10 ", "X 50 Y 50 \n", 0},
+        // The next command runs after the cancelled pick.
+        {"then a command", "Draw Line : X 10 Y 10 ", "Draw Line : X 0 Y 0 X 50 Y 50 \n", 1},
+        // A line still being typed is abandoned.
+        {"typed line", "Draw Line Layer 5 ", "Draw Line : X 0 Y 0 X 50 Y 50 \n", 1},
+        // An entity pick: the line under it stays.
+        {"entity pick", "Draw Line : X 0 Y 0 X 50 Y 50 \nDelete Entity : ", "X 25 Y 25 \n", 1},
+    };
+    struct Cancel {
+        const char* name;
+        void (*act)();
+    } cancels[] = {
+        {"Escape", [] { press(Qt::Key_Escape); }},
+        {"cancel button", [] { idents_button(IDENTS_ABORT); }},
+    };
+    for (const Case& c : cases) {
+        std::string seen[2];
+        for (int k = 0; k < 2; ++k) {
+            SetUp();
+            queue_string(c.before);
+            cancels[k].act();
+            queue_string(c.after);
+            run();
+            const std::vector<int> lines = entities(EntityType::LINE);
+            ASSERT_EQ(lines.size(), size_t(c.lines)) << c.name << " with " << cancels[k].name << "\n" << console();
+            if (c.lines) {
+                const std::vector<Point2> p = points(lines[0]);
+                ASSERT_EQ(p.size(), 2u);
+                EXPECT_EQ(p[1].x, 50) << c.name;
+                EXPECT_EQ(dbEntityLayer(drawing_context, lines[0]), 0) << c.name;
+            }
+            EXPECT_STREQ(gfxGetStatusString(status_bar), "Command ?") << c.name << " with " << cancels[k].name;
+            seen[k] = console();
+        }
+        EXPECT_EQ(seen[0], seen[1]) << c.name;
+    }
+}
+
+}  // namespace
