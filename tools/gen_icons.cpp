@@ -134,10 +134,23 @@ std::map<std::string, Draw> pictograms() {
         p.drawArc(QRectF(6, 6, 14, 12), 270 * 16, 200 * 16);
         arrow(p, QPointF(12, 6), QPointF(5, 6), kBlue);
     };
+    // Regenerate: a drawing sheet with its geometry, and two arrows turning
+    // round each other (not the one curved arrow of undo and redo).
     m["regen"] = [](QPainter& p) {
+        pen(p, kInk, 1.2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 1.5, 15, 15));
+        pen(p, kInk, 1.5);
+        p.drawLine(QPointF(4, 13), QPointF(13, 4));
+        p.drawEllipse(QPointF(7, 7), 2.5, 2.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(16, 16), 8, 8);
         pen(p, kGreen, 2.0);
-        p.drawArc(QRectF(4, 4, 16, 16), 0, 300 * 16);
-        arrow(p, QPointF(20, 9), QPointF(20, 13), kGreen);
+        p.drawArc(QRectF(10.5, 10.5, 11, 11), 30 * 16, 140 * 16);
+        p.drawArc(QRectF(10.5, 10.5, 11, 11), 210 * 16, 140 * 16);
+        arrow_head(p, QPointF(10.58, 15.04), 1.75, kGreen, 4.5);
+        arrow_head(p, QPointF(21.42, 16.96), -1.40, kGreen, 4.5);
     };
     m["line"] = [](QPainter& p) {
         pen(p, kInk, 2.0);

@@ -34,15 +34,19 @@ inline void dot(QPainter& p, QPointF at, const QColor& c, double r = 2.2) {
     p.setBrush(Qt::NoBrush);
 }
 
-inline void arrow(QPainter& p, QPointF from, QPointF to, const QColor& c) {
-    pen(p, c, 2.0);
-    p.drawLine(from, to);
-    const double a = std::atan2(to.y() - from.y(), to.x() - from.x());
-    const QPointF l = to - QPointF(std::cos(a - 0.5) * 5, std::sin(a - 0.5) * 5);
-    const QPointF r = to - QPointF(std::cos(a + 0.5) * 5, std::sin(a + 0.5) * 5);
+// A filled head pointing at `to` in direction `a` (radians, y down).
+inline void arrow_head(QPainter& p, QPointF to, double a, const QColor& c, double size = 5) {
+    const QPointF l = to - QPointF(std::cos(a - 0.5) * size, std::sin(a - 0.5) * size);
+    const QPointF r = to - QPointF(std::cos(a + 0.5) * size, std::sin(a + 0.5) * size);
     p.setBrush(c);
     p.drawPolygon(QPolygonF({to, l, r}));
     p.setBrush(Qt::NoBrush);
+}
+
+inline void arrow(QPainter& p, QPointF from, QPointF to, const QColor& c) {
+    pen(p, c, 2.0);
+    p.drawLine(from, to);
+    arrow_head(p, to, std::atan2(to.y() - from.y(), to.x() - from.x()), c);
 }
 
 // A transparent square icon of `size` pixels, as .ico (or PNG data where
