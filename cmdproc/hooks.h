@@ -57,6 +57,10 @@ struct CmdHooks {
     // the drawing context installs dbAttrType): 1 flag, 2 integer, 3 real,
     // 4 text, -1 none. Null: no attribute exists.
     int (*attribute_type)(const char* name);
+    // The name of the definition that `name` denotes, compared without case,
+    // as the drawing spells it (the holder of the drawing context installs
+    // it); null when there is none. Null hook: names are taken as typed.
+    const char* (*attribute_spelling)(const char* name);
 
     // Console log copy, installed while a console log is open.
     void (*console_log_write)(const char* text);

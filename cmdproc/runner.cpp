@@ -139,6 +139,10 @@ char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
             refuse(36);
             return nullptr;
         }
+        // The definition is found without regard to case; the value list
+        // holds the drawing's own spelling.
+        if (cmd_hooks().attribute_spelling)
+            if (const char* own = cmd_hooks().attribute_spelling(name)) name = own;
         int type = cmd_hooks().attribute_type ? cmd_hooks().attribute_type(name) : -1;
         if (type < 0) return nullptr;  // no such attribute: refused without a message
         if (type == 0) {

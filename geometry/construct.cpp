@@ -321,6 +321,8 @@ AttributeNode* attribute_options(const ValueNode* list) {
     for (int i = 0; i < n;) {
         const char* name = o->values.texts[i++];
         if (is_end(name)) continue;
+        // Found without regard to case, kept as the drawing spells it.
+        if (const char* own = dbAttrName(ctx(), dbFindAttrAnyCase(ctx(), name))) name = own;
         int type = dbAttrType(ctx(), name);
         if (type == -1) abort_command(ABORT_NORMAL);
         int first = i;

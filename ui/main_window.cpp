@@ -472,6 +472,9 @@ void ui_install_hooks() {
     h.undo_ignore = dbUndoIgnore;
     h.undo_begin = [](const char* label) { dbInitUndo(drawing_context, label); };
     h.attribute_type = [](const char* name) { return dbAttrType(drawing_context, name); };
+    h.attribute_spelling = [](const char* name) {
+        return dbAttrName(drawing_context, dbFindAttrAnyCase(drawing_context, name));
+    };
     moddialog_install_hooks();
     envlayer_install_hooks();
 }

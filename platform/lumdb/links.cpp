@@ -1,4 +1,6 @@
 // Member lists with their inverses, families, and attributes.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -437,6 +439,24 @@ int dbFindAttrIndex(DrawingContext* d, const char* name) {
         if (n && std::strcmp(n, name) == 0) return e;
     }
     return 0;
+}
+
+int dbFindAttrAnyCase(DrawingContext* d, const char* name) {
+    if (int exact = dbFindAttrIndex(d, name)) return exact;
+    if (!name || !*name) return 0;
+    for (int e = kFirstAttrEntity; e <= kLastAttrEntity; ++e) {
+        Entity* en = entity(d, e);
+        if (!en || en->header.type != EntityType::ATTRIBUTE) continue;
+        const char* n = defName(en);
+        if (n && strcasecmp(n, name) == 0) return e;
+    }
+    return 0;
+}
+
+const char* dbAttrName(DrawingContext* d, int definition) {
+    if (definition < kFirstAttrEntity || definition > kLastAttrEntity) return nullptr;
+    Entity* en = entity(d, definition);
+    return en && en->header.type == EntityType::ATTRIBUTE ? defName(en) : nullptr;
 }
 
 int dbAttrType(DrawingContext* d, const char* name) {

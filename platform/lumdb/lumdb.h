@@ -155,6 +155,11 @@ int dbGenerateChild(DrawingContext* d, int e, int16_t** ids, int flag);
 int dbAttrType(DrawingContext* d, const char* name);
 // The definition named `name` (exact match), 0 when there is none.
 int dbFindAttrIndex(DrawingContext* d, const char* name);
+// The same without regard to case (an exact match first), 0 when there is none.
+int dbFindAttrAnyCase(DrawingContext* d, const char* name);
+// The name of definition `definition` as the drawing spells it, null when
+// it is no definition.
+const char* dbAttrName(DrawingContext* d, int definition);
 // The definition named `name`, created when missing (with value type `type`,
 // 0 meaning: taken from the first value record added); 0 when the name is
 // empty, longer than 16 characters or no definition number is left.

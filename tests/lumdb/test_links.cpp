@@ -194,6 +194,15 @@ TEST_F(LinkTest, AttributeDefinitionsAndValues) {
     EXPECT_EQ(dbNewAttrEntity(d, "Tag"), def);
     EXPECT_EQ(dbAttrType(d, "Tag"), 0);  // known once a value names it
     EXPECT_EQ(dbAttrType(d, "tag"), -1);
+    // Without regard to case, with the drawing's own spelling; an exact
+    // match wins over one in another case.
+    EXPECT_EQ(dbFindAttrAnyCase(d, "TAG"), def);
+    EXPECT_STREQ(dbAttrName(d, dbFindAttrAnyCase(d, "tAg")), "Tag");
+    const int upper = dbNewAttrEntity(d, "TAG");
+    EXPECT_EQ(dbFindAttrAnyCase(d, "TAG"), upper);
+    EXPECT_EQ(dbFindAttrAnyCase(d, "Tags"), 0);
+    EXPECT_EQ(dbAttrName(d, a), nullptr);  // not a definition
+    dbDeleteEntity(d, upper);
 
     // A value written by hand, the way the constructors attach them.
     unsigned char body[11] = {static_cast<unsigned char>(def), static_cast<unsigned char>(def >> 8)};

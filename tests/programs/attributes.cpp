@@ -100,6 +100,42 @@ const std::vector<ProgramCase> kAttributes = {
                                          kSymbol + 1);
                                      EXPECT_EQ(dbVerify(a.context(), nullptr, nullptr), 0);
                                  }}}}}},
+    // The drawing defines TAG, STAGES and SPARE; the names are typed in
+    // other cases. Each command finds the definition, and the values stored
+    // name it: no second definition is made.
+    {.name = "AttributeNamesInAnotherCaseFindTheDrawingsDefinitions",
+     .prepare = make_pump_drawing,
+     .launches = {{.keldarc = "Open Graphic File {home}/pump.vzd :\n"
+                              "Add Attribute Attributes stages,3;Spare : " +
+                              kSymbolId + "ID " + std::to_string(kSymbol + 1) +
+                              " \n"
+                              "Copy Attribute Attributes tag : " +
+                              kSymbolId + "ID " + std::to_string(kSymbol + 1) +
+                              " \n"
+                              "Delete Attribute Attributes sPaRe : " +
+                              kSymbolId +
+                              "\n"
+                              "Highlight Entity Action 1 Attributes Stages,3 :\n"
+                              "SaveAs Graphic File {home}/cased.vzd :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"Attribute values deleted: 1.", "2 entities found."},
+                   .not_out = {"An attribute name is expected.", "No keyword here begins"},
+                   .drawings = {{"cased.vzd", [](const SavedDrawing& s) {
+                                     DrawingContext* d = s.context();
+                                     char* names = nullptr;
+                                     EXPECT_EQ(dbGetAttrList(d, &names), 4);  // the three and AttPage
+                                     std::free(names);
+                                     for (int e : {kSymbol, kSymbol + 1}) {
+                                         Srec* stages = dbHasAttr(d, e, "STAGES");
+                                         ASSERT_NE(stages, nullptr) << e;
+                                         int32_t v = 0;
+                                         ASSERT_TRUE(AttributeValue::integer(stages->data, stages->length, 0, &v));
+                                         EXPECT_EQ(v, 3);
+                                         EXPECT_EQ(s.text_attr(e, "TAG"), "P-1");
+                                     }
+                                     EXPECT_EQ(dbHasAttr(d, kSymbol, "SPARE"), nullptr);
+                                     EXPECT_NE(dbHasAttr(d, kSymbol + 1, "SPARE"), nullptr);
+                                 }}}}}},
     {.name = "VerdbRepairsADamagedDrawing",
      .prepare = make_damaged_drawing,
      .launches = {{.keldarc = "Open Graphic File {home}/damaged.vzd :\nVerify Database :\nVerify Database Repair :\n"
