@@ -12,6 +12,7 @@
 // dxf_import, which deletes the block templates; entities already made from
 // the ENTITIES section stay. Insertion is bounded: a block met again on its
 // own insertion path is refused, and paths deeper than kMaxNesting stop.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -79,9 +80,19 @@ enum DxfMsg {
     MSG_DRAWING_FULL = 29,
     MSG_TOO_MANY_INSERTS = 30,
     MSG_NUMBER_RANGE = 31,
+    MSG_SUMMARY = 41,
+    MSG_SUMMARY_SKIPPED = 42,
+    MSG_BINARY = 43,
 };
 
-struct Stop {};  // ends the import; caught in dxf_import only
+// The first line of a binary DXF file (its sentinel, up to the line end).
+constexpr char kBinarySentinel[] = "AutoCAD Binary DXF";
+
+// Ends the import; caught in dxf_import only. `full`: the drawing had no
+// entity number left (reported once what was made is kept).
+struct Stop {
+    bool full = false;
+};
 
 enum class GroupClass { Text, Real, Integer, Comment, Ignored };
 
@@ -148,6 +159,10 @@ struct Reader {
     long file_size = 0;
     long insertions = 0;
     int kept = 0;
+    // Entity kinds that are not read, in the order first met, with how
+    // often each was met: the first of a kind is reported where it stands,
+    // the count at the end.
+    std::vector<std::pair<std::string, int>> skipped;
     // Newest last; look-ups walk from the back, so the newest wins.
     std::vector<std::unique_ptr<Block>> blocks;
     std::vector<std::unique_ptr<Linetype>> linetypes;
@@ -228,6 +243,10 @@ struct Reader {
     long read_one_group() {
         for (;;) {
             next_line(true);
+            if (line_number == 1 && std::strncmp(line, kBinarySentinel, sizeof kBinarySentinel - 1) == 0) {
+                print_message("dxf_msg", MSG_BINARY);
+                throw Stop{};
+            }
             const char* word = single_word();
             char* end = nullptr;
             errno = 0;
@@ -627,8 +646,7 @@ struct Reader {
             dbDeleteEntity(cmd::ctx(), probe);
             return;
         }
-        print_message("dxf_msg", MSG_DRAWING_FULL, kept);
-        throw Stop{};
+        throw Stop{.full = true};
     }
     // Every entity made for the entity being read, in order.
     std::vector<int16_t> made_;
@@ -663,9 +681,29 @@ struct Reader {
             skip_to_zero();
             return;
         }
-        print_message("dxf_msg", MSG_UNKNOWN_ENTITY, kind.c_str());
-        report_line();
+        skip_unknown(kind);
+    }
+
+    void skip_unknown(const std::string& kind) {
+        auto it = std::find_if(skipped.begin(), skipped.end(), [&](const auto& k) { return k.first == kind; });
+        if (it == skipped.end()) {
+            print_message("dxf_msg", MSG_UNKNOWN_ENTITY, kind.c_str());
+            report_line();
+            skipped.emplace_back(kind, 1);
+        } else {
+            ++it->second;
+        }
         skip_to_zero();
+    }
+
+    // The closing line of every import: the entities read and the kinds
+    // skipped with their counts ("LWPOLYLINE 60, MTEXT 14").
+    void print_summary() const {
+        if (skipped.empty()) return void(print_message("dxf_msg", MSG_SUMMARY, kept));
+        std::string kinds;
+        for (const auto& [kind, count] : skipped)
+            kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+        print_message("dxf_msg", MSG_SUMMARY_SKIPPED, kept, kinds.c_str());
     }
 
     bool require(const EntityGroups& g, std::initializer_list<int> codes) {
@@ -902,9 +940,12 @@ struct Reader {
             const EntityHeader* from = dbEntityHeader(cmd::ctx(), id);
             const int copy = from ? new_entity(0, 0, 0, 0) : 0;
             if (!copy || !dbCopyEntity(cmd::ctx(), id, copy)) {
+                // No number for the copy: the drawing is full, and stays so
+                // even once this block's partial copies are given back.
+                const bool full = from && !copy;
                 if (copy) dbDeleteEntity(cmd::ctx(), copy);
                 dbDeleteEntities(cmd::ctx(), out.data(), static_cast<int>(out.size()));
-                check_full();
+                if (full) throw Stop{.full = true};
                 return {};
             }
             // A copy takes the template's records, member lists included, but
@@ -1033,9 +1074,12 @@ DxfImportResult dxf_import(std::FILE* in, int flags, Point2 offset, long size) {
     try {
         r.read_sections();
         result.end = DxfImportEnd::Done;
-    } catch (const Stop&) {
+    } catch (const Stop& stop) {
         result.end = DxfImportEnd::Stopped;
+        // Said once the entities made so far are kept, so the count is theirs.
+        if (stop.full) print_message("dxf_msg", MSG_DRAWING_FULL, r.kept);
     }
+    r.print_summary();
     if (progress) status_progress(-2, nullptr);
     result.entities = r.kept;
     return result;

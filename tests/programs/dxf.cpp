@@ -3,7 +3,58 @@
 // drawing are checked as a user would keep them.
 #include "tests/programs/program.h"
 
+#include <regex>
+
 namespace {
+
+// A DXF text from (code, value) pairs, each group two lines.
+std::string groups(std::initializer_list<std::pair<int, const char*>> list) {
+    std::string out;
+    for (const auto& [code, value] : list) out += std::to_string(code) + "\n" + value + "\n";
+    return out;
+}
+std::string entities_section(const std::string& body) {
+    return groups({{0, "SECTION"}, {2, "ENTITIES"}}) + body + groups({{0, "ENDSEC"}, {0, "EOF"}});
+}
+const std::string kLine = groups({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "5"}});
+const std::string kLwpolyline = groups({{0, "LWPOLYLINE"}, {90, "2"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "1"}});
+const std::string kMtext = groups({{0, "MTEXT"}, {10, "0"}, {20, "0"}, {40, "2"}, {1, "note"}});
+
+// How often `part` stands in `text`.
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Modern entity kinds among ones that are read: the first of each kind is
+// reported where it stands, and the summary counts them all.
+void expect_skipped_once(ProgramRun&, const RunResult& r) {
+    EXPECT_EQ(occurrences(r.out, "The entity LWPOLYLINE is not read"), 1) << r.out;
+    EXPECT_EQ(occurrences(r.out, "The entity MTEXT is not read"), 1) << r.out;
+    EXPECT_EQ(occurrences(r.out, "At line "), 2) << "one position per kind\n" << r.out;
+    EXPECT_EQ(occurrences(r.out, "DXF import: "), 2) << "one summary per import\n" << r.out;
+}
+
+// A block of 200 lines inserted 200 times through a block of inserts, from
+// one INSERT: 40,000 copies, more than the drawing can number.
+std::string overfull_dxf() {
+    std::string s = groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}});
+    for (int i = 0; i < 200; ++i) s += kLine;
+    s += groups({{0, "ENDBLK"}, {0, "BLOCK"}, {2, "C"}, {10, "0"}, {20, "0"}});
+    for (int i = 0; i < 200; ++i) s += groups({{0, "INSERT"}, {2, "B"}, {10, "0"}, {20, "0"}});
+    s += groups({{0, "ENDBLK"}, {0, "ENDSEC"}});
+    return s + entities_section(groups({{0, "INSERT"}, {2, "C"}, {10, "0"}, {20, "0"}}));
+}
+
+// The full drawing says how many entities it kept, and the summary agrees.
+void expect_full_count(ProgramRun&, const RunResult& r) {
+    std::smatch full, summary;
+    ASSERT_TRUE(std::regex_search(r.out, full, std::regex("the import stops after (\\d+) entities"))) << r.out;
+    ASSERT_TRUE(std::regex_search(r.out, summary, std::regex("DXF import: (\\d+) entities read\\."))) << r.out;
+    EXPECT_GT(std::stoi(full[1]), 30000) << r.out;
+    EXPECT_EQ(full[1], summary[1]);
+}
 
 void expect_exported(ProgramRun& run, const RunResult&) {
     const std::string text = run.get("plant.dxf");
@@ -44,6 +95,28 @@ const std::vector<ProgramCase> kDxf = {
                               "SaveAs Graphic File {home}/plant.vzd :\nExit Quarn :\n",
                    .drawings = {{"plant.vzd", expect_imported}},
                    .check = expect_exported}}},
+    {.name = "SkippedKindsAreReportedOnceEachAndCountedInTheClosingLine",
+     .files = {{"modern.dxf", entities_section(kLwpolyline + kLine + kMtext + kLwpolyline + kLwpolyline + kMtext)},
+               {"plain.dxf", entities_section(kLine + kLine)}},
+     .launches = {{.keldarc = "Input Dxf File {home}/modern.dxf :\nInput Dxf File {home}/plain.dxf :\nExit Quarn :\n",
+                   .out = {"DXF import: 1 entities read; LWPOLYLINE 3, MTEXT 2 skipped.",
+                           "DXF import: 2 entities read."},
+                   .check = expect_skipped_once}}},
+    {.name = "ABinaryDxfFileIsRefusedWithWhatToDo",
+     .prepare =
+         [](ProgramRun& run) {
+             run.put("binary.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string("\0\0SECTION\0", 10));
+         },
+     .launches = {{.keldarc = "Input Dxf File {home}/binary.dxf :\nExit Quarn :\n",
+                   .out = {"binary DXF files are not read", "Write the file as text (ASCII) DXF",
+                           "DXF import: 0 entities read."},
+                   .not_out = {"At line 1", "group code line"}}}},
+    {.name = "AnImportStoppedByAFullDrawingGivesTheCountItKept",
+     .prepare = [](ProgramRun& run) { run.put("overfull.dxf", overfull_dxf()); },
+     .launches = {{.keldarc = "Input Dxf File {home}/overfull.dxf :\nExit Quarn :\n",
+                   .out = {"The drawing is full"},
+                   .not_out = {"stops after 0 entities"},
+                   .check = expect_full_count}}},
 };
 
 }  // namespace
