@@ -68,13 +68,11 @@ std::vector<Violation> upward_includes(const fs::path& root, const std::vector<s
                 const std::string name = m[1];
                 fs::path target = name.find('/') != std::string::npos ? root / name : entry.path().parent_path() / name;
                 if (!fs::exists(target)) continue;
-                const std::string included = fs::relative(fs::weakly_canonical(target), fs::weakly_canonical(root))
-                                                 .generic_string();
+                const std::string included =
+                    fs::relative(fs::weakly_canonical(target), fs::weakly_canonical(root)).generic_string();
                 const int reached = owner(included, order);
-                if (reached < 0)
-                    out.push_back({file, number, included, "outside the layers"});
-                else if (reached > static_cast<int>(layer))
-                    out.push_back({file, number, included, order[reached]});
+                if (reached < 0) out.push_back({file, number, included, "outside the layers"});
+                else if (reached > static_cast<int>(layer)) out.push_back({file, number, included, order[reached]});
             }
         }
     }
