@@ -1,0 +1,376 @@
+// Every catalogue number the program asks for is in its catalogue.
+//
+// The numbers are gathered from the sources themselves, so that a new use of
+// an entry nobody wrote fails here rather than showing an empty prompt:
+//  - calls that name a catalogue ("kelda_msg", or a constant holding such a
+//    name) followed by a number: print_message, msg_text, gfxMessageBox, ...;
+//  - the functions that take a number of one catalogue (kNumberTakers);
+//  - constants named as prompts (PROMPT_..., k...Prompt...): kelda_msg numbers;
+//  - the help numbers of the button tables (kHelpTables) and of the
+//    modifier files (intf_msg).
+// A number is a literal, a constant of the same file or of a project header
+// it includes (enumerators and constexpr integers), or a choice between such
+// (c ? a : b). Anything else is a value handed on from a caller, whose own
+// numbers are gathered where they are written.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRoot = QUARN_SOURCE_ROOT;
+
+const char* const kCatalogues[] = {"app_msg", "kelda_msg", "intf_msg", "dxf_msg", "ravona_msg", "kmac_msg"};
+
+// Functions whose argument `arg` (0-based) is a number of `catalogue`.
+struct NumberTaker {
+    const char* function;
+    int arg;
+    const char* catalogue;
+};
+const NumberTaker kNumberTakers[] = {
+    {"prompt_show_msg", 0, "kelda_msg"},  {"identify_locations", 3, "kelda_msg"}, {"identify_entities", 3, "kelda_msg"},
+    {"identify_views", 2, "kelda_msg"},   {"pick_entity_ids", 2, "kelda_msg"},    {"message_box", 0, "kelda_msg"},
+    {"show_box", 0, "kelda_msg"},         {"refuse_at", 0, "kelda_msg"},          {"report_error", 0, "kmac_msg"},
+    {"report_load_error", 1, "kmac_msg"},
+};
+
+// Tables of buttons whose field `field` is a help number of `catalogue`.
+struct HelpTable {
+    const char* row_type;
+    int field;
+    const char* catalogue;
+};
+const HelpTable kHelpTables[] = {{"IdentsButton", 3, "intf_msg"}, {"SideButton", 2, "kelda_msg"}};
+
+// The highest prompt number the identification routines show.
+constexpr long kMaxPrompt = 500;
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The source without its comments (string and character literals kept).
+std::string strip_comments(const std::string& t) {
+    std::string out;
+    out.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '"' || c == '\'') {
+            const size_t start = i;
+            for (++i; i < t.size() && t[i] != c; ++i)
+                if (t[i] == '\\') ++i;
+            out.append(t, start, i - start + 1);
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
+            while (i < t.size() && t[i] != '\n') ++i;
+            out += '\n';
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+            i = t.find("*/", i + 2);
+            if (i == std::string::npos) break;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+using Constants = std::map<std::string, long>;
+
+// Enumerators and constexpr integers given a number, and names bound to a
+// catalogue name (const char* kApp = "app_msg").
+void read_constants(const std::string& t, Constants& numbers, std::map<std::string, std::string>& catalogue_names) {
+    static const std::regex enum_body(R"re(enum[^{;]*\{([^}]*)\})re");
+    static const std::regex enumerator(R"re((\w+)\s*=\s*(-?\d+)\s*(?=,|$))re");
+    static const std::regex constant(R"re(constexpr\s+(?:int|int16_t|int32_t|long)\s+(\w+)\s*=\s*(-?\d+)\s*;)re");
+    static const std::regex catalogue_name(R"re((\w+)\s*=\s*"(\w+_msg)"\s*;)re");
+    for (auto m = std::sregex_iterator(t.begin(), t.end(), enum_body); m != std::sregex_iterator(); ++m) {
+        const std::string body = (*m)[1];
+        for (auto e = std::sregex_iterator(body.begin(), body.end(), enumerator); e != std::sregex_iterator(); ++e)
+            numbers[(*e)[1]] = std::stol((*e)[2]);
+    }
+    for (auto m = std::sregex_iterator(t.begin(), t.end(), constant); m != std::sregex_iterator(); ++m)
+        numbers[(*m)[1]] = std::stol((*m)[2]);
+    for (auto m = std::sregex_iterator(t.begin(), t.end(), catalogue_name); m != std::sregex_iterator(); ++m)
+        catalogue_names[(*m)[1]] = (*m)[2];
+}
+
+// The arguments of a call whose '(' is at `open`, split at top-level commas.
+std::vector<std::string> call_arguments(const std::string& t, size_t open) {
+    std::vector<std::string> args;
+    std::string cur;
+    int depth = 0;
+    for (size_t i = open + 1; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '"' || c == '\'') {
+            const size_t start = i;
+            for (++i; i < t.size() && t[i] != c; ++i)
+                if (t[i] == '\\') ++i;
+            cur.append(t, start, i - start + 1);
+            continue;
+        }
+        if (c == '(' || c == '[' || c == '{') ++depth;
+        if (c == ')' || c == ']' || c == '}') {
+            if (depth == 0) {
+                args.push_back(cur);
+                return args;
+            }
+            --depth;
+        }
+        if (c == ',' && depth == 0) {
+            args.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    return args;
+}
+
+std::string trim(std::string s) {
+    while (!s.empty() && (std::isspace(static_cast<unsigned char>(s.back())) || s.back() == ')')) s.pop_back();
+    size_t b = 0;
+    while (b < s.size() && (std::isspace(static_cast<unsigned char>(s[b])) || s[b] == '(')) ++b;
+    return s.substr(b);
+}
+
+// The numbers an argument can be: a literal, a known constant, or each
+// branch of a choice. Empty when the value comes from elsewhere.
+std::vector<long> numbers_of(const std::string& expression, const Constants& constants) {
+    std::vector<std::string> branches;
+    const size_t q = expression.find('?');
+    if (q == std::string::npos) {
+        branches.push_back(expression);
+    } else {
+        std::string rest = expression.substr(q + 1), cur;
+        for (char c : rest) {
+            if (c == '?' || c == ':') {
+                branches.push_back(cur);
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        branches.push_back(cur);
+    }
+    static const std::regex literal(R"re(-?\d+)re");
+    static const std::regex name(R"re([A-Za-z_]\w*(::\w+)*)re");
+    std::vector<long> out;
+    for (std::string b : branches) {
+        b = trim(b);
+        if (std::regex_match(b, literal)) {
+            out.push_back(std::stol(b));
+        } else if (std::regex_match(b, name)) {
+            const std::string last = b.substr(b.rfind(':') == std::string::npos ? 0 : b.rfind(':') + 1);
+            auto it = constants.find(last);
+            if (it != constants.end()) out.push_back(it->second);
+        }
+    }
+    return out;
+}
+
+struct Use {
+    std::string catalogue;
+    long number;
+    std::string where;
+};
+
+class Scanner {
+public:
+    std::vector<Use> uses;
+
+    void scan_source(const fs::path& path) {
+        const std::string text = strip_comments(read_all(path));
+        Constants constants;
+        std::map<std::string, std::string> catalogue_names;
+        read_constants(text, constants, catalogue_names);
+        // Constants of the project headers it includes, its own first.
+        static const std::regex include(R"re(#include\s+"([^"]+)")re");
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), include); m != std::sregex_iterator(); ++m) {
+            const fs::path header = kRoot / std::string((*m)[1]);
+            if (!fs::exists(header)) continue;
+            Constants more;
+            read_constants(strip_comments(read_all(header)), more, catalogue_names);
+            constants.insert(more.begin(), more.end());
+        }
+        const std::string where = fs::relative(path, kRoot).string();
+        scan_calls(text, constants, catalogue_names, where);
+        scan_prompt_constants(text, where);
+        scan_help_tables(text, where);
+    }
+
+    void scan_modifier_file(const fs::path& path) {
+        static const std::regex help(R"re((?:^|\s)(?:help|arg)=(\d+))re");
+        const std::string text = read_all(path);
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), help); m != std::sregex_iterator(); ++m)
+            add("intf_msg", std::stol((*m)[1]), fs::relative(path, kRoot).string());
+    }
+
+private:
+    void add(const std::string& catalogue, long number, const std::string& where) {
+        if (number > 0) uses.push_back({catalogue, number, where});
+    }
+
+    void scan_calls(const std::string& t, const Constants& constants,
+                    const std::map<std::string, std::string>& catalogue_names, const std::string& where) {
+        static const std::regex call(R"re(([A-Za-z_]\w*)\s*\()re");
+        for (auto m = std::sregex_iterator(t.begin(), t.end(), call); m != std::sregex_iterator(); ++m) {
+            const std::string function = (*m)[1];
+            const size_t open = static_cast<size_t>(m->position(0) + m->length(0) - 1);
+            std::vector<std::string> args;
+            bool have_args = false;
+            auto arguments = [&]() -> const std::vector<std::string>& {
+                if (!have_args) args = call_arguments(t, open);
+                have_args = true;
+                return args;
+            };
+            for (const NumberTaker& taker : kNumberTakers) {
+                if (function != taker.function) continue;
+                const auto& a = arguments();
+                if (static_cast<int>(a.size()) <= taker.arg) continue;
+                for (long n : numbers_of(a[taker.arg], constants)) {
+                    if (std::string(taker.catalogue) == "kelda_msg" && (n < 0 || n > kMaxPrompt)) continue;
+                    add(taker.catalogue, n, where);
+                }
+            }
+            // f("app_msg", n, ...) and f(kApp, n, ...).
+            const std::string rest = t.substr(open + 1, 64);
+            static const std::regex first_arg(R"re(^\s*(?:"(\w+_msg)"|([A-Za-z_]\w*))\s*,)re");
+            std::smatch fm;
+            if (!std::regex_search(rest, fm, first_arg)) continue;
+            std::string catalogue = fm[1];
+            if (catalogue.empty()) {
+                auto it = catalogue_names.find(fm[2]);
+                if (it == catalogue_names.end()) continue;
+                catalogue = it->second;
+            }
+            const auto& a = arguments();
+            if (a.size() < 2) continue;
+            for (long n : numbers_of(a[1], constants)) add(catalogue, n, where);
+        }
+    }
+
+    void scan_prompt_constants(const std::string& t, const std::string& where) {
+        static const std::regex prompt(R"re(\b(PROMPT_\w+|k\w*Prompt\w*)\s*=\s*(-?\d+)\b)re");
+        for (auto m = std::sregex_iterator(t.begin(), t.end(), prompt); m != std::sregex_iterator(); ++m) {
+            const long n = std::stol((*m)[2]);
+            if (n <= kMaxPrompt) add("kelda_msg", n, where);
+        }
+    }
+
+    void scan_help_tables(const std::string& t, const std::string& where) {
+        for (const HelpTable& table : kHelpTables) {
+            const std::regex head(std::string(table.row_type) + R"re(\s+\w+\s*\[\s*\]\s*=\s*\{)re");
+            for (auto m = std::sregex_iterator(t.begin(), t.end(), head); m != std::sregex_iterator(); ++m) {
+                size_t i = static_cast<size_t>(m->position(0) + m->length(0));
+                while (i < t.size()) {
+                    while (i < t.size() && t[i] != '{' && t[i] != '}') ++i;
+                    if (i >= t.size() || t[i] == '}') break;
+                    const std::vector<std::string> fields = call_arguments(t, i);
+                    if (static_cast<int>(fields.size()) > table.field) {
+                        const std::string f = trim(fields[table.field]);
+                        if (std::regex_match(f, std::regex(R"re(\d+)re"))) add(table.catalogue, std::stol(f), where);
+                    }
+                    i = t.find('}', i) + 1;
+                }
+            }
+        }
+    }
+};
+
+std::set<long> catalogue_numbers(const char* name) {
+    std::set<long> out;
+    std::ifstream in(kRoot / "data" / name);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t i = 0;
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) out.insert(std::stol(line.substr(i)));
+    }
+    return out;
+}
+
+Scanner scan_program() {
+    Scanner s;
+    // The program's own sources: not the tests, benchmarks or fuzz harnesses.
+    static const std::set<std::string> kLeftOut = {"tests", "bench", "fuzz", "build", "tools", "cmake", "docs"};
+    for (auto it = fs::recursive_directory_iterator(kRoot); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& p = it->path();
+        if (it->is_directory()) {
+            const std::string name = p.filename().string();
+            if (it.depth() == 0 && (kLeftOut.count(name) || name.rfind("build", 0) == 0 || name[0] == '.'))
+                it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = p.extension().string();
+        if (ext == ".cpp" || ext == ".h") s.scan_source(p);
+    }
+    for (const auto& e : fs::directory_iterator(kRoot / "data" / "mods"))
+        if (e.is_regular_file()) s.scan_modifier_file(e.path());
+    return s;
+}
+
+TEST(CatalogueUses, EveryNumberTheProgramAsksForIsInItsCatalogue) {
+    const Scanner s = scan_program();
+    std::map<std::string, std::set<long>> have;
+    for (const char* c : kCatalogues) have[c] = catalogue_numbers(c);
+    std::map<std::string, int> found;
+    std::set<std::string> missing;
+    for (const Use& u : s.uses) {
+        ASSERT_TRUE(have.count(u.catalogue)) << u.where << " names the unknown catalogue " << u.catalogue;
+        ++found[u.catalogue];
+        if (!have[u.catalogue].count(u.number))
+            missing.insert(u.catalogue + " " + std::to_string(u.number) + " (" + u.where + ")");
+    }
+    EXPECT_EQ(missing, std::set<std::string>{}) << "entries the program asks for but its catalogues do not hold";
+    // The scan itself must see the program: every catalogue is used.
+    for (const char* c : kCatalogues) EXPECT_GT(found[c], 0) << "no use of " << c << " found";
+    EXPECT_GT(found["kelda_msg"], 100);
+    EXPECT_GT(found["app_msg"], 100);
+}
+
+// The scanner finds the forms it promises and nothing in comments.
+TEST(CatalogueUses, ScannerReadsEachFormOfUse) {
+    const fs::path dir = fs::temp_directory_path() / ("quarn_catalogue_uses_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "sample.cpp";
+    std::ofstream(file) << "enum : int { PROMPT_PICK = 401, MSG_DONE = 7 };\n"
+                           "constexpr int kHatchPrompt = 402;\n"
+                           "constexpr int kMsgWide = 8;\n"
+                           "void f(int n, bool b) {\n"
+                           "    const char* kApp = \"app_msg\";\n"
+                           "    print_message(\"dxf_msg\", MSG_DONE, n);\n"
+                           "    print_message(kApp, b ? 9 : kMsgWide);\n"
+                           "    msg_text(\"ravona_msg\", n, s);  // handed on: not a number here\n"
+                           "    // print_message(\"app_msg\", 999);\n"
+                           "    identify_entities(-1, 1, 0, 403, nullptr, nullptr);\n"
+                           "    identify_locations(-1, 1, 0, -1, nullptr, \"x\");\n"
+                           "    prompt_show_msg(b ? 404 : 405);\n"
+                           "}\n"
+                           "const IdentsButton kBar[] = {{0, 1, 0, 450}, {-1, 0, 0, 0}};\n";
+    Scanner s;
+    s.scan_source(file);
+    std::set<std::string> got;
+    for (const Use& u : s.uses) got.insert(u.catalogue + " " + std::to_string(u.number));
+    const std::set<std::string> want = {"kelda_msg 401", "kelda_msg 402", "dxf_msg 7",     "app_msg 9",   "app_msg 8",
+                                        "kelda_msg 403", "kelda_msg 404", "kelda_msg 405", "intf_msg 450"};
+    EXPECT_EQ(got, want);
+    fs::remove_all(dir);
+}
+
+}  // namespace
