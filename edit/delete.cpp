@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
+#include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
 #include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
+#include "geometry/construct.h"
 #include "geometry/geom2d.h"
 #include "geometry/regen.h"
 #include "idents/idents.h"
@@ -188,6 +190,156 @@ int16_t* work_buffer() {
     return b;
 }
 
+// ------------------------------------------------------------ netlines
+
+// The point at a polyline parameter (segment index plus the fraction).
+Point2 polyline_point(const std::vector<Point2>& pts, double t) {
+    const int last = static_cast<int>(pts.size()) - 1;
+    if (!(t < last)) return pts[size_t(last)];
+    const double tt = std::max(0.0, t);
+    const size_t i = size_t(std::floor(tt));
+    const double u = tt - double(i);
+    return {pts[i].x + (pts[i + 1].x - pts[i].x) * u, pts[i].y + (pts[i + 1].y - pts[i].y) * u};
+}
+
+// One piece of a netline cut at a region's edges: the parameters it runs
+// between on the whole netline and its own points.
+struct NetPiece {
+    double from, to;
+    std::vector<Point2> points;
+    bool selected = false;
+};
+
+// The hide-list gaps of the whole netline that fall on a piece, in the
+// piece's own parameters.
+std::vector<HideGap> gaps_on_piece(const std::vector<HideGap>& gaps, const NetPiece& p) {
+    const double first_vertex = std::floor(p.from) + 1;  // the whole netline's vertex after the piece's start
+    const int last = static_cast<int>(p.points.size()) - 1;
+    auto local = [&](double t) {
+        const int m = t < first_vertex ? 0 : std::min(last - 1, int(std::floor(t) - std::floor(p.from)));
+        const double a = m == 0 ? p.from : std::floor(p.from) + m;
+        const double b = std::min(m == 0 ? first_vertex : a + 1, p.to);
+        return b > a ? m + (t - a) / (b - a) : double(m);
+    };
+    std::vector<HideGap> out;
+    for (const HideGap& g : gaps) {
+        const double a = std::max(std::min(g.start, g.end), p.from), b = std::min(std::max(g.start, g.end), p.to);
+        if (b > a) out.push_back({local(a), local(b)});
+    }
+    return out;
+}
+
+void write_points(int e, const std::vector<Point2>& pts) {
+    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
+    if (r)
+        dbModifySrec(ctx(), e, RecordType::COORDINATE_LIST, r->sub, 1, pts.data(),
+                     static_cast<int>(pts.size() * sizeof(Point2)));
+}
+
+// A free terminal of two connections at a cut end.
+int cut_end_terminal(Point2 at, int layer, int depth, int viewport) {
+    const int t = new_point_entity(EntityType::TERMINAL, at, 0, layer, depth, viewport, 0);
+    if (!t) return 0;
+    const TerminalType type{2};
+    if (!dbAddSrec(ctx(), t, RecordType::TERMINAL_TYPE, kTerminalFree, sizeof type, &type) || !dbRegen(ctx(), t)) {
+        dbDeleteEntity(ctx(), t);
+        return 0;
+    }
+    redraw_entity(t, REDRAW_PLAIN);
+    dbStackUndo(ctx(), t, kUndoCreated);
+    return t;
+}
+
+void connect_net(int terminal, int netline, int kind) {
+    if (!terminal) return;
+    const int16_t id = static_cast<int16_t>(netline);
+    dbConnect(ctx(), terminal, &id, 1, RecordType::CHILD_LIST, kind);
+}
+
+// A netline crossing the region's edges is cut into netlines of their own,
+// one per piece between two crossings. In the delete action the selected
+// pieces go; every piece that stays runs between terminals: the first
+// keeps the netline's start terminal, the last its end terminal, and each
+// cut end gets a free terminal (one terminal joins two pieces that both
+// stay). The netline itself becomes the first piece that stays, keeping
+// its labels; with none staying it is deleted.
+void cut_netline_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, int action,
+                          int group, int mark) {
+    std::vector<Point2> pts;
+    if (!read_coordinate_list(ctx(), e, 0, 1, &pts) || pts.size() < 2) return;
+    const double last = double(pts.size() - 1);
+    std::vector<std::pair<double, Point2>> bounds{{0.0, pts.front()}};
+    for (int i = 0; i < k; ++i)
+        if (cuts[i].key > bounds.back().first + kTol && cuts[i].key < last - kTol)
+            bounds.push_back({cuts[i].key, Point2{cuts[i].x, cuts[i].y}});
+    bounds.push_back({last, pts.back()});
+    std::vector<NetPiece> pieces;
+    for (size_t b = 0; b + 1 < bounds.size(); ++b) {
+        NetPiece p{bounds[b].first, bounds[b + 1].first, {bounds[b].second}};
+        for (double v = std::floor(p.from) + 1; v < p.to; v += 1) p.points.push_back(pts[size_t(v)]);
+        p.points.push_back(bounds[b + 1].second);
+        p.selected = selected(polygon, n, mode, polyline_point(pts, (p.from + p.to) / 2));
+        pieces.push_back(std::move(p));
+    }
+    auto stays = [&](const NetPiece& p) { return action != 0 || !p.selected; };
+    if (std::none_of(pieces.begin(), pieces.end(), stays)) {
+        erase_and_delete(e, true);
+        return;
+    }
+    int type = 0, layer = 0, viewport = 0, depth = 0;
+    if (!dbExpandEntityHeader(ctx(), e, &type, &layer, &viewport, &depth)) return;
+    redraw_entity(e, REDRAW_ERASE);
+    dbStackUndo(ctx(), e, kUndoChanged);
+    const std::vector<HideGap> gaps = read_hide_list(e);
+    int ends[2] = {0, 0};  // the netline's start and end terminals
+    const int kinds[2] = {kLinkNetStart, kLinkNetEnd};
+    for (int side = 0; side < 2; ++side) {
+        ends[side] = dbFirstIndex(ctx(), e, RecordType::PARENT_LIST, kinds[side]);
+        if (!ends[side]) continue;
+        const int16_t id = static_cast<int16_t>(e);
+        dbStackUndo(ctx(), ends[side], kUndoChanged);
+        dbDisconnect(ctx(), ends[side], &id, 1, RecordType::CHILD_LIST, kinds[side]);
+    }
+    std::vector<int> junction(bounds.size(), 0);  // the terminal made at each cut
+    auto terminal_at = [&](size_t b) {
+        if (b == 0) return ends[0];
+        if (b + 1 == bounds.size()) return ends[1];
+        if (!junction[b]) junction[b] = cut_end_terminal(bounds[b].second, layer, depth, viewport);
+        return junction[b];
+    };
+    std::vector<int16_t> made;
+    bool first = true;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const NetPiece& p = pieces[i];
+        if (!stays(p)) continue;
+        int id = e;
+        if (!first) {
+            id = new_entity(type, layer, viewport, depth);
+            if (!id || !dbCopyEntity(ctx(), e, id)) {
+                console_print("\nNo memory left to create new entity.\n");
+                if (id) dbDeleteEntity(ctx(), id);
+                continue;
+            }
+            // The copy's member lists would be one-sided: it starts unlinked.
+            for (int list : {RecordType::CHILD_LIST, RecordType::EQUAL_LIST, RecordType::PARENT_LIST})
+                while (dbDeleteSrec(ctx(), id, list, 0, 1)) {
+                }
+            renew_attribute_members(id);
+        }
+        write_points(id, p.points);
+        write_hide_list(id, gaps_on_piece(gaps, p));
+        connect_net(terminal_at(i), id, kLinkNetStart);
+        connect_net(terminal_at(i + 1), id, kLinkNetEnd);
+        dbRegen(ctx(), id);
+        redraw_entity(id, REDRAW_PLAIN);
+        if (!first) dbStackUndo(ctx(), id, kUndoCreated);
+        if (mark && p.selected) dbMark(ctx(), id);
+        made.push_back(static_cast<int16_t>(id));
+        first = false;
+    }
+    if (group) group_pieces(made);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ hide lists
@@ -279,7 +431,9 @@ int fence_cuts(int e, const Point2* polygon, int n, FenceCut* cuts) {
     const int type = dbEntityType(ctx(), e);
     if (type < 0 || n < 2) return 0;
     std::vector<CurveObject> curves;
-    const bool string = type == EntityType::STRING;
+    // A netline is cut on whichever of its segments crosses an edge, as a
+    // string is.
+    const bool string = type == EntityType::STRING || type == EntityType::NETLINE;
     if (string) {
         std::vector<Point2> pts;
         if (read_coordinate_list(ctx(), e, 0, 1, &pts))
@@ -335,6 +489,10 @@ void sort_fence_cuts(FenceCut* cuts, int k) {
 
 void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, int action, int group,
                   int mark) {
+    if (dbEntityType(ctx(), e) == EntityType::NETLINE) {
+        cut_netline_at_fence(e, cuts, k, polygon, n, mode, action, group, mark);
+        return;
+    }
     const bool string = dbEntityType(ctx(), e) == EntityType::STRING;
     dbStackUndo(ctx(), e, kUndoChanged);
     std::vector<int> made;

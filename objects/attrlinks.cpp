@@ -46,6 +46,7 @@ enum : int {
     MSG_VALUE_NO_DEFINITION = 204,
     MSG_VALUE_NOT_MEMBER = 207,
     MSG_STALE_MEMBER = 208,
+    MSG_NO_POINTS = 209,
 };
 
 // End code of its own: the family could not be collected.
@@ -334,6 +335,9 @@ void print_problem(const DbProblem* p, void*) {
     case DB_PROBLEM_VALUE_NO_DEFINITION: print_message("app_msg", MSG_VALUE_NO_DEFINITION, p->entity, p->entry); break;
     case DB_PROBLEM_VALUE_NOT_MEMBER: print_message("app_msg", MSG_VALUE_NOT_MEMBER, p->entity, p->entry); break;
     case DB_PROBLEM_STALE_MEMBER: print_message("app_msg", MSG_STALE_MEMBER, p->entity, p->entry); break;
+    case DB_PROBLEM_NO_POINTS:
+        print_message("app_msg", MSG_NO_POINTS, p->entity, p->type == EntityType::NETLINE ? "netline" : "string");
+        break;
     default: break;
     }
 }

@@ -158,6 +158,19 @@ int dbCheckMemberLists(DrawingContext* d, int repair, DbProblemProc report, void
     return problems;
 }
 
+namespace {
+
+// A string or netline whose first coordinate list holds no point, or that
+// has none.
+bool without_points(const Entity* en) {
+    if (en->header.type != EntityType::STRING && en->header.type != EntityType::NETLINE) return false;
+    for (const auto& r : en->records)
+        if (r->type == RecordType::COORDINATE_LIST) return r->bytes.size() < sizeof(Point2);
+    return true;
+}
+
+}  // namespace
+
 int dbCheckEmptyRecords(DrawingContext* d, int repair, DbProblemProc report, void* data) {
     LumdbState* s = state(d);
     if (!s) return 0;
@@ -182,6 +195,14 @@ int dbCheckEmptyRecords(DrawingContext* d, int repair, DbProblemProc report, voi
             en->records.erase(en->records.begin() + static_cast<long>(i));
             en->members.reset();
             if (type == RecordType::VIEWPORT_DATA) refreshViewport(s, e);
+        }
+        if (!without_points(en)) continue;
+        ++problems;
+        report_problem(report, data, DB_PROBLEM_NO_POINTS, e, en->header.type, 0, 0);
+        if (repair) {
+            // Nothing of it can be shown or picked: it goes, with its links.
+            const int16_t id = static_cast<int16_t>(e);
+            dbDeleteEntities(d, &id, 1);
         }
     }
     return problems;
@@ -278,6 +299,7 @@ const char* dbDescribeProblem(const DbProblem* p, char* buffer, int size) {
     case DB_PROBLEM_EMPTY_RECORD:
         std::snprintf(buffer, n, "entity %d holds an empty record %d/%d", p->entity, p->type, p->sub);
         break;
+    case DB_PROBLEM_NO_POINTS: std::snprintf(buffer, n, "entity %d (type %d) has no points", p->entity, p->type); break;
     case DB_PROBLEM_VALUE_NO_DEFINITION:
         std::snprintf(buffer, n, "entity %d holds a value of %d, which is no attribute definition", p->entity,
                       p->entry);

@@ -7,7 +7,8 @@
 //   an attribute definition's own member list) names a live entity that holds
 //   the inverse entry of the same kind. Repair removes the entry from both
 //   sides and, when the partner is alive, links the two again on both sides.
-// - empty records: no record has length 0. Repair deletes the record.
+// - empty records: no record has length 0, and no string or netline is
+//   without points. Repair deletes the record, and the string or netline.
 // - attribute members: every attribute value names a live definition that
 //   lists the entity among its members, and every member of a definition is
 //   alive and holds a value of it. Repair deletes a value without a
@@ -26,6 +27,7 @@ enum DbProblemKind : int {
     DB_PROBLEM_VALUE_NO_DEFINITION = 5,  // an attribute value naming no definition
     DB_PROBLEM_VALUE_NOT_MEMBER = 6,     // a value whose definition does not list its entity
     DB_PROBLEM_STALE_MEMBER = 7,         // a definition member that is free or holds no value of it
+    DB_PROBLEM_NO_POINTS = 8,            // a string or netline without points (type: the entity's type)
 };
 
 struct DbProblem {

@@ -54,6 +54,26 @@ void make_damaged_drawing(ProgramRun& run) {
     std::free(d);
 }
 
+// A netline linked to a terminal and a string, neither holding a point.
+constexpr int kBareNetline = kFirstOrdinaryEntity, kBareString = kFirstOrdinaryEntity + 1,
+              kTerminal = kFirstOrdinaryEntity + 2;
+
+void make_pointless_drawing(ProgramRun& run) {
+    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
+    ASSERT_TRUE(dbInitDB(d));
+    for (int type : {EntityType::NETLINE, EntityType::STRING, EntityType::TERMINAL}) {
+        const int e = dbNewEntity(d, 0);
+        dbSetType(d, e, type);
+    }
+    const Point2 p{50, 50};
+    dbAddSrec(d, kTerminal, RecordType::COORDINATE_LIST, 0, sizeof p, &p);
+    const int16_t netline = int16_t(kBareNetline);
+    dbConnect(d, kTerminal, &netline, 1, RecordType::CHILD_LIST, kLinkNetStart);
+    ASSERT_EQ(dbSavePart(d, run.at("pointless.vzd").c_str(), nullptr), DB_SAVE_OK);
+    dbReleaseDatabase(d);
+    std::free(d);
+}
+
 const std::string kSymbolId = "ID " + std::to_string(kSymbol) + " ";
 
 const std::vector<ProgramCase> kAttributes = {
@@ -150,6 +170,24 @@ const std::vector<ProgramCase> kAttributes = {
                                          dbFirstIndex(s.context(), kChild, RecordType::PARENT_LIST, kLinkUserGroup),
                                          kParent);
                                      EXPECT_EQ(dbGetSrec(s.context(), kChild, 77, 0, 1), nullptr);
+                                     EXPECT_EQ(dbVerify(s.context(), nullptr, nullptr), 0);
+                                 }}}}}},
+    {.name = "VerdbFindsStringsAndNetlinesWithoutPoints",
+     .prepare = make_pointless_drawing,
+     .launches = {{.keldarc = "Open Graphic File {home}/pointless.vzd :\nVerify Database Repair :\n"
+                              "SaveAs Graphic File {home}/repaired.vzd :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"Entity " + std::to_string(kBareNetline) + ", a netline, has no points.",
+                           "Entity " + std::to_string(kBareString) + ", a string, has no points.",
+                           "2 problems repaired."},
+                   .drawings = {{"repaired.vzd",
+                                 [](const SavedDrawing& s) {
+                                     EXPECT_LT(dbEntityType(s.context(), kBareNetline), 0);
+                                     EXPECT_LT(dbEntityType(s.context(), kBareString), 0);
+                                     EXPECT_EQ(dbEntityType(s.context(), kTerminal), EntityType::TERMINAL);
+                                     EXPECT_EQ(
+                                         dbFirstIndex(s.context(), kTerminal, RecordType::CHILD_LIST, kLinkNetStart),
+                                         0);
                                      EXPECT_EQ(dbVerify(s.context(), nullptr, nullptr), 0);
                                  }}}}}},
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/lumdb/verify.h"
 #include "platform/lumsys/angles.h"
 #include "tests/programs/program.h"
 
@@ -109,6 +110,35 @@ void expect_rounded(const SavedDrawing& s) {
     }
 }
 
+// The saved netlines' points are these, in database order, and each runs
+// from a terminal at its first point to a terminal at its last.
+std::function<void(const SavedDrawing&)> netlines_are(std::vector<std::vector<Point2>> want) {
+    return [want](const SavedDrawing& s) {
+        DrawingContext* d = s.context();
+        EXPECT_EQ(dbVerify(d, nullptr, nullptr), 0);
+        const std::vector<int> netlines = s.entities(EntityType::NETLINE);
+        ASSERT_EQ(netlines.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            const std::vector<Point2> got = s.points(netlines[i]);
+            ASSERT_EQ(got.size(), want[i].size()) << "netline " << i;
+            for (size_t k = 0; k < got.size(); ++k) {
+                EXPECT_NEAR(got[k].x, want[i][k].x, 1e-6) << "netline " << i << " point " << k;
+                EXPECT_NEAR(got[k].y, want[i][k].y, 1e-6) << "netline " << i << " point " << k;
+            }
+            const int ends[2] = {dbFirstIndex(d, netlines[i], RecordType::PARENT_LIST, kLinkNetStart),
+                                 dbFirstIndex(d, netlines[i], RecordType::PARENT_LIST, kLinkNetEnd)};
+            const Point2 at[2] = {want[i].front(), want[i].back()};
+            for (int side = 0; side < 2; ++side) {
+                ASSERT_EQ(dbEntityType(d, ends[side]), EntityType::TERMINAL) << "netline " << i << " side " << side;
+                const std::vector<Point2> t = s.points(ends[side]);
+                ASSERT_EQ(t.size(), 1u);
+                EXPECT_NEAR(t[0].x, at[side].x, 1e-6) << "netline " << i << " side " << side;
+                EXPECT_NEAR(t[0].y, at[side].y, 1e-6) << "netline " << i << " side " << side;
+            }
+        }
+    };
+}
+
 const std::vector<ProgramCase> kEdit = {
     {.name = "TrimAndBreakReachTheSavedDrawing",
      .launches = {{.keldarc = "Draw Line : X 0 Y 100 X 400 Y 100 \n"    // trimmed at its start to (100, 100)
@@ -135,6 +165,23 @@ const std::vector<ProgramCase> kEdit = {
                               "Delete Area Hide Window : X 100 Y 450 X 300 Y 550 \n"
                               "SaveAs Graphic File {home}/clipped.vzd :\nExit Quarn :\n",
                    .drawings = {{"clipped.vzd", expect_clipped}}}}},
+    {.name = "DeleteAreaCutsNetlinesAtTheWindowEdge",
+     .launches = {{.keldarc = "Draw Netline Square 0 : X 0 Y 0 X 100 Y 0 \n"      // its end inside the window
+                              "Draw Netline Square 0 : X 100 Y 0 X 100 Y 100 \n"  // its start inside
+                              "Draw Netline Square 0 : X 300 Y 0 X 310 Y 0 \n"    // wholly inside: it goes
+                              // Cut without deleting, across the corner of a bent netline: three pieces.
+                              "Draw Netline Square 0 : X 0 Y 200 X 100 Y 200 X 100 Y 300 \n"
+                              "Delete Area Window : X 95 Y -5 X 105 Y 5 \n"
+                              "Delete Area Window : X 290 Y -5 X 320 Y 5 \n"
+                              "Delete Area Window Cut : X 95 Y 195 X 105 Y 205 \n"
+                              "Dump Network File {home}/report.txt :\n"
+                              "SaveAs Graphic File {home}/cut.vzd :\nExit Quarn :\n",
+                   .files = {file_has("report.txt", "     95.000  -"), file_lacks("report.txt", "      0.000  -")},
+                   .drawings = {{"cut.vzd", netlines_are({{{0, 0}, {95, 0}},
+                                                          {{100, 5}, {100, 100}},
+                                                          {{0, 200}, {95, 200}},
+                                                          {{95, 200}, {100, 200}, {100, 205}},
+                                                          {{100, 205}, {100, 300}}})}}}}},
     {.name = "ExplodedCircleReachesTheSavedDrawing",
      .launches = {{.keldarc = "Draw Circle Radius 50 : X 300 Y 300 \n"
                               "Explode Curve : X 350 Y 300 \n"
