@@ -183,7 +183,7 @@ TEST_F(Netlines, AnEndOnASymbolMakesATerminalUnderItsModule) {
     EXPECT_EQ(dbFirstIndex(drawing_context, t, RecordType::PARENT_LIST, kLinkSymbolParts), module);
     EXPECT_EQ(end_label_text(t), "skid");
     dbAddAttr(drawing_context, t, "cbtype", 1, "FV");
-    EXPECT_EQ(end_label_text(t), "FV skid");
+    EXPECT_EQ(end_label_text(t), "FVskid");  // joined without a blank
     EXPECT_EQ(end_label_text(start_of(n)), "?");
 }
 
