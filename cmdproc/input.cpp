@@ -364,6 +364,33 @@ void flush_events() {
     g_string_pos = 0;
 }
 
+void discard_input_line() {
+    flush_events();
+    // A line end already read and to be delivered again: the line is over.
+    if (!g_last_from_file || g_unread_newline) return;
+    if (g_macro_in_progress) {
+        g_macro_in_progress = false;
+        g_macro_line.clear();
+        g_macro_pos = 0;
+        return;
+    }
+    if ((kmac_is_running() && !kmac_user_turn()) || !g_replay) return;
+    for (;;) {
+        const long at = std::ftell(g_replay);
+        const int c = std::fgetc(g_replay);
+        if (c == EOF) {
+            std::fseek(g_replay, at, SEEK_SET);  // the next read ends the file
+            return;
+        }
+        if (c == '\n') return;
+        if (c != '\\') continue;
+        // A backslash before a line end joins the lines.
+        const int d = std::fgetc(g_replay);
+        if (d == '\n' || (d == '\r' && std::fgetc(g_replay) == '\n')) continue;
+        std::fseek(g_replay, at + 1, SEEK_SET);
+    }
+}
+
 int queued_event_count() {
     int n = g_string ? 1 : 0;
     for (InputEvent* e = g_head; e; e = e->next) ++n;

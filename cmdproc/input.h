@@ -94,6 +94,11 @@ void push_string(const char* text);  // a string at the head
 void queue_key_code(int code);
 void queue_location(int x, int y, int button, int window, int pick_value);
 void flush_events();
+// Drops the rest of the command line being read: the queued input and,
+// from a macro or a replayed file, what is left of the current line (a
+// backslash before a line end joins the lines). Nothing of the next line
+// is dropped.
+void discard_input_line();
 int queued_event_count();  // events in the queue
 
 // ---- reading ----

@@ -35,6 +35,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "cmdproc/commands.h"
@@ -85,6 +86,10 @@ ValueNode* last_node() {
     while (v && v->next) v = v->next;
     return v;
 }
+
+// Set by the parser when a value names an attribute the drawing does not define.
+bool g_name_not_found = false;
+constexpr int kMsgNoSuchAttribute = 252;
 
 // Shows a parser message: kelda_msg n, with the attribute name when given.
 void refuse(int n, const char* name = nullptr) {
@@ -144,7 +149,11 @@ char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
         if (cmd_hooks().attribute_spelling)
             if (const char* own = cmd_hooks().attribute_spelling(name)) name = own;
         int type = cmd_hooks().attribute_type ? cmd_hooks().attribute_type(name) : -1;
-        if (type < 0) return nullptr;  // no such attribute: refused without a message
+        if (type < 0) {
+            refuse(kMsgNoSuchAttribute, name);
+            g_name_not_found = true;
+            return nullptr;
+        }
         if (type == 0) {
             refuse(38, name);
             return nullptr;
@@ -341,6 +350,7 @@ void store_parameter_value(ModifierNode* m, char** texts, int count, char* separ
 char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char** separators) {
     *count = 0;
     if (separators) *separators = nullptr;
+    g_name_not_found = false;
     if (!m || !text) return nullptr;
     Tokens tk(text);
     if (tk.list.empty()) return nullptr;
@@ -466,6 +476,12 @@ void pending_highlight_append(int entity) {
     if (!grown) return;
     pending_highlights = grown;
     pending_highlights[pending_highlight_count++] = entity;
+}
+
+[[noreturn]] void abort_not_found(const std::string& report, AbortCode code) {
+    console_report(report.c_str());
+    discard_input_line();
+    abort_command(code);
 }
 
 [[noreturn]] void abort_command(AbortCode code) {
@@ -696,6 +712,13 @@ Level read_value(CommandLine& c) {
         if (char** texts = parse_parameter_value(m, text, &count, &seps)) {
             store_parameter_value(m, texts, count, seps);
             return Level::modifier;
+        }
+        // A name not found in a file or macro: said once, and the rest of
+        // the line goes with the command (typed, the value is asked again).
+        const bool not_found = std::exchange(g_name_not_found, false);
+        if (not_found && input_place(nullptr, nullptr)) {
+            discard_input_line();
+            return start_over();
         }
         flush_events();
         erase_word();

@@ -75,6 +75,17 @@ void print_message(const char* catalogue, int number, const A&... args) {
     std::string text;
     if (msg_text(catalogue, number, text, args...)) console_print(text.c_str());
 }
+// A name the command cannot find: `report` is said once (with its place
+// when the input comes from a file or macro), the rest of the command line
+// is discarded, so that its words are not read as keywords, and the command
+// ends with `code`.
+[[noreturn]] void abort_not_found(const std::string& report, AbortCode code);
+template <class... A>
+[[noreturn]] void abort_not_found(AbortCode code, const char* catalogue, int number, const A&... args) {
+    std::string text;
+    msg_text(catalogue, number, text, args...);
+    abort_not_found(text, code);
+}
 // The command-table name of current_command (null when none).
 const char* current_modifier_file();
 

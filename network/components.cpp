@@ -350,6 +350,7 @@ enum : int {
 
 // kelda_msg prompts.
 enum : int { PROMPT_COMPONENT_NETLINE = 175, PROMPT_COMPONENT_PLACE = 176, PROMPT_SYMBOLS = 137 };
+constexpr int kMsgNoLabelHolder = 294;
 
 // Identification flags.
 enum : int {
@@ -371,6 +372,7 @@ struct DrawComponent {
     bool upright = false;
     int layer = -1, depth = -200, font = 0, weight = 1, iso = 0, mode = 1;
     AttributeNode* attributes = nullptr;
+    bool label_reported = false;  // a symbol without a label holder was named once
 };
 
 double fold(double a) {
@@ -419,6 +421,22 @@ void read_component_options(const ValueNode* values, DrawComponent& s) {
     s.base_angle = p.angle;
 }
 
+// Whether a text of the instance's family shows `text`.
+bool shows_text(int instance, const std::string& text) {
+    int16_t* family = nullptr;
+    const int n = dbGenerateFamily(ctx(), instance, &family, 0);
+    bool shown = false;
+    for (int i = 0; i < n && !shown; ++i) {
+        if (dbEntityType(ctx(), family[i]) != EntityType::TEXT) continue;
+        int length = 0;
+        const unsigned char* d = dbGetSrecData(ctx(), family[i], RecordType::TEXT_STRING, 0, 1, &length);
+        shown = d && std::string(reinterpret_cast<const char*>(d), TextString::length(d, length)).find(text) !=
+                         std::string::npos;
+    }
+    std::free(family);
+    return shown;
+}
+
 // The direction of the netline at a segment, with the upright rule.
 double segment_angle(const DrawComponent& s, Point2 a, Point2 b) {
     double angle = dbAtan2(b.y - a.y, b.x - a.x);
@@ -454,6 +472,10 @@ void place_at(DrawComponent& s, int netline, Point2 pick) {
         return;
     }
     attach_attributes(instance, s.attributes);
+    if (!s.label.empty() && !s.label_reported && !shows_text(instance, s.label)) {
+        s.label_reported = true;
+        print_message("app_msg", kMsgNoLabelHolder, s.name.c_str(), s.label.c_str());
+    }
     if (!insert_component(instance, netline)) {
         console_print("\n Cannot fit component into netline.\n");
         delete_family(instance, 1);

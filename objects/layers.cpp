@@ -35,6 +35,11 @@ enum : int {
     END_NO_LAYER_NAME = 15,
     END_NO_LAYER_SET = 16,
 };
+constexpr int kMsgNoSuchLayer = 293;
+
+[[noreturn]] void no_such_layer(const char* name) {
+    abort_not_found(END_NO_LAYER_NAME, "app_msg", kMsgNoSuchLayer, name ? name : "");
+}
 
 // kelda_msg prompts.
 constexpr int kPromptPickEntity = 89;
@@ -237,7 +242,7 @@ void sellay(ValueNode* values, char) {
     case SELLAY_NUMBER: layer = option_int(values, 0); break;
     case SELLAY_NAME:
         layer = layer_of_name(option_text(values, 0), true);
-        if (layer < 0) abort_command(END_NO_LAYER_NAME);
+        if (layer < 0) no_such_layer(option_text(values, 0));
         break;
     case SELLAY_PICK: layer = dbEntityLayer(ctx(), pick_target(ABORT_ENTITY_PICK)); break;
     default: abort_command(ABORT_NORMAL);
@@ -457,7 +462,7 @@ void chglay(ValueNode* values, char) {
         target = option_int(n, 0);
     } else if (const ValueNode* s = find_option(CHGLAY_NAME, values)) {
         target = layer_of_name(option_text(s, 0), false);
-        if (target < 0) abort_command(END_NO_LAYER_NAME);
+        if (target < 0) no_such_layer(option_text(s, 0));
     } else if (const ValueNode* o = find_option(CHGLAY_OFFSET, values)) {
         relative = true;
         offset = option_int(o, 0);

@@ -52,6 +52,7 @@ enum : int {
     OPT_REBUILD = 70,
 };
 enum : int { PROMPT_SYMBOLS = 137 };
+constexpr int kMsgNoSuchSymbol = 89;
 enum : int { MIRROR_SET = 1, MIRROR_TURNED = 2 };
 
 constexpr int kMaxHolders = 9;
@@ -381,6 +382,9 @@ void chgsym(ValueNode* values, char) {
         if (kind != REPOINT_REBUILD && new_text.empty()) {
             print_message("app_msg", 22);
         } else {
+            // Every instance would be rebuilt from the one new file.
+            if (kind == REPOINT_NAME && rebuild && !dbSymbolExists(new_text.c_str()))
+                abort_not_found(ABORT_NORMAL, "app_msg", kMsgNoSuchSymbol, new_text.c_str());
             int changed = 0;
             if (all) {
                 std::vector<int> symbols;

@@ -287,7 +287,7 @@ TEST_F(LoopTest, BadValuesAreRefusedWithTheirMessage) {
         {"attrs colour ", 39, "colour"},     {"attrs colour~3 ", 40, "colour"},
         {"attrs flagatt,1 ", 41, "flagatt"}, {"attrs colour,x ", 42, "colour"},
         {"attrs weight,y ", 43, "weight"},   {"attrs label,a,b ", 44, "label"},
-        {"attrs nosuch,1 ", 0, nullptr},
+        {"attrs nosuch,1 ", 252, "nosuch"},  // a name the drawing does not define is named
     };
     for (const Case& c : cases) {
         input_reset();

@@ -88,7 +88,61 @@ QString twelve_long_folders() {
 }
 const std::string kLongRecordedFile = (twelve_long_folders() + "/plan.vzd").toStdString();
 
+// How often `part` occurs in `text`.
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// Names a command cannot find, each followed on its line by words that are
+// no keywords: every one is named once, with its place, and the rest of its
+// line goes with it; the next line runs.
+const std::string kNotFoundLines =
+    "Draw Line : X 0 Y 300 X 10 Y 300 \n"
+    "Select Layer Name nosuch : ID 1025 \n"
+    "Change Layer Name Absent : ID 1025 ID 1025 \n"
+    "Add Attribute Attributes Missing,1 : ID 1025 \n"
+    "Change Symbol Name Newname nosuchvalve Rebuild : ID 1025 \n"
+    "Draw Line Layer 7 : X 0 Y 320 X 10 Y 320 \n"
+    // A symbol of two terminals and no label holder, dropped into a netline.
+    "Draw Line : X -10 Y -6 X -10 Y 6 X 10 Y -6 X 10 Y 6 X -10 Y -6 \n"
+    "Draw Terminal Allowed 1 Direction Inlet : X -10 Y 0 \n"
+    "Draw Terminal Allowed 1 Direction Outlet : X 10 Y 0 \n"
+    "Define Symbol Name {home}/plain Astyped : Window X -11 Y -7 X 11 Y 7 : X 0 Y 0 \n"
+    "Delete Entity : Window X -11 Y -7 X 11 Y 7 \n"
+    "Draw Netline : X 0 Y 100 X 200 Y 100 \n"
+    "Draw Component Name {home}/plain Astyped Label V1 Mode 0 : X 50 Y 100 X 50 Y 100 \n"
+    "Draw Line Layer 9 : X 0 Y 340 X 10 Y 340 \n"
+    "SaveAs Graphic File {home}/after.vzd :\nExit Quarn :\n";
+
+void expect_each_said_once(ProgramRun& run, const RunResult& r) {
+    const std::string rc = run.expand("{home}/keldarc:");
+    for (const std::string& said :
+         {rc + "2: Layer nosuch is not defined.\n", rc + "3: Layer Absent is not defined.\n",
+          rc + "4: Attribute Missing is not defined in this drawing.\n",
+          rc + "5: The symbol nosuchvalve does not exist.\n",
+          run.expand("Symbol {home}/plain has no label holder: the label V1 cannot be shown.")})
+        EXPECT_EQ(occurrences(r.out, said), 1) << said;
+    EXPECT_EQ(occurrences(r.out, "No keyword here begins"), 0);
+    EXPECT_EQ(occurrences(r.out, "An attribute name is expected."), 0);
+    EXPECT_EQ(occurrences(r.out, "symbols changed."), 0);
+}
+
 const std::vector<ProgramCase> kRobust = {
+    {.name = "NamesNotFoundAreSaidOnceAndTheRestOfTheirLineIsDropped",
+     .launches = {{.keldarc = kNotFoundLines,
+                   .timeout_ms = kRobustTimeout,
+                   .drawings = {{"after.vzd",
+                                 [](const SavedDrawing& s) {
+                                     std::vector<int> layers;
+                                     for (int e : s.entities(EntityType::LINE))
+                                         if (!dbFirstIndex(s.context(), e, RecordType::PARENT_LIST, kLinkSymbolParts))
+                                             layers.push_back(dbEntityLayer(s.context(), e));
+                                     EXPECT_EQ(layers, (std::vector<int>{0, 7, 9}));  // not the symbol's parts
+                                     EXPECT_EQ(s.entities(EntityType::SYMBOL).size(), 1u);
+                                 }}},
+                   .check = expect_each_said_once}}},
     // A macro walking the drawing with numbers at the ends of the int range.
     {.name = "MacroEntityNumbersAtTheEndsOfTheRange",
      .files = {{"walk.km",
