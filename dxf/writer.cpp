@@ -133,7 +133,7 @@ struct Writer {
         point(11, b);
     }
     void emit_polyline(const Place& p, const std::vector<Point2>& pts, double width, int spline_kind = 0,
-                       const std::vector<double>* bulges = nullptr) {
+                       const std::vector<double>* bulges = nullptr, bool closed = false) {
         head("POLYLINE", p);
         if (width != 0) {
             real(40, width);
@@ -143,6 +143,8 @@ struct Writer {
         if (spline_kind) {
             integer(70, 4);
             integer(75, spline_kind);
+        } else if (closed) {
+            integer(70, 1);
         }
         for (size_t i = 0; i < pts.size(); ++i) {
             group(0, "VERTEX");
@@ -258,9 +260,23 @@ struct Writer {
         return loops;
     }
 
+    // A filled polygon is a SOLID when it is small enough, else one POLYLINE
+    // per boundary; an unfilled one is its boundaries, each a closed
+    // POLYLINE (a SOLID is drawn filled by every reader).
     void write_polygon(DrawingContext* d, int e, const Place& p) {
         auto loops = loops_of(d, e);
         if (loops.empty()) return;
+        if (!polygon_filled(d, e)) {
+            Place plain = p;
+            plain.linetype = 0;
+            for (auto& l : loops) {
+                if (l.size() > 1 && l.front().x == l.back().x && l.front().y == l.back().y) l.pop_back();
+                if (l.size() < 2) continue;
+                convert(d, l, p.viewport);
+                emit_polyline(plain, l, 0, 0, nullptr, true);
+            }
+            return;
+        }
         if (loops.size() == 1 && loops[0].size() <= static_cast<size_t>(kSolidMaxPoints) && loops[0].size() >= 3) {
             auto& l = loops[0];
             convert(d, l, p.viewport);

@@ -300,8 +300,7 @@ bool build_polygon(DrawingContext* d, int e, GfxElementData& data) {
     if (!read_loops(d, e, loops)) return false;
     PatternFill fill;
     bool has_fill = read_record(d, e, RecordType::FONT_DATA, kFontDataPatternFill, &fill);
-    // A fill whose 0x100 bit was cleared shows the outline only.
-    bool filled = !has_fill || (fill.flags & 0x100);
+    bool filled = polygon_filled(d, e);
     int colour = has_fill && (fill.flags & kFillColourGiven) && fill.colour >= 1 && fill.colour <= 256 ? fill.colour
                                                                                                        : -1;
     if (filled) {
@@ -597,6 +596,12 @@ void release_element(DrawingContext* d, GfxElement el) {
 }
 
 }  // namespace
+
+bool polygon_filled(DrawingContext* d, int e) {
+    PatternFill fill;
+    // A fill whose 0x100 bit was cleared shows the outline only.
+    return !read_record(d, e, RecordType::FONT_DATA, kFontDataPatternFill, &fill) || (fill.flags & kFillBordered);
+}
 
 GfxElement entity_element(DrawingContext* d, int e) { return entityElement(dbEntityHeader(d, e)); }
 

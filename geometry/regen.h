@@ -34,6 +34,9 @@ int regen_symbol(DrawingContext* d, int e, EntityHeader* header, int mode);
 void regen_polyline(DrawingContext* d, int e, const std::vector<Point2>& pts, GfxElementData& data);
 // The graphics of a netline (its line with the flow arrow) and of a
 // terminal (regen_net.cpp).
+// Whether a POLYGON shows its area filled (outline only when its pattern
+// fill has the 0x100 bit cleared).
+bool polygon_filled(DrawingContext* d, int e);
 bool build_netline(DrawingContext* d, int e, GfxElementData& data);
 bool build_terminal(DrawingContext* d, int e, GfxElementData& data);
 

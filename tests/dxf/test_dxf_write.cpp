@@ -14,6 +14,7 @@
 
 #include "dxf/dxf.h"
 #include "geometry/construct.h"
+#include "geometry/construct_records.h"
 #include "objects/objects.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/symbols.h"
@@ -217,6 +218,59 @@ for e in doc.modelspace():
     for (const char* kind : {"CIRCLE 0", "ARC 0", "POINT 0", "SOLID 0", "TEXT 0"})
         EXPECT_NE(out.find(kind), std::string::npos) << kind << "\n" << out;
     EXPECT_EQ(count(out, "POLYLINE"), 4) << "string, ellipse, B-spline and the spline's polyline\n" << out;
+}
+
+// Read back by ezdxf: a filled polygon stays a SOLID (or its boundaries
+// when too large for one), an unfilled one becomes closed POLYLINEs with
+// each corner once.
+TEST_F(DxfWrite, UnfilledPolygonsAreClosedPolylinesAndFilledOnesSolids) {
+    SKIP_WITHOUT_EZDXF();
+    PatternFill outline{};
+    outline.kind = 1;
+    outline.flags = 0x20;  // the 0x100 bit cleared: outline only
+    PatternFill filled = outline;
+    filled.flags = 0x120;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Point2>> loops;
+        const PatternFill* fill;
+        const char* expect;  // what ezdxf reads: kind, closed flag, vertices
+    };
+    const Case cases[] = {
+        {"unfilled triangle", {{{0, 0}, {4, 0}, {0, 3}, {0, 0}}}, &outline, "POLYLINE closed (0,0) (4,0) (0,3)\n"},
+        {"unfilled square with a hole",
+         {{{10, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 0}}, {{12, 2}, {14, 2}, {14, 4}, {12, 2}}},
+         &outline,
+         "POLYLINE closed (10,0) (20,0) (20,10) (10,10)\nPOLYLINE closed (12,2) (14,2) (14,4)\n"},
+        {"filled triangle", {{{0, 0}, {4, 0}, {0, 3}, {0, 0}}}, &filled, "SOLID (0,0) (4,0) (0,3) (0,3)\n"},
+        {"triangle without a fill record",
+         {{{0, 0}, {4, 0}, {0, 3}, {0, 0}}},
+         nullptr,
+         "SOLID (0,0) (4,0) (0,3) (0,3)\n"},
+    };
+    for (const Case& c : cases) {
+        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+            if (e >= kFirstOrdinaryEntity) dbDeleteEntity(drawing_context, e);
+        std::vector<std::vector<Point2>> pts = c.loops;
+        std::vector<PointLoop> loops;
+        for (auto& l : pts) loops.push_back({l.data(), static_cast<int16_t>(l.size() - 1)});
+        ASSERT_NE(new_polygon_entity(loops.data(), static_cast<int>(loops.size()), c.fill, -1, -200, -1, 1), 0);
+        export_drawing();
+        int status = 0;
+        const std::string out = run_ezdxf(dir.string(), R"(
+doc = ezdxf.readfile(')" + file("out.dxf") + R"(')
+assert not doc.audit().errors
+f = lambda p: '(%g,%g)' % (p[0], p[1])
+for e in doc.modelspace():
+    if e.dxftype() == 'SOLID':
+        print('SOLID', ' '.join(f(e.dxf.get(k)) for k in ('vtx0', 'vtx1', 'vtx2', 'vtx3')))
+    else:
+        print(e.dxftype(), 'closed' if e.is_closed else 'open', ' '.join(f(v.dxf.location) for v in e.vertices))
+)",
+                                          &status);
+        ASSERT_EQ(status, 0) << c.what << "\n" << out;
+        EXPECT_EQ(out, c.expect) << c.what;
+    }
 }
 
 TEST_F(DxfWrite, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {

@@ -95,6 +95,16 @@ const std::vector<ProgramCase> kDxf = {
                               "SaveAs Graphic File {home}/plant.vzd :\nExit Quarn :\n",
                    .drawings = {{"plant.vzd", expect_imported}},
                    .check = expect_exported}}},
+    {.name = "AnUnfilledPolygonIsExportedAsAClosedPolylineAndAFilledOneAsASolid",
+     .launches = {{.keldarc = "Draw Polygon Unbordered Layer 2 : X 0 Y 0 X 40 Y 0 X 40 Y 30 \n"
+                              "Draw Polygon Layer 3 : X 100 Y 0 X 140 Y 0 X 140 Y 30 \n"
+                              "Output Dxf File {home}/polygons.dxf :\nExit Quarn :\n",
+                   .files = {file_has("polygons.dxf",
+                                      "0\nPOLYLINE\n8\n2\n66\n1\n70\n1\n0\nVERTEX\n8\n2\n10\n0\n20\n0\n"
+                                      "0\nVERTEX\n8\n2\n10\n40\n20\n0\n0\nVERTEX\n8\n2\n10\n40\n20\n30\n"
+                                      "0\nSEQEND\n"),
+                             file_has("polygons.dxf", "0\nSOLID\n8\n3\n10\n100\n20\n0\n"),
+                             file_lacks("polygons.dxf", "0\nSOLID\n8\n2\n")}}}},
     {.name = "SkippedKindsAreReportedOnceEachAndCountedInTheClosingLine",
      .files = {{"modern.dxf", entities_section(kLwpolyline + kLine + kMtext + kLwpolyline + kLwpolyline + kMtext)},
                {"plain.dxf", entities_section(kLine + kLine)}},
