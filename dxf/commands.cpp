@@ -3,7 +3,6 @@
 #include <string>
 #include <cstdlib>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "cmdproc/console.h"
 
@@ -14,6 +13,7 @@
 #include "geometry/cmdhelp.h"
 #include "geometry/cmdshared.h"
 #include "idents/idents.h"
+#include "platform/lumsys/lumsys.h"
 #include "ui/display.h"
 
 namespace {
@@ -43,11 +43,6 @@ enum OutdxfOption {
 
 constexpr int kMsgCannotOpen = 8;
 
-mode_t current_umask() {
-    const mode_t m = umask(0);
-    umask(m);
-    return m;
-}
 constexpr int kMsgCannotWrite = 33;
 constexpr int kAppMsgNoViewport = 13;
 
@@ -62,9 +57,10 @@ void indxf(ValueNode* values, char) {
         free_idents(&r);
         if (!one) abort_command(ABORT_NORMAL);
     }
-    std::FILE* in = std::fopen(path, "r");
+    std::FILE* in = gfxOpenInputFile(path, "r");
     if (!in) {
         print_message("dxf_msg", kMsgCannotOpen, path);
+        report_unreadable(path);
         abort_command(DXF_END_NOT_OPENED);
     }
     int flags = 0;
@@ -78,9 +74,10 @@ void indxf(ValueNode* values, char) {
     if (r.end == DxfImportEnd::Done) zoom_drawing();
 }
 
-// The export goes to a temporary file beside the target, renamed over it
-// only when the whole file was written: a failed export leaves an earlier
-// file as it was.
+// The export goes to a locked temporary beside the target, renamed over it
+// only when the whole file was written (gfxBeginReplacement): a failed or
+// killed export leaves an earlier file as it was, and the temporary of a
+// killed one goes at the next export to that name.
 void outdxf(ValueNode* values, char) {
     const char* path = option_text(find_option(OUTDXF_FILE, values), 0);
     if (!path) abort_command(DXF_END_NO_FILE);
@@ -97,26 +94,14 @@ void outdxf(ValueNode* values, char) {
         }
     }
     if (!confirm_overwrite(path)) abort_command(ABORT_NORMAL);
-    std::string temp = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    std::FILE* out = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!out) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(temp.c_str());
-        }
+    FileReplacement out;
+    if (!gfxBeginReplacement(&out, path)) {
         console_print(("\nCannot open " + std::string(path) + "\n").c_str());
         abort_command(DXF_END_NOT_OPENED);
     }
-    fchmod(fd, 0666 & ~current_umask());
-    bool ok = dxf_export(out, viewport, scale, width);
-    ok = std::fflush(out) == 0 && ok;
-    ok = fsync(fd) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path) != 0) {
-        unlink(temp.c_str());
-        print_message("dxf_msg", kMsgCannotWrite, path);
-    }
+    const bool ok = dxf_export(out.stream, viewport, scale, width);
+    if (!ok) gfxAbandonReplacement(&out);
+    if (!ok || !gfxFinishReplacement(&out)) print_message("dxf_msg", kMsgCannotWrite, path);
 }
 
 }  // namespace

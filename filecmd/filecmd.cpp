@@ -205,7 +205,15 @@ std::string env_name_rule(const char* name) {
 
 // ---------------------------------------------------------------- shared routines
 
+bool output_file_refused(const char* path) {
+    const OutputFile state = gfxOutputFileState(path);
+    if (state == OutputFile::writable) return false;
+    print_message("app_msg", 230, path ? path : "", gfxOutputFileProblem(state));
+    return true;
+}
+
 int confirm_overwrite(const char* path) {
+    if (output_file_refused(path)) return 0;
     if (is_interactive() && file_exists(path)) return gfxMessageConfirm("app_msg", 5, path) ? 1 : 0;
     return 1;
 }
@@ -419,13 +427,16 @@ int save_drawing_file(const char* path) {
     PartStatus ps{static_cast<uint32_t>(part_status)};
     replace_record(d, RecordType::PART_STATUS, &ps, sizeof ps);
 
+    if (output_file_refused(path)) return 0;
     progress_start("Saving drawing:");
     // Symbol files share the drawing file format: every entity of the
     // drawing goes into the file.
     int r = dbSavePart(d, path, progress_callback);
     progress_end();
     if (r == DB_SAVE_OK) return 1;
-    if (r == DB_SAVE_CANNOT_WRITE) {
+    if (r == DB_SAVE_REFUSED) {
+        output_file_refused(path);  // it changed since the look above
+    } else if (r == DB_SAVE_CANNOT_WRITE) {
         if (is_interactive()) gfxIOMessage(path, GFX_IO_WRITE);
         print_message("app_msg", 12, path);
     } else {

@@ -53,7 +53,13 @@ std::string autosave_path();
 
 // ---- shared routines ----
 void add_highlight(int entity);
+// Every writer's question before it replaces a file: a target that is not a
+// regular file or is read-only is refused with why (output_file_refused),
+// else an existing file is asked about (app_msg 5) when interactive.
 int confirm_overwrite(const char* path);
+// True, after saying why ("The file ... is a FIFO.", "... is read-only."),
+// when the file at `path` may not be written by the program.
+bool output_file_refused(const char* path);
 int require_file(const char* path);
 // Says why a file named by the user cannot be read: app_msg 6 when it does
 // not exist, else that it is a folder or not a regular file.

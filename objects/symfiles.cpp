@@ -181,6 +181,10 @@ void file_symbol(bool from_families, const char* name, const int16_t* ids, int c
         abort_command(ABORT_NORMAL);
     }
     const Point2 origin[3] = {};
+    if (output_file_refused(symbol.c_str())) {
+        print_message("app_msg", 110, symbol.c_str());
+        abort_command(ABORT_NORMAL);
+    }
     const int rc = dbFileSymbol(ctx(), symbol.c_str(), ids, count, reference ? reference : origin, real,
                                 dbViewport(ctx(), active_viewport), attributes, reference_count, flag);
     if (rc == 0) {

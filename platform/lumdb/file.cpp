@@ -284,12 +284,7 @@ int dbSavePart(DrawingContext* d, const char* path, DbProgress progress) {
     } catch (const std::bad_alloc&) {
         return DB_SAVE_CANNOT_WRITE;
     }
-    bool resolved = true;
-    const std::string target = resolveLinks(path, &resolved);
-    if (!resolved) return DB_SAVE_CANNOT_WRITE;
-    // Temporaries of earlier saves that were killed mid-write go first.
-    removeStaleTemporaries(target);
-    if (!replaceFile(target, image)) return DB_SAVE_CANNOT_WRITE;
+    if (const int rc = replaceFile(path, image); rc != DB_SAVE_OK) return rc;
     if (progress) progress(100);
     return DB_SAVE_OK;
 }

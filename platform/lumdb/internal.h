@@ -130,11 +130,8 @@ void touch(DrawingContext* d, int e);
 void noteCreated(DrawingContext* d, int e);
 void clearUndo(LumdbState* s);
 
-// Files (replace.cpp): the end of a chain of symbolic links (*ok false for
-// a loop); removal of the stale temporaries of a target; the locked
-// write-flush-rename that replaces it.
-std::string resolveLinks(const std::string& path, bool* ok);
-int removeStaleTemporaries(const std::string& target);
-bool replaceFile(const std::string& target, const std::vector<unsigned char>& image);
+// Files (replace.cpp): replaces the file at `path` (links followed) with
+// `image` whole; a DB_SAVE_ code.
+int replaceFile(const char* path, const std::vector<unsigned char>& image);
 
 }  // namespace lumdb

@@ -305,6 +305,7 @@ constexpr int DB_LOAD_BAD_DATA = 7;       // a count, number or length out of ra
 constexpr int DB_SAVE_OK = 0;
 constexpr int DB_SAVE_CANNOT_WRITE = 1;  // the file cannot be written
 constexpr int DB_SAVE_BAD_ARGUMENT = 2;  // no path or no database
+constexpr int DB_SAVE_REFUSED = 3;       // the target is no regular file, or read-only
 
 // Loads a drawing file into a fresh state and replaces the open drawing only
 // when the whole file is sound; on any error the open drawing is unchanged.
@@ -314,9 +315,11 @@ int dbLoadPart(DrawingContext* d, const char* path, int* version, DbProgress pro
 // Loads from memory (the same checks; used for fuzzing and tests).
 int dbLoadPartFromMemory(DrawingContext* d, const unsigned char* bytes, size_t size, int* version);
 // Saves through a temporary file in the target's folder, flushed and renamed
-// over the target; on failure the previous file stays as it was. A path that
-// is a symbolic link saves into the file the link leads to. Stale
-// temporaries of the target left by killed saves are removed first.
+// over the target (gfxReplaceFile); on failure the previous file stays as it
+// was. A path that is a symbolic link saves into the file the link leads to.
+// Stale temporaries of the target left by killed saves are removed first. A
+// target that is not a regular file, or is read-only, is refused
+// (DB_SAVE_REFUSED; gfxOutputFileState tells why).
 int dbSavePart(DrawingContext* d, const char* path, DbProgress progress);
 // Removes the temporaries of the file at `path` that no running program is
 // writing (see dbSavePart); returns how many went.

@@ -259,3 +259,69 @@ const char* gfxInputFileProblem(InputFile state);
 // Opens a regular file for reading (mode "r" or "rb"); null otherwise, with
 // the reason in *state (may be null).
 std::FILE* gfxOpenInputFile(const char* path, const char* mode = "rb", InputFile* state = nullptr);
+
+// ---------------------------------------------------------------------------
+// Files the program writes
+//
+// Every file is replaced whole: the new contents go to a temporary beside
+// the target, locked (flock) from its creation to the rename, flushed to the
+// disk and renamed over the target, so a crash, a full disk or a failed
+// write never leaves a torn file and never loses the old one. A process that
+// dies mid-write drops its lock with it: a temporary whose lock can be taken
+// is stale and is removed when the same target is written next.
+//
+// The target is the file a chain of symbolic links leads to (the links
+// stay). A target that exists must be a regular file the user may write:
+// a FIFO, a device, a socket or a folder is never written into nor renamed
+// over, and a read-only file is not replaced.
+//
+// The temporary is "<name>.saving.XXXXXX"; when that would be longer than
+// the file system allows a name, the name is cut and a hash of the whole
+// name keeps it apart from other files cut the same ("<cut>~<hash>.saving.
+// XXXXXX"), so every name that can be saved has a temporary that fits.
+
+enum class OutputFile {
+    writable = 0,
+    folder,
+    fifo,
+    character_device,
+    block_device,
+    socket,
+    special,
+    read_only,
+    bad_link
+};
+
+// What the target of `path` is, for writing; writable also when it is missing.
+OutputFile gfxOutputFileState(const char* path);
+// The words that finish "The file <name> ...": "is a folder", "is a FIFO",
+// "is a character device", "is read-only", ...; empty for writable.
+const char* gfxOutputFileProblem(OutputFile state);
+
+// One replacement in progress: write to `stream`, then finish or abandon.
+struct FileReplacement {
+    std::string target;     // the file that will be replaced (links followed)
+    std::string temporary;  // the locked temporary beside it
+    std::FILE* stream = nullptr;
+};
+// Checks the target, removes its stale temporaries and opens a locked
+// temporary for writing ("w"); false with the reason in *state (may be
+// null: writable then means the temporary could not be made).
+bool gfxBeginReplacement(FileReplacement* r, const char* path, OutputFile* state = nullptr);
+// Flushes the temporary to the disk and renames it over the target; false
+// when anything failed (then the temporary is gone and the target is as it
+// was).
+bool gfxFinishReplacement(FileReplacement* r);
+// Drops the temporary; the target stays as it was.
+void gfxAbandonReplacement(FileReplacement* r);
+// The whole of it in one call.
+bool gfxReplaceFile(const char* path, const void* data, size_t size, OutputFile* state = nullptr);
+// The end of a chain of symbolic links; *ok false for a loop or a link that
+// cannot be read (the path itself is returned then).
+std::string gfxFollowLinks(const char* path, bool* ok);
+// Removes the temporaries of `path` that no running program is writing;
+// returns how many went.
+int gfxRemoveStaleTemporaries(const char* path);
+// The temporary name's fixed part for a target (without the XXXXXX): the
+// name beside the target that fits the folder's limit on names.
+std::string gfxTemporaryStem(const std::string& target);

@@ -240,10 +240,11 @@ TEST_F(FileTest, FailedSaveLeavesThePreviousFileIntact) {
     EXPECT_EQ(rc, DB_SAVE_CANNOT_WRITE);
     EXPECT_EQ(readFile(file), good);
 
-    // A target that cannot be replaced, and a folder that does not exist.
+    // A target that is no file to replace (refused, and told apart from a
+    // failed write), and a folder that does not exist.
     fs::create_directory(dir / "taken.vzd");
     fs::create_directory(dir / "taken.vzd" / "inside");
-    EXPECT_EQ(dbSavePart(a, (dir / "taken.vzd").c_str(), nullptr), DB_SAVE_CANNOT_WRITE);
+    EXPECT_EQ(dbSavePart(a, (dir / "taken.vzd").c_str(), nullptr), DB_SAVE_REFUSED);
     EXPECT_EQ(dbSavePart(a, (dir / "no" / "such.vzd").c_str(), nullptr), DB_SAVE_CANNOT_WRITE);
 
     // No temporary file is left behind.

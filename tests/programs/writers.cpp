@@ -1,0 +1,129 @@
+// Every file the program writes, the way a user meets it: a target that is
+// no regular file or is read-only is refused and left as it was, long names
+// save, a write that fails keeps the old file, and names read or written
+// that are not regular files are refused at once instead of waited on.
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/programs/program.h"
+
+namespace {
+
+constexpr int kTimeout = 20000;
+
+Launch starting(std::string keldarc) {
+    return {.keldarc = std::move(keldarc), .timeout_ms = kTimeout, .exit = Exit::Any};
+}
+
+// A writer: the lines that make it write `file` of the run's folder.
+struct Writer {
+    const char* name;
+    std::string lines;
+    std::string file;
+};
+const Writer kWriters[] = {
+    {"Save", "Save_as Graphic File {home}/t.vzd :\n", "t.vzd"},
+    {"Symbol", "Draw Line : X 0 Y 0 X 20 Y 0 \nDefine Symbol Name {home}/t.sym Astyped : X 10 Y 0 : X 0 Y 0 \n",
+     "t.sym"},
+    {"Dxf", "Output Dxf File {home}/t.dxf :\n", "t.dxf"},
+};
+
+// What stands at the target before the writer runs.
+enum class Target { Fifo, LinkToFifo, Device, ReadOnly };
+
+std::string file_type(const std::string& path) {
+    struct stat sb {};
+    if (lstat(path.c_str(), &sb) != 0) return "missing";
+    if (S_ISFIFO(sb.st_mode)) return "FIFO";
+    if (S_ISCHR(sb.st_mode)) return "character device";
+    if (S_ISLNK(sb.st_mode)) return "link";
+    if (S_ISREG(sb.st_mode)) return "file";
+    return "other";
+}
+
+void make_target(ProgramRun& run, Target kind, const std::string& file) {
+    const std::string at = run.at(file);
+    switch (kind) {
+    case Target::Fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+    case Target::LinkToFifo:
+        ASSERT_EQ(::mkfifo(run.at("pipe").c_str(), 0600), 0);
+        ASSERT_EQ(::symlink("pipe", at.c_str()), 0);
+        break;
+    case Target::Device:
+        // A node of the harmless null device, made in the run's own folder;
+        // where nodes cannot be made (no privilege) a FIFO stands in.
+        if (::mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+            ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+        }
+        break;
+    case Target::ReadOnly:
+        run.put(file, "old");
+        ASSERT_EQ(::chmod(at.c_str(), 0444), 0);
+        break;
+    }
+}
+
+// The writer refuses the target with what it is, and leaves it as it was:
+// no file is renamed over it and no temporary stays beside it.
+ProgramCase refused_target(const Writer& w, Target kind, const char* kind_name) {
+    Launch l = starting(w.lines + "Exit Quarn :\n");
+    l.before = [w, kind](ProgramRun& run) { make_target(run, kind, w.file); };
+    l.check = [w, kind](ProgramRun& run, const RunResult& r) {
+        const std::string at = run.at(w.file);
+        const std::string end = kind == Target::LinkToFifo ? run.at("pipe") : at;
+        if (kind == Target::ReadOnly) {
+            EXPECT_TRUE(has(r.out, "The file " + at + " is read-only.")) << r.out;
+            EXPECT_EQ(run.get(w.file), "old");
+            EXPECT_EQ(QFileInfo(QString::fromStdString(at)).permissions() & QFile::WriteOwner, 0);
+        } else {
+            const std::string type = file_type(end);
+            EXPECT_TRUE(type == "FIFO" || type == "character device") << type;
+            EXPECT_TRUE(has(r.out, "The file " + at + " is a " + type + ".")) << r.out;
+            if (kind == Target::LinkToFifo) {
+                EXPECT_EQ(file_type(at), "link");
+            }
+        }
+        EXPECT_FALSE(has(r.out, "Saved")) << r.out;
+        EXPECT_FALSE(has(r.out, "Symbol written")) << r.out;
+        EXPECT_EQ(QDir(run.folder()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden | QDir::System).size(), 0);
+    };
+    return {.name = std::string(w.name) + "Over" + kind_name + "IsRefused", .launches = {l}};
+}
+
+// A name as long as the file system allows saves: the temporary beside it
+// gets a name that fits, and goes.
+ProgramCase longest_name(const char* name, const std::string& command, const std::string& ext) {
+    const std::string file = std::string(255 - ext.size(), 'n') + ext;
+    Launch l = starting(command + " {home}/" + file + " :\nExit Quarn :\n");
+    l.files = {exists(file)};
+    l.not_out = {"cannot be written"};
+    l.check = [](ProgramRun& run, const RunResult&) {
+        EXPECT_EQ(QDir(run.folder()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
+    };
+    return {.name = name, .launches = {l}};
+}
+
+std::vector<ProgramCase> cases() {
+    std::vector<ProgramCase> out;
+    for (const Writer& w : kWriters) {
+        out.push_back(refused_target(w, Target::Fifo, "AFifo"));
+        out.push_back(refused_target(w, Target::LinkToFifo, "ALinkToAFifo"));
+        out.push_back(refused_target(w, Target::Device, "ADeviceNode"));
+        out.push_back(refused_target(w, Target::ReadOnly, "AReadOnlyFile"));
+    }
+    out.push_back(longest_name("SaveUnderALongestName", "Save_as Graphic File", ".vzd"));
+    out.push_back(longest_name("DxfExportUnderALongestName", "Output Dxf File", ".dxf"));
+    return out;
+}
+
+const std::vector<ProgramCase> kWriterCases = cases();
+
+}  // namespace
+
+INSTANTIATE_PROGRAM_CASES(Writers, kWriterCases);
