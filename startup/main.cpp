@@ -1,6 +1,7 @@
 // The entry point: the message port, the application main and the start-up
 // up to the command loop.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,9 @@ int app_main(int argc, char** argv, void* instance, int show_mode) {
 // The argument vector is the one the system hands over: a file name with
 // blanks stays one argument.
 int main(int argc, char** argv) {
+    // A write past the file size limit fails with an error the writer
+    // reports, instead of ending the program and losing the drawing.
+    std::signal(SIGXFSZ, SIG_IGN);
     tcplMsgPort port(argc, argv, 1048576, 1, 0, 1);
     int r = app_main(argc, argv, nullptr, 1);
     std::fflush(stdout);

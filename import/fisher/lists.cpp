@@ -8,12 +8,17 @@
 #include <cstring>
 #include <strings.h>
 
+#include "cmdproc/console.h"
+#include "cmdproc/runner.h"
+#include "filecmd/filecmd.h"
 #include "import/fisher/fisher_internal.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumtrend/lumtrend.h"
 #include "platform/lumwin/lumwin.h"
 
 namespace {
+
+constexpr int kMsgCannotWrite = 12;  // app_msg: the file cannot be written
 
 // The blank-separated words of a line (quoted texts as one word).
 std::vector<std::string> words(const std::string& line) {
@@ -95,32 +100,53 @@ int fisher_open_lists(FisherLists& lists, const char* home, const std::string& p
     return FISHER_LISTS_OK;
 }
 
-void fisher_note_tag(FisherLists& lists, const std::string& tag) { insert_tag(lists, tag, lists.picture); }
+// An object without a tag has nothing to cross-reference.
+void fisher_note_tag(FisherLists& lists, const std::string& tag) {
+    if (!tag.empty()) insert_tag(lists, tag, lists.picture);
+}
 
+// Both files are replaced whole, and together as far as a file system
+// allows: both new files are written and flushed before either is renamed
+// over its old one, so a failure (a full disk, a kill) leaves both old files.
+// A pair is words between blanks, so a tag or picture name holding white
+// space would shift every pair after it when the file is read again: such a
+// pair is left out, with a line naming it.
 bool fisher_save_lists(const FisherLists& lists) {
     const std::string graphic = path_join(lists.home, "tag_graphic.txt");
     const std::string list = path_join(lists.home, "tag_list.txt");
-    FILE* g = std::fopen(graphic.c_str(), "w");
-    if (!g) {
-        gfxIOMessage(graphic.c_str(), GFX_IO_WRITE);
-        return false;
-    }
-    FILE* l = std::fopen(list.c_str(), "w");
-    if (!l) {
-        std::fclose(g);
-        gfxIOMessage(list.c_str(), GFX_IO_WRITE);
-        return false;
-    }
-    std::fprintf(g, "%d\n", static_cast<int>(lists.xref.size()));
+    auto blank = [](const std::string& w) { return w.find_first_of(" \t\r\n\v\f") != std::string::npos; };
+    std::string pairs, tags;
+    int count = 0;
     for (const auto& [tag, picture] : lists.xref) {
-        std::fprintf(g, "%s %s\n", tag.c_str(), picture.c_str());
-        std::fprintf(l, "%s\n", tag.c_str());
+        if (tag.empty()) continue;
+        if (blank(tag) || blank(picture)) {
+            console_print(("The tag \"" + tag + "\" of the picture \"" + picture +
+                           "\" holds white space and is left out of " + graphic + ".\n")
+                              .c_str());
+            continue;
+        }
+        pairs += tag + " " + picture + "\n";
+        tags += tag + "\n";
+        ++count;
     }
-    bool ok = std::fflush(g) == 0 && std::fflush(l) == 0;
-    ok = (std::fclose(g) == 0) && ok;
-    ok = (std::fclose(l) == 0) && ok;
-    if (!ok) gfxIOMessage(graphic.c_str(), GFX_IO_WRITE);
-    return ok;
+    const std::string counted = std::to_string(count) + "\n" + pairs;
+    FileReplacement g, l;
+    auto failed = [&](const std::string& path) {
+        gfxAbandonReplacement(&g);
+        gfxAbandonReplacement(&l);
+        if (!output_file_refused(path.c_str())) print_message("app_msg", kMsgCannotWrite, path.c_str());
+        gfxIOMessage(path.c_str(), GFX_IO_WRITE);
+        return false;
+    };
+    if (!gfxBeginReplacement(&g, graphic.c_str())) return failed(graphic);
+    if (!gfxBeginReplacement(&l, list.c_str())) return failed(list);
+    if (std::fwrite(counted.data(), 1, counted.size(), g.stream) != counted.size() || std::fflush(g.stream) != 0)
+        return failed(graphic);
+    if (std::fwrite(tags.data(), 1, tags.size(), l.stream) != tags.size() || std::fflush(l.stream) != 0)
+        return failed(list);
+    if (!gfxFinishReplacement(&g)) return failed(graphic);
+    if (!gfxFinishReplacement(&l)) return failed(list);
+    return true;
 }
 
 AniData* fisher_alarm_condition(const FisherLists& lists, const std::string& tag) {

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/lumsys/lumsys.h"
+
 namespace {
 
 struct Keyword {
@@ -124,7 +126,7 @@ std::vector<std::string> fisher_split_params(std::string_view text) {
 
 bool fisher_read_file(const std::string& path, std::string* out, size_t limit) {
     out->clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = gfxOpenInputFile(path.c_str(), "rb");
     if (!f) return false;
     char buf[65536];
     bool ok = true;

@@ -35,6 +35,7 @@ RunResult ProgramRun::launch(const Launch& l) {
     for (const auto& [name, value] : l.env)
         o.env.push_back({QString::fromStdString(name), QString::fromStdString(expand(value))});
     o.timeout_ms = l.timeout_ms;
+    o.file_size_limit = l.file_size_limit;
     QElapsedTimer clock;
     clock.start();
     RunResult r = run(o);

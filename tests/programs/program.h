@@ -70,6 +70,7 @@ struct Launch {
     std::vector<std::string> args{};
     std::string data{};  // another data folder
     int timeout_ms = 60000;
+    long file_size_limit = 0;  // a full disk: no file grows past this many bytes (0: no limit)
     Exit exit = Exit::Zero;
     std::vector<std::string> out{}, not_out{};                    // standard output holds / lacks
     std::vector<std::string> out_any_case{}, not_out_any_case{};  // the same, without regard to case

@@ -109,6 +109,69 @@ ProgramCase longest_name(const char* name, const std::string& command, const std
     return {.name = name, .launches = {l}};
 }
 
+// ---- the Fisher side files
+
+// A DSR object of a Fisher picture: a pick box for the tag (field 8).
+std::string dsr(int n, const std::string& tag) {
+    return "DISPLAY_PDF," + std::to_string(n) + ",DSR,0,0,\"\t10\t10\t20\t8\t\t\t\t" + tag + "\",0,\n";
+}
+std::string picture(const std::string& objects) {
+    return "DISPLAY,1,2,3,4,5,6,7,8,9,10,11,12,13,\n" + objects + "END\n";
+}
+
+Launch importing(const std::string& file) {
+    Launch l = starting("Input Fisher File \"{home}/" + file + "\" :\nExit Quarn :\n");
+    l.env = {{"FISHER_HOME", "{home}/fisher"}, {"KD_SYMDIR", ""}};
+    return l;
+}
+
+// The cross-reference stays a count and whole pairs through imports in a
+// row: an object without a tag adds no pair, and a tag or picture name
+// holding white space (which would shift every pair after it) is left out
+// and named.
+ProgramCase fisher_imports_in_a_row() {
+    Launch first = importing("p1.grf");  // B_1, no tag, a tag holding a line feed
+    first.out = {
+        "The tag \"A\nB\" of the picture \"p1\" holds white space and is left out of {home}/fisher/tag_graphic.txt."};
+    first.files = {file_is("fisher/tag_graphic.txt", "1\nB_1 p1\n"), file_is("fisher/tag_list.txt", "B_1\n")};
+    Launch second = importing("p 2.grf");  // a picture name with a blank
+    second.out = {"The tag \"C_1\" of the picture \"p 2\" holds white space and is left out of"};
+    second.files = {file_is("fisher/tag_graphic.txt", "1\nB_1 p1\n"), file_is("fisher/tag_list.txt", "B_1\n")};
+    Launch third = importing("p3.grf");  // a new tag, and one already listed
+    third.not_out = {"left out"};
+    third.files = {file_is("fisher/tag_graphic.txt", "2\nB_1 p1\nD_1 p3\n"),
+                   file_is("fisher/tag_list.txt", "B_1\nD_1\n")};
+    return {.name = "FisherCrossReferenceStaysWholeThroughThreeImports",
+            .files = {{"p1.grf", picture(dsr(1, "B-1") + dsr(2, "") + dsr(3, "A\\nB"))},
+                      {"p 2.grf", picture(dsr(1, "C-1"))},
+                      {"p3.grf", picture(dsr(1, "D-1") + dsr(2, "B-1"))},
+                      {"fisher/dsr.txt", ""}},
+            .launches = {first, second, third}};
+}
+
+// On a full disk the import names the side file that cannot be written and
+// keeps both old files whole.
+ProgramCase fisher_on_a_full_disk() {
+    std::string pairs, tags;
+    for (int i = 0; i < 400; ++i) {
+        pairs += "T_" + std::to_string(1000 + i) + " old\n";
+        tags += "T_" + std::to_string(1000 + i) + "\n";
+    }
+    const std::string graphic = "400\n" + pairs;
+    Launch l = importing("p1.grf");
+    l.file_size_limit = 4096;
+    l.out = {"The file {home}/fisher/tag_graphic.txt cannot be written."};
+    l.files = {file_is("fisher/tag_graphic.txt", graphic), file_is("fisher/tag_list.txt", tags)};
+    l.check = [](ProgramRun& run, const RunResult&) {
+        EXPECT_EQ(QDir(run.folder() + "/fisher").entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
+    };
+    return {.name = "FisherSideFilesOnAFullDiskAreKeptWhole",
+            .files = {{"p1.grf", picture(dsr(1, "B-1"))},
+                      {"fisher/tag_graphic.txt", graphic},
+                      {"fisher/tag_list.txt", tags}},
+            .launches = {l}};
+}
+
 std::vector<ProgramCase> cases() {
     std::vector<ProgramCase> out;
     for (const Writer& w : kWriters) {
@@ -119,6 +182,8 @@ std::vector<ProgramCase> cases() {
     }
     out.push_back(longest_name("SaveUnderALongestName", "Save_as Graphic File", ".vzd"));
     out.push_back(longest_name("DxfExportUnderALongestName", "Output Dxf File", ".dxf"));
+    out.push_back(fisher_imports_in_a_row());
+    out.push_back(fisher_on_a_full_disk());
     return out;
 }
 

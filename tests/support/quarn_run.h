@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,7 @@ struct RunOptions {
     QString data;                                  // another data folder
     std::vector<std::pair<QString, QString>> env;  // further variables
     int timeout_ms = 60000;
+    long file_size_limit = 0;  // bytes a file may grow to, as on a full disk (0: no limit)
 };
 
 class QuarnRun : public ::testing::Test {
@@ -65,6 +68,16 @@ protected:
         for (const auto& [name, value] : o.env) env.insert(name, value);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(home.path());
+        if (o.file_size_limit > 0) {
+            // Every write past the limit fails as it would on a full disk.
+            const rlim_t limit = static_cast<rlim_t>(o.file_size_limit);
+            p.setChildProcessModifier([limit] {
+                struct rlimit r {};
+                getrlimit(RLIMIT_FSIZE, &r);
+                r.rlim_cur = limit;
+                setrlimit(RLIMIT_FSIZE, &r);
+            });
+        }
         p.start(QString(QUARN_BINARY_DIR) + "/bin/quarn", o.args);
         RunResult r;
         if (!p.waitForStarted(10000)) return r;
