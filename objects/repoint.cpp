@@ -9,6 +9,7 @@
 // symbol's name as its label; several take the joined labels one each.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@
 #include "objects/repoint.h"
 #include "objects/symbols.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/nets.h"
 #include "platform/lumdb/symbols.h"
 
 using cmd::ctx;
@@ -171,8 +173,10 @@ bool new_name(int kind, const std::string& name, const std::string& old_text, co
 bool has_parent_symbol(int e) { return dbFirstIndex(ctx(), e, RecordType::PARENT_LIST, kLinkSymbolParts) != 0; }
 
 // Each labelled text node of the old instance hands its text to the
-// matching node of the new one.
-void match_text_nodes(const std::vector<int>& old_family, const std::vector<int>& new_family) {
+// matching node of the new one. The text leaves the old instance's family
+// (which is deleted afterwards) and becomes a part of the new instance, as
+// the node's own text was.
+void match_text_nodes(int fresh, const std::vector<int>& old_family, const std::vector<int>& new_family) {
     for (int t : old_family) {
         if (dbEntityType(ctx(), t) != EntityType::TNODE || !label_text(t)) continue;
         if (dbHasAttr(ctx(), t, "ItemName") || dbHasAttr(ctx(), t, "SubItemName")) continue;
@@ -194,6 +198,11 @@ void match_text_nodes(const std::vector<int>& old_family, const std::vector<int>
         dbStackUndo(ctx(), text, kUndoChanged);
         dbDisconnect(ctx(), t, &text, 1, RecordType::CHILD_LIST, kLinkLabelText);
         dbConnect(ctx(), match, &text, 1, RecordType::CHILD_LIST, kLinkLabelText);
+        for (int kind : {kLinkSymbolParts, kLinkExplodedParts})
+            for (int16_t owner : dbListIds(ctx(), text, RecordType::PARENT_LIST, kind))
+                if (std::find(old_family.begin(), old_family.end(), owner) != old_family.end())
+                    dbDisconnect(ctx(), owner, &text, 1, RecordType::CHILD_LIST, kind);
+        dbConnect(ctx(), fresh, &text, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
         int length = 0;
         const unsigned char* point = dbGetSrecData(ctx(), match, RecordType::COORDINATE_LIST, 0, 1, &length);
         if (point && length >= static_cast<int>(sizeof(Point2)))
@@ -317,7 +326,7 @@ int replace_symbol_instance(int old_instance, const char* name, int keep_labels)
             const std::string n = symbol_labels(old_instance, &joined);
             apply_labels(fresh, n, joined);
         }
-        match_text_nodes(old_family, family_without_nets(fresh));
+        match_text_nodes(fresh, old_family, family_without_nets(fresh));
     } else {
         for (int t : list_of(old_instance, RecordType::CHILD_LIST, kLinkSymbolParts)) {
             if (dbEntityType(ctx(), t) != EntityType::TNODE) continue;

@@ -93,6 +93,35 @@ void make_box_drawing(ProgramRun& run) {
     std::free(d);
 }
 
+// An empty drawing that defines the text attribute "Label".
+void make_label_drawing(ProgramRun& run) {
+    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
+    ASSERT_TRUE(dbInitDB(d));
+    for (int i = 0; i < 256; ++i) d->layer_table[i] = uint16_t(0x8000 | (i + 1));  // every layer shown
+    dbNewAttrEntity(d, "Label", kAttrText);
+    ASSERT_EQ(dbSavePart(d, run.at("labels.vzd").c_str(), nullptr), DB_SAVE_OK);
+    dbReleaseDatabase(d);
+    std::free(d);
+}
+
+// The drawing holds one symbol, whose text node "TAG" shows `label` through
+// its text, the one text of the drawing.
+std::function<void(const SavedDrawing&)> labelled(std::string label) {
+    return [label](const SavedDrawing& s) {
+        DrawingContext* d = s.context();
+        EXPECT_EQ(dbVerify(d, nullptr, nullptr), 0);
+        const std::vector<int> symbols = s.entities(EntityType::SYMBOL), texts = s.entities(EntityType::TEXT);
+        ASSERT_EQ(symbols.size(), 1u);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_STREQ(reinterpret_cast<const char*>(dbGetSrecData(d, texts[0], RecordType::TEXT_STRING, 0, 1, nullptr)),
+                     label.c_str());
+        const int node = dbFirstIndex(d, texts[0], RecordType::PARENT_LIST, kLinkLabelText);
+        ASSERT_EQ(dbEntityType(d, node), EntityType::TNODE);
+        EXPECT_STREQ(dbHasTextAttr(d, node, "Label"), "TAG");
+        EXPECT_EQ(dbFirstIndex(d, node, RecordType::PARENT_LIST, kLinkSymbolParts), symbols[0]);
+    };
+}
+
 const std::vector<ProgramCase> kSymbols = {
     {.name = "ShippedSymbolsArePlacedListedAndSaved",
      .launches = {{.keldarc = "Draw Symbol Name pump Mode 0 : X 100 Y 100 \n"
@@ -130,6 +159,23 @@ const std::vector<ProgramCase> kSymbols = {
                               "Draw Netline Square 0 Endlabel : X 0 Y 0 X 100 Y 0 \n"
                               "Dump Network File {home}/report.txt :\nExit Quarn :\n",
                    .files = {file_has("report.txt", "  IN-box\n"), file_lacks("report.txt", "IN- box")}}}},
+    {.name = "ARebuiltSymbolKeepsTheLabelOfItsTextNode",
+     .prepare = make_label_drawing,
+     .launches = {{.keldarc = "Open Graphic File {home}/labels.vzd :\n"
+                              "Draw Line : X 0 Y 0 X 20 Y 0 \n"
+                              "Draw TextNode Attributes Label,TAG : X 0 Y 10 \n"
+                              "Draw Text String #LABEL Nodes : X 0 Y 10 \n"
+                              "Define Symbol Name {home}/tagged Astyped : Viewport : X 0 Y 0 \n"
+                              "Delete Entity : Viewport \n"
+                              "Draw Symbol Name {home}/tagged Astyped Label P-7 Mode 0 : X 100 Y 100 \n"
+                              "SaveAs Graphic File {home}/placed.vzd :\n"
+                              "Change Symbol Rebuild : Viewport \n"
+                              "SaveAs Graphic File {home}/rebuilt.vzd :\n"
+                              "Undo Last :\nSaveAs Graphic File {home}/undone.vzd :\nExit Quarn :\n",
+                   .out = {"1 symbols changed."},
+                   .drawings = {{"placed.vzd", labelled("P-7")},
+                                {"rebuilt.vzd", labelled("P-7")},
+                                {"undone.vzd", labelled("P-7")}}}}},
 };
 
 }  // namespace
