@@ -20,6 +20,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cmdproc/console.h"
@@ -44,9 +46,7 @@ constexpr int kIdChunk = 32;
 constexpr double kDegreesPerRadian = cmd::kDegree;
 constexpr double kLinetypeScaleLimit = 400.0;
 constexpr double kCornerTolerance = 0.0001;
-constexpr double kScaleTolerance = 0.0001;
 constexpr double kFullTurn = cmd::kTurn;
-constexpr double kTurnRule = cmd::kTurnShort;  // the insertion's angle fold
 constexpr int kActiveLayer = -1;
 constexpr int kActiveDepth = -200;
 constexpr int kActiveViewport = -1;
@@ -118,11 +118,38 @@ struct Layer {
     int number = 0;
 };
 
-struct NestedInsert {
-    std::string block;
+// Where an INSERT puts its block: the insertion point (in the coordinates
+// of what holds the insert), the scales and the angle, and whether the
+// insert lies in a coordinate system seen from below (extrusion z < 0).
+struct Placement {
     Point2 at{};
     double sx = 1.0, sy = 1.0, angle = 0.0;
-    uint16_t flags = kTransformTranslate;
+    bool mirrored = false;
+
+    // The map from the block's coordinates to the holder's: the base point
+    // to the insertion point, scaled, turned, and mirrored in x when seen
+    // from below. Reflections, unequal scales and angles compose exactly
+    // when maps of nested inserts are multiplied.
+    Affine2 map(Point2 base) const {
+        const double c = std::cos(angle), s = std::sin(angle), m = mirrored ? -1.0 : 1.0;
+        Affine2 a{m * c * sx, -m * s * sy, s * sx, c * sy, 0, 0};
+        const Point2 b = a.apply(base);
+        a.tx = at.x - b.x;
+        a.ty = at.y - b.y;
+        return a;
+    }
+};
+
+struct Block;
+
+// An INSERT or a DIMENSION read inside a block. The block it names may be
+// defined later in the BLOCKS section: it is looked up once the section is
+// read.
+struct NestedInsert {
+    std::string block;
+    Placement placement;
+    bool dimension = false;   // a dimension's picture block: never a symbol
+    Block* target = nullptr;  // the block named, once resolved
 };
 
 struct Block {
@@ -132,6 +159,15 @@ struct Block {
     std::vector<NestedInsert> nested;
     bool on_path = false;  // being inserted (the self-insertion guard)
 };
+
+// Whether the linear part of m keeps circles circles (a rotation, a
+// reflection and one scale).
+bool conformal(const Affine2& m) {
+    const double size = std::fabs(m.a) + std::fabs(m.b) + std::fabs(m.c) + std::fabs(m.d);
+    const double tolerance = 1e-9 * size;
+    return (std::fabs(m.a - m.d) <= tolerance && std::fabs(m.b + m.c) <= tolerance) ||
+           (std::fabs(m.a + m.d) <= tolerance && std::fabs(m.b - m.c) <= tolerance);
+}
 
 // The groups of one entity, as read.
 struct EntityGroups {
@@ -165,6 +201,8 @@ struct Reader {
     std::vector<std::pair<std::string, int>> skipped;
     // Newest last; look-ups walk from the back, so the newest wins.
     std::vector<std::unique_ptr<Block>> blocks;
+    std::unordered_map<std::string, Block*> block_index;  // the newest block of each name
+    std::unordered_set<std::string> missing_blocks;       // names reported as not defined
     std::vector<std::unique_ptr<Linetype>> linetypes;
     std::vector<std::unique_ptr<Layer>> layers;
     std::string name;  // the value of the last group 0 an entry reader met
@@ -374,10 +412,25 @@ struct Reader {
             }
         return kActiveLayer;
     }
-    Block* find_block(const std::string& n) {
-        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
-            if ((*it)->name == n) return it->get();
-        return nullptr;
+    Block* find_block(const std::string& n) const {
+        const auto it = block_index.find(n);
+        return it == block_index.end() ? nullptr : it->second;
+    }
+    // The block of that name, or null after reporting the name (once per
+    // name and import).
+    Block* named_block(const std::string& n, bool at_line) {
+        Block* b = find_block(n);
+        if (!b && missing_blocks.insert(n).second) {
+            print_message("dxf_msg", MSG_NO_BLOCK, n.c_str());
+            if (at_line) report_line();
+        }
+        return b;
+    }
+    // Once the BLOCKS section is read, every nested insert finds the block
+    // it names, wherever in the section that was defined.
+    void resolve_nested_inserts() {
+        for (auto& b : blocks)
+            for (NestedInsert& n : b->nested) n.target = named_block(n.block, false);
     }
 
     // ---- sections
@@ -600,13 +653,16 @@ struct Reader {
             b->ids = std::move(ordered);
             if (!b->ids.empty()) {
                 print_message("dxf_msg", MSG_BLOCK_READ, b->name.c_str(), static_cast<int>(b->ids.size()));
+                block_index[b->name] = b;
             } else if (!b->nested.empty()) {
                 print_message("dxf_msg", MSG_BLOCK_NESTED_ONLY, b->name.c_str());
+                block_index[b->name] = b;
             } else {
                 blocks.pop_back();
             }
             skip_to_zero();
         }
+        resolve_nested_inserts();
     }
 
     void read_entities() {
@@ -675,7 +731,7 @@ struct Reader {
         if (kind == "ATTRIB") return void(read_text(true));
         if (kind == "POLYLINE") return void(read_polyline());
         if (kind == "INSERT") return void(read_insert(block));
-        if (kind == "DIMENSION") return void(read_dimension());
+        if (kind == "DIMENSION") return void(read_dimension(block));
         if (kind == "ENDBLK" && block) return;
         if (kind == "SEQEND" || kind == "ATTDEF" || kind == "ENDBLK") {
             skip_to_zero();
@@ -877,47 +933,40 @@ struct Reader {
             print_message("dxf_msg", MSG_MISSING_GROUP);
             return {};
         }
-        Transform t{};
-        t.flags = kTransformTranslate;
-        t.sx = g.r(41, 1.0);
-        t.sy = g.r(42, 1.0);
-        if (g.has_real(41) || g.has_real(42)) t.flags |= kTransformScale;
-        if (g.has_real(50)) {
-            t.angle = g.real[50] / kDegreesPerRadian;
-            t.flags |= kTransformRotate;
-        }
-        const Point2 at = point(g, 0);
-        if (block) {
-            NestedInsert n;
-            n.block = g.text[2];
-            n.at = at;
-            n.sx = t.sx;
-            n.sy = t.sy;
-            n.angle = t.angle;
-            n.flags = t.flags;
-            block->nested.push_back(std::move(n));
-            return {};
-        }
-        const KdFont* style;
-        const int layer = layer_of(g, &style, false);
-        insertions = 0;
-        return insert_block(t, at.x, at.y, g.text[2], layer, true, 0);
+        Placement p;
+        p.mirrored = mirrored(g);
+        p.at = point(g, 0, p.mirrored);
+        p.sx = g.r(41, 1.0);
+        p.sy = g.r(42, 1.0);
+        p.angle = g.r(50) / kDegreesPerRadian;
+        return place(block, g, p, false);
     }
 
-    std::vector<int16_t> read_dimension() {
+    std::vector<int16_t> read_dimension(Block* block) {
         EntityGroups g;
         read_entity_groups(g);
         if (!g.has_text(2)) {
             print_message("dxf_msg", MSG_MISSING_GROUP);
             return {};
         }
-        Transform t{};
-        t.flags = kTransformTranslate;
-        t.sx = t.sy = 1.0;
+        Placement p;
+        p.at = Point2{offset.x + g.r(12), offset.y + g.r(22)};
+        return place(block, g, p, true);
+    }
+
+    // An INSERT or DIMENSION: inside a block it is kept for when the block
+    // is inserted, at the top level its block is inserted now.
+    std::vector<int16_t> place(Block* block, const EntityGroups& g, const Placement& p, bool dimension) {
+        if (block) {
+            block->nested.push_back(NestedInsert{g.text[2], p, dimension, nullptr});
+            return {};
+        }
         const KdFont* style;
         const int layer = layer_of(g, &style, false);
+        Block* b = named_block(g.text[2], true);
+        if (!b) return {};
         insertions = 0;
-        return insert_block(t, offset.x + g.r(12), offset.y + g.r(22), g.text[2], layer, false, 0);
+        return insert_block(p.map(b->base), b, layer, !dimension, 0);
     }
 
     // Drops the link lists a copy took from its template. The partners they
@@ -932,14 +981,35 @@ struct Reader {
                 else ++n;
     }
 
-    // Copies of the template entities (all or nothing).
-    std::vector<int16_t> copy_entities(const std::vector<int16_t>& ids) {
+    // Turns a copy of an arc into the ellipse that an affine map which is
+    // not conformal makes of it (the map itself is applied afterwards).
+    static bool arc_to_ellipse(int copy) {
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(cmd::ctx(), copy, RecordType::ARC_PARAMETERS, 0, 1, &length);
+        ArcParameters a;
+        if (!data || !recordRead(data, static_cast<size_t>(length), &a)) return false;
+        const EllipseParameters e{a.radius, a.radius, 0.0, a.start_angle, a.end_angle};
+        return dbDeleteSrec(cmd::ctx(), copy, RecordType::ARC_PARAMETERS, 0, 1) &&
+               dbAddSrec(cmd::ctx(), copy, RecordType::ELLIPSE_PARAMETERS, 0, sizeof e, &e) &&
+               dbSetType(cmd::ctx(), copy, EntityType::ELLIPSE);
+    }
+
+    // Copies of the template entities carried by m (all or nothing).
+    std::vector<int16_t> copy_entities(const std::vector<int16_t>& ids, const Affine2& m) {
         std::vector<int16_t> out;
         out.reserve(ids.size());
+        const bool keeps_circles = conformal(m);
         for (int16_t id : ids) {
             const EntityHeader* from = dbEntityHeader(cmd::ctx(), id);
             const int copy = from ? new_entity(0, 0, 0, 0) : 0;
-            if (!copy || !dbCopyEntity(cmd::ctx(), id, copy)) {
+            bool made = copy && dbCopyEntity(cmd::ctx(), id, copy);
+            if (made) {
+                // A copy takes the template's records, member lists included, but
+                // not its links: they would name the template's partners one-sided.
+                drop_copied_links(copy);
+                if (!keeps_circles && from->type == EntityType::ARC) made = arc_to_ellipse(copy);
+            }
+            if (!made || !dbTransformAffine(cmd::ctx(), copy, &m)) {
                 // No number for the copy: the drawing is full, and stays so
                 // even once this block's partial copies are given back.
                 const bool full = from && !copy;
@@ -948,9 +1018,6 @@ struct Reader {
                 if (full) throw Stop{.full = true};
                 return {};
             }
-            // A copy takes the template's records, member lists included, but
-            // not its links: they would name the template's partners one-sided.
-            drop_copied_links(copy);
             EntityHeader* to = dbEntityHeader(cmd::ctx(), copy);
             to->selection = from->selection;
             to->status = from->status;
@@ -960,22 +1027,35 @@ struct Reader {
         return out;
     }
 
-    // Inserts the block `name` at (x, y) through t: its copies first, then
-    // those of its nested inserts.
-    std::vector<int16_t> insert_block(Transform t, double x, double y, const std::string& block_name, int layer,
-                                      bool symbol_allowed, int depth) {
-        Block* b = find_block(block_name);
-        if (!b) {
-            print_message("dxf_msg", MSG_NO_BLOCK, block_name.c_str());
-            report_line();
-            return {};
-        }
+    // A SYMBOL over the copies of block b carried by m, at the image of the
+    // block's base point, with the rotation, reflection and axis scales of m.
+    void make_symbol(const Affine2& m, const Block& b, int layer, std::vector<int16_t>& copies) {
+        SymbolParameters sp{};
+        sp.x_scale = std::hypot(m.a, m.c);
+        sp.angle = sp.x_scale > 0 ? std::atan2(m.c, m.a) : 0.0;
+        if (sp.angle < 0) sp.angle += kFullTurn;
+        sp.y_scale = sp.x_scale > 0 ? std::fabs(m.det()) / sp.x_scale : 0.0;
+        sp.flags = kSymbolExploded | (m.det() < 0 ? kSymbolMirrored : 0);
+        const Point2 at = m.apply(b.base);
+        const int sym = new_symbol_entity(&at, 0, 1, &sp, b.name.c_str(), layer, 0, 0, 1, kActiveViewport, 1);
+        if (!sym) return;
+        dbStackUndo(cmd::ctx(), sym, kUndoCreated);
+        redraw_entity(sym, REDRAW_PLAIN);
+        if (!copies.empty())
+            dbConnect(cmd::ctx(), sym, copies.data(), static_cast<int>(copies.size()), RecordType::CHILD_LIST,
+                      kLinkExplodedParts);
+    }
+
+    // Inserts block b through m (block coordinates to the drawing's): its
+    // copies first, then those of its nested inserts, each through m
+    // composed with its own map.
+    std::vector<int16_t> insert_block(const Affine2& m, Block* b, int layer, bool symbol_allowed, int depth) {
         if (b->on_path) {
-            print_message("dxf_msg", MSG_SELF_INSERT, block_name.c_str());
+            print_message("dxf_msg", MSG_SELF_INSERT, b->name.c_str());
             return {};
         }
         if (depth > kMaxNesting) {
-            print_message("dxf_msg", MSG_TOO_DEEP, block_name.c_str(), kMaxNesting);
+            print_message("dxf_msg", MSG_TOO_DEEP, b->name.c_str(), kMaxNesting);
             return {};
         }
         if (++insertions > kMaxInsertions) {
@@ -983,76 +1063,24 @@ struct Reader {
                 print_message("dxf_msg", MSG_TOO_MANY_INSERTS, static_cast<int>(kMaxInsertions));
             return {};
         }
-        std::vector<int16_t> copies = copy_entities(b->ids);
+        std::vector<int16_t> copies = copy_entities(b->ids, m);
         if (copies.empty() && !b->ids.empty()) return {};
-        t.base_x = b->base.x;
-        t.base_y = b->base.y;
-        t.dx = x - b->base.x;
-        t.dy = y - b->base.y;
-        const uint16_t given_flags = t.flags;
-        const double given_sx = t.sx, given_sy = t.sy, given_angle = t.angle;
-        t.flags &= static_cast<uint16_t>(~(kTransformUnequalScale | kTransformReflect));
-        const bool neg_x = t.sx < 0, neg_y = t.sy < 0;
-        if (neg_x || neg_y) {
-            if (neg_x) {
-                t.angle += cmd::kPi;
-                t.flags |= kTransformRotate;
-                if (!neg_y) t.flags |= kTransformReflect;
-            } else {
-                t.flags |= kTransformReflect;
-            }
-            if (t.angle > kTurnRule) t.angle -= kTurnRule;
-        }
-        t.sx = std::fabs(t.sx);
-        t.sy = std::fabs(t.sy);
-        if ((t.flags & kTransformScale) && std::fabs(t.sx - t.sy) > kScaleTolerance) t.flags |= kTransformUnequalScale;
-        t.flags &= static_cast<uint16_t>(~kTransformReady);
-        makemat(&t);
-        for (int16_t c : copies) dbTranslate(cmd::ctx(), c, &t);
 
         if ((flags & kDxfBlockSymbols) && symbol_allowed) {
-            SymbolParameters sp{};
-            sp.x_scale = t.sx;
-            sp.y_scale = t.sy;
-            sp.angle = t.angle;
-            sp.flags = kSymbolExploded | ((t.flags & kTransformReflect) ? kSymbolMirrored : 0);
-            const Point2 at{x, y};
-            const int sym = new_symbol_entity(&at, 0, 1, &sp, block_name.c_str(), layer, 0, 0, 1, kActiveViewport, 1);
-            if (sym) {
-                dbStackUndo(cmd::ctx(), sym, kUndoCreated);
-                redraw_entity(sym, REDRAW_PLAIN);
-                if (!copies.empty())
-                    dbConnect(cmd::ctx(), sym, copies.data(), static_cast<int>(copies.size()), RecordType::CHILD_LIST,
-                              kLinkExplodedParts);
-            }
+            make_symbol(m, *b, layer, copies);
         } else if (!(flags & kDxfNoGrouping) && copies.size() > 1) {
             dbConnect(cmd::ctx(), 0, copies.data(), static_cast<int>(copies.size()), RecordType::EQUAL_LIST,
                       kLinkUserGroup);
         }
 
         if (b->nested.empty()) return copies;
-        const uint16_t final_flags = t.flags;
-        const double ratio = t.sy != 0 ? t.sx / t.sy : 1.0;
-        const double m11 = t.m11, m12 = t.m12, m21 = t.m21, m22 = t.m22;
         b->on_path = true;
         // A copy of the list: the nested inserts may not change while they run.
         const std::vector<NestedInsert> nested = b->nested;
-        const Point2 base = b->base;
         for (const NestedInsert& n : nested) {
-            Transform nt{};
-            nt.flags = given_flags | n.flags;
-            nt.sx = given_sx * n.sx;
-            nt.sy = given_sy * n.sy;
-            nt.angle = given_angle + n.angle;
-            if (nt.angle > kTurnRule) nt.angle -= kTurnRule;
-            double u = n.at.x - base.x, v = n.at.y - base.y;
-            if (final_flags & (kTransformScale | kTransformRotate | kTransformReflect)) {
-                const double u1 = (final_flags & kTransformUnequalScale) ? u * ratio : u;
-                const double v1 = (final_flags & kTransformReflect) ? -v : v;
-                u = u1 * m11 + v1 * m21;
-                v = u1 * m12 + v1 * m22;
-            }
-            std::vector<int16_t> more = insert_block(nt, x + u, y + v, n.block, layer, symbol_allowed, depth + 1);
+            if (!n.target) continue;  // reported when the blocks were read
+            const Affine2 inner = compose(m, n.placement.map(n.target->base));
+            std::vector<int16_t> more = insert_block(inner, n.target, layer, symbol_allowed && !n.dimension, depth + 1);
             copies.insert(copies.end(), more.begin(), more.end());
         }
         b->on_path = false;

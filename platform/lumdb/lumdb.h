@@ -227,6 +227,27 @@ Point2 dbTransformXYi(int plane, Point2 base, Point2 p);
 // nodes and symbols; sub id of a dimension structure).  0 when e is free or
 // a record is damaged (nothing of e is changed then).
 int dbTranslate(DrawingContext* d, int e, Transform* t);
+// A 2-D affine map p -> (a x + b y + tx, c x + d y + ty).
+struct Affine2 {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Point2 apply(Point2 p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty}; }
+    double det() const { return a * d - b * c; }
+};
+// outer . inner: inner first, then outer.
+inline Affine2 compose(const Affine2& outer, const Affine2& inner) {
+    return {outer.a * inner.a + outer.b * inner.c,
+            outer.a * inner.b + outer.b * inner.d,
+            outer.c * inner.a + outer.d * inner.c,
+            outer.c * inner.b + outer.d * inner.d,
+            outer.a * inner.tx + outer.b * inner.ty + outer.tx,
+            outer.c * inner.tx + outer.d * inner.ty + outer.ty};
+}
+// Applies m to entity e as dbTranslate applies a Transform: any affine map,
+// shear and unequal scales at any angle included (an arc stays an arc of
+// the mean radius; a symbol takes the map's rotation, reflection and axis
+// scales). 0 when e is free or a record is damaged (nothing of e is
+// changed then).
+int dbTransformAffine(DrawingContext* d, int e, const Affine2* m);
 // Sets the isometric plane of e (0 none, 1-3); with a base point and a
 // plane other than 0 the entity is also carried into the plane about it.
 int dbSetOrientation(DrawingContext* d, int e, const Point2* base, int plane);

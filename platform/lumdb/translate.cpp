@@ -1,5 +1,5 @@
-// Transforms of entity geometry: makemat, dbTransformXY(i), dbTranslate and
-// dbSetOrientation.  Every transform is affine, p -> base + L.(p - base) + t,
+// Transforms of entity geometry: makemat, dbTransformXY(i), dbTranslate,
+// dbTransformAffine and dbSetOrientation.  Every transform is affine, p -> base + L.(p - base) + t,
 // so each record is carried through the 2x2 linear part L: points directly,
 // arcs and ellipses through the principal axes of their image, angles of
 // texts, hatches and symbols through the image of their direction.
@@ -151,22 +151,31 @@ Point2 dbTransformXY(const Transform* t, Point2 p) {
     return out;
 }
 
-int dbTranslate(DrawingContext* d, int e, Transform* t) {
+namespace {
+
+// How a symbol's own placement turns: its scales are multiplied by (sx, sy)
+// and its angle added to turn, or, when mirrored, taken from it.
+struct SymbolTurn {
+    double sx = 1, sy = 1, turn = 0;
+    bool mirrored = false;
+};
+
+// Carries every coordinate-carrying record of e: points through `points`
+// (p -> base + L.(p - base) + shift, L the points' linear part), shapes
+// (arcs, ellipses, hatches, texts) through `shape`, symbol placements by
+// `symbol`; `plane` (1-3, else 0) is the isometric plane given to entities
+// that carry one. All or nothing.
+int carry(DrawingContext* d, int e, const Linear& points, Point2 base, Point2 shift, const Linear& shape,
+          const SymbolTurn& symbol, int plane) {
     lumdb::Entity* ent = lumdb::entity(d, e);
-    if (!ent || !t) return 0;
-    const EntityHeader* h = dbEntityHeader(d, e);
+    const EntityHeader* h = ent ? dbEntityHeader(d, e) : nullptr;
     if (!h) return 0;
     const int type = h->type;
-    const bool iso = (t->flags & kTransformIsometric) && t->plane >= 1 && t->plane <= 3;
-    // Entities that carry a plane are shown projected into it by their
-    // regenerator: their shape records keep the plane's own measures, only
-    // their points are carried into it.
-    Linear l = linear_of(t);
-    if (iso && takes_plane(type)) {
-        Transform flat = *t;
-        flat.flags = static_cast<uint16_t>(flat.flags & ~kTransformIsometric);
-        l = linear_of(&flat);
-    }
+    auto carry_point = [&](Point2 p) {
+        const Point2 v = points.apply({p.x - base.x, p.y - base.y});
+        return Point2{base.x + v.x + shift.x, base.y + v.y + shift.y};
+    };
+    const Linear& l = plane && takes_plane(type) ? shape : points;
 
     // Work on copies of the bodies first, so that a damaged record leaves
     // the entity as it was.
@@ -187,11 +196,11 @@ int dbTranslate(DrawingContext* d, int e, Transform* t) {
             for (int i = 0; i < n; ++i) {
                 Point2 p;
                 CoordinateList::point(c.bytes.data(), len, i, &p);
-                p = dbTransformXY(t, p);
+                p = carry_point(p);
                 if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
                 CoordinateList::setPoint(c.bytes.data(), len, i, p);
             }
-            if (iso && takes_plane(type)) c.sub = t->plane;
+            if (plane && takes_plane(type)) c.sub = plane;
             break;
         }
         case RecordType::ARC_PARAMETERS: {
@@ -230,16 +239,13 @@ int dbTranslate(DrawingContext* d, int e, Transform* t) {
         case RecordType::SYMBOL_PARAMETERS: {
             SymbolParameters p;
             if (!recordRead(c.bytes.data(), c.bytes.size(), &p)) return 0;
-            if (t->flags & kTransformScale) {
-                p.x_scale *= t->sx;
-                p.y_scale *= t->sy;
-            }
-            const double turn = (t->flags & kTransformRotate) ? t->angle : 0.0;
-            if (t->flags & kTransformReflect) {
+            p.x_scale *= symbol.sx;
+            p.y_scale *= symbol.sy;
+            if (symbol.mirrored) {
                 p.flags ^= kSymbolMirrored;
-                p.angle = fold(turn - p.angle);
+                p.angle = fold(symbol.turn - p.angle);
             } else {
-                p.angle = fold(turn + p.angle);
+                p.angle = fold(symbol.turn + p.angle);
             }
             recordWrite(p, c.bytes.data());
             break;
@@ -252,11 +258,11 @@ int dbTranslate(DrawingContext* d, int e, Transform* t) {
             for (int i = 0; i < n; ++i) {
                 Point2 p;
                 std::memcpy(&p, c.bytes.data() + 8 + 16 * i, 16);
-                p = dbTransformXY(t, p);
+                p = carry_point(p);
                 if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
                 std::memcpy(c.bytes.data() + 8 + 16 * i, &p, 16);
             }
-            if (iso) c.sub = t->plane;
+            if (plane) c.sub = plane;
             break;
         }
         default: continue;
@@ -270,6 +276,37 @@ int dbTranslate(DrawingContext* d, int e, Transform* t) {
         c.rec->sync();
     }
     return 1;
+}
+
+}  // namespace
+
+int dbTranslate(DrawingContext* d, int e, Transform* t) {
+    if (!t) return 0;
+    const bool iso = (t->flags & kTransformIsometric) && t->plane >= 1 && t->plane <= 3;
+    // Entities that carry a plane are shown projected into it by their
+    // regenerator: their shape records keep the plane's own measures, only
+    // their points are carried into it.
+    Transform flat = *t;
+    flat.flags = static_cast<uint16_t>(flat.flags & ~kTransformIsometric);
+    SymbolTurn symbol;
+    if (t->flags & kTransformScale) symbol.sx = t->sx, symbol.sy = t->sy;
+    if (t->flags & kTransformRotate) symbol.turn = t->angle;
+    symbol.mirrored = t->flags & kTransformReflect;
+    const Point2 shift = (t->flags & kTransformTranslate) ? Point2{t->dx, t->dy} : Point2{0, 0};
+    return carry(d, e, linear_of(t), {t->base_x, t->base_y}, shift, linear_of(&flat), symbol, iso ? t->plane : 0);
+}
+
+int dbTransformAffine(DrawingContext* d, int e, const Affine2* m) {
+    if (!m) return 0;
+    const Linear l{m->a, m->b, m->c, m->d};
+    // A symbol's placement takes the rotation, reflection and axis scales
+    // of the map: l = Rot(turn) . (reflection) . diag(sx, sy).
+    SymbolTurn symbol;
+    symbol.sx = std::hypot(l.a, l.c);
+    symbol.turn = symbol.sx > 0 ? fold(std::atan2(l.c, l.a)) : 0.0;
+    symbol.sy = symbol.sx > 0 ? std::fabs(l.det()) / symbol.sx : 0.0;
+    symbol.mirrored = l.det() < 0;
+    return carry(d, e, l, {0, 0}, {m->tx, m->ty}, l, symbol, 0);
 }
 
 int dbSetOrientation(DrawingContext* d, int e, const Point2* base, int plane) {
