@@ -779,6 +779,11 @@ struct Reader {
         *style = lt ? &lt->font : nullptr;
         return layer;
     }
+    // An entity that lies in its own coordinate system (circles, arcs,
+    // texts, inserts, 2-D polylines, solids, traces) and is seen from
+    // below (extrusion z < 0) has that system's x axis along -x: its x
+    // coordinates are negated and its angles turn the other way. Lines and
+    // points are written in world coordinates whatever their extrusion.
     bool mirrored(const EntityGroups& g) const { return g.has_real(59) && g.real[59] < 0; }
     Point2 point(const EntityGroups& g, int k, bool mirror = false) const {
         const double x = g.r(10 + k);
@@ -791,7 +796,7 @@ struct Reader {
         if (!require(g, {10, 20, 11, 21})) return {};
         const KdFont* style;
         const int layer = layer_of(g, &style);
-        const Point2 p[2] = {point(g, 0, mirrored(g)), point(g, 1, mirrored(g))};
+        const Point2 p[2] = {point(g, 0), point(g, 1)};
         return one(new_line_entity(p, -1, style, layer, kActiveDepth, 0, 1, kActiveViewport, 0));
     }
 
@@ -801,8 +806,8 @@ struct Reader {
         if (!require(g, {10, 20})) return {};
         const KdFont* style;
         const int layer = layer_of(g, &style, false);
-        return one(new_point_entity(EntityType::CPOINT, point(g, 0, mirrored(g)), kCoordPlain, layer, kActiveDepth,
-                                    kActiveViewport, 0));
+        return one(
+            new_point_entity(EntityType::CPOINT, point(g, 0), kCoordPlain, layer, kActiveDepth, kActiveViewport, 0));
     }
 
     std::vector<int16_t> read_arc(bool circle) {
@@ -833,7 +838,9 @@ struct Reader {
         if (!require(g, {10, 11, 12, 13, 20, 21, 22, 23})) return {};
         const KdFont* style;
         const int layer = layer_of(g, &style, !solid);
-        const Point2 c1 = point(g, 0), c2 = point(g, 1), c3 = point(g, 2), c4 = point(g, 3);
+        const bool mirror = mirrored(g);
+        const Point2 c1 = point(g, 0, mirror), c2 = point(g, 1, mirror), c3 = point(g, 2, mirror),
+                     c4 = point(g, 3, mirror);
         if (!solid) {
             const Point2 p[5] = {c1, c2, c4, c3, c1};
             return one(new_line_entity(p, 4, style, layer, kActiveDepth, 0, 1, kActiveViewport, 0));
@@ -863,13 +870,18 @@ struct Reader {
         const double width_factor = g.r(41, 1.0);
         t.height = static_cast<float>(height);
         t.width = static_cast<float>(height * width_factor / 1.3);
-        t.angle = static_cast<float>(g.r(50) / kDegreesPerRadian);
+        // Seen from below, the baseline runs along the mirror image of its
+        // direction; the glyphs stay upright, as in a mirrored block.
+        const double angle = g.r(50) / kDegreesPerRadian;
+        double turned = std::fmod(cmd::kPi - angle, kFullTurn);
+        if (turned < 0) turned += kFullTurn;
+        t.angle = static_cast<float>(mirrored(g) ? turned : angle);
         t.slant = static_cast<float>(g.r(51) / kDegreesPerRadian);
         t.spacing = 0.3f;
         t.alignment = 9;
         t.line_spacing = 1.5f;
         if (!attrib && g.int_seen[0] && (g.ints[0] & 2)) t.flags |= kTextFlagSwitch;
-        const Point2 at = point(g, 0);
+        const Point2 at = point(g, 0, mirrored(g));
         return one(new_text_entity_as_is(g.text[1].c_str(), at.x, at.y, 0, &t, nullptr, layer, kActiveDepth, 0, 1,
                                          kActiveViewport, 0));
     }
@@ -884,6 +896,9 @@ struct Reader {
             curve_type = g.ints[1];
             spline = curve_type != 0;
         }
+        // A 3-D polyline or a mesh has world coordinates; a 2-D one lies in
+        // its own coordinate system.
+        const bool mirror = mirrored(g) && !(g.int_seen[0] && (g.ints[0] & (8 | 16 | 64)));
         std::vector<Point2> pts;
         while (name != "SEQEND") {
             if (name != "VERTEX") {
@@ -897,7 +912,7 @@ struct Reader {
             const bool fitting = v.int_seen[0] && (v.ints[0] & 8);
             if (v.has_real(10) && v.has_real(20) && !(spline && fitting) &&
                 static_cast<int>(pts.size()) < kMaxPolylineVertices)
-                pts.push_back(point(v, 0));
+                pts.push_back(point(v, 0, mirror));
         }
         skip_to_zero();
         if (pts.size() < 2) return {};

@@ -40,7 +40,8 @@ def expand(entities, m=None):
     for e in entities:
         if e.dxftype() == 'INSERT':
             inner = e.matrix44() if m is None else e.matrix44() * m
-            yield from expand(e.block(), inner)
+            if e.block() is not None:
+                yield from expand(e.block(), inner)
         elif e.dxftype() == 'DIMENSION':
             yield from expand(e.virtual_entities(), m)
         elif m is None:
@@ -198,10 +199,14 @@ protected:
     }
 };
 
-// Compares the two lists shape by shape; `what` names the case.
-void expect_same(const std::vector<Shape>& want, const std::vector<Shape>& got, const std::string& what,
-                 double tolerance = 1e-9) {
+// Compares the two lists kind by kind, each kind's shapes in order (the
+// import makes a block's own entities before those of its nested inserts,
+// ezdxf keeps the order of the block); `what` names the case.
+void expect_same(std::vector<Shape> want, std::vector<Shape> got, const std::string& what, double tolerance = 1e-9) {
     ASSERT_EQ(got.size(), want.size()) << what;
+    auto by_kind = [](const Shape& a, const Shape& b) { return a.kind < b.kind; };
+    std::stable_sort(want.begin(), want.end(), by_kind);
+    std::stable_sort(got.begin(), got.end(), by_kind);
     int wrong = 0;
     for (size_t i = 0; i < want.size() && wrong < 5; ++i) {
         const Shape &w = want[i], &g = got[i];
@@ -292,6 +297,85 @@ for k, (sx, sy, a) in enumerate([(2, 0.5, 0), (-3, 1, 45), (0.25, -2, 120)]):
     const int before = dbLastEntity();
     run("Input Dxf File " + (dir / "in.dxf").string() + " :\n");
     expect_same(want, drawn(before), "unequal scales");
+}
+
+// Counts the occurrences of `what` in `text`.
+int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(DxfGeometry, EntitiesSeenFromBelowAndBlocksDefinedLaterLandWhereEzdxfPutsThem) {
+    SKIP_WITHOUT_EZDXF();
+    struct Case {
+        const char* what;
+        const char* body;      // python filling doc and msp
+        size_t shapes;         // how many ezdxf expands it to
+        const char* reported;  // a text the console shows exactly once, or null
+    };
+    const Case cases[] = {
+        {"extrusion (0, 0, -1)", R"(
+below = {'extrusion': (0, 0, -1)}
+msp.add_text('Feed', dxfattribs={'insert': (10, 3), 'height': 2, 'rotation': 30, **below})
+msp.add_circle((10, 5), 2, dxfattribs=below)
+msp.add_arc((10, 5), 3, 20, 110, dxfattribs=below)
+msp.add_solid([(1, 1), (4, 1), (1, 3), (4, 4)], dxfattribs=below)
+msp.add_trace([(1, 1), (4, 1), (1, 3), (4, 4)], dxfattribs=below)
+msp.add_polyline2d([(0, 0), (5, 1), (6, 4)], close=True, dxfattribs=below)
+msp.add_line((1, 2), (3, 4), dxfattribs=below)
+msp.add_point((7, 8), dxfattribs=below)
+b = doc.blocks.new('PUMP', base_point=(1, 0))
+b.add_line((1, 0), (4, 0))
+b.add_arc((2, 1), 1, 0, 90)
+b.add_text('P', dxfattribs={'insert': (2, 2), 'height': 1})
+msp.add_blockref('PUMP', (20, 10), dxfattribs={'rotation': 30, **below})
+msp.add_blockref('PUMP', (20, 30), dxfattribs={'xscale': -1, 'rotation': 60, **below})
+)",
+         14, nullptr},
+        {"a block inserting a block defined after it", R"(
+a = doc.blocks.new('FIRST', base_point=(0, 0))
+a.add_line((0, 0), (0, 30))
+a.add_blockref('LATER', (60, 0), dxfattribs={'rotation': 45, 'xscale': -1})
+b = doc.blocks.new('LATER', base_point=(10, 0))
+b.add_line((10, 0), (20, 0))
+b.add_circle((15, 3), 1)
+msp.add_blockref('FIRST', (500, 500), dxfattribs={'rotation': 90})
+msp.add_blockref('FIRST', (0, 500), dxfattribs={'yscale': -1})
+)",
+         6, nullptr},
+        {"a dimension inside a block", R"(
+h = doc.blocks.new('HOLDER', base_point=(0, 0))
+h.add_line((0, 0), (1, 1))
+h.add_linear_dim(base=(0, -3), p1=(0, 0), p2=(10, 0)).render()
+msp.add_blockref('HOLDER', (100, 50), dxfattribs={'rotation': 90})
+msp.add_blockref('HOLDER', (0, 50), dxfattribs={'xscale': -1})
+)",
+         22, nullptr},
+        {"a block still missing at the end of the section", R"(
+g = doc.blocks.new('GONE', base_point=(0, 0))
+g.add_line((0, 0), (1, 1))
+g.add_blockref('MISSING', (5, 5))
+msp.add_blockref('GONE', (0, 0))
+msp.add_blockref('GONE', (9, 0))
+msp.add_blockref('MISSING', (0, 9))
+msp.add_blockref('MISSING', (9, 9))
+)",
+         2, "Block MISSING is not defined"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Shape> want = make(c.body);
+        EXPECT_EQ(want.size(), c.shapes) << c.what;
+        const int before = dbLastEntity();
+        console_text().clear();
+        run("Input Dxf File " + (dir / "in.dxf").string() + " :\n");
+        expect_same(want, drawn(before), c.what);
+        if (c.reported) {
+            EXPECT_EQ(occurrences(console_text(), c.reported), 1) << c.what << "\n" << console_text();
+        } else {
+            EXPECT_EQ(console_text().find("not defined"), std::string::npos) << c.what << "\n" << console_text();
+        }
+    }
 }
 
 }  // namespace
