@@ -12,6 +12,7 @@
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
+#include "cmdproc/runner.h"
 #include "platform/lumsys/lumsys.h"
 
 // Rows in table order; echdep, listdep and seldep have a second row after
@@ -300,6 +301,9 @@ void print_command_file_error(int number, const char* line) {
 
 void menu_groups_free() {
     if (menu_groups) modcache_forget_commands();
+    // The command being read pointed into the table.
+    current_group = nullptr;
+    current_command = nullptr;
     std::vector<MenuGroup> groups(menu_groups, menu_groups + menu_group_count);
     free_groups(groups);
     std::free(menu_groups);

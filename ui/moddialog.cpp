@@ -444,6 +444,17 @@ QPoint under(QWidget* icon) {
     return QPoint(x, y);
 }
 
+// A start folder with its environment references replaced; a folder list
+// ("a;b") starts in its first folder.
+std::string expanded_folder(const std::string& folder) {
+    if (folder.find('$') == std::string::npos) return folder;
+    char buf[2048];
+    std::snprintf(buf, sizeof buf, "%s", folder.c_str());
+    gfxSubEnvs(buf, sizeof buf, 0);
+    const std::string out = buf;
+    return out.substr(0, out.find(';'));
+}
+
 // The file finder of a row opens at this screen x.
 constexpr int kFinderX = 300;
 
@@ -467,8 +478,9 @@ void open_picker(ModifierNode* n, QWidget* icon) {
     case WK_FINDER_D: {
         const GfxFinderMode mode = finder_mode(n->widget_kind);
         const std::string text = field_of(n) ? field_of(n)->text().toStdString() : std::string();
-        const std::string start = finder_start_folder(text.c_str(),
-                                                      (n->flags & modflag::FIRST_TEXT) ? n->first_text : nullptr);
+        std::string start = finder_start_folder(text.c_str(),
+                                                (n->flags & modflag::FIRST_TEXT) ? n->first_text : nullptr);
+        start = expanded_folder(start);
         const std::string filters = (n->flags & modflag::SECOND_TEXT) ? finder_filters(n->second_text) : "";
         const char* title = current_modifier_file();
         // Beside the dialogs, level with the icon's lower edge.
@@ -748,8 +760,8 @@ int modifier_build(ModifierNode* tree, const char* name) {
         if (!tree->command) return 0;
         const GfxFinderMode mode = finder_mode(tree->widget_kind);
         const std::string filters = (tree->flags & modflag::SECOND_TEXT) ? finder_filters(tree->second_text) : "";
-        gfxPopupFinderTool(gfxToplevel(), mode, name ? name : "",
-                           (tree->flags & modflag::FIRST_TEXT) ? tree->first_text : nullptr,
+        const std::string start = expanded_folder((tree->flags & modflag::FIRST_TEXT) ? tree->first_text : "");
+        gfxPopupFinderTool(gfxToplevel(), mode, name ? name : "", start.empty() ? nullptr : start.c_str(),
                            filters.empty() ? nullptr : filters.c_str(), finder_for_command, tree);
         return 0;
     }

@@ -102,9 +102,12 @@ static bool scripted_finder(const char* title, GfxFinderProc proc, void* data) {
     return true;
 }
 
+// The patterns, each once, as one filter; then every file.
 static QString finder_filter(const char* filters) {
     if (!filters || !*filters) return QString();
-    return q(filters).split(';', Qt::SkipEmptyParts).join(' ') + ";;All files (*)";
+    QStringList patterns = q(filters).split(';', Qt::SkipEmptyParts);
+    patterns.removeDuplicates();
+    return patterns.join(' ') + ";;All files (*)";
 }
 
 void gfxPopupFinderToolAt(GfxWidget parent, int mode, const char* title, const char* start, const char* filters, int x,

@@ -195,4 +195,16 @@ TEST_F(MenuTest, TheShippedMenuFileCoversEveryCommand) {
     EXPECT_EQ(distinct.size(), 170u);
 }
 
+TEST_F(MenuTest, ReadingTheMenusAgainForgetsTheCommandBeingRead) {
+    ASSERT_EQ(menubar_load_file(nullptr, QUARN_SOURCE_ROOT "/data/vn"), 1);
+    current_group = &menu_groups[0];
+    current_command = &menu_groups[0].items[0];
+    ASSERT_NE(current_modifier_file(), nullptr);
+    // The old items are freed: nothing may still name one of them.
+    ASSERT_EQ(menubar_load_file(nullptr, QUARN_SOURCE_ROOT "/data/vn"), 1);
+    EXPECT_EQ(current_command, nullptr);
+    EXPECT_EQ(current_group, nullptr);
+    EXPECT_EQ(current_modifier_file(), nullptr);
+}
+
 }  // namespace

@@ -1,0 +1,192 @@
+// The file pickers of the shipped modifier files: a file that is read gets
+// an open finder with its kind's filter, a file that is written a save
+// finder that asks before replacing a file, and a folder a folder finder.
+#include "fixture.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <strings.h>
+
+#include "cmdproc/context.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/records.h"
+
+using namespace mdtest;
+
+namespace {
+
+constexpr int kSymbolFolderSub = 7;  // the drawing's symbol folder
+
+struct FileRow {
+    const char* file;
+    const char* label;
+    int kind;
+    const char* filter;  // the second text, null for none
+};
+
+// Every file-name modifier the program ships.
+const FileRow kFileRows[] = {
+    {"opendraw", "file", WK_VZDFINDER, "*.vzd,*.sym"},
+    {"openmdl", "file", WK_VZDFINDER, "*.vzd,*.sym"},
+    {"openss", "file", WK_VZDFINDER, "*.vzd,*.sym"},
+    {"clsdraw", "file", WK_FINDER_S, "*.vzd,*.sym"},
+    {"clsmdl", "file", WK_FINDER_S, "*.vzd,*.sym"},
+    {"saveas", "file", WK_FINDER_S, "*.vzd,*.sym"},
+    {"saveas_d", "file", WK_FINDER_S, "*.vzd,*.sym"},
+    {"saveenv", "file", WK_FINDER_S, "*.env"},
+    {"indxf", "file", WK_FINDER, "*.dxf"},
+    {"outdxf", "file", WK_FINDER_S, "*.dxf"},
+    {"outxml", "file", WK_FINDER_S, "*.xml"},
+    {"intdc", "file", WK_FINDER, "*.dx"},
+    {"intdc", "enumerations", WK_FINDER, nullptr},
+    {"intdc", "quekeys", WK_FINDER, nullptr},
+    {"inbailey", "file", WK_FINDER, nullptr},
+    {"inbailey", "tags", WK_FINDER, nullptr},
+    {"inbailey", "modes", WK_FINDER, nullptr},
+    {"infisher", "file", WK_FINDER, nullptr},
+    {"abbadvant", "picture", WK_FINDER, nullptr},
+    {"abbadvant", "source", WK_FINDER_D, nullptr},
+    {"abbadvant", "target", WK_FINDER_D, nullptr},
+    {"reccom", "file", WK_FINDER_S, nullptr},
+    {"recout", "file", WK_FINDER_S, nullptr},
+    {"repcom", "file", WK_FINDER, nullptr},
+    {"runkmac", "file", WK_FINDER, nullptr},
+    {"loadback", "file", WK_FINDER, nullptr},
+    {"drawtfil", "file", WK_FINDER, nullptr},
+    {"dumpnet", "file", WK_FINDER_S, nullptr},
+    {"extatt", "file", WK_FINDER_S, nullptr},
+    {"selsym", "folder", WK_FINDER_D, nullptr},
+    {"defsym", "name", 0, nullptr},
+    {"drawsym", "name", 0, nullptr},
+    {"drawcomp", "name", 0, nullptr},
+    {"chgsym", "newname", 0, nullptr},
+};
+
+template <class F>
+void each_node(ModifierNode* chain, const F& f) {
+    for (ModifierNode* n = chain; n; n = n->next) {
+        f(n);
+        each_node(n->first_child, f);
+    }
+}
+
+TEST(FilePickers, EveryShippedFileModifierHasTheFinderOfWhatItDoes) {
+    const std::filesystem::path mods = std::filesystem::path(QUARN_TEST_DATA_DIR) / "mods";
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(mods)) {
+        const std::string file = entry.path().filename().string();
+        ModifierNode* tree = read_modifier_path(entry.path().c_str(), file.c_str());
+        each_node(tree, [&](ModifierNode* n) {
+            if (n->type != ModType::FILENAME) return;
+            const FileRow* row = nullptr;
+            for (const FileRow& r : kFileRows)
+                if (file == r.file && strcasecmp(n->label, r.label) == 0) row = &r;
+            ASSERT_NE(row, nullptr) << file << " " << n->label << ": a file modifier this table does not know";
+            ++seen;
+            EXPECT_EQ((n->flags & modflag::WIDGET) != 0, row->kind != 0) << file << " " << n->label;
+            EXPECT_EQ(n->widget_kind, row->kind) << file << " " << n->label;
+            EXPECT_STREQ(n->second_text, row->filter) << file << " " << n->label;
+        });
+        modifier_free(&tree);
+    }
+    EXPECT_EQ(seen, static_cast<int>(std::size(kFileRows)));
+}
+
+// What the real finder showed when a row's picker was clicked.
+struct Seen {
+    bool shown = false;
+    QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    bool confirms_overwrite = false;
+    QStringList filters;
+    QString folder;
+};
+
+class FilePickerTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        symbols = dir / "library";
+        std::filesystem::create_directories(symbols);
+        old_symdir = std::getenv("KD_SYMDIR") ? std::getenv("KD_SYMDIR") : "";
+        setenv("KD_SYMDIR", (symbols.string() + ";/elsewhere").c_str(), 1);
+        dbDeleteSrec(drawing_context, kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub, 1);
+    }
+    void TearDown() override {
+        dbDeleteSrec(drawing_context, kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub, 1);
+        if (old_symdir.empty()) unsetenv("KD_SYMDIR");
+        else setenv("KD_SYMDIR", old_symdir.c_str(), 1);
+        gfxSetTestMode(1);
+        UiTest::TearDown();
+    }
+
+    // Opens the shipped dialog of a command and clicks the picker of a row.
+    Seen click_picker(const char* command, const char* label) {
+        Seen seen;
+        ModifierNode* tree = modifier_get(command, nullptr);
+        EXPECT_NE(tree, nullptr) << command;
+        if (!tree) return seen;
+        modifier_dialog_show("Test", command, command, tree, nullptr);
+        QWidget* level = popup(tree);
+        gfxSetTestMode(0);
+        QTimer::singleShot(0, [&seen] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            seen.shown = true;
+            seen.accept = dlg->acceptMode();
+            seen.mode = dlg->fileMode();
+            seen.confirms_overwrite = !dlg->testOption(QFileDialog::DontConfirmOverwrite);
+            seen.filters = dlg->nameFilters();
+            seen.folder = dlg->directory().absolutePath();
+            dlg->reject();
+        });
+        QWidget* r = nullptr;
+        for (QWidget* w : level->findChildren<QWidget*>())
+            if (w->objectName().compare(label, Qt::CaseInsensitive) == 0) r = w;
+        EXPECT_NE(r, nullptr) << command << " " << label;
+        if (r) click(r, "picker");
+        gfxSetTestMode(1);
+        press(level, "Cancel");
+        drain();
+        return seen;
+    }
+
+    std::filesystem::path symbols;
+    std::string old_symdir;
+};
+
+TEST_F(FilePickerTest, ReadingOpensAnExistingFileAndWritingAsksBeforeReplacing) {
+    struct Case {
+        const char* command;
+        const char* label;
+        QFileDialog::AcceptMode accept;
+        QFileDialog::FileMode mode;
+        const char* first_filter;
+    };
+    const Case cases[] = {
+        {"saveas", "file", QFileDialog::AcceptSave, QFileDialog::AnyFile, "*.vzd *.sym"},
+        {"indxf", "file", QFileDialog::AcceptOpen, QFileDialog::ExistingFile, "*.dxf"},
+        {"opendraw", "file", QFileDialog::AcceptOpen, QFileDialog::ExistingFile, "*.vzd *.sym"},
+        {"outdxf", "file", QFileDialog::AcceptSave, QFileDialog::AnyFile, "*.dxf"},
+        {"selsym", "folder", QFileDialog::AcceptOpen, QFileDialog::Directory, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Seen s = click_picker(c.command, c.label);
+        ASSERT_TRUE(s.shown) << c.command;
+        EXPECT_EQ(s.accept, c.accept) << c.command;
+        EXPECT_EQ(s.mode, c.mode) << c.command;
+        if (c.accept == QFileDialog::AcceptSave) {
+            EXPECT_TRUE(s.confirms_overwrite) << c.command;
+        }
+        if (c.first_filter) {
+            ASSERT_FALSE(s.filters.isEmpty()) << c.command;
+            EXPECT_EQ(s.filters.front(), c.first_filter) << c.command;
+        }
+    }
+    // The symbol folder of the folder finder is the first of the list.
+    EXPECT_EQ(click_picker("selsym", "folder").folder, QString::fromStdString(symbols.string()));
+}
+
+}  // namespace
