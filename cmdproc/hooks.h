@@ -65,6 +65,9 @@ struct CmdHooks {
     // Console log copy, installed while a console log is open.
     void (*console_log_write)(const char* text);
     void (*console_log_back)();
+    // Called when a write to the open command recording failed (its owner
+    // says so once). Null: nothing is said.
+    void (*command_recording_failed)();
 
     // Macro language. Null: no macro runs.
     bool (*kmac_is_running)();

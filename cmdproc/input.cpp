@@ -1002,6 +1002,7 @@ void record_command_line() {
         std::fputs(g_last_command.c_str(), g_recording);
         std::fputs("\\\n", g_recording);
         std::fflush(g_recording);
+        check_command_recording();
     }
 }
 
@@ -1021,6 +1022,10 @@ void repeat_last_command(int first_two_words) {
 }
 
 void set_command_recording(FILE* file) { g_recording = file; }
+void check_command_recording() {
+    if (g_recording && std::ferror(g_recording) && cmd_hooks().command_recording_failed)
+        cmd_hooks().command_recording_failed();
+}
 FILE* command_recording() { return g_recording; }
 
 void input_reset() {

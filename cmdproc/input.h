@@ -145,6 +145,9 @@ void repeat_last_command(int first_two_words);
 // The open command recording (opened by the record command), or null. The
 // identification routines append their answers to it.
 void set_command_recording(FILE* file);
+// Tells the recording's owner (cmd_hooks().command_recording_failed) when a
+// write to it failed; called after each flush.
+void check_command_recording();
 FILE* command_recording();
 
 // Returns the reader to its state at start: empties the queue, closes every

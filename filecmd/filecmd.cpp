@@ -36,7 +36,67 @@ int startup_picture_flag = 0;
 
 namespace {
 
-FILE* g_console_log = nullptr;
+// A console log or a command recording. It is written to a locked
+// temporary beside its file and renamed over it when it is stopped (or the
+// program ends), so an earlier file of that name is kept until the new one
+// is whole. A write that fails is said once, and the stop says again that
+// the file was not kept.
+struct OpenRecord {
+    const char* kind;  // as the messages name it
+    FileReplacement file{};
+    std::string name{};   // as the user gave it
+    bool failed = false;  // a write failed (and was said)
+    bool open() const { return file.stream != nullptr; }
+};
+OpenRecord g_log{"console log"};
+OpenRecord g_recording{"command recording"};
+
+enum : int { MSG_RECORD_WRITE_FAILED = 320, MSG_RECORD_NOT_KEPT = 321 };  // app_msg
+
+void record_failed(OpenRecord& r) {
+    if (r.failed || !r.open()) return;
+    r.failed = true;  // first, so the message is not copied into a failed log
+    print_message("app_msg", MSG_RECORD_WRITE_FAILED, r.kind, r.name.c_str());
+}
+
+// Ends the record: true when its file now holds it whole.
+bool record_finish(OpenRecord& r) {
+    if (!r.open()) return true;
+    if (r.failed) gfxAbandonReplacement(&r.file);
+    return !r.failed && gfxFinishReplacement(&r.file);
+}
+
+void records_at_exit() {
+    set_command_recording(nullptr);
+    record_finish(g_recording);
+    cmd_hooks().console_log_write = nullptr;
+    cmd_hooks().console_log_back = nullptr;
+    record_finish(g_log);
+}
+
+bool record_begin(OpenRecord& r, const char* name) {
+    if (!gfxBeginReplacement(&r.file, name)) {
+        if (!output_file_refused(name)) {
+            if (is_interactive()) gfxIOMessage(name, GFX_IO_WRITE);
+            print_message("app_msg", 12, name);
+        }
+        return false;
+    }
+    r.name = name;
+    r.failed = false;
+    // The window's close button ends the process through exit().
+    static const bool registered = std::atexit(records_at_exit) == 0;
+    (void)registered;
+    return true;
+}
+
+// Stops the record and says how it ended.
+void record_stop(OpenRecord& r, int closed_message) {
+    const std::string name = r.name;
+    const bool whole = record_finish(r);
+    print_message("app_msg", closed_message);
+    if (!whole) print_message("app_msg", MSG_RECORD_NOT_KEPT, r.kind, name.c_str());
+}
 
 // The display colour slot of red in the default table (0x000000FF).
 constexpr int kRedSlot = 1;
@@ -137,11 +197,14 @@ void fresh_drawing() {
 
 // The console log copy, installed while a log is open.
 void log_write(const char* text) {
-    if (g_console_log && text) std::fputs(text, g_console_log);
+    if (!g_log.open() || g_log.failed || !text) return;
+    if (std::fputs(text, g_log.file.stream) < 0 || std::ferror(g_log.file.stream)) record_failed(g_log);
 }
 void log_back() {
-    if (g_console_log) std::fseek(g_console_log, -1, SEEK_CUR);
+    if (g_log.open() && !g_log.failed) std::fseek(g_log.file.stream, -1, SEEK_CUR);
 }
+
+void recording_failed() { record_failed(g_recording); }
 
 void picture_timeout(void*) { startup_picture_end(); }
 
@@ -728,37 +791,36 @@ void undolast(ValueNode* values, char) {
 // ---------------------------------------------------------------- console log, recording, replay
 
 void console_log_close() {
-    if (!g_console_log) return;
+    if (!g_log.open()) return;
     cmd_hooks().console_log_write = nullptr;
     cmd_hooks().console_log_back = nullptr;
-    std::fclose(g_console_log);
-    g_console_log = nullptr;
+    record_finish(g_log);
+}
+
+void command_recording_close() {
+    if (!g_recording.open()) return;
+    set_command_recording(nullptr);
+    record_finish(g_recording);
 }
 
 void recout(ValueNode* values, char) {
     if (const char* file = option_text(values, OPT_FILE)) {
-        if (g_console_log) {
+        if (g_log.open()) {
             print_message("app_msg", 8);
             return;
         }
-        if (!confirm_overwrite(file)) return;
-        FILE* f = std::fopen(file, "w");
-        if (!f) {
-            if (is_interactive()) gfxIOMessage(file, GFX_IO_WRITE);
-            print_message("app_msg", 12, file);
-            return;
-        }
-        g_console_log = f;
+        if (!confirm_overwrite(file) || !record_begin(g_log, file)) return;
         cmd_hooks().console_log_write = log_write;
         cmd_hooks().console_log_back = log_back;
         print_message("app_msg", 9);
     } else if (find_option(REC_STOP, values)) {
-        if (!g_console_log) {
+        if (!g_log.open()) {
             print_message("app_msg", 11);
             return;
         }
-        console_log_close();
-        print_message("app_msg", 10);
+        cmd_hooks().console_log_write = nullptr;
+        cmd_hooks().console_log_back = nullptr;
+        record_stop(g_log, 10);
     }
 }
 
@@ -768,24 +830,17 @@ void reccom(ValueNode* values, char) {
             print_message("app_msg", 7);
             return;
         }
-        if (!confirm_overwrite(file)) return;
-        FILE* f = std::fopen(file, "w");
-        if (!f) {
-            if (is_interactive()) gfxIOMessage(file, GFX_IO_WRITE);
-            print_message("app_msg", 12, file);
-            return;
-        }
-        set_command_recording(f);
+        if (!confirm_overwrite(file) || !record_begin(g_recording, file)) return;
+        set_command_recording(g_recording.file.stream);
+        cmd_hooks().command_recording_failed = recording_failed;
         print_message("app_msg", 1);
     } else if (find_option(REC_STOP, values)) {
-        FILE* f = command_recording();
-        if (!f) {
+        if (!command_recording()) {
             print_message("app_msg", 4);
             return;
         }
         set_command_recording(nullptr);
-        std::fclose(f);
-        print_message("app_msg", 2);
+        record_stop(g_recording, 2);
     }
 }
 
@@ -844,6 +899,7 @@ void regen(ValueNode*, char) {
 void exitkelda(ValueNode*, char) {
     if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 40)) return;
     console_log_close();
+    command_recording_close();
     if (drawing_context) dbDeleteDatabase(drawing_context);
     abort_command(ABORT_EXIT);
 }

@@ -97,5 +97,6 @@ void exitkelda(ValueNode* values, char terminator);
 // command spine and the main window (autosave count, start-up picture end,
 // sheet view). Called once by app_init.
 void filecmd_register();
-// Closes an open console log (tests, end of the process).
+// End the console log and the command recording, keeping what they wrote.
 void console_log_close();
+void command_recording_close();

@@ -264,6 +264,7 @@ void record_end(char end, int count, int maximum) {
     if (!f) return;
     if (count != maximum) std::fputc(end == '\n' ? '|' : end, f);
     std::fflush(f);
+    check_command_recording();
 }
 
 void erase_echo_word() { erase_word(); }

@@ -19,6 +19,7 @@
 #include "idents/idents.h"
 #include "network/netmodel.h"
 #include "network/network.h"
+#include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin.h"
 
 using cmd::ctx;
@@ -604,15 +605,20 @@ void net_report(ValueNode* values, int default_form) {
         abort_command(ABORT_NORMAL);
     }
     print_message("app_msg", MSG_LIST_BUILT);
+    // A report to a file replaces it whole (gfxBeginReplacement): one that
+    // cannot be written leaves an earlier report as it was.
+    FileReplacement out;
     FILE* file = nullptr;
     if (path) {
-        file = std::fopen(path, "w");
-        if (!file) {
-            if (is_interactive()) gfxIOMessage(path, GFX_IO_WRITE);
-            print_message("app_msg", MSG_CANNOT_WRITE, path);
+        if (!gfxBeginReplacement(&out, path)) {
+            if (!output_file_refused(path)) {
+                if (is_interactive()) gfxIOMessage(path, GFX_IO_WRITE);
+                print_message("app_msg", MSG_CANNOT_WRITE, path);
+            }
             dbFreeNet(&list);
             abort_command(ABORT_NORMAL);
         }
+        file = out.stream;
     }
     NetWriter writer = file ? nullptr : to_console;
     int written = 1;
@@ -623,7 +629,8 @@ void net_report(ValueNode* values, int default_form) {
     default: break;
     }
     // A report that did not reach the disk whole is said so, not passed over.
-    if (file && (std::fclose(file) != 0 || !written)) print_message("app_msg", MSG_CANNOT_WRITE, path);
+    if (file && !written) gfxAbandonReplacement(&out);
+    if (file && (!written || !gfxFinishReplacement(&out))) print_message("app_msg", MSG_CANNOT_WRITE, path);
     dbFreeNet(&list);
     abort_command(ABORT_NORMAL);
 }

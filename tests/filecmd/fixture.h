@@ -131,10 +131,7 @@ protected:
 
     void TearDown() override {
         console_log_close();
-        if (FILE* f = command_recording()) {
-            set_command_recording(nullptr);
-            std::fclose(f);
-        }
+        command_recording_close();
         input_reset();
         gfxClearTestAnswers();
         std::filesystem::current_path(old_cwd);

@@ -172,6 +172,67 @@ ProgramCase fisher_on_a_full_disk() {
             .launches = {l}};
 }
 
+// ---- reports and recordings on a full disk
+
+std::string lines_of(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += "Draw Line : X 0 Y " + std::to_string(i) + " X 100 Y " + std::to_string(i) + " \n";
+    return out;
+}
+
+const std::string kOld = "the old file, kept whole\n";
+
+// A report that cannot be written leaves the old report as it was.
+ProgramCase report_on_a_full_disk() {
+    Launch l = starting(
+        "Draw Netline : X 0 Y 0 X 100 Y 0 \nDraw Netline : X 0 Y 50 X 100 Y 50 \n"
+        "Dump Network File {home}/r.txt :\nExit Quarn :\n");
+    l.file_size_limit = 64;
+    l.out = {"The file {home}/r.txt cannot be written."};
+    l.files = {file_is("r.txt", kOld)};
+    l.check = [](ProgramRun& run, const RunResult&) {
+        EXPECT_EQ(QDir(run.folder()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
+    };
+    Launch again = starting("Draw Netline : X 0 Y 0 X 100 Y 0 \nDump Network File {home}/r.txt :\nExit Quarn :\n");
+    again.files = {file_has("r.txt", "NETWORK REPORT"), file_lacks("r.txt", kOld)};
+    return {.name = "ReportOnAFullDiskKeepsTheOldReport", .files = {{"r.txt", kOld}}, .launches = {l, again}};
+}
+
+// A recording or a console log that cannot be written says so at the first
+// failed write and at the stop, and the old file of the name stays; one that
+// ends well replaces it.
+ProgramCase record_on_a_full_disk(const char* name, const char* command, const char* kind, const char* made) {
+    const std::string file = std::string("{home}/r.txt");
+    Launch full = starting(std::string(command) + " File " + file + " :\n" + lines_of(400) + command +
+                           " Stop :\nExit Quarn :\n");
+    full.file_size_limit = 4096;
+    full.out = {"The " + std::string(kind) + " " + file + " cannot be written: nothing more goes into it",
+                "The " + std::string(kind) + " " + file + " was not written whole and is lost"};
+    full.files = {file_is("r.txt", kOld)};
+    full.check = [](ProgramRun& run, const RunResult& r) {
+        EXPECT_EQ(QDir(run.folder()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
+        // Said once at the failed write, not at every write after it.
+        const std::string said = "cannot be written: nothing more";
+        EXPECT_EQ(r.out.find(said), r.out.rfind(said)) << r.out;
+    };
+    Launch well = starting(std::string(command) + " File " + file + " :\n" + lines_of(3) + command +
+                           " Stop :\nExit Quarn :\n");
+    well.not_out = {"cannot be written"};
+    well.files = {file_has("r.txt", made), file_lacks("r.txt", kOld)};
+    return {.name = name, .files = {{"r.txt", kOld}}, .launches = {full, well}};
+}
+
+// Names read or written that are no regular files are refused at once with
+// what they are, never waited on.
+ProgramCase not_waited_on(const char* name, const std::string& command, const std::string& said) {
+    Launch l = starting(command + " :\nExit Quarn :\n");
+    l.out = {said};
+    return {.name = name,
+            .prepare = [](ProgramRun& run) { ASSERT_EQ(::mkfifo(run.at("pipe").c_str(), 0600), 0); },
+            .launches = {l}};
+}
+
 std::vector<ProgramCase> cases() {
     std::vector<ProgramCase> out;
     for (const Writer& w : kWriters) {
@@ -184,6 +245,21 @@ std::vector<ProgramCase> cases() {
     out.push_back(longest_name("DxfExportUnderALongestName", "Output Dxf File", ".dxf"));
     out.push_back(fisher_imports_in_a_row());
     out.push_back(fisher_on_a_full_disk());
+    out.push_back(report_on_a_full_disk());
+    out.push_back(record_on_a_full_disk("RecordingOnAFullDiskIsSaidAndKeepsTheOldFile", "Record Commands",
+                                        "command recording", "DRaw LINE"));
+    out.push_back(record_on_a_full_disk("ConsoleLogOnAFullDiskIsSaidAndKeepsTheOldFile", "Record Console",
+                                        "console log", "DRaw LINE"));
+    out.push_back(not_waited_on("DxfImportOfAFifoIsRefused", "Input Dxf File {home}/pipe",
+                                "The file {home}/pipe is not a regular file."));
+    out.push_back(not_waited_on("DxfImportOfDevZeroIsRefused", "Input Dxf File /dev/zero",
+                                "The file /dev/zero is not a regular file."));
+    out.push_back(
+        not_waited_on("ReportToAFifoIsRefused", "Dump Network File {home}/pipe", "The file {home}/pipe is a FIFO."));
+    out.push_back(not_waited_on("RecordingToAFifoIsRefused", "Record Commands File {home}/pipe",
+                                "The file {home}/pipe is a FIFO."));
+    out.push_back(not_waited_on("ConsoleLogToAFifoIsRefused", "Record Console File {home}/pipe",
+                                "The file {home}/pipe is a FIFO."));
     return out;
 }
 
