@@ -55,11 +55,14 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/context.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
 #include "cmdproc/msgtext.h"
 #include "cmdproc/runner.h"
+#include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/records.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
 #include "platform/lumwin/lumwin_qt.h"
@@ -444,6 +447,19 @@ QPoint under(QWidget* icon) {
     return QPoint(x, y);
 }
 
+// The drawing's symbol folder (Drawing parameters sub 7 of the drawing),
+// else the symbol folder variable.
+std::string symbol_folder() {
+    constexpr int kSymbolFolderSub = 7;
+    int length = 0;
+    const unsigned char* data = drawing_context
+                                    ? dbGetSrecData(drawing_context, kDrawingEntity, RecordType::DRAWING_PARAMETERS,
+                                                    kSymbolFolderSub, 1, &length)
+                                    : nullptr;
+    if (data && length > 0) return std::string(reinterpret_cast<const char*>(data), TextString::length(data, length));
+    return "$KD_SYMDIR";
+}
+
 // A start folder with its environment references replaced; a folder list
 // ("a;b") starts in its first folder.
 std::string expanded_folder(const std::string& folder) {
@@ -480,6 +496,7 @@ void open_picker(ModifierNode* n, QWidget* icon) {
         const std::string text = field_of(n) ? field_of(n)->text().toStdString() : std::string();
         std::string start = finder_start_folder(text.c_str(),
                                                 (n->flags & modflag::FIRST_TEXT) ? n->first_text : nullptr);
+        if (start.empty() && n->widget_kind == WK_SYMFINDER) start = symbol_folder();
         start = expanded_folder(start);
         const std::string filters = (n->flags & modflag::SECOND_TEXT) ? finder_filters(n->second_text) : "";
         const char* title = current_modifier_file();

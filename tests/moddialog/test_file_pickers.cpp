@@ -1,6 +1,7 @@
 // The file pickers of the shipped modifier files: a file that is read gets
 // an open finder with its kind's filter, a file that is written a save
-// finder that asks before replacing a file, and a folder a folder finder.
+// finder that asks before replacing a file, a folder a folder finder, and a
+// symbol name the symbol finder in the symbol folder.
 #include "fixture.h"
 
 #include <QDir>
@@ -58,10 +59,10 @@ const FileRow kFileRows[] = {
     {"dumpnet", "file", WK_FINDER_S, nullptr},
     {"extatt", "file", WK_FINDER_S, nullptr},
     {"selsym", "folder", WK_FINDER_D, nullptr},
-    {"defsym", "name", 0, nullptr},
-    {"drawsym", "name", 0, nullptr},
-    {"drawcomp", "name", 0, nullptr},
-    {"chgsym", "newname", 0, nullptr},
+    {"defsym", "name", WK_FINDER_S, "*.sym"},
+    {"drawsym", "name", WK_SYMFINDER, "*.sym"},
+    {"drawcomp", "name", WK_SYMFINDER, "*.sym"},
+    {"chgsym", "newname", WK_SYMFINDER, "*.sym"},
 };
 
 template <class F>
@@ -187,6 +188,28 @@ TEST_F(FilePickerTest, ReadingOpensAnExistingFileAndWritingAsksBeforeReplacing) 
     }
     // The symbol folder of the folder finder is the first of the list.
     EXPECT_EQ(click_picker("selsym", "folder").folder, QString::fromStdString(symbols.string()));
+}
+
+TEST_F(FilePickerTest, SymbolNamesOpenTheSymbolFinderInTheSymbolFolder) {
+    for (const char* command : {"drawsym", "drawcomp"}) {
+        const Seen s = click_picker(command, "name");
+        ASSERT_TRUE(s.shown) << command;
+        EXPECT_EQ(s.mode, QFileDialog::ExistingFile) << command;
+        ASSERT_FALSE(s.filters.isEmpty());
+        EXPECT_EQ(s.filters.front(), "*.sym") << command;
+        EXPECT_EQ(s.folder, QString::fromStdString(symbols.string())) << command;
+    }
+    // A new symbol is written: a save finder, in the same folder.
+    const Seen def = click_picker("defsym", "name");
+    EXPECT_EQ(def.accept, QFileDialog::AcceptSave);
+    EXPECT_EQ(def.folder, QString::fromStdString(symbols.string()));
+    // The drawing's own symbol folder comes first.
+    const std::filesystem::path own = dir / "plant";
+    std::filesystem::create_directories(own);
+    const std::string text = own.string();
+    dbAddSrec(drawing_context, kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub,
+              static_cast<int>(text.size() + 1), text.c_str());
+    EXPECT_EQ(click_picker("drawsym", "name").folder, QString::fromStdString(text));
 }
 
 }  // namespace
