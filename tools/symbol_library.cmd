@@ -3,6 +3,8 @@ Draw Line : X 0 Y 10 X 16 Y 10
 Draw Line : X -7 Y -7 X -12 Y -14 X 12 Y -14 X 7 Y -7 
 Draw Terminal Allowed 1 Direction Inlet : X -10 Y 0 
 Draw Terminal Allowed 1 Direction Outlet : X 16 Y 10 
+Draw TextNode Text Height 7 : X -12 Y -22 
+Draw Text String #LABEL Nodes : X -12 Y -22 
 Define Symbol Name pump : Viewport : X 0 Y 0 
 Delete Entity : Viewport 
 Draw Line : X -10 Y -6 X -10 Y 6 X 10 Y -6 X 10 Y 6 X -10 Y -6 
@@ -10,6 +12,8 @@ Draw Line : X 0 Y 0 X 0 Y 10
 Draw Line : X -5 Y 10 X 5 Y 10 
 Draw Terminal Allowed 1 Direction Inlet : X -10 Y 0 
 Draw Terminal Allowed 1 Direction Outlet : X 10 Y 0 
+Draw TextNode Text Height 7 : X -6 Y -18 
+Draw Text String #LABEL Nodes : X -6 Y -18 
 Define Symbol Name valve : Viewport : X 0 Y 0 
 Delete Entity : Viewport 
 Draw Line : X -10 Y -15 X -10 Y 15 
@@ -19,11 +23,15 @@ Draw Arc Radius 10 Start 180 End 360 : X 0 Y -15
 Draw Terminal Allowed 1 Direction Inlet : X -10 Y 0 
 Draw Terminal Allowed 1 Direction Outlet : X 0 Y 25 X 0 Y -25 
 Draw Terminal Allowed 1 Direction Free : X 10 Y 0 
+Draw TextNode Text Height 7 : X 14 Y -22 
+Draw Text String #LABEL Nodes : X 14 Y -22 
 Define Symbol Name vessel : Viewport : X 0 Y 0 
 Delete Entity : Viewport 
 Draw Circle Radius 6 : X 0 Y 0 
 Draw Line : X -6 Y 0 X 6 Y 0 
 Draw Terminal Allowed 1 : X 0 Y -6 
+Draw TextNode Text Height 5 : X 8 Y -2 
+Draw Text String #LABEL Nodes : X 8 Y -2 
 Define Symbol Name instrument : Viewport : X 0 Y 0 
 Delete Entity : Viewport 
 Draw Line : X -4 Y 0 X 4 Y 0 X 0 Y 7 X -4 Y 0 

@@ -4,6 +4,9 @@
 // terminals, and its saved file passes the database check.
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/lumdb/verify.h"
 #include "tests/programs/program.h"
@@ -31,6 +34,24 @@ void expect_one_whole_network(ProgramRun& run, const RunResult& result) {
     EXPECT_EQ(counts, "1 network, 15 terminals, 6 netlines, 5 components");
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* label : {"Feed", "Discharge", "Recycle", "Product"}) EXPECT_TRUE(has(all, label)) << label;
+    // The components are labelled through their symbols' text nodes: the
+    // rows of the component table end with their labels.
+    std::istringstream rows(all);
+    std::vector<std::pair<std::string, std::string>> components;  // symbol, label
+    bool in_table = false;
+    for (std::string line; std::getline(rows, line);) {
+        if (has(line, "Component  Symbol")) in_table = true;
+        else if (line.empty()) in_table = false;
+        else if (in_table) {
+            std::istringstream fields(line);
+            std::string id, symbol, terminals, label;
+            fields >> id >> symbol >> terminals >> label;
+            components.emplace_back(symbol, label);
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"vessel", "FEED_TANK"}, {"vessel", "PRODUCT_TANK"}, {"pump", "P-101"}, {"valve", "V1"}, {"valve", "V2"}};
+    EXPECT_EQ(components, want);
 }
 
 const std::vector<ProgramCase> kExamples = {

@@ -122,6 +122,26 @@ std::function<void(const SavedDrawing&)> labelled(std::string label) {
     };
 }
 
+// Each symbol of the drawing, in database order, shows the label through the
+// text of one of its text nodes.
+std::function<void(const SavedDrawing&)> labels_on_nodes(std::vector<std::string> want) {
+    return [want](const SavedDrawing& s) {
+        DrawingContext* d = s.context();
+        const std::vector<int> symbols = s.entities(EntityType::SYMBOL);
+        ASSERT_EQ(symbols.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            std::vector<std::string> shown;
+            for (int16_t part : dbListIds(d, symbols[i], RecordType::CHILD_LIST, kLinkSymbolParts)) {
+                if (dbEntityType(d, part) != EntityType::TNODE) continue;
+                const int text = dbFirstIndex(d, part, RecordType::CHILD_LIST, kLinkLabelText);
+                if (const unsigned char* t = dbGetSrecData(d, text, RecordType::TEXT_STRING, 0, 1, nullptr))
+                    shown.emplace_back(reinterpret_cast<const char*>(t));
+            }
+            EXPECT_EQ(shown, std::vector<std::string>{want[i]}) << "symbol " << i;
+        }
+    };
+}
+
 const std::vector<ProgramCase> kSymbols = {
     {.name = "ShippedSymbolsArePlacedListedAndSaved",
      .launches = {{.keldarc = "Draw Symbol Name pump Mode 0 : X 100 Y 100 \n"
@@ -133,6 +153,15 @@ const std::vector<ProgramCase> kSymbols = {
                    .out = {"3 symbols placed:", "     2  "},  // the two valves count as one symbol
                    .files = {exists("mine.sym")},
                    .drawings = {{"plant.vzd", expect_placed}}}}},
+    {.name = "ShippedSymbolsShowTheirLabelsOnTheirTextNodes",
+     .launches = {{.keldarc = "Draw Symbol Name pump Label P-1 Mode 0 : X 100 Y 100 \n"
+                              "Draw Symbol Name vessel Label T-1 Mode 0 : X 200 Y 100 \n"
+                              "Draw Symbol Name instrument Label FI-1 Mode 0 : X 300 Y 100 \n"
+                              "Draw Netline Square 0 : X 400 Y 100 X 500 Y 100 \n"
+                              "Draw Component Name valve Label V-1 Mode 0 : X 450 Y 100 X 450 Y 100 \n"
+                              "SaveAs Graphic File {home}/labels.vzd :\nExit Quarn :\n",
+                   .not_out = {"cannot be shown", "Cannot fit"},
+                   .drawings = {{"labels.vzd", labels_on_nodes({"P-1", "T-1", "FI-1", "V-1"})}}}}},
     {.name = "AFlowsheetFromTheShippedSymbols",
      .launches = {{.keldarc = "Draw Symbol Name vessel Mode 0 : X 100 Y 300 X 400 Y 300 \n"
                               "Draw Symbol Name pump Mode 0 : X 200 Y 200 \n"
