@@ -89,10 +89,25 @@ struct LocationRun {
             item = gfxCreateTmpSymbol(d, GFX_TMP_PICKS, viewport, p.x, p.y, GFX_MARK_ACCEPTED);
         }
         drawn.push_back(item);
+        if ((flags & LOCS_GHOST_ORIGIN) && ghost) start_ghost_at(p);
         push(p);
         if (result->count >= maximum) return true;
         restart_band(p);
         return false;
+    }
+    // The first location becomes the ghost's origin: the ghost is moved so
+    // that the location lies at (0, 0), and from now on it follows the
+    // pointer in the dragged state.
+    void start_ghost_at(Point2 p) {
+        flags = (flags & ~LOCS_GHOST_ORIGIN) | LOCS_GHOST;
+        Transform t{};
+        t.flags = kTransformTranslate;
+        t.dx = -p.x;
+        t.dy = -p.y;
+        if (!dbTranslate(drawing_context, ghost->entity, &t) || !dbRegen(drawing_context, ghost->entity)) return;
+        if (GfxElement el = element_of(ghost->entity))
+            gfxSetStatusBits(drawing_display(), el, GFX_STATUS_DRAGGED, 0, 1);
+        dynamics_on(LOCS_GHOST, 0, 0, ghost->entity);
     }
     void back() {
         IdentsState& s = idents_state();

@@ -141,4 +141,62 @@ TEST_F(WindowCommands, EscapeCancelsThePickOrLineAsTheCancelButtonDoes) {
     }
 }
 
+// What the window showed while a pick waited for the user.
+struct Waiting {
+    GfxDynamicsState dynamics{};
+    double extents[4] = {0, 0, 0, 0};  // of the dragged element, in its own place
+    int waits = 0;
+};
+Waiting waiting;
+const char* rest_of_input = nullptr;
+
+// The reader found no input: note what is shown, then give the rest.
+void look_and_go_on() {
+    ++waiting.waits;
+    gfxGetDynamics(drawing_display(), &waiting.dynamics);
+    if (waiting.dynamics.active == 1 && waiting.dynamics.element)
+        gfxGetElementExtents(drawing_display(), waiting.dynamics.element, waiting.extents);
+    queue_string(rest_of_input ? rest_of_input : "");
+    rest_of_input = nullptr;
+    cmd_hooks().wait_for_event = nullptr;
+}
+
+// After the base point of Move Entity the ghost of the picked entities, with
+// the base point at its origin, follows the pointer; it is gone afterwards.
+TEST_F(WindowCommands, MoveDragsTheGhostOfThePickedEntitiesAfterTheBasePoint) {
+    struct Case {
+        const char* name;
+        const char* pick;   // the entities and the base point
+        bool ghost;         // a ghost follows the pointer
+        double extents[4];  // the ghost's, about the base point
+    } cases[] = {
+        {"one entity: its copy", "Move Entity : X 300 Y 250 : X 300 Y 250 ", true, {-100, -50, 100, 50}},
+        {"several: the box round them",
+         "Move Entity : X 300 Y 250 X 250 Y 375 : X 300 Y 250 ",
+         true,
+         {-100, -50, 100, 150}},
+        {"drag off", "Move Entity Drag Off : X 300 Y 250 : X 300 Y 250 ", false, {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        queue_string("Draw Line : X 200 Y 200 X 400 Y 300 \nDraw Line : X 200 Y 350 X 300 Y 400 \n");
+        queue_string(c.pick);
+        waiting = Waiting{};
+        rest_of_input = "X 500 Y 450 \n";
+        cmd_hooks().wait_for_event = look_and_go_on;
+        run();
+        ASSERT_EQ(waiting.waits, 1) << c.name;
+        EXPECT_EQ(waiting.dynamics.active == 1 && waiting.dynamics.kind == GFX_DYN_ELEMENT, c.ghost) << c.name;
+        for (int i = 0; c.ghost && i < 4; ++i) EXPECT_NEAR(waiting.extents[i], c.extents[i], 1.0) << c.name << i;
+        // The picked entities moved by (200, 200); the ghost is gone.
+        const std::vector<int> lines = entities(EntityType::LINE);
+        ASSERT_EQ(lines.size(), 2u) << c.name;
+        EXPECT_EQ(points(lines[0])[0].x, 400) << c.name;
+        EXPECT_EQ(entities(EntityType::STRING).size(), 0u) << c.name;
+        GfxDynamicsState after{};
+        gfxGetDynamics(drawing_display(), &after);
+        EXPECT_EQ(after.active, 0) << c.name;
+    }
+}
+
 }  // namespace
