@@ -196,6 +196,12 @@ QWidget* popup_of(ModifierNode* n) {
 
 QWidget* top_popup(ModifierNode* n) { return live(root_of(n)->dialog); }
 
+// Builds the sub-level popup of a node with children unless it has one (a
+// linked sub-file shares its tree's popup). False when building failed.
+bool ensure_sub_level(ModifierNode* n);
+// Puts the remembered values of a chain (and the levels below) into their widgets.
+void fill_remembered(ModifierNode* chain);
+
 void map_sub_level(ModifierNode* owner) {
     QWidget* sub = live(owner->level_dialog);
     if (!sub) return;
@@ -520,6 +526,7 @@ void open_attribute_picker(ModifierNode* n, QWidget* icon) {
 }
 
 void open_sub_level(ModifierNode* n, QWidget* icon) {
+    ensure_sub_level(n);
     QWidget* sub = live(n->level_dialog);
     if (!sub) return;
     int height = 0;
@@ -598,7 +605,9 @@ bool build_row(QWidget* popup, ModifierNode* n, std::vector<QWidget*>& toggles, 
         else deselect_node(n);
     });
 
-    if (n->first_child) {
+    // A sub-file's rows hang under the node once the tree is first used (a
+    // tree preloaded at start-up is built before that): the icon is there.
+    if (n->first_child || n->include_file) {
         QToolButton* second = icon_button(row, "second", "second.ico");
         QObject::connect(second, &QToolButton::clicked, second, [n, second] { open_sub_level(n, second); });
     }
@@ -662,17 +671,22 @@ bool build_row(QWidget* popup, ModifierNode* n, std::vector<QWidget*>& toggles, 
     }
     rl->addStretch(1);
 
-    if (n->first_child) {
-        ModifierNode* sub = n->first_child;
-        if (n->linked && !live(n->level_dialog) && live(sub->dialog)) n->level_dialog = sub->dialog;
-        if (!live(n->level_dialog)) {
-            bool failed = false;
-            QWidget* w = build_level(sub, n->label, false, nullptr, &failed);
-            if (!w) return false;
-            n->level_dialog = gfxHandle(w);
-            if (n->linked) sub->dialog = gfxHandle(w);  // the sub-file's tree owns its popup
-        }
+    return ensure_sub_level(n);
+}
+
+bool ensure_sub_level(ModifierNode* n) {
+    if (!n->first_child || live(n->level_dialog)) return true;
+    ModifierNode* sub = n->first_child;
+    if (n->linked && live(sub->dialog)) {
+        n->level_dialog = sub->dialog;
+        return true;
     }
+    bool failed = false;
+    QWidget* w = build_level(sub, n->label, false, nullptr, &failed);
+    if (!w) return false;
+    n->level_dialog = gfxHandle(w);
+    if (n->linked) sub->dialog = gfxHandle(w);  // the sub-file's tree owns its popup
+    fill_remembered(sub);
     return true;
 }
 
@@ -744,6 +758,24 @@ QWidget* build_level(ModifierNode* first, const char* title, bool top, const cha
     return pw;
 }
 
+void fill_remembered(ModifierNode* chain) {
+    for_each_node(chain, [](ModifierNode* n) {
+        std::string value;
+        if (!modifier_recall(n, &value)) return;
+        if (n->type == ModType::TOGGLE) {
+            auto* on = qobject_cast<QAbstractButton*>(gfxQWidget(n->on_button));
+            auto* off = qobject_cast<QAbstractButton*>(gfxQWidget(n->off_button));
+            if (on && off) (value == "on" ? on : off)->setChecked(true);
+        } else if (QPushButton* b = menu_button_of(n)) {
+            // A value the choices no longer hold would be refused by the loop.
+            for (int i = 0; is_choice(n) && i < n->choice_count; ++i)
+                if (value == n->choices[i]) b->setText(q(value.c_str()));
+        } else if (QLineEdit* f = field_of(n)) {
+            f->setText(q(value.c_str()));
+        }
+    });
+}
+
 void finder_for_command(const char* path, void* data) {
     auto* n = static_cast<ModifierNode*>(data);
     if (!path) {
@@ -787,21 +819,7 @@ int modifier_build(ModifierNode* tree, const char* name) {
     QWidget* w = build_level(tree, tree->label, true, name, &failed);
     if (!w) return 0;
     tree->dialog = gfxHandle(w);
-    for_each_node(tree, [](ModifierNode* n) {
-        std::string value;
-        if (!modifier_recall(n, &value)) return;
-        if (n->type == ModType::TOGGLE) {
-            auto* on = qobject_cast<QAbstractButton*>(gfxQWidget(n->on_button));
-            auto* off = qobject_cast<QAbstractButton*>(gfxQWidget(n->off_button));
-            if (on && off) (value == "on" ? on : off)->setChecked(true);
-        } else if (QPushButton* b = menu_button_of(n)) {
-            // A value the choices no longer hold would be refused by the loop.
-            for (int i = 0; is_choice(n) && i < n->choice_count; ++i)
-                if (value == n->choices[i]) b->setText(q(value.c_str()));
-        } else if (QLineEdit* f = field_of(n)) {
-            f->setText(q(value.c_str()));
-        }
-    });
+    fill_remembered(tree);
     return 1;
 }
 
@@ -816,6 +834,8 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
         top = live(tree->dialog);
         if (!top) return;
     }
+    // A preloaded tree got its sub-files when it was fetched for this line.
+    for_each_node(tree, [](ModifierNode* n) { ensure_sub_level(n); });
     top->setWindowTitle(
         q((std::string(group_word ? group_word : "") + " " + (command_word ? command_word : "")).c_str()));
     for_each_node(tree, [](ModifierNode* n) {
