@@ -15,26 +15,22 @@ constexpr int kSymbol = kFirstOrdinaryEntity;
 // A drawing with the attribute definitions of the Pump page and one symbol
 // that names its page.
 void make_pump_drawing(ProgramRun& run) {
-    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
-    ASSERT_TRUE(dbInitDB(d));
-    for (int i = 0; i < 256; ++i) d->layer_table[i] = uint16_t(0x8000 | (i + 1));  // every layer shown
-    dbNewAttrEntity(d, "TAG", kAttrText);
-    dbNewAttrEntity(d, "STAGES", kAttrInteger);
-    dbNewAttrEntity(d, "SPARE", kAttrFlag);
-    const int symbol = dbNewEntity(d, 0);
-    ASSERT_EQ(symbol, kSymbol);
-    dbSetType(d, symbol, EntityType::SYMBOL);
-    dbAddSrec(d, symbol, RecordType::TEXT_STRING, 0, 5, "PUMP");
-    dbAddAttr(d, symbol, "AttPage", 1, "Pump");
-    dbAddAttr(d, symbol, "TAG", 1, "P-1");
-    const int other = dbNewEntity(d, 0);
-    ASSERT_EQ(other, kSymbol + 1);
-    dbSetType(d, other, EntityType::CPOINT);
-    const Point2 p{50, 50};
-    dbAddSrec(d, other, RecordType::COORDINATE_LIST, 0, sizeof p, &p);
-    EXPECT_EQ(dbSavePart(d, run.at("pump.vzd").c_str(), nullptr), DB_SAVE_OK);
-    dbReleaseDatabase(d);
-    std::free(d);
+    save_drawing(run, "pump.vzd", [](DrawingContext* d) {
+        dbNewAttrEntity(d, "TAG", kAttrText);
+        dbNewAttrEntity(d, "STAGES", kAttrInteger);
+        dbNewAttrEntity(d, "SPARE", kAttrFlag);
+        const int symbol = dbNewEntity(d, 0);
+        ASSERT_EQ(symbol, kSymbol);
+        dbSetType(d, symbol, EntityType::SYMBOL);
+        dbAddSrec(d, symbol, RecordType::TEXT_STRING, 0, 5, "PUMP");
+        dbAddAttr(d, symbol, "AttPage", 1, "Pump");
+        dbAddAttr(d, symbol, "TAG", 1, "P-1");
+        const int other = dbNewEntity(d, 0);
+        ASSERT_EQ(other, kSymbol + 1);
+        dbSetType(d, other, EntityType::CPOINT);
+        const Point2 p{50, 50};
+        dbAddSrec(d, other, RecordType::COORDINATE_LIST, 0, sizeof p, &p);
+    });
 }
 
 // Two entities, the first listing the second as its child without the
@@ -42,16 +38,13 @@ void make_pump_drawing(ProgramRun& run) {
 constexpr int kParent = kFirstOrdinaryEntity, kChild = kFirstOrdinaryEntity + 1;
 
 void make_damaged_drawing(ProgramRun& run) {
-    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
-    ASSERT_TRUE(dbInitDB(d));
-    ASSERT_EQ(dbNewEntity(d, 0), kParent);
-    ASSERT_EQ(dbNewEntity(d, 0), kChild);
-    const int16_t child = int16_t(kChild);
-    dbAddSrec(d, kParent, RecordType::CHILD_LIST, kLinkUserGroup, 2, &child);  // b does not name a
-    dbAddSrec(d, kChild, 77, 1, 0, nullptr);                                   // an empty record
-    ASSERT_EQ(dbSavePart(d, run.at("damaged.vzd").c_str(), nullptr), DB_SAVE_OK);
-    dbReleaseDatabase(d);
-    std::free(d);
+    save_drawing(run, "damaged.vzd", [](DrawingContext* d) {
+        ASSERT_EQ(dbNewEntity(d, 0), kParent);
+        ASSERT_EQ(dbNewEntity(d, 0), kChild);
+        const int16_t child = int16_t(kChild);
+        dbAddSrec(d, kParent, RecordType::CHILD_LIST, kLinkUserGroup, 2, &child);  // b does not name a
+        dbAddSrec(d, kChild, 77, 1, 0, nullptr);                                   // an empty record
+    });
 }
 
 // A netline linked to a terminal and a string, neither holding a point.
@@ -59,19 +52,16 @@ constexpr int kBareNetline = kFirstOrdinaryEntity, kBareString = kFirstOrdinaryE
               kTerminal = kFirstOrdinaryEntity + 2;
 
 void make_pointless_drawing(ProgramRun& run) {
-    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
-    ASSERT_TRUE(dbInitDB(d));
-    for (int type : {EntityType::NETLINE, EntityType::STRING, EntityType::TERMINAL}) {
-        const int e = dbNewEntity(d, 0);
-        dbSetType(d, e, type);
-    }
-    const Point2 p{50, 50};
-    dbAddSrec(d, kTerminal, RecordType::COORDINATE_LIST, 0, sizeof p, &p);
-    const int16_t netline = int16_t(kBareNetline);
-    dbConnect(d, kTerminal, &netline, 1, RecordType::CHILD_LIST, kLinkNetStart);
-    ASSERT_EQ(dbSavePart(d, run.at("pointless.vzd").c_str(), nullptr), DB_SAVE_OK);
-    dbReleaseDatabase(d);
-    std::free(d);
+    save_drawing(run, "pointless.vzd", [](DrawingContext* d) {
+        for (int type : {EntityType::NETLINE, EntityType::STRING, EntityType::TERMINAL}) {
+            const int e = dbNewEntity(d, 0);
+            dbSetType(d, e, type);
+        }
+        const Point2 p{50, 50};
+        dbAddSrec(d, kTerminal, RecordType::COORDINATE_LIST, 0, sizeof p, &p);
+        const int16_t netline = int16_t(kBareNetline);
+        dbConnect(d, kTerminal, &netline, 1, RecordType::CHILD_LIST, kLinkNetStart);
+    });
 }
 
 const std::string kSymbolId = "ID " + std::to_string(kSymbol) + " ";

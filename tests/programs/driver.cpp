@@ -10,7 +10,18 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+
+void save_drawing(ProgramRun& run, const std::string& name, const std::function<void(DrawingContext*)>& fill) {
+    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
+    ASSERT_TRUE(d && dbInitDB(d));
+    for (int i = 0; i < 256; ++i) d->layer_table[i] = uint16_t(0x8000 | (i + 1));
+    fill(d);
+    EXPECT_EQ(dbSavePart(d, run.at(name).c_str(), nullptr), DB_SAVE_OK);
+    dbReleaseDatabase(d);
+    std::free(d);
+}
 
 std::string ProgramRun::expand(const std::string& text) const {
     static const std::string kHome = "{home}";

@@ -117,6 +117,10 @@ protected:
     void check_launch(const Launch& l, const RunResult& r);
 };
 
+// Makes a drawing in memory with every layer shown, lets `fill` add to it
+// and saves it into the run's folder as `name`.
+void save_drawing(ProgramRun& run, const std::string& name, const std::function<void(DrawingContext*)>& fill);
+
 // A row shows as its name in gtest's messages.
 inline void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 

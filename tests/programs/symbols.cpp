@@ -3,7 +3,6 @@
 // from the shipped symbols: two vessels and a pump joined by netlines, a
 // valve dropped into a netline and a crossing with a gap. The saved
 // drawing, the console and the report files are checked as a user would.
-#include <cstdlib>
 #include <fstream>
 
 #include "platform/lumdb/nets.h"
@@ -73,35 +72,25 @@ void expect_network(const SavedDrawing& s) {
 
 // A symbol "box" whose inlet terminal at (100, 0) carries the CbType "IN-".
 void make_box_drawing(ProgramRun& run) {
-    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
-    ASSERT_TRUE(dbInitDB(d));
-    for (int i = 0; i < 256; ++i) d->layer_table[i] = uint16_t(0x8000 | (i + 1));  // every layer shown
-    dbNewAttrEntity(d, "CbType", kAttrText);
-    const int box = dbNewEntity(d, 0), inlet = dbNewEntity(d, 0);
-    dbSetType(d, box, EntityType::SYMBOL);
-    dbAddSrec(d, box, RecordType::TEXT_STRING, 0, 4, "box");
-    dbSetType(d, inlet, EntityType::TERMINAL);
-    const Point2 at{100, 0};
-    dbAddSrec(d, inlet, RecordType::COORDINATE_LIST, 0, sizeof at, &at);
-    const TerminalType one{1};
-    dbAddSrec(d, inlet, RecordType::TERMINAL_TYPE, kTerminalInlet, sizeof one, &one);
-    dbAddAttr(d, inlet, "CbType", 1, "IN-");
-    const int16_t part = int16_t(inlet);
-    dbConnect(d, box, &part, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
-    ASSERT_EQ(dbSavePart(d, run.at("box.vzd").c_str(), nullptr), DB_SAVE_OK);
-    dbReleaseDatabase(d);
-    std::free(d);
+    save_drawing(run, "box.vzd", [](DrawingContext* d) {
+        dbNewAttrEntity(d, "CbType", kAttrText);
+        const int box = dbNewEntity(d, 0), inlet = dbNewEntity(d, 0);
+        dbSetType(d, box, EntityType::SYMBOL);
+        dbAddSrec(d, box, RecordType::TEXT_STRING, 0, 4, "box");
+        dbSetType(d, inlet, EntityType::TERMINAL);
+        const Point2 at{100, 0};
+        dbAddSrec(d, inlet, RecordType::COORDINATE_LIST, 0, sizeof at, &at);
+        const TerminalType one{1};
+        dbAddSrec(d, inlet, RecordType::TERMINAL_TYPE, kTerminalInlet, sizeof one, &one);
+        dbAddAttr(d, inlet, "CbType", 1, "IN-");
+        const int16_t part = int16_t(inlet);
+        dbConnect(d, box, &part, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
+    });
 }
 
 // An empty drawing that defines the text attribute "Label".
 void make_label_drawing(ProgramRun& run) {
-    DrawingContext* d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
-    ASSERT_TRUE(dbInitDB(d));
-    for (int i = 0; i < 256; ++i) d->layer_table[i] = uint16_t(0x8000 | (i + 1));  // every layer shown
-    dbNewAttrEntity(d, "Label", kAttrText);
-    ASSERT_EQ(dbSavePart(d, run.at("labels.vzd").c_str(), nullptr), DB_SAVE_OK);
-    dbReleaseDatabase(d);
-    std::free(d);
+    save_drawing(run, "labels.vzd", [](DrawingContext* d) { dbNewAttrEntity(d, "Label", kAttrText); });
 }
 
 // The drawing holds one symbol, whose text node "TAG" shows `label` through
