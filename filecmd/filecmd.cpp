@@ -743,6 +743,17 @@ static void undo_shown() {
     redraw_changes();
 }
 
+// Undoes one step and says what it did; false when nothing was left.
+static bool undo_once() {
+    UndoCounts c;
+    if (!dbUndoLast(drawing_context, &c)) {
+        print_message("app_msg", 86);
+        return false;
+    }
+    print_message("app_msg", 87, c.removed, c.restored, c.changed);
+    return true;
+}
+
 void undolast(ValueNode* values, char) {
     int n = 0;
     if (find_option(UNDO_LIST, values)) {
@@ -766,14 +777,8 @@ void undolast(ValueNode* values, char) {
         return;
     }
     if (option_int(values, UNDO_STEPS, &n)) {
-        for (int i = 0; i < n; ++i) {
-            int r = dbUndoLast(drawing_context);
-            if (r == 0) {
-                print_message("app_msg", 86);
-                break;
-            }
-            print_message("app_msg", 87, r);
-        }
+        for (int i = 0; i < n; ++i)
+            if (!undo_once()) break;
         undo_shown();
         return;
     }
@@ -782,9 +787,7 @@ void undolast(ValueNode* values, char) {
         return;
     }
     if (!find_option(UNDO_YES, values) && is_interactive() && !gfxMessageConfirm("app_msg", 85)) return;
-    int r = dbUndoLast(drawing_context);
-    if (r) print_message("app_msg", 87, r);
-    else print_message("app_msg", 86);
+    undo_once();
     undo_shown();
 }
 

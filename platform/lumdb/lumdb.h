@@ -295,6 +295,13 @@ int dbStackUndo(DrawingContext* d, int e, int kind);
 // least 1), 0 when there was no step.
 int dbUndoLast(DrawingContext* d);
 int dbUndoLast();
+// What undoing a step did to the drawing's entities: those the step had
+// made are removed, those it had deleted restored, the others changed back.
+struct UndoCounts {
+    int removed = 0, restored = 0, changed = 0;
+};
+// dbUndoLast, with the counts (all 0 when there was no step).
+int dbUndoLast(DrawingContext* d, UndoCounts* counts);
 // The newest step (null when none); *steps the number of steps, *changes the
 // changes made since the list was last cleared (above 0: unsaved changes).
 const UndoStep* dbUndoRoot(int* steps, int* changes);

@@ -174,7 +174,11 @@ int dbStackUndo(DrawingContext* d, int e, int kind) {
     return 1;
 }
 
-int dbUndoLast(DrawingContext* d) {
+int dbUndoLast(DrawingContext* d) { return dbUndoLast(d, nullptr); }
+
+int dbUndoLast(DrawingContext* d, UndoCounts* counts) {
+    if (counts) *counts = UndoCounts{};
+    UndoCounts seen;
     LumdbState* s = state(d);
     if (!s) return 0;
     dropEmpty(s);
@@ -185,11 +189,18 @@ int dbUndoLast(DrawingContext* d) {
     s->restoring = true;
     // Entities that did not exist when the step began go first, so that a
     // number freed and taken again within the step comes back as it was.
-    for (auto it = st->entries.rbegin(); it != st->entries.rend(); ++it)
-        if (it->created) destroyEntity(d, s, it->entity);
-    for (auto it = st->entries.rbegin(); it != st->entries.rend(); ++it)
-        if (!it->created) putBack(s, it->entity, it->before);
+    for (auto it = st->entries.rbegin(); it != st->entries.rend(); ++it) {
+        if (!it->created) continue;
+        if (entity(s, it->entity)) ++seen.removed;
+        destroyEntity(d, s, it->entity);
+    }
+    for (auto it = st->entries.rbegin(); it != st->entries.rend(); ++it) {
+        if (it->created) continue;
+        ++(entity(s, it->entity) ? seen.changed : seen.restored);
+        putBack(s, it->entity, it->before);
+    }
     s->restoring = false;
+    if (counts) *counts = seen;
     for (const UndoEntry& u : st->entries)
         if (!u.created) dbRegen(d, u.entity);
     ++s->changes;

@@ -309,14 +309,14 @@ TEST_F(FileTest, UndoLastListsAndUndoes) {
     gfxQueueTestAnswer("yes");
     out = run("undo last :\n");
     EXPECT_EQ(entity_count(), 3);
-    EXPECT_TRUE(has(out, msg("app_msg", 87, 1))) << out;
+    EXPECT_TRUE(has(out, msg("app_msg", 87, 1, 0, 0))) << out;  // one line removed
 
     // n undos stop at the first step that cannot be undone.
     out = run("undo last steps 5 :\n");
     EXPECT_EQ(entity_count(), 2);
-    size_t one = out.find(msg("app_msg", 87, 1));
+    size_t one = out.find(msg("app_msg", 87, 1, 0, 0));
     ASSERT_NE(one, std::string::npos) << out;
-    EXPECT_EQ(out.find(msg("app_msg", 87, 1), one + 1), std::string::npos) << out;
+    EXPECT_EQ(out.find(msg("app_msg", 87, 1, 0, 0), one + 1), std::string::npos) << out;
     EXPECT_TRUE(has(out, msg("app_msg", 86))) << out;
 }
 

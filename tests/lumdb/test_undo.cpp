@@ -121,6 +121,30 @@ TEST_F(UndoTest, EachCommandIsUndoneExactly) {
     }
 }
 
+// What an undo did, by kind: an entity the step made is removed, one it
+// deleted restored, one it changed changed back; one made and deleted
+// again within the step is none of them.
+TEST_F(UndoTest, UndoCountsWhatItDidByKind) {
+    const int kept = dbNewEntity(d, 0), gone = dbNewEntity(d, 0);
+    dbInitUndo(d, "mixed");
+    const int made = dbNewEntity(d, 0);
+    dbStackUndo(d, made, kUndoCreated);
+    const int passing = dbNewEntity(d, 0);
+    dbStackUndo(d, passing, kUndoCreated);
+    dbDeleteEntity(d, passing);
+    dbStackUndo(d, kept, kUndoChanged);
+    dbSetLayer(d, kept, 9);
+    dbStackUndo(d, gone, kUndoDeleted);
+    dbDeleteEntity(d, gone);
+    UndoCounts c;
+    ASSERT_GT(dbUndoLast(d, &c), 0);
+    EXPECT_EQ(c.removed, 1);
+    EXPECT_EQ(c.restored, 1);
+    EXPECT_EQ(c.changed, 1);
+    EXPECT_EQ(dbUndoLast(d, &c), 0);  // nothing left: all counts 0
+    EXPECT_EQ(c.removed + c.restored + c.changed, 0);
+}
+
 // The selection word holds marks of the moment (highlight and pick marks):
 // undoing a change leaves a live entity's word as it is, and an entity the
 // step deleted comes back with the word it had.

@@ -8,6 +8,25 @@
 namespace {
 
 const std::vector<ProgramCase> kFiles = {
+    // Each undo says what it did to the entities, by kind: an import and a
+    // drawing taken back remove what they made, a deletion is restored, a
+    // move changed back.
+    {.name = "UndoSaysWhatItDidWithTheRightCounts",
+     .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 10 Y 0 X 10 Y 10 \n"
+                              "Delete Entity : ID 1025 ID 1026 \nUndo Last Yes :\n"
+                              "Move Entity : ID 1025 : X 0 Y 0 X 5 Y 5 \nUndo Last Yes :\n"
+                              "Draw Line : X 0 Y 50 X 10 Y 50 \nUndo Last Yes :\n"
+                              "Output Dxf File {home}/two.dxf :\nDelete Entity : Viewport \n"
+                              "Input Dxf File {home}/two.dxf :\nUndo Last Yes :\n"
+                              "Undo Last Steps 3 :\nExit Quarn :\n",
+                   .out = {"DXF import: 2 entities read.\nCommand: \nCommand: UNDo last Yes :\n"
+                           "Undone: 2 entities removed, 0 restored, 0 changed.\n",
+                           "Y 50 \nCommand: UNDo last Yes :\nUndone: 1 entities removed, 0 restored, 0 changed.\n",
+                           "ID 1026 \nCommand: UNDo last Yes :\nUndone: 0 entities removed, 2 restored, 0 changed.\n",
+                           "Y 5 :Ent \nCommand: UNDo last Yes :\nUndone: 0 entities removed, 0 restored, 1 changed.\n",
+                           // the deletion of the first lines, then the lines themselves
+                           "STeps 3 :\nUndone: 0 entities removed, 2 restored, 0 changed.\n"
+                           "Undone: 2 entities removed, 0 restored, 0 changed.\nNothing left to undo.\n"}}}},
     {.name = "NameRulesOfTheSaveCommands",
      .launches = {{.keldarc = "save_as graphic file d1 :\n"
                               "save_as graphic file d2.SYM :\n"

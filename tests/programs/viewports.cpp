@@ -132,7 +132,8 @@ const std::vector<ProgramCase> kViewports = {
                            "Viewport Detail\nSize 600 x 500, scale 2, millimetres\nModel origin 200, 200\n"
                            "Sheet position 50, 50\n",
                            "Size 600 x 500, scale 2, millimetres\nModel origin 200, 200\nSheet position 60, 40\n",
-                           "Yes :\nUndone: 1 entities restored.\nCommand: \nCommand: LISt Viewport :\nViewport SHEET\n"},
+                           "Undone: 1 entities removed, 0 restored, 0 changed.\nCommand: \nCommand: LISt Viewport :\n"
+                           "Viewport SHEET\n"},
                    .files = {exists("picked.vzd")}}}},
     {.name = "UndoBringsBackTheSheetAndTheViewportsItClipped",
      .launches = {{.keldarc = saving(kDetail +
