@@ -21,6 +21,7 @@
 #include "idents/idents.h"
 #include "network/network.h"
 #include "network/simdata.h"
+#include "objects/symfiles.h"
 #include "platform/lumanim/lumanim.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumtrend/lumtrend.h"
@@ -426,7 +427,7 @@ void rv_fblk(ValueNode* values, char) {
     if (!name) abort_command(ABORT_NORMAL);
     std::vector<int16_t> found;
     for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e))
-        if (dbEntityType(ctx(), e) == EntityType::SYMBOL && symbol_name(e) == name)
+        if (dbEntityType(ctx(), e) == EntityType::SYMBOL && names_symbol(symbol_name(e).c_str(), name))
             found.push_back(static_cast<int16_t>(e));
     if (!found.empty()) mark_entities(found.data(), static_cast<int>(found.size()));
     if (found.size() == 1) print_message("ravona_msg", 32);

@@ -16,6 +16,7 @@
 #include "idents/idents.h"
 #include "network/network.h"
 #include "network/records.h"
+#include "objects/symfiles.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
 
@@ -167,7 +168,7 @@ void hient(ValueNode* values, char) {
         for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
             if (dbEntityType(ctx(), e) != EntityType::SYMBOL) continue;
             const std::string name = name_of(e);
-            if (!gfxPatternMatch(name.c_str(), pattern)) continue;
+            if (!symbol_name_matches(name.c_str(), pattern)) continue;
             act(e, action);
             ++count;
         }

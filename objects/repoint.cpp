@@ -142,6 +142,17 @@ std::vector<std::string> split(const std::string& joined) {
     return out;
 }
 
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// Whether the name begins with the folder, case counting and either slash
+// standing for the other.
+bool begins_with_folder(const std::string& name, const std::string& folder) {
+    if (folder.size() > name.size()) return false;
+    for (size_t i = 0; i < folder.size(); ++i)
+        if (name[i] != folder[i] && !(is_separator(name[i]) && is_separator(folder[i]))) return false;
+    return true;
+}
+
 // The name an instance gets from the kind of re-pointing; false when it
 // does not match.
 bool new_name(int kind, const std::string& name, const std::string& old_text, const std::string& new_text,
@@ -155,13 +166,17 @@ bool new_name(int kind, const std::string& name, const std::string& old_text, co
         return false;
     }
     if (kind == REPOINT_FOLDER) {
+        // The new folder ends with the separator the stored name uses.
+        std::string folder = new_text;
+        const size_t last = name.find_last_of("/\\");
+        if (last != std::string::npos && !folder.empty() && is_separator(folder.back())) folder.back() = name[last];
         if (old_text.empty()) {
             const size_t cut = name.find_last_of("/\\:");
-            *out = new_text + (cut == std::string::npos ? name : name.substr(cut + 1));
+            *out = folder + (cut == std::string::npos ? name : name.substr(cut + 1));
             return true;
         }
-        if (old_text.size() < name.size() && name.compare(0, old_text.size(), old_text) == 0) {
-            *out = new_text + name.substr(old_text.size());
+        if (old_text.size() < name.size() && begins_with_folder(name, old_text)) {
+            *out = folder + name.substr(old_text.size());
             return true;
         }
         return false;

@@ -5,6 +5,7 @@
 // placed symbols into ordinary entities.
 #include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -155,16 +156,26 @@ std::vector<int> drop_instance_parts(int instance) {
 
 }  // namespace
 
-int same_symbol_name(const char* a, const char* b) {
-    auto normal = [](const char* s) {
-        char buffer[kCompareSize];
-        std::snprintf(buffer, sizeof buffer, "%s", s ? s : "");
-        gfxSubEnvs(buffer, sizeof buffer, 1);
-        for (char* p = buffer; *p; ++p)
-            if (*p == '/' || *p == '\\') *p = ' ';
-        return std::string(buffer);
-    };
-    return strcasecmp(normal(a).c_str(), normal(b).c_str()) == 0;
+std::string symbol_name_key(const char* name) {
+    char buffer[kCompareSize];
+    std::snprintf(buffer, sizeof buffer, "%s", name ? name : "");
+    gfxSubEnvs(buffer, sizeof buffer, 1);
+    for (char* p = buffer; *p; ++p)
+        *p = *p == '/' || *p == '\\' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return std::string(buffer);
+}
+
+int same_symbol_name(const char* a, const char* b) { return symbol_name_key(a) == symbol_name_key(b); }
+
+bool names_symbol(const char* stored, const char* typed) {
+    return same_symbol_name(stored, typed) || same_symbol_name(stored, symbol_file_name(typed, 1).c_str());
+}
+
+bool symbol_name_matches(const char* stored, const char* pattern) {
+    if (gfxPatternMatch(stored, pattern)) return true;
+    const std::string name = symbol_name_key(stored);
+    return gfxPatternMatch(name.c_str(), symbol_name_key(pattern).c_str()) ||
+           gfxPatternMatch(name.c_str(), symbol_name_key(symbol_file_name(pattern, 1).c_str()).c_str());
 }
 
 void file_symbol(bool from_families, const char* name, const int16_t* ids, int count, const Point2* reference,

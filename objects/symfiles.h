@@ -2,6 +2,8 @@
 // expsym) and the routines they share.
 #pragma once
 
+#include <string>
+
 #include "platform/lumdb/records.h"
 
 struct ValueNode;
@@ -15,6 +17,15 @@ void expsym(ValueNode* values, char terminator);
 // references substituted, slashes of either kind taken as one separator,
 // case aside.
 int same_symbol_name(const char* a, const char* b);
+// The form of a name in which names of one file are equal: environment
+// references substituted, slashes of either kind a blank, lower case.
+std::string symbol_name_key(const char* name);
+// Whether a typed symbol name denotes the file of a stored instance name,
+// taken as typed or resolved through the symbol folder, as placing it would.
+bool names_symbol(const char* stored, const char* typed);
+// The same for a pattern ('*' and '?'): it matches the stored name as it
+// stands, or the compared forms of both, as typed or resolved.
+bool symbol_name_matches(const char* stored, const char* pattern);
 
 // Files the entities as one symbol. Without a name the first CPOINT with a
 // "SymName" text names it. Prints where it was written; a failure is

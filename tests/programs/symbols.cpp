@@ -3,6 +3,8 @@
 // from the shipped symbols: two vessels and a pump joined by netlines, a
 // valve dropped into a netline and a crossing with a gap. The saved
 // drawing, the console and the report files are checked as a user would.
+#include <QDir>
+
 #include <fstream>
 
 #include "platform/lumdb/nets.h"
@@ -194,6 +196,45 @@ const std::vector<ProgramCase> kSymbols = {
                    .drawings = {{"placed.vzd", labelled("P-7")},
                                 {"rebuilt.vzd", labelled("P-7")},
                                 {"undone.vzd", labelled("P-7")}}}}},
+    // A symbol placed through the symbol folder is stored as
+    // "$KD_SYMDIR/pump": found and highlighted by its plain name, and moved
+    // to another folder and back with either slash typed, the stored names
+    // keeping their own.
+    {.name = "SymbolNamesResolveThroughTheFolderWhicheverSlash",
+     .prepare = [](ProgramRun& run) { ASSERT_TRUE(QDir(run.folder()).mkpath("lib") && QDir(run.folder()).mkpath("other")); },
+     .launches = {{.keldarc = "Draw Line : X -5 Y 0 X 5 Y 0 \nDefine Symbol Name pump : Viewport : X 0 Y 0 \n"
+                              "Delete Entity : Viewport \n"
+                              "Draw Line : X 0 Y -5 X 0 Y 5 \n"
+                              "Define Symbol Name {home}/other/pump Astyped : Viewport : X 0 Y 0 \n"
+                              "Delete Entity : Viewport \n"
+                              "Draw Symbol Name pump Mode 0 : X 100 Y 100 \n"
+                              "Find Block Name pump :\nHighlight Entity Action 1 Symbol pump :\n"
+                              "Highlight Entity Action 1 Symbol PU* :\n"
+                              "Change Symbol Folder Oldfolder $KD_SYMDIR Newfolder {home}/other Allfolder Rebuild :\n"
+                              "SaveAs Graphic File {home}/moved.vzd :\n"
+                              "Change Symbol Folder Oldfolder {home}/other/ Newfolder $KD_SYMDIR\\ Allfolder :\n"
+                              "SaveAs Graphic File {home}/back.vzd :\nExit Quarn :\n",
+                   .env = {{"KD_SYMDIR", "{home}/lib"}},
+                   .out = {"name pump :\nOne instance found.", "Symbol pump :\n1 entities found.",
+                           "Symbol PU* :\n1 entities found.", "Allfolder Rebuild :\n1 symbols changed.",
+                           "Allfolder :\n1 symbols changed."},
+                   .drawings = {{"moved.vzd",
+                                 [](const SavedDrawing& s) {
+                                     const std::vector<int> symbols = s.entities(EntityType::SYMBOL);
+                                     ASSERT_EQ(symbols.size(), 1u);
+                                     EXPECT_EQ(s.text(symbols[0]).substr(s.text(symbols[0]).find("/other")),
+                                               "/other/pump");
+                                     // Rebuilt from the other folder's file: its line stands upright.
+                                     int upright = 0;
+                                     for (const auto& l : s.lines()) upright += l.x0 == l.x1;
+                                     EXPECT_EQ(upright, 1);
+                                 }},
+                                {"back.vzd",
+                                 [](const SavedDrawing& s) {
+                                     const std::vector<int> symbols = s.entities(EntityType::SYMBOL);
+                                     ASSERT_EQ(symbols.size(), 1u);
+                                     EXPECT_EQ(s.text(symbols[0]), "$KD_SYMDIR/pump");
+                                 }}}}}},
 };
 
 }  // namespace

@@ -92,13 +92,16 @@ TEST_F(SimData, BlockParametersNeedTheSameModuleAndNeverCopyOntoTheSource) {
     EXPECT_NE(console_text().find("belongs to another module"), std::string::npos) << console_text();
 }
 
-TEST_F(SimData, FindBlockCountsExactNames) {
+// Names of one file count alike: either slash, case aside; another name
+// does not.
+TEST_F(SimData, FindBlockCountsTheInstancesOfOneFile) {
     SymbolParameters p{};
     p.x_scale = p.y_scale = 1;
     const Point2 at{0, 0};
-    for (const char* n : {"lib/fic", "lib/fic", "lib/FIC"}) new_symbol_entity(&at, 0, 1, &p, n, -1, -200, 0, 1, -1, 1);
+    for (const char* n : {"lib/fic", "lib\\fic", "lib/FIC", "lib/fic2"})
+        new_symbol_entity(&at, 0, 1, &p, n, -1, -200, 0, 1, -1, 1);
     run("Find Block Name lib/fic :\n");
-    EXPECT_NE(console_text().find("2 instances found."), std::string::npos) << console_text();
+    EXPECT_NE(console_text().find("3 instances found."), std::string::npos) << console_text();
     run("Find Block Name lib/none :\n");
     EXPECT_NE(console_text().find("0 instances found."), std::string::npos) << console_text();
 }

@@ -344,12 +344,14 @@ TEST_F(Symbols, RepointingByFolderAndByName) {
     run("Change Symbol Folder Oldfolder C:\\old Newfolder D:\\new Allfolder :\n");
     EXPECT_EQ(text_of(pump), "D:\\new\\pump");
     EXPECT_EQ(text_of(valve), "C:\\other\\valve");
-    EXPECT_EQ(text_of(slash), "C:\\old/tank") << "the folder given gains a backslash and compares exactly";
-    EXPECT_NE(console_text().find("1 symbols changed."), std::string::npos) << console_text();
+    // The folder given gains a backslash, either slash matching it; the new
+    // folder ends with the separator the stored name uses.
+    EXPECT_EQ(text_of(slash), "D:\\new/tank");
+    EXPECT_NE(console_text().find("2 symbols changed."), std::string::npos) << console_text();
     // Without an old folder every picked instance moves, whatever its folder.
     run("Change Symbol Folder Newfolder E:/lib : ID " + std::to_string(valve) + " ID " + std::to_string(slash) + " \n");
-    EXPECT_EQ(text_of(valve), "E:/lib\\valve") << "the new folder gains a backslash";
-    EXPECT_EQ(text_of(slash), "E:/lib\\tank");
+    EXPECT_EQ(text_of(valve), "E:/lib\\valve") << "the new folder gains the stored name's backslash";
+    EXPECT_EQ(text_of(slash), "E:/lib/tank");
     run("Change Symbol Name Oldending PUMP Newname lib/pump2 Allname :\n");
     EXPECT_EQ(text_of(pump), "lib/pump2") << "the ending compares without case";
     run("Change Symbol Folder Allfolder :\n");
