@@ -128,6 +128,38 @@ bool within_limits(const ModifierNode* m, double v) {
     return true;
 }
 
+// The limits of m as a user reads them: "from 0 to 255", "above 0.5 and at
+// most 2"; empty when m has none.
+std::string limits_text(const ModifierNode* m) {
+    const bool is_int = m->type == ModType::INT;
+    auto number = [&](double v) {
+        char b[32];
+        if (is_int) std::snprintf(b, sizeof b, "%d", static_cast<int>(v));
+        else std::snprintf(b, sizeof b, "%g", v);
+        return std::string(b);
+    };
+    const std::string lo = number(is_int ? m->int_min : m->real_min);
+    const std::string hi = number(is_int ? m->int_max : m->real_max);
+    if ((m->flags & modflag::MIN_INCL) && (m->flags & modflag::MAX_INCL)) return "from " + lo + " to " + hi;
+    std::string lower, upper;
+    if (m->flags & modflag::MIN_INCL) lower = "at least " + lo;
+    if (m->flags & modflag::MIN_EXCL) lower = "above " + lo;
+    if (m->flags & modflag::MAX_INCL) upper = "at most " + hi;
+    if (m->flags & modflag::MAX_EXCL) upper = "below " + hi;
+    if (!lower.empty() && !upper.empty()) return lower + " and " + upper;
+    return lower + upper;
+}
+
+// Message 18 with the limits the value broke, so that the user knows what
+// to type instead.
+void refuse_outside(const ModifierNode* m) {
+    std::string text;
+    if (!msg_text("kelda_msg", 18, text)) return;
+    const std::string limits = limits_text(m);
+    if (!limits.empty()) text += " Allowed: " + limits + ".";
+    prompt_refuse_text(text.c_str());
+}
+
 char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
     std::vector<std::string> out;
     std::vector<bool> closer;
@@ -436,7 +468,7 @@ char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char
                 return nullptr;
             }
             if (!within_limits(m, static_cast<double>(v->integer))) {
-                refuse(18);
+                refuse_outside(m);
                 return nullptr;
             }
         } else if (m->type == ModType::REAL) {
@@ -445,7 +477,7 @@ char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char
                 return nullptr;
             }
             if (!within_limits(m, v->real)) {
-                refuse(18);
+                refuse_outside(m);
                 return nullptr;
             }
         }

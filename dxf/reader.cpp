@@ -474,7 +474,9 @@ struct Reader {
                     print_message("dxf_msg", MSG_HEADER_END);
                     throw Stop{};
                 }
-                if (ext_read == 4) {
+                // A header of an empty drawing holds its extents reversed
+                // (1e20 as the minimum, -1e20 as the maximum): no extents.
+                if (ext_read == 4 && ext[0] <= ext[2] && ext[1] <= ext[3]) {
                     drawing_size = std::max(ext[2] - ext[0], ext[3] - ext[1]);
                     if (is_interactive() && !gfxMessageConfirm("dxf_msg", MSG_EXTENTS, ext[0] + offset.x,
                                                                ext[1] + offset.y, ext[2] + offset.x, ext[3] + offset.y))

@@ -605,6 +605,15 @@ void opendraw(ValueNode* values, char) {
     const char* typed = option_text(values, OPT_FILE);
     if (!typed) return;
     std::string name = open_name_rule(typed);
+    if (name != typed && !file_exists(name.c_str()) && file_exists(typed)) {
+        // The file named exists but is of another kind: say so, not that a
+        // name with ".vzd" added cannot be read.
+        const std::string text = std::string("The file ") + typed +
+                                 " is not a drawing: drawings end in .vzd and symbol files in .sym.";
+        gfxPopupMessageDialog(text.c_str(), GFX_MESSAGE_WARNING);
+        console_print(("\n" + text + "\n").c_str());
+        return;
+    }
     if (!require_file(name.c_str())) {
         report_unreadable(name.c_str());
         return;

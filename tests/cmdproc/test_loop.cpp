@@ -296,7 +296,10 @@ TEST_F(LoopTest, BadValuesAreRefusedWithTheirMessage) {
         EXPECT_EQ(run(input), "") << c.input;  // the queued rest is discarded
         if (c.message) {
             EXPECT_TRUE(prompt_label_visible()) << c.input;
-            EXPECT_EQ(prompt_label_text(), kelda(c.message, c.argument)) << c.input;
+            // Message 18 goes on with the limits (checked below).
+            const std::string shown = prompt_label_text();
+            const std::string want = kelda(c.message, c.argument);
+            EXPECT_EQ(c.message == 18 ? shown.substr(0, want.size()) : shown, want) << c.input;
         } else {
             EXPECT_FALSE(prompt_label_visible()) << c.input;
         }
@@ -318,21 +321,31 @@ TEST_F(LoopTest, BadValuesAreRefusedWithTheirMessage) {
 // one past an inclusive one are refused with message 18 (non-zero minimum
 // and exclusive maximum, as the shipped modifier files write them).
 TEST_F(LoopTest, LimitsAreCheckedExactlyAtTheirBounds) {
+    // The refusal names the limits, so that the user knows what to type.
+    const std::string copies = kelda(18, nullptr) + " Allowed: at least 1 and below 10.";
+    const std::string scale = kelda(18, nullptr) + " Allowed: above 0.5 and at most 2.";
     struct Row {
         const char* value;
-        const char* handed;  // what the handler receives; "" refused
+        const char* handed;          // what the handler receives; "" refused
+        const std::string* refusal;  // the message then shown
     } rows[] = {
-        {"copies 1 ", "15=1"}, {"copies 0 ", ""},  {"copies 9 ", "15=9"},          {"copies 10 ", ""},
-        {"copies -1 ", ""},    {"scale 0.5 ", ""}, {"scale 0.5001 ", "16=0.5001"}, {"scale 2 ", "16=2"},
-        {"scale 2.0001 ", ""},
+        {"copies 1 ", "15=1", nullptr},
+        {"copies 0 ", "", &copies},
+        {"copies 9 ", "15=9", nullptr},
+        {"copies 10 ", "", &copies},
+        {"copies -1 ", "", &copies},
+        {"scale 0.5 ", "", &scale},
+        {"scale 0.5001 ", "16=0.5001", nullptr},
+        {"scale 2 ", "16=2", nullptr},
+        {"scale 2.0001 ", "", &scale},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
         input_reset();
         console_reset();
         EXPECT_EQ(run(std::string("draw line ") + row.value + ":"), row.handed);
-        if (!*row.handed) {
-            EXPECT_EQ(prompt_label_text(), kelda(18, nullptr));
+        if (row.refusal) {
+            EXPECT_EQ(prompt_label_text(), *row.refusal);
         }
     }
 }

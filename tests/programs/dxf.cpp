@@ -17,6 +17,18 @@ std::string entities_section(const std::string& body) {
     return groups({{0, "SECTION"}, {2, "ENTITIES"}}) + body + groups({{0, "ENDSEC"}, {0, "EOF"}});
 }
 const std::string kLine = groups({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "5"}});
+// A HEADER with the extents given, as text.
+std::string header_section(const char* x0, const char* y0, const char* x1, const char* y1) {
+    return groups({{0, "SECTION"},
+                   {2, "HEADER"},
+                   {9, "$EXTMIN"},
+                   {10, x0},
+                   {20, y0},
+                   {9, "$EXTMAX"},
+                   {10, x1},
+                   {20, y1},
+                   {0, "ENDSEC"}});
+}
 const std::string kLwpolyline = groups({{0, "LWPOLYLINE"}, {90, "2"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "1"}});
 const std::string kMtext = groups({{0, "MTEXT"}, {10, "0"}, {20, "0"}, {40, "2"}, {1, "note"}});
 
@@ -112,6 +124,18 @@ const std::vector<ProgramCase> kDxf = {
                    .out = {"DXF import: 1 entities read; LWPOLYLINE 3, MTEXT 2 skipped.",
                            "DXF import: 2 entities read."},
                    .check = expect_skipped_once}}},
+    // The header of an empty drawing holds reversed extents: no question
+    // is asked about them; extents that were given are asked about (the
+    // scripted "no" then stops the second import).
+    {.name = "ReversedHeaderExtentsAreNotAskedAbout",
+     .files = {{"empty-extents.dxf", header_section("1e+20", "1e+20", "-1e+20", "-1e+20") + entities_section(kLine)},
+               {"sized.dxf", header_section("0", "0", "5", "5") + entities_section(kLine)}},
+     .launches = {{.keldarc = "Input Dxf File {home}/empty-extents.dxf :\nInput Dxf File {home}/sized.dxf :\n"
+                              "Exit Quarn :\n",
+                   .answers = "no",
+                   .out = {"DXF import: 1 entities read."},
+                   .err = {"The drawing extends from 0,0 to 5,5. Import it?"},
+                   .not_err = {"1e+20"}}}},
     {.name = "ABinaryDxfFileIsRefusedWithWhatToDo",
      .prepare =
          [](ProgramRun& run) {

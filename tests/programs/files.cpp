@@ -57,6 +57,18 @@ const std::vector<ProgramCase> kFiles = {
                        },
                    .check = [](ProgramRun& run,
                                const RunResult&) { EXPECT_EQ(run.get("bad.vzd"), run.get("bad.copy")); }}}},
+    // A file of another kind is named as the user gave it, not with ".vzd"
+    // added, and the open drawing keeps its name.
+    {.name = "AFileOfAnotherKindIsNamedAsGivenAndNotOpened",
+     .files = {{"notes.txt", "P-101 overhaul in week 12\n"}},
+     .launches = {{.keldarc = "save_as graphic file keep :\n"
+                              "open graphic file notes.txt :\n"
+                              "save graphic :\n"
+                              "exit quarn :\n",
+                   .out = {"The file notes.txt is not a drawing: drawings end in .vzd and symbol files in .sym.",
+                           "Saved keep.vzd."},
+                   .not_out = {"notes.txt.vzd"},
+                   .not_err = {"notes.txt.vzd"}}}},
     {.name = "DeclinedRecoveryDeletesTheAutosaveAndRunsKeldarc",
      .launches = {{.keldarc = "save_as graphic file first :\nexit quarn :\n", .exit = Exit::Any},
                   {.keldarc = "save_as graphic file second :\nexit quarn :\n",

@@ -293,12 +293,12 @@ const std::vector<ProgramCase> kRobust = {
                               "Run Kmac File \"{home}/m.km\" :\n"
                               "Exit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
-                   .out = {"\n{home}/r.cmd:2: The value is outside the allowed limits.\n",
-                           "\n{home}/r.cmd:3: The value is outside the allowed limits.\n",
+                   .out = {"\n{home}/r.cmd:2: The value is outside the allowed limits. Allowed: from 0 to 255.\n",
+                           "\n{home}/r.cmd:3: The value is outside the allowed limits. Allowed: from 1 to 100.\n",
                            "\n{home}/r.cmd:4: No keyword here begins with Q;",
                            "\n{home}/r.cmd:5: ",  // the spacing a hatch needs
                            ":5: Modifier Spacing is required.",
-                           "\n{home}/m.km:2: The value is outside the allowed limits.\n",
+                           "\n{home}/m.km:2: The value is outside the allowed limits. Allowed: from 0 to 255.\n",
                            "\n{home}/m.km:6: error (90): "}}}},
     // The drawing entity and the viewports are no entities to change: typed
     // as IDs they are refused with a message (on the console during a
