@@ -154,9 +154,12 @@ bool unsaved_changes() {
     return changes > 0;
 }
 
+// The name is kept whole: one longer than any path the system can open
+// (which no save can have written) leaves the drawing unnamed rather than
+// named after the first part of it.
 void set_name(const std::string& name) {
     std::memset(drawing_name, 0, sizeof drawing_name);
-    std::strncpy(drawing_name, name.c_str(), sizeof drawing_name - 1);
+    if (name.size() < sizeof drawing_name) std::memcpy(drawing_name, name.data(), name.size());
     status_update();  // the title shows the name
 }
 
@@ -394,7 +397,7 @@ void apply_background_image() {
             y1 = mx[1];
         }
     }
-    char name[256];
+    char name[kPathBufferSize];
     size_t n = std::min(static_cast<size_t>(rec->length), sizeof name - 1);
     std::memcpy(name, rec->data, n);
     name[n] = 0;
@@ -666,7 +669,7 @@ void savemdl(ValueNode*, char) {
             const char* sym = dbHasTextAttr(drawing_context, e, "SymName");
             if (!sym || !*sym) continue;
             std::string file = symbol_file_name(sym, 1);
-            char resolved[256];
+            char resolved[kPathBufferSize];
             std::snprintf(resolved, sizeof resolved, "%s", file.c_str());
             gfxSubEnvs(resolved, sizeof resolved, 0);
             name = resolved;

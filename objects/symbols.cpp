@@ -546,7 +546,7 @@ std::string existing_symbol_name(ValueNode* values, int name_option, int as_type
     std::string name = find_option(as_typed_option, values) ? std::string(typed) : symbol_file_name(typed, 1);
     if (!dbSymbolExists(name.c_str())) {
         if (is_interactive()) {
-            char path[1024];
+            char path[kPathBufferSize];
             if (dbResolveSymName(name.c_str(), path, sizeof path, 1)) gfxIOMessage(path, GFX_IO_READ);
         }
         print_message("app_msg", 89, name.c_str());

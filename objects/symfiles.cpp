@@ -63,6 +63,8 @@ constexpr int kManyEntities = 10000;
 constexpr int kManySymbols = 5000;
 constexpr int kGroups = 6;
 constexpr int kCompareSize = 500;
+constexpr int kMsgNotWritten = 110;   // app_msg: the symbol was not written
+constexpr int kMsgNameTooLong = 322;  // app_msg: a symbol name too long for a file
 
 // Ends defsym: every entity picked so far loses its highlight.
 [[noreturn]] void give_up_groups(const std::vector<int16_t>& ids) {
@@ -82,7 +84,7 @@ std::string stored_folder() {
 // expanded into its full path.
 std::string filing_path(const std::string& name, bool as_typed) {
     const std::string normal = as_typed ? name : symbol_file_name(name.c_str(), 1);
-    char path[1024];
+    char path[kPathBufferSize];
     if (!dbResolveSymName(normal.c_str(), path, sizeof path, 1)) return {};
     return path;
 }
@@ -312,7 +314,13 @@ void defsym(ValueNode* values, char) {
     std::string path;
     if (const char* name = option_text(find_option(DEFSYM_NAME, values), 0); name && *name) {
         path = filing_path(name, as_typed);
-        if (path.empty() || !confirm_overwrite(path.c_str())) abort_command(ABORT_NORMAL);
+        // A name no file can have is said, and the rest of its line dropped.
+        size_t longest = 0;
+        if (std::strlen(name) >= kPathBufferSize || (!path.empty() && !gfxPathFits(path, &longest)))
+            abort_not_found(ABORT_NORMAL, "app_msg", kMsgNameTooLong, name, static_cast<int>(longest ? longest : 255),
+                            static_cast<int>(kPathBufferSize - 1));
+        if (path.empty()) abort_not_found(ABORT_NORMAL, "app_msg", kMsgNotWritten, name);
+        if (!confirm_overwrite(path.c_str())) abort_command(ABORT_NORMAL);
     }
     const ValueNode* real_option_node = find_option(DEFSYM_REAL, values);
     const double real = real_option_node ? option_real(real_option_node, 0) : 1.0;

@@ -4,13 +4,14 @@
 // canvas windows.
 #pragma once
 
+#include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin.h"
 #include "ui/ui_core.h"
 
 #include "cmdproc/context.h"
 
-// The name of the open drawing; empty while unnamed.
-extern char drawing_name[256];
+// The name of the open drawing, whole; empty while unnamed.
+extern char drawing_name[kPathBufferSize];
 
 // Allocates the drawing context zeroed (once) and copies the data folder in.
 DrawingContext* drawing_context_create(const char* data_folder);

@@ -9,7 +9,7 @@
 #include "ui/display.h"
 #include "ui/main_window.h"
 
-char drawing_name[256];
+char drawing_name[kPathBufferSize];
 
 DrawingContext* drawing_context_create(const char* folder) {
     if (!drawing_context) drawing_context = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));

@@ -260,6 +260,10 @@ const char* gfxInputFileProblem(InputFile state);
 // the reason in *state (may be null).
 std::FILE* gfxOpenInputFile(const char* path, const char* mode = "rb", InputFile* state = nullptr);
 
+// Room for any path the system can open (PATH_MAX and its end): a file name
+// is kept whole in a buffer of this size, never cut to another name.
+constexpr size_t kPathBufferSize = 4097;
+
 // ---------------------------------------------------------------------------
 // Files the program writes
 //
@@ -322,6 +326,9 @@ std::string gfxFollowLinks(const char* path, bool* ok);
 // Removes the temporaries of `path` that no running program is writing;
 // returns how many went.
 int gfxRemoveStaleTemporaries(const char* path);
+// True when every part of `path` fits the file system's limit on a name
+// (*longest gets that limit, may be null) and the whole fits kPathBufferSize.
+bool gfxPathFits(const std::string& path, size_t* longest = nullptr);
 // The temporary name's fixed part for a target (without the XXXXXX): the
 // name beside the target that fits the folder's limit on names.
 std::string gfxTemporaryStem(const std::string& target);

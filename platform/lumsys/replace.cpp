@@ -109,6 +109,20 @@ void drop(FileReplacement* r) {
 
 }  // namespace
 
+bool gfxPathFits(const std::string& path, size_t* longest) {
+    const size_t limit = longest_name(folder_of(path));
+    if (longest) *longest = limit;
+    if (path.size() >= kPathBufferSize) return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end - start > limit) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string gfxTemporaryStem(const std::string& target) {
     const std::string folder = folder_of(target);
     const std::string base = base_of(target);

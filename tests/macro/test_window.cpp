@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 TEST(KmacWindow, DrawNameIsTheOpenDrawingsName) {
     kmac_install_window_builtins();
@@ -16,6 +17,6 @@ TEST(KmacWindow, DrawNameIsTheOpenDrawingsName) {
     EXPECT_EQ(kmac_test::print_of("draw_name()"), "/plans/unit 3.vzd");
     // A name that fills the whole field is read within it.
     std::memset(drawing_name, 'n', sizeof drawing_name);
-    EXPECT_EQ(kmac_test::print_of("strlen(draw_name())"), "256");
+    EXPECT_EQ(kmac_test::print_of("strlen(draw_name())"), std::to_string(sizeof drawing_name));
     drawing_name[0] = 0;
 }

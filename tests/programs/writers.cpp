@@ -233,6 +233,46 @@ ProgramCase not_waited_on(const char* name, const std::string& command, const st
             .launches = {l}};
 }
 
+// ---- names
+
+// A path of 19 folders of 200 characters and a drawing in the last.
+std::string deep_folder() {
+    std::string deep;
+    for (int i = 0; i < 19; ++i) deep += (i ? "/" : "") + std::string(200, char('a' + i));
+    return deep;
+}
+
+// The drawing's whole name is kept: a later Save writes the file saved
+// before, not one named after the first part of the path.
+ProgramCase long_path_kept() {
+    const std::string file = deep_folder() + "/x.vzd";
+    Launch l = starting("Save_as Graphic File {home}/" + file +
+                        " :\nDraw Line : X 0 Y 0 X 100 Y 0 \n"
+                        "Save Graphic :\nExit Quarn :\n");
+    l.not_out = {"cannot be written"};
+    l.drawings = {{file, [](const SavedDrawing& s) { EXPECT_EQ(s.entities(EntityType::LINE).size(), 1u); }}};
+    l.check = [](ProgramRun& run, const RunResult&) {
+        EXPECT_EQ(QDir(run.folder()).entryList({"*.vzd"}, QDir::Files).size(), 0);  // nothing beside the path
+    };
+    return {.name = "LongPathIsKeptWholeForTheNextSave",
+            .prepare =
+                [file](ProgramRun& run) {
+                    ASSERT_TRUE(QDir(run.folder()).mkpath(QString::fromStdString(deep_folder())));
+                    ASSERT_GT(run.at(file).size(), 3800u);
+                },
+            .launches = {l}};
+}
+
+// A symbol name no file can have is refused with why, and the rest of its
+// line is not read as new words.
+ProgramCase symbol_name_too_long() {
+    Launch l = starting("Draw Line : X 0 Y 0 X 20 Y 0 \nDefine Symbol Name {home}/" + std::string(2000, 's') +
+                        " Astyped : X 10 Y 0 : X 0 Y 0 \nExit Quarn :\n");
+    l.out = {"is too long for a file: a file name may have at most 255 characters"};
+    l.not_out = {"No keyword here begins"};
+    return {.name = "SymbolNameTooLongForAFileIsRefusedWithWhy", .launches = {l}};
+}
+
 std::vector<ProgramCase> cases() {
     std::vector<ProgramCase> out;
     for (const Writer& w : kWriters) {
@@ -246,6 +286,8 @@ std::vector<ProgramCase> cases() {
     out.push_back(fisher_imports_in_a_row());
     out.push_back(fisher_on_a_full_disk());
     out.push_back(report_on_a_full_disk());
+    out.push_back(long_path_kept());
+    out.push_back(symbol_name_too_long());
     out.push_back(record_on_a_full_disk("RecordingOnAFullDiskIsSaidAndKeepsTheOldFile", "Record Commands",
                                         "command recording", "DRaw LINE"));
     out.push_back(record_on_a_full_disk("ConsoleLogOnAFullDiskIsSaidAndKeepsTheOldFile", "Record Console",
