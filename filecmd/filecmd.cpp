@@ -98,6 +98,9 @@ void record_stop(OpenRecord& r, int closed_message) {
     if (!whole) print_message("app_msg", MSG_RECORD_NOT_KEPT, r.kind, name.c_str());
 }
 
+// gfxSetBackgroundImage: the picture is too large to show.
+constexpr int kBackgroundTooLarge = 4;
+
 // The display colour slot of red in the default table (0x000000FF).
 constexpr int kRedSlot = 1;
 
@@ -403,7 +406,9 @@ void apply_background_image() {
     name[n] = 0;
     gfxSubEnvs(name, sizeof name, 0);
     int r = gfxSetBackgroundImage(drawing_display(), name, fit, x0, y0, x1, y1);
-    if (r != 0) {
+    if (r == kBackgroundTooLarge) {
+        print_message("app_msg", 323, name);
+    } else if (r != 0) {
         print_message("app_msg", 221, name, r);
         report_unreadable(name);
     } else {

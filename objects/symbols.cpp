@@ -545,11 +545,14 @@ std::string existing_symbol_name(ValueNode* values, int name_option, int as_type
     }
     std::string name = find_option(as_typed_option, values) ? std::string(typed) : symbol_file_name(typed, 1);
     if (!dbSymbolExists(name.c_str())) {
-        if (is_interactive()) {
-            char path[kPathBufferSize];
-            if (dbResolveSymName(name.c_str(), path, sizeof path, 1)) gfxIOMessage(path, GFX_IO_READ);
-        }
-        print_message("app_msg", 89, name.c_str());
+        char path[kPathBufferSize];
+        const bool resolved = dbResolveSymName(name.c_str(), path, sizeof path, 1) != 0;
+        if (resolved && is_interactive()) gfxIOMessage(path, GFX_IO_READ);
+        // A FIFO or a folder of that name is there, but is no symbol file.
+        const InputFile state = resolved ? gfxInputFileState(path) : InputFile::missing;
+        if (state != InputFile::missing && state != InputFile::regular)
+            print_message("app_msg", 230, path, gfxInputFileProblem(state));
+        else print_message("app_msg", 89, name.c_str());
         abort_command(ABORT_NORMAL);
     }
     return name;

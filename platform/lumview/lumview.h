@@ -322,8 +322,8 @@ int gfxGetOrientation(GfxDisplay display, int plane, double matrix[9]);
 // picture fills the sheet keeping its proportions, 2 it is stretched over
 // the sheet, 3 it is stretched between the sheet corners (x0, y0), (x1, y1).
 // Returns 0, 1 for a bad fit or corners, 2 when the file cannot be opened,
-// 3 when it holds no picture the painter can read (checked where the Qt
-// painter is linked in).
+// 3 when it holds no picture the painter can read, 4 when its picture is too
+// large to hold in memory (both checked where the Qt painter is linked in).
 int gfxSetBackgroundImage(GfxDisplay display, const char* name, int fit, double x0, double y0, double x1, double y1);
 
 // ---------------------------------------------------------------------------

@@ -209,7 +209,7 @@ uint32_t default_own_colour(int slot) {
 
 namespace lumview {
 
-bool (*image_probe)(const char* path) = nullptr;
+int (*image_probe)(const char* path) = nullptr;
 
 void window_size(const Window& w, int* width, int* height) {
     int wd = w.surface ? w.surface->surface_width() : 0;
@@ -968,7 +968,7 @@ int gfxSetBackgroundImage(GfxDisplay d, const char* name, int fit, double x0, do
     FILE* f = gfxOpenInputFile(name, "rb");
     if (!f) return 2;
     std::fclose(f);
-    if (image_probe && !image_probe(name)) return 3;
+    if (const int problem = image_probe ? image_probe(name) : 0) return problem;
     d->background_name = name;
     d->background_fit = fit;
     d->background_corners[0] = x0;

@@ -291,9 +291,9 @@ int element_look(const Element& e);
 
 const GfxSoftFont* find_soft_font(const GfxDisplayRec* d, const std::string& name);
 
-// Set by the Qt painter when it is linked in: whether a file holds a picture
-// it can read.
-extern bool (*image_probe)(const char* path);
+// Set by the Qt painter when it is linked in: 0 when a file holds a picture
+// it can read and hold, else the gfxSetBackgroundImage code.
+extern int (*image_probe)(const char* path);
 
 template <class F>
 void SpatialIndex::query(std::vector<Element>& elements, const Box& q, F&& f) {

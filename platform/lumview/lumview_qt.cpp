@@ -23,7 +23,16 @@ struct PainterState {
 
 void free_state(void* p) { delete static_cast<PainterState*>(p); }
 
-bool can_read_picture(const char* path) { return QImageReader(QString::fromLocal8Bit(path)).canRead(); }
+// A header may claim any size: a picture that could not be held within the
+// reader's allocation limit (as 32-bit pixels) would never be shown.
+int can_read_picture(const char* path) {
+    QImageReader reader(QString::fromLocal8Bit(path));
+    if (!reader.canRead()) return 3;
+    const QSize size = reader.size();
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    return size.isValid() && limit > 0 && bytes > limit ? 4 : 0;
+}
 const bool probe_installed = (lumview::image_probe = &can_read_picture, true);
 
 PainterState* state_of(Window& w) {

@@ -273,6 +273,39 @@ ProgramCase symbol_name_too_long() {
     return {.name = "SymbolNameTooLongForAFileIsRefusedWithWhy", .launches = {l}};
 }
 
+// ---- minor messages
+
+// A PNG whose header claims 60,000 by 60,000 pixels.
+const std::string kHugePng(
+    "\x89PNG\r\n\x1a\n"
+    "\x00\x00\x00\x0dIHDR\x00\x00\xea\x60\x00\x00\xea\x60\x08\x02\x00\x00\x00\x0f\xb0\xe2\x15"
+    "\x00\x00\x00\x09IDAT\x78\x9c\x63\x00\x00\x00\x01\x00\x01\x5e\xff\x7d\xf9"
+    "\x00\x00\x00\x00IEND\xae\x42\x60\x82",
+    66);
+
+ProgramCase background_too_large() {
+    Launch l = starting("Load Background File {home}/huge.png :\nExit Quarn :\n");
+    l.out = {"The background image {home}/huge.png is too large to show."};
+    return {.name = "BackgroundImageTooLargeToShowIsSaid", .files = {{"huge.png", kHugePng}}, .launches = {l}};
+}
+
+ProgramCase symbol_from_a_fifo() {
+    Launch l = starting("Draw Symbol Name {home}/pipe Astyped Mode 0 : X 0 Y 0 \nExit Quarn :\n");
+    l.out = {"The file {home}/pipe.sym is not a regular file."};
+    l.not_out = {"does not exist"};
+    return {.name = "SymbolFromAFifoIsNoRegularFile",
+            .prepare = [](ProgramRun& run) { ASSERT_EQ(::mkfifo(run.at("pipe.sym").c_str(), 0600), 0); },
+            .launches = {l}};
+}
+
+ProgramCase missing_data_folder_named() {
+    Launch l = starting("Exit Quarn :\n");
+    l.data = "{home}/nowhere";
+    l.exit = Exit::NonZero;
+    l.err = {"QUARN_DATA is {home}/nowhere, which is no folder"};
+    return {.name = "MissingDataFolderNamesQuarnData", .launches = {l}};
+}
+
 std::vector<ProgramCase> cases() {
     std::vector<ProgramCase> out;
     for (const Writer& w : kWriters) {
@@ -288,6 +321,9 @@ std::vector<ProgramCase> cases() {
     out.push_back(report_on_a_full_disk());
     out.push_back(long_path_kept());
     out.push_back(symbol_name_too_long());
+    out.push_back(background_too_large());
+    out.push_back(symbol_from_a_fifo());
+    out.push_back(missing_data_folder_named());
     out.push_back(record_on_a_full_disk("RecordingOnAFullDiskIsSaidAndKeepsTheOldFile", "Record Commands",
                                         "command recording", "DRaw LINE"));
     out.push_back(record_on_a_full_disk("ConsoleLogOnAFullDiskIsSaidAndKeepsTheOldFile", "Record Console",
