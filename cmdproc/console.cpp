@@ -23,6 +23,26 @@ size_t g_positions[kPositions] = {};
 
 bool may_write() { return g_output || kmac_user_turn(); }
 
+// What wrote the console's last line while it is not ended: nothing (the
+// line is ended), the input side (the command prompt, the identification
+// words and the echo of what is read), the commands' output, or a message.
+// A message left without its line end, and a change of writer in the middle
+// of a line, start the next text on a line of its own: a report, a prompt
+// or the next message never runs into what was printed before it.
+enum class Writer { none, input, output, message };
+Writer g_open = Writer::none;
+
+void write(const char* text, Writer by) {
+    if (!*text) return;
+    const bool own_line = g_open != Writer::none && *text != '\n' &&
+                          (g_open == Writer::message || by == Writer::message || g_open != by);
+    std::string out = own_line ? std::string("\n") + text : std::string(text);
+    if (g_sinks.console_append) g_sinks.console_append(out.c_str());
+    else std::fputs(out.c_str(), stdout);
+    if (cmd_hooks().console_log_write) cmd_hooks().console_log_write(out.c_str());
+    g_open = out.back() == '\n' ? Writer::none : by;
+}
+
 void field_changed() {
     if (g_sinks.prompt_field_set) g_sinks.prompt_field_set(g_field.c_str());
 }
@@ -35,17 +55,19 @@ void console_set_output(int flag) { g_output = flag ? 1 : 0; }
 int console_output_on() { return g_output; }
 
 void console_print(const char* text) {
-    if (!text || !may_write()) return;
-    if (g_sinks.console_append) g_sinks.console_append(text);
-    else std::fputs(text, stdout);
-    if (cmd_hooks().console_log_write) cmd_hooks().console_log_write(text);
+    if (text && may_write()) write(text, Writer::output);
+}
+
+void console_print_input(const char* text) {
+    if (text && may_write()) write(text, Writer::input);
+}
+
+void console_print_message(const char* text) {
+    if (text && may_write()) write(text, Writer::message);
 }
 
 void console_print_always(const char* text) {
-    if (!text) return;
-    if (g_sinks.console_append) g_sinks.console_append(text);
-    else std::fputs(text, stdout);
-    if (cmd_hooks().console_log_write) cmd_hooks().console_log_write(text);
+    if (text) write(text, Writer::output);
 }
 
 bool console_report_place(const char* text) {
@@ -75,7 +97,7 @@ void prompt_refuse_msg(int n) {
 
 void console_putc(char c) {
     char s[2] = {c, 0};
-    console_print(s);
+    console_print_input(s);
 }
 
 void console_log_back() {
@@ -129,4 +151,5 @@ void console_reset() {
     g_label_visible = false;
     for (auto& p : g_positions) p = 0;
     g_output = 1;
+    g_open = Writer::none;
 }

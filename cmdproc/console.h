@@ -18,8 +18,15 @@ void console_set_sinks(const ConsoleSinks& sinks);
 // Write to the console (and the console log while it is open) when the
 // console-output flag is set or a running macro has handed the turn to the
 // user; otherwise nothing.
+// A text that follows what another writer left of a line, or any text
+// after a message left without its line end, starts on a line of its own.
 void console_print(const char* text);
+// The same for the input side: the prompts and the echo of what is read
+// (console_putc echoes one character).
+void console_print_input(const char* text);
 void console_putc(char c);
+// The same for a catalogue message (print_message).
+void console_print_message(const char* text);
 // Under the same condition, moves the console log's write position back one byte.
 void console_log_back();
 void console_set_output(int flag);  // the console-output flag (set_echo sets it)

@@ -486,7 +486,7 @@ Word select_by_code(KeywordMatch& m) {
 
 // '?': the candidates, three to a line, then the line typed so far again.
 void list_candidates(const KeywordMatch& m) {
-    console_print("?\n");
+    console_print_input("?\n");  // the '?' typed
     int shown = 0;
     for (int k : m.candidates) {
         std::string cell = m.list->items[k].text;  // "%-20s"
@@ -949,7 +949,7 @@ void set_interactive(int flag) { g_interactive = flag ? 1 : 0; }
 // ---------------------------------------------------------------- echo
 
 void command_prompt() {
-    if (g_echo) console_print("\nCommand: ");
+    if (g_echo) console_print_input("\nCommand: ");
     g_echo_line.clear();
 }
 
@@ -989,7 +989,7 @@ void erase_word() {
 
 void reecho_line() {
     if (!g_echo) return;
-    console_print(without_marks(g_echo_line).c_str());
+    console_print_input(without_marks(g_echo_line).c_str());
 }
 
 const char* echo_line_text() { return g_echo_line.c_str(); }

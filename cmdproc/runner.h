@@ -73,7 +73,7 @@ int run_command(MenuGroup* group, MenuItem* item, ValueNode* values);
 template <class... A>
 void print_message(const char* catalogue, int number, const A&... args) {
     std::string text;
-    if (msg_text(catalogue, number, text, args...)) console_print(text.c_str());
+    if (msg_text(catalogue, number, text, args...)) console_print_message(text.c_str());
 }
 // A name the command cannot find: `report` is said once (with its place
 // when the input comes from a file or macro), the rest of the command line

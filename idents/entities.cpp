@@ -195,7 +195,7 @@ IdentsResult* finish_entity_idents(EntityRun& run, char end) {
     prompt_hide();
     cursor_normal();
     r->end = end;
-    if (end == ':') console_print(":");
+    if (end == ':') console_print_input(":");
     if (end == 0) r->count = 0;
     if (end != 0 && command_recording()) {
         if (run.flags & ENTS_KEEP_POINTS) record_points(r->points, r->count);

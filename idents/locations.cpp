@@ -302,7 +302,7 @@ void finish(LocationRun& run, char end, bool record) {
     prompt_hide();
     idents_bar_select(IDENT_NONE);
     coordinate_dialog_sensitive(0);
-    if (end == ':') console_print(":");
+    if (end == ':') console_print_input(":");
     r->end = end;
     if (record && command_recording()) {
         record_points(r->points, recorded);

@@ -214,7 +214,7 @@ void show_kind_word(const char* word, int maximum) {
     char text[32];
     if (maximum < 10) std::snprintf(text, sizeof text, "%s(%d) ", word, maximum);
     else std::snprintf(text, sizeof text, "%s", word);
-    console_print(text);
+    console_print_input(text);
     prompt_write(text, 1);
 }
 
@@ -350,7 +350,7 @@ void grid_snap(const ViewportGrid& g, double* x, double* y) {
 }
 
 void print_idents_word(int kind) {
-    console_print(kind == IDENT_ENTITIES ? "Ent " : kind == IDENT_VIEWS ? "View " : "Loc ");
+    console_print_input(kind == IDENT_ENTITIES ? "Ent " : kind == IDENT_VIEWS ? "View " : "Loc ");
 }
 
 void set_idents_cursor(int kind) {
@@ -594,12 +594,12 @@ Step mode_keyword(LocationRead& r, int code) {
     case KW_INTOF1:
         s.mode_bits = (s.mode_bits & ~IDENTS_EXCLUDING) | IDENTS_ENTITY_SNAP;
         set_idents_cursor(r.kind);
-        console_print("Ent ");
+        console_print_input("Ent ");
         return answer(code);
     case KW_BOUNDARY:
         s.mode_bits &= ~(IDENTS_EXCLUDING | IDENTS_ENTITY_SNAP);
         set_idents_cursor(r.kind);
-        console_print("Loc ");
+        console_print_input("Loc ");
         return answer(code);
     case KW_INCLUDE:
         s.mode_bits &= ~IDENTS_EXCLUDING;
@@ -613,7 +613,7 @@ Step mode_keyword(LocationRead& r, int code) {
         // so that they can be picked again.
         release_exclusions();
         set_idents_cursor(r.kind);
-        console_print("Ent ");
+        console_print_input("Ent ");
         show_snap_mode(KW_EXCLUDE);
         return kNote;
     case KW_SMALL:

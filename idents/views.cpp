@@ -33,7 +33,7 @@ void append_view(IdentsResult* r, int v) {
     const ViewportData* vp = dbViewport(drawing_context, v);
     char text[40];
     std::snprintf(text, sizeof text, " %s ", vp ? vp->name : "");
-    console_print(text);
+    console_print_input(text);
     r->ids[r->count] = static_cast<int16_t>(v);
     r->count = static_cast<uint16_t>(r->count + 1);
 }
@@ -50,7 +50,7 @@ IdentsResult* finish_view_idents(IdentsResult* r, char end, int n) {
     prompt_hide();
     cursor_normal();
     r->end = end;
-    if (end == ':') console_print(":");
+    if (end == ':') console_print_input(":");
     if (end != 0 && command_recording()) {
         record_ids(r->ids, r->count);
         record_end(end, r->count, n);

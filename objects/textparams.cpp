@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cmdproc/commands.h"
+#include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/runner.h"
 #include "draw/strings.h"
@@ -312,8 +314,11 @@ void list_text_parameters(const TextParameters& t) {
     print_message(kApp, (t.flags & kTextFlagSpacingMode) ? MSG_SPACING_PROPORTIONAL : MSG_SPACING, double(t.spacing),
                   double(t.line_spacing), (t.flags & kTextFlagSwitch) ? "on" : "off");
     const int h = t.alignment & kTextAlignHorizontal, v = t.alignment & kTextAlignVertical;
-    print_message(kApp, h == 1 ? MSG_LEFT : h == 2 ? MSG_CENTRE : MSG_RIGHT);
-    print_message(kApp, v == 8 ? MSG_BOTTOM : v == 16 ? MSG_MIDDLE : MSG_TOP);
+    // The two halves of the alignment are one line, so one message.
+    std::string across, up;
+    msg_text(kApp, h == 1 ? MSG_LEFT : h == 2 ? MSG_CENTRE : MSG_RIGHT, across);
+    msg_text(kApp, v == 8 ? MSG_BOTTOM : v == 16 ? MSG_MIDDLE : MSG_TOP, up);
+    console_print_message((across + up).c_str());
     char font[sizeof t.font + 1] = {};
     std::memcpy(font, t.font, sizeof t.font);
     if (!font[0]) print_message(kApp, MSG_DEFAULT_FONT);

@@ -412,6 +412,38 @@ TEST_F(InputTest, RecordingWritesTheLineAndRepeatTypesIt) {
 
 namespace {
 
+// A message left without its line end, and a line left by another writer,
+// never run into the next text: it starts on a line of its own. Pieces of
+// one writer join; a text that begins with a line end is left alone.
+TEST_F(InputTest, ConsoleStartsANewLineAfterAnOpenMessageOrAnotherWriter) {
+    enum Writer { input, output, message };
+    struct Case {
+        std::vector<std::pair<Writer, const char*>> writes;
+        const char* shown;
+    } cases[] = {
+        {{{message, "\nNetwork list built."}, {output, "NETWORK REPORT\n"}}, "\nNetwork list built.\nNETWORK REPORT\n"},
+        {{{message, "The family holds 3 entities."}, {input, "Ent (1) "}}, "The family holds 3 entities.\nEnt (1) "},
+        {{{message, "One."}, {message, "Two."}}, "One.\nTwo."},
+        {{{input, "Ent (1) "}, {input, "ID 7 "}, {output, "Tnode (7) is taken.\n"}},
+         "Ent (1) ID 7 \nTnode (7) is taken.\n"},
+        {{{input, "Ent "}, {message, "2 found.\n"}}, "Ent \n2 found.\n"},
+        {{{output, " Visible layers: "}, {output, "0~3"}, {output, "\n"}}, " Visible layers: 0~3\n"},
+        {{{message, "Done."}, {input, "\nCommand: "}, {input, "x"}}, "Done.\nCommand: x"},
+        {{{message, "Ended.\n"}, {input, "Loc "}}, "Ended.\nLoc "},
+    };
+    for (const Case& c : cases) {
+        console_reset();
+        console_text().clear();
+        for (const auto& [writer, text] : c.writes) {
+            if (writer == input) console_print_input(text);
+            else if (writer == output) console_print(text);
+            else console_print_message(text);
+        }
+        EXPECT_EQ(console_text(), c.shown) << c.writes.front().second;
+    }
+    console_reset();
+}
+
 TEST_F(InputTest, PromptFieldPositionsAndSuppressedOutput) {
     prompt_write("\nDraw Line... ", 0);
     EXPECT_STREQ(prompt_field_text(), "Draw Line... ");

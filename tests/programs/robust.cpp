@@ -130,6 +130,22 @@ void expect_each_said_once(ProgramRun& run, const RunResult& r) {
 }
 
 const std::vector<ProgramCase> kRobust = {
+    // Messages printed without a line end: what follows them (a report, a
+    // CSV header, the next pick's prompt) starts on a line of its own, and so
+    // does a message after the echo of a pick.
+    {.name = "WhatFollowsAMessageStartsOnALineOfItsOwn",
+     .launches = {{.keldarc = "Draw Text_node : X 50 Y 50 \n"
+                              "Draw Text String A Nodes : ID 1025 \nDraw Text String B Nodes : ID 1025 \n"
+                              "Draw Symbol Name vessel Mode 0 : X 100 Y 300 \n"
+                              "Draw Symbol Name pump Mode 0 : X 200 Y 200 \n"
+                              "Draw Netline Square 0 : X 100 Y 275 X 100 Y 200 X 190 Y 200 \n"
+                              "Dump Network :\nExtract Attribute :\n"
+                              "Verify Family : ID 1025 ID 1025 \nExit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .out = {"ID 1025 \nTnode (1025) already has associated text.\n",
+                           "Network list built.\nNETWORK REPORT\n",
+                           "Network list built.\nnetwork,netline,from_terminal,",
+                           "The family holds 2 entities.\nEnt (1) ID 1025 :\nThe family holds 2 entities.\nEnt (1) "}}}},
     {.name = "NamesNotFoundAreSaidOnceAndTheRestOfTheirLineIsDropped",
      .launches = {{.keldarc = kNotFoundLines,
                    .timeout_ms = kRobustTimeout,
