@@ -713,6 +713,7 @@ void loadenv(ValueNode*, char) {}
 void outxml(ValueNode* values, char) {
     const char* file = option_text(values, OPT_FILE);
     if (!file) abort_command(END_NO_XML_FILE);
+    if (output_file_refused(file)) return;
     if (!dbWriteXML(drawing_context, file)) {
         if (is_interactive()) gfxIOMessage(file, GFX_IO_WRITE);
         print_message("app_msg", 12, file);

@@ -88,18 +88,14 @@ std::string palette_file_name(const std::string& name) {
 bool palette_write(const char* path, const uint32_t* colours, int count) {
     if (!path || !colours) return false;
     if (count > GFX_COLOUR_COUNT) count = GFX_COLOUR_COUNT;
-    FILE* f = std::fopen(path, "w");
-    if (!f) return false;
-    bool ok = true;
-    for (int i = 0; i < count && ok; ++i) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
         unsigned c = colours[i];
         int r = static_cast<int>(c & 0xFF) * 256, g = static_cast<int>((c >> 8) & 0xFF) * 256,
             b = static_cast<int>((c >> 16) & 0xFF) * 256;
-        ok = std::fprintf(f, "%d %d %d\n", r, g, b) > 0;
+        text += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
     }
-    if (std::fflush(f) != 0) ok = false;
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
+    return gfxReplaceFile(path, text.data(), text.size());
 }
 
 bool palette_read(const char* path, uint32_t* colours, int count) {

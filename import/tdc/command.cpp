@@ -15,9 +15,11 @@
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
+#include "filecmd/filecmd.h"
 #include "geometry/cmdshared.h"
 #include "import/tdc/passes.h"
 #include "import/tdc/tdc.h"
+#include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin.h"
 #include "ui/display.h"
 
@@ -37,10 +39,7 @@ bool read_text(const char* path, std::string* out) {
 }
 
 bool write_text(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+    return gfxReplaceFile(path.c_str(), text.data(), text.size());
 }
 
 // The dump file: the source path with its last two characters replaced by
@@ -51,6 +50,7 @@ std::string dump_path(const std::string& source) {
 
 void dump(const char* source, tdc::Stream* s) {
     const std::string path = dump_path(source);
+    if (output_file_refused(path.c_str())) return;
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && is_interactive() && !gfxMessageConfirm("app_msg", kMsgOverwrite, path.c_str()))
         return;

@@ -2,9 +2,11 @@
 // Coordinate lists are written as points, texts as text, all other records
 // as hexadecimal bytes.  Numbers are written in the "C" form.
 #include "platform/lumdb/internal.h"
+#include "platform/lumsys/lumsys.h"
 
 #ifdef LUMDB_HAVE_QT
-#include <QSaveFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QString>
 #include <QXmlStreamWriter>
 #endif
@@ -62,7 +64,9 @@ int dbWriteXML(DrawingContext* d, const char* path) {
     LumdbState* s = state(d);
     if (!s || !path || !*path) return 0;
     flushViewports(s);
-    QSaveFile file(QString::fromLocal8Bit(path));
+    // Written in memory, then replaced whole like every file the program writes.
+    QByteArray bytes;
+    QBuffer file(&bytes);
     if (!file.open(QIODevice::WriteOnly)) return 0;
     QXmlStreamWriter x(&file);
     x.setAutoFormatting(true);
@@ -84,11 +88,8 @@ int dbWriteXML(DrawingContext* d, const char* path) {
     }
     x.writeEndElement();
     x.writeEndDocument();
-    if (x.hasError()) {
-        file.cancelWriting();
-        return 0;
-    }
-    return file.commit() ? 1 : 0;
+    if (x.hasError()) return 0;
+    return gfxReplaceFile(path, bytes.constData(), static_cast<size_t>(bytes.size())) ? 1 : 0;
 #else
     (void)d;
     (void)path;

@@ -32,6 +32,7 @@ const Writer kWriters[] = {
     {"Symbol", "Draw Line : X 0 Y 0 X 20 Y 0 \nDefine Symbol Name {home}/t.sym Astyped : X 10 Y 0 : X 0 Y 0 \n",
      "t.sym"},
     {"Dxf", "Output Dxf File {home}/t.dxf :\n", "t.dxf"},
+    {"Xml", "Output Xml File {home}/t.xml :\n", "t.xml"},
 };
 
 // What stands at the target before the writer runs.
@@ -306,6 +307,26 @@ ProgramCase missing_data_folder_named() {
     return {.name = "MissingDataFolderNamesQuarnData", .launches = {l}};
 }
 
+// Temporaries of DXF exports killed mid-write are removed at the next export
+// to that name; one another running program holds locked, and a file of the
+// user's with a similar name, stay.
+ProgramCase dxf_temporaries_cleaned() {
+    Launch l = starting("Output Dxf File {home}/plan.dxf :\nExit Quarn :\n");
+    l.files = {exists("plan.dxf"), missing("plan.dxf.saving.Ab3xY9"), exists("plan.dxf.saving.Busy01"),
+               file_is("plan.dxf.old", "mine")};
+    l.check = [](ProgramRun& run, const RunResult&) {
+        EXPECT_EQ(QDir(run.folder()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 1);
+    };
+    return {.name = "TemporariesOfKilledDxfExportsAreRemoved",
+            .files = {{"plan.dxf.saving.Busy01", ""}, {"plan.dxf.old", "mine"}},
+            .prepare =
+                [](ProgramRun& run) {
+                    run.put("plan.dxf.saving.Ab3xY9", std::string(3 << 20, 'j'));  // a killed export
+                    run.hold_locked("plan.dxf.saving.Busy01");
+                },
+            .launches = {l}};
+}
+
 std::vector<ProgramCase> cases() {
     std::vector<ProgramCase> out;
     for (const Writer& w : kWriters) {
@@ -316,6 +337,7 @@ std::vector<ProgramCase> cases() {
     }
     out.push_back(longest_name("SaveUnderALongestName", "Save_as Graphic File", ".vzd"));
     out.push_back(longest_name("DxfExportUnderALongestName", "Output Dxf File", ".dxf"));
+    out.push_back(dxf_temporaries_cleaned());
     out.push_back(fisher_imports_in_a_row());
     out.push_back(fisher_on_a_full_disk());
     out.push_back(report_on_a_full_disk());
