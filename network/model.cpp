@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "cmdproc/commands.h"
@@ -511,9 +512,24 @@ void each_picked_net(void (*act)(const NetTrace*)) {
     abort_command(ABORT_NORMAL);
 }
 
-void vernet(ValueNode*, char) {
-    each_picked_net([](const NetTrace*) {});
+// What Verify Network found: the netlines and terminals of the traced run
+// and the terminals it starts and ends at (0: an open end).
+void print_network(const NetTrace* trace) {
+    if (!trace || trace->count < 1) return;
+    int netlines = 0, terminals = 0;
+    for (int i = 0; i < trace->count; ++i)
+        if (trace->ids[i]) ++(i % 2 ? netlines : terminals);
+    auto end = [](int terminal) {
+        return terminal ? "terminal " + std::to_string(terminal) : std::string("an open end");
+    };
+    const std::string text = "\nNetwork: " + std::to_string(netlines) + (netlines == 1 ? " netline, " : " netlines, ") +
+                             std::to_string(terminals) + (terminals == 1 ? " terminal" : " terminals") +
+                             "; it starts at " + end(trace->ids[0]) + " and ends at " +
+                             end(trace->ids[trace->count - 1]) + ".\n";
+    console_print(text.c_str());
 }
+
+void vernet(ValueNode*, char) { each_picked_net(print_network); }
 
 void delnet(ValueNode*, char) {
     each_picked_net([](const NetTrace* trace) {

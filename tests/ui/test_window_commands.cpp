@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -22,6 +24,8 @@
 #include "geometry/regen.h"
 #include "idents/idents.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumview/lumview.h"
+#include "platform/lumview/lumview_qt.h"
 #include "platform/lumwin/lumwin.h"
 #include "platform/lumwin/lumwin_qt.h"
 #include "startup/register_all.h"
@@ -197,6 +201,57 @@ TEST_F(WindowCommands, MoveDragsTheGhostOfThePickedEntitiesAfterTheBasePoint) {
         gfxGetDynamics(drawing_display(), &after);
         EXPECT_EQ(after.active, 0) << c.name;
     }
+}
+
+// Whether the entity shows in the highlight colour, on the canvas as the
+// last command left it and in a full render of the same view.
+bool shown_highlighted(int entity, Point2 at) {
+    GfxDisplay d = drawing_display();
+    double sx = 0, sy = 0;
+    gfxModelToScreen(d, 0, dbEntityViewport(drawing_context, entity), at.x, at.y, &sx, &sy);
+    const uint32_t bgr = gfxGetDisplayColour(d, GFX_COLOUR_HIGHLIGHT);
+    const QColor want(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+    QImage back = lumview_back_buffer(d, 0);
+    QImage full(back.size(), QImage::Format_RGB32);
+    {
+        QPainter p(&full);
+        lumview_render(d, 0, p, full.width(), full.height());
+    }
+    auto has = [&](const QImage& img) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (QColor(img.pixel(int(sx) + dx, int(sy) + dy)).rgb() == want.rgb()) return true;
+        return false;
+    };
+    return has(back) && has(full);
+}
+
+// Verify Network says what it traced, and its highlight stays after the
+// command until the next command begins.
+TEST_F(WindowCommands, VerifyNetworkPrintsTheNetAndKeepsItsHighlightUntilTheNextCommand) {
+    queue_string("Draw Terminal : X 100 Y 100 X 300 Y 100 \nDraw Netline : X 100 Y 100 X 300 Y 100 \n");
+    run();
+    const std::vector<int> terminals = entities(EntityType::TERMINAL);
+    const std::vector<int> netlines = entities(EntityType::NETLINE);
+    ASSERT_EQ(terminals.size(), 2u) << console();
+    ASSERT_EQ(netlines.size(), 1u) << console();
+    const Point2 middle{200, 100};
+    EXPECT_FALSE(shown_highlighted(netlines[0], middle));
+
+    queue_string("Verify Network : X 200 Y 100 \n");
+    run();
+    const std::string said = "Network: 1 netline, 2 terminals; it starts at terminal " + std::to_string(terminals[0]) +
+                             " and ends at terminal " + std::to_string(terminals[1]) + ".";
+    EXPECT_NE(console().find(said), std::string::npos) << console();
+    EXPECT_TRUE(shown_highlighted(netlines[0], middle)) << "after Verify Network";
+    // A view change redraws everything: the highlight stays.
+    redraw_all();
+    settle();
+    EXPECT_TRUE(shown_highlighted(netlines[0], middle)) << "after a redraw";
+
+    queue_string("Draw Line : X 0 Y 0 X 10 Y 10 \n");
+    run();
+    EXPECT_FALSE(shown_highlighted(netlines[0], middle)) << "after the next command";
 }
 
 }  // namespace
