@@ -182,6 +182,24 @@ const std::vector<ProgramCase> kEdit = {
                                                           {{0, 200}, {95, 200}},
                                                           {{95, 200}, {100, 200}, {100, 205}},
                                                           {{100, 205}, {100, 300}}})}}}}},
+    {.name = "DeleteAreaHidesTheNetlineSegmentItCrosses",
+     .launches = {{.keldarc = "Draw Netline Square 0 : X 0 Y 0 X 100 Y 0 X 100 Y 100 \n"
+                              "Delete Area Hide Window : X 90 Y 40 X 110 Y 60 \n"
+                              "SaveAs Graphic File {home}/hidden.vzd :\nExit Quarn :\n",
+                   .drawings = {{"hidden.vzd",
+                                 [](const SavedDrawing& s) {
+                                     const std::vector<int> netlines = s.entities(EntityType::NETLINE);
+                                     ASSERT_EQ(netlines.size(), 1u);
+                                     int length = 0;
+                                     const unsigned char* gaps = dbGetSrecData(
+                                         s.context(), netlines[0], RecordType::HIDE_LIST, 0, 1, &length);
+                                     ASSERT_EQ(length, 16) << "one gap";
+                                     double g[2];
+                                     std::memcpy(g, gaps, sizeof g);
+                                     // The middle fifth of the second segment.
+                                     EXPECT_NEAR(g[0], 1.4, 1e-9);
+                                     EXPECT_NEAR(g[1], 1.6, 1e-9);
+                                 }}}}}},
     {.name = "ExplodedCircleReachesTheSavedDrawing",
      .launches = {{.keldarc = "Draw Circle Radius 50 : X 300 Y 300 \n"
                               "Explode Curve : X 350 Y 300 \n"
