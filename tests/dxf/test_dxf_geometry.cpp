@@ -128,15 +128,6 @@ protected:
         return parse(out);
     }
 
-    template <class T>
-    static T record(int e, int type, int sub = 0) {
-        T out{};
-        int length = 0;
-        const unsigned char* d = dbGetSrecData(drawing_context, e, type, sub, 1, &length);
-        if (d && length >= static_cast<int>(sizeof out)) std::memcpy(&out, d, sizeof out);
-        return out;
-    }
-
     // What the drawing holds after the entity `after`, as the dump above
     // gives it.
     static std::vector<Shape> drawn(int after) {

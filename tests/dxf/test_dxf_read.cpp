@@ -46,14 +46,6 @@ protected:
         const unsigned char* d = dbGetSrecData(drawing_context, e, RecordType::TEXT_STRING, 0, 1, &length);
         return d ? std::string(reinterpret_cast<const char*>(d), TextString::length(d, length)) : "";
     }
-    template <class T>
-    static T record(int e, int type, int sub = 0) {
-        T out{};
-        int length = 0;
-        const unsigned char* d = dbGetSrecData(drawing_context, e, type, sub, 1, &length);
-        if (d && length >= static_cast<int>(sizeof out)) std::memcpy(&out, d, sizeof out);
-        return out;
-    }
     static bool has_style(int e) { return dbGetSrec(drawing_context, e, RecordType::FONT_DATA, kFontDataKdFont, 1); }
 };
 

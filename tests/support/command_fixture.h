@@ -146,6 +146,16 @@ public:
         std::memcpy(&word, pen, 2);
         return word;
     }
+    // The body of the entity's first record of that type and sub id (zeros
+    // when it has none or a shorter one).
+    template <class T>
+    static T record(int e, int type, int sub = 0) {
+        T out{};
+        int length = 0;
+        const unsigned char* d = dbGetSrecData(drawing_context, e, type, sub, 1, &length);
+        if (d && length >= static_cast<int>(sizeof out)) std::memcpy(&out, d, sizeof out);
+        return out;
+    }
     // The points of the entity's first coordinate list.
     static std::vector<Point2> points(int e) {
         int length = 0;
