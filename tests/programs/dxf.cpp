@@ -3,7 +3,9 @@
 // drawing are checked as a user would keep them.
 #include "tests/programs/program.h"
 
+#include <cmath>
 #include <regex>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,44 @@ void expect_imported(const SavedDrawing& s) {
     EXPECT_EQ(moved, 1);
 }
 
+// The example of a nested insert under a turned one, with the inner block
+// defined after the block that inserts it, and a dimension's picture block
+// written after the block that holds the dimension.
+std::string nested_dxf() {
+    std::string s = groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "OUTER"}, {10, "0"}, {20, "0"}});
+    s += groups({{0, "LINE"}, {10, "0"}, {20, "0"}, {11, "0"}, {21, "30"}});
+    s += groups({{0, "INSERT"}, {2, "B1"}, {10, "60"}, {20, "0"}});
+    s += groups({{0, "DIMENSION"}, {2, "*D1"}, {10, "0"}, {20, "0"}});
+    s += groups({{0, "ENDBLK"}, {0, "BLOCK"}, {2, "B1"}, {10, "10"}, {20, "0"}});
+    s += groups({{0, "LINE"}, {10, "10"}, {20, "0"}, {11, "20"}, {21, "0"}});
+    s += groups({{0, "ENDBLK"}, {0, "BLOCK"}, {2, "*D1"}, {10, "0"}, {20, "0"}});
+    s += groups({{0, "LINE"}, {10, "0"}, {20, "-5"}, {11, "40"}, {21, "-5"}});
+    s += groups({{0, "ENDBLK"}, {0, "ENDSEC"}});
+    return s + entities_section(groups({{0, "INSERT"}, {2, "OUTER"}, {10, "500"}, {20, "500"}, {50, "90"}}));
+}
+
+// The saved drawing holds the three lines where the turned insert puts them.
+void expect_nested(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    std::vector<std::pair<Point2, Point2>> lines;
+    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+        if (dbEntityType(d, e) != EntityType::LINE) continue;
+        int length = 0;
+        const unsigned char* p = dbGetSrecData(d, e, RecordType::COORDINATE_LIST, 0, 1, &length);
+        Point2 a{}, b{};
+        if (CoordinateList::point(p, length, 0, &a) && CoordinateList::point(p, length, 1, &b)) lines.push_back({a, b});
+    }
+    const std::pair<Point2, Point2> want[] = {
+        {{500, 500}, {470, 500}}, {{500, 560}, {500, 570}}, {{505, 500}, {505, 540}}};
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& [a, b] : want) {
+        bool found = false;
+        for (const auto& [p, q] : lines)
+            found = found || (std::hypot(p.x - a.x, p.y - a.y) < 1e-9 && std::hypot(q.x - b.x, q.y - b.y) < 1e-9);
+        EXPECT_TRUE(found) << "a line from (" << a.x << ", " << a.y << ") to (" << b.x << ", " << b.y << ")";
+    }
+}
+
 const std::vector<ProgramCase> kDxf = {
     {.name = "ExportedDrawingImportsAgainMovedByTheOffsetAndIsSaved",
      .launches = {{.keldarc = "Draw Line Layer 4 : X 0 Y 0 X 100 Y 50 \n"
@@ -151,6 +191,12 @@ const std::vector<ProgramCase> kDxf = {
                    .out = {"The drawing is full"},
                    .not_out = {"stops after 0 entities"},
                    .check = expect_full_count}}},
+    {.name = "NestedInsertsUnderATurnedInsertAndBlocksDefinedLaterLandInPlace",
+     .prepare = [](ProgramRun& run) { run.put("nested.dxf", nested_dxf()); },
+     .launches = {{.keldarc = "Input Dxf File {home}/nested.dxf :\n"
+                              "SaveAs Graphic File {home}/nested.vzd :\nExit Quarn :\n",
+                   .not_out = {"is not defined"},
+                   .drawings = {{"nested.vzd", expect_nested}}}}},
 };
 
 }  // namespace
