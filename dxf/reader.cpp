@@ -14,6 +14,8 @@
 // own insertion path is refused, and paths deeper than kMaxNesting stop.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -50,7 +52,8 @@ constexpr double kFullTurn = cmd::kTurn;
 constexpr int kActiveLayer = -1;
 constexpr int kActiveDepth = -200;
 constexpr int kActiveViewport = -1;
-constexpr int kProgressLines = 4096;  // lines between progress reports
+constexpr int kProgressLines = 4096;  // lines between looks at the clock for a progress report
+constexpr std::chrono::milliseconds kProgressInterval{100};
 
 // dxf_msg numbers.
 enum DxfMsg {
@@ -183,6 +186,26 @@ struct EntityGroups {
     double r(int c, double fallback = 0.0) const { return has_real(c) ? real[c] : fallback; }
 };
 
+// The whole of `w` as a decimal integer. False when it is not one, with
+// errno ERANGE when it is one too large for 64 bits.
+bool parse_integer(const char* w, long long* v) {
+    const char* end = w + std::strlen(w);
+    errno = 0;
+    if (auto r = std::from_chars(w, end, *v); r.ec == std::errc() && r.ptr == end) return true;
+    char* e = nullptr;  // the forms the fast path leaves out ("+7")
+    *v = std::strtoll(w, &e, 10);
+    return !*e && !errno;
+}
+
+// The whole of `w` as a real number.
+bool parse_real(const char* w, double* v) {
+    const char* end = w + std::strlen(w);
+    if (auto r = std::from_chars(w, end, *v); r.ec == std::errc() && r.ptr == end) return true;
+    char* e = nullptr;  // the forms the fast path leaves out ("+2.5", "0x1p3")
+    *v = std::strtod(w, &e);
+    return !*e;
+}
+
 struct Reader {
     std::FILE* in = nullptr;
     char line[kLineSize] = {};
@@ -220,23 +243,58 @@ struct Reader {
 
     // ---- lines and groups
 
-    // Number of words in the line, -1 at the end of the file.
-    int read_text_line() {
-        int c, n = 0, words = 0;
-        bool in_word = false, any = false;
-        while ((c = getc_unlocked(in)) != EOF) {
+    // The file is read in blocks; `at` to `end` is what is left of the
+    // block.
+    static constexpr size_t kBlock = 1 << 16;
+    std::unique_ptr<char[]> block{new char[kBlock]};
+    size_t at = 0, end = 0;
+    long consumed = 0;  // bytes of the file taken so far (for the progress)
+    bool refill() {
+        consumed += static_cast<long>(end);
+        at = 0;
+        end = std::fread(block.get(), 1, kBlock, in);
+        return end > 0;
+    }
+
+    // Reads one line into `line` (carriage returns dropped, the rest of an
+    // over-long line dropped); false at the end of the file before any
+    // character.
+    bool read_text_line() {
+        size_t n = 0;
+        bool any = false;
+        for (;;) {
+            if (at == end && !refill()) break;
             any = true;
-            if (c == '\n') break;
-            if (c == '\r') continue;
-            if (n < kLineSize - 1) {
-                line[n++] = static_cast<char>(c);
-                const bool blank = c == ' ' || c == '\t';
-                if (!blank && !in_word) ++words;
-                in_word = !blank;
+            const char* from = block.get() + at;
+            const size_t left = end - at;
+            const char* nl = static_cast<const char*>(std::memchr(from, '\n', left));
+            const size_t take = nl ? static_cast<size_t>(nl - from) : left;
+            if (!std::memchr(from, '\r', take)) {
+                const size_t room = std::min(take, static_cast<size_t>(kLineSize - 1) - n);
+                std::memcpy(line + n, from, room);
+                n += room;
+            } else {
+                for (size_t i = 0; i < take; ++i)
+                    if (from[i] != '\r' && n < kLineSize - 1) line[n++] = from[i];
+            }
+            at += take;
+            if (nl) {
+                ++at;
+                break;
             }
         }
         line[n] = '\0';
-        return any ? words : -1;
+        return any;
+    }
+
+    // The share of the file read, shown at most every kProgressInterval.
+    std::chrono::steady_clock::time_point last_progress{};
+    void report_progress() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_progress < kProgressInterval) return;
+        last_progress = now;
+        const double done = static_cast<double>(consumed + static_cast<long>(at));
+        status_progress(static_cast<int>(100.0 * done / static_cast<double>(file_size)), nullptr);
     }
 
     void report_line() { print_message("dxf_msg", MSG_AT_LINE, static_cast<int>(line_number), line); }
@@ -247,15 +305,14 @@ struct Reader {
     }
 
     void next_line(bool echo) {
-        if (read_text_line() < 0) end_of_file();
+        if (!read_text_line()) end_of_file();
         ++line_number;
         if (echo && (flags & kDxfEcho)) {
             char head[16];
             std::snprintf(head, sizeof head, "%5d:", static_cast<int>(line_number));
             console_print((std::string(head) + line + "\n").c_str());
         }
-        if (file_size > 0 && line_number % kProgressLines == 0)
-            status_progress(static_cast<int>(100.0 * static_cast<double>(std::ftell(in)) / file_size), nullptr);
+        if (file_size > 0 && line_number % kProgressLines == 0) report_progress();
     }
 
     // The single word of the line, or null when it holds none or several.
@@ -286,10 +343,8 @@ struct Reader {
                 throw Stop{};
             }
             const char* word = single_word();
-            char* end = nullptr;
-            errno = 0;
-            const long code = word ? std::strtol(word, &end, 10) : -1;
-            if (!word || *end || errno || code < 0 || code > INT32_MAX) {
+            long long code = -1;
+            if (!word || !parse_integer(word, &code) || code < 0 || code > INT32_MAX) {
                 print_message("dxf_msg", MSG_BAD_CODE);
                 report_line();
                 throw Stop{};
@@ -314,20 +369,18 @@ struct Reader {
             case GroupClass::Real: {
                 const char* w = single_word();
                 if (!w) bad_number();
-                char* e = nullptr;
-                const double v = std::strtod(w, &e);
-                if (*e || !std::isfinite(v)) bad_number();
+                double v = 0;
+                if (!parse_real(w, &v) || !std::isfinite(v)) bad_number();
                 real = v;
                 break;
             }
             case GroupClass::Integer: {
                 const char* w = single_word();
                 if (!w) bad_number();
-                char* e = nullptr;
-                errno = 0;
-                const long long v = std::strtoll(w, &e, 10);
-                if (*e) bad_number();
-                if (errno || v < INT32_MIN || v > INT32_MAX) {
+                long long v = 0;
+                const bool whole = parse_integer(w, &v);
+                if (!whole && !errno) bad_number();
+                if (!whole || v < INT32_MIN || v > INT32_MAX) {
                     print_message("dxf_msg", MSG_NUMBER_RANGE);
                     report_line();
                     throw Stop{};

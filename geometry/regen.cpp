@@ -595,6 +595,12 @@ void release_element(DrawingContext* d, GfxElement el) {
     if (el) gfxDeleteElement(display_of(d), el);
 }
 
+// Only the drawing's entities have elements on its display, so a whole
+// database going empties the display at once.
+void release_all_elements(DrawingContext* d) {
+    if (GfxDisplay disp = display_of(d)) gfxDeleteAllElements(disp);
+}
+
 }  // namespace
 
 bool polygon_filled(DrawingContext* d, int e) {
@@ -662,6 +668,7 @@ void regen_install() {
     dbSetRegenerator(EntityType::SYMBOL, regen_symbol);
     dbSetRegenerator(EntityType::DIMENSION, regen_dimension);
     dbSetElementRelease(release_element);
+    dbSetAllElementsRelease(release_all_elements);
 }
 
 int text_strokes(const char* text, double x, double y, int plane, const TextParameters& params,

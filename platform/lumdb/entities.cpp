@@ -19,6 +19,7 @@ int g_regen_mode = 0;
 int g_font_data = 0;
 DbRegenerator g_regenerators[64] = {};
 DbElementRelease g_release = nullptr;
+DbAllElementsRelease g_release_all = nullptr;
 }  // namespace
 
 LumdbState* state(DrawingContext* d) { return d ? d->db : nullptr; }
@@ -53,8 +54,10 @@ void destroyEntity(DrawingContext* d, LumdbState* s, int e) {
 
 void releaseAll(DrawingContext* d, LumdbState* s) {
     if (!s) return;
+    if (g_release_all) g_release_all(d);
     for (auto& slot : s->entities) {
-        if (GfxElement el = slot ? entityElement(&slot->header) : 0; el && g_release) g_release(d, el);
+        if (GfxElement el = slot ? entityElement(&slot->header) : 0; el && g_release && !g_release_all)
+            g_release(d, el);
         slot.reset();
     }
     s->highest = 0;
@@ -584,6 +587,7 @@ void dbSetRegenerator(int type, DbRegenerator fn) {
     if (type >= 0 && type < 64) g_regenerators[type] = fn;
 }
 void dbSetElementRelease(DbElementRelease fn) { g_release = fn; }
+void dbSetAllElementsRelease(DbAllElementsRelease fn) { g_release_all = fn; }
 
 int dbRegen(DrawingContext* d, int e) {
     Entity* en = entity(d, e);

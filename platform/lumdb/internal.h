@@ -83,7 +83,18 @@ struct Step {
     UndoStep pub{};
     std::string label;
     std::vector<UndoEntry> entries;
-    std::unordered_map<int, size_t> index;  // entity -> entry
+    // Bit e set: entity e has its entry (entity numbers are 16-bit, so the
+    // set stays within 4 KB; it grows only as far as the numbers met).
+    std::vector<uint64_t> recorded;
+    bool has(int e) const {
+        const size_t w = static_cast<size_t>(e) / 64;
+        return w < recorded.size() && ((recorded[w] >> (e % 64)) & 1u);
+    }
+    void mark(int e) {
+        const size_t w = static_cast<size_t>(e) / 64;
+        if (w >= recorded.size()) recorded.resize(w + 1);
+        recorded[w] |= uint64_t{1} << (e % 64);
+    }
 };
 
 }  // namespace lumdb

@@ -262,6 +262,10 @@ using DbRegenerator = int (*)(DrawingContext* d, int e, EntityHeader* header, in
 using DbElementRelease = void (*)(DrawingContext* d, GfxElement element);
 void dbSetRegenerator(int type, DbRegenerator fn);
 void dbSetElementRelease(DbElementRelease fn);
+// Frees every display element of the drawing's entities at once, when the
+// whole database goes (in place of one release per entity).
+using DbAllElementsRelease = void (*)(DrawingContext* d);
+void dbSetAllElementsRelease(DbAllElementsRelease fn);
 // Regenerates e; succeeds without an element when nothing is registered for
 // its type.  0 when e is free or the regenerator fails.
 int dbRegen(DrawingContext* d, int e);

@@ -114,7 +114,7 @@ void record(DrawingContext* d, int e, bool created) {
     LumdbState* s = state(d);
     if (!recording(s)) return;
     Step* st = openStep(s);
-    if (st->index.count(e)) return;
+    if (e < 0 || st->has(e)) return;
     UndoEntry u;
     u.entity = e;
     u.created = created;
@@ -124,7 +124,7 @@ void record(DrawingContext* d, int e, bool created) {
         flushViewport(s, e);
         u.before = takeSnapshot(*en);
     }
-    st->index.emplace(e, st->entries.size());
+    st->mark(e);
     st->entries.push_back(std::move(u));
 }
 

@@ -168,11 +168,14 @@ void apply_geometry(Geometry& g) {
     g.model.resize(g.runs.size());
     g.has_points = false;
     for (size_t i = 0; i < g.runs.size(); ++i) {
-        const GfxRun& r = g.runs[i];
+        GfxRun& r = g.runs[i];
         std::vector<GfxPoint>& out = g.model[i];
-        out.resize(r.points.size());
-        for (size_t k = 0; k < r.points.size(); ++k) {
-            GfxPoint p = r.points[k];
+        // Without a matrix the run's points are its model points: they move
+        // there rather than being kept twice (see run_points).
+        if (!r.has_matrix) out = std::move(r.points);
+        else out.resize(r.points.size());
+        for (size_t k = 0; k < out.size(); ++k) {
+            GfxPoint p = r.has_matrix ? r.points[k] : out[k];
             if (r.has_matrix)
                 p = {r.origin.x + r.matrix[0] * p.x + r.matrix[1] * p.y,
                      r.origin.y + r.matrix[3] * p.x + r.matrix[4] * p.y};
@@ -826,8 +829,13 @@ int gfxHasGraphicData(GfxDisplay d, GfxElement element) {
 // The polylines a run draws: a polyline run is one, a filled area one
 // closed outline, and a text run one polyline per chain of strokes (a
 // stroke that starts where the one before ended continues its polyline).
+// The points of run i as handed over.
+static const std::vector<GfxPoint>& run_points(const Geometry& g, size_t i) {
+    return g.runs[i].has_matrix ? g.runs[i].points : g.model[i];
+}
+
 template <class F>
-static bool for_each_polyline(const GfxRun& r, F&& f) {
+static bool for_each_polyline(const GfxRun& r, const std::vector<GfxPoint>& points, F&& f) {
     std::vector<double> pts;
     auto put = [&](const GfxPoint& p) {
         pts.push_back(p.x);
@@ -835,19 +843,19 @@ static bool for_each_polyline(const GfxRun& r, F&& f) {
         pts.push_back(0);
     };
     if (r.kind != GFX_RUN_TEXT) {
-        for (const GfxPoint& p : r.points) put(p);
-        if (r.kind == GFX_RUN_POLYGON && r.points.size() >= 3) put(r.points.front());
+        for (const GfxPoint& p : points) put(p);
+        if (r.kind == GFX_RUN_POLYGON && points.size() >= 3) put(points.front());
         return f(pts);
     }
-    for (size_t i = 0; i + 1 < r.points.size(); i += 2) {
-        const GfxPoint& a = r.points[i];
+    for (size_t i = 0; i + 1 < points.size(); i += 2) {
+        const GfxPoint& a = points[i];
         const size_t n = pts.size();
         if (n && (pts[n - 3] != a.x || pts[n - 2] != a.y)) {
             if (!f(pts)) return false;
             pts.clear();
         }
         if (pts.empty()) put(a);
-        put(r.points[i + 1]);
+        put(points[i + 1]);
     }
     return pts.empty() || f(pts);
 }
@@ -856,10 +864,11 @@ int gfxUserDraw(GfxDisplay d, GfxElement element, GfxUserDrawProc proc, void* da
     Element* e = element_of(d, element);
     if (!e || !proc) return 0;
     auto geom = e->geom;  // the callback may replace the element
-    for (const GfxRun& r : geom->runs) {
+    for (size_t i = 0; i < geom->runs.size(); ++i) {
+        const GfxRun& r = geom->runs[i];
         double origin[3] = {r.origin.x, r.origin.y, 0};
         const double* matrix = r.has_matrix ? r.matrix : nullptr;
-        if (!for_each_polyline(r, [&](const std::vector<double>& pts) {
+        if (!for_each_polyline(r, run_points(*geom, i), [&](const std::vector<double>& pts) {
                 return proc(static_cast<int>(pts.size() / 3), pts.data(), matrix, origin, data) != 0;
             }))
             return 0;

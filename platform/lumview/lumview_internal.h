@@ -43,7 +43,7 @@ struct Box {
 // The graphics of one element, never changed once made (an erase that is
 // painted later still sees the graphics it erased).
 struct Geometry {
-    std::vector<GfxRun> runs;                  // as handed over (gfxUserDraw replays them)
+    std::vector<GfxRun> runs;                  // as handed over, but the points of a run without a matrix live in model
     std::vector<std::vector<GfxPoint>> model;  // per run, the points in the view's model coordinates
     std::string soft_font;
     Box box;                   // model coordinates of the view

@@ -171,12 +171,36 @@ void draw_marker(QPainter& p, QPointF c, int code) {
     }
 }
 
+constexpr double kSubPixel = 0.5;
+
 // Draws lines of model points through a mapping, one list per run kind.
 void draw_lines(QPainter& p, const std::vector<GfxPoint>& pts, GfxRunKind kind, const Mapping& m,
                 std::vector<QPointF>& scratch) {
     if (pts.empty()) return;
     scratch.clear();
-    for (const GfxPoint& q : pts) scratch.push_back(m(q));
+    if (kind == GFX_RUN_POLYLINE && pts.size() > 2) {
+        // A point within half a pixel of the last one kept adds nothing the
+        // pen could show: a small circle's hundred points are a few pixels.
+        // The last point always stays, so the line ends where it should.
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const QPointF q = m(pts[i]);
+            if (!scratch.empty() && i + 1 < pts.size() && std::fabs(q.x() - scratch.back().x()) < kSubPixel &&
+                std::fabs(q.y() - scratch.back().y()) < kSubPixel)
+                continue;
+            scratch.push_back(q);
+        }
+    } else if (kind == GFX_RUN_TEXT) {
+        // Strokes shorter than half a pixel either way are dots the strokes
+        // beside them cover; a text that small keeps its first stroke.
+        for (size_t i = 0; i + 1 < pts.size(); i += 2) {
+            const QPointF a = m(pts[i]), b = m(pts[i + 1]);
+            if (i > 0 && std::fabs(a.x() - b.x()) < kSubPixel && std::fabs(a.y() - b.y()) < kSubPixel) continue;
+            scratch.push_back(a);
+            scratch.push_back(b);
+        }
+    } else {
+        for (const GfxPoint& q : pts) scratch.push_back(m(q));
+    }
     switch (kind) {
     case GFX_RUN_MARKER:
         for (const QPointF& c : scratch) draw_marker(p, c, 1);

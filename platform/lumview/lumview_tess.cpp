@@ -25,6 +25,28 @@ int arc_segments(double radius, double sweep, double resolution) {
     return static_cast<int>(n);
 }
 
+// Appends (cos t, sin t) for t = start + sweep * i / n, i = 0 to n. Between
+// exact evaluations every kExactEvery steps the points are turned on by the
+// step's rotation, which costs a few multiplications rather than a sine and
+// a cosine; the drift over so few steps stays near the rounding error.
+constexpr int kExactEvery = 16;
+void unit_circle_steps(double start, double sweep, int n, std::vector<GfxPoint>& out) {
+    const double dc = std::cos(sweep / n), ds = std::sin(sweep / n);
+    double c = 0, s = 0;
+    for (int i = 0; i <= n; ++i) {
+        if (i % kExactEvery == 0 || i == n) {
+            const double t = start + sweep * i / n;
+            c = std::cos(t);
+            s = std::sin(t);
+        } else {
+            const double c1 = c * dc - s * ds;
+            s = s * dc + c * ds;
+            c = c1;
+        }
+        out.push_back({c, s});
+    }
+}
+
 double sweep_of(double start, double end) {
     double sweep = end - start;
     if (!(sweep > 0)) sweep += kTurn * std::ceil((-sweep + 1e-12) / kTurn);
@@ -41,10 +63,9 @@ int gfxGenerateArcVectors(double radius, double start, double end, double cx, do
         return 0;
     double sweep = sweep_of(start, end);
     int n = arc_segments(radius, sweep, resolution);
-    for (int i = 0; i <= n; ++i) {
-        double t = start + sweep * i / n;
-        out.push_back({cx + radius * std::cos(t), cy + radius * std::sin(t)});
-    }
+    unit_circle_steps(start, sweep, n, out);
+    for (size_t i = out.size() - static_cast<size_t>(n) - 1; i < out.size(); ++i)
+        out[i] = {cx + radius * out[i].x, cy + radius * out[i].y};
     return n + 1;
 }
 
@@ -59,10 +80,10 @@ int gfxGenerateEllipseVectors(double a, double b, double inclination, double sta
     // length is largest at the ends of the major axis: a dt^2 / 8).
     int n = arc_segments(std::max(a, b), sweep, resolution);
     double c = std::cos(inclination), s = std::sin(inclination);
-    for (int i = 0; i <= n; ++i) {
-        double t = start + sweep * i / n;
-        double x = a * std::cos(t), y = b * std::sin(t);
-        out.push_back({cx + c * x - s * y, cy + s * x + c * y});
+    unit_circle_steps(start, sweep, n, out);
+    for (size_t i = out.size() - static_cast<size_t>(n) - 1; i < out.size(); ++i) {
+        double x = a * out[i].x, y = b * out[i].y;
+        out[i] = {cx + c * x - s * y, cy + s * x + c * y};
     }
     return n + 1;
 }

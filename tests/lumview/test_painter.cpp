@@ -488,3 +488,32 @@ TEST_F(PainterTest, PaintingWithoutADisplayFillsBlack) {
     EXPECT_EQ(at(img, 5, 5), kBlack);
     EXPECT_EQ(lumview_qt_cursor(LUM_CURSOR_BUSY), Qt::WaitCursor);
 }
+
+// Points closer than half a pixel are left out of a polyline, but its path
+// and its ends stay: a densely stepped L and a small circle paint the pixels
+// their plain outlines do.
+TEST_F(PainterTest, DenselySteppedPolylinesPaintThePixelsOfTheirPath) {
+    auto polyline = [&](int entity, const std::vector<GfxPoint>& pts) {
+        GfxElementData data;
+        data.add_polyline(pts.data(), static_cast<int>(pts.size()));
+        GfxElement e = gfxCreateElement(d, entity, 0, std::move(data));
+        gfxSetElementAttributes(d, e, 1, 0, 0, 128, 2, -1, -1, 2, 0);
+    };
+    std::vector<GfxPoint> ell;
+    for (int i = 0; i <= 400; ++i) ell.push_back({20.5 + i * 0.1, 99.5});  // row 60, columns 20 to 60
+    for (int i = 1; i <= 300; ++i) ell.push_back({60.5, 99.5 + i * 0.1});  // column 60, rows 60 up to 30
+    polyline(1, ell);
+    std::vector<GfxPoint> circle;
+    gfxGenerateArcVectors(2, 0, 2 * M_PI, 150.5, 99.5, 2 * 0.0005, circle);
+    ASSERT_GT(circle.size(), 50u);
+    polyline(2, circle);
+    QImage img = paint();
+    EXPECT_EQ(count_in_row(img, 60, 0, 100, kRed), 41) << "the run along the row, its last pixel included";
+    for (int y = 31; y <= 60; ++y) EXPECT_EQ(at(img, 60, y), kRed) << y;  // the painter leaves out the last pixel
+    EXPECT_EQ(at(img, 61, 60), kBlack);
+    EXPECT_EQ(at(img, 60, 29), kBlack);
+    // The circle of radius 2 about pixel (150, 60): its ring, not its centre.
+    for (auto [x, y] : {std::pair{152, 60}, {148, 60}, {150, 58}, {150, 62}})
+        EXPECT_EQ(at(img, x, y), kRed) << x << "," << y;
+    EXPECT_EQ(at(img, 150, 60), kBlack);
+}

@@ -530,11 +530,13 @@ TEST(Tessellation, ArcPointsLieOnTheArcWithinTheResolution) {
     struct Case {
         double r, start, end, res, sweep;
     } cases[] = {
-        {10, 0, kPi / 2, 0.01, kPi / 2},   // quarter, fine
-        {10, kPi / 2, 0, 0.5, 1.5 * kPi},  // end below start wraps a turn
-        {3, 0, 2 * kPi, 0, 2 * kPi},       // full circle, default density
-        {100, 1, 1 + 1e-3, 0.01, 1e-3},    // tiny sweep: one chord
-        {5, 0, kPi, 10, kPi},              // resolution beyond the radius
+        {10, 0, kPi / 2, 0.01, kPi / 2},           // quarter, fine
+        {10, kPi / 2, 0, 0.5, 1.5 * kPi},          // end below start wraps a turn
+        {3, 0, 2 * kPi, 0, 2 * kPi},               // full circle, default density
+        {100, 1, 1 + 1e-3, 0.01, 1e-3},            // tiny sweep: one chord
+        {5, 0, kPi, 10, kPi},                      // resolution beyond the radius
+        {1e4, 0.3, 0.3 + 2 * kPi, 4e-3, 2 * kPi},  // 3,500 points: no drift along them
+        {2.5e-3, -2, 1, 2e-7, 3},                  // a tiny radius
     };
     for (const Case& c : cases) {
         std::vector<GfxPoint> pts;
@@ -546,7 +548,10 @@ TEST(Tessellation, ArcPointsLieOnTheArcWithinTheResolution) {
         EXPECT_NEAR(pts.back().x, 7 + c.r * std::cos(c.start + c.sweep), 1e-9);
         EXPECT_NEAR(pts.back().y, -3 + c.r * std::sin(c.start + c.sweep), 1e-9);
         for (size_t i = 0; i < pts.size(); ++i) {
-            EXPECT_NEAR(std::hypot(pts[i].x - 7, pts[i].y + 3), c.r, 1e-9);
+            EXPECT_NEAR(std::hypot(pts[i].x - 7, pts[i].y + 3), c.r, 1e-9 * std::max(1.0, c.r));
+            const double t = c.start + c.sweep * static_cast<double>(i) / static_cast<double>(n - 1);
+            EXPECT_NEAR(pts[i].x, 7 + c.r * std::cos(t), 1e-11 * std::max(1.0, c.r)) << i;
+            EXPECT_NEAR(pts[i].y, -3 + c.r * std::sin(t), 1e-11 * std::max(1.0, c.r)) << i;
             if (i > 0 && c.res > 0 && c.res < c.r) {
                 double mx = (pts[i].x + pts[i - 1].x) / 2 - 7, my = (pts[i].y + pts[i - 1].y) / 2 + 3;
                 EXPECT_LE(c.r - std::hypot(mx, my), c.res + 1e-9);
