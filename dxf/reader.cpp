@@ -265,23 +265,18 @@ struct Reader {
         for (;;) {
             if (at == end && !refill()) break;
             any = true;
-            const char* from = block.get() + at;
-            const size_t left = end - at;
-            const char* nl = static_cast<const char*>(std::memchr(from, '\n', left));
-            const size_t take = nl ? static_cast<size_t>(nl - from) : left;
-            if (!std::memchr(from, '\r', take)) {
-                const size_t room = std::min(take, static_cast<size_t>(kLineSize - 1) - n);
-                std::memcpy(line + n, from, room);
-                n += room;
-            } else {
-                for (size_t i = 0; i < take; ++i)
-                    if (from[i] != '\r' && n < kLineSize - 1) line[n++] = from[i];
+            const char* p = block.get() + at;
+            const char* stop = block.get() + end;
+            while (p < stop) {
+                const char c = *p++;
+                if (c == '\n') {
+                    at = static_cast<size_t>(p - block.get());
+                    line[n] = '\0';
+                    return true;
+                }
+                if (c != '\r' && n < kLineSize - 1) line[n++] = c;
             }
-            at += take;
-            if (nl) {
-                ++at;
-                break;
-            }
+            at = end;
         }
         line[n] = '\0';
         return any;
@@ -328,6 +323,18 @@ struct Reader {
         return p;
     }
 
+    // The code of a code line that is only digits between blanks (as every
+    // writer puts them), -1 for any other line (read the long way).
+    long long plain_code() const {
+        const char* p = line;
+        while (*p == ' ' || *p == '\t') ++p;
+        long long v = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9' && digits < 9; ++p, ++digits) v = v * 10 + (*p - '0');
+        while (*p == ' ' || *p == '\t') ++p;
+        return digits > 0 && !*p ? v : -1;
+    }
+
     [[noreturn]] void bad_number() {
         print_message("dxf_msg", MSG_BAD_NUMBER);
         report_line();
@@ -342,9 +349,9 @@ struct Reader {
                 print_message("dxf_msg", MSG_BINARY);
                 throw Stop{};
             }
-            const char* word = single_word();
-            long long code = -1;
-            if (!word || !parse_integer(word, &code) || code < 0 || code > INT32_MAX) {
+            long long code = plain_code();
+            const char* word = code < 0 ? single_word() : line;
+            if (code < 0 && (!word || !parse_integer(word, &code) || code < 0 || code > INT32_MAX)) {
                 print_message("dxf_msg", MSG_BAD_CODE);
                 report_line();
                 throw Stop{};
