@@ -22,6 +22,7 @@
 #include "import/bailey/internal.h"
 #include "geometry/construct.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
 #include "platform/lumwin/lumwin.h"
 #include "ui/display.h"
@@ -33,6 +34,7 @@ using cmd::ctx;
 namespace {
 
 constexpr int kMsgNoFile = 6;
+constexpr int kMsgNotReadable = 230;  // app_msg: the file is not a regular file, ...
 constexpr int kMsgDiscard = 21;
 constexpr int kMsgCutCommand = 222;
 constexpr int kPaletteSlots = 32;
@@ -299,8 +301,13 @@ void inbailey(ValueNode* values, char) {
         print_message("app_msg", kMsgNoFile, path);
         abort_command(ABORT_NORMAL);
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file) abort_command(ABORT_NORMAL);
+    // Opened without blocking: a FIFO or a device is refused, not waited on.
+    InputFile state = InputFile::regular;
+    std::unique_ptr<std::FILE, FileCloser> file(gfxOpenInputFile(path, "rb", &state));
+    if (!file) {
+        print_message("app_msg", kMsgNotReadable, path, gfxInputFileProblem(state));
+        abort_command(ABORT_NORMAL);
+    }
 
     const char* tags = option_text(find_option(BAILEY_OPT_TAGS, values), 0);
     const char* modes = option_text(find_option(BAILEY_OPT_MODES, values), 0);

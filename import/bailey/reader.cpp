@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/lumsys/lumsys.h"
+
 namespace {
 
 bool is_separator(int c) { return c == ',' || c == ':' || c == ';'; }
@@ -64,7 +66,7 @@ bool file_stamp(const std::string& path, std::time_t* mtime, long long* size) {
 }
 
 bool read_whole(const std::string& path, std::string* out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = gfxOpenInputFile(path.c_str(), "rb");
     if (!f) return false;
     out->clear();
     char buf[65536];
