@@ -722,6 +722,7 @@ void outxml(ValueNode* values, char) {
 
 void print_drawing(ValueNode*, char) {
     if (!have_display()) return;
+    plot_page_follows_sheet();
     gfxPopupPlotTool(GFX_PLOT_PRINT_DRAWING, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
 }
 

@@ -484,8 +484,21 @@ void status_values(StatusValues* v) {
     }
 }
 
+// The printed page holds the sheet, as large as the page allows.
 void plot_redraw(QPainter* painter, int width, int height, void*) {
-    if (drawing_display() && painter) lumview_render(drawing_display(), 0, *painter, width, height);
+    if (!drawing_display() || !painter) return;
+    const ViewportData* sheet = drawing_context ? dbViewport(drawing_context, 0) : nullptr;
+    if (!sheet || !(sheet->width > 0) || !(sheet->height > 0)) {
+        lumview_render(drawing_display(), 0, *painter, width, height);
+        return;
+    }
+    lumview_render_box(drawing_display(), 0, *painter, width, height, sheet->sheet_x, sheet->sheet_y,
+                       sheet->sheet_x + sheet->width, sheet->sheet_y + sheet->height);
+}
+
+void plot_page_follows_sheet() {
+    const ViewportData* sheet = drawing_context ? dbViewport(drawing_context, 0) : nullptr;
+    if (sheet) gfxSetPlotOrientation(sheet->width >= sheet->height);
 }
 
 void define_sheet_view(const ViewportData& v) {

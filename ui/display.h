@@ -104,5 +104,7 @@ struct StatusValues {
 void status_values(StatusValues* out);
 // Draws the drawing for printing into a QPainter of the given size.
 void plot_redraw(QPainter* painter, int width, int height, void* data);
+// Turns the plot tool's page to the sheet's orientation (before printing).
+void plot_page_follows_sheet();
 // Called by the display after a window was redrawn: grids and cursor.
 void display_redrawn(int window);

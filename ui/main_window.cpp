@@ -483,11 +483,13 @@ void ui_install_hooks() {
 
 void ep_print(ValueNode*, char) {
     if (!have_display()) return;
+    plot_page_follows_sheet();
     gfxPopupPlotTool(GFX_PLOT_PRINT, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
 }
 
 void ep_pagesetup(ValueNode*, char) {
     if (!have_display()) return;
+    plot_page_follows_sheet();
     gfxPopupPlotTool(GFX_PLOT_PAGE_SETUP, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
 }
 

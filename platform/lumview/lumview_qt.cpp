@@ -563,19 +563,41 @@ void lumview_paint(GfxDisplay d, int window, QPainter& painter, const QRect& reg
     painter.restore();
 }
 
+namespace {
+
+// The static picture of the window's scene seen through `view`.
+void render_view(GfxDisplay d, QPainter& painter, int width, int height, const ViewState& view) {
+    FixedSurface surface(width, height);
+    Window w;
+    w.exists = true;
+    w.surface = &surface;
+    w.view = view;
+    PainterState st;
+    render_scene(painter, &st, d, w, width, height, QRectF(0, 0, width, height));
+}
+
+}  // namespace
+
 void lumview_render(GfxDisplay d, int window, QPainter& painter, int width, int height) {
     if (!valid_window(d, window) || width <= 0 || height <= 0) return;
     const Window& src = d->windows[window];
     int sw, sh;
     window_size(src, &sw, &sh);
-    FixedSurface surface(width, height);
-    Window w;
-    w.exists = true;
-    w.surface = &surface;
-    w.view = src.view;
-    w.view.ppu = src.view.ppu * std::min(double(width) / sw, double(height) / sh);
-    PainterState st;
-    render_scene(painter, &st, d, w, width, height, QRectF(0, 0, width, height));
+    ViewState view = src.view;
+    view.ppu = src.view.ppu * std::min(double(width) / sw, double(height) / sh);
+    render_view(d, painter, width, height, view);
+}
+
+void lumview_render_box(GfxDisplay d, int window, QPainter& painter, int width, int height, double x0, double y0,
+                        double x1, double y1) {
+    if (!valid_window(d, window) || width <= 0 || height <= 0) return;
+    const double bw = std::fabs(x1 - x0), bh = std::fabs(y1 - y0);
+    if (!(bw > 0) || !(bh > 0) || !std::isfinite(bw) || !std::isfinite(bh)) return;
+    ViewState view = d->windows[window].view;
+    view.cx = (x0 + x1) / 2;
+    view.cy = (y0 + y1) / 2;
+    view.ppu = std::min(width / bw, height / bh);
+    render_view(d, painter, width, height, view);
 }
 
 QImage lumview_back_buffer(GfxDisplay d, int window) {

@@ -37,6 +37,11 @@ void lumview_paint(GfxDisplay display, int window, QPainter& painter, const QRec
 // sheet rectangle is fitted into the device. No overlays, no back buffer.
 void lumview_render(GfxDisplay display, int window, QPainter& painter, int width, int height);
 
+// The same for the sheet rectangle (x0, y0)-(x1, y1), fitted into the
+// device and centred in it, whatever the window shows.
+void lumview_render_box(GfxDisplay display, int window, QPainter& painter, int width, int height, double x0, double y0,
+                        double x1, double y1);
+
 // A copy of the window's back buffer after bringing it up to date (tests and
 // the plot tool's preview); a null image when there is none.
 QImage lumview_back_buffer(GfxDisplay display, int window);

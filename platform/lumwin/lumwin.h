@@ -399,5 +399,8 @@ enum GfxPlotMode { GFX_PLOT_PRINT = 1, GFX_PLOT_PAGE_SETUP = 2, GFX_PLOT_PRINT_D
 // scripted answer in test mode, else `name` with ".pdf" in the current
 // folder.  Returns 0 when printed or set up, -1 when cancelled or failed.
 int gfxPopupPlotTool(GfxPlotMode mode, const char* name, GfxPlotRedrawProc redraw, void* data);
+// Turns the plot tool's page to landscape (1) or portrait (0), keeping its
+// size and margins: the page follows the sheet it is to hold.
+void gfxSetPlotOrientation(int landscape);
 // The file the last print wrote, or "" when it went to a printer.
 const char* gfxPlotLastFile();

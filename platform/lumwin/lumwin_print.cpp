@@ -84,4 +84,8 @@ int gfxPopupPlotTool(GfxPlotMode mode, const char* name, GfxPlotRedrawProc redra
     return paint_on(printer, redraw, data);
 }
 
+void gfxSetPlotOrientation(int landscape) {
+    page_layout().setOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
 const char* gfxPlotLastFile() { return st().plot_file.c_str(); }

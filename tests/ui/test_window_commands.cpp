@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -252,6 +255,55 @@ TEST_F(WindowCommands, VerifyNetworkPrintsTheNetAndKeepsItsHighlightUntilTheNext
     queue_string("Draw Line : X 0 Y 0 X 10 Y 10 \n");
     run();
     EXPECT_FALSE(shown_highlighted(netlines[0], middle)) << "after the next command";
+}
+
+// Print turns the page to the sheet's orientation, and the sheet fills the
+// page whatever the window shows.
+TEST_F(WindowCommands, PrintTurnsThePageToTheSheetWhichFillsIt) {
+    struct Case {
+        const char* name;
+        const char* sheet;
+        bool landscape;
+    } cases[] = {
+        {"A1 landscape", "Define Sheet Custom Width 841 Height 594 :\n", true},
+        {"A1 portrait", "Define Sheet Custom Width 594 Height 841 :\n", false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        queue_string(c.sheet);
+        queue_string("Zoom Drawing :\n");
+        run();
+        const ViewportData* sheet = dbViewport(drawing_context, 0);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->width > sheet->height, c.landscape) << c.name << console();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("sheet.pdf");
+        gfxQueueTestAnswer(path.toUtf8().constData());
+        queue_string("Print Drawing :\n");
+        run();
+        QFile pdf(path);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << c.name;
+        const QString text = QString::fromLatin1(pdf.readAll());
+        const QRegularExpressionMatch box = QRegularExpression("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]").match(text);
+        ASSERT_TRUE(box.hasMatch()) << c.name;
+        const double page_w = box.captured(1).toDouble(), page_h = box.captured(2).toDouble();
+        EXPECT_EQ(page_w > page_h, c.landscape) << c.name << ": page " << page_w << " x " << page_h;
+        // The page's picture: the sheet's frame reaches (nearly) its edges.
+        QImage page(int(page_w), int(page_h), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter p(&page);
+            plot_redraw(&p, page.width(), page.height(), nullptr);
+        }
+        int x0 = page.width(), y0 = page.height(), x1 = -1, y1 = -1;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        EXPECT_GE(x1 - x0, 0.95 * page.width()) << c.name;
+        EXPECT_GE(y1 - y0, 0.95 * page.height()) << c.name;
+    }
 }
 
 }  // namespace
