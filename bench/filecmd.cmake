@@ -1,5 +1,0 @@
-if(TARGET quarn_filecmd)
-  quarn_add_bench(bench_filecmd SOURCES ${CMAKE_CURRENT_LIST_DIR}/filecmd_open_save.cpp LIBS quarn_filecmd)
-  target_include_directories(bench_filecmd PRIVATE ${CMAKE_SOURCE_DIR})
-  add_dependencies(bench_filecmd quarn_data)
-endif()

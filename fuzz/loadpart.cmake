@@ -1,1 +1,0 @@
-quarn_add_fuzzer(loadpart SOURCES ${CMAKE_CURRENT_LIST_DIR}/loadpart.cpp LIBS lumdb)
