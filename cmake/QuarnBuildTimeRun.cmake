@@ -11,9 +11,6 @@
 # program target is defined after the data folders.
 function(quarn_build_time_run target)
   cmake_parse_arguments(R "" "HOME;KELDARC;SCRIPT;COMMENT" "OUTPUTS;DEPENDS;ENV" ${ARGN})
-  if(NOT TARGET quarn OR NOT QUARN_GUI)
-    return()
-  endif()
   # Typed file names end at a blank.
   foreach(p IN LISTS R_SCRIPT R_OUTPUTS)
     if(p MATCHES " ")

@@ -144,18 +144,10 @@ void kmac_install_hooks() {
         if (auto flush = cmd_hooks().flush_window_input) flush();
     };
     kmac::kmac_init_builtins();
-#ifdef KMAC_WITH_DRAWING
     kmac_install_drawing_builtins();
-#endif
-#ifdef KMAC_WITH_DIALOGS
     kmac_install_dialog_builtins();
-#endif
-#ifdef KMAC_WITH_PICKS
     kmac_install_pick_builtins();
-#endif
-#ifdef KMAC_WITH_WINDOW
     kmac_install_window_builtins();
-#endif
     register_command_handler("runkmac", runkmac);
     register_command_handler("kminput", kminput);
     register_command_handler("pastcomm", pastcomm);

@@ -22,6 +22,7 @@
 #include "macro/kmac_adapter.h"
 #include "network/network.h"
 #include "objects/objects.h"
+#include "platform/lumdb/lumdb.h"
 #include "platform/lumport/lumport.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin.h"
@@ -31,19 +32,13 @@
 #include "ui/main_window.h"
 #include "ui/ui_core.h"
 
-#if __has_include("platform/lumdb/lumdb.h")
-#include "platform/lumdb/lumdb.h"
-#define QUARN_HAVE_LUMDB 1
-#endif
 
 namespace {
 
 const char* start_file;
 
 bool data_folder_missing() {
-#ifdef QUARN_HAVE_LUMDB
     if (!get_kddata()) return true;
-#endif
     return get_gfxdata() == nullptr;
 }
 
@@ -100,9 +95,7 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
         return 1;
     }
     zoom_drawing();
-#ifdef QUARN_HAVE_LUMDB
     dbSetRegenMode(1);
-#endif
     console_print(banner_text());
     set_window_title("Unnamed");
     gfxMapToplevel(0);

@@ -4,16 +4,13 @@
 #include "platform/lumdb/internal.h"
 #include "platform/lumsys/lumsys.h"
 
-#ifdef LUMDB_HAVE_QT
 #include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamWriter>
-#endif
 
 using namespace lumdb;
 
-#ifdef LUMDB_HAVE_QT
 namespace {
 
 const char* const kTypeNames[] = {"DRAWING", "VIEWPORT", "ATTRIBUTE", "STRING",  "ARC",   "ELLIPSE", "CPOINT",
@@ -57,10 +54,8 @@ void writeRecord(QXmlStreamWriter& x, const Record& r) {
 }
 
 }  // namespace
-#endif
 
 int dbWriteXML(DrawingContext* d, const char* path) {
-#ifdef LUMDB_HAVE_QT
     LumdbState* s = state(d);
     if (!s || !path || !*path) return 0;
     flushViewports(s);
@@ -90,9 +85,4 @@ int dbWriteXML(DrawingContext* d, const char* path) {
     x.writeEndDocument();
     if (x.hasError()) return 0;
     return gfxReplaceFile(path, bytes.constData(), static_cast<size_t>(bytes.size())) ? 1 : 0;
-#else
-    (void)d;
-    (void)path;
-    return 0;
-#endif
 }

@@ -14,9 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
-#if __has_include("platform/lumsys/pfile.h")
 #include "platform/lumsys/pfile.h"
-#endif
 
 // ---------------------------------------------------------------------------
 // Short-lived pools
