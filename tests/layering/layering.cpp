@@ -1,8 +1,10 @@
 #include "tests/layering/layering.h"
 
 #include <cctype>
+#include <algorithm>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -76,6 +78,36 @@ std::vector<Violation> upward_includes(const fs::path& root, const std::vector<s
             }
         }
     }
+    return out;
+}
+
+std::vector<std::string> unlisted_sources(const fs::path& root, const std::vector<std::string>& order) {
+    std::vector<std::string> out;
+    for (size_t layer = 0; layer < order.size(); ++layer) {
+        const fs::path folder = root / order[layer];
+        if (!fs::is_directory(folder)) continue;
+        std::ifstream in(folder / "CMakeLists.txt");
+        std::set<std::string> words;
+        for (std::string w; in >> w;) {
+            std::string word;
+            for (char c : w + " ") {
+                if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-') {
+                    word += c;
+                } else if (!word.empty()) {
+                    words.insert(word);
+                    word.clear();
+                }
+            }
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+            const std::string file = fs::relative(entry.path(), root).generic_string();
+            if (owner(file, order) != static_cast<int>(layer)) continue;
+            const std::string inside = fs::relative(entry.path(), folder).generic_string();
+            if (!words.count(inside)) out.push_back(file);
+        }
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -28,4 +28,9 @@ struct Violation {
 // generated headers) are not judged.
 std::vector<Violation> upward_includes(const std::filesystem::path& root, const std::vector<std::string>& order);
 
+// The .cpp files of the folders in `order` that their folder's
+// CMakeLists.txt does not name (each file belongs to the longest folder its
+// path starts with), relative to the root: sources nothing builds.
+std::vector<std::string> unlisted_sources(const std::filesystem::path& root, const std::vector<std::string>& order);
+
 }  // namespace layering

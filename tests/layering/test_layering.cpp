@@ -41,6 +41,14 @@ TEST(Layering, TheTreeIncludesOnlyDownward) {
     EXPECT_TRUE(found.empty()) << describe(found);
 }
 
+TEST(Layering, EverySourceOfAFolderIsBuilt) {
+    const fs::path root = QUARN_SOURCE_ROOT;
+    const auto order = layering::layer_order(read_text(root / "CMakeLists.txt"));
+    std::string unlisted;
+    for (const std::string& file : layering::unlisted_sources(root, order)) unlisted += file + "\n";
+    EXPECT_EQ(unlisted, "") << "sources their folder's CMakeLists.txt does not name";
+}
+
 TEST(Layering, TheOrderIsReadFromBothListsBottomFirst) {
     const auto order = layering::layer_order(
         "set(QUARN_PLATFORM_LAYERS_EXTRA x)\nset(QUARN_PLATFORM_LAYERS lumsys lumsys/curves\n    lumdb)\n"
@@ -50,8 +58,8 @@ TEST(Layering, TheOrderIsReadFromBothListsBottomFirst) {
     EXPECT_TRUE(layering::layer_order("project(x)\n").empty());
 }
 
-// A small tree of three layers, one file per case.
-TEST(Layering, AnUpwardIncludeIsFoundAndNothingElse) {
+// A small tree of four folders, one file per case.
+TEST(Layering, UpwardIncludesAndUnbuiltSourcesAreFoundAndNothingElse) {
     const fs::path root = fs::path(testing::TempDir()) / ("layering_tree_" + std::to_string(getpid()));
     fs::remove_all(root);
     const std::vector<std::string> order = {"platform/base", "platform/base/inner", "mid", "top"};
@@ -76,6 +84,14 @@ TEST(Layering, AnUpwardIncludeIsFoundAndNothingElse) {
         fs::create_directories((root / f.path).parent_path());
         std::ofstream(root / f.path) << f.text;
     }
+    // Listed: mid.cpp, up.cpp. Unlisted: upward.cpp (only in a comment's
+    // longer word) and the inner layer's own file, named only by the outer.
+    std::ofstream(root / "mid/CMakeLists.txt") << "add_library(mid mid.cpp)  # upward.cpp.old\n";
+    std::ofstream(root / "platform/base/CMakeLists.txt") << "add_library(base up.cpp inner/inner.cpp)\n";
+    std::ofstream(root / "platform/base/inner/inner.cpp") << "\n";
+    std::ofstream(root / "top/CMakeLists.txt") << "add_library(top\n  uses_tests.cpp)\n";
+    EXPECT_EQ(layering::unlisted_sources(root, order),
+              (std::vector<std::string>{"mid/upward.cpp", "platform/base/inner/inner.cpp"}));
     const auto found = layering::upward_includes(root, order);
     ASSERT_EQ(found.size(), 3u) << describe(found);
     std::vector<std::string> seen;
