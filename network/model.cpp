@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "cmdproc/commands.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
@@ -326,15 +327,6 @@ IdentsResult* pick_entities(int maximum, int flags, int prompt, std::initializer
 
 namespace {
 
-// Options of drawterm and chgterm.
-enum : int {
-    OPT_TERM_LAYER = 1,
-    OPT_TERM_DEPTH = 2,
-    OPT_TERM_ALLOWED = 3,
-    OPT_TERM_DIRECTION = 4,
-    OPT_TERM_PARENT = 5,
-};
-
 // The allowed connections by choice index.
 constexpr int kDrawtermAllowed[] = {1, 2, 3, 4, kTerminalAnyCount};
 constexpr int kDrawtermDefaultAllowed = 2;
@@ -372,15 +364,15 @@ int direction_of_choice(const ValueNode* v) {
 }
 
 void drawterm(ValueNode* values, char) {
-    const ValueNode* layer_v = find_option(OPT_TERM_LAYER, values);
-    const ValueNode* depth_v = find_option(OPT_TERM_DEPTH, values);
+    const ValueNode* layer_v = find_option(opt::drawterm::layer, values);
+    const ValueNode* depth_v = find_option(opt::drawterm::depth, values);
     const int layer = layer_v ? option_int(layer_v, 0) : -1;
     const int depth = depth_v ? option_int(depth_v, 0) : -200;
     int allowed = kDrawtermDefaultAllowed;
-    if (const ValueNode* v = find_option(OPT_TERM_ALLOWED, values); v && v->int_value >= 0 && v->int_value <= 4)
+    if (const ValueNode* v = find_option(opt::drawterm::allowed, values); v && v->int_value >= 0 && v->int_value <= 4)
         allowed = kDrawtermAllowed[v->int_value];
-    const int direction = direction_of_choice(find_option(OPT_TERM_DIRECTION, values));
-    const bool under_symbol = find_option(OPT_TERM_PARENT, values) != nullptr;
+    const int direction = direction_of_choice(find_option(opt::drawterm::direction, values));
+    const bool under_symbol = find_option(opt::drawterm::parent, values) != nullptr;
     AttributeNode* attributes = attribute_options(values);
     for (;;) {
         int16_t symbol = 0;
@@ -464,8 +456,8 @@ void change_terminal(int t, const ValueNode* count_v, int wanted_direction) {
 }
 
 void chgterm(ValueNode* values, char) {
-    const ValueNode* count_v = find_option(OPT_TERM_ALLOWED, values);
-    const ValueNode* direction_v = find_option(OPT_TERM_DIRECTION, values);
+    const ValueNode* count_v = find_option(opt::chgterm::allowed, values);
+    const ValueNode* direction_v = find_option(opt::chgterm::direction, values);
     if (!count_v && !direction_v) abort_command(ABORT_NORMAL);
     // A new count makes the terminal free whatever direction was asked for.
     const int wanted_direction = count_v ? kTerminalFree : direction_of_choice(direction_v);
@@ -538,30 +530,21 @@ void delnet(ValueNode*, char) {
     });
 }
 
-// Options of chgnetw.
-enum : int {
-    OPT_NETW_LAYER = 1,
-    OPT_NETW_DEPTH = 2,
-    OPT_NETW_REVERSE = 3,
-    OPT_NETW_PEN = 20,
-    OPT_NETW_FONT = 21,
-    OPT_NETW_WEIGHT = 22,
-};
 constexpr int kMaxNetworkPicks = 100;
 constexpr int kStyleBuilt = 2;
 
 void chgnetw(ValueNode* values, char) {
-    const bool reverse = find_option(OPT_NETW_REVERSE, values) != nullptr;
-    const ValueNode* layer_v = find_option(OPT_NETW_LAYER, values);
-    const ValueNode* depth_v = find_option(OPT_NETW_DEPTH, values);
+    const bool reverse = find_option(opt::chgnetw::reverse, values) != nullptr;
+    const ValueNode* layer_v = find_option(opt::chgnetw::layer, values);
+    const ValueNode* depth_v = find_option(opt::chgnetw::depth, values);
     const int layer = layer_v ? option_int(layer_v, 0) : -1;
     const int depth = depth_v ? option_int(depth_v, 0) : -200;
     int hard_font = -1, weight = 1;
     KdFont style{};
     bool has_style = false;
-    if (find_option(OPT_NETW_PEN, values)) {
-        const ValueNode* f = find_option(OPT_NETW_FONT, values);
-        const ValueNode* w = find_option(OPT_NETW_WEIGHT, values);
+    if (find_option(opt::chgnetw::pen, values)) {
+        const ValueNode* f = find_option(opt::chgnetw::pen_font, values);
+        const ValueNode* w = find_option(opt::chgnetw::pen_weight, values);
         hard_font = f ? option_int(f, 0) : 0;
         weight = w ? option_int(w, 0) : 1;
     } else if (find_option(kOptStyle, values)) {
@@ -595,24 +578,21 @@ void chgnetw(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
-// Options of the network reports.
-enum : int {
-    OPT_REPORT_FILE = 1,
-    OPT_REPORT_FORM = 2,
-    OPT_REPORT_TEXT = 3,
-};
+// dumpnet and extatt share their options and this reader.
+static_assert(opt::dumpnet::file == opt::extatt::file && opt::dumpnet::form == opt::extatt::form &&
+              opt::dumpnet::text == opt::extatt::text);
 enum : int { FORM_PRINTED = -1, FORM_FORMATTED = 0, FORM_EXTRACTED = 1 };
 
 void to_console(const char* text) { console_print(text); }
 
 // The body of dumpnet and extatt.
 void net_report(ValueNode* values, int default_form) {
-    const char* path = option_text(find_option(OPT_REPORT_FILE, values), 0);
+    const char* path = option_text(find_option(opt::dumpnet::file, values), 0);
     if (path && !*path) path = nullptr;
     if (path && !confirm_overwrite(path)) abort_command(ABORT_NORMAL);
-    const ValueNode* form_v = find_option(OPT_REPORT_FORM, values);
+    const ValueNode* form_v = find_option(opt::dumpnet::form, values);
     const int form = form_v ? option_int(form_v, 0) : default_form;
-    const char* text = option_text(find_option(OPT_REPORT_TEXT, values), 0);
+    const char* text = option_text(find_option(opt::dumpnet::text, values), 0);
     print_message("app_msg", MSG_BUILDING_LIST);
     int error = 0;
     NetList* list = dbDumpNet(ctx(), &error);
