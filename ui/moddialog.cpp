@@ -22,6 +22,11 @@
 // dialog on that row (value_error), which shows orange until the value is
 // sent again. Cancel types the abort key.
 //
+// Remembered values: Execute keeps each value it sends in the settings
+// store and drops those of the rows it left out, so the next dialog of the
+// command (this run or the next) shows the executed rows selected again. A
+// value the loop refuses gives way to the one it replaced.
+//
 // Invariants: the widgets are the only copy of what the user chose until
 // Execute; nothing reaches the value list except through the input stream;
 // the `levels()` map knows every live popup, so a handle of a popup that is
@@ -49,6 +54,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -112,24 +118,41 @@ std::string multiline_to_field(const std::string& text) {
 
 namespace {
 
+// "<command>_<label>": the command of the tree the node hangs in now (a
+// shared sub-file's rows belong to the command using it), or, for a tree
+// preloaded at start-up, the name of its cache slot, which is the command's
+// modifier file. Empty when neither is known.
 std::string remember_name(const ModifierNode* node) {
-    return std::string(node->command->command_name ? node->command->command_name : "") + "_" +
-           (node->label ? node->label : "");
+    const ModifierNode* root = node->top ? node->top : node;
+    const MenuItem* command = root->command ? root->command : node->command;
+    std::string name = command && command->command_name ? command->command_name : "";
+    for (int i = 0; name.empty() && i < modcache_count; ++i)
+        if (modcache_slots[i].tree == root && modcache_slots[i].name) name = modcache_slots[i].name;
+    if (name.empty()) return name;
+    return name + "_" + (node->label ? node->label : "");
 }
 
 }  // namespace
 
 void modifier_remember(ModifierNode* node, const char* text) {
-    if (!node || !node->command) return;
-    gfxWriteRegdbStrValue("mods", remember_name(node).c_str(), text ? text : "");
+    if (!node) return;
+    const std::string name = remember_name(node);
+    if (!name.empty()) gfxWriteRegdbStrValue("mods", name.c_str(), text ? text : "");
 }
 
 bool modifier_recall(ModifierNode* node, std::string* text) {
-    if (!node || !node->command) return false;
+    if (!node) return false;
+    const std::string name = remember_name(node);
     char buf[1024];
-    if (!gfxReadRegdbStrValue("mods", remember_name(node).c_str(), buf, sizeof buf)) return false;
+    if (name.empty() || !gfxReadRegdbStrValue("mods", name.c_str(), buf, sizeof buf)) return false;
     *text = buf;
     return true;
+}
+
+void modifier_forget(ModifierNode* node) {
+    if (!node) return;
+    const std::string name = remember_name(node);
+    if (!name.empty()) gfxDeleteRegdbValue("mods", name.c_str());
 }
 
 // ---------------------------------------------------------------- widgets
@@ -291,6 +314,32 @@ void deselect_node(ModifierNode* n) {
 
 // ---- sending values ----
 
+// What the last Execute replaced in the settings, per node, so that a value
+// the command loop refuses is not kept (nullopt: nothing was remembered).
+std::map<ModifierNode*, std::optional<std::string>>& replaced() {
+    static std::map<ModifierNode*, std::optional<std::string>> m;
+    return m;
+}
+
+void remember_sent(ModifierNode* n, const char* text) {
+    std::string old;
+    if (!replaced().count(n)) replaced()[n] = modifier_recall(n, &old) ? std::optional<std::string>(old) : std::nullopt;
+    modifier_remember(n, text);
+}
+
+// The refused value of a node gives way to the one it replaced.
+void take_back_refused(ModifierNode* n) {
+    auto it = replaced().find(n);
+    if (it == replaced().end()) return;
+    if (it->second) modifier_remember(n, it->second->c_str());
+    else modifier_forget(n);
+    replaced().erase(it);
+    gfxSyncRegdb();
+}
+
+// Whether Execute sends and remembers a value for the node.
+bool keeps_value(const ModifierNode* n) { return n->type != ModType::FLAG && n->widget_kind != WK_TEXTFONT; }
+
 void quoted(const std::string& text) {
     queue_key_code(KEY_QUOTE);
     queue_string(text.c_str());
@@ -305,7 +354,7 @@ void send_value(ModifierNode* n) {
         const bool is_on = on && on->isChecked();
         queue_string(is_on ? "On" : "Off");
         queue_blank();
-        modifier_remember(n, is_on ? "on" : "off");
+        remember_sent(n, is_on ? "on" : "off");
         return;
     }
     if (QPushButton* b = menu_button_of(n)) {
@@ -313,7 +362,7 @@ void send_value(ModifierNode* n) {
         if (is_choice(n)) {
             queue_string(text.c_str());
             queue_blank();
-            modifier_remember(n, text.c_str());
+            remember_sent(n, text.c_str());
         } else {
             quoted(text);  // the font menu: not remembered
         }
@@ -323,7 +372,7 @@ void send_value(ModifierNode* n) {
     std::string text = field_of(n) ? field_of(n)->text().toStdString() : std::string();
     if (n->type == ModType::ATTRIBUTE) text = attribute_field_value(text);
     quoted(text);
-    modifier_remember(n, text.c_str());
+    remember_sent(n, text.c_str());
 }
 
 ModifierNode* first_value_error(ModifierNode* chain) {
@@ -363,6 +412,7 @@ void execute(ModifierNode* first) {
     ModifierNode* root = root_of(first);
     prompt_hide();
     hide_sub_levels_below(root);
+    replaced().clear();
     if (ModifierNode* missing = find_missing_parameter(root)) {
         refuse_at(23, missing);
         return;
@@ -378,6 +428,11 @@ void execute(ModifierNode* first) {
         e->value_error = 0;
     }
     send_selected(root);
+    // What was left out this time is not offered selected next time.
+    for_each_node(root, [](ModifierNode* n) {
+        if (!n->dialog_set && !n->given && keeps_value(n)) modifier_forget(n);
+    });
+    gfxSyncRegdb();
     if (QWidget* top = top_popup(root)) top->hide();
     queue_char(':');
 }
@@ -758,22 +813,53 @@ QWidget* build_level(ModifierNode* first, const char* title, bool top, const cha
     return pw;
 }
 
+// Puts a node's remembered value into its widget; false when it has none
+// (or one its choices no longer hold, which the loop would refuse).
+bool show_remembered(ModifierNode* n) {
+    std::string value;
+    if (!modifier_recall(n, &value)) return false;
+    if (n->type == ModType::TOGGLE) {
+        auto* on = qobject_cast<QAbstractButton*>(gfxQWidget(n->on_button));
+        auto* off = qobject_cast<QAbstractButton*>(gfxQWidget(n->off_button));
+        if (!on || !off) return false;
+        (value == "on" ? on : off)->setChecked(true);
+    } else if (QPushButton* b = menu_button_of(n)) {
+        bool held = false;
+        for (int i = 0; is_choice(n) && i < n->choice_count; ++i)
+            if (value == n->choices[i]) {
+                b->setText(q(value.c_str()));
+                n->chosen = i;
+                held = true;
+            }
+        return held;
+    } else if (QLineEdit* f = field_of(n)) {
+        f->setText(q(value.c_str()));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void fill_remembered(ModifierNode* chain) {
-    for_each_node(chain, [](ModifierNode* n) {
-        std::string value;
-        if (!modifier_recall(n, &value)) return;
-        if (n->type == ModType::TOGGLE) {
-            auto* on = qobject_cast<QAbstractButton*>(gfxQWidget(n->on_button));
-            auto* off = qobject_cast<QAbstractButton*>(gfxQWidget(n->off_button));
-            if (on && off) (value == "on" ? on : off)->setChecked(true);
-        } else if (QPushButton* b = menu_button_of(n)) {
-            // A value the choices no longer hold would be refused by the loop.
-            for (int i = 0; is_choice(n) && i < n->choice_count; ++i)
-                if (value == n->choices[i]) b->setText(q(value.c_str()));
-        } else if (QLineEdit* f = field_of(n)) {
-            f->setText(q(value.c_str()));
-        }
+    for_each_node(chain, [](ModifierNode* n) { show_remembered(n); });
+}
+
+// Rows with a remembered value come back selected, with the rows that own
+// their levels, so that Execute sends them again.
+void select_remembered(ModifierNode* tree) {
+    bool any = false;
+    for_each_node(tree, [&any](ModifierNode* n) {
+        if (n->given || n->dialog_set || n->excluded || n->value_error || !keeps_value(n)) return;
+        if (n->flags & modflag::NOT_SHOWN) return;
+        if (!show_remembered(n)) return;
+        std::vector<ModifierNode*> owners;
+        for (ModifierNode* a = n->parent; a; a = a->parent) owners.insert(owners.begin(), a);
+        for (ModifierNode* a : owners)
+            if (!a->dialog_set && !a->given) select_node(a);
+        select_node(n);
+        any = true;
     });
+    if (any) prompt_hide();
 }
 
 void finder_for_command(const char* path, void* data) {
@@ -849,6 +935,8 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
         if (n->excluded)
             if (QWidget* r = row_of(n)) r->setEnabled(false);
     });
+    if (!current) select_remembered(tree);
+    if (current && current->value_error) take_back_refused(current);
     // Rows still selected keep their exclusion partners off.
     for_each_node(tree, [tree](ModifierNode* n) {
         if (!n->dialog_set || n->group_count == 0) return;
@@ -882,6 +970,7 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
 void modifier_destroy_dialogs(ModifierNode* node) {
     if (!node) return;
     picker_forget(node);
+    replaced().erase(node);
     auto destroy = [](GfxWidget& slot) {
         if (QWidget* w = live(slot)) {
             levels().erase(w);

@@ -26,10 +26,12 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
 // unless that is a linked sub-file's).
 void modifier_destroy_dialogs(ModifierNode* node);
 
-// The remembered value of a node; both do nothing (recall gives false) for
-// a node without a command.
+// The remembered value of a node, named by the command whose tree it hangs
+// in (or, for a tree preloaded at start-up, its modifier file); all three do
+// nothing (recall gives false) for a node of a tree of neither.
 void modifier_remember(ModifierNode* node, const char* text);
 bool modifier_recall(ModifierNode* node, std::string* text);
+void modifier_forget(ModifierNode* node);
 
 // The widget popup of a tree level, or null: the top dialog of a tree, or
 // the sub-level a node owns. For tests and the pickers.

@@ -49,6 +49,30 @@ inline std::string drain() {
     return out;
 }
 
+// Runs the command loop on typed input; each time the reader waits for a
+// window event the next user action runs. When no action is left the input
+// ends and the loop returns.
+inline std::vector<std::function<void()>>& actions() {
+    static std::vector<std::function<void()>> a;
+    return a;
+}
+inline void next_action() {
+    if (actions().empty()) {
+        cmd_hooks().wait_for_event = nullptr;
+        return;
+    }
+    auto a = actions().front();
+    actions().erase(actions().begin());
+    a();
+}
+inline void run_loop(const std::string& typed, std::vector<std::function<void()>> steps) {
+    actions() = std::move(steps);
+    cmd_hooks().wait_for_event = next_action;
+    queue_string(typed.c_str());
+    command_loop();
+    cmd_hooks().wait_for_event = nullptr;
+}
+
 inline std::vector<std::string>& boxes() {
     static std::vector<std::string> b;
     return b;

@@ -86,23 +86,6 @@ const char* kDrawline =
     "modifier name=depth type=int id=12 level=2\n"
     "modifier name=tag type=string id=13 level=2\n";
 
-// Runs the command loop on typed input; each time the reader waits for a
-// window event the next user action runs. When no action is left the input
-// ends and the loop returns.
-std::vector<std::function<void()>>& actions() {
-    static std::vector<std::function<void()>> a;
-    return a;
-}
-void next_action() {
-    if (actions().empty()) {
-        cmd_hooks().wait_for_event = nullptr;
-        return;
-    }
-    auto a = actions().front();
-    actions().erase(actions().begin());
-    a();
-}
-
 class DialogTest : public UiTest {
 protected:
     void SetUp() override {
@@ -132,11 +115,7 @@ protected:
 
     std::string run(const std::string& typed, std::vector<std::function<void()>> steps) {
         g_log.clear();
-        actions() = std::move(steps);
-        cmd_hooks().wait_for_event = next_action;
-        queue_string(typed.c_str());
-        command_loop();
-        cmd_hooks().wait_for_event = nullptr;
+        run_loop(typed, std::move(steps));
         std::string out;
         for (const std::string& s : g_log) out += (out.empty() ? "" : ";") + s;
         return out;

@@ -1,0 +1,140 @@
+// Remembered dialog values: what a user executed comes back selected, for
+// commands read on demand and for trees from the start-up cache alike, kept
+// on disk for the next run; what was left out comes back unselected, and a
+// value the command loop refused is not kept.
+#include "fixture.h"
+
+#include <QRadioButton>
+#include <QSettings>
+
+#include <cstring>
+
+using namespace mdtest;
+
+namespace {
+
+const char* kLine =
+    "modifier name=layer type=int id=1 min=0 max=255\n"
+    "modifier name=width type=real id=2\n"
+    "modifier name=text type=flag id=3\n"
+    "modifier name=height type=real id=4 level=2\n"
+    "modifier name=snap type=toggle id=5\n";
+
+void no_handler(ValueNode*, char) {}
+
+class RememberTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        load_menu("menu name=Draw\nitem name=draw,line command=drawline\n");
+        write_file(dir / "drawline", kLine);
+        register_command_handler("drawline", no_handler);
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "quarn", "quarn").remove("mods");
+        gfxWriteRegdbStrValue("mods", "unused", "x");  // settings opened once, under this HOME
+        gfxDeleteRegdbValue("mods", "unused");
+    }
+
+    ModifierNode* open() {
+        ModifierNode* tree = modifier_get("drawline", item("drawline"));
+        if (tree) modifier_dialog_show("Draw", "Line", "drawline", tree, nullptr);
+        return tree;
+    }
+    // The tree as start-up preloads it: read and built with no command.
+    void preload() {
+        modcache_reset(16);
+        ModifierNode* tree = read_modifier_file("drawline");
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(modifier_build(tree, "drawline"), 1);
+        modcache_slots[0] = ModcacheSlot{strdup("drawline"), tree, 10};
+    }
+    static QWidget* sub_level(ModifierNode* tree) { return gfxQWidget(find_modifier_by_id(tree, 3)->level_dialog); }
+    // What the settings file holds, read afresh as the next run reads it.
+    static QString on_disk(const char* name) {
+        return QSettings(QSettings::IniFormat, QSettings::UserScope, "quarn", "quarn")
+            .value(QString("mods/") + name, "<none>")
+            .toString();
+    }
+};
+
+TEST_F(RememberTest, ExecutedValuesComeBackSelectedInTheNextRun) {
+    for (bool preloaded : {false, true}) {
+        SCOPED_TRACE(preloaded ? "preloaded" : "read on demand");
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "quarn", "quarn").remove("mods");
+        modcache_reset(16);
+        if (preloaded) preload();
+        ModifierNode* tree = open();
+        QWidget* top = popup(tree);
+        type_into(top, "Width", "2.5");
+        click(row(top, "Text"), "second");
+        type_into(sub_level(tree), "Height", "4");
+        click(row(top, "Snap"), "On");
+        press(top, "Execute");
+        drain();
+        EXPECT_EQ(on_disk("drawline_Width"), "2.5");
+        EXPECT_EQ(on_disk("drawline_Height"), "4");
+        EXPECT_EQ(on_disk("drawline_Snap"), "on");
+
+        // The next run: new trees and dialogs.
+        modcache_reset(16);
+        if (preloaded) preload();
+        tree = open();
+        top = popup(tree);
+        EXPECT_TRUE(toggle(top, "Width")->isChecked());
+        EXPECT_EQ(field(top, "Width")->text(), "2.5");
+        EXPECT_TRUE(toggle(top, "Text")->isChecked());  // it owns the level of a selected row
+        EXPECT_TRUE(toggle(sub_level(tree), "Height")->isChecked());
+        EXPECT_TRUE(row(top, "Snap")->findChild<QRadioButton*>("On")->isChecked());
+        EXPECT_FALSE(toggle(top, "Layer")->isChecked());
+        press(top, "Execute");
+        EXPECT_EQ(drain(), "<33><2><4>2.5<4> <33><3><33><4><4>4<4> <33><5>On :");
+
+        // Left out this time: offered unselected, and no longer kept.
+        modifier_dialog_show("Draw", "Line", "drawline", modifier_get("drawline", item("drawline")), nullptr);
+        toggle(top, "Width")->click();
+        press(top, "Execute");
+        EXPECT_EQ(drain(), "<33><3><33><4><4>4<4> <33><5>On :");
+        EXPECT_EQ(on_disk("drawline_Width"), "<none>");
+        modcache_reset(16);
+        if (preloaded) preload();
+        tree = open();
+        EXPECT_FALSE(toggle(popup(tree), "Width")->isChecked());
+        press(popup(tree), "Cancel");
+        drain();
+    }
+}
+
+TEST_F(RememberTest, ARefusedValueIsNotKept) {
+    struct Case {
+        const char* before;  // executed first, null for nothing
+        const char* kept;
+    };
+    const Case cases[] = {{"7", "7"}, {nullptr, "<none>"}};
+    for (const Case& c : cases) {
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "quarn", "quarn").remove("mods");
+        modcache_reset(16);
+        if (c.before) {
+            ModifierNode* tree = open();
+            type_into(popup(tree), "Layer", c.before);
+            press(popup(tree), "Execute");
+            drain();
+            ASSERT_EQ(on_disk("drawline_Layer"), c.before);
+        }
+        QString during;
+        run_loop("draw line @", {
+                                    [] {
+                                        QWidget* top = popup(modcache_slots[0].tree);
+                                        type_into(top, "Layer", "300");  // above the maximum
+                                        press(top, "Execute");
+                                    },
+                                    [&during] {
+                                        // Reopened on the refused value.
+                                        during = on_disk("drawline_Layer");
+                                        press(popup(modcache_slots[0].tree), "Cancel");
+                                    },
+                                });
+        EXPECT_EQ(during, c.kept);
+        EXPECT_EQ(on_disk("drawline_Layer"), c.kept);
+    }
+}
+
+}  // namespace
