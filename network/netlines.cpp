@@ -14,6 +14,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "edit/curveedit.h"
 #include "filecmd/filecmd.h"
@@ -488,18 +489,6 @@ int cut_crossing_gaps(int a, const Point2* pa, int last_a, int b, const Point2* 
 
 namespace {
 
-// Options of drawnet.
-enum : int {
-    OPT_NET_LAYER = 1,
-    OPT_NET_DEPTH = 2,
-    OPT_NET_LABELS = 3,
-    OPT_NET_PEN = 4,
-    OPT_NET_FONT = 5,
-    OPT_NET_WEIGHT = 6,
-    OPT_NET_AS_PICKED = 9,
-    OPT_NET_SQUARE = 20,
-    OPT_NET_END_LABEL = 100,
-};
 constexpr int kMaxNetPoints = 1000;
 constexpr int kStyleBuilt = 2;
 constexpr uint16_t kFillGiven = 0x40 | 0x80;  // a pattern fill with a colour or a pattern
@@ -522,24 +511,24 @@ struct DrawNet {
 };
 
 void read_drawnet(const ValueNode* values, DrawNet& s) {
-    if (const ValueNode* v = find_option(OPT_NET_LAYER, values)) s.layer = option_int(v, 0);
-    if (const ValueNode* v = find_option(OPT_NET_DEPTH, values)) s.depth = option_int(v, 0);
-    if (const ValueNode* v = find_option(OPT_NET_SQUARE, values)) s.square = option_int(v, 0) != 0;
+    if (const ValueNode* v = find_option(opt::drawnet::layer, values)) s.layer = option_int(v, 0);
+    if (const ValueNode* v = find_option(opt::drawnet::depth, values)) s.depth = option_int(v, 0);
+    if (const ValueNode* v = find_option(opt::drawnet::square, values)) s.square = option_int(v, 0) != 0;
     s.hard_font = current_hard_font();
     s.weight = current_weight();
-    if (find_option(OPT_NET_PEN, values)) {
-        if (const ValueNode* v = find_option(OPT_NET_FONT, values)) s.hard_font = option_int(v, 0);
-        if (const ValueNode* v = find_option(OPT_NET_WEIGHT, values)) s.weight = option_int(v, 0);
+    if (find_option(opt::drawnet::pen, values)) {
+        if (const ValueNode* v = find_option(opt::drawnet::pen_font, values)) s.hard_font = option_int(v, 0);
+        if (const ValueNode* v = find_option(opt::drawnet::pen_weight, values)) s.weight = option_int(v, 0);
     } else if (find_option(kOptStyle, values)) {
         if (font_from_options(0, &s.style, values) != kStyleBuilt) abort_command(ABORT_NORMAL);
         s.soft = &s.style;
     }
-    s.labels = find_option(OPT_NET_LABELS, values);
-    s.end_label = find_option(OPT_NET_END_LABEL, values) != nullptr;
+    s.labels = find_option(opt::drawnet::labels, values);
+    s.end_label = find_option(opt::drawnet::endlabel, values) != nullptr;
     uint32_t mask = 0;
     if (!text_options(values, &s.text, &s.fill, &s.text_font, &s.text_weight, &mask)) abort_command(ABORT_NORMAL);
     s.use_fill = (s.fill.flags & kFillGiven) != 0;
-    s.aligned = !find_option(OPT_NET_AS_PICKED, values) && !(mask & TEXT_MASK_ANGLE);
+    s.aligned = !find_option(opt::drawnet::aspicked, values) && !(mask & TEXT_MASK_ANGLE);
     s.attributes = attribute_options(values);
 }
 
@@ -646,9 +635,6 @@ void drawnet(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
-// Options of brknet and clrint.
-enum : int { OPT_BRKNET_ALLOWED = 1, OPT_CLRINT_ONE = 1 };
-
 // The allowed connections of brknet's junction by choice index.
 constexpr int kBrknetAllowed[] = {2, 3, 4, kTerminalAnyCount};
 constexpr int kBrknetDefaultAllowed = 3;
@@ -668,7 +654,7 @@ int pick_one_netline(int prompt) {
 
 void brknet(ValueNode* values, char) {
     int allowed = kBrknetDefaultAllowed;
-    if (const ValueNode* v = find_option(OPT_BRKNET_ALLOWED, values); v && v->int_value >= 0 && v->int_value <= 3)
+    if (const ValueNode* v = find_option(opt::brknet::allowed, values); v && v->int_value >= 0 && v->int_value <= 3)
         allowed = kBrknetAllowed[v->int_value];
     for (;;) {
         const int n = pick_one_netline(PROMPT_NETLINE);
@@ -689,8 +675,6 @@ void brknet(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
-// Options of chgnet.
-enum : int { OPT_CHGNET_SQUARE = 1, OPT_CHGNET_TOLERANCE = 2 };
 constexpr int kMaxSquarePicks = 10000;
 constexpr int kMaxRoutePoints = 1000;
 
@@ -716,8 +700,8 @@ void square_netlines(double tolerance) {
 }
 
 void chgnet(ValueNode* values, char) {
-    const double tolerance = real_option(values, OPT_CHGNET_TOLERANCE);
-    if (find_option(OPT_CHGNET_SQUARE, values)) {
+    const double tolerance = real_option(values, opt::chgnet::tolerance);
+    if (find_option(opt::chgnet::square, values)) {
         square_netlines(tolerance);
         abort_command(ABORT_NORMAL);
     }
@@ -739,14 +723,12 @@ void chgnet(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
-// Options of hidecros.
-enum : int { OPT_GAP_WIDTH = 1, OPT_GAP_WHICH = 2 };
 constexpr double kDefaultGapWidth = 0.25;
 constexpr int kMaxCrossingPicks = 5000;
 
 void hidecros(ValueNode* values, char) {
-    const ValueNode* width_v = find_option(OPT_GAP_WIDTH, values);
-    const ValueNode* which_v = find_option(OPT_GAP_WHICH, values);
+    const ValueNode* width_v = find_option(opt::hidecros::width, values);
+    const ValueNode* which_v = find_option(opt::hidecros::which, values);
     const double width = width_v ? option_real(width_v, 0) : kDefaultGapWidth;
     const int which = which_v ? option_int(which_v, 0) : 1;
     for (;;) {
@@ -856,7 +838,7 @@ bool clear_one_gap() {
 }
 
 void clrint(ValueNode* values, char) {
-    if (!find_option(OPT_CLRINT_ONE, values)) {
+    if (!find_option(opt::clrint::one, values)) {
         for (;;) clear_all_gaps();
     }
     while (clear_one_gap()) {

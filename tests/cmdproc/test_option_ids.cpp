@@ -18,9 +18,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // The option numbers that shared readers take from any command's list:
-// attribute_options (the attributes) and the line-style reader (the style
-// flag and the values below it).
-bool read_by_a_shared_reader(int id) { return id == 30500 || (id >= 30000 && id <= 30013); }
+// attribute_options (the attributes), the line-style reader (the style flag
+// and the values below it) and text_options (the label font and weight, the
+// text flag and the text parameters below it).
+bool read_by_a_shared_reader(int id) {
+    return id == 30500 || (id >= 30000 && id <= 30013) || id == 53 || id == 54 || (id >= 30100 && id <= 30309);
+}
 
 std::string read_text(const fs::path& p) {
     std::ifstream in(p);
