@@ -37,6 +37,7 @@
 #include "platform/lumwin/lumwin_qt.h"
 #include "ui/display.h"
 #include "ui/main_window.h"
+#include "tests/support/headless_window.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
@@ -46,11 +47,7 @@ class Repaint : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static QTemporaryDir home;
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("HOME", home.path().toUtf8().constData(), 1);
-        setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
-        setenv("QUARN_TEST_MODE", "1", 1);
-        setenv("QUARN_DATA", QUARN_TEST_DATA_DIR, 0);
+        headless_window_environment(home);
         ASSERT_EQ(gfxInitialize("QUARN", nullptr, 0, exit_request), 0);
         ui_install_hooks();
         ui_register_commands();

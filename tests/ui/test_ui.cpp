@@ -29,6 +29,7 @@
 #include "platform/lumwin/lumwin.h"
 #include "ui/display.h"
 #include "ui/main_window.h"
+#include "tests/support/headless_window.h"
 
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
@@ -57,11 +58,7 @@ protected:
     static void SetUpTestSuite() {
         static QTemporaryDir home;
         // The tests run headless whatever the environment says.
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("HOME", home.path().toUtf8().constData(), 1);
-        setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
-        setenv("QUARN_TEST_MODE", "1", 1);
-        setenv("QUARN_DATA", QUARN_TEST_DATA_DIR, 0);
+        headless_window_environment(home);
         ASSERT_EQ(gfxInitialize("QUARN", nullptr, 0, exit_request), 0);
         ui_install_hooks();
         // The reader must not wait for window events in these tests.

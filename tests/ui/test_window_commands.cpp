@@ -32,8 +32,10 @@
 #include "platform/lumwin/lumwin.h"
 #include "platform/lumwin/lumwin_qt.h"
 #include "startup/register_all.h"
+#include "tests/support/command_fixture.h"
 #include "ui/display.h"
 #include "ui/main_window.h"
+#include "tests/support/headless_window.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
@@ -43,11 +45,7 @@ class WindowCommands : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static QTemporaryDir home;
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("HOME", home.path().toUtf8().constData(), 1);
-        setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
-        setenv("QUARN_TEST_MODE", "1", 1);
-        setenv("QUARN_DATA", QUARN_TEST_DATA_DIR, 0);
+        headless_window_environment(home);
         ASSERT_EQ(gfxInitialize("QUARN", nullptr, 0, exit_request), 0);
         register_all_commands();
         regen_install();
@@ -90,13 +88,7 @@ protected:
             if (dbEntityType(drawing_context, e) == type) out.push_back(e);
         return out;
     }
-    static std::vector<Point2> points(int e) {
-        int length = 0;
-        const unsigned char* data = dbGetSrecData(drawing_context, e, RecordType::COORDINATE_LIST, 0, 1, &length);
-        std::vector<Point2> out(size_t(length > 0 ? length / 16 : 0));
-        if (data && !out.empty()) std::memcpy(out.data(), data, out.size() * 16);
-        return out;
-    }
+    static std::vector<Point2> points(int e) { return CommandTest::points(e); }
 };
 
 // Escape, pressed anywhere in the window, ends the pick or the typed line in
