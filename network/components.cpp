@@ -18,6 +18,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
 #include "geometry/cmdhelp.h"
@@ -323,31 +324,6 @@ void rejoin_netlines(const std::vector<CutOff>& records, Point2 at, int layer, i
 
 namespace {
 
-// Options of drawcomp.
-enum : int {
-    OPT_NAME = 1,
-    OPT_TRANSFORM = 2,
-    OPT_SCALE = 3,
-    OPT_X_SCALE = 4,
-    OPT_Y_SCALE = 5,
-    OPT_ANGLE = 6,
-    OPT_MIRROR = 7,
-    OPT_MIRROR_OTHER = 8,
-    OPT_FLAG_FIRST = 9,  // 9-14: flags 0x04 to 0x80
-    OPT_AS_TYPED = 20,
-    OPT_FIXED_ANGLE = 21,
-    OPT_LABEL = 22,
-    OPT_UPRIGHT = 23,
-    OPT_LAYER = 30,
-    OPT_DEPTH = 31,
-    OPT_FOLLOW_LAYER = 32,
-    OPT_FOLLOW_DEPTH = 33,
-    OPT_FONT = 53,
-    OPT_WEIGHT = 54,
-    OPT_MODE = 300,
-    OPT_ISO_PLANE = 30123,
-};
-
 // kelda_msg prompts.
 enum : int { PROMPT_COMPONENT_NETLINE = 175, PROMPT_COMPONENT_PLACE = 176, PROMPT_SYMBOLS = 137 };
 constexpr int kMsgNoLabelHolder = 294;
@@ -383,39 +359,47 @@ double fold(double a) {
 void read_component_options(const ValueNode* values, DrawComponent& s) {
     SymbolParameters& p = s.params;
     p.x_scale = p.y_scale = 1.0;
-    if (find_option(OPT_TRANSFORM, values)) {
-        if (const ValueNode* v = find_option(OPT_SCALE, values); v && option_real(v, 0) != 0)
+    if (find_option(opt::drawcomp::transform, values)) {
+        if (const ValueNode* v = find_option(opt::drawcomp::transform_scale, values); v && option_real(v, 0) != 0)
             p.x_scale = p.y_scale = option_real(v, 0);
-        if (const ValueNode* v = find_option(OPT_X_SCALE, values); v && option_real(v, 0) != 0)
+        if (const ValueNode* v = find_option(opt::drawcomp::transform_xscale, values); v && option_real(v, 0) != 0)
             p.x_scale = option_real(v, 0);
-        if (const ValueNode* v = find_option(OPT_Y_SCALE, values); v && option_real(v, 0) != 0)
+        if (const ValueNode* v = find_option(opt::drawcomp::transform_yscale, values); v && option_real(v, 0) != 0)
             p.y_scale = option_real(v, 0);
-        if (const ValueNode* v = find_option(OPT_ANGLE, values)) p.angle = fold(option_real(v, 0) / cmd::kDegreeShort);
-        if (find_option(OPT_MIRROR, values)) p.flags |= kSymbolMirrored;
-        if (find_option(OPT_MIRROR_OTHER, values)) {
+        if (const ValueNode* v = find_option(opt::drawcomp::transform_angle, values))
+            p.angle = fold(option_real(v, 0) / cmd::kDegreeShort);
+        if (find_option(opt::drawcomp::transform_mirror, values)) p.flags |= kSymbolMirrored;
+        if (find_option(opt::drawcomp::transform_othermirror, values)) {
             p.flags |= kSymbolMirrored;
             p.angle = fold(p.angle + cmd::kPi);
         }
-        static const uint16_t bits[] = {0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
-        for (int i = 0; i < 6; ++i)
-            if (find_option(OPT_FLAG_FIRST + i, values)) p.flags |= bits[i];
+        // The symbol flags 0x04 to 0x80, one switch each.
+        static const struct {
+            int option;
+            uint16_t bit;
+        } flags[] = {{opt::drawcomp::transform_nounits, 0x04},      {opt::drawcomp::transform_textrotateoff, 0x08},
+                     {opt::drawcomp::transform_textscaleoff, 0x10}, {opt::drawcomp::transform_textmirroroff, 0x20},
+                     {opt::drawcomp::transform_flag40, 0x40},       {opt::drawcomp::transform_flag80, 0x80}};
+        for (const auto& f : flags)
+            if (find_option(f.option, values)) p.flags |= f.bit;
     }
-    if (find_option(OPT_FOLLOW_LAYER, values)) p.flags |= kSymbolFollowLayer;
-    if (find_option(OPT_FOLLOW_DEPTH, values)) p.flags |= kSymbolFollowDepth;
-    if (const ValueNode* v = find_option(OPT_LABEL, values)) s.label = option_text(v, 0) ? option_text(v, 0) : "";
-    s.upright = find_option(OPT_UPRIGHT, values) != nullptr;
-    const bool angle = find_option(OPT_ANGLE, values) != nullptr;
-    const bool fixed = find_option(OPT_FIXED_ANGLE, values) != nullptr;
-    const ValueNode* iso = find_option(OPT_ISO_PLANE, values);
+    if (find_option(opt::drawcomp::followlayer, values)) p.flags |= kSymbolFollowLayer;
+    if (find_option(opt::drawcomp::followdepth, values)) p.flags |= kSymbolFollowDepth;
+    if (const ValueNode* v = find_option(opt::drawcomp::label, values))
+        s.label = option_text(v, 0) ? option_text(v, 0) : "";
+    s.upright = find_option(opt::drawcomp::upright, values) != nullptr;
+    const bool angle = find_option(opt::drawcomp::transform_angle, values) != nullptr;
+    const bool fixed = find_option(opt::drawcomp::fixedangle, values) != nullptr;
+    const ValueNode* iso = find_option(opt::drawcomp::plane, values);
     s.follow = !angle && !fixed && !iso;
-    s.fixed_turn = s.upright || angle || fixed || iso || find_option(OPT_MIRROR, values) ||
-                   find_option(OPT_MIRROR_OTHER, values);
-    if (const ValueNode* v = find_option(OPT_LAYER, values)) s.layer = option_int(v, 0);
-    if (const ValueNode* v = find_option(OPT_DEPTH, values)) s.depth = option_int(v, 0);
-    if (const ValueNode* v = find_option(OPT_FONT, values)) s.font = option_int(v, 0);
-    if (const ValueNode* v = find_option(OPT_WEIGHT, values)) s.weight = option_int(v, 0);
+    s.fixed_turn = s.upright || angle || fixed || iso || find_option(opt::drawcomp::transform_mirror, values) ||
+                   find_option(opt::drawcomp::transform_othermirror, values);
+    if (const ValueNode* v = find_option(opt::drawcomp::layer, values)) s.layer = option_int(v, 0);
+    if (const ValueNode* v = find_option(opt::drawcomp::depth, values)) s.depth = option_int(v, 0);
+    if (const ValueNode* v = find_option(opt::drawcomp::font, values)) s.font = option_int(v, 0);
+    if (const ValueNode* v = find_option(opt::drawcomp::weight, values)) s.weight = option_int(v, 0);
     if (iso) s.iso = option_int(iso, 0) + 1;
-    const ValueNode* mode = find_option(OPT_MODE, values);
+    const ValueNode* mode = find_option(opt::drawcomp::mode, values);
     s.mode = mode ? option_int(mode, 0) : get_placement_default();
     s.attributes = attribute_options(values);
     s.base_angle = p.angle;
@@ -543,17 +527,15 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
 
 void drawcomp(ValueNode* values, char) {
     DrawComponent s;
-    s.name = existing_symbol_name(values, OPT_NAME, OPT_AS_TYPED);
+    s.name = existing_symbol_name(values, opt::drawcomp::name, opt::drawcomp::astyped);
     read_component_options(values, s);
     bool first = true;
     while (place_on_netline(s, values, first) == ':') first = false;
     abort_command(ABORT_NORMAL);
 }
 
-enum : int { OPT_DELETE_ONLY = 1 };
-
 void delcomp(ValueNode* values, char) {
-    const bool rejoin = !find_option(OPT_DELETE_ONLY, values);
+    const bool rejoin = !find_option(opt::delcomp::deleteonly, values);
     for (;;) {
         IdentsResult* r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, {EntityType::SYMBOL});
         if (!r || r->count == 0) {
