@@ -167,25 +167,39 @@ ViewState fit_box(const Window& w, const Box& b, double margin) {
 void apply_geometry(Geometry& g) {
     g.model.resize(g.runs.size());
     g.has_points = false;
+    // The bounds of the finite points, gathered in locals and merged once.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     for (size_t i = 0; i < g.runs.size(); ++i) {
         GfxRun& r = g.runs[i];
         std::vector<GfxPoint>& out = g.model[i];
         // Without a matrix the run's points are its model points: they move
         // there rather than being kept twice (see run_points).
-        if (!r.has_matrix) out = std::move(r.points);
-        else out.resize(r.points.size());
-        for (size_t k = 0; k < out.size(); ++k) {
-            GfxPoint p = r.has_matrix ? r.points[k] : out[k];
-            if (r.has_matrix)
-                p = {r.origin.x + r.matrix[0] * p.x + r.matrix[1] * p.y,
-                     r.origin.y + r.matrix[3] * p.x + r.matrix[4] * p.y};
-            out[k] = p;
+        if (!r.has_matrix) {
+            out = std::move(r.points);
+        } else {
+            out.resize(r.points.size());
+            for (size_t k = 0; k < out.size(); ++k) {
+                const GfxPoint p = r.points[k];
+                out[k] = {r.origin.x + r.matrix[0] * p.x + r.matrix[1] * p.y,
+                          r.origin.y + r.matrix[3] * p.x + r.matrix[4] * p.y};
+            }
+        }
+        for (const GfxPoint& p : out) {
             if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-            if (!g.has_points) g.anchor = p;
-            g.has_points = true;
-            g.box.add(p.x, p.y);
+            if (!g.has_points) {
+                g.anchor = p;
+                g.has_points = true;
+                x0 = x1 = p.x;
+                y0 = y1 = p.y;
+                continue;
+            }
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
         }
     }
+    if (g.has_points) g.box.add(Box{x0, y0, x1, y1});
 }
 
 std::shared_ptr<const Geometry> make_geometry(GfxElementData&& data) {
