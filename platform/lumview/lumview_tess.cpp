@@ -364,24 +364,29 @@ int gfxTextVectors(const char* text, double x, double y, const GfxTextStyle& sty
     int align = style.alignment >= 1 && style.alignment <= 9 ? style.alignment : 1;
     int col = (align - 1) % 3, row = (align - 1) / 3;
 
-    // Lines and the cell box.
-    std::vector<std::string> lines(1);
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n') lines.emplace_back();
-        else lines.back().push_back(*p);
+    // Lines and the cell box: the text is walked in place, a line at a time.
+    size_t line_count = 1, longest = 0;
+    for (const char* p = text; *p;) {
+        const char* nl = std::strchr(p, '\n');
+        const size_t n = nl ? static_cast<size_t>(nl - p) : std::strlen(p);
+        longest = std::max(longest, n);
+        if (!nl) break;
+        ++line_count;
+        p = nl + 1;
     }
-    double width = 0;
-    for (const auto& l : lines) width = std::max(width, l.size() * kAdvance * ux);
-    double top = style.height, bottom = -(lines.size() - 1.0) * kLineSpacing * style.height;
+    double width = longest * kAdvance * ux;
+    double top = style.height, bottom = -(line_count - 1.0) * kLineSpacing * style.height;
     double oy = row == 0 ? -bottom : row == 1 ? -(top + bottom) / 2 : -top;
     double c = std::cos(style.angle), s = std::sin(style.angle);
     int count = 0;
-    for (size_t li = 0; li < lines.size(); ++li) {
-        const std::string& l = lines[li];
-        double lw = l.size() * kAdvance * ux;
+    const char* l = text;
+    for (size_t li = 0; li < line_count; ++li) {
+        const char* nl = std::strchr(l, '\n');
+        const size_t n = nl ? static_cast<size_t>(nl - l) : std::strlen(l);
+        double lw = n * kAdvance * ux;
         double ox = col == 0 ? 0 : col == 1 ? (width - lw) / 2 - width / 2 : width - lw - width;
         double base = -static_cast<double>(li) * kLineSpacing * style.height + oy;
-        for (size_t k = 0; k < l.size(); ++k) {
+        for (size_t k = 0; k < n; ++k) {
             unsigned char ch = static_cast<unsigned char>(l[k]);
             const Glyph& g = table[has_glyph(ch) ? ch : '?'];
             double cx = ox + k * kAdvance * ux;
@@ -394,6 +399,7 @@ int gfxTextVectors(const char* text, double x, double y, const GfxTextStyle& sty
                         if (e) ++count;
                     }
         }
+        if (nl) l = nl + 1;
     }
     return count;
 }
