@@ -4,6 +4,7 @@
 // as the same colours.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "fuzz/memfile.h"
@@ -11,7 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MemFile in("in.gcl");
-    static MemFile out("out.gcl");
+    // The written palette goes to a real file: a palette is replaced through
+    // a temporary beside it, which a memory file has no folder for.
+    static const std::string out = fuzz_temp_folder("palette") + "/out.gcl";
     in.set(data, size);
 
     // The table is larger than any palette: nothing past 260 may change.
@@ -22,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (colours[i] != 0xFF000000u && (colours[i] >> 24) != 0) std::abort();
     }
     for (uint32_t& c : colours) c &= 0x00FFFFFFu;
-    if (!palette_write(out.path(), colours.data(), 260)) return 0;
+    if (!palette_write(out.c_str(), colours.data(), 260)) return 0;
     std::vector<uint32_t> back(260, 0xFF000000u);
-    if (!palette_read(out.path(), back.data(), 260)) std::abort();
+    if (!palette_read(out.c_str(), back.data(), 260)) std::abort();
     for (size_t i = 0; i < back.size(); ++i)
         if (back[i] != colours[i]) std::abort();
     return 0;
