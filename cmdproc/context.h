@@ -16,4 +16,9 @@ GfxDisplay drawing_display();
 extern int active_layer;
 extern int active_depth;
 extern int active_viewport;
+// The creation convention's words for "the active one": a constructor or an
+// option given these puts its entity on the active layer, depth or viewport.
+constexpr int kActiveLayer = -1;
+constexpr int kActiveDepth = -200;
+constexpr int kActiveViewport = -1;
 extern unsigned char depth_visible[256];  // indexed by depth + 128

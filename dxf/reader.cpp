@@ -50,7 +50,6 @@ constexpr double kLinetypeScaleLimit = 400.0;
 constexpr double kCornerTolerance = 0.0001;
 constexpr double kFullTurn = cmd::kTurn;
 constexpr int kActiveLayer = -1;
-constexpr int kActiveDepth = -200;
 constexpr int kActiveViewport = -1;
 constexpr int kProgressLines = 4096;  // lines between looks at the clock for a progress report
 constexpr std::chrono::milliseconds kProgressInterval{100};

@@ -296,7 +296,7 @@ char pick_two(const EntityTypeMask& mask, FilletPick picks[2]) {
 
 // Layer, depth and pen or line style of the first pick.
 struct Look {
-    int layer = -1, depth = -200, font = 0, weight = 1;
+    int layer = kActiveLayer, depth = kActiveDepth, font = 0, weight = 1;
     KdFont kd{};
     bool has_style = false;
 };

@@ -151,7 +151,7 @@ struct Options {
 Options copy_options(const ValueNode* values) {
     Options o;
     if (find_option(OPT_TO_LAYER, values)) o.layer = -1;
-    if (find_option(OPT_TO_DEPTH, values)) o.depth = -200;
+    if (find_option(OPT_TO_DEPTH, values)) o.depth = kActiveDepth;
     o.copy = find_option(OPT_COPY, values) || find_option(OPT_TO_LAYER, values) || find_option(OPT_TO_DEPTH, values);
     return o;
 }
@@ -236,7 +236,7 @@ int copy_entity_linked(int id, int layer, int depth) {
         dst->base->linked_id = static_cast<int16_t>(id);
     }
     if (layer == -1) dbSetLayer(ctx(), copy, active_layer);
-    if (depth == -200) dbSetDepth(ctx(), copy, active_depth);
+    if (depth == kActiveDepth) dbSetDepth(ctx(), copy, active_depth);
     return copy;
 }
 

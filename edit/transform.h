@@ -10,7 +10,7 @@
 struct ValueNode;
 
 // Applies t to each non-zero id (moving), or to a linked copy of each
-// (copy non-zero; layer -1 / depth -200 put the copies on the active layer /
+// (copy non-zero; kActiveLayer / kActiveDepth put the copies on the active layer /
 // depth, other values keep the source's). Re-attaches netline ends at moved
 // terminals and brings the texts of moved text nodes along; relinks the
 // copies among themselves. Flag 0x8000 of t is cleared. 1, or 0 when a copy

@@ -129,7 +129,7 @@ int new_entity(int type, int layer, int viewport, int depth) {
     if (!ctx()) return 0;
     if (layer == -1) layer = active_layer;
     if (viewport == -1) viewport = active_viewport;
-    if (depth == -200) depth = active_depth;
+    if (depth == kActiveDepth) depth = active_depth;
     int e = new_entity_number();
     if (!e) return 0;
     if (!dbSetType(ctx(), e, type) || !dbSetViewport(ctx(), e, viewport) || !dbSetLayer(ctx(), e, layer) ||

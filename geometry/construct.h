@@ -4,12 +4,13 @@
 // marks the element as dragged, for ghosts that follow the cursor) and
 // returns the new entity number, or 0 after deleting whatever it had built.
 //
-// Layer -1, viewport -1 and depth -200 stand for the active layer, viewport
-// and depth. The constructors neither stack undo nor draw: the caller stacks
+// kActiveLayer, kActiveViewport and kActiveDepth (cmdproc/context.h) stand
+// for the active layer, viewport and depth. The constructors neither stack undo nor draw: the caller stacks
 // undo kUndoCreated, draws with redraw_entity(e, REDRAW_PLAIN) and attaches
 // the attributes.
 #pragma once
 
+#include "cmdproc/context.h"
 #include "geometry/cmdshared.h"
 #include "geometry/construct_records.h"
 #include "geometry/geom2d.h"
@@ -73,8 +74,8 @@ void plane_matrix(int plane, double m[4]);
 
 // The creation options shared by the drawing commands.
 struct CreationOptions {
-    int layer = -1;
-    int depth = -200;
+    int layer = kActiveLayer;
+    int depth = kActiveDepth;
     int hard_font = 0;
     int weight = 1;
     KdFont style{};  // the command's line style, valid with has_style

@@ -413,7 +413,7 @@ int trace_boundary(Point2 location, int maximum, Point2** out) {
                                      {x_end, location.y + band}, g_types);
     if (n <= 0) return 0;
     const Point2 ray_points[2] = {location, {x_end, location.y}};
-    const int ray = new_line_entity(ray_points, -1, nullptr, -1, -200, 0, 1, active_viewport, 0);
+    const int ray = new_line_entity(ray_points, -1, nullptr, -1, kActiveDepth, 0, 1, active_viewport, 0);
     if (!ray) return 0;
     int crossed = 0;
     Point2 crossing{};

@@ -346,7 +346,7 @@ struct DrawComponent {
     bool follow = true;       // the component turns along the netline
     bool fixed_turn = false;  // the ghost gives no turn codes
     bool upright = false;
-    int layer = -1, depth = -200, font = 0, weight = 1, iso = 0, mode = 1;
+    int layer = kActiveLayer, depth = kActiveDepth, font = 0, weight = 1, iso = 0, mode = 1;
     AttributeNode* attributes = nullptr;
     bool label_reported = false;  // a symbol without a label holder was named once
 };

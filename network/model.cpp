@@ -279,7 +279,7 @@ void change_net_style(const NetTrace* trace, const KdFont* soft, int hard_font, 
             }
         }
         if (layer != -1) dbSetLayer(ctx(), n, layer);
-        if (depth != -200) dbSetDepth(ctx(), n, depth);
+        if (depth != kKeepDepth) dbSetDepth(ctx(), n, depth);
         if (dbRegen(ctx(), n)) redraw_entity(n, REDRAW_PLAIN);
     }
 }
@@ -367,7 +367,7 @@ void drawterm(ValueNode* values, char) {
     const ValueNode* layer_v = find_option(opt::drawterm::layer, values);
     const ValueNode* depth_v = find_option(opt::drawterm::depth, values);
     const int layer = layer_v ? option_int(layer_v, 0) : -1;
-    const int depth = depth_v ? option_int(depth_v, 0) : -200;
+    const int depth = depth_v ? option_int(depth_v, 0) : kActiveDepth;
     int allowed = kDrawtermDefaultAllowed;
     if (const ValueNode* v = find_option(opt::drawterm::allowed, values); v && v->int_value >= 0 && v->int_value <= 4)
         allowed = kDrawtermAllowed[v->int_value];
@@ -538,7 +538,7 @@ void chgnetw(ValueNode* values, char) {
     const ValueNode* layer_v = find_option(opt::chgnetw::layer, values);
     const ValueNode* depth_v = find_option(opt::chgnetw::depth, values);
     const int layer = layer_v ? option_int(layer_v, 0) : -1;
-    const int depth = depth_v ? option_int(depth_v, 0) : -200;
+    const int depth = depth_v ? option_int(depth_v, 0) : kKeepDepth;
     int hard_font = -1, weight = 1;
     KdFont style{};
     bool has_style = false;
@@ -552,7 +552,7 @@ void chgnetw(ValueNode* values, char) {
         if (built != kStyleBuilt) abort_command(ABORT_NORMAL);
         has_style = true;
     }
-    if (!reverse && layer == -1 && depth == -200 && hard_font == -1 && !has_style) abort_command(ABORT_NORMAL);
+    if (!reverse && layer == -1 && depth == kKeepDepth && hard_font == -1 && !has_style) abort_command(ABORT_NORMAL);
     for (;;) {
         IdentsResult* r = pick_entities(kMaxNetworkPicks, ENTS_PLAIN, PROMPT_NETLINE, {EntityType::NETLINE});
         if (!r || r->count == 0) {

@@ -494,7 +494,7 @@ constexpr int kStyleBuilt = 2;
 constexpr uint16_t kFillGiven = 0x40 | 0x80;  // a pattern fill with a colour or a pattern
 
 struct DrawNet {
-    int layer = -1, depth = -200;
+    int layer = kActiveLayer, depth = kActiveDepth;
     bool square = true;
     const KdFont* soft = nullptr;
     KdFont style{};

@@ -67,6 +67,9 @@ void highlight_netlines(const NetTrace* trace);
 void delete_family(int entity, int erase);
 void delete_net_terminal(int terminal);
 void delete_network(const NetTrace* trace);
+// The depth that leaves each netline's own: change_net_style's `depth` when
+// no depth is given (layer -1 likewise keeps the layer).
+constexpr int kKeepDepth = -200;
 void change_net_style(const NetTrace* trace, const KdFont* soft, int hard_font, int weight, int layer, int depth);
 int reverse_net_flow(const NetTrace* trace);
 void reverse_points(int netline);

@@ -106,7 +106,7 @@ struct DimensionJob {
     PatternFill fill{};
     bool has_fill = false;
     int hard_font = 0, weight = 1;
-    int layer = -1, depth = -200;
+    int layer = kActiveLayer, depth = kActiveDepth;
     bool manual = false;
     bool exploded = false, grouped = true;
     AttributeNode* attributes = nullptr;

@@ -206,7 +206,7 @@ Point2 label_text_position(Point2 s, Point2 e, const char* text, const TextParam
 namespace {
 
 struct LabelJob {
-    int layer = -1, depth = -200;
+    int layer = kActiveLayer, depth = kActiveDepth;
     int style = 1;
     double h = 0, w = 0;
     int mode = kLeaderLanding;
@@ -309,7 +309,7 @@ void drawlab(ValueNode* values, char terminator) {
 // drawarr
 
 struct ArrowJob {
-    int layer = -1, depth = -200;
+    int layer = kActiveLayer, depth = kActiveDepth;
     int style = 1;
     double h = 0, w = 0;
     bool tie = true;

@@ -193,7 +193,7 @@ bool has_option(const ValueNode* list, int option) { return find_option(option, 
 // What every text of one drawtext command is made with.
 struct TextCommand {
     int layer = -1;
-    int depth = -200;
+    int depth = kActiveDepth;
     int plane = 0;
     TextTemplate text;
     AttributeNode* attributes = nullptr;

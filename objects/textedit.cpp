@@ -44,7 +44,7 @@ bool read_line(std::FILE* f, std::string* line) {
 
 struct FileText {
     int layer = -1;
-    int depth = -200;
+    int depth = kActiveDepth;
     long first = 1;
     long last = 1000000;
     TextTemplate text;

@@ -88,7 +88,7 @@ void drawtnod(ValueNode* values, char) {
     DrawingContext* d = cmd::ctx();
     const ValueNode* o = nullptr;
     const int layer = (o = find_option(OPT_LAYER, values)) ? option_int(o, 0) : -1;
-    const int depth = (o = find_option(OPT_DEPTH, values)) ? option_int(o, 0) : -200;
+    const int depth = (o = find_option(OPT_DEPTH, values)) ? option_int(o, 0) : kActiveDepth;
     const int plane = (o = find_option(OPT_PLANE, values)) ? option_int(o, 0) + 1 : 0;
     TextTemplate t;
     uint32_t mask = 0;
