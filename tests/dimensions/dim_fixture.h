@@ -25,12 +25,6 @@ public:
         console_text().clear();
         CommandTest::run(text);
     }
-    static std::vector<int> of_type(int type) {
-        std::vector<int> out;
-        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
-            if (dbEntityType(drawing_context, e) == type) out.push_back(e);
-        return out;
-    }
     static DimensionParameters params_of(int e) {
         DimensionParameters p{};
         EXPECT_TRUE(recordRead(dbGetSrec(drawing_context, e, RecordType::DIMENSION_PARAMETERS, 0, 1), &p)) << e;

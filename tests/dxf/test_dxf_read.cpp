@@ -35,12 +35,6 @@ protected:
         run("Input Dxf File " + path + " " + options + ":\n");
     }
 
-    static std::vector<int> of_type(int type) {
-        std::vector<int> out;
-        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
-            if (dbEntityType(drawing_context, e) == type) out.push_back(e);
-        return out;
-    }
     static std::string text_of(int e) {
         int length = 0;
         const unsigned char* d = dbGetSrecData(drawing_context, e, RecordType::TEXT_STRING, 0, 1, &length);

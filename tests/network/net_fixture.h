@@ -52,12 +52,6 @@ protected:
         read_terminal_type(t, &direction, &allowed);
         return {direction, allowed};
     }
-    static std::vector<int> of_type(int type) {
-        std::vector<int> out;
-        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
-            if (dbEntityType(drawing_context, e) == type) out.push_back(e);
-        return out;
-    }
     static std::string dump() { return db_dump(); }
     // Runs the command line, checks the database, undoes the command and
     // checks that the drawing is as it was; then runs it again for the

@@ -156,6 +156,13 @@ public:
         if (d && length >= static_cast<int>(sizeof out)) std::memcpy(&out, d, sizeof out);
         return out;
     }
+    // The entities of one type, in database order.
+    static std::vector<int> of_type(int type) {
+        std::vector<int> out;
+        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
+            if (dbEntityType(drawing_context, e) == type) out.push_back(e);
+        return out;
+    }
     // The points of the entity's first coordinate list.
     static std::vector<Point2> points(int e) {
         int length = 0;

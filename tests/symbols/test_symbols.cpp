@@ -70,12 +70,6 @@ protected:
         for (int16_t e : ids) dbDeleteEntity(drawing_context, e);
         return file(name);
     }
-    static std::vector<int> of_type(int type) {
-        std::vector<int> out;
-        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
-            if (dbEntityType(drawing_context, e) == type) out.push_back(e);
-        return out;
-    }
 };
 
 void expect_points(const std::vector<Point2>& got, const std::vector<Point2>& want, const std::string& what) {

@@ -34,13 +34,6 @@ public:
         return r ? std::string(reinterpret_cast<const char*>(r->data), TextString::length(r->data, r->length))
                  : std::string("<none>");
     }
-    // The entities of a type, in database order.
-    static std::vector<int> of_type(int type) {
-        std::vector<int> out;
-        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
-            if (dbEntityType(drawing_context, e) == type) out.push_back(e);
-        return out;
-    }
     static std::vector<std::string> texts() {
         std::vector<std::string> out;
         for (int e : of_type(EntityType::TEXT)) out.push_back(string_of(e));

@@ -81,13 +81,7 @@ protected:
         gfxREConsoleFlush();
         return gfxREConsoleText(console_widget);
     }
-    // The entities of one type, in database order.
-    static std::vector<int> entities(int type) {
-        std::vector<int> out;
-        for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e))
-            if (dbEntityType(drawing_context, e) == type) out.push_back(e);
-        return out;
-    }
+    static std::vector<int> entities(int type) { return CommandTest::of_type(type); }
     static std::vector<Point2> points(int e) { return CommandTest::points(e); }
 };
 
