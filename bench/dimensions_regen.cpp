@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cmdproc/context.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/dimension.h"
 #include "geometry/regen.h"

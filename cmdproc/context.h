@@ -10,6 +10,10 @@
 struct DrawingContext;
 
 extern DrawingContext* drawing_context;
+namespace cmd {
+// The open drawing's database context, as every handler writes it.
+inline DrawingContext* ctx() { return drawing_context; }
+}  // namespace cmd
 // The open drawing's display system; null without a drawing or before its
 // display is made.
 GfxDisplay drawing_display();

@@ -21,7 +21,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/runner.h"
 #include "dxf/dxf.h"
-#include "geometry/cmdhelp.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/dimension.h"
 #include "geometry/geom2d.h"
 #include "geometry/regen.h"

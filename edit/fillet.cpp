@@ -12,8 +12,7 @@
 #include "cmdproc/runner.h"
 #include "draw/circles.h"
 #include "edit/edit.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
 #include "idents/idents.h"
@@ -39,16 +38,10 @@ enum : int {
     FONT_SWITCH = 8,
 };
 
-double norm_angle(double a) {
-    a = std::fmod(a, kTurn);
-    if (a < 0) a += kTurn;
-    return a;
-}
-
 // The plain difference of two directions, each taken in 0..2 pi. A line is
 // tangent to the fillet, so its direction is the reference or its reverse:
 // the two are never close to either side of the zero direction.
-double angle_apart(double a, double b) { return std::fabs(norm_angle(a) - norm_angle(b)); }
+double angle_apart(double a, double b) { return std::fabs(angles::fold(a) - angles::fold(b)); }
 
 double direction(Point2 from, Point2 to) { return dbAtan2(to.y - from.y, to.x - from.x); }
 
@@ -125,7 +118,7 @@ bool moves_second_point(Point2 first, Point2 second, double reference) {
 }
 
 void trim_to_tangent(int e, const Tangent& t, bool first, double start, double end) {
-    const double reference = norm_angle(first ? start - kPi / 2 : end + kPi / 2);
+    const double reference = angles::fold(first ? start - kPi / 2 : end + kPi / 2);
     if (t.type == EntityType::LINE) {
         std::vector<Point2> pts;
         if (!read_coordinate_list(ctx(), e, t.segment.record_sub, t.segment.record_index, &pts) || pts.size() < 2)

@@ -19,7 +19,7 @@
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
 #include "cmdproc/runner.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/geom2d.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"

@@ -11,9 +11,9 @@
 #pragma once
 
 #include "cmdproc/context.h"
-#include "geometry/cmdshared.h"
 #include "geometry/construct_records.h"
 #include "geometry/geom2d.h"
+#include "geometry/redraw.h"
 
 // A free entity number, or 0 after telling the user the drawing is full.
 int new_entity_number();
@@ -59,34 +59,8 @@ int new_ellipse_entity(double major, double minor, double cx, double cy, double 
 // else a pen 4/1. Non-zero on success.
 int attach_font_data(int entity, const KdFont* soft, int hard_font, int weight);
 
-// The attribute list of option 30500 (null without it). An attribute that
-// has no definition, or an exhausted pool, ends the command (code 0).
-AttributeNode* attribute_options(const ValueNode* list);
-// One record 22 per node; a value replaces an earlier value of the same
-// attribute, and one that cannot be stored leaves the earlier value.
-void attach_attributes(int entity, const AttributeNode* list);
-
 // A point into isometric plane 1-3 about `origin`, by the plane's
 // orientation (the display's, else the built-in one). Plane 0: unchanged.
 Point2 transform_into_plane(int plane, Point2 origin, Point2 point);
 // The 2 x 2 part of the plane's orientation (row by row); identity for 0.
 void plane_matrix(int plane, double m[4]);
-
-// The creation options shared by the drawing commands.
-struct CreationOptions {
-    int layer = kActiveLayer;
-    int depth = kActiveDepth;
-    int hard_font = 0;
-    int weight = 1;
-    KdFont style{};  // the command's line style, valid with has_style
-    bool has_style = false;
-    AttributeNode* attributes = nullptr;
-    const KdFont* soft() const { return has_style ? &style : nullptr; }
-};
-// Reads options 1 and 2, the hard-font switch `font_switch` (F, F + 1,
-// F + 2; 0 when the command has none), the line style of option 30000 and
-// the attributes of option 30500. A missing soft font or a bad attribute
-// ends the command with code 0.
-void creation_options(const ValueNode* list, int font_switch, CreationOptions* out);
-// After a created entity: undo kind 1, draw it, attach the attributes.
-void finish_created_entity(int entity, const CreationOptions& options);

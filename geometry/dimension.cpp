@@ -79,10 +79,7 @@ Vec of(Point2 p) { return {p.x, p.y}; }
 Point2 pt(Vec v) { return {v.x, v.y}; }
 double angle_of(Vec v) { return std::atan2(v.y, v.x); }
 Vec unit_at(double a) { return {std::cos(a), std::sin(a)}; }
-double fold(double a) {
-    a = std::fmod(a, kTurn);
-    return a < 0 ? a + kTurn : a;
-}
+using angles::fold;
 bool finite(Point2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // An angle turned so that text along it reads from the left or from below.

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "geometry/cmdhelp.h"
+#include "cmdproc/context.h"
+#include "platform/lumsys/angles.h"
 #include "platform/lumdb/lumdb.h"
 
 namespace snaps_detail {

@@ -21,8 +21,7 @@
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
 #include "idents/idents.h"
@@ -351,10 +350,7 @@ struct DrawComponent {
     bool label_reported = false;  // a symbol without a label holder was named once
 };
 
-double fold(double a) {
-    a = std::fmod(a, cmd::kTurn);
-    return a < 0 ? a + cmd::kTurn : a;
-}
+using angles::fold;
 
 void read_component_options(const ValueNode* values, DrawComponent& s) {
     SymbolParameters& p = s.params;

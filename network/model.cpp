@@ -15,8 +15,7 @@
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "idents/idents.h"
 #include "network/netmodel.h"
@@ -531,7 +530,6 @@ void delnet(ValueNode*, char) {
 }
 
 constexpr int kMaxNetworkPicks = 100;
-constexpr int kStyleBuilt = 2;
 
 void chgnetw(ValueNode* values, char) {
     const bool reverse = find_option(opt::chgnetw::reverse, values) != nullptr;
@@ -548,8 +546,7 @@ void chgnetw(ValueNode* values, char) {
         hard_font = f ? option_int(f, 0) : 0;
         weight = w ? option_int(w, 0) : 1;
     } else if (find_option(kOptStyle, values)) {
-        const int built = font_from_options(0, &style, values);
-        if (built != kStyleBuilt) abort_command(ABORT_NORMAL);
+        if (font_from_options(&style, values) != StyleOptions::built) abort_command(ABORT_NORMAL);
         has_style = true;
     }
     if (!reverse && layer == -1 && depth == kKeepDepth && hard_font == -1 && !has_style) abort_command(ABORT_NORMAL);

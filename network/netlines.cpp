@@ -18,8 +18,7 @@
 #include "cmdproc/runner.h"
 #include "edit/curveedit.h"
 #include "filecmd/filecmd.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
 #include "idents/idents.h"
@@ -490,7 +489,6 @@ int cut_crossing_gaps(int a, const Point2* pa, int last_a, int b, const Point2* 
 namespace {
 
 constexpr int kMaxNetPoints = 1000;
-constexpr int kStyleBuilt = 2;
 constexpr uint16_t kFillGiven = 0x40 | 0x80;  // a pattern fill with a colour or a pattern
 
 struct DrawNet {
@@ -520,7 +518,7 @@ void read_drawnet(const ValueNode* values, DrawNet& s) {
         if (const ValueNode* v = find_option(opt::drawnet::pen_font, values)) s.hard_font = option_int(v, 0);
         if (const ValueNode* v = find_option(opt::drawnet::pen_weight, values)) s.weight = option_int(v, 0);
     } else if (find_option(kOptStyle, values)) {
-        if (font_from_options(0, &s.style, values) != kStyleBuilt) abort_command(ABORT_NORMAL);
+        if (font_from_options(&s.style, values) != StyleOptions::built) abort_command(ABORT_NORMAL);
         s.soft = &s.style;
     }
     s.labels = find_option(opt::drawnet::labels, values);

@@ -10,7 +10,7 @@
 
 #include "cmdproc/console.h"
 #include "cmdproc/runner.h"
-#include "geometry/cmdhelp.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct_records.h"
 #include "objects/textparams.h"
 #include "objects/viewports.h"

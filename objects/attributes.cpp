@@ -11,8 +11,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/runner.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "idents/idents.h"
 #include "objects/objects.h"
@@ -337,9 +336,9 @@ const EntityTypeMask* font_source(const ValueNode* values, FontSource* s, int* r
         return &all_targets();
     }
     if (find_option(kOptStyle, values)) {
-        const int built = font_from_options(0, &s->kd, values);
-        if (built == -1 || built == -2 || built == 3) abort_command(ABORT_NORMAL);
-        s->soft = built == 2;
+        const StyleOptions built = font_from_options(&s->kd, values);
+        if (built == StyleOptions::no_such_font) abort_command(ABORT_NORMAL);
+        s->soft = built == StyleOptions::built;
         return &soft_targets();
     }
     if (find_option(OPT_REFERENCE, values)) {

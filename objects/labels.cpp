@@ -16,8 +16,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/dimension.h"
 #include "geometry/geom2d.h"
@@ -71,10 +70,7 @@ bool has(const ValueNode* list, int option) { return find_option(option, list) !
 
 int current_viewport() { return active_viewport >= 0 && active_viewport < kViewportCount ? active_viewport : 0; }
 
-double fold(double a) {
-    a = std::fmod(a, kTurn);
-    return a < 0 ? a + kTurn : a;
-}
+using angles::fold;
 
 std::vector<Point2> take_points(IdentsResult** r, char* end) {
     std::vector<Point2> pts;

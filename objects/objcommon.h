@@ -8,7 +8,7 @@
 #include <strings.h>
 
 #include "cmdproc/runner.h"
-#include "geometry/cmdhelp.h"
+#include "cmdkit/cmdkit.h"
 #include "platform/lumdb/lumdb.h"
 
 namespace objects {

@@ -21,8 +21,7 @@
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
 #include "idents/idents.h"
@@ -85,12 +84,6 @@ constexpr double kSnapPixels = 30.0;
 constexpr int kLabelTagLength = 6;  // "#LABEL"
 
 int g_placement_default = 1;
-
-double fold_angle(double a) {
-    if (a >= cmd::kTurn) a -= cmd::kTurn;
-    else if (a < 0) a += cmd::kTurn;
-    return a;
-}
 
 bool read_points(int e, std::vector<Point2>* out) {
     int length = 0;
@@ -158,7 +151,7 @@ void read_transform(const ValueNode* values, DrawSymbol& s) {
     if (const ValueNode* v = find_option(OPT_Y_SCALE, values); v && option_real(v, 0) != 0)
         p.y_scale = option_real(v, 0);
     if (const ValueNode* v = find_option(OPT_ANGLE, values)) {
-        p.angle = fold_angle(option_real(v, 0) / cmd::kDegree);
+        p.angle = angles::fold(option_real(v, 0) / cmd::kDegree);
         s.angle_given = s.turned_or_mirrored = true;
     }
     if (find_option(OPT_MIRROR, values)) {

@@ -11,8 +11,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/geom2d.h"
 #include "geometry/regen.h"
 #include "idents/idents.h"

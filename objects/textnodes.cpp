@@ -6,8 +6,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "idents/idents.h"
 #include "objects/text.h"
 #include "platform/lumdb/lumdb.h"

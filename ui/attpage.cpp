@@ -24,7 +24,7 @@
 #include "cmdproc/context.h"
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"

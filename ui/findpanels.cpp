@@ -12,7 +12,7 @@
 
 #include "cmdproc/context.h"
 #include "cmdproc/runner.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/geom2d.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"

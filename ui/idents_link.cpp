@@ -2,7 +2,7 @@
 // its popup menus on button 3, its dynamics and continuous digitising on
 // pointer motion, and the filter popup of the left gesture.
 #include "cmdproc/hooks.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "idents/idents.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"

@@ -8,7 +8,7 @@
 #include "cmdproc/context.h"
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lummenu/lummenu.h"
 #include "platform/lumview/lumview.h"
@@ -41,7 +41,7 @@ void defsoft(ValueNode* values, char) {
         if (!gfxMessageConfirm("app_msg", 71, name)) return;
     }
     KdFont kd;
-    if (font_from_options(0, &kd, values) != 2) return;
+    if (font_from_options(&kd, values) != StyleOptions::built) return;
     // A name the record cannot hold whole is refused rather than cut.
     if (std::strlen(name) >= sizeof kd.name) {
         print_message("app_msg", 72, name);

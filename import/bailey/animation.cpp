@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geometry/cmdhelp.h"
+#include "cmdkit/cmdkit.h"
 #include "import/bailey/internal.h"
 #include "network/simdata.h"
 #include "platform/lumdb/lumdb.h"

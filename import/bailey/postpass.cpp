@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "edit/edit.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "import/bailey/internal.h"
 #include "import/tdc/rebuild.h"
 #include "platform/lumdb/lumdb.h"

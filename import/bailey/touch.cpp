@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "import/bailey/internal.h"
 #include "network/simdata.h"

@@ -13,8 +13,7 @@
 
 #include "cmdproc/console.h"
 #include "filecmd/filecmd.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "import/fisher/fisher_internal.h"
 #include "network/simdata.h"

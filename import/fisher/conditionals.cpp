@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "cmdproc/console.h"
-#include "geometry/cmdhelp.h"
+#include "cmdkit/cmdkit.h"
 #include "import/fisher/fisher_internal.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"

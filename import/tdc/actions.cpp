@@ -16,7 +16,7 @@
 
 #include <optional>
 
-#include "geometry/cmdhelp.h"
+#include "cmdkit/cmdkit.h"
 #include "import/tdc/translate.h"
 #include "import/tdc/translate_internal.h"
 #include "platform/lumdb/lumdb.h"

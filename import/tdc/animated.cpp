@@ -20,8 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "import/tdc/names.h"
 #include "import/tdc/passes.h"

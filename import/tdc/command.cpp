@@ -16,7 +16,7 @@
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "import/tdc/passes.h"
 #include "import/tdc/tdc.h"
 #include "platform/lumsys/lumsys.h"

@@ -23,8 +23,7 @@
 
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "import/tdc/convert.h"
 #include "import/tdc/names.h"
 #include "import/tdc/passes.h"

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
 #include "objects/symbols.h"

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "cmdproc/console.h"
-#include "geometry/cmdhelp.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "import/tdc/convert.h"
 #include "import/tdc/names.h"

@@ -51,11 +51,7 @@ Linear linear_of(const Transform* t) {
     return l;
 }
 
-double fold(double a) {
-    a = std::fmod(a, kTurn);
-    if (a < 0) a += kTurn;
-    return a;
-}
+using angles::fold;
 
 double direction(const Linear& l, double angle) {
     const Point2 v = l.apply({std::cos(angle), std::sin(angle)});

@@ -1,5 +1,5 @@
 // Angle constants for every layer of the program, the one place they are
-// defined (the command handlers reach them through geometry/cmdhelp.h).
+// defined (the command handlers reach them through cmdkit/cmdkit.h).
 //
 // Typed option angles are degrees. Two factors turn them into radians and
 // both are kept on purpose: lines, arcs, cross-hatches and the editing
@@ -11,6 +11,8 @@
 // one: the last digits of a stored angle or a printed area would change.
 #pragma once
 
+#include <cmath>
+
 namespace angles {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -20,5 +22,12 @@ constexpr double kDegree = 57.29577951308232;  // degrees per radian
 constexpr double kDegreeShort = 57.29577951;   // the same, rounded as typed angles use it
 constexpr double kTurnShort = 6.283185307;     // a turn, rounded as the arc sweep uses it
 constexpr double kPiShort = 3.141592654;       // pi, rounded as the area and length reports use it
+
+// An angle in radians brought into [0, 2 pi): the one folding every layer
+// uses for stored directions, sweeps and turns.
+inline double fold(double a) {
+    a = std::fmod(a, kTurn);
+    return a < 0 ? a + kTurn : a;
+}
 
 }  // namespace angles

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "objects/attributes.h"
 #include "objects/objects.h"

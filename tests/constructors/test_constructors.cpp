@@ -7,6 +7,7 @@
 
 #include <deque>
 
+#include "cmdkit/cmdkit.h"
 #include "cmdproc/commands.h"
 #include "cmdproc/modifiers.h"
 #include "fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/dimension.h"
 #include "objects/objects.h"

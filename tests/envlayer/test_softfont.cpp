@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "fixture.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "ui/softfont_cmds.h"
 
 using namespace envlayer;

@@ -1,5 +1,6 @@
 // The network model: terminal records and the flow rules, net tracing, the
 // terminal and network commands and the reports.
+#include "cmdkit/cmdkit.h"
 #include "tests/network/net_fixture.h"
 
 #include <filesystem>

@@ -24,7 +24,7 @@
 #include "edit/edit.h"
 #include "edit/stretch.h"
 #include "edit/transform.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/regen.h"
 #include "idents/idents.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/cmdhelp.h"
+#include "cmdkit/cmdkit.h"
 #include "import/tdc/translate.h"
 #include "platform/lumdb/records.h"
 #include "tests/support/command_fixture.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "objects/objects.h"
 #include "objects/textparams.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "objects/objects.h"
 #include "objects/text.h"

@@ -26,7 +26,7 @@
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
 #include "edit/transform.h"
-#include "geometry/cmdshared.h"
+#include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/regen.h"
 #include "idents/idents.h"

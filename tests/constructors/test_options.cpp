@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "cmdkit/cmdkit.h"
 #include "cmdproc/commands.h"
 #include "cmdproc/modifiers.h"
 #include "fixture.h"
@@ -80,7 +81,7 @@ TEST_F(DrawingTest, FontFromOptionsTable) {
     struct Case {
         const char* name;
         std::function<void(Values&)> options;
-        int result;
+        int result;  // 2: a style is built, 0: none
         int flags, dash_count, weight_word, fill_number, pattern_value;
         float width;
     };
@@ -118,7 +119,7 @@ TEST_F(DrawingTest, FontFromOptionsTable) {
         c.options(v);
         KdFont k;
         std::memset(&k, 0x5A, sizeof k);
-        EXPECT_EQ(font_from_options(0, &k, v.head()), c.result);
+        EXPECT_EQ(font_from_options(&k, v.head()), c.result == 2 ? StyleOptions::built : StyleOptions::none);
         EXPECT_EQ(k.kind, 1);
         EXPECT_EQ(k.flags, c.flags);
         EXPECT_EQ(k.dash_count, c.dash_count);
@@ -130,7 +131,7 @@ TEST_F(DrawingTest, FontFromOptionsTable) {
     Values v;
     v.real(30008, {2, 1, 0.5, 1});
     KdFont k;
-    font_from_options(0, &k, v.head());
+    font_from_options(&k, v.head());
     EXPECT_FLOAT_EQ(k.dashes[2], 0.5f);
     EXPECT_EQ(k.name[0], '\0');
 }
@@ -150,7 +151,7 @@ TEST_F(DrawingTest, FontFromOptionsReadsANamedSoftFont) {
     Values v;
     v.text(30001, "dashed").real(30002, {3});
     KdFont k;
-    ASSERT_EQ(font_from_options(0, &k, v.head()), 2);
+    ASSERT_EQ(font_from_options(&k, v.head()), StyleOptions::built);
     EXPECT_STREQ(k.name, "Dashed");
     EXPECT_FLOAT_EQ(k.width, 1.5f);
     EXPECT_FLOAT_EQ(k.dashes[0], 12.0f);
@@ -158,7 +159,7 @@ TEST_F(DrawingTest, FontFromOptionsReadsANamedSoftFont) {
     // A soft font that does not exist.
     Values missing;
     missing.text(30001, "Nowhere");
-    EXPECT_EQ(font_from_options(0, &k, missing.head()), -1);
+    EXPECT_EQ(font_from_options(&k, missing.head()), StyleOptions::no_such_font);
     EXPECT_NE(console_text().find("Nowhere"), std::string::npos) << console_text();
 }
 

@@ -1,7 +1,7 @@
-// The routines command handlers of every folder share: option values, the
-// redraw of one entity, line styles from the font options, the default pen
-// and sizes, views by name and layer sets (see cmdshared.h).
-#include "geometry/cmdshared.h"
+// The routines command handlers of every folder share: option values, line
+// styles from the font options, the default pen and sizes, views by name and
+// layer sets (see options.h).
+#include "cmdkit/options.h"
 
 #include <strings.h>
 
@@ -31,18 +31,6 @@ double option_real(const ValueNode* node, int i) {
 const char* option_text(const ValueNode* node, int i) {
     if (!node || i < 0 || i >= node->count || !node->values.texts) return nullptr;
     return node->values.texts[i];
-}
-
-void redraw_entity(int entity, int mode) {
-    if (!drawing_context) return;
-    EntityHeader* h = dbEntityHeader(drawing_context, entity);
-    GfxElement el = entityElement(h);
-    if (!el) return;
-    const int code = mode == REDRAW_ERASE       ? GFX_DRAW_ERASED
-                     : mode == REDRAW_HIGHLIGHT ? GFX_DRAW_HIGHLIGHTED
-                     : mode == REDRAW_FLAGGED   ? GFX_DRAW_FLAGGED
-                                                : GFX_DRAW_PLAIN;
-    gfxRedrawElement(drawing_context->display, -1, el, code);
 }
 
 // ---------------------------------------------------------------------------
@@ -95,15 +83,15 @@ static int active_units() {
     return v ? v->units : 0;
 }
 
-int font_from_options(int, KdFont* out, const ValueNode* list) {
-    if (!out) return 0;
+StyleOptions font_from_options(KdFont* out, const ValueNode* list) {
+    if (!out) return StyleOptions::none;
     if (const ValueNode* o = find_option(kOptStyleName, list)) {
         const char* name = option_text(o, 0);
         const GfxSoftFont* f = nullptr;
         if (drawing_context && name) f = gfxGetSoftfont(drawing_context->display, name);
         if (!f) {
             print_message("app_msg", 73, name ? name : "");
-            return -1;
+            return StyleOptions::no_such_font;
         }
         softfont_to_kdfont(*f, out);
         double x = 1.0;
@@ -111,7 +99,7 @@ int font_from_options(int, KdFont* out, const ValueNode* list) {
         if (const ValueNode* s = find_option(kOptStyleFactor, list)) x *= option_real(s, 0);
         out->width = static_cast<float>(out->width * x);
         for (int i = 0; i < out->dash_count; ++i) out->dashes[i] = static_cast<float>(out->dashes[i] * x);
-        return 2;
+        return StyleOptions::built;
     }
     std::memset(out, 0, sizeof *out);
     out->kind = 1;
@@ -156,8 +144,8 @@ int font_from_options(int, KdFont* out, const ValueNode* list) {
             out->pattern_value = static_cast<int16_t>(option_int(dv, 0));
         }
     }
-    if (!(out->flags & 0x1) && out->dash_count == 0) return 0;
-    return 2;
+    if (!(out->flags & 0x1) && out->dash_count == 0) return StyleOptions::none;
+    return StyleOptions::built;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 // Routines that command handlers of every folder share: reading a modifier
-// value by option number, redrawing one entity, line styles from a command's
-// font options, the default pen, the default text and dimension sizes, view
+// value by option number, line styles from a command's font options, the default pen, the default text and dimension sizes, view
 // look-up by name, and layer sets typed as ranges and their listing.
 #pragma once
 
@@ -43,20 +42,14 @@ const char* option_text(const ValueNode* node, int i);
 // The first real of option `option` in the list, 0.0 when it was not given.
 double real_option(const ValueNode* list, int option);
 
-// How redraw_entity draws an entity, in every window; nothing for an entity
-// without a display element.
-enum RedrawMode : int {
-    REDRAW_ERASE = 0,
-    REDRAW_PLAIN = 1,
-    REDRAW_HIGHLIGHT = 2,
-    REDRAW_FLAGGED = 3,  // in the display's flagged colour
+// What font_from_options made of the font options.
+enum class StyleOptions {
+    built,         // *out holds the line style
+    none,          // the options give no style
+    no_such_font,  // the named soft font does not exist (app_msg 73 printed)
 };
-void redraw_entity(int entity, int mode);
-
 // Builds a line style from the font options 30001-30013 of the value list.
-// 2 when a style was built, 0 when the options give none, -1 when the named
-// soft font does not exist (app_msg 73 printed). `unused` is not read.
-int font_from_options(int unused, KdFont* out, const ValueNode* list);
+StyleOptions font_from_options(KdFont* out, const ValueNode* list);
 
 // Conversions between the line-style record and the display's soft fonts.
 void softfont_to_kdfont(const GfxSoftFont& in, KdFont* out);

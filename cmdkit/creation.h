@@ -1,0 +1,33 @@
+// The creation options every drawing command shares, read from its value
+// list once, and what follows each entity it makes.
+#pragma once
+
+#include "cmdproc/context.h"
+#include "cmdproc/runner.h"
+#include "geometry/construct_records.h"
+
+// The attribute list of option 30500 (null without it). An attribute that
+// has no definition, or an exhausted pool, ends the command (code 0).
+AttributeNode* attribute_options(const ValueNode* list);
+// One record 22 per node; a value replaces an earlier value of the same
+// attribute, and one that cannot be stored leaves the earlier value.
+void attach_attributes(int entity, const AttributeNode* list);
+
+// The creation options shared by the drawing commands.
+struct CreationOptions {
+    int layer = kActiveLayer;
+    int depth = kActiveDepth;
+    int hard_font = 0;
+    int weight = 1;
+    KdFont style{};  // the command's line style, valid with has_style
+    bool has_style = false;
+    AttributeNode* attributes = nullptr;
+    const KdFont* soft() const { return has_style ? &style : nullptr; }
+};
+// Reads options 1 and 2, the hard-font switch `font_switch` (F, F + 1,
+// F + 2; 0 when the command has none), the line style of option 30000 and
+// the attributes of option 30500. A missing soft font or a bad attribute
+// ends the command with code 0.
+void creation_options(const ValueNode* list, int font_switch, CreationOptions* out);
+// After a created entity: undo kind 1, draw it, attach the attributes.
+void finish_created_entity(int entity, const CreationOptions& options);
