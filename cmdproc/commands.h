@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/lumsys/handles.h"
 
@@ -18,13 +20,16 @@ struct CommandEntry {
     CommandHandler handler;  // null until its folder registers it
 };
 
-// The 173 rows in table order, closed by a row of zeros (index 173).
+// The rows in table order (generated from the data folder's file
+// "commands"), closed by a row of zeros.
 extern CommandEntry command_table[];
-constexpr int COMMAND_TABLE_ROWS = 173;
 
 // Binds `handler` to every row named `name` (and to every menu item already
 // bound to that name). Returns the number of rows bound (0: no such row).
 int register_command_handler(const char* name, CommandHandler handler);
+// Every name given to register_command_handler that bound no row, in the
+// order given (a handler for a command the data does not hold).
+const std::vector<std::string>& registered_names_without_row();
 
 struct MenuItem {
     char* object;            // the command word (normalised, without '&')

@@ -156,7 +156,7 @@ TEST_F(MenuTest, CommandTableRowsAndFlags) {
         if (command_table[rows].flag & CMD_NO_REDRAW) ++flagged;
         EXPECT_EQ(command_table[rows].flag & ~CMD_NO_REDRAW, 0u);
     }
-    EXPECT_EQ(rows, COMMAND_TABLE_ROWS);
+    EXPECT_EQ(rows, 173);
     EXPECT_EQ(names.size(), 170u);
     EXPECT_EQ(flagged, 67);
     EXPECT_STREQ(command_table[0].name, "drawarc");
