@@ -7,13 +7,12 @@
 //
 //   gen_command_table <data folder> <output>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/lumsys/pfile.h"
 #include "tools/command_rows.h"
+#include "tools/write_if_changed.h"
 
 namespace {
 
@@ -67,12 +66,5 @@ int main(int argc, char** argv) {
     for (const CommandRow& row : rows)
         text += "{\"" + row.name + "\", " + (row.no_redraw ? "CMD_NO_REDRAW" : "0") + ", nullptr},\n";
 
-    // Written only when it changes, so that an edit of the data that keeps
-    // every row recompiles nothing.
-    std::ifstream old(argv[2], std::ios::binary);
-    const std::string before((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
-    if (before == text) return 0;
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out << text;
-    return out ? 0 : 1;
+    return write_if_changed(argv[2], text) ? 0 : 1;
 }

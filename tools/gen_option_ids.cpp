@@ -13,14 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cmdproc/modifiers.h"
+#include "tools/write_if_changed.h"
 
 namespace fs = std::filesystem;
 
@@ -107,12 +106,5 @@ int main(int argc, char** argv) {
     text += "}  // namespace opt\n";
     modcache_reset(0);
 
-    // Written only when it changes, so that an edit of the data folder that
-    // keeps every number recompiles nothing.
-    std::ifstream old(argv[2], std::ios::binary);
-    const std::string before((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
-    if (before == text) return 0;
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out << text;
-    return out ? 0 : 1;
+    return write_if_changed(argv[2], text) ? 0 : 1;
 }
