@@ -19,24 +19,12 @@
 #include <vector>
 
 #include "cmdproc/modifiers.h"
+#include "tools/cpp_keywords.h"
 #include "tools/write_if_changed.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool is_keyword(const std::string& w) {
-    static const std::set<std::string> words = {
-        "alignas", "alignof",   "and",    "asm",     "auto",     "bool",     "break",   "case",
-        "catch",   "char",      "class",  "concept", "const",    "continue", "default", "delete",
-        "do",      "double",    "else",   "enum",    "explicit", "export",   "extern",  "false",
-        "float",   "for",       "friend", "goto",    "if",       "inline",   "int",     "long",
-        "mutable", "namespace", "new",    "not",     "operator", "or",       "private", "protected",
-        "public",  "register",  "return", "short",   "signed",   "sizeof",   "static",  "struct",
-        "switch",  "template",  "this",   "throw",   "true",     "try",      "typedef", "typename",
-        "union",   "unsigned",  "using",  "virtual", "void",     "volatile", "while",   "xor"};
-    return words.count(w) != 0;
-}
 
 // A label as an identifier: lower case, every other character '_'.
 std::string identifier(const char* label) {
@@ -63,7 +51,7 @@ void collect(const ModifierNode* node, const std::string& prefix, Names& names) 
     }
 }
 
-std::string safe(const std::string& name) { return is_keyword(name) ? name + "_" : name; }
+std::string safe(const std::string& name) { return is_cpp_keyword(name) ? name + "_" : name; }
 
 }  // namespace
 
