@@ -7,6 +7,7 @@
 #include "cmdproc/console.h"
 
 #include "cmdproc/commands.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "dxf/dxf.h"
 #include "filecmd/filecmd.h"
@@ -17,27 +18,10 @@
 
 namespace {
 
-// indxf options.
-enum IndxfOption {
-    INDXF_FILE = 1,
-    INDXF_ECHO = 2,
-    INDXF_NO_GROUPING = 3,
-    INDXF_SYMBOLS = 4,
-    INDXF_OFFSET = 10,
-};
-
 // End codes of indxf and outdxf.
 enum DxfEnd : AbortCode {
     DXF_END_NO_FILE = 10,
     DXF_END_NOT_OPENED = 20,
-};
-
-// outdxf options.
-enum OutdxfOption {
-    OUTDXF_FILE = 1,
-    OUTDXF_LINETYPE_SCALE = 2,
-    OUTDXF_WIDTH_FACTOR = 3,
-    OUTDXF_VIEWPORT = 4,
 };
 
 constexpr int kMsgCannotOpen = 8;
@@ -46,15 +30,13 @@ constexpr int kMsgCannotWrite = 33;
 constexpr int kAppMsgNoViewport = 13;
 
 void indxf(ValueNode* values, char) {
-    const char* path = option_text(find_option(INDXF_FILE, values), 0);
+    const char* path = option_text(find_option(opt::indxf::file, values), 0);
     if (!path) abort_command(DXF_END_NO_FILE);
     Point2 offset{0, 0};
-    if (find_option(INDXF_OFFSET, values)) {
-        IdentsResult* r = identify_locations(-1, 1, LOCS_PLAIN, -1, nullptr, "Offset ");
-        const bool one = r && r->count == 1;
-        if (one) offset = r->points[0];
-        free_idents(&r);
-        if (!one) abort_command(ABORT_NORMAL);
+    if (find_option(opt::indxf::offset, values)) {
+        const Picks r = identify_locations(-1, 1, LOCS_PLAIN, -1, nullptr, "Offset ");
+        if (!r || r->count != 1) abort_command(ABORT_NORMAL);
+        offset = r->points[0];
     }
     std::FILE* in = gfxOpenInputFile(path, "r");
     if (!in) {
@@ -63,9 +45,9 @@ void indxf(ValueNode* values, char) {
         abort_command(DXF_END_NOT_OPENED);
     }
     int flags = 0;
-    if (find_option(INDXF_ECHO, values)) flags |= kDxfEcho;
-    if (find_option(INDXF_NO_GROUPING, values)) flags |= kDxfNoGrouping;
-    else if (find_option(INDXF_SYMBOLS, values)) flags |= kDxfBlockSymbols;
+    if (find_option(opt::indxf::echo, values)) flags |= kDxfEcho;
+    if (find_option(opt::indxf::nogroup, values)) flags |= kDxfNoGrouping;
+    else if (find_option(opt::indxf::symbols, values)) flags |= kDxfBlockSymbols;
     struct stat st {};
     const long size = fstat(fileno(in), &st) == 0 ? static_cast<long>(st.st_size) : 0;
     const DxfImportResult r = dxf_import(in, flags, offset, size);
@@ -78,14 +60,14 @@ void indxf(ValueNode* values, char) {
 // killed export leaves an earlier file as it was, and the temporary of a
 // killed one goes at the next export to that name.
 void outdxf(ValueNode* values, char) {
-    const char* path = option_text(find_option(OUTDXF_FILE, values), 0);
+    const char* path = option_text(find_option(opt::outdxf::file, values), 0);
     if (!path) abort_command(DXF_END_NO_FILE);
     double scale = 1.0, width = 1.0;
-    if (const ValueNode* n = find_option(OUTDXF_LINETYPE_SCALE, values)) scale = option_real(n, 0);
+    if (const ValueNode* n = find_option(opt::outdxf::ltscale, values)) scale = option_real(n, 0);
     if (scale == 0) scale = 1.0;
-    if (const ValueNode* n = find_option(OUTDXF_WIDTH_FACTOR, values)) width = option_real(n, 0);
+    if (const ValueNode* n = find_option(opt::outdxf::width, values)) width = option_real(n, 0);
     int viewport = 0;
-    if (const char* name = option_text(find_option(OUTDXF_VIEWPORT, values), 0)) {
+    if (const char* name = option_text(find_option(opt::outdxf::viewport, values), 0)) {
         viewport = find_view_by_name(name);
         if (viewport < 0) {
             print_message("app_msg", kAppMsgNoViewport, name);

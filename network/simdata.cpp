@@ -3,9 +3,10 @@
 // (rv_addmmipar, rv_delmmipar, rv_cpymmipar), the instances of a symbol
 // found (rv_fblk), and animations configured or removed (rv_cfggr).
 //
-// An MMI parameter is one record 209: "NAME=value" with its terminating
-// zero. Its name is the text before the first "="; parameters are told
-// apart by their whole name, so adding or deleting TAG never touches TAG2.
+// An MMI parameter is one RecordType::RAVONA_MMI_PARAMETER record (209):
+// "NAME=value" with its terminating zero. Its name is the text before the
+// first "="; parameters are told apart by their whole name, so adding or
+// deleting TAG never touches TAG2.
 #include <strings.h>
 
 #include <cctype>
@@ -15,6 +16,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "idents/idents.h"
@@ -28,12 +30,6 @@
 using cmd::ctx;
 
 namespace {
-
-enum : int { CPPAR_ANIMATION = 2, CPPAR_STATE = 3 };
-enum : int { MMI_NAME = 1, MMI_VALUE = 2, MMI_DRAWING = 3 };
-enum : int { DELMMI_NAMES = 1, DELMMI_ALL = 2, DELMMI_DRAWING = 3 };
-enum : int { FBLK_NAME = 1 };
-enum : int { CFGGR_VARIABLE = 1, CFGGR_GRAPHIC = 2, CFGGR_RECTANGLE = 3, CFGGR_REMOVE = 4, CFGGR_TREND = 5 };
 
 // kelda_msg prompts.
 enum : int {
@@ -230,23 +226,17 @@ void configure_variable_animation() {
 // Corner picks of the rectangle mode. Returns false when the command ends;
 // *given tells whether the pair was picked (a ':' alone skips it).
 bool corner_pair(int flags, int prompt, double out[4], bool* given, bool exact = false) {
-    IdentsResult* r = identify_locations(-1, 2, flags, prompt, nullptr, nullptr);
+    const Picks r = identify_locations(-1, 2, flags, prompt, nullptr, nullptr);
     if (!r) return false;
-    const int n = r->count;
-    const char end = r->end;
-    if (n == 2) {
+    *given = r->count == 2;
+    if (*given) {
         out[0] = r->points[0].x;
         out[1] = r->points[0].y;
         out[2] = r->points[1].x;
         out[3] = r->points[1].y;
-    }
-    free_idents(&r);
-    if (n == 2) {
-        *given = true;
         return true;
     }
-    *given = false;
-    return !exact && n == 0 && end == ':';
+    return !exact && r->count == 0 && r->end == ':';
 }
 
 void configure_animation(int mode) {
@@ -361,31 +351,32 @@ int delete_mmi_parameters(int entity, const std::vector<std::string>& names) {
 }
 
 void rv_cppar(ValueNode* values, char) {
-    if (find_option(CPPAR_ANIMATION, values)) copy_animation(false);
-    if (find_option(CPPAR_STATE, values)) copy_animation(true);
+    if (find_option(opt::rv_cppar::animation, values)) copy_animation(false);
+    if (find_option(opt::rv_cppar::state, values)) copy_animation(true);
     copy_block_parameters();
 }
 
 void rv_addmmipar(ValueNode* values, char) {
-    const char* name = option_text(find_option(MMI_NAME, values), 0);
-    const char* value = option_text(find_option(MMI_VALUE, values), 0);
+    const char* name = option_text(find_option(opt::rv_addmmipar::name, values), 0);
+    const char* value = option_text(find_option(opt::rv_addmmipar::value, values), 0);
     if (!name || !*name || !value) abort_command(ABORT_NORMAL);
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string text = upper + "=" + value;
-    each_target(find_option(MMI_DRAWING, values) != nullptr, [&](int e) { store_mmi_parameter(e, upper, text); });
+    each_target(find_option(opt::rv_addmmipar::drawing, values) != nullptr,
+                [&](int e) { store_mmi_parameter(e, upper, text); });
     abort_command(ABORT_NORMAL);
 }
 
 void rv_delmmipar(ValueNode* values, char) {
-    const ValueNode* list = find_option(DELMMI_NAMES, values);
-    if (!list && !find_option(DELMMI_ALL, values)) abort_command(ABORT_NORMAL);
+    const ValueNode* list = find_option(opt::rv_delmmipar::names, values);
+    if (!list && !find_option(opt::rv_delmmipar::all, values)) abort_command(ABORT_NORMAL);
     std::vector<std::string> names;
     for (int i = 0; list && i < list->count; ++i)
         if (const char* n = option_text(list, i)) names.push_back(n);
     if (list && names.empty()) abort_command(ABORT_NORMAL);
     int deleted = 0;
-    each_target(find_option(DELMMI_DRAWING, values) != nullptr,
+    each_target(find_option(opt::rv_delmmipar::drawing, values) != nullptr,
                 [&](int e) { deleted += delete_mmi_parameters(e, names); });
     print_message("app_msg", 228, deleted);
     abort_command(ABORT_NORMAL);
@@ -422,7 +413,7 @@ void rv_cpymmipar(ValueNode*, char) {
 }
 
 void rv_fblk(ValueNode* values, char) {
-    const char* name = option_text(find_option(FBLK_NAME, values), 0);
+    const char* name = option_text(find_option(opt::rv_fblk::name, values), 0);
     if (!name) abort_command(ABORT_NORMAL);
     std::vector<int16_t> found;
     for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e))
@@ -435,12 +426,12 @@ void rv_fblk(ValueNode* values, char) {
 }
 
 void rv_cfggr(ValueNode* values, char) {
-    if (find_option(CFGGR_VARIABLE, values)) configure_variable_animation();
+    if (find_option(opt::rv_cfggr::variable, values)) configure_variable_animation();
     int mode = 0;
-    if (find_option(CFGGR_RECTANGLE, values)) mode = ANI_RECTANGLE;
-    else if (find_option(CFGGR_GRAPHIC, values)) mode = ANI_GRAPHIC;
-    else if (find_option(CFGGR_TREND, values)) mode = ANI_TREND;
-    if (!mode && find_option(CFGGR_REMOVE, values)) {
+    if (find_option(opt::rv_cfggr::rectangle, values)) mode = ANI_RECTANGLE;
+    else if (find_option(opt::rv_cfggr::graphic, values)) mode = ANI_GRAPHIC;
+    else if (find_option(opt::rv_cfggr::trend, values)) mode = ANI_TREND;
+    if (!mode && find_option(opt::rv_cfggr::remove, values)) {
         for (int16_t e : pick(kManyTargets, ENTS_PLAIN, PROMPT_ENTITIES, nullptr, nullptr)) {
             dbStackUndo(ctx(), e, kUndoChanged);
             rvRemoveAniData(ctx(), e);

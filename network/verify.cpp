@@ -9,6 +9,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
@@ -23,16 +24,6 @@ using cmd::ctx;
 
 namespace {
 
-enum : int {
-    VERENT_BY_NUMBER = 1,
-    VERENT_HEAD_ONLY = 2,
-    VERENT_HEX = 3,
-    VERENT_COUNT = 4,
-    VERENT_ALL = 5,
-    VERENT_ATTRIBUTES_ONLY = 6,
-    VERENT_DRAWING = 7,
-};
-enum : int { HIENT_ACTION = 1, HIENT_SYMBOL_PATTERN = 2, HIENT_ATTRIBUTES = 30500 };
 enum : int { ACTION_MARK = 0, ACTION_HIGHLIGHT = 1, ACTION_FLAGGED_COLOUR = 3 };
 enum : int { PROMPT_ENTITIES = 104 };
 enum : int { LEVEL_ALL = 0, LEVEL_HEAD = 1, LEVEL_ATTRIBUTES = 2 };
@@ -123,25 +114,25 @@ int by_attributes(const AttributeNode* given, int action) {
 }  // namespace
 
 void verent(ValueNode* values, char) {
-    if (find_option(VERENT_COUNT, values)) {
+    if (find_option(opt::verent::count, values)) {
         count_by_type();
         abort_command(ABORT_NORMAL);
     }
-    const int level = find_option(VERENT_HEAD_ONLY, values)         ? LEVEL_HEAD
-                      : find_option(VERENT_ATTRIBUTES_ONLY, values) ? LEVEL_ATTRIBUTES
-                                                                    : LEVEL_ALL;
-    const int hex = find_option(VERENT_HEX, values) ? 1 : 0;
-    if (const ValueNode* n = find_option(VERENT_BY_NUMBER, values)) {
+    const int level = find_option(opt::verent::head, values)         ? LEVEL_HEAD
+                      : find_option(opt::verent::attributes, values) ? LEVEL_ATTRIBUTES
+                                                                     : LEVEL_ALL;
+    const int hex = find_option(opt::verent::hex, values) ? 1 : 0;
+    if (const ValueNode* n = find_option(opt::verent::number, values)) {
         const int e = option_int(n, 0);
         if (dbEntityType(ctx(), e) < 0) console_print("\nEntity does not exist.\n");
         else print_entity_records(e, level, hex);
         abort_command(ABORT_NORMAL);
     }
-    if (find_option(VERENT_DRAWING, values)) {
+    if (find_option(opt::verent::drawing, values)) {
         print_entity_records(kDrawingEntity, level, hex);
         abort_command(ABORT_NORMAL);
     }
-    if (find_option(VERENT_ALL, values)) {
+    if (find_option(opt::verent::all, values)) {
         for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) print_entity_records(e, level, hex);
         abort_command(ABORT_NORMAL);
     }
@@ -155,14 +146,14 @@ void verent(ValueNode* values, char) {
 }
 
 void hient(ValueNode* values, char) {
-    const ValueNode* action_option = find_option(HIENT_ACTION, values);
+    const ValueNode* action_option = find_option(opt::hient::action, values);
     if (!action_option) abort_command(ABORT_NORMAL);
     const int action = option_int(action_option, 0);
-    if (find_option(HIENT_ATTRIBUTES, values)) {
+    if (find_option(opt::hient::attributes, values)) {
         print_message("app_msg", 161, by_attributes(attribute_options(values), action));
         abort_command(ABORT_NORMAL);
     }
-    if (const char* pattern = option_text(find_option(HIENT_SYMBOL_PATTERN, values), 0)) {
+    if (const char* pattern = option_text(find_option(opt::hient::symbol, values), 0)) {
         int count = 0;
         for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
             if (dbEntityType(ctx(), e) != EntityType::SYMBOL) continue;
