@@ -99,7 +99,7 @@ TerminalsOnNetline component_terminals_on_netline(int instance, int netline) {
     const int n = dbGenerateFamily(ctx(), instance, &family, 0);
     for (int i = 0; i < n; ++i) {
         const int t = family[i];
-        if (dbEntityType(ctx(), t) != EntityType::TERMINAL || terminal_flow_state(t, 0, nullptr) == FLOW_FULL) continue;
+        if (dbEntityType(ctx(), t) != EntityType::TERMINAL || terminal_flow_state(t, nullptr) == FLOW_FULL) continue;
         Point2 at;
         NearestSegment ns{};
         if (!read_first_point(ctx(), t, &at) || !nearest_segment(ctx(), netline, at.x, at.y, &ns)) continue;
@@ -109,7 +109,7 @@ TerminalsOnNetline component_terminals_on_netline(int instance, int netline) {
         out.segment[t] = ns.segment;
     }
     std::free(family);
-    if (out.terminals.size() == 1 && terminal_flow_state(out.terminals[0], 0, nullptr) != FLOW_EITHER)
+    if (out.terminals.size() == 1 && terminal_flow_state(out.terminals[0], nullptr) != FLOW_EITHER)
         out.terminals.clear();
     return out;
 }
@@ -190,12 +190,12 @@ int insert_component(int instance, int netline) {
     if (on.terminals.empty()) return 0;
     int upstream = 0, downstream = 0;
     if (choose_component_ends(on, netline, &upstream, &downstream) == 2 &&
-        terminal_flow_state(upstream, 0, nullptr) == FLOW_MUST_START) {
+        terminal_flow_state(upstream, nullptr) == FLOW_MUST_START) {
         // The component's inner flow runs against the netline: turn it.
         const int inner = dbFirstIndex(ctx(), upstream, RecordType::CHILD_LIST, kLinkNetEnd);
         NetTrace* trace = inner ? dbTraceNet(ctx(), inner, 0, nullptr) : nullptr;
         const bool turned = trace && trace->ids[0] == downstream && trace->ids[trace->count - 1] == upstream &&
-                            reverse_net_flow(trace) == 0;
+                            reverse_net_flow(trace);
         dbFreeTrace(&trace);
         if (!turned) {
             console_print("\n Flow contention on component internal network.\n");
@@ -465,20 +465,17 @@ void place_at(DrawComponent& s, int netline, Point2 pick) {
 
 // One netline and the places on it; the end of the location input.
 char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
-    IdentsResult* r = pick_entities(1, ENTS_NETLINE_AT, PROMPT_COMPONENT_NETLINE, {EntityType::NETLINE});
+    Picks r = pick_entities(1, ENTS_NETLINE_AT, PROMPT_COMPONENT_NETLINE, {EntityType::NETLINE});
     if (first && (!r || (r->count == 0 && r->end == ':'))) {
-        free_idents(&r);
+        r.reset();
         drawsym(values, ':');
         abort_command(ABORT_NORMAL);
     }
-    if (!r || r->count == 0) {
-        free_idents(&r);
-        abort_command(ABORT_NORMAL);
-    }
+    if (!r || r->count == 0) abort_command(ABORT_NORMAL);
     const int netline = r->ids[0];
     const Point2 pick = r->points ? r->points[0] : Point2{};
     const char picked_end = r->end;
-    free_idents(&r);
+    r.reset();
     const int16_t id = static_cast<int16_t>(netline);
     if (picked_end != ':') {
         unhighlight_entities(&id, 1);
@@ -499,23 +496,20 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
         ghost.entity = preview;
     }
     const int ghost_flags = s.fixed_turn ? LOCS_GHOST_FIXED : LOCS_GHOST_TURNING;
-    IdentsResult* at = identify_locations(-1, 1, preview ? ghost_flags : LOCS_PLAIN, PROMPT_COMPONENT_PLACE,
-                                          preview ? &ghost : nullptr, nullptr);
+    Picks at = identify_locations(-1, 1, preview ? ghost_flags : LOCS_PLAIN, PROMPT_COMPONENT_PLACE,
+                                  preview ? &ghost : nullptr, nullptr);
     if (preview) {
         redraw_entity(preview, REDRAW_ERASE);
         dbDeleteEntity(ctx(), preview);
     }
     unhighlight_entities(&id, 1);
-    if (!at || at->count == 0) {
-        free_idents(&at);
-        abort_command(ABORT_NORMAL);
-    }
+    if (!at || at->count == 0) abort_command(ABORT_NORMAL);
     const bool mirror = at->codes && at->codes[0] == kTurnCodeMirror;
     const uint16_t saved = s.params.flags;
     if (mirror) s.params.flags |= kSymbolMirrored;
     const char end = at->end;
     std::vector<Point2> places(at->points, at->points + at->count);
-    free_idents(&at);
+    at.reset();
     for (Point2 p : places) place_at(s, netline, p);
     s.params.flags = saved;
     return end;
@@ -533,14 +527,11 @@ void drawcomp(ValueNode* values, char) {
 void delcomp(ValueNode* values, char) {
     const bool rejoin = !find_option(opt::delcomp::deleteonly, values);
     for (;;) {
-        IdentsResult* r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, {EntityType::SYMBOL});
-        if (!r || r->count == 0) {
-            free_idents(&r);
-            break;
-        }
+        Picks r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, {EntityType::SYMBOL});
+        if (!r || r->count == 0) break;
         const int symbol = r->ids[0];
         const char end = r->end;
-        free_idents(&r);
+        r.reset();
         Point2 at;
         if (read_first_point(ctx(), symbol, &at)) {
             const int layer = dbEntityLayer(ctx(), symbol), depth = dbEntityDepth(ctx(), symbol);

@@ -49,8 +49,8 @@ bool has_attribute(int entity, const char* name) { return dbHasAttrNoCase(ctx(),
 namespace {
 
 struct Connections {
-    int from = 0;      // non-internal netlines starting at the terminal (kind 11)
-    int to = 0;        // non-internal netlines ending there (kind 12)
+    int from = 0;      // non-internal netlines starting at the terminal (kLinkNetStart)
+    int to = 0;        // non-internal netlines ending there (kLinkNetEnd)
     int internal = 0;  // internal netlines of both kinds
     int all() const { return from + to + internal; }
 };
@@ -70,7 +70,7 @@ Connections count_connections(int terminal) {
 
 }  // namespace
 
-int terminal_flow_state(int terminal, int, int* allowed_out) {
+FlowState terminal_flow_state(int terminal, int* allowed_out) {
     int direction = 0, allowed = 0;
     if (allowed_out) *allowed_out = 0;
     if (!read_terminal_type(terminal, &direction, &allowed)) return FLOW_FULL;
@@ -88,15 +88,14 @@ int terminal_flow_state(int terminal, int, int* allowed_out) {
     return FLOW_EITHER;
 }
 
-int end_terminal_reversible(int terminal, int side) {
+bool end_terminal_reversible(int terminal, int side) {
     int direction = 0, allowed = 0;
-    if (!read_terminal_type(terminal, &direction, &allowed) || direction != kTerminalFree) return 0;
-    if (allowed == kTerminalAnyCount) return 1;
+    if (!read_terminal_type(terminal, &direction, &allowed) || direction != kTerminalFree) return false;
+    if (allowed == kTerminalAnyCount) return true;
     const int from = static_cast<int>(dbListIds(ctx(), terminal, RecordType::CHILD_LIST, kLinkNetStart).size());
     const int to = static_cast<int>(dbListIds(ctx(), terminal, RecordType::CHILD_LIST, kLinkNetEnd).size());
-    if (from + to < allowed || (allowed == 1 && from + to == 1)) return 1;
-    if (side > 0) return from == 1 ? 0 : 1;
-    return to == 1 ? 0 : 1;
+    if (from + to < allowed || (allowed == 1 && from + to == 1)) return true;
+    return side > 0 ? from != 1 : to != 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -290,10 +289,10 @@ void reverse_points(int netline) {
     store_first_points(netline, pts);
 }
 
-int reverse_net_flow(const NetTrace* trace) {
-    if (!trace || trace->count < 3) return 1;
+bool reverse_net_flow(const NetTrace* trace) {
+    if (!trace || trace->count < 3) return false;
     const int first = trace->ids[0], last = trace->ids[trace->count - 1];
-    if ((first && !end_terminal_reversible(first, +1)) || (last && !end_terminal_reversible(last, -1))) return 1;
+    if ((first && !end_terminal_reversible(first, +1)) || (last && !end_terminal_reversible(last, -1))) return false;
     for (int i = 1; i + 1 < trace->count; i += 2) {
         const int before = trace->ids[i - 1], n = trace->ids[i], after = trace->ids[i + 1];
         for (int e : {before, after, n})
@@ -310,13 +309,13 @@ int reverse_net_flow(const NetTrace* trace) {
         reverse_points(n);
         if (dbRegen(ctx(), n)) redraw_entity(n, REDRAW_PLAIN);
     }
-    return 0;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
 // Picks
 
-IdentsResult* pick_entities(int maximum, int flags, int prompt, std::initializer_list<int> types) {
+Picks pick_entities(int maximum, int flags, int prompt, std::initializer_list<int> types) {
     const EntityTypeMask mask = entityTypeMaskOf(types);
     return identify_entities(-1, maximum, flags, prompt, &mask, nullptr);
 }
@@ -362,56 +361,42 @@ int direction_of_choice(const ValueNode* v) {
     }
 }
 
+// drawterm's layer, depth and attributes are the shared creation options.
+static_assert(opt::drawterm::layer == kOptLayer && opt::drawterm::depth == kOptDepth &&
+              opt::drawterm::attributes == kOptAttributes);
+
 void drawterm(ValueNode* values, char) {
-    const ValueNode* layer_v = find_option(opt::drawterm::layer, values);
-    const ValueNode* depth_v = find_option(opt::drawterm::depth, values);
-    const int layer = layer_v ? option_int(layer_v, 0) : -1;
-    const int depth = depth_v ? option_int(depth_v, 0) : kActiveDepth;
+    CreationOptions created;
+    creation_options(values, 0, &created);
     int allowed = kDrawtermDefaultAllowed;
     if (const ValueNode* v = find_option(opt::drawterm::allowed, values); v && v->int_value >= 0 && v->int_value <= 4)
         allowed = kDrawtermAllowed[v->int_value];
     const int direction = direction_of_choice(find_option(opt::drawterm::direction, values));
     const bool under_symbol = find_option(opt::drawterm::parent, values) != nullptr;
-    AttributeNode* attributes = attribute_options(values);
     for (;;) {
         int16_t symbol = 0;
         if (under_symbol) {
-            IdentsResult* r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENT, {EntityType::SYMBOL});
-            if (!r || r->count == 0) {
-                free_idents(&r);
-                abort_command(ABORT_NORMAL);
-            }
+            const Picks r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENT, {EntityType::SYMBOL});
+            if (!r || r->count == 0) abort_command(ABORT_NORMAL);
             symbol = r->ids[0];
-            free_idents(&r);
             dbStackUndo(ctx(), symbol, kUndoChanged);
         }
-        IdentsResult* at = identify_locations(-1, kMaxTerminalPicks, LOCS_IGNORED, PROMPT_TERMINAL_POINTS, nullptr,
-                                              nullptr);
+        Picks at = identify_locations(-1, kMaxTerminalPicks, LOCS_IGNORED, PROMPT_TERMINAL_POINTS, nullptr, nullptr);
         if (!at) {
             if (symbol) unhighlight_entities(&symbol, 1);
             abort_command(ABORT_LOCATION_PICK);
         }
         const char end = at->end;
         for (int i = 0; i < at->count; ++i) {
-            const int t = new_point_entity(EntityType::TERMINAL, at->points[i], kCoordPlain, layer, depth, -1, 0);
-            if (!t) {
-                free_idents(&at);
-                abort_command(ABORT_NOT_CREATED);
-            }
-            if (!write_terminal_type(t, direction, allowed) || !dbRegen(ctx(), t)) {
-                dbDeleteEntity(ctx(), t);
-                free_idents(&at);
-                abort_command(ABORT_NOT_CREATED);
-            }
-            redraw_entity(t, REDRAW_PLAIN);
-            attach_attributes(t, attributes);
-            dbStackUndo(ctx(), t, kUndoCreated);
+            const int t = make_terminal(at->points[i], direction, allowed, created.layer, created.depth,
+                                        kActiveViewport);
+            if (!t) abort_command(ABORT_NOT_CREATED);
+            attach_attributes(t, created.attributes);
             if (symbol) {
                 const int16_t id = static_cast<int16_t>(t);
                 dbConnect(ctx(), symbol, &id, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
             }
         }
-        free_idents(&at);
         if (symbol) unhighlight_entities(&symbol, 1);
         if (end != ':') break;
     }
@@ -461,31 +446,21 @@ void chgterm(ValueNode* values, char) {
     // A new count makes the terminal free whatever direction was asked for.
     const int wanted_direction = count_v ? kTerminalFree : direction_of_choice(direction_v);
     for (;;) {
-        IdentsResult* r = pick_entities(kMaxTerminalPicks, ENTS_PLAIN, PROMPT_TERMINALS, {EntityType::TERMINAL});
-        if (!r || r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        const Picks r = pick_entities(kMaxTerminalPicks, ENTS_PLAIN, PROMPT_TERMINALS, {EntityType::TERMINAL});
+        if (!r || r->count == 0) abort_command(ABORT_NORMAL);
         console_print("\n");
         for (int i = 0; i < r->count; ++i) change_terminal(r->ids[i], count_v, wanted_direction);
-        const char end = r->end;
-        free_idents(&r);
-        if (end != ':') break;
+        if (r->end != ':') break;
     }
     abort_command(ABORT_NORMAL);
 }
 
 // One netline picked for a network command; 0 when none was.
 int pick_netline(char* end) {
-    IdentsResult* r = pick_entities(1, ENTS_PLAIN, PROMPT_NETLINE, {EntityType::NETLINE});
-    if (!r || r->count == 0) {
-        free_idents(&r);
-        return 0;
-    }
-    const int n = r->ids[0];
+    const Picks r = pick_entities(1, ENTS_PLAIN, PROMPT_NETLINE, {EntityType::NETLINE});
+    if (!r || r->count == 0) return 0;
     *end = r->end;
-    free_idents(&r);
-    return n;
+    return r->ids[0];
 }
 
 // Traces the net of each picked netline and hands it to `act`, while the
@@ -551,26 +526,21 @@ void chgnetw(ValueNode* values, char) {
     }
     if (!reverse && layer == -1 && depth == kKeepDepth && hard_font == -1 && !has_style) abort_command(ABORT_NORMAL);
     for (;;) {
-        IdentsResult* r = pick_entities(kMaxNetworkPicks, ENTS_PLAIN, PROMPT_NETLINE, {EntityType::NETLINE});
-        if (!r || r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        const Picks r = pick_entities(kMaxNetworkPicks, ENTS_PLAIN, PROMPT_NETLINE, {EntityType::NETLINE});
+        if (!r || r->count == 0) abort_command(ABORT_NORMAL);
         for (int i = 0; i < r->count; ++i) {
             if (!alive(r->ids[i])) continue;  // gone with an earlier net of this pick
             NetTrace* trace = dbTraceNet(ctx(), r->ids[i], 0, nullptr);
             highlight_netlines(trace);
             if (reverse) {
-                if (reverse_net_flow(trace)) console_print("\n Cannot reverse network due to flow contention.\n");
+                if (!reverse_net_flow(trace)) console_print("\n Cannot reverse network due to flow contention.\n");
                 clear_all_highlights();
             } else {
                 change_net_style(trace, has_style ? &style : nullptr, hard_font, weight, layer, depth);
             }
             dbFreeTrace(&trace);
         }
-        const char end = r->end;
-        free_idents(&r);
-        if (end != ':') break;
+        if (r->end != ':') break;
     }
     abort_command(ABORT_NORMAL);
 }

@@ -171,7 +171,7 @@ int module_of(int symbol) {
 bool end_on_terminal(int t, Point2* point, int side, int ends[2]) {
     ends[side] = t;
     highlight(t);
-    const int state = terminal_flow_state(t, 0, nullptr);
+    const FlowState state = terminal_flow_state(t, nullptr);
     if (state == FLOW_FULL) {
         print_message("app_msg", side == 0 ? MSG_START_FULL : MSG_END_FULL);
         return false;
@@ -207,7 +207,7 @@ bool end_on_symbol(int symbol, Point2* point, int side, int ends[2], int layer, 
 
 }  // namespace
 
-bool find_net_end(Point2* point, int, int side, int ends[2], int layer, int depth, EndMade* made) {
+bool find_net_end(Point2* point, int side, int ends[2], int layer, int depth, EndMade* made) {
     *made = EndMade::nothing;
     ends[side] = 0;
     int16_t ids[kMaxEndCandidates];
@@ -569,13 +569,12 @@ void place_label(DrawNet& s, int netline, const std::string& text, char* end) {
     if (pts.size() < 2) return;
     Point2 at{(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2};
     if (*end == ':') {
-        IdentsResult* r = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_LABEL, nullptr, nullptr);
+        const Picks r = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_LABEL, nullptr, nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         if (r->count == 1) {
             at = r->points[0];
             *end = r->end;
         }
-        free_idents(&r);
     }
     TextParameters params = s.text;
     if (s.aligned) align_label(netline, &at, &params);
@@ -590,22 +589,19 @@ void place_label(DrawNet& s, int netline, const std::string& text, char* end) {
 
 // One netline from picked points; the input's end character.
 char draw_one_netline(DrawNet& s) {
-    IdentsResult* r = identify_locations(-1, kMaxNetPoints, LOCS_NETLINE, PROMPT_NETLINE_POINTS, nullptr, nullptr);
+    Picks r = identify_locations(-1, kMaxNetPoints, LOCS_NETLINE, PROMPT_NETLINE_POINTS, nullptr, nullptr);
     if (!r) abort_command(ABORT_LOCATION_PICK);
-    if (r->count < 2) {
-        free_idents(&r);
-        abort_command(ABORT_NORMAL);
-    }
+    if (r->count < 2) abort_command(ABORT_NORMAL);
     std::vector<Point2> pts(r->points, r->points + r->count);
     char end = r->end;
-    free_idents(&r);
+    r.reset();
     int last = clean_point_list(pts.data(), static_cast<int>(pts.size()) - 1, kSamePoint,
                                 CLEAN_REPEATS | CLEAN_STRAIGHT, kSamePoint);
     if (last < 1) return end;
     int ends[2] = {0, 0};
     EndMade made[2] = {EndMade::nothing, EndMade::nothing};
-    if (!find_net_end(&pts[0], -1, 0, ends, s.layer, s.depth, &made[0])) return end;
-    if (!find_net_end(&pts[static_cast<size_t>(last)], -1, 1, ends, s.layer, s.depth, &made[1])) {
+    if (!find_net_end(&pts[0], 0, ends, s.layer, s.depth, &made[0])) return end;
+    if (!find_net_end(&pts[static_cast<size_t>(last)], 1, ends, s.layer, s.depth, &made[1])) {
         // Nothing is drawn: what the start made goes again.
         undo_net_end(ends[0], made[0]);
         return end;
@@ -639,15 +635,12 @@ constexpr int kBrknetDefaultAllowed = 3;
 
 // One netline picked and kept highlighted; 0 unless the pick ended with ':'.
 int pick_one_netline(int prompt) {
-    IdentsResult* r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, prompt, {EntityType::NETLINE});
+    const Picks r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, prompt, {EntityType::NETLINE});
     if (!r || r->count == 0 || r->end != ':') {
         if (r) unhighlight_entities(r->ids, r->count);
-        free_idents(&r);
         return 0;
     }
-    const int n = r->ids[0];
-    free_idents(&r);
-    return n;
+    return r->ids[0];
 }
 
 void brknet(ValueNode* values, char) {
@@ -657,16 +650,13 @@ void brknet(ValueNode* values, char) {
     for (;;) {
         const int n = pick_one_netline(PROMPT_NETLINE);
         if (!n) break;
-        IdentsResult* r = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_BREAK_POINT, nullptr, nullptr);
+        Picks r = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_BREAK_POINT, nullptr, nullptr);
         const int16_t id = static_cast<int16_t>(n);
         unhighlight_entities(&id, 1);
-        if (!r || r->count == 0) {
-            free_idents(&r);
-            break;
-        }
+        if (!r || r->count == 0) break;
         const Point2 at = r->points[0];
         const char end = r->end;
-        free_idents(&r);
+        r.reset();
         break_netline_near(n, at, allowed);
         if (end != ':') break;
     }
@@ -677,11 +667,8 @@ constexpr int kMaxSquarePicks = 10000;
 constexpr int kMaxRoutePoints = 1000;
 
 void square_netlines(double tolerance) {
-    IdentsResult* r = pick_entities(kMaxSquarePicks, ENTS_KEEP_HIGHLIGHTS, PROMPT_NETLINE, {EntityType::NETLINE});
-    if (!r || r->count == 0) {
-        free_idents(&r);
-        abort_command(ABORT_NORMAL);
-    }
+    const Picks r = pick_entities(kMaxSquarePicks, ENTS_KEEP_HIGHLIGHTS, PROMPT_NETLINE, {EntityType::NETLINE});
+    if (!r || r->count == 0) abort_command(ABORT_NORMAL);
     for (int i = 0; i < r->count; ++i) {
         const int n = r->ids[i];
         unhighlight_entities(&r->ids[i], 1);
@@ -694,7 +681,6 @@ void square_netlines(double tolerance) {
         store_first_points(n, pts);
         if (dbRegen(ctx(), n)) redraw_entity(n, REDRAW_PLAIN);
     }
-    free_idents(&r);
 }
 
 void chgnet(ValueNode* values, char) {
@@ -706,17 +692,12 @@ void chgnet(ValueNode* values, char) {
     for (;;) {
         const int n = pick_one_netline(PROMPT_NETLINE);
         if (!n) break;
-        IdentsResult* r = identify_locations(-1, kMaxRoutePoints, LOCS_NETLINE, PROMPT_ROUTE, nullptr, nullptr);
+        const Picks r = identify_locations(-1, kMaxRoutePoints, LOCS_NETLINE, PROMPT_ROUTE, nullptr, nullptr);
         const int16_t id = static_cast<int16_t>(n);
         unhighlight_entities(&id, 1);
-        if (!r || r->count < 2) {
-            free_idents(&r);
-            break;
-        }
-        const char end = r->end;
+        if (!r || r->count < 2) break;
         replace_coord_run(n, r->points, r->count);
-        free_idents(&r);
-        if (end != ':') break;
+        if (r->end != ':') break;
     }
     abort_command(ABORT_NORMAL);
 }
@@ -730,19 +711,13 @@ void hidecros(ValueNode* values, char) {
     const double width = width_v ? option_real(width_v, 0) : kDefaultGapWidth;
     const int which = which_v ? option_int(which_v, 0) : 1;
     for (;;) {
-        IdentsResult* r = pick_entities(kMaxCrossingPicks, ENTS_PLAIN, PROMPT_CROSSING_LINES,
-                                        {EntityType::STRING, EntityType::LINE, EntityType::NETLINE});
-        if (!r || r->end == 0) {
-            free_idents(&r);
-            abort_command(ABORT_ENTITY_PICK);
-        }
-        if (r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        Picks r = pick_entities(kMaxCrossingPicks, ENTS_PLAIN, PROMPT_CROSSING_LINES,
+                                {EntityType::STRING, EntityType::LINE, EntityType::NETLINE});
+        if (!r || r->end == 0) abort_command(ABORT_ENTITY_PICK);
+        if (r->count == 0) abort_command(ABORT_NORMAL);
         const char end = r->end;
         std::vector<int> ids(r->ids, r->ids + r->count);
-        free_idents(&r);
+        r.reset();
         std::vector<std::vector<Point2>> lists;
         std::vector<std::array<double, 4>> boxes;
         for (int e : ids) {
@@ -773,9 +748,9 @@ void hidecros(ValueNode* values, char) {
 constexpr int kMaxClearPicks = 10000;
 
 void clear_all_gaps() {
-    IdentsResult* r = pick_entities(kMaxClearPicks, ENTS_PLAIN, PROMPT_ENTITIES,
-                                    {EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE, EntityType::LINE,
-                                     EntityType::SPLINE, EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
+    const Picks r = pick_entities(kMaxClearPicks, ENTS_PLAIN, PROMPT_ENTITIES,
+                                  {EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE, EntityType::LINE,
+                                   EntityType::SPLINE, EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     if (!r) abort_command(ABORT_NORMAL);
     for (int i = 0; i < r->count; ++i) {
         const int e = r->ids[i];
@@ -785,24 +760,21 @@ void clear_all_gaps() {
         write_gaps(e, {});
         if (dbRegen(ctx(), e)) redraw_entity(e, REDRAW_PLAIN);
     }
-    const char end = r->end;
-    free_idents(&r);
-    if (end != ':') abort_command(ABORT_NORMAL);
+    if (r->end != ':') abort_command(ABORT_NORMAL);
 }
 
 // Removes the gap nearest a picked point; false to end the command.
 bool clear_one_gap() {
-    IdentsResult* r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_GAP_ENTITY,
-                                    {EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE, EntityType::LINE,
-                                     EntityType::SPLINE, EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
+    Picks r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_GAP_ENTITY,
+                            {EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE, EntityType::LINE,
+                             EntityType::SPLINE, EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     if (!r || r->count != 1) {
         if (r) unhighlight_entities(r->ids, r->count);
-        free_idents(&r);
         return false;
     }
     const int e = r->ids[0];
     const char picked_end = r->end;
-    free_idents(&r);
+    r.reset();
     const int16_t id = static_cast<int16_t>(e);
     std::vector<HideGap> gaps = read_gaps(e);
     if (gaps.empty()) {
@@ -810,15 +782,12 @@ bool clear_one_gap() {
         print_message("app_msg", MSG_NO_GAPS);
         return picked_end == ':';
     }
-    IdentsResult* at = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_GAP, nullptr, nullptr);
+    Picks at = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_GAP, nullptr, nullptr);
     unhighlight_entities(&id, 1);
-    if (!at || at->count != 1) {
-        free_idents(&at);
-        return false;
-    }
+    if (!at || at->count != 1) return false;
     const Point2 pick = at->points[0];
     const char end = at->end;
-    free_idents(&at);
+    at.reset();
     size_t nearest = 0;
     double best = -1;
     for (size_t i = 0; i < gaps.size(); ++i) {

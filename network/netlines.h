@@ -17,7 +17,7 @@ enum class EndMade { nothing, free_terminal, symbol_terminal, junction };
 // a free terminal in empty space. Fills ends[side] (0: settled without a
 // terminal) and moves *point onto the terminal. False when the end cannot
 // be settled (the reason is printed).
-bool find_net_end(Point2* point, int viewport, int side, int ends[2], int layer, int depth, EndMade* made);
+bool find_net_end(Point2* point, int side, int ends[2], int layer, int depth, EndMade* made);
 // Takes back what find_net_end made for an end of a netline that is not
 // drawn: a new terminal goes, a broken netline is joined again.
 void undo_net_end(int terminal, EndMade made);

@@ -3,18 +3,18 @@
 // operations on a traced net (highlight, delete, restyle, reverse).
 //
 // Flow runs from a netline's start terminal (the terminal's child list of
-// kind 11) to its end terminal (kind 12); the first point of the netline lies
-// at the start terminal.
+// kLinkNetStart) to its end terminal (kLinkNetEnd); the first point of the
+// netline lies at the start terminal.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
+#include "cmdkit/picks.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/nets.h"
 
-struct IdentsResult;
 struct KdFont;
 
 // terminal_flow_state results.
@@ -32,11 +32,11 @@ bool read_terminal_type(int terminal, int* direction, int* allowed);
 int write_terminal_type(int terminal, int direction, int allowed);
 
 // The connection state of a terminal; *allowed (may be null) gets its
-// allowed connections (0 without a record). `unused` is not read.
-int terminal_flow_state(int terminal, int unused, int* allowed);
-// Non-zero when a reversal may pass the end terminal (side +1 the start of
-// the trace, -1 its end).
-int end_terminal_reversible(int terminal, int side);
+// allowed connections (0 without a record).
+FlowState terminal_flow_state(int terminal, int* allowed);
+// True when a reversal may pass the end terminal (side +1 the start of the
+// trace, -1 its end).
+bool end_terminal_reversible(int terminal, int side);
 
 // True when the entity carries the attribute, the name compared without
 // regard to case ("Internal", "Inherit" and "inherit" are one name each).
@@ -52,10 +52,11 @@ int new_netline(const Point2* points, int last, int start, int end, const KdFont
 // stacked as created; 0 on failure (nothing is left behind).
 int make_terminal(Point2 at, int direction, int allowed, int layer, int depth, int viewport);
 
-// The first terminal of the netline on that side (kind 11 start, 12 end).
+// The first terminal of the netline on that side (kLinkNetStart its start,
+// kLinkNetEnd its end).
 int netline_terminal(int netline, int kind);
-// Links and unlinks a netline at a terminal (kind 11 it starts there, 12 it
-// ends there).
+// Links and unlinks a netline at a terminal (kLinkNetStart it starts there,
+// kLinkNetEnd it ends there).
 int connect_netline(int terminal, int netline, int kind);
 int disconnect_netline(int terminal, int netline, int kind);
 
@@ -71,7 +72,10 @@ void delete_network(const NetTrace* trace);
 // no depth is given (layer -1 likewise keeps the layer).
 constexpr int kKeepDepth = -200;
 void change_net_style(const NetTrace* trace, const KdFont* soft, int hard_font, int weight, int layer, int depth);
-int reverse_net_flow(const NetTrace* trace);
+// Turns the flow of the traced run: every netline's points reversed and its
+// start and end links swapped. False, with nothing changed, when the trace
+// is too short or an end terminal does not allow it.
+bool reverse_net_flow(const NetTrace* trace);
 void reverse_points(int netline);
 
 // A copy of the netline (same type, layer, viewport and depth, every record);
@@ -89,4 +93,4 @@ std::vector<Point2> first_points(int entity);
 int store_first_points(int entity, const std::vector<Point2>& points);
 
 // identify_entities in the active viewport of entities of the given types.
-IdentsResult* pick_entities(int maximum, int flags, int prompt, std::initializer_list<int> types);
+Picks pick_entities(int maximum, int flags, int prompt, std::initializer_list<int> types);

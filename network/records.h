@@ -22,7 +22,7 @@ struct RecordTypeRow {
 extern const RecordTypeRow record_type_table[];
 // The row of a record type; row 0 ("Unknown") for a type without one.
 const RecordTypeRow& record_type_row(int type);
-// The name of an entity type for the listing head ("UNKOWN" above 18).
+// The name of an entity type for the listing head ("UNKOWN" above EntityType::BEZIER).
 const char* entity_type_name(int type);
 
 // Lists an entity: mode 0 every record, 1 the head only, 2 its attribute

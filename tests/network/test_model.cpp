@@ -83,13 +83,13 @@ TEST_F(Model, FlowStateFollowsTheRules) {
             if (n == IN_INTERNAL) dbAddAttr(drawing_context, line, "internal", 0, nullptr);
         }
         int allowed = 0;
-        EXPECT_EQ(terminal_flow_state(t, 0, &allowed), c.state) << c.what;
+        EXPECT_EQ(terminal_flow_state(t, &allowed), c.state) << c.what;
         EXPECT_EQ(allowed, c.allowed) << c.what;
     }
     // Without a record: full, and nothing allowed.
     const int bare = new_point_entity(EntityType::TERMINAL, {5, 5}, 0, -1, -200, -1, 1);
     int allowed = 7;
-    EXPECT_EQ(terminal_flow_state(bare, 0, &allowed), FLOW_FULL);
+    EXPECT_EQ(terminal_flow_state(bare, &allowed), FLOW_FULL);
     EXPECT_EQ(allowed, 0);
 }
 
@@ -166,25 +166,25 @@ TEST_F(Model, ReversalTurnsTheNetAndIsRefusedAtAnInletStart) {
     }
     // So does a terminal without a record.
     dbDeleteSrec(drawing_context, c, RecordType::TERMINAL_TYPE, 0, 1);
-    EXPECT_EQ(end_terminal_reversible(c, +1), 0);
+    EXPECT_FALSE(end_terminal_reversible(c, +1));
 }
 
 TEST_F(Model, ReversibleEndsByTheirCounts) {
     const int t = terminal({0, 0}, 2);
     const int n = netline(t, terminal({10, 0}));
-    EXPECT_NE(end_terminal_reversible(t, +1), 0) << "one of two used";
+    EXPECT_TRUE(end_terminal_reversible(t, +1)) << "one of two used";
     netline(terminal({-10, 0}), t);
-    EXPECT_EQ(end_terminal_reversible(t, +1), 0) << "full, with exactly one netline starting";
-    EXPECT_EQ(end_terminal_reversible(t, -1), 0) << "full, with exactly one netline ending";
+    EXPECT_FALSE(end_terminal_reversible(t, +1)) << "full, with exactly one netline starting";
+    EXPECT_FALSE(end_terminal_reversible(t, -1)) << "full, with exactly one netline ending";
     const int three = terminal({20, 20}, 3);
     netline(three, terminal({30, 20}));
     netline(three, terminal({30, 30}));
     netline(terminal({10, 20}), three);
-    EXPECT_NE(end_terminal_reversible(three, +1), 0) << "two start there";
-    EXPECT_EQ(end_terminal_reversible(three, -1), 0) << "one ends there";
+    EXPECT_TRUE(end_terminal_reversible(three, +1)) << "two start there";
+    EXPECT_FALSE(end_terminal_reversible(three, -1)) << "one ends there";
     const int one = terminal({50, 0}, 1);
     netline(one, terminal({60, 0}));
-    EXPECT_NE(end_terminal_reversible(one, +1), 0) << "allowed one, one netline";
+    EXPECT_TRUE(end_terminal_reversible(one, +1)) << "allowed one, one netline";
     (void)n;
 }
 
