@@ -18,6 +18,7 @@
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/geom2d.h"
@@ -104,15 +105,11 @@ constexpr int kBackgroundTooLarge = 4;
 // The display colour slot of red in the default table (0x000000FF).
 constexpr int kRedSlot = 1;
 
-// Option numbers of the file commands, as their modifier files give them.
-enum : int { OPT_FILE = 1 };                                                 // every command that takes a file
-enum : int { OPEN_NAME = 2 };                                                // opendraw
-enum : int { CLOSE_DISCARD = 3 };                                            // clsdraw
-enum : int { BACK_FIT = 2, BACK_REMOVE = 3 };                                // loadback
-enum : int { MENU_NAME = 1 };                                                // loadmenu
-enum : int { UNDO_LIST = 1, UNDO_STEPS = 2, UNDO_SIZE = 3, UNDO_YES = 4 };   // undolast
-enum : int { REC_STOP = 2 };                                                 // recout and reccom
-enum : int { REP_MESSAGE = 2, REP_QUIET = 3, REP_WAIT = 5, REP_ECHO = 10 };  // repcom
+// The commands that share a handler give their options the same numbers.
+static_assert(opt::opendraw::file == opt::openmdl::file && opt::opendraw::file == opt::openss::file &&
+              opt::opendraw::name == opt::openmdl::name && opt::opendraw::name == opt::openss::name);
+static_assert(opt::clsdraw::file == opt::clsmdl::file && opt::clsdraw::discard == opt::clsmdl::discard);
+static_assert(opt::saveas::file == opt::saveas_d::file);
 
 // End codes of the file commands (besides ABORT_NORMAL).
 enum : int { END_NO_REPLAY_FILE = 1, END_NO_XML_FILE = 10 };
@@ -318,7 +315,7 @@ std::string symbol_file_name(const char* name, int flag) {
                     out = path_join("$KD_SYMDIR", in.substr(first.size() + 1));
             }
         } else {
-            // The drawing's symbol folder: Drawing parameters sub 7 of entity 1.
+            // The drawing's symbol folder: RecordType::DRAWING_PARAMETERS sub 7 on kDrawingEntity.
             std::string folder;
             int len = 0;
             const unsigned char* data = drawing_context ? dbGetSrecData(drawing_context, kDrawingEntity,
@@ -608,9 +605,10 @@ void startup_picture_end() {
 
 // ---------------------------------------------------------------- drawing commands
 
+// Open Graphic | Model | Snapshot [file path] [name text] :
 void opendraw(ValueNode* values, char) {
     if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 15)) return;
-    const char* typed = option_text(values, OPT_FILE);
+    const char* typed = option_text(values, opt::opendraw::file);
     if (!typed) return;
     std::string name = open_name_rule(typed);
     if (name != typed && !file_exists(name.c_str()) && file_exists(typed)) {
@@ -628,21 +626,23 @@ void opendraw(ValueNode* values, char) {
     }
     if (load_drawing_file(name.c_str()) != 0) return;
     delete_autosave();
-    const char* shown = option_text(values, OPEN_NAME);
+    const char* shown = option_text(values, opt::opendraw::name);
     set_name(shown ? shown : name);
 }
 
+// New Graphic :
 void newdraw(ValueNode*, char) {
     if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 21)) return;
     delete_autosave();
     fresh_drawing();
 }
 
+// Close Graphic | Model [file path | discard] :
 void clsdraw(ValueNode* values, char) {
-    if (find_option(CLOSE_DISCARD, values)) {
+    if (find_option(opt::clsdraw::discard, values)) {
         if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 21)) return;
     } else {
-        const char* typed = option_text(values, OPT_FILE);
+        const char* typed = option_text(values, opt::clsdraw::file);
         const char* base = typed ? typed : (drawing_name[0] ? drawing_name : nullptr);
         if (!base) return;
         std::string name = close_name_rule(base);
@@ -654,6 +654,7 @@ void clsdraw(ValueNode* values, char) {
     fresh_drawing();
 }
 
+// Save Graphic :
 void savedraw(ValueNode*, char) {
     if (!drawing_name[0]) {
         print_message("app_msg", 133);
@@ -663,6 +664,7 @@ void savedraw(ValueNode*, char) {
     if (save_and_name(name.c_str())) print_message("app_msg", 20, name);
 }
 
+// Save Model :
 void savemdl(ValueNode*, char) {
     std::string name;
     bool derived = false;
@@ -692,26 +694,30 @@ void savemdl(ValueNode*, char) {
     if (save_and_name(name.c_str())) print_message("app_msg", 20, name);
 }
 
+// Save_as Graphic | Model file path :
 void saveas(ValueNode* values, char) {
-    const char* typed = option_text(values, OPT_FILE);
+    const char* typed = option_text(values, opt::saveas::file);
     if (!typed) return;
     std::string name = save_name_rule(typed);
     if (!confirm_overwrite(name.c_str())) return;
     if (save_and_name(name.c_str())) print_message("app_msg", 20, name);
 }
 
+// Save Environment file path :
 void saveenv(ValueNode* values, char) {
-    const char* typed = option_text(values, OPT_FILE);
+    const char* typed = option_text(values, opt::saveenv::file);
     if (!typed) return;
     std::string name = env_name_rule(typed);
     if (!confirm_overwrite(name.c_str())) return;
     if (save_drawing_file(name.c_str())) print_message("app_msg", 163, name);
 }
 
+// Load Environment :
 void loadenv(ValueNode*, char) {}
 
+// Output Xml file path :
 void outxml(ValueNode* values, char) {
-    const char* file = option_text(values, OPT_FILE);
+    const char* file = option_text(values, opt::outxml::file);
     if (!file) abort_command(END_NO_XML_FILE);
     if (output_file_refused(file)) return;
     if (!dbWriteXML(drawing_context, file)) {
@@ -720,23 +726,25 @@ void outxml(ValueNode* values, char) {
     }
 }
 
+// Print Drawing :
 void print_drawing(ValueNode*, char) {
     if (!have_display()) return;
     plot_page_follows_sheet();
     gfxPopupPlotTool(GFX_PLOT_PRINT_DRAWING, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
 }
 
+// Load Background [file path [fit n] | remove] :
 void loadback(ValueNode* values, char) {
     if (!drawing_context) return;
-    if (const char* file = option_text(values, OPT_FILE)) {
+    if (const char* file = option_text(values, opt::loadback::file)) {
         int fit = 0, v = 0;
-        if (option_int(values, BACK_FIT, &v)) fit = v == 0 ? 0 : v == 1 ? 1 : 2;
+        if (option_int(values, opt::loadback::fit, &v)) fit = v == 0 ? 0 : v == 1 ? 1 : 2;
         while (dbDeleteSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, 0, 1)) {
         }
         dbAddSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, fit,
                   static_cast<int>(std::strlen(file) + 1), file);
         apply_background_image();
-    } else if (find_option(BACK_REMOVE, values)) {
+    } else if (find_option(opt::loadback::remove, values)) {
         while (dbDeleteSrec(drawing_context, kDrawingEntity, RecordType::BACKGROUND_IMAGE, 0, 1)) {
         }
         gfxSetBackgroundImage(drawing_display(), nullptr, 0, 0, 0, 0, 0);
@@ -744,8 +752,9 @@ void loadback(ValueNode* values, char) {
     }
 }
 
+// Load Menu name text :
 void loadmenu(ValueNode* values, char) {
-    const char* name = option_text(values, MENU_NAME);
+    const char* name = option_text(values, opt::loadmenu::name);
     if (!name) return;
     if (!load_gmenu(name)) print_message("app_msg", 91, name);
 }
@@ -773,9 +782,10 @@ static bool undo_once() {
     return true;
 }
 
+// Undo Last [list | steps n | size n | yes] :
 void undolast(ValueNode* values, char) {
     int n = 0;
-    if (find_option(UNDO_LIST, values)) {
+    if (find_option(opt::undolast::list, values)) {
         int steps = 0, changes = 0;
         const UndoStep* step = dbUndoRoot(&steps, &changes);
         if (!step) {
@@ -795,17 +805,17 @@ void undolast(ValueNode* values, char) {
         print_message("app_msg", 88, steps, changes);
         return;
     }
-    if (option_int(values, UNDO_STEPS, &n)) {
+    if (option_int(values, opt::undolast::steps, &n)) {
         for (int i = 0; i < n; ++i)
             if (!undo_once()) break;
         undo_shown();
         return;
     }
-    if (option_int(values, UNDO_SIZE, &n)) {
+    if (option_int(values, opt::undolast::size, &n)) {
         dbSetUndoSize(n);
         return;
     }
-    if (!find_option(UNDO_YES, values) && is_interactive() && !gfxMessageConfirm("app_msg", 85)) return;
+    if (!find_option(opt::undolast::yes, values) && is_interactive() && !gfxMessageConfirm("app_msg", 85)) return;
     undo_once();
     undo_shown();
 }
@@ -825,8 +835,9 @@ void command_recording_close() {
     record_finish(g_recording);
 }
 
+// Record Console [file path | stop] :
 void recout(ValueNode* values, char) {
-    if (const char* file = option_text(values, OPT_FILE)) {
+    if (const char* file = option_text(values, opt::recout::file)) {
         if (g_log.open()) {
             print_message("app_msg", 8);
             return;
@@ -835,7 +846,7 @@ void recout(ValueNode* values, char) {
         cmd_hooks().console_log_write = log_write;
         cmd_hooks().console_log_back = log_back;
         print_message("app_msg", 9);
-    } else if (find_option(REC_STOP, values)) {
+    } else if (find_option(opt::recout::stop, values)) {
         if (!g_log.open()) {
             print_message("app_msg", 11);
             return;
@@ -846,8 +857,9 @@ void recout(ValueNode* values, char) {
     }
 }
 
+// Record Commands [file path | stop] :
 void reccom(ValueNode* values, char) {
-    if (const char* file = option_text(values, OPT_FILE)) {
+    if (const char* file = option_text(values, opt::reccom::file)) {
         if (command_recording()) {
             print_message("app_msg", 7);
             return;
@@ -856,7 +868,7 @@ void reccom(ValueNode* values, char) {
         set_command_recording(g_recording.file.stream);
         cmd_hooks().command_recording_failed = recording_failed;
         print_message("app_msg", 1);
-    } else if (find_option(REC_STOP, values)) {
+    } else if (find_option(opt::reccom::stop, values)) {
         if (!command_recording()) {
             print_message("app_msg", 4);
             return;
@@ -866,19 +878,20 @@ void reccom(ValueNode* values, char) {
     }
 }
 
+// Replay Commands [file path | message | wait n] [quiet] [echo] :
 void repcom(ValueNode* values, char) {
-    if (find_option(REP_MESSAGE, values)) {
+    if (find_option(opt::repcom::message, values)) {
         gfxMessageBox("app_msg", 205);
         return;
     }
     int n = 0;
-    if (option_int(values, REP_WAIT, &n)) {
+    if (option_int(values, opt::repcom::wait, &n)) {
         gfxSleep(n);
         return;
     }
-    const char* file = option_text(values, OPT_FILE);
+    const char* file = option_text(values, opt::repcom::file);
     if (!file) abort_command(END_NO_REPLAY_FILE);
-    if (find_option(REP_QUIET, values)) set_interactive(0);
+    if (find_option(opt::repcom::quiet, values)) set_interactive(0);
     if (!require_file(file)) {
         // No replay starts, so nothing would switch echo and the
         // interactive flag back on: leave them on.
@@ -887,11 +900,12 @@ void repcom(ValueNode* values, char) {
         return;
     }
     replay_command_file(file);
-    if (!find_option(REP_ECHO, values)) set_echo(0);
+    if (!find_option(opt::repcom::echo, values)) set_echo(0);
 }
 
 // ---------------------------------------------------------------- regen, exit
 
+// Regenerate Drawing :
 void regen(ValueNode*, char) {
     DrawingContext* d = drawing_context;
     GfxDisplay dp = drawing_display();
@@ -918,6 +932,7 @@ void regen(ValueNode*, char) {
     redraw_all();
 }
 
+// Exit Quarn :
 void exitkelda(ValueNode*, char) {
     if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 40)) return;
     console_log_close();

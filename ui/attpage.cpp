@@ -228,8 +228,8 @@ bool selector_matches(const AttpageEntry& e, const Srec* value) {
     }
 }
 
-// The first text node under the entity (kind 3) with the attribute and, with
-// a selector, the selected value; 0 when none.
+// The first text node among the entity's parts (its kLinkSymbolParts list)
+// with the attribute and, with a selector, the selected value; 0 when none.
 int matching_node(int entity, const AttpageEntry& e) {
     Srec* list = dbGetSrec(db(), entity, RecordType::CHILD_LIST, kLinkSymbolParts, 1);
     if (!list) return 0;
@@ -311,10 +311,8 @@ void store_parameter(int entity, const AttpageEntry& e, const std::string& field
 // A text for the node: at its first point, with its text parameters, fill,
 // layer, viewport, depth and pen.
 int new_node_text(int node, const std::string& field, int undo) {
-    int length = 0;
-    const unsigned char* coords = dbGetSrecData(db(), node, RecordType::COORDINATE_LIST, 0, 1, &length);
     Point2 at{0, 0};
-    if (!CoordinateList::point(coords, length, 0, &at)) return 0;
+    if (!read_first_point(db(), node, &at)) return 0;
     TextParameters params{};
     if (!recordRead(dbGetSrec(db(), node, RecordType::TEXT_PARAMETERS, 0, 1), &params)) params = *default_text_font();
     PatternFill fill{};

@@ -51,7 +51,7 @@ void put_assignment(const char* name, const char* value) {
 
 }  // namespace
 
-void env_load(void*) {
+void env_load() {
     for (int pass = 0; pass < 2; ++pass) {
         char name[256];
         int type = 0;
@@ -130,7 +130,9 @@ static void grid_step_command(bool up) {
     status_update();
 }
 
+// Grid Up :
 void ep_gridup(ValueNode*, char) { grid_step_command(true); }
+// Grid Down :
 void ep_griddown(ValueNode*, char) { grid_step_command(false); }
 
 // ---------------------------------------------------------------------------
@@ -298,6 +300,7 @@ void scripted_answer(GridDialog* dlg) {
 
 }  // namespace
 
+// Show Grid :
 void ep_griddialog(ValueNode*, char) {
     if (!drawing_context) return;
     int v = active_viewport;
@@ -332,7 +335,7 @@ void ep_griddialog(ValueNode*, char) {
 
 void envlayer_install_hooks() {
     UiHooks& h = ui_hooks();
-    h.env_load = [] { env_load(nullptr); };
+    h.env_load = env_load;
     h.layer_tool_refresh = layer_tool_refresh;
     h.reset_display_colours = display_colours_install_defaults;
     h.open_find_panel = open_find_panel;

@@ -12,10 +12,10 @@ struct ViewportGrid;
 // environment as NAME=value, then a second time with the environment
 // references in the value substituted, so that one value may use another.
 // An assignment longer than 1023 characters is not made (a line on the
-// standard error stream says so). `settings` is not read.
-void env_load(void* settings = nullptr);
+// standard error stream says so).
+void env_load();
 
-// The grid record (type 23) of viewport v; false when it has none.
+// The grid record (RecordType::VIEWPORT_GRID) of viewport v; false when it has none.
 bool grid_record_read(int viewport, ViewportGrid* out);
 // Replaces the grid record of viewport v between two drawings of its grid
 // (the second drawing's XOR markers take the old grid off first).

@@ -371,7 +371,7 @@ void unmap_tool() {
     if (tool && tool->popup) gfxUnmapWidget(tool->popup);
 }
 
-// The colours of entity 1's colour-table record into the display.
+// The colours of the drawing's RecordType::DISPLAY_COLOUR_TABLE record into the display.
 void restore_stored_colours() {
     GfxDisplay d = drawing_display();
     if (!d || !drawing_context) return;
@@ -426,6 +426,7 @@ void layer_tool_refresh() {
     show_selected();
 }
 
+// Show Layers :
 void ep_layertool(ValueNode*, char) {
     if (!drawing_context) return;
     if (!tool) build_tool();

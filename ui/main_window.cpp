@@ -481,12 +481,14 @@ void ui_install_hooks() {
 
 // ---- print commands ----
 
+// Print Window :
 void ep_print(ValueNode*, char) {
     if (!have_display()) return;
     plot_page_follows_sheet();
     gfxPopupPlotTool(GFX_PLOT_PRINT, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
 }
 
+// Setup Page :
 void ep_pagesetup(ValueNode*, char) {
     if (!have_display()) return;
     plot_page_follows_sheet();

@@ -508,8 +508,8 @@ QPoint under(QWidget* icon) {
     return QPoint(x, y);
 }
 
-// The drawing's symbol folder (Drawing parameters sub 7 of the drawing),
-// else the symbol folder variable.
+// The drawing's symbol folder (the RecordType::DRAWING_PARAMETERS record of
+// sub id 7 on kDrawingEntity), else the symbol folder variable.
 std::string symbol_folder() {
     constexpr int kSymbolFolderSub = 7;
     int length = 0;

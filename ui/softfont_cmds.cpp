@@ -7,6 +7,7 @@
 
 #include "cmdproc/context.h"
 #include "cmdproc/input.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "platform/lumdb/lumdb.h"
@@ -24,17 +25,12 @@ int active_units() {
 
 }  // namespace
 
-// defsoft options (and the line-style options kOptStyle...).
-enum : int { DEFSOFT_UNITS = 1, DEFSOFT_NAME = 2 };
-// delsoft options.
-enum : int { DELSOFT_NAME = 1 };
-// selfont options.
-enum : int { SELFONT_PEN = 20, SELFONT_FONT = 21, SELFONT_WEIGHT = 22 };
-
+// Define Soft_font name text [units on | off] style [from text] [factor x] [width x] [ends n]
+//     [solid] [fill n] [pattern text] [dashes x ...] [thickness n] ... :
 void defsoft(ValueNode* values, char) {
-    const ValueNode* name_node = find_option(DEFSOFT_NAME, values);
+    const ValueNode* name_node = find_option(opt::defsoft::name, values);
     const char* name = option_text(name_node, 0);
-    if (!find_option(kOptStyle, values) || !name || !*name) return;
+    if (!find_option(opt::defsoft::style, values) || !name || !*name) return;
     GfxDisplay d = drawing_display();
     if (!d) return;
     if (gfxGetSoftfont(d, name) && is_interactive()) {
@@ -50,7 +46,7 @@ void defsoft(ValueNode* values, char) {
     kd.kind = static_cast<uint8_t>(kd.kind | 2);
     std::memset(kd.name, 0, sizeof kd.name);
     std::memcpy(kd.name, name, std::strlen(name));
-    const ValueNode* units = find_option(DEFSOFT_UNITS, values);
+    const ValueNode* units = find_option(opt::defsoft::units, values);
     if (units && option_int(units, 0) == 1) {
         int u = active_units();
         kd.units = static_cast<uint8_t>(u);
@@ -64,17 +60,19 @@ void defsoft(ValueNode* values, char) {
     if (!gfxAddSoftfont(d, &sf)) print_message("app_msg", 72, name);
 }
 
+// Delete Soft_font name text :
 void delsoft(ValueNode* values, char) {
-    const char* name = option_text(find_option(DELSOFT_NAME, values), 0);
+    const char* name = option_text(find_option(opt::delsoft::name, values), 0);
     if (!name || !gfxRemoveSoftfont(drawing_display(), name)) print_message("app_msg", 138, name ? name : "");
 }
 
+// Select Font pen [font n] [weight n] :
 void selfont(ValueNode* values, char) {
-    if (!find_option(SELFONT_PEN, values) || !drawing_context) return;
+    if (!find_option(opt::selfont::pen, values) || !drawing_context) return;
     int font = current_hard_font();
     int weight = current_weight();
-    if (const ValueNode* f = find_option(SELFONT_FONT, values)) font = option_int(f, 0);
-    if (const ValueNode* w = find_option(SELFONT_WEIGHT, values)) weight = option_int(w, 0);
+    if (const ValueNode* f = find_option(opt::selfont::pen_font, values)) font = option_int(f, 0);
+    if (const ValueNode* w = find_option(opt::selfont::pen_weight, values)) weight = option_int(w, 0);
     // Each half of the pen word is one byte; a value outside it would spill
     // into the other half.
     if (font < 0 || font > 255 || weight < 0 || weight > 255) return;

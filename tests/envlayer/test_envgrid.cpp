@@ -79,7 +79,7 @@ TEST_F(EnvGrid, EnvLoadSetsValuesAndExpandsReferencesInTheSecondPass) {
     gfxWriteRegdbStrValue("environment", "LONG_QT", std::string(1100, 'a').c_str());
     unsetenv("UNSET_QT_VAR");
     unsetenv("LONG_QT");
-    env_load(nullptr);
+    env_load();
     EXPECT_STREQ(getenv("AREF_QT"), "/opt/quarn/lib");
     EXPECT_STREQ(getenv("ZBASE_QT"), "/opt/quarn");
     EXPECT_STREQ(getenv("KEEP_QT"), "$UNSET_QT_VAR/x");
