@@ -1,11 +1,13 @@
 // The animated converters (VALUE, BAR, VARIANT, CONDITIONAL) and their
 // post-passes: state propagation, variant members, bar sizes.
 //
-// What each converter makes carries the import marker (record 26, sub id 0)
-// that the post-passes look for after symbol expansion: 9 on a bar symbol,
-// 11 on a variant member, 12 on a conditional symbol instance. The
-// animation records go through the trend library; an AniData is held by a
-// unique_ptr that frees it, and every text in it is a heap copy it owns.
+// What each converter makes carries the import marker
+// (RecordType::IMPORT_MARKER, sub id kTdcMarkerSub) that the post-passes
+// look for after symbol expansion: TDC_MARK_BAR on a bar symbol,
+// TDC_MARK_VARIANT_MEMBER on a variant member, TDC_MARK_CONDITIONAL on a
+// conditional symbol instance. The animation records go through the trend
+// library; an AniData is held by a unique_ptr that frees it, and every text
+// in it is a heap copy it owns.
 #include "cmdproc/context.h"
 #include "import/tdc/convert.h"
 
@@ -69,12 +71,6 @@ void set_pair(double* c, double x, double y) {
     c[1] = 0;
     c[2] = x;
     c[3] = y;
-}
-
-// Made by a converter: stacked for undo and drawn.
-void finish(int entity) {
-    dbStackUndo(ctx(), entity, kUndoCreated);
-    redraw_entity(entity, 1);
 }
 
 const char* first_value(const Object& o, const char* name) {
@@ -198,7 +194,7 @@ int tdc_value(const Object& o, Box* box) {
             const int16_t child = static_cast<int16_t>(t);
             dbConnect(ctx(), field, &child, 1, RecordType::CHILD_LIST, kLinkText);
             dbAddAttr(ctx(), t, "AnimGraphic", 0, nullptr);
-            finish(t);
+            finish_created_entity(t, {});
         }
     } else if (expression) {
         std::string variable = translate_reference(expr);
@@ -212,7 +208,7 @@ int tdc_value(const Object& o, Box* box) {
             rvWriteAniData(ctx(), field, ani.get());
         }
     }
-    finish(field);
+    finish_created_entity(field, {});
     return field;
 }
 
@@ -238,7 +234,7 @@ int tdc_bar(const Object& o, Box* box) {
     if (dbCacheSymbol(symbol.c_str()) != 0) return 0;
     const int bar = new_symbol_entity(corners, 0, 2, &sp, symbol.c_str(), colour, kBarDepth, 0, 1, active_viewport, 1);
     if (!bar) return 0;
-    finish(bar);
+    finish_created_entity(bar, {});
     add_marker(bar, TDC_MARK_BAR);
     if (box) *box = Box{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 
@@ -428,7 +424,7 @@ int tdc_conditional(const Object& o, Box* box) {
     const int instance = new_symbol_entity(&at, 0, 1, &sp, name.c_str(), colour, 0, 0, 1, active_viewport, 1);
     if (!instance) return 0;
     add_marker(instance, TDC_MARK_CONDITIONAL);
-    finish(instance);
+    finish_created_entity(instance, {});
     if (box) *box = Box{x0, y0, x0 + facts.width, y0 + facts.height};
 
     if (!find_attribute(o, "EXPRESSION")) return instance;

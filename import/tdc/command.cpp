@@ -14,6 +14,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
 #include "cmdkit/cmdkit.h"
@@ -59,6 +60,7 @@ void dump(const char* source, tdc::Stream* s) {
 
 }  // namespace
 
+// Input Tdc file path [dump] enumerations path quekeys path :
 void intdc(ValueNode* values, char) {
     using namespace tdc;
     // Every way out leaves the tables empty for the next import.
@@ -71,9 +73,9 @@ void intdc(ValueNode* values, char) {
         print_message("ravona_msg", kMsgNoSymbolFolder);
         abort_command(ABORT_NORMAL);
     }
-    const char* path = option_text(find_option(TDC_OPT_FILE, values), 0);
-    const char* enumerations = option_text(find_option(TDC_OPT_ENUMERATIONS, values), 0);
-    const char* que_keys = option_text(find_option(TDC_OPT_QUE_KEYS, values), 0);
+    const char* path = option_text(find_option(opt::intdc::file, values), 0);
+    const char* enumerations = option_text(find_option(opt::intdc::enumerations, values), 0);
+    const char* que_keys = option_text(find_option(opt::intdc::quekeys, values), 0);
     if (!path || !enumerations || !que_keys) abort_command(ABORT_NORMAL);
     Stream source;
     if (!open_stream(path, &source)) {
@@ -81,7 +83,7 @@ void intdc(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     set_record_mode(&source);
-    if (find_option(TDC_OPT_DUMP, values)) {
+    if (find_option(opt::intdc::dump, values)) {
         dump(path, &source);
         abort_command(ABORT_NORMAL);
     }

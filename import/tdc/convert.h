@@ -22,14 +22,10 @@ struct AniData;
 
 namespace tdc {
 
-// Option numbers of intdc.
-enum TdcOption : int { TDC_OPT_FILE = 1, TDC_OPT_DUMP = 2, TDC_OPT_ENUMERATIONS = 3, TDC_OPT_QUE_KEYS = 4 };
-
-// Values of the import marker (record type 26, sub id 0, one 32-bit
-// integer) on what the animated converters make; the post-passes find
-// their entities by it.
+// Values of the import marker (a RecordType::IMPORT_MARKER record of sub id
+// kTdcMarkerSub holding one 32-bit integer) on what the animated converters
+// make; the post-passes find their entities by it.
 enum TdcMark : int32_t { TDC_MARK_BAR = 9, TDC_MARK_VARIANT_MEMBER = 11, TDC_MARK_CONDITIONAL = 12 };
-constexpr int kImportMarkerRecord = 26;
 constexpr int kTdcMarkerSub = 0;
 
 // Member kinds of tdc_text: a picture text, a variant member (a data field

@@ -55,8 +55,7 @@ int rebuild_symbol_instance(int instance, int layer, int depth, bool relative_la
         dbConnect(d, instance, &child, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
         if (relative) dbSetLayer(d, p, instance_layer);
         dbRegen(d, p);
-        redraw_entity(p, 1);
-        dbStackUndo(d, p, kUndoCreated);
+        finish_created_entity(p, {});
     }
     // With its parts the instance shows only its insertion point.
     dbRegen(d, instance);

@@ -60,8 +60,7 @@ void fill_box(const std::vector<Point2>& pts, Box* box) {
 
 int made(int e) {
     if (!e) return 0;
-    dbStackUndo(ctx(), e, kUndoCreated);
-    redraw_entity(e, 1);
+    finish_created_entity(e, {});
     return e;
 }
 
@@ -104,7 +103,7 @@ int tdc_line(const Object& o, Box* box) {
     std::vector<Point2> pts;
     if (!vertices(o, &pts)) return 0;
     const int e = new_line_entity(pts.data(), static_cast<int>(pts.size()) - 1, nullptr, object_colour(o), 0, 0,
-                                  kLineWeight, -1, 1);
+                                  kLineWeight, kActiveViewport, 1);
     if (e) fill_box(pts, box);
     return made(e);
 }
@@ -118,7 +117,7 @@ int tdc_solid(const Object& o, Box* box) {
     PatternFill fill{};
     fill.kind = 1;
     fill.flags = kFillFlags;
-    const int e = new_polygon_entity(&loop, 1, &fill, object_colour(o), 0, -1, 1);
+    const int e = new_polygon_entity(&loop, 1, &fill, object_colour(o), 0, kActiveViewport, 1);
     if (e) fill_box(pts, box);
     return made(e);
 }
@@ -151,19 +150,20 @@ int tdc_text(const Object& o, TdcMemberKind kind, Box* box) {
     }
     int e = 0;
     if (kind == TDC_MEMBER_TEXT) {
-        e = new_text_entity_as_is(text, at.x, at.y, 0, &tp, nullptr, layer, kTextDepth, 0, 1, -1, 1);
+        e = new_text_entity_as_is(text, at.x, at.y, 0, &tp, nullptr, layer, kTextDepth, 0, 1, kActiveViewport, 1);
         if (e) dbAddAttr(ctx(), e, "AnimGraphic", 0, nullptr);
     } else {
         tp.flags |= kTextFlagBoxColour;
         tp.box_colour = 0;
-        e = new_point_entity(EntityType::TNODE, at, 0, layer, kTextDepth, -1, 0);
+        e = new_point_entity(EntityType::TNODE, at, 0, layer, kTextDepth, kActiveViewport, 0);
         if (e && (!dbAddSrec(ctx(), e, RecordType::TEXT_PARAMETERS, kTextParametersOwn, sizeof tp, &tp) ||
                   !dbRegen(ctx(), e))) {
             dbDeleteEntity(ctx(), e);
             e = 0;
         }
         if (e && kind == TDC_MEMBER_CONDITIONAL) {
-            const int t = new_text_entity_as_is(text, at.x, at.y, 0, &tp, nullptr, layer, kTextDepth, 0, 1, -1, 1);
+            const int t = new_text_entity_as_is(text, at.x, at.y, 0, &tp, nullptr, layer, kTextDepth, 0, 1,
+                                                kActiveViewport, 1);
             if (t) {
                 const int16_t id = static_cast<int16_t>(t);
                 dbConnect(ctx(), e, &id, 1, RecordType::CHILD_LIST, kLinkLabelText);
@@ -216,8 +216,8 @@ int tdc_subpicture_reference(const Object& o, Box* box) {
     if (flip_x != flip_y) p.flags |= kSymbolMirrored;
     p.angle = flip_x ? cmd::kPi : 0.0;
     const Point2 at{flip_x ? ur.x : ll.x, flip_y ? ur.y : ll.y};
-    const int e = new_symbol_entity(&at, 0, 1, &p, name.c_str(), object_colour(o), 0, 0, shared ? kLineWeight : 1, -1,
-                                    1);
+    const int e = new_symbol_entity(&at, 0, 1, &p, name.c_str(), object_colour(o), 0, 0, shared ? kLineWeight : 1,
+                                    kActiveViewport, 1);
     if (!e) return 0;
     if (!facts.parameter_names.empty()) {
         for (int i = 0;; ++i) {
@@ -245,7 +245,8 @@ int tdc_target(const Object& o, Box* box) {
     if (strcasecmp(mode, "INVISIBLE") != 0) p.flags |= kSymbolFollowLayer;
     const Point2 corners[2] = {ll, ur};
     const std::string name = shared_symbol_name(std::string("target-") + mode);
-    const int e = new_symbol_entity(corners, 0, 2, &p, name.c_str(), object_colour(o), kPickDepth, 0, 1, -1, 1);
+    const int e = new_symbol_entity(corners, 0, 2, &p, name.c_str(), object_colour(o), kPickDepth, 0, 1,
+                                    kActiveViewport, 1);
     if (!e) return 0;
     dbNewAttrEntity(ctx(), "SelectBox", 3);
     const double select[4] = {0.0, 0.0, 1.0, 1.0};

@@ -300,7 +300,7 @@ TEST_F(Animated, NegationJoinsTheEarlierBranches) {
 class PostPass : public Animated {
 protected:
     // A conditional instance with rows, as symbol expansion leaves it: its
-    // parts linked as children (kind 3).
+    // parts linked as children (kLinkSymbolParts).
     int instance = 0;
     void SetUp() override {
         Animated::SetUp();
