@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BaileyLine line;
         int counter = 0;
         size_t fields = 0;
-        while (bailey_read_command(f, &line, &counter) == BAILEY_READ_OK) {
+        while (bailey_read_command(f, &line, &counter) == BaileyRead::COMMAND) {
             fields += line.fields.size();
             for (int i = 0; i < line.count() + 1; ++i) (void)(line.integer(i) + line.real(i) + line.text(i).size());
         }

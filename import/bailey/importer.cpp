@@ -16,6 +16,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "import/bailey/internal.h"
@@ -244,8 +245,7 @@ void bailey_add_command_attr(int entity) {
 void bailey_finish(int entity) {
     if (!entity) return;
     bailey_add_command_attr(entity);
-    dbStackUndo(ctx(), entity, kUndoCreated);
-    redraw_entity(entity, REDRAW_PLAIN);
+    finish_created_entity(entity, {});
 }
 
 bool bailey_safe_leaf(const std::string& name) {
@@ -290,8 +290,9 @@ std::string bailey_picture_name_of(const std::string& path) {
     return name;
 }
 
+// Input Bailey file path [symbol] [tags path] [modes path] :
 void inbailey(ValueNode* values, char) {
-    const char* path = option_text(find_option(BAILEY_OPT_FILE, values), 0);
+    const char* path = option_text(find_option(opt::inbailey::file, values), 0);
     if (!path) abort_command(ABORT_NORMAL);
     console_print((std::string(path) + "\n").c_str());
     struct stat st {};
@@ -308,8 +309,8 @@ void inbailey(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
 
-    const char* tags = option_text(find_option(BAILEY_OPT_TAGS, values), 0);
-    const char* modes = option_text(find_option(BAILEY_OPT_MODES, values), 0);
+    const char* tags = option_text(find_option(opt::inbailey::tags, values), 0);
+    const char* modes = option_text(find_option(opt::inbailey::modes, values), 0);
     if (tags && !load_side(bailey_tags(), tags)) abort_command(ABORT_NORMAL);
     if (modes && !load_side(bailey_modes(), modes)) {
         bailey_tags().close();
@@ -322,7 +323,7 @@ void inbailey(ValueNode* values, char) {
     BaileyImport import;
     import.path = path;
     import.picture = bailey_picture_name_of(path);
-    import.symbol_mode = find_option(BAILEY_OPT_SYMBOL, values) != nullptr;
+    import.symbol_mode = find_option(opt::inbailey::symbol, values) != nullptr;
     if (!import.symbol_mode) {
         // A display begins with "bm 0,", which is passed over; any other
         // first line is a symbol's first command and is read as such.
@@ -352,9 +353,9 @@ void inbailey(ValueNode* values, char) {
     std::vector<Step> steps;
     int current = -1;
     for (;;) {
-        const int r = bailey_read_command(file.get(), &line, &import.line_counter);
-        if (r == BAILEY_READ_EOF) break;
-        if (r == BAILEY_READ_CUT) {
+        const BaileyRead r = bailey_read_command(file.get(), &line, &import.line_counter);
+        if (r == BaileyRead::END_OF_FILE) break;
+        if (r == BaileyRead::CUT) {
             file.reset();
             build_all(steps, !import.symbol_mode);
             print_message("app_msg", kMsgCutCommand, path);

@@ -9,10 +9,7 @@
 #include "import/bailey/reader.h"
 #include "platform/lumdb/records.h"
 
-// Option numbers of inbailey.
-enum BaileyOption : int { BAILEY_OPT_FILE = 1, BAILEY_OPT_SYMBOL = 2, BAILEY_OPT_TAGS = 3, BAILEY_OPT_MODES = 4 };
-
-// Sub ids of the importer's marker records (type 26).
+// Sub ids of the importer's marker records (RecordType::IMPORT_MARKER).
 enum : int { BAILEY_MARK_TAG = 1, BAILEY_MARK_DATASET = 2, BAILEY_MARK_TREND = 3, BAILEY_MARK_ALARM_SUMMARY = 4 };
 
 // The drawing state the attribute commands set.

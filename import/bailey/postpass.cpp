@@ -60,14 +60,6 @@ std::vector<int> children(int e, int kind) {
     return out;
 }
 
-bool first_point(int e, Point2* at) {
-    int len = 0;
-    const unsigned char* p = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &len);
-    if (!p || len < static_cast<int>(sizeof(Point2))) return false;
-    std::memcpy(at, p, sizeof *at);
-    return true;
-}
-
 std::string symbol_name(int e) {
     int len = 0;
     const unsigned char* p = dbGetSrecData(ctx(), e, RecordType::TEXT_STRING, 0, 1, &len);
@@ -117,12 +109,12 @@ bool plot_box(int symbol, double box[4]) {
     for (int c : children(symbol, kLinkSymbolParts))
         if (dbEntityType(ctx(), c) == EntityType::TERMINAL && terminals.size() < 2) terminals.push_back(c);
     Point2 origin{}, a{}, b{};
-    if (terminals.size() < 2 || !first_point(symbol, &origin)) return false;
+    if (terminals.size() < 2 || !read_first_point(ctx(), symbol, &origin)) return false;
     // The terminal the pens start from gives the first corner.
     if (!dbFirstIndex(ctx(), terminals[0], RecordType::CHILD_LIST, kLinkNetStart) &&
         dbFirstIndex(ctx(), terminals[1], RecordType::CHILD_LIST, kLinkNetStart))
         std::swap(terminals[0], terminals[1]);
-    if (!first_point(terminals[0], &a) || !first_point(terminals[1], &b)) return false;
+    if (!read_first_point(ctx(), terminals[0], &a) || !read_first_point(ctx(), terminals[1], &b)) return false;
     box[0] = a.x - origin.x;
     box[1] = a.y - origin.y;
     box[2] = b.x - origin.x;
@@ -157,7 +149,7 @@ std::vector<Tagged> tagged_entities() {
     for (int e = dbNextEntity(ctx(), kFirstOrdinaryEntity - 1); e; e = dbNextEntity(ctx(), e)) {
         const std::vector<int32_t> tag = marker(e, BAILEY_MARK_TAG);
         Point2 p{};
-        if (!tag.empty() && first_point(e, &p)) out.push_back({e, tag[0], p});
+        if (!tag.empty() && read_first_point(ctx(), e, &p)) out.push_back({e, tag[0], p});
     }
     return out;
 }
@@ -167,7 +159,7 @@ std::vector<Tagged> tagged_entities() {
 // fields too. Empty when there is none.
 std::string trend_signal(int touch, const std::vector<Tagged>& tagged) {
     Point2 at{};
-    if (!first_point(touch, &at)) return {};
+    if (!read_first_point(ctx(), touch, &at)) return {};
     for (const Tagged& g : tagged) {
         const int e = g.id;
         if (e == touch || g.at.x != at.x || g.at.y != at.y) continue;

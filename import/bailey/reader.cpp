@@ -151,7 +151,7 @@ BaileyLine bailey_parse_line(const std::string& line) {
     return out;
 }
 
-int bailey_read_command(std::FILE* file, BaileyLine* out, int* line_counter) {
+BaileyRead bailey_read_command(std::FILE* file, BaileyLine* out, int* line_counter) {
     int c;
     // Empty lines carry no command.
     while ((c = std::fgetc(file)) == '\n' || c == '\r') {
@@ -161,10 +161,10 @@ int bailey_read_command(std::FILE* file, BaileyLine* out, int* line_counter) {
         }
         ++*line_counter;
     }
-    if (c == EOF) return BAILEY_READ_EOF;
+    if (c == EOF) return BaileyRead::END_OF_FILE;
     std::string line(1, static_cast<char>(c));
     c = std::fgetc(file);
-    if (c == EOF) return BAILEY_READ_CUT;
+    if (c == EOF) return BaileyRead::CUT;
     while (c != EOF && c != '\n' && c != '\r') {
         line += static_cast<char>(c);
         c = std::fgetc(file);
@@ -175,7 +175,7 @@ int bailey_read_command(std::FILE* file, BaileyLine* out, int* line_counter) {
     }
     ++*line_counter;
     *out = bailey_parse_line(line);
-    return BAILEY_READ_OK;
+    return BaileyRead::COMMAND;
 }
 
 std::vector<std::string> bailey_words(const std::string& line) {

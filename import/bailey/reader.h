@@ -36,12 +36,12 @@ inline constexpr int bailey_key(char a, char b) {
     return (static_cast<unsigned char>(a) << 8) | static_cast<unsigned char>(b);
 }
 
-enum : int { BAILEY_READ_EOF = -1, BAILEY_READ_CUT = 0, BAILEY_READ_OK = 1 };
-
-// Reads the next command: 1 a command, -1 at the end of the file, 0 when
-// the file ends after a command's first character. Empty lines are passed
-// over. `line_counter` counts the lines read.
-int bailey_read_command(std::FILE* file, BaileyLine* out, int* line_counter);
+// bailey_read_command results.
+enum class BaileyRead { COMMAND, END_OF_FILE, CUT };
+// Reads the next command: COMMAND a command, END_OF_FILE at the end of the
+// file, CUT when the file ends after a command's first character. Empty
+// lines are passed over. `line_counter` counts the lines read.
+BaileyRead bailey_read_command(std::FILE* file, BaileyLine* out, int* line_counter);
 
 // Splits one command line (without its line end) as the reader does.
 BaileyLine bailey_parse_line(const std::string& line);

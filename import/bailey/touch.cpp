@@ -93,13 +93,9 @@ std::vector<SymbolAt> symbols() {
         if (dbEntityType(ctx(), e) != EntityType::SYMBOL) continue;
         int len = 0;
         const unsigned char* name = dbGetSrecData(ctx(), e, RecordType::TEXT_STRING, 0, 1, &len);
-        const unsigned char* pts = nullptr;
-        int plen = 0;
-        pts = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &plen);
-        if (!name || !pts || plen < static_cast<int>(sizeof(Point2))) continue;
-        SymbolAt s{e, std::string(reinterpret_cast<const char*>(name), TextString::length(name, len)), {}};
-        std::memcpy(&s.at, pts, sizeof s.at);
-        out.push_back(s);
+        Point2 at{};
+        if (!name || !read_first_point(ctx(), e, &at)) continue;
+        out.push_back({e, std::string(reinterpret_cast<const char*>(name), TextString::length(name, len)), at});
     }
     return out;
 }

@@ -13,14 +13,15 @@ namespace {
 // Every command of `text`, with the reader's answers and the line count.
 struct ReadAll {
     std::vector<BaileyLine> lines;
-    int last = 0, counter = 0;
+    BaileyRead last = BaileyRead::END_OF_FILE;
+    int counter = 0;
 };
 ReadAll read_all(const std::string& text) {
     ReadAll r;
     std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
     if (text.empty()) f = std::tmpfile();
     BaileyLine line;
-    while ((r.last = bailey_read_command(f, &line, &r.counter)) == BAILEY_READ_OK) r.lines.push_back(line);
+    while ((r.last = bailey_read_command(f, &line, &r.counter)) == BaileyRead::COMMAND) r.lines.push_back(line);
     std::fclose(f);
     return r;
 }
@@ -75,7 +76,7 @@ TEST(BaileyReader, LongFieldsAreKeptWhole) {
 TEST(BaileyReader, LinesEndsAndCutCommands) {
     ReadAll r = read_all("bm 0,1\r\npg 1,2\r\n\n\ncc 3,4,5");
     ASSERT_EQ(r.lines.size(), 3u);
-    EXPECT_EQ(r.last, BAILEY_READ_EOF);
+    EXPECT_EQ(r.last, BaileyRead::END_OF_FILE);
     EXPECT_STREQ(r.lines[1].name, "pg");
     EXPECT_STREQ(r.lines[2].name, "cc");
     EXPECT_EQ(r.counter, 5) << "empty lines count but carry no command";
@@ -87,9 +88,9 @@ TEST(BaileyReader, LinesEndsAndCutCommands) {
     // The file ends after a command's first character.
     r = read_all("lc 2\nl");
     EXPECT_EQ(r.lines.size(), 1u);
-    EXPECT_EQ(r.last, BAILEY_READ_CUT);
+    EXPECT_EQ(r.last, BaileyRead::CUT);
     r = read_all("");
-    EXPECT_EQ(r.last, BAILEY_READ_EOF);
+    EXPECT_EQ(r.last, BaileyRead::END_OF_FILE);
     // A "/" before the line end is dropped and the line counted once.
     r = read_all("pl 1,2/\nlc 3\n");
     ASSERT_EQ(r.lines.size(), 2u);
