@@ -79,12 +79,11 @@ void set_text_attr(int entity, const char* name, const std::string& value) {
     dbAddAttr(cmd::ctx(), entity, name, 1, value.c_str());
 }
 
-// Every entity made: undo, its "Index", drawn.
+// Every entity made: undo, drawn, its "Index".
 int made(FisherImport& im, int entity, const FisherRecord& record) {
     if (!entity) return 0;
-    dbStackUndo(cmd::ctx(), entity, kUndoCreated);
+    finish_created_entity(entity, {});
     set_index(entity, record);
-    redraw_entity(entity, REDRAW_PLAIN);
     ++im.entities_made;
     return entity;
 }
@@ -101,7 +100,7 @@ TextParameters field_text_params(uint16_t flags, int box_colour) {
 
 // A data field: a TNODE with the data-field text parameters.
 int data_field(double x, double y, int layer, int depth, uint16_t flags = 0, int box_colour = 0) {
-    int e = new_point_entity(EntityType::TNODE, Point2{x, y}, 0, fisher_layer(layer), depth, -1, 0);
+    int e = new_point_entity(EntityType::TNODE, Point2{x, y}, 0, fisher_layer(layer), depth, kActiveViewport, 0);
     if (!e) return 0;
     TextParameters tp = field_text_params(flags, box_colour);
     if (!dbAddSrec(cmd::ctx(), e, RecordType::TEXT_PARAMETERS, 0, sizeof tp, &tp)) {
@@ -123,12 +122,12 @@ PatternFill solid_fill(uint16_t flags, int colour) {
 int filled_polygon(std::vector<Point2>& points, int last, const PatternFill& fill, int layer, int depth) {
     if (last < 1 || last > 32767) return 0;
     PointLoop loop{points.data(), static_cast<int16_t>(last)};
-    return new_polygon_entity(&loop, 1, &fill, fisher_layer(layer), depth, -1, 1);
+    return new_polygon_entity(&loop, 1, &fill, fisher_layer(layer), depth, kActiveViewport, 1);
 }
 
 int outline(std::vector<Point2>& points, int last, int layer) {
     if (last < 1 || last > 32767) return 0;
-    return new_line_entity(points.data(), last, nullptr, fisher_layer(layer), 0, 0, 1, -1, 1);
+    return new_line_entity(points.data(), last, nullptr, fisher_layer(layer), 0, 0, 1, kActiveViewport, 1);
 }
 
 std::vector<Point2> arc_points(double r, double start, double end, double cx, double cy) {
@@ -158,7 +157,8 @@ int place(const std::string& name, const Point2* points, int count, double xs, d
         const std::string shipped = symbol_file_name(name.c_str(), 1);
         if (dbSymbolExists(shipped.c_str())) full = shipped;
     }
-    int e = new_symbol_entity(points, 0, count, &sp, full.c_str(), fisher_layer(layer), depth, 0, 1, -1, 1);
+    int e = new_symbol_entity(points, 0, count, &sp, full.c_str(), fisher_layer(layer), depth, 0, 1, kActiveViewport,
+                              1);
     if (!e) console("Symbol " + full + " cannot be placed.\n");
     return e;
 }
@@ -255,7 +255,7 @@ void write_animation(int entity, AniData* ani) {
 
 int fisher_line(FisherImport& im, const FisherRecord& r, const Params& p) {
     std::vector<Point2> pts = {{Pr(p, 2), Pr(p, 3)}, {Pr(p, 4), Pr(p, 5)}};
-    return made(im, new_line_entity(pts.data(), -1, nullptr, fisher_layer(Pi(p, 1)), 0, 0, 1, -1, 1), r);
+    return made(im, new_line_entity(pts.data(), -1, nullptr, fisher_layer(Pi(p, 1)), 0, 0, 1, kActiveViewport, 1), r);
 }
 
 int fisher_polygon(FisherImport& im, const FisherRecord& r, const Params& p) {
@@ -289,7 +289,9 @@ int fisher_circle(FisherImport& im, const FisherRecord& r, const Params& p) {
         const int last = static_cast<int>(pts.size()) - 1;
         return made(im, filled_polygon(pts, last, solid_fill(0x160, fisher_layer_colour(Pi(p, 2))), Pi(p, 1), 0), r);
     }
-    return made(im, new_arc_entity(radius, cx, cy, 0.0, cmd::kTurn, 0, nullptr, fisher_layer(Pi(p, 1)), 0, 0, 1, -1, 1),
+    return made(im,
+                new_arc_entity(radius, cx, cy, 0.0, cmd::kTurn, 0, nullptr, fisher_layer(Pi(p, 1)), 0, 0, 1,
+                               kActiveViewport, 1),
                 r);
 }
 
@@ -299,7 +301,8 @@ int fisher_arc(FisherImport& im, const FisherRecord& r, const Params& p) {
     double end = Pr(p, 8) * 0.017453292519943295;
     if (end < start) end += cmd::kTurn;
     auto arc = [&] {
-        return new_arc_entity(radius, cx, cy, start, end, 0, nullptr, fisher_layer(Pi(p, 1)), 0, 0, 1, -1, 1);
+        return new_arc_entity(radius, cx, cy, start, end, 0, nullptr, fisher_layer(Pi(p, 1)), 0, 0, 1, kActiveViewport,
+                              1);
     };
     if (Pi(p, 3) != 1) return made(im, arc(), r);
     std::vector<Point2> pts = arc_points(radius, start, end, cx, cy);
@@ -320,7 +323,7 @@ int fisher_text(FisherImport& im, const FisherRecord& r, const Params& p) {
     TextParameters tp = field_text_params(kTextFlagBoxColour, fisher_layer_colour(Pi(p, 2)));
     return made(im,
                 new_text_entity_as_is(text.c_str(), Pr(p, 5), Pr(p, 6), 0, &tp, nullptr, fisher_layer(Pi(p, 1)), 2, 0,
-                                      1, -1, 1),
+                                      1, kActiveViewport, 1),
                 r);
 }
 

@@ -10,6 +10,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
 #include "cmdkit/cmdkit.h"
@@ -26,8 +27,6 @@
 #include "ui/layertool.h"
 
 namespace {
-
-enum : int { OPT_FILE = 1 };
 
 enum : int {
     MSG_NO_HOME = 231,       // app_msg: FISHER_HOME is not set
@@ -165,20 +164,18 @@ void add_alarm_hosts(const std::vector<bool>& before) {
     // A plain symbol name, as the symbol commands store one.
     const std::string host_name = symbol_file_name("alarm_host", 1);
     for (int field : fields) {
-        int length = 0;
-        const unsigned char* data = dbGetSrecData(d, field, RecordType::COORDINATE_LIST, 0, 1, &length);
-        if (!data || length < static_cast<int>(sizeof(Point2))) continue;
         Point2 at;
-        std::memcpy(&at, data, sizeof at);
+        if (!read_first_point(d, field, &at)) continue;
         SymbolParameters sp{};
         sp.x_scale = sp.y_scale = 1.0;
-        const int host = new_symbol_entity(&at, 0, 1, &sp, host_name.c_str(), 2, 0, 0, 1, -1, 1);
+        const int host = new_symbol_entity(&at, 0, 1, &sp, host_name.c_str(), 2, 0, 0, 1, kActiveViewport, 1);
         if (!host) {
             console_print("Symbol alarm_host cannot be placed.\n");
             continue;
         }
         dbStackUndo(d, host, kUndoCreated);
-        data = dbGetSrecData(d, field, RecordType::RAVONA_MMI_PARAMETER, 0, 1, &length);
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(d, field, RecordType::RAVONA_MMI_PARAMETER, 0, 1, &length);
         if (data) {
             std::vector<unsigned char> copy(data, data + length);
             dbAddSrec(d, host, RecordType::RAVONA_MMI_PARAMETER, 0, length, copy.data());
@@ -221,9 +218,10 @@ bool read_sections(FisherImport& im, FisherSource& in) {
 
 }  // namespace
 
+// Input Fisher [file path] :
 void infisher(ValueNode* values, char) {
     console_print("\n");
-    const char* typed = option_text(find_option(OPT_FILE, values), 0);
+    const char* typed = option_text(find_option(opt::infisher::file, values), 0);
     if (!typed) return;
     const std::string path = typed;
     if (!require_file(path.c_str())) {
@@ -239,7 +237,7 @@ void infisher(ValueNode* values, char) {
     const std::string picture = picture_name(path);
     FisherImport im;
     const char* home = std::getenv("FISHER_HOME");
-    if (fisher_open_lists(im.lists, home && *home ? home : nullptr, picture) == FISHER_NO_HOME) {
+    if (!fisher_open_lists(im.lists, home && *home ? home : nullptr, picture)) {
         gfxMessageBox("app_msg", MSG_NO_HOME);
         return;
     }

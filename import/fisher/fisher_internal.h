@@ -54,9 +54,9 @@ struct FisherLists {
     Lines alarm, dsr, dpl, graphics;
 };
 
-// fisher_open_lists results.
-enum : int { FISHER_LISTS_OK = 0, FISHER_NO_HOME = 1, FISHER_LISTS_FAILED = 2 };
-int fisher_open_lists(FisherLists& lists, const char* home, const std::string& picture);
+// Reads the list files of the folder `home` for `picture`; false without a
+// home folder (a list file that cannot be read is taken as empty).
+bool fisher_open_lists(FisherLists& lists, const char* home, const std::string& picture);
 // Writes tag_graphic.txt and tag_list.txt; false when one cannot be written
 // (reported with the file box).
 bool fisher_save_lists(const FisherLists& lists);

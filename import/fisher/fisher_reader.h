@@ -21,7 +21,7 @@ enum : int {
 };
 
 // fisher_read_field results.
-enum : int { FISHER_FIELD_EOF = -1, FISHER_FIELD_END = 0, FISHER_FIELD = 1 };
+enum class FisherField { VALUE, END_MARKER, END_OF_FILE };
 
 struct FisherSource {
     std::string text;  // the file's bytes
@@ -39,9 +39,9 @@ struct FisherRecord {
     const std::string& field(int i) const;
 };
 
-// Reads the next field into `out`: FISHER_FIELD, FISHER_FIELD_END (the end
-// marker "END" at a line end or at the end of the file) or FISHER_FIELD_EOF.
-int fisher_read_field(FisherSource& in, std::string& out);
+// Reads the next field into `out`: VALUE, END_MARKER (the end marker "END"
+// at a line end or at the end of the file) or END_OF_FILE.
+FisherField fisher_read_field(FisherSource& in, std::string& out);
 
 // fisher_read_record results.
 enum class FisherRead { RECORD, END_OF_FILE, UNKNOWN_KEYWORD };

@@ -70,8 +70,8 @@ std::vector<std::string> fisher_split_lines(const std::string& text) {
     return out;
 }
 
-int fisher_open_lists(FisherLists& lists, const char* home, const std::string& picture) {
-    if (!home) return FISHER_NO_HOME;
+bool fisher_open_lists(FisherLists& lists, const char* home, const std::string& picture) {
+    if (!home) return false;
     lists = FisherLists{};
     lists.home = home;
     std::string text;
@@ -97,7 +97,7 @@ int fisher_open_lists(FisherLists& lists, const char* home, const std::string& p
     lists.dpl = read_lines(lists.home, "dpl.txt");
     lists.graphics = read_lines(lists.home, "graphic_list.txt");
     lists.picture = picture;
-    return FISHER_LISTS_OK;
+    return true;
 }
 
 // An object without a tag has nothing to cross-reference.

@@ -46,7 +46,7 @@ const std::string& FisherRecord::field(int i) const {
     return i >= 0 && i < count() ? fields[static_cast<size_t>(i)] : empty;
 }
 
-int fisher_read_field(FisherSource& in, std::string& out) {
+FisherField fisher_read_field(FisherSource& in, std::string& out) {
     out.clear();
     bool quoted = false, was_quoted = false;
     const size_t n = in.text.size();
@@ -56,13 +56,13 @@ int fisher_read_field(FisherSource& in, std::string& out) {
             if (!quoted && !was_quoted && out == "END") {
                 // The rest of a CR LF pair belongs to this line end.
                 if (c == '\r' && in.pos < n && in.text[in.pos] == '\n') take(in);
-                return FISHER_FIELD_END;
+                return FisherField::END_MARKER;
             }
             continue;
         }
         if (c == '\\') {
             while (in.pos < n && is_line_end(in.text[in.pos])) take(in);
-            if (in.pos >= n) return FISHER_FIELD_EOF;
+            if (in.pos >= n) return FisherField::END_OF_FILE;
             char next = take(in);
             out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
             continue;
@@ -72,7 +72,7 @@ int fisher_read_field(FisherSource& in, std::string& out) {
             else out += c;
             continue;
         }
-        if (c == ',') return FISHER_FIELD;
+        if (c == ',') return FisherField::VALUE;
         if (c == ' ' || c == '\t') continue;
         if (c == '"') {
             if (out.empty() && !was_quoted) quoted = was_quoted = true;
@@ -80,17 +80,17 @@ int fisher_read_field(FisherSource& in, std::string& out) {
         }
         out += c;
     }
-    return !was_quoted && out == "END" ? FISHER_FIELD_END : FISHER_FIELD_EOF;
+    return !was_quoted && out == "END" ? FisherField::END_MARKER : FisherField::END_OF_FILE;
 }
 
 FisherRead fisher_read_record(FisherSource& in, FisherRecord* out) {
     out->id = 0;
     out->fields.clear();
     std::string text;
-    int r = fisher_read_field(in, text);
+    FisherField r = fisher_read_field(in, text);
     out->line = in.line;
-    if (r == FISHER_FIELD_EOF) return FisherRead::END_OF_FILE;
-    if (r == FISHER_FIELD_END) {
+    if (r == FisherField::END_OF_FILE) return FisherRead::END_OF_FILE;
+    if (r == FisherField::END_MARKER) {
         out->id = FISHER_END;
         return FisherRead::RECORD;
     }
@@ -104,7 +104,7 @@ FisherRead fisher_read_record(FisherSource& in, FisherRecord* out) {
     out->id = k->id;
     for (int i = 0; i < k->fields; ++i) {
         r = fisher_read_field(in, text);
-        if (r != FISHER_FIELD) break;
+        if (r != FisherField::VALUE) break;
         out->fields.push_back(text);
     }
     return FisherRead::RECORD;

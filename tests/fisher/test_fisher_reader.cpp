@@ -17,9 +17,9 @@ std::vector<std::string> fields(const std::string& text) {
     std::vector<std::string> out;
     std::string f;
     for (int guard = 0; guard < 1000; ++guard) {
-        int r = fisher_read_field(in, f);
-        if (r == FISHER_FIELD_EOF) break;
-        out.push_back(r == FISHER_FIELD_END ? "<END>" : f);
+        const FisherField r = fisher_read_field(in, f);
+        if (r == FisherField::END_OF_FILE) break;
+        out.push_back(r == FisherField::END_MARKER ? "<END>" : f);
     }
     return out;
 }
