@@ -20,6 +20,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "platform/advant/quarn_advant.h"
@@ -34,7 +35,6 @@ using cmd::ctx;
 
 namespace {
 
-enum : int { OPT_PICTURE = 1, OPT_VALUE = 2, OPT_SOURCE = 3, OPT_TARGET = 4, OPT_VALUE2 = 10 };
 constexpr const char* kPluginVariable = "QUARN_ADVANT_PLUGIN";
 constexpr int kDrawingParametersPalette = 3;
 constexpr int kDrawingParametersColours = 4;
@@ -158,17 +158,18 @@ std::vector<std::string> advant_collect_files(const char* folder) {
     return out;
 }
 
+// Input Advant [picture path] [value n] [second n] [source path] [target path] :
 void abbadvant(ValueNode* values, char) {
-    const char* picture = option_text(find_option(OPT_PICTURE, values), 0);
-    const char* source = option_text(find_option(OPT_SOURCE, values), 0);
-    const char* target = option_text(find_option(OPT_TARGET, values), 0);
+    const char* picture = option_text(find_option(opt::abbadvant::picture, values), 0);
+    const char* source = option_text(find_option(opt::abbadvant::source, values), 0);
+    const char* target = option_text(find_option(opt::abbadvant::target, values), 0);
     if (!picture && !source) abort_command(ABORT_NORMAL);
     if (!picture && !target) {
         console_print("\nGive the folder the drawings are written to.\n");
         abort_command(ABORT_NORMAL);
     }
-    const intptr_t value = option_int(find_option(OPT_VALUE, values), 0);
-    const intptr_t value2 = option_int(find_option(OPT_VALUE2, values), 0);
+    const intptr_t value = option_int(find_option(opt::abbadvant::value, values), 0);
+    const intptr_t value2 = option_int(find_option(opt::abbadvant::second, values), 0);
     const std::vector<std::string> files = picture ? std::vector<std::string>{} : advant_collect_files(source);
     // A batch empties the drawing for every picture: ask before the first.
     if (!picture && !files.empty() && drawing_has_unsaved_changes() && is_interactive() &&
