@@ -12,6 +12,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "draw/strings.h"
 #include "edit/edit.h"
@@ -66,14 +67,10 @@ enum : int {
     PROMPT_INSERT_AT = 146,
 };
 
-// Option numbers.
-enum : int { CURVE_DEGREE = 1, CURVE_MOVE = 2, CURVE_INSERT = 3, CURVE_DELETE = 4 };
-enum : int { BOUNDARY_ADD = 1, BOUNDARY_SUBTRACT = 2, BOUNDARY_MODIFY = 3 };
-enum : int { HATCH_SPACING = 4, HATCH_ANGLE = 5 };
-enum : int { POLY_FILL_FIRST = 30301, POLY_FILL_LAST = 30306, POLY_NO_FILL = 17 };
-enum : int { STRING_SQUARE = 1, STRING_DISTANCE = 2 };
-enum : int { ELLIPSE_MAJOR = 3, ELLIPSE_MINOR = 4, ELLIPSE_START = 5, ELLIPSE_END = 6, ELLIPSE_ROTATION = 7 };
-enum : int { ARC_RADIUS = 3, ARC_START = 4, ARC_END = 5 };
+// chgxh and chgpoly share their boundary options (AreaEdit::boundary holds
+// one of chgxh's numbers).
+static_assert(opt::chgpoly::hole == opt::chgxh::hole && opt::chgpoly::subtract == opt::chgxh::subtract &&
+              opt::chgpoly::modify == opt::chgxh::modify);
 
 constexpr int kMaxVertexPicks = 32;
 constexpr int kMaxBoundaryPoints = 512;
@@ -314,11 +311,11 @@ void edit_vertices(int operation) {
         if (!first_list(e, &sub, &pts)) abort_command(END_NORMAL);
         const int type = dbEntityType(ctx(), e);
         if (type != EntityType::SPLINE) show_control_polygon(pts);
-        if (operation == CURVE_DELETE)
+        if (operation == opt::chgcurve::delete_)
             for (const Point2& p : pts) mark_point(p);
         switch (operation) {
-        case CURVE_MOVE: move_vertices(e, sub, pts); break;
-        case CURVE_INSERT: insert_vertex(e, sub, pts); break;
+        case opt::chgcurve::move: move_vertices(e, sub, pts); break;
+        case opt::chgcurve::insert: insert_vertex(e, sub, pts); break;
         default: delete_vertex(e, type, sub, pts); break;
         }
         if (end != ':') break;
@@ -330,7 +327,7 @@ void edit_vertices(int operation) {
 
 struct AreaEdit {
     bool hatch;        // chgxh, else chgpoly
-    int boundary = 0;  // BOUNDARY_ADD, _SUBTRACT, _MODIFY or 0
+    int boundary = 0;  // opt::chgxh::hole, subtract, modify or 0
     const ValueNode* spacing = nullptr;
     const ValueNode* angle = nullptr;
     bool fill_given = false;
@@ -363,11 +360,11 @@ void change_area_attributes(const AreaEdit& a, int e) {
 // nothing was picked and code 4 when too few points were.
 IdentsResult* pick_boundary_points(const AreaEdit& a, int e, const std::vector<int16_t>& ids, bool changed) {
     int flags = PICK_HIGHLIGHT, prompt = PROMPT_SUBTRACT, least = 1;
-    if (a.boundary == BOUNDARY_ADD) {
+    if (a.boundary == opt::chgxh::hole) {
         flags = PICK_CLOSED_LOOP;
         prompt = PROMPT_HOLE;
         least = 4;
-    } else if (a.boundary == BOUNDARY_MODIFY) {
+    } else if (a.boundary == opt::chgxh::modify) {
         mark_boundary_starts(e);
         flags = PICK_RUBBER_LINE;
         prompt = PROMPT_MODIFY;
@@ -420,9 +417,9 @@ void area_edit(const AreaEdit& a) {
         const std::vector<Point2> pts(p->points, p->points + p->count);
         const char end = p->end;
         free_idents(&p);
-        if (a.boundary == BOUNDARY_ADD) {
+        if (a.boundary == opt::chgxh::hole) {
             add_hole(e, pts.data(), static_cast<int>(pts.size()) - 1);
-        } else if (a.boundary == BOUNDARY_SUBTRACT) {
+        } else if (a.boundary == opt::chgxh::subtract) {
             if (subtract_boundaries(e, pts.data(), static_cast<int>(pts.size())) == 0 && changed) {
                 redraw_entity(e, REDRAW_ERASE);
                 dbRegen(ctx(), e);
@@ -590,8 +587,8 @@ bool replace_coord_run(int e, const Point2* points, int count) {
 
 void chgcurve(ValueNode* values, char) {
     MarkerGuard markers;
-    const int operation = first_given(values, CURVE_DEGREE, CURVE_DELETE);
-    if (operation == CURVE_DEGREE) change_degree(option_int(find_option(CURVE_DEGREE, values), 0));
+    const int operation = first_given(values, opt::chgcurve::degree, opt::chgcurve::delete_);
+    if (operation == opt::chgcurve::degree) change_degree(option_int(find_option(opt::chgcurve::degree, values), 0));
     if (operation == 0) abort_command(END_NORMAL);
     edit_vertices(operation);
 }
@@ -599,9 +596,9 @@ void chgcurve(ValueNode* values, char) {
 void chgxh(ValueNode* values, char) {
     MarkerGuard markers;
     AreaEdit a{true};
-    a.boundary = first_given(values, BOUNDARY_ADD, BOUNDARY_MODIFY);
-    a.spacing = find_option(HATCH_SPACING, values);
-    a.angle = find_option(HATCH_ANGLE, values);
+    a.boundary = first_given(values, opt::chgxh::hole, opt::chgxh::modify);
+    a.spacing = find_option(opt::chgxh::spacing, values);
+    a.angle = find_option(opt::chgxh::angle, values);
     if (a.spacing) {
         const double s = option_real(a.spacing, 0);
         if (s == 0.0) abort_command(END_ZERO_LENGTH);
@@ -617,17 +614,17 @@ void chgxh(ValueNode* values, char) {
 void chgpoly(ValueNode* values, char) {
     MarkerGuard markers;
     AreaEdit a{false};
-    a.boundary = first_given(values, BOUNDARY_ADD, BOUNDARY_MODIFY);
-    a.remove_fill = find_option(POLY_NO_FILL, values) != nullptr;
+    a.boundary = first_given(values, opt::chgpoly::hole, opt::chgpoly::modify);
+    a.remove_fill = find_option(opt::chgpoly::nofill, values) != nullptr;
     parse_fill_options(&a.fill, values, nullptr);
-    a.fill_given = first_given(values, POLY_FILL_FIRST, POLY_FILL_LAST) != 0;
+    a.fill_given = first_given(values, opt::chgpoly::colour, opt::chgpoly::solid) != 0;
     area_edit(a);
 }
 
 void chgstg(ValueNode* values, char) {
     MarkerGuard markers;
-    const bool square = find_option(STRING_SQUARE, values) != nullptr;
-    const double distance = real_option(values, STRING_DISTANCE);
+    const bool square = find_option(opt::chgstg::square, values) != nullptr;
+    const double distance = real_option(values, opt::chgstg::distance);
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING});
     for (;;) {
         EntityPick picked = pick_entities(square ? kManyCurves : 1, PICK_HIGHLIGHT, PROMPT_STRING, mask, END_NORMAL);
@@ -670,11 +667,11 @@ void chgstg(ValueNode* values, char) {
 }
 
 void chgelp(ValueNode* values, char) {
-    const ValueNode* major = find_option(ELLIPSE_MAJOR, values);
-    const ValueNode* minor = find_option(ELLIPSE_MINOR, values);
-    const ValueNode* start = find_option(ELLIPSE_START, values);
-    const ValueNode* finish = find_option(ELLIPSE_END, values);
-    const ValueNode* rotation = find_option(ELLIPSE_ROTATION, values);
+    const ValueNode* major = find_option(opt::chgelp::major, values);
+    const ValueNode* minor = find_option(opt::chgelp::minor, values);
+    const ValueNode* start = find_option(opt::chgelp::start, values);
+    const ValueNode* finish = find_option(opt::chgelp::end, values);
+    const ValueNode* rotation = find_option(opt::chgelp::rotation, values);
     if (!major && !minor && !start && !finish && !rotation) abort_command(END_NOTHING_GIVEN);
     change_parameters<EllipseParameters>(
         EntityType::ELLIPSE, RecordType::ELLIPSE_PARAMETERS, PROMPT_ELLIPSE, [&](EllipseParameters* p) {
@@ -695,9 +692,9 @@ void chgelp(ValueNode* values, char) {
 }
 
 void chgarc(ValueNode* values, char) {
-    const ValueNode* radius = find_option(ARC_RADIUS, values);
-    const ValueNode* start = find_option(ARC_START, values);
-    const ValueNode* finish = find_option(ARC_END, values);
+    const ValueNode* radius = find_option(opt::chgarc::radius, values);
+    const ValueNode* start = find_option(opt::chgarc::start, values);
+    const ValueNode* finish = find_option(opt::chgarc::end, values);
     if (!radius && !start && !finish) abort_command(END_NOTHING_GIVEN);
     if (radius && option_real(radius, 0) == 0.0) abort_command(END_ZERO_LENGTH);
     // A negative radius would store an arc that cannot be drawn.

@@ -13,6 +13,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/hooks.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
 #include "cmdkit/cmdkit.h"
@@ -548,12 +549,10 @@ void hide_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, in
 
 // ------------------------------------------------------------ commands
 
-// delent options.
-enum : int { DEL_KEEP = 1 };
-
 void delent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
-    const int flags = has_option(values, DEL_KEEP) ? ENTS_KEEP_HIGHLIGHTS : ENTS_KEEP_HIGHLIGHTS | ENTS_FAMILIES;
+    const int flags = has_option(values, opt::delent::keep) ? ENTS_KEEP_HIGHLIGHTS
+                                                            : ENTS_KEEP_HIGHLIGHTS | ENTS_FAMILIES;
     for (;;) {
         IdentsResult* r = identify_entities(-1, 32000, flags, PROMPT_ENTITIES, nullptr, nullptr);
         if (!r) abort_command(ABORT_ENTITY_PICK);
@@ -573,13 +572,10 @@ void delent(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
-// echoent options.
-enum : int { ECHO_UNBLANK = 1, ECHO_SYMBOLS = 2, ECHO_BLANK = 3, ECHO_ALL = 4 };
-
 void echoent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
-    if (has_option(values, ECHO_UNBLANK)) {
-        if (has_option(values, ECHO_ALL)) {
+    if (has_option(values, opt::echoent::unblank)) {
+        if (has_option(values, opt::echoent::all)) {
             for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
                 if (!dbBlanked(ctx(), e)) continue;
                 dbStackUndo(ctx(), e, kUndoLayer);
@@ -602,8 +598,8 @@ void echoent(ValueNode* values, char terminator) {
                 if (end != ':') break;
             }
         }
-    } else if (has_option(values, ECHO_SYMBOLS)) {
-        const int v = option_value(values, ECHO_SYMBOLS);
+    } else if (has_option(values, opt::echoent::symbols)) {
+        const int v = option_value(values, opt::echoent::symbols);
         GfxDisplay d = drawing_display();
         if (v == 1) {
             if (d) gfxSetSymbolsOff(d);
@@ -616,7 +612,7 @@ void echoent(ValueNode* values, char terminator) {
             part_status = (part_status & ~kPartStatusSymbolsDot) | kPartStatusSymbolsOn;
         }
         redraw_all_windows();
-    } else if (has_option(values, ECHO_BLANK)) {
+    } else if (has_option(values, opt::echoent::blank)) {
         for (;;) {
             IdentsResult* r = identify_entities(-1, 5000, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr, nullptr);
             if (!r) abort_command(ABORT_ENTITY_PICK);
@@ -635,13 +631,10 @@ void echoent(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
-// clipent options.
-enum : int { CLIP_MODE = 1, CLIP_GROUP = 2 };
-
 void clipent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
-    const int mode = option_value(values, CLIP_MODE);
-    const int group = has_option(values, CLIP_GROUP) ? 1 : 0;
+    const int mode = option_value(values, opt::clipent::mode);
+    const int group = has_option(values, opt::clipent::group) ? 1 : 0;
     for (;;) {
         IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_CLIP_CURVE, &clip_mask(mode == 2),
                                             nullptr);
@@ -666,19 +659,16 @@ void clipent(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
-// delarea options (unhidear: the first two).
-enum : int { AREA_WINDOW = 1, AREA_OUTSIDE = 2, AREA_CUT = 3, AREA_MARK = 4, AREA_GROUP = 5, AREA_HIDE = 6 };
-
 void delarea(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     enum { DELETE_ACTION = 0, CUT_ACTION = 1, HIDE_ACTION = 2 };
-    const int action = has_option(values, AREA_CUT)    ? CUT_ACTION
-                       : has_option(values, AREA_HIDE) ? HIDE_ACTION
-                                                       : DELETE_ACTION;
-    const int mark = action == CUT_ACTION && has_option(values, AREA_MARK);
-    const int group = action == CUT_ACTION && has_option(values, AREA_GROUP);
-    const int mode = option_value(values, AREA_OUTSIDE) != 0 ? 4 : 1;
-    const bool window = has_option(values, AREA_WINDOW);
+    const int action = has_option(values, opt::delarea::cut)    ? CUT_ACTION
+                       : has_option(values, opt::delarea::hide) ? HIDE_ACTION
+                                                                : DELETE_ACTION;
+    const int mark = action == CUT_ACTION && has_option(values, opt::delarea::mark);
+    const int group = action == CUT_ACTION && has_option(values, opt::delarea::group);
+    const int mode = option_value(values, opt::delarea::outside) != 0 ? 4 : 1;
+    const bool window = has_option(values, opt::delarea::window);
     int16_t* buffer = work_buffer();
     static const TypeTable crossing_types{EntityType::STRING,  EntityType::ARC,    EntityType::ELLIPSE,
                                           EntityType::LINE,    EntityType::SPLINE, EntityType::NETLINE,
@@ -723,8 +713,8 @@ void delarea(ValueNode* values, char terminator) {
 
 void unhidear(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
-    const int mode = option_value(values, AREA_OUTSIDE) != 0 ? 4 : 1;
-    const bool window = has_option(values, AREA_WINDOW);
+    const int mode = option_value(values, opt::unhidear::outside) != 0 ? 4 : 1;
+    const bool window = has_option(values, opt::unhidear::window);
     int16_t* buffer = work_buffer();
     static const TypeTable crossing_types{EntityType::STRING, EntityType::ARC,    EntityType::ELLIPSE,
                                           EntityType::LINE,   EntityType::SPLINE, EntityType::BSPLINE,

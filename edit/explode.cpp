@@ -15,6 +15,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
 #include "cmdkit/cmdkit.h"
@@ -96,14 +97,11 @@ int take_polyline(int count, const double* points, const double* matrix, const d
     return 1;
 }
 
-// Options: expxh, expcurv and exptext take option 1 (loose pieces, not a
-// group); measdist, measarea and measang option 1 (measure an entity).
-enum : int { EXP_LOOSE = 1 };
-enum : int { MEAS_ENTITY = 1 };
-
-void explode_command(ValueNode* values, std::initializer_list<int> types, int prompt) {
+// One explode command: `loose_option` is its option for loose pieces (not a
+// group).
+void explode_command(ValueNode* values, int loose_option, std::initializer_list<int> types, int prompt) {
     const EntityTypeMask mask = entityTypeMaskOf(types);
-    const bool loose = has_option(values, EXP_LOOSE);
+    const bool loose = has_option(values, loose_option);
     char end = ':';
     while (end == ':') {
         IdentsResult* r = identify_entities(-1, 5000, ENTS_KEEP_HIGHLIGHTS, prompt, &mask, nullptr);
@@ -119,16 +117,19 @@ void explode_command(ValueNode* values, std::initializer_list<int> types, int pr
     }
 }
 
-void expxh(ValueNode* values, char) { explode_command(values, {EntityType::XHATCH}, PROMPT_ENTITIES); }
+void expxh(ValueNode* values, char) {
+    explode_command(values, opt::expxh::loose, {EntityType::XHATCH}, PROMPT_ENTITIES);
+}
 
 void expcurv(ValueNode* values, char) {
-    explode_command(values,
+    explode_command(values, opt::expcurv::loose,
                     {EntityType::ARC, EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BSPLINE, EntityType::BEZIER},
                     PROMPT_ENTITIES);
 }
 
 void exptext(ValueNode* values, char) {
-    explode_command(values, {EntityType::TEXT, EntityType::TNODE, EntityType::DIMENSION}, PROMPT_TEXTS);
+    explode_command(values, opt::exptext::loose, {EntityType::TEXT, EntityType::TNODE, EntityType::DIMENSION},
+                    PROMPT_TEXTS);
 }
 
 // ------------------------------------------------------------ measuring
@@ -249,7 +250,7 @@ void measure_point_distance() {
 }
 
 void measdist(ValueNode* values, char) {
-    if (has_option(values, MEAS_ENTITY)) measure_entity_length();
+    if (has_option(values, opt::measdist::entity)) measure_entity_length();
     measure_point_distance();
 }
 
@@ -283,7 +284,7 @@ void report_area(AreaTally& tally, double gross, double net, const char* units) 
 void measarea(ValueNode* values, char) {
     static const EntityTypeMask mask = entityTypeMaskOf(
         {EntityType::ARC, EntityType::ELLIPSE, EntityType::POLYGON, EntityType::XHATCH});
-    const bool entities = has_option(values, MEAS_ENTITY);
+    const bool entities = has_option(values, opt::measarea::entity);
     AreaTally tally;
     char end = ':';
     while (end == ':') {
@@ -408,7 +409,7 @@ void measure_point_angle() {
 }
 
 void measang(ValueNode* values, char) {
-    if (has_option(values, MEAS_ENTITY)) measure_entity_angle();
+    if (has_option(values, opt::measang::entity)) measure_entity_angle();
     measure_point_angle();
 }
 

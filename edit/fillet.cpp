@@ -9,6 +9,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "draw/circles.h"
 #include "edit/edit.h"
@@ -24,19 +25,14 @@ using cmd::ctx;
 using cmd::kPi;
 using cmd::kTurn;
 
-// Option numbers.
-enum : int {
-    OPT_RADIUS = 3,
-    OPT_DIST_A = 3,
-    OPT_DIST_B = 4,
-    OPT_ANGLE = 5,
-    OPT_FILLET_NO_TRIM = 4,
-    OPT_CHAMFER_NO_TRIM = 6,
-    OPT_TRIM_FIRST = 20,
-    OPT_TRIM_SECOND = 21,
-    OPT_KEEP_ORDER = 30,
-    FONT_SWITCH = 8,
-};
+// creation_options reads the layer and depth as options 1 and 2 and the
+// pen's font and weight just below its switch: the arc and the chamfer line
+// take the first pick's look, but a bad soft font or attribute still ends
+// the command.
+static_assert(opt::genfil::layer == kOptLayer && opt::genfil::depth == kOptDepth &&
+              opt::genfil::pen_font == opt::genfil::pen + 1 && opt::genfil::pen_weight == opt::genfil::pen + 2);
+static_assert(opt::gencham::layer == kOptLayer && opt::gencham::depth == kOptDepth &&
+              opt::gencham::pen_font == opt::gencham::pen + 1 && opt::gencham::pen_weight == opt::gencham::pen + 2);
 
 // The plain difference of two directions, each taken in 0..2 pi. A line is
 // tangent to the fillet, so its direction is the reference or its reverse:
@@ -266,10 +262,11 @@ int compute_chamfer(const FilletPick picks[2], double a, double b, double angle,
 
 namespace {
 
-int trim_mode_of(const ValueNode* values, int no_trim) {
+// The trim mode of the command's no-trim, trim-first and trim-second options.
+int trim_mode_of(const ValueNode* values, int no_trim, int trim_first, int trim_second) {
     if (find_option(no_trim, values)) return 0;
-    if (find_option(OPT_TRIM_FIRST, values)) return TRIM_FIRST;
-    if (find_option(OPT_TRIM_SECOND, values)) return TRIM_SECOND;
+    if (find_option(trim_first, values)) return TRIM_FIRST;
+    if (find_option(trim_second, values)) return TRIM_SECOND;
     return TRIM_FIRST | TRIM_SECOND;
 }
 
@@ -319,7 +316,7 @@ void genfil(ValueNode* values, char) {
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT,
                                                          EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH,
                                                          EntityType::NETLINE});
-    const ValueNode* r = find_option(OPT_RADIUS, values);
+    const ValueNode* r = find_option(opt::genfil::radius, values);
     if (!r) {
         console_print("\nA radius must be entered.\n");
         abort_command(ABORT_NORMAL);
@@ -327,9 +324,9 @@ void genfil(ValueNode* values, char) {
     const double radius = option_real(r, 0);
     if (radius == 0) abort_command(ABORT_NORMAL);
     CreationOptions options;
-    creation_options(values, FONT_SWITCH, &options);
-    const int trim = trim_mode_of(values, OPT_FILLET_NO_TRIM);
-    const int keep_order = find_option(OPT_KEEP_ORDER, values) != nullptr;
+    creation_options(values, opt::genfil::pen, &options);
+    const int trim = trim_mode_of(values, opt::genfil::notrim, opt::genfil::trimfirst, opt::genfil::trimsecond);
+    const int keep_order = find_option(opt::genfil::order, values) != nullptr;
     char end;
     do {
         FilletPick picks[2];
@@ -350,17 +347,17 @@ void genfil(ValueNode* values, char) {
 
 void gencham(ValueNode* values, char) {
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::LINE});
-    const ValueNode* na = find_option(OPT_DIST_A, values);
+    const ValueNode* na = find_option(opt::gencham::distance, values);
     if (!na) abort_command(ABORT_NORMAL);
     const double a = option_real(na, 0);
-    const ValueNode* nb = find_option(OPT_DIST_B, values);
-    const ValueNode* nangle = find_option(OPT_ANGLE, values);
+    const ValueNode* nb = find_option(opt::gencham::other, values);
+    const ValueNode* nangle = find_option(opt::gencham::angle, values);
     const int angle_mode = !nb && nangle;
     const double b = nb ? option_real(nb, 0) : a;
     const double angle = nangle ? option_real(nangle, 0) * kPi / 180 : 0;
     CreationOptions options;
-    creation_options(values, FONT_SWITCH, &options);
-    const int trim = trim_mode_of(values, OPT_CHAMFER_NO_TRIM);
+    creation_options(values, opt::gencham::pen, &options);
+    const int trim = trim_mode_of(values, opt::gencham::notrim, opt::gencham::trimfirst, opt::gencham::trimsecond);
     char end;
     do {
         FilletPick picks[2];

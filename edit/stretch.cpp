@@ -9,6 +9,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/context.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
 #include "edit/transform.h"
@@ -242,11 +243,8 @@ void stretch_vertices(const int16_t* ids, int count, const Point2* region, Point
     }
 }
 
-// strarea options.
-enum : int { STR_WINDOW = 1 };
-
 void strarea(ValueNode* values, char) {
-    const bool window = find_option(STR_WINDOW, values) != nullptr;
+    const bool window = find_option(opt::strarea::window, values) != nullptr;
     static const StretchTypes types;
     int16_t* ids = work_buffer();
     for (;;) {

@@ -15,6 +15,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/hooks.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
 #include "cmdkit/cmdkit.h"
@@ -45,26 +46,14 @@ enum : int {
     PROMPT_COPY = 223,
 };
 
-// Options every transform command shares (moveent: 1 only).
-enum : int { OPT_COPY = 1, OPT_TO_LAYER = 2, OPT_TO_DEPTH = 3, OPT_ISOPLANE = 30123 };
-// moveent options.
-enum : int { MOVE_COPY = 1, MOVE_ONTO_GRID = 2, MOVE_GRID_SPACING = 3, MOVE_DRAG = 4 };
-// rotent options.
-enum : int { ROT_ANGLE = 4, ROT_COPIES = 5, ROT_OPTION = 10 };
-// sclent options.
-enum : int {
-    SCL_FACTOR = 4,
-    SCL_X_FACTOR = 5,
-    SCL_Y_FACTOR = 6,
-    SCL_REFERENCE = 7,
-    SCL_OPTION1 = 10,
-    SCL_OPTION2 = 11,
-    SCL_OPTION3 = 12
-};
-// mirrent options.
-enum : int { MIR_OPTION = 10 };
-// chgisop options (and OPT_ISOPLANE).
-enum : int { CHG_NO_PLANE = 1, CHG_ABOUT = 2 };
+// The copy options of rotent, sclent, mirrent and traisop, which
+// copy_options reads by rotent's numbers.
+static_assert(opt::sclent::copy == opt::rotent::copy && opt::sclent::tolayer == opt::rotent::tolayer &&
+              opt::sclent::todepth == opt::rotent::todepth);
+static_assert(opt::mirrent::copy == opt::rotent::copy && opt::mirrent::tolayer == opt::rotent::tolayer &&
+              opt::mirrent::todepth == opt::rotent::todepth);
+static_assert(opt::traisop::copy == opt::rotent::copy && opt::traisop::tolayer == opt::rotent::tolayer &&
+              opt::traisop::todepth == opt::rotent::todepth);
 
 // Transform bits the commands' option switches set; the database carries
 // them through unchanged.
@@ -149,9 +138,10 @@ struct Options {
 // Options 1 copy, 2 copies to the active layer, 3 copies to the active depth.
 Options copy_options(const ValueNode* values) {
     Options o;
-    if (find_option(OPT_TO_LAYER, values)) o.layer = -1;
-    if (find_option(OPT_TO_DEPTH, values)) o.depth = kActiveDepth;
-    o.copy = find_option(OPT_COPY, values) || find_option(OPT_TO_LAYER, values) || find_option(OPT_TO_DEPTH, values);
+    if (find_option(opt::rotent::tolayer, values)) o.layer = -1;
+    if (find_option(opt::rotent::todepth, values)) o.depth = kActiveDepth;
+    o.copy = find_option(opt::rotent::copy, values) || find_option(opt::rotent::tolayer, values) ||
+             find_option(opt::rotent::todepth, values);
     return o;
 }
 
@@ -386,7 +376,7 @@ namespace {
 // moveent option 2: each entity's first point onto the grid.
 [[noreturn]] void move_onto_grid(const ValueNode* values) {
     ViewportGrid grid{};
-    if (const ValueNode* s = find_option(MOVE_GRID_SPACING, values)) {
+    if (const ValueNode* s = find_option(opt::moveent::spacing, values)) {
         grid.flags = kGridRectangular | kGridSnap;
         grid.dx = grid.dy = option_real(s, 0);
     } else {
@@ -458,9 +448,9 @@ int make_ghost(const IdentsResult* r) {
 }  // namespace
 
 void moveent(ValueNode* values, char) {
-    if (find_option(MOVE_ONTO_GRID, values)) move_onto_grid(values);
-    const bool copy = find_option(MOVE_COPY, values) != nullptr;
-    const ValueNode* drag = find_option(MOVE_DRAG, values);
+    if (find_option(opt::moveent::grid, values)) move_onto_grid(values);
+    const bool copy = find_option(opt::moveent::copy, values) != nullptr;
+    const ValueNode* drag = find_option(opt::moveent::drag, values);
     const bool preview = !drag || option_int(drag, 0) != 0;
     const int maximum = copy ? kMaxTargets : 2;
     const int prompt = copy ? PROMPT_COPY : PROMPT_MOVE;
@@ -489,8 +479,8 @@ void moveent(ValueNode* values, char) {
 
 void rotent(ValueNode* values, char) {
     const Options o = copy_options(values);
-    const uint16_t bit = find_option(ROT_OPTION, values) ? kRotateOptionBit : 0;
-    const ValueNode* given = find_option(ROT_ANGLE, values);
+    const uint16_t bit = find_option(opt::rotent::option, values) ? kRotateOptionBit : 0;
+    const ValueNode* given = find_option(opt::rotent::angle, values);
     double step = 0;
     int repeats = 1;
     if (given) {
@@ -499,7 +489,7 @@ void rotent(ValueNode* values, char) {
         if (a < 0) a += 360;
         step = a / kDegreeShort;
         if (o.copy) {
-            const ValueNode* n = find_option(ROT_COPIES, values);
+            const ValueNode* n = find_option(opt::rotent::number, values);
             repeats = n ? option_int(n, 0) : 1;
         }
     }
@@ -535,19 +525,19 @@ void rotent(ValueNode* values, char) {
 void sclent(ValueNode* values, char) {
     const Options o = copy_options(values);
     uint16_t bits = 0;
-    if (find_option(SCL_OPTION1, values)) bits |= kScaleOption1Bit;
-    if (find_option(SCL_OPTION2, values)) bits |= kScaleOption2Bit;
-    if (find_option(SCL_OPTION3, values)) bits |= kScaleOption3Bit;
+    if (find_option(opt::sclent::option1, values)) bits |= kScaleOption1Bit;
+    if (find_option(opt::sclent::option2, values)) bits |= kScaleOption2Bit;
+    if (find_option(opt::sclent::option3, values)) bits |= kScaleOption3Bit;
     double sx = 1.0, sy = 1.0;
     bool reference = false;
-    if (const ValueNode* f = find_option(SCL_FACTOR, values)) {
+    if (const ValueNode* f = find_option(opt::sclent::factor, values)) {
         sx = sy = option_real(f, 0);
         if (sx == 0) abort_command(ABORT_NORMAL);
-    } else if (find_option(SCL_REFERENCE, values)) {
+    } else if (find_option(opt::sclent::reference, values)) {
         reference = true;
-    } else if (find_option(SCL_X_FACTOR, values) || find_option(SCL_Y_FACTOR, values)) {
-        if (const ValueNode* x = find_option(SCL_X_FACTOR, values)) sx = option_real(x, 0);
-        if (const ValueNode* y = find_option(SCL_Y_FACTOR, values)) sy = option_real(y, 0);
+    } else if (find_option(opt::sclent::xfactor, values) || find_option(opt::sclent::yfactor, values)) {
+        if (const ValueNode* x = find_option(opt::sclent::xfactor, values)) sx = option_real(x, 0);
+        if (const ValueNode* y = find_option(opt::sclent::yfactor, values)) sy = option_real(y, 0);
     } else {
         print_message("app_msg", 55);
         abort_command(ABORT_NORMAL);
@@ -594,7 +584,7 @@ void sclent(ValueNode* values, char) {
 
 void mirrent(ValueNode* values, char) {
     const Options o = copy_options(values);
-    const uint16_t bit = find_option(MIR_OPTION, values) ? kMirrorOptionBit : 0;
+    const uint16_t bit = find_option(opt::mirrent::option, values) ? kMirrorOptionBit : 0;
     pick_and_transform(
         o.copy,
         [&](IdentsResult*, IdentsResult*& locs) {
@@ -618,7 +608,7 @@ void mirrent(ValueNode* values, char) {
 }
 
 void traisop(ValueNode* values, char) {
-    const ValueNode* p = find_option(OPT_ISOPLANE, values);
+    const ValueNode* p = find_option(opt::traisop::isoplane, values);
     if (!p) abort_command(ABORT_NORMAL);
     const int plane = option_int(p, 0) + 1;
     const Options o = copy_options(values);
@@ -640,10 +630,10 @@ void traisop(ValueNode* values, char) {
 
 void chgisop(ValueNode* values, char) {
     int plane;
-    if (const ValueNode* p = find_option(OPT_ISOPLANE, values)) plane = option_int(p, 0) + 1;
-    else if (find_option(CHG_NO_PLANE, values)) plane = 0;
+    if (const ValueNode* p = find_option(opt::chgisop::isoplane, values)) plane = option_int(p, 0) + 1;
+    else if (find_option(opt::chgisop::noplane, values)) plane = 0;
     else abort_command(ABORT_NORMAL);
-    const bool about = find_option(CHG_ABOUT, values) != nullptr;
+    const bool about = find_option(opt::chgisop::about, values) != nullptr;
     EntityTypeMask mask{{0, 0}};
     const EntityTypeMask* filter = nullptr;
     if (plane != 0 && !about) {

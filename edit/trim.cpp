@@ -11,6 +11,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
@@ -24,9 +25,6 @@ using cmd::ctx;
 using cmd::kTurn;
 
 constexpr double kTol = 0.0001;
-
-// Option numbers.
-enum : int { OPT_TWO = 1, OPT_MANY = 2, OPT_LENGTH = 3, OPT_GROUP = 3 };
 
 // kelda_msg prompts.
 enum : int {
@@ -454,17 +452,18 @@ int break_entity_at(int e, Point2 point, double parameter, int undo) {
 
 void triment(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
-    const int mode = first_mode_option(values, {OPT_TWO, OPT_MANY, OPT_LENGTH});
-    if (mode == OPT_LENGTH) {
-        const ValueNode* n = find_option(OPT_LENGTH, values);
+    const int mode = first_mode_option(values, {opt::triment::two, opt::triment::many, opt::triment::length});
+    if (mode == opt::triment::length) {
+        const ValueNode* n = find_option(opt::triment::length, values);
         const double length = n ? option_real(n, 0) : 0.0;
         if (length == 0) abort_command(ABORT_ZERO_LENGTH);
         for (;;) trim_lines_to_length(length);
     }
     for (;;) {
         char end;
-        if (mode == OPT_TWO || mode == OPT_MANY) {
-            end = pairs_round(mode == OPT_TWO ? 2 : 1000, mode == OPT_TWO ? PROMPT_TRIM_TWO : PROMPT_TRIM_MANY,
+        if (mode == opt::triment::two || mode == opt::triment::many) {
+            end = pairs_round(mode == opt::triment::two ? 2 : 1000,
+                              mode == opt::triment::two ? PROMPT_TRIM_TWO : PROMPT_TRIM_MANY,
                               [](const Pick& a, const Pick& b, bool both) {
                                   Point2 p;
                                   double pars[2];
@@ -489,8 +488,8 @@ void triment(ValueNode* values, char terminator) {
 
 void brkent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
-    const int mode = first_mode_option(values, {OPT_TWO, OPT_MANY});
-    const bool group = find_option(OPT_GROUP, values) != nullptr;
+    const int mode = first_mode_option(values, {opt::brkent::two, opt::brkent::many});
+    const bool group = find_option(opt::brkent::group, values) != nullptr;
     auto split = [group](int e, Point2 p, double par) {
         const int part = break_entity_at(e, p, par, 1);
         if (part && group) {
@@ -500,8 +499,9 @@ void brkent(ValueNode* values, char terminator) {
     };
     for (;;) {
         char end;
-        if (mode == OPT_TWO || mode == OPT_MANY) {
-            end = pairs_round(mode == OPT_TWO ? 2 : 1000, mode == OPT_TWO ? PROMPT_BREAK_TWO : PROMPT_BREAK_MANY,
+        if (mode == opt::brkent::two || mode == opt::brkent::many) {
+            end = pairs_round(mode == opt::brkent::two ? 2 : 1000,
+                              mode == opt::brkent::two ? PROMPT_BREAK_TWO : PROMPT_BREAK_MANY,
                               [&split](const Pick& a, const Pick& b, bool both) {
                                   Point2 p;
                                   double pars[2];
