@@ -210,33 +210,20 @@ void store_vertex_edit(int e, int new_sub, const std::vector<Point2>& pts) {
 
 // Two points, from and to; anything else ends the command.
 Point2 pick_displacement() {
-    IdentsResult* r = identify_locations(-1, 2, PICK_PLAIN, PROMPT_FROM_TO, nullptr, nullptr);
-    if (!r || r->count != 2) {
-        free_idents(&r);
-        abort_command(END_NORMAL);
-    }
-    const Point2 d{r->points[1].x - r->points[0].x, r->points[1].y - r->points[0].y};
-    free_idents(&r);
-    return d;
+    const Picks r = identify_locations(-1, 2, PICK_PLAIN, PROMPT_FROM_TO, nullptr, nullptr);
+    if (!r || r->count != 2) abort_command(END_NORMAL);
+    return {r->points[1].x - r->points[0].x, r->points[1].y - r->points[0].y};
 }
 
 Point2 pick_one_point(int prompt) {
-    IdentsResult* r = identify_locations(-1, 1, PICK_PLAIN, prompt, nullptr, nullptr);
-    if (!r || r->count != 1) {
-        free_idents(&r);
-        abort_command(END_NORMAL);
-    }
-    const Point2 p = r->points[0];
-    free_idents(&r);
-    return p;
+    const Picks r = identify_locations(-1, 1, PICK_PLAIN, prompt, nullptr, nullptr);
+    if (!r || r->count != 1) abort_command(END_NORMAL);
+    return r->points[0];
 }
 
 void move_vertices(int e, int sub, std::vector<Point2> pts) {
-    IdentsResult* r = identify_locations(-1, kMaxVertexPicks, PICK_PLAIN, PROMPT_VERTICES, nullptr, "");
-    if (!r || r->count < 1 || r->end != ':') {
-        free_idents(&r);
-        abort_command(END_NORMAL);
-    }
+    Picks r = identify_locations(-1, kMaxVertexPicks, PICK_PLAIN, PROMPT_VERTICES, nullptr, "");
+    if (!r || r->count < 1 || r->end != ':') abort_command(END_NORMAL);
     std::vector<bool> chosen(pts.size(), false);
     const int last = static_cast<int>(pts.size()) - 1;
     for (int i = 0; i < r->count; ++i) {
@@ -245,7 +232,7 @@ void move_vertices(int e, int sub, std::vector<Point2> pts) {
         chosen[static_cast<size_t>(v)] = true;
         if (v == 0 && sub == kCoordClosedCurve) chosen[static_cast<size_t>(last)] = true;
     }
-    free_idents(&r);
+    r.reset();
     for (size_t i = 0; i < pts.size(); ++i)
         if (chosen[i]) mark_point(pts[i]);
     const Point2 d = pick_displacement();
@@ -296,14 +283,11 @@ void delete_vertex(int e, int type, int sub, const std::vector<Point2>& pts) {
 void edit_vertices(int operation) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SPLINE, EntityType::BSPLINE, EntityType::BEZIER});
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 1, PICK_PLAIN, PROMPT_CURVE, &mask, nullptr);
-        if (!r || r->count != 1) {
-            free_idents(&r);
-            abort_command(END_NORMAL);
-        }
+        Picks r = identify_entities(-1, 1, PICK_PLAIN, PROMPT_CURVE, &mask, nullptr);
+        if (!r || r->count != 1) abort_command(END_NORMAL);
         const int e = r->ids[0];
         const char end = r->end;
-        free_idents(&r);
+        r.reset();
         const int16_t one = static_cast<int16_t>(e);
         clear_highlight_flags(&one, 1);
         int sub = 0;
@@ -358,7 +342,7 @@ void change_area_attributes(const AreaEdit& a, int e) {
 
 // Picks the boundary points of a boundary operation. Leaves with code 7 when
 // nothing was picked and code 4 when too few points were.
-IdentsResult* pick_boundary_points(const AreaEdit& a, int e, const std::vector<int16_t>& ids, bool changed) {
+Picks pick_boundary_points(const AreaEdit& a, int e, const std::vector<int16_t>& ids, bool changed) {
     int flags = PICK_HIGHLIGHT, prompt = PROMPT_SUBTRACT, least = 1;
     if (a.boundary == opt::chgxh::hole) {
         flags = PICK_CLOSED_LOOP;
@@ -370,12 +354,12 @@ IdentsResult* pick_boundary_points(const AreaEdit& a, int e, const std::vector<i
         prompt = PROMPT_MODIFY;
         least = 2;
     }
-    IdentsResult* r = identify_locations(-1, kMaxBoundaryPoints, flags, prompt, nullptr, nullptr);
+    Picks r = identify_locations(-1, kMaxBoundaryPoints, flags, prompt, nullptr, nullptr);
     unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
     clear_markers();
     if (!r) abort_command(END_PICK_ABORTED);
     if (r->count < least) {
-        free_idents(&r);
+        r.reset();
         if (changed) dbRegen(ctx(), e);
         abort_command(END_NO_LOCATION);
     }
@@ -413,10 +397,10 @@ void area_edit(const AreaEdit& a) {
             }
             abort_command(END_NOT_CONTINUED);
         }
-        IdentsResult* p = pick_boundary_points(a, e, ids, changed);
+        Picks p = pick_boundary_points(a, e, ids, changed);
         const std::vector<Point2> pts(p->points, p->points + p->count);
         const char end = p->end;
-        free_idents(&p);
+        p.reset();
         if (a.boundary == opt::chgxh::hole) {
             add_hole(e, pts.data(), static_cast<int>(pts.size()) - 1);
         } else if (a.boundary == opt::chgxh::subtract) {
@@ -649,16 +633,12 @@ void chgstg(ValueNode* values, char) {
                 unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
                 abort_command(END_NORMAL);
             }
-            IdentsResult* p = identify_locations(-1, kMaxStringRun, PICK_RUBBER_LINE, PROMPT_STRING_RUN, nullptr,
-                                                 nullptr);
+            Picks p = identify_locations(-1, kMaxStringRun, PICK_RUBBER_LINE, PROMPT_STRING_RUN, nullptr, nullptr);
             unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
-            if (!p || p->count < 2) {
-                free_idents(&p);
-                abort_command(END_NORMAL);
-            }
+            if (!p || p->count < 2) abort_command(END_NORMAL);
             const std::vector<Point2> run(p->points, p->points + p->count);
             end = p->end;
-            free_idents(&p);
+            p.reset();
             replace_coord_run(ids[0], run.data(), static_cast<int>(run.size()));
         }
         if (end != ':') break;

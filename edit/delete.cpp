@@ -147,10 +147,9 @@ struct TypeTable {
 // command with code 0. Returns the end of the pick.
 char pick_region(bool window, std::vector<Point2>& polygon) {
     polygon.clear();
-    IdentsResult* r = window ? identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_WINDOW, nullptr, nullptr)
-                             : identify_locations(-1, 500,
-                                                  LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
-                                                  PROMPT_FENCE, nullptr, nullptr);
+    Picks r = window ? identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_WINDOW, nullptr, nullptr)
+                     : identify_locations(-1, 500, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
+                                          PROMPT_FENCE, nullptr, nullptr);
     if (!r) abort_command(ABORT_NORMAL);
     const char end = r->end;
     if (window && r->count >= 2) {
@@ -159,7 +158,7 @@ char pick_region(bool window, std::vector<Point2>& polygon) {
     } else if (!window) {
         polygon.assign(r->points, r->points + r->count);
     }
-    free_idents(&r);
+    r.reset();
     if (polygon.size() < 4) abort_command(ABORT_NORMAL);
     return end;
 }
@@ -554,15 +553,12 @@ void delent(ValueNode* values, char terminator) {
     const int flags = has_option(values, opt::delent::keep) ? ENTS_KEEP_HIGHLIGHTS
                                                             : ENTS_KEEP_HIGHLIGHTS | ENTS_FAMILIES;
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 32000, flags, PROMPT_ENTITIES, nullptr, nullptr);
+        Picks r = identify_entities(-1, 32000, flags, PROMPT_ENTITIES, nullptr, nullptr);
         if (!r) abort_command(ABORT_ENTITY_PICK);
-        if (r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        if (r->count == 0) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
         const char end = r->end;
-        free_idents(&r);
+        r.reset();
         for (int16_t e : ids) dbStackUndo(ctx(), e, kUndoDeleted);
         for (int16_t e : ids)
             if (dbEntityType(ctx(), e) >= 0) redraw_entity(e, REDRAW_ERASE);
@@ -585,14 +581,11 @@ void echoent(ValueNode* values, char terminator) {
             redraw_all_windows();
         } else {
             for (;;) {
-                IdentsResult* r = identify_entities(-1, 10000, ENTS_BLANKED_TOO, PROMPT_UNBLANK, nullptr, nullptr);
-                if (!r || r->count == 0) {
-                    free_idents(&r);
-                    break;
-                }
+                Picks r = identify_entities(-1, 10000, ENTS_BLANKED_TOO, PROMPT_UNBLANK, nullptr, nullptr);
+                if (!r || r->count == 0) break;
                 const std::vector<int16_t> ids(r->ids, r->ids + r->count);
                 const char end = r->end;
-                free_idents(&r);
+                r.reset();
                 for (int16_t e : ids)
                     if (dbBlanked(ctx(), e)) unblank_entity(e);
                 if (end != ':') break;
@@ -614,15 +607,12 @@ void echoent(ValueNode* values, char terminator) {
         redraw_all_windows();
     } else if (has_option(values, opt::echoent::blank)) {
         for (;;) {
-            IdentsResult* r = identify_entities(-1, 5000, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr, nullptr);
+            Picks r = identify_entities(-1, 5000, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr, nullptr);
             if (!r) abort_command(ABORT_ENTITY_PICK);
-            if (r->count == 0) {
-                free_idents(&r);
-                abort_command(ABORT_NORMAL);
-            }
+            if (r->count == 0) abort_command(ABORT_NORMAL);
             const std::vector<int16_t> ids(r->ids, r->ids + r->count);
             const char end = r->end;
-            free_idents(&r);
+            r.reset();
             clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
             for (int16_t e : ids) blank_entity(e);
             if (end != ':') break;
@@ -636,23 +626,16 @@ void clipent(ValueNode* values, char terminator) {
     const int mode = option_value(values, opt::clipent::mode);
     const int group = has_option(values, opt::clipent::group) ? 1 : 0;
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_CLIP_CURVE, &clip_mask(mode == 2),
-                                            nullptr);
-        if (!r || r->count != 1) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_CLIP_CURVE, &clip_mask(mode == 2), nullptr);
+        if (!r || r->count != 1) abort_command(ABORT_NORMAL);
         int16_t e = r->ids[0];
-        free_idents(&r);
-        IdentsResult* pts = identify_locations(-1, 2, 0, PROMPT_CLIP_POINTS, nullptr, nullptr);
+        r.reset();
+        Picks pts = identify_locations(-1, 2, 0, PROMPT_CLIP_POINTS, nullptr, nullptr);
         unhighlight_entities(&e, 1);
-        if (!pts || pts->count != 2) {
-            free_idents(&pts);
-            abort_command(ABORT_NORMAL);
-        }
+        if (!pts || pts->count != 2) abort_command(ABORT_NORMAL);
         const Point2 p = pts->points[0], q = pts->points[1];
         const char end = pts->end;
-        free_idents(&pts);
+        pts.reset();
         clip_between_points(e, p, q, mode, group);
         if (end != ':') break;
     }

@@ -104,15 +104,12 @@ void explode_command(ValueNode* values, int loose_option, std::initializer_list<
     const bool loose = has_option(values, loose_option);
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_entities(-1, 5000, ENTS_KEEP_HIGHLIGHTS, prompt, &mask, nullptr);
+        Picks r = identify_entities(-1, 5000, ENTS_KEEP_HIGHLIGHTS, prompt, &mask, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
-        if (r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
-        free_idents(&r);
+        r.reset();
         for (int16_t e : ids) explode_entity(e, loose);
     }
 }
@@ -194,16 +191,13 @@ void measure_entity_length() {
                                                          EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_MEASURE_ENTITY, &mask, nullptr);
+        Picks r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_MEASURE_ENTITY, &mask, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
-        if (r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
         const int e = r->ids[0];
         const Point2 pick = r->points ? r->points[0] : Point2{0, 0};
-        free_idents(&r);
+        r.reset();
         const int type = dbEntityType(ctx(), e);
         if (type == EntityType::STRING || type == EntityType::LINE || type == EntityType::NETLINE) {
             print_message("app_msg", 179, path_length(read_list(e, 0, 1)), entity_units(e));
@@ -226,15 +220,12 @@ void measure_entity_length() {
 void measure_point_distance() {
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_locations(-1, 1000, LOCS_IGNORED, PROMPT_MEASURE_POINTS, nullptr, nullptr);
+        Picks r = identify_locations(-1, 1000, LOCS_IGNORED, PROMPT_MEASURE_POINTS, nullptr, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
-        if (r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
         const std::vector<Point2> pts(r->points, r->points + r->count);
-        free_idents(&r);
+        r.reset();
         const char* units = active_units();
         if (pts.size() == 1) {
             print_message("app_msg", 143, pts[0].x, pts[0].y);
@@ -289,15 +280,12 @@ void measarea(ValueNode* values, char) {
     char end = ':';
     while (end == ':') {
         if (entities) {
-            IdentsResult* r = identify_entities(-1, 2, 0, 0, &mask, nullptr);
+            Picks r = identify_entities(-1, 2, 0, 0, &mask, nullptr);
             if (!r) abort_command(ABORT_NORMAL);
-            if (r->count == 0) {
-                free_idents(&r);
-                abort_command(ABORT_NORMAL);
-            }
+            if (r->count == 0) abort_command(ABORT_NORMAL);
             end = r->end;
             const int e = r->ids[0];
-            free_idents(&r);
+            r.reset();
             const int type = dbEntityType(ctx(), e);
             double gross = 0, net = 0;
             if (type == EntityType::ARC) {
@@ -319,12 +307,12 @@ void measarea(ValueNode* values, char) {
             }
             report_area(tally, gross, net, entity_units(e));
         } else {
-            IdentsResult* r = identify_locations(-1, 512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED | LOCS_CLOSE,
-                                                 0, nullptr, nullptr);
+            Picks r = identify_locations(-1, 512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED | LOCS_CLOSE, 0,
+                                         nullptr, nullptr);
             if (!r) abort_command(ABORT_NORMAL);
             end = r->end;
             const std::vector<Point2> pts(r->points, r->points + r->count);
-            free_idents(&r);
+            r.reset();
             if (pts.empty()) abort_command(ABORT_NORMAL);
             if (pts.size() < 4) {
                 console_print("\n Not enough data points.\n");
@@ -348,12 +336,9 @@ void measure_entity_angle() {
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_entities(-1, 2, ENTS_KEEP_POINTS, PROMPT_ANGLE_LINES, &mask, nullptr);
+        Picks r = identify_entities(-1, 2, ENTS_KEEP_POINTS, PROMPT_ANGLE_LINES, &mask, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
-        if (r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
         std::vector<Point2> seg;
         for (int i = 0; i < r->count && i < 2; ++i) {
@@ -364,7 +349,7 @@ void measure_entity_angle() {
                 seg.push_back(b);
             }
         }
-        free_idents(&r);
+        r.reset();
         if (seg.size() == 2) {
             print_direction_and_reverse(dbAtan2(seg[1].y - seg[0].y, seg[1].x - seg[0].x));
         } else if (seg.size() == 4) {
@@ -382,15 +367,12 @@ void measure_entity_angle() {
 void measure_point_angle() {
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_locations(-1, 3, LOCS_IGNORED, PROMPT_ANGLE_POINTS, nullptr, nullptr);
+        Picks r = identify_locations(-1, 3, LOCS_IGNORED, PROMPT_ANGLE_POINTS, nullptr, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
-        if (r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
         const std::vector<Point2> p(r->points, r->points + r->count);
-        free_idents(&r);
+        r.reset();
         if (p.size() == 1) {
             print_message("app_msg", 139, dbAtan2(p[0].y, p[0].x) * kDegree);
         } else if (p.size() == 2) {

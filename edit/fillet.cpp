@@ -272,16 +272,11 @@ int trim_mode_of(const ValueNode* values, int no_trim, int trim_first, int trim_
 
 // Picks the two entities of a cycle; returns the end of the pick.
 char pick_two(const EntityTypeMask& mask, FilletPick picks[2]) {
-    IdentsResult* r = identify_entities(-1, 2, ENTS_KEEP_POINTS, 0, &mask, nullptr);
+    Picks r = identify_entities(-1, 2, ENTS_KEEP_POINTS, 0, &mask, nullptr);
     if (!r) abort_command(ABORT_LOCATION_PICK);
-    if (r->count != 2 || !r->points) {
-        free_idents(&r);
-        abort_command(ABORT_BAD_DEFINITION);
-    }
+    if (r->count != 2 || !r->points) abort_command(ABORT_BAD_DEFINITION);
     for (int i = 0; i < 2; ++i) picks[i] = {r->ids[i], r->points[i]};
-    const char end = r->end;
-    free_idents(&r);
-    return end;
+    return r->end;
 }
 
 // Layer, depth and pen or line style of the first pick.

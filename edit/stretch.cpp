@@ -99,15 +99,14 @@ char stretch_found(int16_t* ids, int enclosed, int crossing, const Point2* regio
     const int total = enclosed + crossing;
     if (total == 0) abort_command(ABORT_NORMAL);
     highlight_entities(ids, total, 1);
-    IdentsResult* r = identify_locations(-1, 2, LOCS_IGNORED, PROMPT_DISPLACEMENT, nullptr, "");
+    Picks r = identify_locations(-1, 2, LOCS_IGNORED, PROMPT_DISPLACEMENT, nullptr, "");
     if (!r || r->count != 2) {
-        free_idents(&r);
         unhighlight_entities(ids, total);
         abort_command(ABORT_NORMAL);
     }
     const Point2 from = r->points[0], to = r->points[1];
     const char end = r->end;
-    free_idents(&r);
+    r.reset();
 
     int16_t* crossing_ids = ids + enclosed;
     clear_highlight_flags(crossing_ids, crossing);
@@ -251,13 +250,10 @@ void strarea(ValueNode* values, char) {
         std::memset(ids, 0, sizeof(int16_t) * kBufferSize);
         char end = 0;
         if (window) {
-            IdentsResult* r = identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_REGION, nullptr, "");
-            if (!r || r->count != 2 || r->end != ':') {
-                free_idents(&r);
-                abort_command(ABORT_NORMAL);
-            }
+            Picks r = identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_REGION, nullptr, "");
+            if (!r || r->count != 2 || r->end != ':') abort_command(ABORT_NORMAL);
             const Point2 a = r->points[0], b = r->points[1];
-            free_idents(&r);
+            r.reset();
             const Point2 lo{std::fmin(a.x, b.x), std::fmin(a.y, b.y)};
             const Point2 hi{std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
             if (hi.x - lo.x < kMinWindow || hi.y - lo.y < kMinWindow) abort_command(ABORT_NORMAL);
@@ -267,15 +263,12 @@ void strarea(ValueNode* values, char) {
                                                     {hi.x, lo.y}, types.t);
             end = stretch_found(ids, enclosed, crossing, region, 0);
         } else {
-            IdentsResult* r = identify_locations(-1, kMaxFence,
-                                                 LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
-                                                 PROMPT_REGION, nullptr, "");
-            if (!r || r->count < 4) {
-                free_idents(&r);
-                abort_command(ABORT_NORMAL);
-            }
+            Picks r = identify_locations(-1, kMaxFence,
+                                         LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
+                                         PROMPT_REGION, nullptr, "");
+            if (!r || r->count < 4) abort_command(ABORT_NORMAL);
             std::vector<Point2> fence(r->points, r->points + r->count);
-            free_idents(&r);
+            r.reset();
             const int n = static_cast<int>(fence.size());
             const int enclosed = entities_in_polygon(kBufferSize, ids, -1, 1, fence.data(), n, nullptr);
             const int crossing = entities_in_polygon(kBufferSize - enclosed, ids + enclosed, -1, 2, fence.data(), n,
@@ -291,21 +284,16 @@ void strent(ValueNode*, char) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
                                                   EntityType::XHATCH, EntityType::DIMENSION, EntityType::SYMBOL});
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_ENTITY, &mask,
-                                            nullptr);
+        Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_ENTITY, &mask, nullptr);
         if (!r) abort_command(ABORT_ENTITY_PICK);
-        if (r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        if (r->count == 0) abort_command(ABORT_NORMAL);
         const int e = r->ids[0];
         const Point2 pick = r->points ? r->points[0] : Point2{0, 0};
         if (r->end != ':') {
             unhighlight_entities(r->ids, r->count);
-            free_idents(&r);
             abort_command(ABORT_NOT_CONTINUED);
         }
-        free_idents(&r);
+        r.reset();
         const int16_t one = static_cast<int16_t>(e);
 
         Point2 vertex;
@@ -313,16 +301,13 @@ void strent(ValueNode*, char) {
         const bool marked = vertex_position(e, pick, &vertex);
         if (marked && display)
             gfxCreateTmpSymbol(display, GFX_TMP_EDITING, active_viewport, vertex.x, vertex.y, GFX_MARK_REFERENCE);
-        IdentsResult* loc = identify_locations(-1, 2, 0, PROMPT_VERTEX_MOVE, nullptr, nullptr);
+        Picks loc = identify_locations(-1, 2, 0, PROMPT_VERTEX_MOVE, nullptr, nullptr);
         if (display) gfxClearTmpGroup(display, GFX_TMP_EDITING);
         unhighlight_entities(&one, 1);
-        if (!loc || loc->count != 2) {
-            free_idents(&loc);
-            abort_command(ABORT_NO_LOCATION);
-        }
+        if (!loc || loc->count != 2) abort_command(ABORT_NO_LOCATION);
         const Point2 from = loc->points[0], to = loc->points[1];
         const char end = loc->end;
-        free_idents(&loc);
+        loc.reset();
         move_vertex(e, pick, {to.x - from.x, to.y - from.y});
         if (end != ':') break;
     }

@@ -146,16 +146,12 @@ Options copy_options(const ValueNode* values) {
 }
 
 // The entity pick every command starts with; it must end with ':'.
-IdentsResult* pick_entities(int flags, const EntityTypeMask* mask = nullptr) {
-    IdentsResult* r = identify_entities(-1, kMaxEntities, flags, PROMPT_ENTITIES, mask, nullptr);
+Picks pick_entities(int flags, const EntityTypeMask* mask = nullptr) {
+    Picks r = identify_entities(-1, kMaxEntities, flags, PROMPT_ENTITIES, mask, nullptr);
     if (!r) abort_command(ABORT_NORMAL);
-    if (r->count == 0) {
-        free_idents(&r);
-        abort_command(ABORT_NORMAL);
-    }
+    if (r->count == 0) abort_command(ABORT_NORMAL);
     if (r->end != ':') {
         unhighlight_entities(r->ids, r->count);
-        free_idents(&r);
         abort_command(ABORT_NORMAL);
     }
     return r;
@@ -175,15 +171,12 @@ void release_sources(const IdentsResult* r, bool copy) {
 template <class Ask, class Apply>
 [[noreturn]] void pick_and_transform(bool copy, Ask ask, Apply apply, bool redraw_between = false) {
     for (;;) {
-        IdentsResult* ents = pick_entities(kPickFlags);
-        IdentsResult* locs = nullptr;
-        if (!ask(ents, locs)) give_up(&ents, &locs);
-        release_sources(ents, copy);
-        apply(ents, locs);
-        const char end = locs->end;
-        free_idents(&ents);
-        free_idents(&locs);
-        if (end != ':') break;
+        const Picks ents = pick_entities(kPickFlags);
+        Picks locs;
+        if (!ask(ents.get(), locs)) give_up(ents->ids, ents->count);
+        release_sources(ents.get(), copy);
+        apply(ents.get(), locs.get());
+        if (locs->end != ':') break;
         if (redraw_between && cmd_hooks().redraw_all) cmd_hooks().redraw_all();
     }
     abort_command(ABORT_NORMAL);
@@ -389,11 +382,8 @@ namespace {
         }
     }
     for (;;) {
-        IdentsResult* r = identify_entities(-1, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr, nullptr);
-        if (!r || r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        Picks r = identify_entities(-1, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr, nullptr);
+        if (!r || r->count == 0) abort_command(ABORT_NORMAL);
         clear_highlight_flags(r->ids, r->count);
         for (int i = 0; i < r->count; ++i) {
             const int e = r->ids[i];
@@ -413,9 +403,7 @@ namespace {
             if (n > 0) move_transform(family, n, Point2{0, 0}, &offset, 1, 0, 0, 0);
             std::free(family);
         }
-        const char end = r->end;
-        free_idents(&r);
-        if (end != ':') break;
+        if (r->end != ':') break;
     }
     abort_command(ABORT_NORMAL);
 }
@@ -456,7 +444,7 @@ void moveent(ValueNode* values, char) {
     const int prompt = copy ? PROMPT_COPY : PROMPT_MOVE;
     pick_and_transform(
         copy,
-        [&](IdentsResult* ents, IdentsResult*& locs) {
+        [&](IdentsResult* ents, Picks& locs) {
             int flags = 0;
             IdentsGhost ghost{0, 0};
             if (preview) {
@@ -497,7 +485,7 @@ void rotent(ValueNode* values, char) {
     const int prompt = given ? PROMPT_ROTATE_BASE : (o.copy ? PROMPT_ROTATE_MANY : PROMPT_ROTATE_THREE);
     pick_and_transform(
         o.copy,
-        [&](IdentsResult*, IdentsResult*& locs) {
+        [&](IdentsResult*, Picks& locs) {
             locs = identify_locations(-1, maximum, LOCS_IGNORED, prompt, nullptr, nullptr);
             return locs && locs->count >= 1 && (given || locs->count >= 3);
         },
@@ -544,7 +532,7 @@ void sclent(ValueNode* values, char) {
     }
     pick_and_transform(
         o.copy,
-        [&](IdentsResult*, IdentsResult*& locs) {
+        [&](IdentsResult*, Picks& locs) {
             if (!reference) {
                 locs = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_SCALE_BASE, nullptr, nullptr);
                 return locs && locs->count == 1;
@@ -587,7 +575,7 @@ void mirrent(ValueNode* values, char) {
     const uint16_t bit = find_option(opt::mirrent::option, values) ? kMirrorOptionBit : 0;
     pick_and_transform(
         o.copy,
-        [&](IdentsResult*, IdentsResult*& locs) {
+        [&](IdentsResult*, Picks& locs) {
             locs = identify_locations(-1, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, PROMPT_MIRROR_LINE, nullptr, nullptr);
             return locs && locs->count == 2;
         },
@@ -614,7 +602,7 @@ void traisop(ValueNode* values, char) {
     const Options o = copy_options(values);
     pick_and_transform(
         o.copy,
-        [&](IdentsResult*, IdentsResult*& locs) {
+        [&](IdentsResult*, Picks& locs) {
             locs = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_ISO_BASE, nullptr, "");
             return locs && locs->count == 1;
         },
@@ -643,20 +631,15 @@ void chgisop(ValueNode* values, char) {
         filter = &mask;
     }
     for (;;) {
-        IdentsResult* ents = identify_entities(-1, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, filter,
-                                               nullptr);
-        if (!ents || ents->count == 0) {
-            free_idents(&ents);
-            abort_command(ABORT_NORMAL);
-        }
+        Picks ents = identify_entities(-1, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, filter, nullptr);
+        if (!ents || ents->count == 0) abort_command(ABORT_NORMAL);
         char end = ents->end;
         Point2 base{0, 0};
         if (about) {
-            IdentsResult* locs = identify_locations(-1, 1, 0, PROMPT_ISO_BASE, nullptr, "");
-            if (!locs || locs->count != 1) give_up(&ents, &locs);
+            Picks locs = identify_locations(-1, 1, 0, PROMPT_ISO_BASE, nullptr, "");
+            if (!locs || locs->count != 1) give_up(ents->ids, ents->count);
             base = locs->points[0];
             end = locs->end;
-            free_idents(&locs);
         }
         clear_highlight_flags(ents->ids, ents->count);
         for (int i = 0; i < ents->count; ++i) {
@@ -667,7 +650,6 @@ void chgisop(ValueNode* values, char) {
             dbRegen(ctx(), e);
             redraw_entity(e, REDRAW_PLAIN);
         }
-        free_idents(&ents);
         if (end != ':') break;
     }
     abort_command(ABORT_NORMAL);

@@ -236,7 +236,7 @@ bool split_records(int e, int part, int type, Point2 point, double parameter, bo
 // ------------------------------------------------------------------ picks
 
 // Ends the command for an identification that gave nothing.
-void check_result(IdentsResult* r) {
+void check_result(const IdentsResult* r) {
     if (!r) abort_command(ABORT_ENTITY_PICK);
     if (r->count == 0) abort_command(ABORT_NORMAL);
 }
@@ -246,7 +246,7 @@ struct Pick {
     Point2 at;
 };
 
-std::vector<Pick> picks_of(IdentsResult* r) {
+std::vector<Pick> picks_of(const IdentsResult* r) {
     std::vector<Pick> out;
     for (int i = 0; i < r->count; ++i) out.push_back({r->ids[i], r->points ? r->points[i] : Point2{0, 0}});
     return out;
@@ -256,12 +256,12 @@ std::vector<Pick> picks_of(IdentsResult* r) {
 // pick.
 template <class Act>
 char pairs_round(int maximum, int prompt, Act act) {
-    IdentsResult* r = identify_entities(-1, maximum, ENTS_KEEP_POINTS, prompt, &curves_mask(), nullptr);
-    check_result(r);
+    Picks r = identify_entities(-1, maximum, ENTS_KEEP_POINTS, prompt, &curves_mask(), nullptr);
+    check_result(r.get());
     const char end = r->end;
     if (r->count < 2) abort_command(ABORT_TOO_FEW);
-    const std::vector<Pick> picks = picks_of(r);
-    free_idents(&r);
+    const std::vector<Pick> picks = picks_of(r.get());
+    r.reset();
     if (maximum == 2) {
         act(picks[0], picks[1], true);
     } else {
@@ -274,8 +274,8 @@ char pairs_round(int maximum, int prompt, Act act) {
 // unhighlighted before the location is used.
 bool curve_and_location(int flags, int curve_prompt, int location_flags, int location_prompt, Pick* curve,
                         Point2* location) {
-    IdentsResult* r = identify_entities(-1, 1, flags, curve_prompt, &curves_mask(), nullptr);
-    check_result(r);
+    Picks r = identify_entities(-1, 1, flags, curve_prompt, &curves_mask(), nullptr);
+    check_result(r.get());
     int16_t e = r->ids[0];
     if (r->end != ':') {
         unhighlight_entities(&e, 1);
@@ -283,14 +283,12 @@ bool curve_and_location(int flags, int curve_prompt, int location_flags, int loc
     }
     curve->entity = e;
     curve->at = r->points ? r->points[0] : Point2{0, 0};
-    free_idents(&r);
-    IdentsResult* loc = identify_locations(-1, 1, location_flags, location_prompt, nullptr, nullptr);
+    r.reset();
+    Picks loc = identify_locations(-1, 1, location_flags, location_prompt, nullptr, nullptr);
     unhighlight_entities(&e, 1);
     if (!loc || loc->count < 1) abort_command(ABORT_NO_LOCATION);
     *location = loc->points[0];
-    const bool more = loc->end == ':';
-    free_idents(&loc);
-    return more;
+    return loc->end == ':';
 }
 
 int first_mode_option(const ValueNode* values, std::initializer_list<int> modes) {
@@ -301,11 +299,11 @@ int first_mode_option(const ValueNode* values, std::initializer_list<int> modes)
 }
 
 void trim_lines_to_length(double length) {
-    IdentsResult* r = identify_entities(-1, 100, ENTS_KEEP_POINTS, PROMPT_TRIM_LINES, &lines_mask(), nullptr);
-    check_result(r);
+    Picks r = identify_entities(-1, 100, ENTS_KEEP_POINTS, PROMPT_TRIM_LINES, &lines_mask(), nullptr);
+    check_result(r.get());
     const char end = r->end;
-    const std::vector<Pick> picks = picks_of(r);
-    free_idents(&r);
+    const std::vector<Pick> picks = picks_of(r.get());
+    r.reset();
     for (const Pick& p : picks) {
         std::vector<Point2> pts;
         if (dbEntityType(ctx(), p.entity) != EntityType::LINE || !read_coordinate_list(ctx(), p.entity, 0, 1, &pts) ||
