@@ -569,6 +569,7 @@ bool replace_coord_run(int e, const Point2* points, int count) {
 
 // ---- command handlers ----
 
+// Change Curve [degree n] [move] [insert] [delete] : curves ...
 void chgcurve(ValueNode* values, char) {
     MarkerGuard markers;
     const int operation = first_given(values, opt::chgcurve::degree, opt::chgcurve::delete_);
@@ -577,6 +578,7 @@ void chgcurve(ValueNode* values, char) {
     edit_vertices(operation);
 }
 
+// Change Hatch [hole] [subtract] [modify] [spacing n] [angle n] : hatches ...
 void chgxh(ValueNode* values, char) {
     MarkerGuard markers;
     AreaEdit a{true};
@@ -595,6 +597,8 @@ void chgxh(ValueNode* values, char) {
     area_edit(a);
 }
 
+// Change Polygon [hole] [subtract] [modify] [colour n] [pattern text] [value n] [stretch] [unbordered]
+//     [solid] [nofill] : polygons ...
 void chgpoly(ValueNode* values, char) {
     MarkerGuard markers;
     AreaEdit a{false};
@@ -605,6 +609,7 @@ void chgpoly(ValueNode* values, char) {
     area_edit(a);
 }
 
+// Change String [square] [distance n] : strings ...
 void chgstg(ValueNode* values, char) {
     MarkerGuard markers;
     const bool square = find_option(opt::chgstg::square, values) != nullptr;
@@ -646,6 +651,7 @@ void chgstg(ValueNode* values, char) {
     abort_command(END_NORMAL);
 }
 
+// Change Ellipse [major n] [minor n] [start n] [end n] [rotation n] : ellipses ...
 void chgelp(ValueNode* values, char) {
     const ValueNode* major = find_option(opt::chgelp::major, values);
     const ValueNode* minor = find_option(opt::chgelp::minor, values);
@@ -671,6 +677,7 @@ void chgelp(ValueNode* values, char) {
         });
 }
 
+// Change Arc [radius n] [start n] [end n] : arcs ...
 void chgarc(ValueNode* values, char) {
     const ValueNode* radius = find_option(opt::chgarc::radius, values);
     const ValueNode* start = find_option(opt::chgarc::start, values);

@@ -6,8 +6,8 @@
 //
 // Every change stacks an undo step for the entity first and regenerates and
 // redraws it after. Vertex markers and control polygons shown while a
-// command waits for points live in temporary group 2 and are cleared on
-// every way out.
+// command waits for points live in the temporary group GFX_TMP_EDITING and
+// are cleared on every way out.
 #pragma once
 
 #include <vector>
@@ -30,15 +30,15 @@ void chgarc(ValueNode* values, char terminator);
 // lists changes nothing and prints why. Returns true when e was changed.
 bool replace_coord_run(int e, const Point2* run, int count);
 
-// A new hole (coordinate list sub 3) from points[0..last]; erases, stacks
-// undo, regenerates and draws e.
+// A new hole (a coordinate list of sub kCoordHole) from points[0..last];
+// erases, stacks undo, regenerates and draws e.
 void add_hole(int e, const Point2* points, int last);
 
 // Deletes the boundary of e nearest each point, never the outer one.
 // Returns the number of boundaries deleted.
 int subtract_boundaries(int e, const Point2* points, int count);
 
-// Marks the first point of every boundary of e (temporary group 2).
+// Marks the first point of every boundary of e (temporary group GFX_TMP_EDITING).
 void mark_boundary_starts(int e);
 
 // Index of the vertex of the list nearest p (the first of equally near

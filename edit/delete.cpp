@@ -548,6 +548,7 @@ void hide_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, in
 
 // ------------------------------------------------------------ commands
 
+// Delete Entity [keep] : entities ...
 void delent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const int flags = has_option(values, opt::delent::keep) ? ENTS_KEEP_HIGHLIGHTS
@@ -568,6 +569,7 @@ void delent(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
+// Echo Entity [unblank] [symbols n] [blank] [all] : entities ...
 void echoent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     if (has_option(values, opt::echoent::unblank)) {
@@ -621,6 +623,7 @@ void echoent(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
+// Clip Entity [mode n] [group] : curve, two points ...
 void clipent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const int mode = option_value(values, opt::clipent::mode);
@@ -642,6 +645,7 @@ void clipent(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
+// Delete Area [window] [outside n] [cut] [mark] [group] [hide] : window or fence ...
 void delarea(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     enum { DELETE_ACTION = 0, CUT_ACTION = 1, HIDE_ACTION = 2 };
@@ -694,6 +698,7 @@ void delarea(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
+// Unhide Area [window] [outside n] : window or fence ...
 void unhidear(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const int mode = option_value(values, opt::unhidear::outside) != 0 ? 4 : 1;

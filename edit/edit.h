@@ -26,7 +26,8 @@ void brkent(ValueNode* values, char terminator);
 
 // Moves the end of e nearer `pick` to `new_end` (strings, arcs, ellipses,
 // lines) or to curve parameter `parameter` (splines, B-splines, Beziers).
-// Erases e, stacks undo kind 2, changes it, regenerates and draws it.
+// Erases e, stacks its change for undo (kUndoChanged), changes it, regenerates
+// and draws it.
 void trim_entity_end(int e, Point2 pick, Point2 new_end, double parameter);
 
 // Splits e at `point` (parameter `parameter` on arcs, ellipses, lines and

@@ -114,16 +114,19 @@ void explode_command(ValueNode* values, int loose_option, std::initializer_list<
     }
 }
 
+// Explode Hatch [loose] : hatches ...
 void expxh(ValueNode* values, char) {
     explode_command(values, opt::expxh::loose, {EntityType::XHATCH}, PROMPT_ENTITIES);
 }
 
+// Explode Curve [loose] : curves ...
 void expcurv(ValueNode* values, char) {
     explode_command(values, opt::expcurv::loose,
                     {EntityType::ARC, EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BSPLINE, EntityType::BEZIER},
                     PROMPT_ENTITIES);
 }
 
+// Explode Text [loose] : texts ...
 void exptext(ValueNode* values, char) {
     explode_command(values, opt::exptext::loose, {EntityType::TEXT, EntityType::TNODE, EntityType::DIMENSION},
                     PROMPT_TEXTS);
@@ -240,6 +243,7 @@ void measure_point_distance() {
     abort_command(ABORT_NORMAL);
 }
 
+// Measure Distance [entity] : points or entity ...
 void measdist(ValueNode* values, char) {
     if (has_option(values, opt::measdist::entity)) measure_entity_length();
     measure_point_distance();
@@ -272,6 +276,7 @@ void report_area(AreaTally& tally, double gross, double net, const char* units) 
     console_print(text.c_str());
 }
 
+// Measure Area [entity] : boundary points or entities ...
 void measarea(ValueNode* values, char) {
     static const EntityTypeMask mask = entityTypeMaskOf(
         {EntityType::ARC, EntityType::ELLIPSE, EntityType::POLYGON, EntityType::XHATCH});
@@ -390,6 +395,7 @@ void measure_point_angle() {
     abort_command(ABORT_NORMAL);
 }
 
+// Measure Angle [entity] : points or lines ...
 void measang(ValueNode* values, char) {
     if (has_option(values, opt::measang::entity)) measure_entity_angle();
     measure_point_angle();

@@ -174,7 +174,7 @@ int compute_fillet(const FilletPick picks_in[2], double radius, Point2* centre, 
         std::swap(trim[0], trim[1]);
     }
     for (int i = 0; i < 2; ++i)
-        if (trim[i]) dbStackUndo(ctx(), picks[i].entity, 2);
+        if (trim[i]) dbStackUndo(ctx(), picks[i].entity, kUndoChanged);
     for (int i = 0; i < 2; ++i)
         if (trim[i]) trim_to_tangent(picks[i].entity, t[i], i == 0, s, f);
     *centre = o;
@@ -214,7 +214,7 @@ Point2 along(Point2 from, Point2 towards, double distance) {
 void trim_chamfer(int e, const ChamferSide& s, Point2 cut) {
     std::vector<Point2> pts;
     if (!read_coordinate_list(ctx(), e, s.ns.record_sub, s.ns.record_index, &pts)) return;
-    dbStackUndo(ctx(), e, 2);
+    dbStackUndo(ctx(), e, kUndoChanged);
     pts[s.kept_is_second ? 0 : pts.size() - 1] = cut;
     edit_shown(e, [&] { write_segment_list(e, s.ns, pts); });
 }
@@ -307,6 +307,8 @@ void finish(int e, AttributeNode* attributes) {
 
 }  // namespace
 
+// Generate Fillet [layer n] [depth n] [radius n] [notrim] [pen font n weight n] [trimfirst] [trimsecond]
+//     [order] [style ...] [attributes ...] : two entities ...
 void genfil(ValueNode* values, char) {
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT,
                                                          EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH,
@@ -340,6 +342,8 @@ void genfil(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Generate Chamfer [layer n] [depth n] [distance n] [other n] [angle n] [notrim] [pen font n weight n]
+//     [trimfirst] [trimsecond] [style ...] : two lines ...
 void gencham(ValueNode* values, char) {
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::LINE});
     const ValueNode* na = find_option(opt::gencham::distance, values);

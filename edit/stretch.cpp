@@ -242,6 +242,7 @@ void stretch_vertices(const int16_t* ids, int count, const Point2* region, Point
     }
 }
 
+// Stretch Area [window] : window or fence : from, to ...
 void strarea(ValueNode* values, char) {
     const bool window = find_option(opt::strarea::window, values) != nullptr;
     static const StretchTypes types;
@@ -280,6 +281,7 @@ void strarea(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Stretch Entity : entity : from, to ...
 void strent(ValueNode*, char) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
                                                   EntityType::XHATCH, EntityType::DIMENSION, EntityType::SYMBOL});

@@ -104,14 +104,16 @@ void reattach_end(int n, Point2 p, bool last) {
     std::vector<Point2> pts = read_points(n);
     if (pts.empty()) return;
     (last ? pts.back() : pts.front()) = p;
-    const int end = clean_point_list(pts.data(), static_cast<int>(pts.size()) - 1, 0.0001, 3, 0);
+    const int end = clean_point_list(pts.data(), static_cast<int>(pts.size()) - 1, 0.0001,
+                                     CLEAN_REPEATS | CLEAN_STRAIGHT, 0);
     if (end >= 0 && end + 1 < static_cast<int>(pts.size())) pts.resize(static_cast<size_t>(end) + 1);
     write_points(n, pts);
     dbRegen(ctx(), n);
     redraw_entity(n, REDRAW_PLAIN);
 }
 
-// The ids of e's member list (13, 14 or 15) of `kind`.
+// The ids of e's member list (RecordType::CHILD_LIST, EQUAL_LIST or PARENT_LIST) of
+// `kind`.
 std::vector<int> members(int e, int list, int kind) {
     std::vector<int> out;
     for (int n = 1;; ++n) {
@@ -435,6 +437,7 @@ int make_ghost(const IdentsResult* r) {
 
 }  // namespace
 
+// Move Entity [copy] [grid] [spacing n] [drag on|off] : entities : base, targets ...
 void moveent(ValueNode* values, char) {
     if (find_option(opt::moveent::grid, values)) move_onto_grid(values);
     const bool copy = find_option(opt::moveent::copy, values) != nullptr;
@@ -465,6 +468,7 @@ void moveent(ValueNode* values, char) {
         true);
 }
 
+// Rotate Entity [copy] [tolayer] [todepth] [angle n] [number n] [option] : entities : centre, from, to ...
 void rotent(ValueNode* values, char) {
     const Options o = copy_options(values);
     const uint16_t bit = find_option(opt::rotent::option, values) ? kRotateOptionBit : 0;
@@ -510,6 +514,8 @@ void rotent(ValueNode* values, char) {
         });
 }
 
+// Scale Entity [copy] [tolayer] [todepth] [factor n] [xfactor n] [yfactor n] [reference] [option1]
+//     [option2] [option3] : entities : base ...
 void sclent(ValueNode* values, char) {
     const Options o = copy_options(values);
     uint16_t bits = 0;
@@ -570,6 +576,7 @@ void sclent(ValueNode* values, char) {
         });
 }
 
+// Mirror Entity [copy] [tolayer] [todepth] [option] : entities : two points of the mirror line ...
 void mirrent(ValueNode* values, char) {
     const Options o = copy_options(values);
     const uint16_t bit = find_option(opt::mirrent::option, values) ? kMirrorOptionBit : 0;
@@ -595,6 +602,7 @@ void mirrent(ValueNode* values, char) {
         });
 }
 
+// Transform Isometric [isoplane n] [copy] [tolayer] [todepth] : entities : base ...
 void traisop(ValueNode* values, char) {
     const ValueNode* p = find_option(opt::traisop::isoplane, values);
     if (!p) abort_command(ABORT_NORMAL);
@@ -616,6 +624,7 @@ void traisop(ValueNode* values, char) {
         });
 }
 
+// Change Isometric [isoplane n] [noplane] [about] : entities [: base] ...
 void chgisop(ValueNode* values, char) {
     int plane;
     if (const ValueNode* p = find_option(opt::chgisop::isoplane, values)) plane = option_int(p, 0) + 1;

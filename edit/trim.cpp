@@ -314,7 +314,7 @@ void trim_lines_to_length(double length) {
         if (!(len > 0)) continue;  // a line of zero length has no direction: left alone
         const bool move_start = point_distance(p.at, pts[0]) < point_distance(p.at, pts[1]);
         redraw_entity(p.entity, REDRAW_ERASE);
-        dbStackUndo(ctx(), p.entity, 2);
+        dbStackUndo(ctx(), p.entity, kUndoChanged);
         if (move_start) pts[0] = {pts[1].x - dx / len * length, pts[1].y - dy / len * length};
         else pts[1] = {pts[0].x + dx / len * length, pts[0].y + dy / len * length};
         write_list(p.entity, pts);
@@ -335,7 +335,7 @@ void trim_entity_end(int e, Point2 pick, Point2 new_end, double parameter) {
     double par = 0;
     const bool first_end = entity_snap_point(e, SNAP_BOTH_ENDS_NEARER, pick, ends, &par) == 1;
     redraw_entity(e, REDRAW_ERASE);
-    dbStackUndo(ctx(), e, 2);
+    dbStackUndo(ctx(), e, kUndoChanged);
     if (type == EntityType::STRING) {
         std::vector<Point2> pts;
         NearestSegment ns;
@@ -419,7 +419,7 @@ int break_entity_at(int e, Point2 point, double parameter, int undo) {
         while (dbDeleteSrec(ctx(), part, list, 0, 1)) {
         }
     redraw_entity(e, REDRAW_ERASE);
-    if (undo) dbStackUndo(ctx(), e, 2);
+    if (undo) dbStackUndo(ctx(), e, kUndoChanged);
     Snapshot before;
     if (const int rt = record_changed_by_break(type)) before.take(e, rt);
     bool silent = false;
@@ -441,13 +441,14 @@ int break_entity_at(int e, Point2 point, double parameter, int undo) {
     }
     renew_attribute_members(part);
     redraw_entity(part, REDRAW_PLAIN);
-    if (undo) dbStackUndo(ctx(), part, 1);
+    if (undo) dbStackUndo(ctx(), part, kUndoCreated);
     redraw_entity(e, REDRAW_PLAIN);
     return part;
 }
 
 // ------------------------------------------------------------ commands
 
+// Trim Entity [two] [many] [length n] : curve, new end ...
 void triment(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const int mode = first_mode_option(values, {opt::triment::two, opt::triment::many, opt::triment::length});
@@ -484,6 +485,7 @@ void triment(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
+// Break Entity [two] [many] [group] : curve, break point ...
 void brkent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const int mode = first_mode_option(values, {opt::brkent::two, opt::brkent::many});
