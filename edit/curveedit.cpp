@@ -210,19 +210,19 @@ void store_vertex_edit(int e, int new_sub, const std::vector<Point2>& pts) {
 
 // Two points, from and to; anything else ends the command.
 Point2 pick_displacement() {
-    const Picks r = identify_locations(-1, 2, PICK_PLAIN, PROMPT_FROM_TO, nullptr, nullptr);
+    const Picks r = identify_locations(kActiveViewport, 2, PICK_PLAIN, PROMPT_FROM_TO, nullptr, nullptr);
     if (!r || r->count != 2) abort_command(END_NORMAL);
     return {r->points[1].x - r->points[0].x, r->points[1].y - r->points[0].y};
 }
 
 Point2 pick_one_point(int prompt) {
-    const Picks r = identify_locations(-1, 1, PICK_PLAIN, prompt, nullptr, nullptr);
+    const Picks r = identify_locations(kActiveViewport, 1, PICK_PLAIN, prompt, nullptr, nullptr);
     if (!r || r->count != 1) abort_command(END_NORMAL);
     return r->points[0];
 }
 
 void move_vertices(int e, int sub, std::vector<Point2> pts) {
-    Picks r = identify_locations(-1, kMaxVertexPicks, PICK_PLAIN, PROMPT_VERTICES, nullptr, "");
+    Picks r = identify_locations(kActiveViewport, kMaxVertexPicks, PICK_PLAIN, PROMPT_VERTICES, nullptr, "");
     if (!r || r->count < 1 || r->end != ':') abort_command(END_NORMAL);
     std::vector<bool> chosen(pts.size(), false);
     const int last = static_cast<int>(pts.size()) - 1;
@@ -283,7 +283,7 @@ void delete_vertex(int e, int type, int sub, const std::vector<Point2>& pts) {
 void edit_vertices(int operation) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SPLINE, EntityType::BSPLINE, EntityType::BEZIER});
     for (;;) {
-        Picks r = identify_entities(-1, 1, PICK_PLAIN, PROMPT_CURVE, &mask, nullptr);
+        Picks r = identify_entities(kActiveViewport, 1, PICK_PLAIN, PROMPT_CURVE, &mask, nullptr);
         if (!r || r->count != 1) abort_command(END_NORMAL);
         const int e = r->ids[0];
         const char end = r->end;
@@ -354,7 +354,7 @@ Picks pick_boundary_points(const AreaEdit& a, int e, const std::vector<int16_t>&
         prompt = PROMPT_MODIFY;
         least = 2;
     }
-    Picks r = identify_locations(-1, kMaxBoundaryPoints, flags, prompt, nullptr, nullptr);
+    Picks r = identify_locations(kActiveViewport, kMaxBoundaryPoints, flags, prompt, nullptr, nullptr);
     unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
     clear_markers();
     if (!r) abort_command(END_PICK_ABORTED);
@@ -638,7 +638,8 @@ void chgstg(ValueNode* values, char) {
                 unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
                 abort_command(END_NORMAL);
             }
-            Picks p = identify_locations(-1, kMaxStringRun, PICK_RUBBER_LINE, PROMPT_STRING_RUN, nullptr, nullptr);
+            Picks p = identify_locations(kActiveViewport, kMaxStringRun, PICK_RUBBER_LINE, PROMPT_STRING_RUN, nullptr,
+                                         nullptr);
             unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
             if (!p || p->count < 2) abort_command(END_NORMAL);
             const std::vector<Point2> run(p->points, p->points + p->count);

@@ -147,8 +147,9 @@ struct TypeTable {
 // command with code 0. Returns the end of the pick.
 char pick_region(bool window, std::vector<Point2>& polygon) {
     polygon.clear();
-    Picks r = window ? identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_WINDOW, nullptr, nullptr)
-                     : identify_locations(-1, 500, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
+    Picks r = window ? identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_WINDOW, nullptr, nullptr)
+                     : identify_locations(kActiveViewport, 500,
+                                          LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
                                           PROMPT_FENCE, nullptr, nullptr);
     if (!r) abort_command(ABORT_NORMAL);
     const char end = r->end;
@@ -174,9 +175,9 @@ Found find_in_region(int16_t* buffer, const std::vector<Point2>& polygon, int en
     const int n = static_cast<int>(polygon.size());
     std::memset(buffer, 0, sizeof(int16_t) * kBufferSize);
     Found f{buffer, 0, 0};
-    f.enclosed = entities_in_polygon(kBufferSize, buffer, -1, enclosed_mode, polygon.data(), n, nullptr);
-    f.crossing = entities_in_polygon(kBufferSize - f.enclosed, buffer + f.enclosed, -1, 2, polygon.data(), n,
-                                     crossing_types.t);
+    f.enclosed = entities_in_polygon(kBufferSize, buffer, kActiveViewport, enclosed_mode, polygon.data(), n, nullptr);
+    f.crossing = entities_in_polygon(kBufferSize - f.enclosed, buffer + f.enclosed, kActiveViewport, 2, polygon.data(),
+                                     n, crossing_types.t);
     // An entity found both ways (blanked ones with mode 8) counts once.
     if (f.enclosed + f.crossing == 0) abort_command(ABORT_NORMAL);
     highlight_entities(buffer, f.enclosed + f.crossing, 1);
@@ -554,7 +555,7 @@ void delent(ValueNode* values, char terminator) {
     const int flags = has_option(values, opt::delent::keep) ? ENTS_KEEP_HIGHLIGHTS
                                                             : ENTS_KEEP_HIGHLIGHTS | ENTS_FAMILIES;
     for (;;) {
-        Picks r = identify_entities(-1, 32000, flags, PROMPT_ENTITIES, nullptr, nullptr);
+        Picks r = identify_entities(kActiveViewport, 32000, flags, PROMPT_ENTITIES, nullptr, nullptr);
         if (!r) abort_command(ABORT_ENTITY_PICK);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
@@ -583,7 +584,7 @@ void echoent(ValueNode* values, char terminator) {
             redraw_all_windows();
         } else {
             for (;;) {
-                Picks r = identify_entities(-1, 10000, ENTS_BLANKED_TOO, PROMPT_UNBLANK, nullptr, nullptr);
+                Picks r = identify_entities(kActiveViewport, 10000, ENTS_BLANKED_TOO, PROMPT_UNBLANK, nullptr, nullptr);
                 if (!r || r->count == 0) break;
                 const std::vector<int16_t> ids(r->ids, r->ids + r->count);
                 const char end = r->end;
@@ -609,7 +610,7 @@ void echoent(ValueNode* values, char terminator) {
         redraw_all_windows();
     } else if (has_option(values, opt::echoent::blank)) {
         for (;;) {
-            Picks r = identify_entities(-1, 5000, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr, nullptr);
+            Picks r = identify_entities(kActiveViewport, 5000, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr, nullptr);
             if (!r) abort_command(ABORT_ENTITY_PICK);
             if (r->count == 0) abort_command(ABORT_NORMAL);
             const std::vector<int16_t> ids(r->ids, r->ids + r->count);
@@ -629,11 +630,12 @@ void clipent(ValueNode* values, char terminator) {
     const int mode = option_value(values, opt::clipent::mode);
     const int group = has_option(values, opt::clipent::group) ? 1 : 0;
     for (;;) {
-        Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_CLIP_CURVE, &clip_mask(mode == 2), nullptr);
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_CLIP_CURVE, &clip_mask(mode == 2),
+                                    nullptr);
         if (!r || r->count != 1) abort_command(ABORT_NORMAL);
         int16_t e = r->ids[0];
         r.reset();
-        Picks pts = identify_locations(-1, 2, 0, PROMPT_CLIP_POINTS, nullptr, nullptr);
+        Picks pts = identify_locations(kActiveViewport, 2, 0, PROMPT_CLIP_POINTS, nullptr, nullptr);
         unhighlight_entities(&e, 1);
         if (!pts || pts->count != 2) abort_command(ABORT_NORMAL);
         const Point2 p = pts->points[0], q = pts->points[1];

@@ -104,7 +104,7 @@ void explode_command(ValueNode* values, int loose_option, std::initializer_list<
     const bool loose = has_option(values, loose_option);
     char end = ':';
     while (end == ':') {
-        Picks r = identify_entities(-1, 5000, ENTS_KEEP_HIGHLIGHTS, prompt, &mask, nullptr);
+        Picks r = identify_entities(kActiveViewport, 5000, ENTS_KEEP_HIGHLIGHTS, prompt, &mask, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
@@ -194,7 +194,7 @@ void measure_entity_length() {
                                                          EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     char end = ':';
     while (end == ':') {
-        Picks r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_MEASURE_ENTITY, &mask, nullptr);
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, PROMPT_MEASURE_ENTITY, &mask, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
@@ -223,7 +223,7 @@ void measure_entity_length() {
 void measure_point_distance() {
     char end = ':';
     while (end == ':') {
-        Picks r = identify_locations(-1, 1000, LOCS_IGNORED, PROMPT_MEASURE_POINTS, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, 1000, LOCS_IGNORED, PROMPT_MEASURE_POINTS, nullptr, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
@@ -285,7 +285,7 @@ void measarea(ValueNode* values, char) {
     char end = ':';
     while (end == ':') {
         if (entities) {
-            Picks r = identify_entities(-1, 2, 0, 0, &mask, nullptr);
+            Picks r = identify_entities(kActiveViewport, 2, 0, 0, &mask, nullptr);
             if (!r) abort_command(ABORT_NORMAL);
             if (r->count == 0) abort_command(ABORT_NORMAL);
             end = r->end;
@@ -312,8 +312,8 @@ void measarea(ValueNode* values, char) {
             }
             report_area(tally, gross, net, entity_units(e));
         } else {
-            Picks r = identify_locations(-1, 512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED | LOCS_CLOSE, 0,
-                                         nullptr, nullptr);
+            Picks r = identify_locations(
+                kActiveViewport, 512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED | LOCS_CLOSE, 0, nullptr, nullptr);
             if (!r) abort_command(ABORT_NORMAL);
             end = r->end;
             const std::vector<Point2> pts(r->points, r->points + r->count);
@@ -341,7 +341,7 @@ void measure_entity_angle() {
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
     char end = ':';
     while (end == ':') {
-        Picks r = identify_entities(-1, 2, ENTS_KEEP_POINTS, PROMPT_ANGLE_LINES, &mask, nullptr);
+        Picks r = identify_entities(kActiveViewport, 2, ENTS_KEEP_POINTS, PROMPT_ANGLE_LINES, &mask, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
@@ -372,7 +372,7 @@ void measure_entity_angle() {
 void measure_point_angle() {
     char end = ':';
     while (end == ':') {
-        Picks r = identify_locations(-1, 3, LOCS_IGNORED, PROMPT_ANGLE_POINTS, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, 3, LOCS_IGNORED, PROMPT_ANGLE_POINTS, nullptr, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;

@@ -272,7 +272,7 @@ int trim_mode_of(const ValueNode* values, int no_trim, int trim_first, int trim_
 
 // Picks the two entities of a cycle; returns the end of the pick.
 char pick_two(const EntityTypeMask& mask, FilletPick picks[2]) {
-    Picks r = identify_entities(-1, 2, ENTS_KEEP_POINTS, 0, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, 2, ENTS_KEEP_POINTS, 0, &mask, nullptr);
     if (!r) abort_command(ABORT_LOCATION_PICK);
     if (r->count != 2 || !r->points) abort_command(ABORT_BAD_DEFINITION);
     for (int i = 0; i < 2; ++i) picks[i] = {r->ids[i], r->points[i]};
@@ -336,7 +336,7 @@ void genfil(ValueNode* values, char) {
         }
         const Look l = look_of(picks[0].entity);
         const int e = new_arc_entity(std::fabs(radius), o.x, o.y, start, stop, 0, l.has_style ? &l.kd : nullptr,
-                                     l.layer, l.depth, l.font, l.weight, -1, 1);
+                                     l.layer, l.depth, l.font, l.weight, kActiveViewport, 1);
         finish(e, options.attributes);
     } while (end == ':');
     abort_command(ABORT_NORMAL);
@@ -367,8 +367,8 @@ void gencham(ValueNode* values, char) {
             continue;
         }
         const Look l = look_of(picks[0].entity);
-        const int e = new_line_entity(cut, -1, l.has_style ? &l.kd : nullptr, l.layer, l.depth, l.font, l.weight, -1,
-                                      1);
+        const int e = new_line_entity(cut, -1, l.has_style ? &l.kd : nullptr, l.layer, l.depth, l.font, l.weight,
+                                      kActiveViewport, 1);
         finish(e, nullptr);
     } while (end == ':');
     abort_command(ABORT_NORMAL);

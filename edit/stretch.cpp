@@ -99,7 +99,7 @@ char stretch_found(int16_t* ids, int enclosed, int crossing, const Point2* regio
     const int total = enclosed + crossing;
     if (total == 0) abort_command(ABORT_NORMAL);
     highlight_entities(ids, total, 1);
-    Picks r = identify_locations(-1, 2, LOCS_IGNORED, PROMPT_DISPLACEMENT, nullptr, "");
+    Picks r = identify_locations(kActiveViewport, 2, LOCS_IGNORED, PROMPT_DISPLACEMENT, nullptr, "");
     if (!r || r->count != 2) {
         unhighlight_entities(ids, total);
         abort_command(ABORT_NORMAL);
@@ -251,7 +251,7 @@ void strarea(ValueNode* values, char) {
         std::memset(ids, 0, sizeof(int16_t) * kBufferSize);
         char end = 0;
         if (window) {
-            Picks r = identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_REGION, nullptr, "");
+            Picks r = identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_REGION, nullptr, "");
             if (!r || r->count != 2 || r->end != ':') abort_command(ABORT_NORMAL);
             const Point2 a = r->points[0], b = r->points[1];
             r.reset();
@@ -259,21 +259,22 @@ void strarea(ValueNode* values, char) {
             const Point2 hi{std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
             if (hi.x - lo.x < kMinWindow || hi.y - lo.y < kMinWindow) abort_command(ABORT_NORMAL);
             const Point2 region[2] = {lo, hi};
-            const int enclosed = entities_in_window(kBufferSize, ids, -1, 1, {lo.x, hi.y}, {hi.x, lo.y}, nullptr);
-            const int crossing = entities_in_window(kBufferSize - enclosed, ids + enclosed, -1, 2, {lo.x, hi.y},
-                                                    {hi.x, lo.y}, types.t);
+            const int enclosed = entities_in_window(kBufferSize, ids, kActiveViewport, 1, {lo.x, hi.y}, {hi.x, lo.y},
+                                                    nullptr);
+            const int crossing = entities_in_window(kBufferSize - enclosed, ids + enclosed, kActiveViewport, 2,
+                                                    {lo.x, hi.y}, {hi.x, lo.y}, types.t);
             end = stretch_found(ids, enclosed, crossing, region, 0);
         } else {
-            Picks r = identify_locations(-1, kMaxFence,
+            Picks r = identify_locations(kActiveViewport, kMaxFence,
                                          LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
                                          PROMPT_REGION, nullptr, "");
             if (!r || r->count < 4) abort_command(ABORT_NORMAL);
             std::vector<Point2> fence(r->points, r->points + r->count);
             r.reset();
             const int n = static_cast<int>(fence.size());
-            const int enclosed = entities_in_polygon(kBufferSize, ids, -1, 1, fence.data(), n, nullptr);
-            const int crossing = entities_in_polygon(kBufferSize - enclosed, ids + enclosed, -1, 2, fence.data(), n,
-                                                     types.t);
+            const int enclosed = entities_in_polygon(kBufferSize, ids, kActiveViewport, 1, fence.data(), n, nullptr);
+            const int crossing = entities_in_polygon(kBufferSize - enclosed, ids + enclosed, kActiveViewport, 2,
+                                                     fence.data(), n, types.t);
             end = stretch_found(ids, enclosed, crossing, fence.data(), n);
         }
         if (end != ':') break;
@@ -286,7 +287,8 @@ void strent(ValueNode*, char) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
                                                   EntityType::XHATCH, EntityType::DIMENSION, EntityType::SYMBOL});
     for (;;) {
-        Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_ENTITY, &mask, nullptr);
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_ENTITY, &mask,
+                                    nullptr);
         if (!r) abort_command(ABORT_ENTITY_PICK);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         const int e = r->ids[0];
@@ -303,7 +305,7 @@ void strent(ValueNode*, char) {
         const bool marked = vertex_position(e, pick, &vertex);
         if (marked && display)
             gfxCreateTmpSymbol(display, GFX_TMP_EDITING, active_viewport, vertex.x, vertex.y, GFX_MARK_REFERENCE);
-        Picks loc = identify_locations(-1, 2, 0, PROMPT_VERTEX_MOVE, nullptr, nullptr);
+        Picks loc = identify_locations(kActiveViewport, 2, 0, PROMPT_VERTEX_MOVE, nullptr, nullptr);
         if (display) gfxClearTmpGroup(display, GFX_TMP_EDITING);
         unhighlight_entities(&one, 1);
         if (!loc || loc->count != 2) abort_command(ABORT_NO_LOCATION);

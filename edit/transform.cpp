@@ -140,7 +140,7 @@ struct Options {
 // Options 1 copy, 2 copies to the active layer, 3 copies to the active depth.
 Options copy_options(const ValueNode* values) {
     Options o;
-    if (find_option(opt::rotent::tolayer, values)) o.layer = -1;
+    if (find_option(opt::rotent::tolayer, values)) o.layer = kActiveLayer;
     if (find_option(opt::rotent::todepth, values)) o.depth = kActiveDepth;
     o.copy = find_option(opt::rotent::copy, values) || find_option(opt::rotent::tolayer, values) ||
              find_option(opt::rotent::todepth, values);
@@ -149,7 +149,7 @@ Options copy_options(const ValueNode* values) {
 
 // The entity pick every command starts with; it must end with ':'.
 Picks pick_entities(int flags, const EntityTypeMask* mask = nullptr) {
-    Picks r = identify_entities(-1, kMaxEntities, flags, PROMPT_ENTITIES, mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, kMaxEntities, flags, PROMPT_ENTITIES, mask, nullptr);
     if (!r) abort_command(ABORT_NORMAL);
     if (r->count == 0) abort_command(ABORT_NORMAL);
     if (r->end != ':') {
@@ -219,7 +219,7 @@ int copy_entity_linked(int id, int layer, int depth) {
         src->base->linked_id = static_cast<int16_t>(copy);
         dst->base->linked_id = static_cast<int16_t>(id);
     }
-    if (layer == -1) dbSetLayer(ctx(), copy, active_layer);
+    if (layer == kActiveLayer) dbSetLayer(ctx(), copy, active_layer);
     if (depth == kActiveDepth) dbSetDepth(ctx(), copy, active_depth);
     return copy;
 }
@@ -384,7 +384,8 @@ namespace {
         }
     }
     for (;;) {
-        Picks r = identify_entities(-1, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr, nullptr);
+        Picks r = identify_entities(kActiveViewport, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr,
+                                    nullptr);
         if (!r || r->count == 0) abort_command(ABORT_NORMAL);
         clear_highlight_flags(r->ids, r->count);
         for (int i = 0; i < r->count; ++i) {
@@ -432,7 +433,7 @@ int make_ghost(const IdentsResult* r) {
     }
     if (!any) return 0;
     const Point2 pts[5] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}, {box[0], box[1]}};
-    return new_line_entity(pts, 4, nullptr, 0, 0, 0, 1, -1, 0);
+    return new_line_entity(pts, 4, nullptr, 0, 0, 0, 1, kActiveViewport, 0);
 }
 
 }  // namespace
@@ -454,7 +455,8 @@ void moveent(ValueNode* values, char) {
                 ghost.entity = make_ghost(ents);
                 flags = LOCS_GHOST_ORIGIN | (maximum > 2 ? LOCS_GHOST_COPIES : 0);
             }
-            locs = identify_locations(-1, maximum, flags, prompt, ghost.entity ? &ghost : nullptr, nullptr);
+            locs = identify_locations(kActiveViewport, maximum, flags, prompt, ghost.entity ? &ghost : nullptr,
+                                      nullptr);
             if (ghost.entity) {
                 redraw_entity(ghost.entity, REDRAW_ERASE);
                 if (ents->count == 1) set_linked(ents->ids[0], 0);
@@ -490,7 +492,7 @@ void rotent(ValueNode* values, char) {
     pick_and_transform(
         o.copy,
         [&](IdentsResult*, Picks& locs) {
-            locs = identify_locations(-1, maximum, LOCS_IGNORED, prompt, nullptr, nullptr);
+            locs = identify_locations(kActiveViewport, maximum, LOCS_IGNORED, prompt, nullptr, nullptr);
             return locs && locs->count >= 1 && (given || locs->count >= 3);
         },
         [&](IdentsResult* ents, IdentsResult* locs) {
@@ -540,10 +542,10 @@ void sclent(ValueNode* values, char) {
         o.copy,
         [&](IdentsResult*, Picks& locs) {
             if (!reference) {
-                locs = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_SCALE_BASE, nullptr, nullptr);
+                locs = identify_locations(kActiveViewport, 1, LOCS_IGNORED, PROMPT_SCALE_BASE, nullptr, nullptr);
                 return locs && locs->count == 1;
             }
-            locs = identify_locations(-1, 3, 0, PROMPT_SCALE_REFERENCE, nullptr, nullptr);
+            locs = identify_locations(kActiveViewport, 3, 0, PROMPT_SCALE_REFERENCE, nullptr, nullptr);
             if (!locs || locs->count != 3) return false;
             const Point2 p0 = locs->points[0], p1 = locs->points[1], p2 = locs->points[2];
             sx = (p2.x - p0.x) / (p1.x - p0.x);
@@ -583,7 +585,8 @@ void mirrent(ValueNode* values, char) {
     pick_and_transform(
         o.copy,
         [&](IdentsResult*, Picks& locs) {
-            locs = identify_locations(-1, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, PROMPT_MIRROR_LINE, nullptr, nullptr);
+            locs = identify_locations(kActiveViewport, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, PROMPT_MIRROR_LINE, nullptr,
+                                      nullptr);
             return locs && locs->count == 2;
         },
         [&](IdentsResult* ents, IdentsResult* locs) {
@@ -611,7 +614,7 @@ void traisop(ValueNode* values, char) {
     pick_and_transform(
         o.copy,
         [&](IdentsResult*, Picks& locs) {
-            locs = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_ISO_BASE, nullptr, "");
+            locs = identify_locations(kActiveViewport, 1, LOCS_IGNORED, PROMPT_ISO_BASE, nullptr, "");
             return locs && locs->count == 1;
         },
         [&](IdentsResult* ents, IdentsResult* locs) {
@@ -640,12 +643,13 @@ void chgisop(ValueNode* values, char) {
         filter = &mask;
     }
     for (;;) {
-        Picks ents = identify_entities(-1, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, filter, nullptr);
+        Picks ents = identify_entities(kActiveViewport, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, filter,
+                                       nullptr);
         if (!ents || ents->count == 0) abort_command(ABORT_NORMAL);
         char end = ents->end;
         Point2 base{0, 0};
         if (about) {
-            Picks locs = identify_locations(-1, 1, 0, PROMPT_ISO_BASE, nullptr, "");
+            Picks locs = identify_locations(kActiveViewport, 1, 0, PROMPT_ISO_BASE, nullptr, "");
             if (!locs || locs->count != 1) give_up(ents->ids, ents->count);
             base = locs->points[0];
             end = locs->end;

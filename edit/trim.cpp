@@ -256,7 +256,7 @@ std::vector<Pick> picks_of(const IdentsResult* r) {
 // pick.
 template <class Act>
 char pairs_round(int maximum, int prompt, Act act) {
-    Picks r = identify_entities(-1, maximum, ENTS_KEEP_POINTS, prompt, &curves_mask(), nullptr);
+    Picks r = identify_entities(kActiveViewport, maximum, ENTS_KEEP_POINTS, prompt, &curves_mask(), nullptr);
     check_result(r.get());
     const char end = r->end;
     if (r->count < 2) abort_command(ABORT_TOO_FEW);
@@ -274,7 +274,7 @@ char pairs_round(int maximum, int prompt, Act act) {
 // unhighlighted before the location is used.
 bool curve_and_location(int flags, int curve_prompt, int location_flags, int location_prompt, Pick* curve,
                         Point2* location) {
-    Picks r = identify_entities(-1, 1, flags, curve_prompt, &curves_mask(), nullptr);
+    Picks r = identify_entities(kActiveViewport, 1, flags, curve_prompt, &curves_mask(), nullptr);
     check_result(r.get());
     int16_t e = r->ids[0];
     if (r->end != ':') {
@@ -284,7 +284,7 @@ bool curve_and_location(int flags, int curve_prompt, int location_flags, int loc
     curve->entity = e;
     curve->at = r->points ? r->points[0] : Point2{0, 0};
     r.reset();
-    Picks loc = identify_locations(-1, 1, location_flags, location_prompt, nullptr, nullptr);
+    Picks loc = identify_locations(kActiveViewport, 1, location_flags, location_prompt, nullptr, nullptr);
     unhighlight_entities(&e, 1);
     if (!loc || loc->count < 1) abort_command(ABORT_NO_LOCATION);
     *location = loc->points[0];
@@ -299,7 +299,7 @@ int first_mode_option(const ValueNode* values, std::initializer_list<int> modes)
 }
 
 void trim_lines_to_length(double length) {
-    Picks r = identify_entities(-1, 100, ENTS_KEEP_POINTS, PROMPT_TRIM_LINES, &lines_mask(), nullptr);
+    Picks r = identify_entities(kActiveViewport, 100, ENTS_KEEP_POINTS, PROMPT_TRIM_LINES, &lines_mask(), nullptr);
     check_result(r.get());
     const char end = r->end;
     const std::vector<Pick> picks = picks_of(r.get());
