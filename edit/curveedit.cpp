@@ -108,23 +108,17 @@ double typed_angle(double degrees) {
     return degrees / cmd::kDegreeShort;
 }
 
-// The points of coordinate list (sub, n) of e; empty when it has none.
+// The points of coordinate list (sub, n) of e; empty when it has none or
+// it is damaged.
 std::vector<Point2> read_list(int e, int sub, int n) {
     std::vector<Point2> out;
-    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, sub, n);
-    if (!r || !r->data) return out;
-    out.resize(static_cast<size_t>(CoordinateList::count(r->length)));
-    if (!out.empty()) std::memcpy(out.data(), r->data, out.size() * sizeof(Point2));
+    read_coordinate_list(ctx(), e, sub, n, &out);
     return out;
 }
 
 // The first coordinate list of e, whatever its sub id (sub 0 asks for any).
 bool first_list(int e, int* sub, std::vector<Point2>* points) {
-    Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
-    if (!r) return false;
-    *sub = r->sub;
-    *points = read_list(e, 0, 1);
-    return !points->empty();
+    return read_coordinate_list(ctx(), e, 0, 1, points, sub);
 }
 
 bool add_list(int e, int sub, const std::vector<Point2>& points) {

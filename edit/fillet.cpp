@@ -132,8 +132,8 @@ void trim_to_tangent(int e, const Tangent& t, bool first, double start, double e
             if (t.inner) arc.start_angle = end;
             else arc.end_angle = end + kPi;
         }
-        if (arc.start_angle >= kTurn) arc.start_angle -= kTurn;
-        if (arc.end_angle >= kTurn) arc.end_angle -= kTurn;
+        arc.start_angle = angles::fold(arc.start_angle);
+        arc.end_angle = angles::fold(arc.end_angle);
         if (arc.end_angle < arc.start_angle) arc.end_angle += kTurn;
         edit_shown(e, [&] { write_arc(e, arc); });
     } else if (t.type == EntityType::STRING) {

@@ -30,7 +30,6 @@ namespace {
 using cmd::ctx;
 using cmd::kDegreeShort;
 using cmd::kPi;
-using cmd::kTurn;
 
 // kelda_msg prompts.
 enum : int {
@@ -591,8 +590,7 @@ void mirrent(ValueNode* values, char) {
         },
         [&](IdentsResult* ents, IdentsResult* locs) {
             const Point2 a = locs->points[0], b = locs->points[1];
-            double turn = 2 * dbAtan2(b.y - a.y, b.x - a.x);
-            if (turn >= kTurn) turn -= kTurn;
+            const double turn = angles::fold(2 * dbAtan2(b.y - a.y, b.x - a.x));
             Transform t{};
             t.flags = static_cast<uint16_t>(bit | kTransformReflect);
             if (turn != 0) {
