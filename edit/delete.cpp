@@ -263,7 +263,7 @@ void connect_net(int terminal, int netline, int kind) {
 // cut end gets a free terminal (one terminal joins two pieces that both
 // stay). The netline itself becomes the first piece that stays, keeping
 // its labels; with none staying it is deleted.
-void cut_netline_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, int action,
+void cut_netline_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, AreaAction action,
                           int group, int mark) {
     std::vector<Point2> pts;
     if (!read_coordinate_list(ctx(), e, 0, 1, &pts) || pts.size() < 2) return;
@@ -281,7 +281,7 @@ void cut_netline_at_fence(int e, const FenceCut* cuts, int k, const Point2* poly
         p.selected = selected(polygon, n, mode, polyline_point(pts, (p.from + p.to) / 2));
         pieces.push_back(std::move(p));
     }
-    auto stays = [&](const NetPiece& p) { return action != 0 || !p.selected; };
+    auto stays = [&](const NetPiece& p) { return action != AreaAction::remove || !p.selected; };
     if (std::none_of(pieces.begin(), pieces.end(), stays)) {
         erase_and_delete(e, true);
         return;
@@ -370,7 +370,7 @@ int merge_interval(int e, double start, double end) {
 
 // ------------------------------------------------------------ operations
 
-void clip_between_points(int e, Point2 p, Point2 q, int mode, int group) {
+void clip_between_points(int e, Point2 p, Point2 q, ClipMode mode, int group) {
     Point2 o1[2], o2[2];
     double t1 = 0, t2 = 0;
     if (!entity_snap_point(e, SNAP_NEAR, p, o1, &t1) || !entity_snap_point(e, SNAP_NEAR, q, o2, &t2)) return;
@@ -380,7 +380,7 @@ void clip_between_points(int e, Point2 p, Point2 q, int mode, int group) {
         return;
     }
     std::vector<int16_t> pieces = {static_cast<int16_t>(e)};
-    if (mode == 0) {
+    if (mode == ClipMode::remove) {
         const bool forward = t1 < t2;
         const Point2 at = forward ? P1 : P2, near_end = forward ? p : q, other = forward ? q : p;
         const int n = break_entity_at(e, at, forward ? t1 : t2, 1);
@@ -389,7 +389,7 @@ void clip_between_points(int e, Point2 p, Point2 q, int mode, int group) {
         Point2 o[2];
         double tn = 0;
         if (entity_snap_point(n, SNAP_NEAR, other, o, &tn)) trim_entity_end(n, near_end, o[0], tn);
-    } else if (mode == 1) {
+    } else if (mode == ClipMode::split) {
         const bool forward = t1 < t2;
         const int n = break_entity_at(e, forward ? P1 : P2, forward ? t1 : t2, 1);
         if (!n) return;
@@ -487,8 +487,8 @@ void sort_fence_cuts(FenceCut* cuts, int k) {
     std::stable_sort(cuts, cuts + k, [](const FenceCut& a, const FenceCut& b) { return a.key < b.key; });
 }
 
-void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, int action, int group,
-                  int mark) {
+void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, AreaAction action,
+                  int group, int mark) {
     if (dbEntityType(ctx(), e) == EntityType::NETLINE) {
         cut_netline_at_fence(e, cuts, k, polygon, n, mode, action, group, mark);
         return;
@@ -503,19 +503,19 @@ void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int
         made.push_back(part);
         newest = part;
     }
-    if (action == 1 && group) {
+    if (action == AreaAction::cut && group) {
         std::vector<int16_t> ids;
         for (int m : made) ids.push_back(static_cast<int16_t>(m));
         ids.push_back(static_cast<int16_t>(e));
         group_pieces(ids);
     }
     if (mid_selected(e, polygon, n, mode)) {
-        if (action == 0) erase_and_delete(e, true);
+        if (action == AreaAction::remove) erase_and_delete(e, true);
         else if (mark) dbMark(ctx(), e);
     }
     for (int m : made) {
         const bool sel = mid_selected(m, polygon, n, mode);
-        if (action == 0 && sel) {
+        if (action == AreaAction::remove && sel) {
             erase_and_delete(m, false);  // its creation was never stacked
             continue;
         }
@@ -627,11 +627,11 @@ void echoent(ValueNode* values, char terminator) {
 // Clip Entity [mode n] [group] : curve, two points ...
 void clipent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
-    const int mode = option_value(values, opt::clipent::mode);
+    const auto mode = static_cast<ClipMode>(option_value(values, opt::clipent::mode));
     const int group = has_option(values, opt::clipent::group) ? 1 : 0;
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_CLIP_CURVE, &clip_mask(mode == 2),
-                                    nullptr);
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_CLIP_CURVE,
+                                    &clip_mask(mode == ClipMode::hide), nullptr);
         if (!r || r->count != 1) abort_command(ABORT_NORMAL);
         int16_t e = r->ids[0];
         r.reset();
@@ -650,12 +650,11 @@ void clipent(ValueNode* values, char terminator) {
 // Delete Area [window] [outside n] [cut] [mark] [group] [hide] : window or fence ...
 void delarea(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
-    enum { DELETE_ACTION = 0, CUT_ACTION = 1, HIDE_ACTION = 2 };
-    const int action = has_option(values, opt::delarea::cut)    ? CUT_ACTION
-                       : has_option(values, opt::delarea::hide) ? HIDE_ACTION
-                                                                : DELETE_ACTION;
-    const int mark = action == CUT_ACTION && has_option(values, opt::delarea::mark);
-    const int group = action == CUT_ACTION && has_option(values, opt::delarea::group);
+    const AreaAction action = has_option(values, opt::delarea::cut)    ? AreaAction::cut
+                              : has_option(values, opt::delarea::hide) ? AreaAction::hide
+                                                                       : AreaAction::remove;
+    const int mark = action == AreaAction::cut && has_option(values, opt::delarea::mark);
+    const int group = action == AreaAction::cut && has_option(values, opt::delarea::group);
     const int mode = option_value(values, opt::delarea::outside) != 0 ? 4 : 1;
     const bool window = has_option(values, opt::delarea::window);
     int16_t* buffer = work_buffer();
@@ -669,14 +668,14 @@ void delarea(ValueNode* values, char terminator) {
         const Found f = find_in_region(buffer, polygon, mode, crossing_types);
         const std::vector<int16_t> enclosed(f.ids, f.ids + f.enclosed);
         const std::vector<int16_t> crossing(f.ids + f.enclosed, f.ids + f.enclosed + f.crossing);
-        if (action == DELETE_ACTION) {
+        if (action == AreaAction::remove) {
             for (int16_t e : enclosed) dbStackUndo(ctx(), e, kUndoDeleted);
             for (int16_t e : enclosed) redraw_entity(e, REDRAW_ERASE);
             dbDeleteEntities(ctx(), enclosed.data(), static_cast<int>(enclosed.size()));
         } else {
             unhighlight_entities(enclosed.data(), static_cast<int>(enclosed.size()));
             for (int16_t e : enclosed) {
-                if (action == HIDE_ACTION) blank_entity(e);
+                if (action == AreaAction::hide) blank_entity(e);
                 else if (mark) dbMark(ctx(), e);
             }
         }
@@ -687,11 +686,11 @@ void delarea(ValueNode* values, char terminator) {
             const int k = fence_cuts(e, polygon.data(), n, cuts);
             if (k > 0) {
                 sort_fence_cuts(cuts, k);
-                if (action == HIDE_ACTION) hide_at_fence(e, cuts, k, polygon.data(), n, mode);
+                if (action == AreaAction::hide) hide_at_fence(e, cuts, k, polygon.data(), n, mode);
                 else cut_at_fence(e, cuts, k, polygon.data(), n, mode, action, group, mark);
             } else if (mid_selected(e, polygon.data(), n, mode)) {
-                if (action == DELETE_ACTION) erase_and_delete(e, true);
-                else if (action == HIDE_ACTION) blank_entity(e);
+                if (action == AreaAction::remove) erase_and_delete(e, true);
+                else if (action == AreaAction::hide) blank_entity(e);
                 else if (mark) dbMark(ctx(), e);
             }
         }

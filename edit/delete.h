@@ -30,15 +30,28 @@ std::vector<HideGap> read_hide_list(int e);
 // Returns 1, or 0 for a free entity.
 int merge_interval(int e, double start, double end);
 
-void clip_between_points(int e, Point2 p, Point2 q, int mode, int group);
+// What clipent does with the piece of a curve between two points: removes
+// it, splits the curve into three at the points, or hides the piece (the
+// values of clipent's mode option).
+enum class ClipMode { remove = 0, split = 1, hide = 2 };
+
+// Clips e between the points nearest p and q; the pieces are grouped with
+// `group`.
+void clip_between_points(int e, Point2 p, Point2 q, ClipMode mode, int group);
 // The crossings of e with the edges of the polygon (n points, the last
 // repeating the first), at most kMaxFenceCuts, in the order found.
 int fence_cuts(int e, const Point2* polygon, int n, FenceCut* cuts);
 // Sorts cuts by key, ascending.
 void sort_fence_cuts(FenceCut* cuts, int k);
-// action: 0 delete, 1 cut without deleting; mode 1 inside, 4 outside.
-void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, int action, int group,
-                  int mark);
+// What delarea does with what it selects: deletes it, cuts the crossing
+// entities without deleting (marking the selected pieces on request), or
+// hides it.
+enum class AreaAction { remove, cut, hide };
+
+// Cuts e at the crossings (the remove and cut actions); mode 1 selects
+// inside, 4 outside.
+void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, AreaAction action,
+                  int group, int mark);
 void hide_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode);
 
 void delent(ValueNode* values, char terminator);
