@@ -71,10 +71,11 @@ void write_hide_list(int e, const std::vector<HideGap>& gaps) {
     dbAddSrec(ctx(), e, RecordType::HIDE_LIST, 0, static_cast<int>(bytes.size()), bytes.data());
 }
 
-// The region test: inside mode and inside, or outside mode and outside.
+// The region test: inside mode (WINDOW_INSIDE) and inside, or outside mode
+// (WINDOW_OUTSIDE) and outside.
 bool selected(const Point2* polygon, int n, int mode, Point2 p) {
     const bool inside = point_in_polygon(polygon, n, p);
-    return mode == 4 ? !inside : inside;
+    return mode == WINDOW_OUTSIDE ? !inside : inside;
 }
 
 bool mid_selected(int e, const Point2* polygon, int n, int mode) {
@@ -176,9 +177,9 @@ Found find_in_region(int16_t* buffer, const std::vector<Point2>& polygon, int en
     std::memset(buffer, 0, sizeof(int16_t) * kBufferSize);
     Found f{buffer, 0, 0};
     f.enclosed = entities_in_polygon(kBufferSize, buffer, kActiveViewport, enclosed_mode, polygon.data(), n, nullptr);
-    f.crossing = entities_in_polygon(kBufferSize - f.enclosed, buffer + f.enclosed, kActiveViewport, 2, polygon.data(),
-                                     n, crossing_types.t);
-    // An entity found both ways (blanked ones with mode 8) counts once.
+    f.crossing = entities_in_polygon(kBufferSize - f.enclosed, buffer + f.enclosed, kActiveViewport, WINDOW_CROSSING,
+                                     polygon.data(), n, crossing_types.t);
+    // An entity found both ways (blanked ones with WINDOW_BLANKED_TOO) counts once.
     if (f.enclosed + f.crossing == 0) abort_command(ABORT_NORMAL);
     highlight_entities(buffer, f.enclosed + f.crossing, 1);
     return f;
@@ -655,7 +656,7 @@ void delarea(ValueNode* values, char terminator) {
                                                                        : AreaAction::remove;
     const int mark = action == AreaAction::cut && has_option(values, opt::delarea::mark);
     const int group = action == AreaAction::cut && has_option(values, opt::delarea::group);
-    const int mode = option_value(values, opt::delarea::outside) != 0 ? 4 : 1;
+    const int mode = option_value(values, opt::delarea::outside) != 0 ? WINDOW_OUTSIDE : WINDOW_INSIDE;
     const bool window = has_option(values, opt::delarea::window);
     int16_t* buffer = work_buffer();
     static const TypeTable crossing_types{EntityType::STRING,  EntityType::ARC,    EntityType::ELLIPSE,
@@ -702,7 +703,7 @@ void delarea(ValueNode* values, char terminator) {
 // Unhide Area [window] [outside n] : window or fence ...
 void unhidear(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
-    const int mode = option_value(values, opt::unhidear::outside) != 0 ? 4 : 1;
+    const int mode = option_value(values, opt::unhidear::outside) != 0 ? WINDOW_OUTSIDE : WINDOW_INSIDE;
     const bool window = has_option(values, opt::unhidear::window);
     int16_t* buffer = work_buffer();
     static const TypeTable crossing_types{EntityType::STRING, EntityType::ARC,    EntityType::ELLIPSE,
@@ -712,7 +713,7 @@ void unhidear(ValueNode* values, char terminator) {
         std::vector<Point2> polygon;
         const char end = pick_region(window, polygon);
         const int n = static_cast<int>(polygon.size());
-        const Found f = find_in_region(buffer, polygon, mode | 8, crossing_types);
+        const Found f = find_in_region(buffer, polygon, mode | WINDOW_BLANKED_TOO, crossing_types);
         const std::vector<int16_t> enclosed(f.ids, f.ids + f.enclosed);
         const std::vector<int16_t> crossing(f.ids + f.enclosed, f.ids + f.enclosed + f.crossing);
         unhighlight_entities(enclosed.data(), static_cast<int>(enclosed.size()));

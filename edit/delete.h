@@ -48,8 +48,8 @@ void sort_fence_cuts(FenceCut* cuts, int k);
 // hides it.
 enum class AreaAction { remove, cut, hide };
 
-// Cuts e at the crossings (the remove and cut actions); mode 1 selects
-// inside, 4 outside.
+// Cuts e at the crossings (the remove and cut actions); mode WINDOW_INSIDE
+// selects inside, WINDOW_OUTSIDE outside.
 void cut_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode, AreaAction action,
                   int group, int mark);
 void hide_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, int n, int mode);

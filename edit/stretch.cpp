@@ -259,10 +259,10 @@ void strarea(ValueNode* values, char) {
             const Point2 hi{std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
             if (hi.x - lo.x < kMinWindow || hi.y - lo.y < kMinWindow) abort_command(ABORT_NORMAL);
             const Point2 region[2] = {lo, hi};
-            const int enclosed = entities_in_window(kBufferSize, ids, kActiveViewport, 1, {lo.x, hi.y}, {hi.x, lo.y},
-                                                    nullptr);
-            const int crossing = entities_in_window(kBufferSize - enclosed, ids + enclosed, kActiveViewport, 2,
-                                                    {lo.x, hi.y}, {hi.x, lo.y}, types.t);
+            const int enclosed = entities_in_window(kBufferSize, ids, kActiveViewport, WINDOW_INSIDE, {lo.x, hi.y},
+                                                    {hi.x, lo.y}, nullptr);
+            const int crossing = entities_in_window(kBufferSize - enclosed, ids + enclosed, kActiveViewport,
+                                                    WINDOW_CROSSING, {lo.x, hi.y}, {hi.x, lo.y}, types.t);
             end = stretch_found(ids, enclosed, crossing, region, 0);
         } else {
             Picks r = identify_locations(kActiveViewport, kMaxFence,
@@ -272,9 +272,10 @@ void strarea(ValueNode* values, char) {
             std::vector<Point2> fence(r->points, r->points + r->count);
             r.reset();
             const int n = static_cast<int>(fence.size());
-            const int enclosed = entities_in_polygon(kBufferSize, ids, kActiveViewport, 1, fence.data(), n, nullptr);
-            const int crossing = entities_in_polygon(kBufferSize - enclosed, ids + enclosed, kActiveViewport, 2,
-                                                     fence.data(), n, types.t);
+            const int enclosed = entities_in_polygon(kBufferSize, ids, kActiveViewport, WINDOW_INSIDE, fence.data(), n,
+                                                     nullptr);
+            const int crossing = entities_in_polygon(kBufferSize - enclosed, ids + enclosed, kActiveViewport,
+                                                     WINDOW_CROSSING, fence.data(), n, types.t);
             end = stretch_found(ids, enclosed, crossing, fence.data(), n);
         }
         if (end != ':') break;
