@@ -27,23 +27,8 @@ using cmd::ctx;
 
 namespace {
 
-// End codes of these commands.
-enum : int {
-    END_NORMAL = 0,
-    END_NO_LOCATION = 4,
-    END_ZERO_LENGTH = 6,
-    END_PICK_ABORTED = 7,
-    END_NOT_CONTINUED = 8,
-    END_NOTHING_GIVEN = 9,
-};
-
-// Identification flags used here.
-enum : int {
-    PICK_PLAIN = 0x00,
-    PICK_HIGHLIGHT = 0x10,
-    PICK_RUBBER_LINE = 0x13,  // a rubber line from the last point while digitising
-    PICK_CLOSED_LOOP = 0x53,  // the same, and the first point is appended again
-};
+// The end code of a change command given no change to make.
+constexpr AbortCode kEndNothingGiven = 9;
 
 // kelda_msg prompts.
 enum : int {
@@ -142,10 +127,10 @@ int first_given(const ValueNode* values, int first, int last) {
 
 // Picks entities of the given types; an abort ends the command with
 // `end_on_abort`, nothing picked with code 0.
-EntityPick pick_entities(int maximum, int flags, int prompt, const EntityTypeMask& mask, int end_on_abort) {
+EntityPick pick_entities(int maximum, int flags, int prompt, const EntityTypeMask& mask, AbortCode end_on_abort) {
     EntityPick pick = pick_entity_ids(maximum, flags, prompt, &mask);
     if (pick.aborted) abort_command(end_on_abort);
-    if (pick.ids.empty()) abort_command(END_NORMAL);
+    if (pick.ids.empty()) abort_command(ABORT_NORMAL);
     return pick;
 }
 
@@ -163,7 +148,8 @@ int bspline_degree(int e) {
 void change_degree(int degree) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::BSPLINE});
     for (;;) {
-        const auto [ids, end, aborted] = pick_entities(kManyCurves, PICK_HIGHLIGHT, PROMPT_BSPLINE, mask, END_NORMAL);
+        const auto [ids, end, aborted] = pick_entities(kManyCurves, ENTS_KEEP_HIGHLIGHTS, PROMPT_BSPLINE, mask,
+                                                       ABORT_NORMAL);
         clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
         for (int16_t e : ids) {
             redraw_entity(e, REDRAW_ERASE);
@@ -183,7 +169,7 @@ void change_degree(int degree) {
         }
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 void show_control_polygon(const std::vector<Point2>& pts) {
@@ -197,27 +183,27 @@ void store_vertex_edit(int e, int new_sub, const std::vector<Point2>& pts) {
     dbStackUndo(ctx(), e, kUndoChanged);
     if (!replace_first_list(e, new_sub, pts) || !dbRegen(ctx(), e)) {
         redraw_entity(e, REDRAW_PLAIN);
-        abort_command(END_NORMAL);
+        abort_command(ABORT_NORMAL);
     }
     redraw_entity(e, REDRAW_PLAIN);
 }
 
 // Two points, from and to; anything else ends the command.
 Point2 pick_displacement() {
-    const Picks r = identify_locations(kActiveViewport, 2, PICK_PLAIN, PROMPT_FROM_TO, nullptr, nullptr);
-    if (!r || r->count != 2) abort_command(END_NORMAL);
+    const Picks r = identify_locations(kActiveViewport, 2, LOCS_PLAIN, PROMPT_FROM_TO, nullptr, nullptr);
+    if (!r || r->count != 2) abort_command(ABORT_NORMAL);
     return {r->points[1].x - r->points[0].x, r->points[1].y - r->points[0].y};
 }
 
 Point2 pick_one_point(int prompt) {
-    const Picks r = identify_locations(kActiveViewport, 1, PICK_PLAIN, prompt, nullptr, nullptr);
-    if (!r || r->count != 1) abort_command(END_NORMAL);
+    const Picks r = identify_locations(kActiveViewport, 1, LOCS_PLAIN, prompt, nullptr, nullptr);
+    if (!r || r->count != 1) abort_command(ABORT_NORMAL);
     return r->points[0];
 }
 
 void move_vertices(int e, int sub, std::vector<Point2> pts) {
-    Picks r = identify_locations(kActiveViewport, kMaxVertexPicks, PICK_PLAIN, PROMPT_VERTICES, nullptr, "");
-    if (!r || r->count < 1 || r->end != ':') abort_command(END_NORMAL);
+    Picks r = identify_locations(kActiveViewport, kMaxVertexPicks, LOCS_PLAIN, PROMPT_VERTICES, nullptr, "");
+    if (!r || r->count < 1 || r->end != ':') abort_command(ABORT_NORMAL);
     std::vector<bool> chosen(pts.size(), false);
     const int last = static_cast<int>(pts.size()) - 1;
     for (int i = 0; i < r->count; ++i) {
@@ -241,7 +227,7 @@ void move_vertices(int e, int sub, std::vector<Point2> pts) {
 void insert_vertex(int e, int sub, const std::vector<Point2>& pts) {
     const Point2 near = pick_one_point(PROMPT_INSERT_NEAR);
     NearestSegment ns;
-    if (!nearest_segment(ctx(), e, near.x, near.y, &ns)) abort_command(END_NORMAL);
+    if (!nearest_segment(ctx(), e, near.x, near.y, &ns)) abort_command(ABORT_NORMAL);
     mark_point(ns.first);
     mark_point(ns.second);
     const Point2 p = pick_one_point(PROMPT_INSERT_AT);
@@ -277,8 +263,8 @@ void delete_vertex(int e, int type, int sub, const std::vector<Point2>& pts) {
 void edit_vertices(int operation) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SPLINE, EntityType::BSPLINE, EntityType::BEZIER});
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, 1, PICK_PLAIN, PROMPT_CURVE, &mask, nullptr);
-        if (!r || r->count != 1) abort_command(END_NORMAL);
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_PLAIN, PROMPT_CURVE, &mask, nullptr);
+        if (!r || r->count != 1) abort_command(ABORT_NORMAL);
         const int e = r->ids[0];
         const char end = r->end;
         r.reset();
@@ -286,7 +272,7 @@ void edit_vertices(int operation) {
         clear_highlight_flags(&one, 1);
         int sub = 0;
         std::vector<Point2> pts;
-        if (!first_list(e, &sub, &pts)) abort_command(END_NORMAL);
+        if (!first_list(e, &sub, &pts)) abort_command(ABORT_NORMAL);
         const int type = dbEntityType(ctx(), e);
         if (type != EntityType::SPLINE) show_control_polygon(pts);
         if (operation == opt::chgcurve::delete_)
@@ -298,7 +284,7 @@ void edit_vertices(int operation) {
         }
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---- chgxh and chgpoly ----
@@ -337,37 +323,38 @@ void change_area_attributes(const AreaEdit& a, int e) {
 // Picks the boundary points of a boundary operation. Leaves with code 7 when
 // nothing was picked and code 4 when too few points were.
 Picks pick_boundary_points(const AreaEdit& a, int e, const std::vector<int16_t>& ids, bool changed) {
-    int flags = PICK_HIGHLIGHT, prompt = PROMPT_SUBTRACT, least = 1;
+    int flags = LOCS_IGNORED, prompt = PROMPT_SUBTRACT, least = 1;
     if (a.boundary == opt::chgxh::hole) {
-        flags = PICK_CLOSED_LOOP;
+        flags = LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED | LOCS_CLOSE;
         prompt = PROMPT_HOLE;
         least = 4;
     } else if (a.boundary == opt::chgxh::modify) {
         mark_boundary_starts(e);
-        flags = PICK_RUBBER_LINE;
+        flags = LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED;
         prompt = PROMPT_MODIFY;
         least = 2;
     }
     Picks r = identify_locations(kActiveViewport, kMaxBoundaryPoints, flags, prompt, nullptr, nullptr);
     unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
     clear_markers();
-    if (!r) abort_command(END_PICK_ABORTED);
+    if (!r) abort_command(ABORT_ENTITY_PICK);
     if (r->count < least) {
         r.reset();
         if (changed) dbRegen(ctx(), e);
-        abort_command(END_NO_LOCATION);
+        abort_command(ABORT_NO_LOCATION);
     }
     return r;
 }
 
 void area_edit(const AreaEdit& a) {
-    if (!a.boundary && !a.attributes()) abort_command(END_NOTHING_GIVEN);
+    if (!a.boundary && !a.attributes()) abort_command(kEndNothingGiven);
     const EntityTypeMask mask = entityTypeMaskOf({a.hatch ? EntityType::XHATCH : EntityType::POLYGON});
     const int one_prompt = a.hatch ? PROMPT_HATCH : PROMPT_POLYGON;
     const int many_prompt = a.hatch ? PROMPT_HATCHES : PROMPT_POLYGONS;
     for (;;) {
-        const auto [ids, picked_end, aborted] = pick_entities(
-            a.boundary ? 1 : kManyAreas, PICK_HIGHLIGHT, a.boundary ? one_prompt : many_prompt, mask, END_PICK_ABORTED);
+        const auto [ids, picked_end, aborted] = pick_entities(a.boundary ? 1 : kManyAreas, ENTS_KEEP_HIGHLIGHTS,
+                                                              a.boundary ? one_prompt : many_prompt, mask,
+                                                              ABORT_ENTITY_PICK);
         const bool changed = a.attributes();
         if (changed)
             for (int16_t e : ids) change_area_attributes(a, e);
@@ -389,7 +376,7 @@ void area_edit(const AreaEdit& a) {
                 dbRegen(ctx(), e);
                 redraw_entity(e, REDRAW_PLAIN);
             }
-            abort_command(END_NOT_CONTINUED);
+            abort_command(ABORT_NOT_CONTINUED);
         }
         Picks p = pick_boundary_points(a, e, ids, changed);
         const std::vector<Point2> pts(p->points, p->points + p->count);
@@ -410,7 +397,7 @@ void area_edit(const AreaEdit& a) {
         }
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 // ---- chgelp and chgarc ----
@@ -424,7 +411,8 @@ template <typename Record, typename Change>
 void change_parameters(int type, int record_type, int prompt, Change change) {
     const EntityTypeMask mask = entityTypeMaskOf({type});
     for (;;) {
-        const auto [ids, end, aborted] = pick_entities(kManyAreas, PICK_HIGHLIGHT, prompt, mask, END_PICK_ABORTED);
+        const auto [ids, end, aborted] = pick_entities(kManyAreas, ENTS_KEEP_HIGHLIGHTS, prompt, mask,
+                                                       ABORT_ENTITY_PICK);
         clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
         for (int16_t e : ids) {
             redraw_entity(e, REDRAW_ERASE);
@@ -445,7 +433,7 @@ void change_parameters(int type, int record_type, int prompt, Change change) {
         }
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 }  // namespace
@@ -568,7 +556,7 @@ void chgcurve(ValueNode* values, char) {
     MarkerGuard markers;
     const int operation = first_given(values, opt::chgcurve::degree, opt::chgcurve::delete_);
     if (operation == opt::chgcurve::degree) change_degree(option_int(find_option(opt::chgcurve::degree, values), 0));
-    if (operation == 0) abort_command(END_NORMAL);
+    if (operation == 0) abort_command(ABORT_NORMAL);
     edit_vertices(operation);
 }
 
@@ -581,11 +569,11 @@ void chgxh(ValueNode* values, char) {
     a.angle = find_option(opt::chgxh::angle, values);
     if (a.spacing) {
         const double s = option_real(a.spacing, 0);
-        if (s == 0.0) abort_command(END_ZERO_LENGTH);
+        if (s == 0.0) abort_command(ABORT_ZERO_LENGTH);
         // A negative or unreadable spacing would never end a scan.
         if (!(s > 0) || !std::isfinite(s)) {
             console_print("\nThe hatch spacing must be greater than zero.\n");
-            abort_command(END_ZERO_LENGTH);
+            abort_command(ABORT_ZERO_LENGTH);
         }
     }
     area_edit(a);
@@ -610,7 +598,8 @@ void chgstg(ValueNode* values, char) {
     const double distance = real_option(values, opt::chgstg::distance);
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING});
     for (;;) {
-        EntityPick picked = pick_entities(square ? kManyCurves : 1, PICK_HIGHLIGHT, PROMPT_STRING, mask, END_NORMAL);
+        EntityPick picked = pick_entities(square ? kManyCurves : 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_STRING, mask,
+                                          ABORT_NORMAL);
         const std::vector<int16_t>& ids = picked.ids;
         char end = picked.end;
         if (square) {
@@ -630,12 +619,12 @@ void chgstg(ValueNode* values, char) {
         } else {
             if (end != ':') {
                 unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
-                abort_command(END_NORMAL);
+                abort_command(ABORT_NORMAL);
             }
-            Picks p = identify_locations(kActiveViewport, kMaxStringRun, PICK_RUBBER_LINE, PROMPT_STRING_RUN, nullptr,
-                                         nullptr);
+            Picks p = identify_locations(kActiveViewport, kMaxStringRun, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED,
+                                         PROMPT_STRING_RUN, nullptr, nullptr);
             unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
-            if (!p || p->count < 2) abort_command(END_NORMAL);
+            if (!p || p->count < 2) abort_command(ABORT_NORMAL);
             const std::vector<Point2> run(p->points, p->points + p->count);
             end = p->end;
             p.reset();
@@ -643,7 +632,7 @@ void chgstg(ValueNode* values, char) {
         }
         if (end != ':') break;
     }
-    abort_command(END_NORMAL);
+    abort_command(ABORT_NORMAL);
 }
 
 // Change Ellipse [major n] [minor n] [start n] [end n] [rotation n] : ellipses ...
@@ -653,7 +642,7 @@ void chgelp(ValueNode* values, char) {
     const ValueNode* start = find_option(opt::chgelp::start, values);
     const ValueNode* finish = find_option(opt::chgelp::end, values);
     const ValueNode* rotation = find_option(opt::chgelp::rotation, values);
-    if (!major && !minor && !start && !finish && !rotation) abort_command(END_NOTHING_GIVEN);
+    if (!major && !minor && !start && !finish && !rotation) abort_command(kEndNothingGiven);
     change_parameters<EllipseParameters>(
         EntityType::ELLIPSE, RecordType::ELLIPSE_PARAMETERS, PROMPT_ELLIPSE, [&](EllipseParameters* p) {
             const double new_major = major ? option_real(major, 0) : p->major;
@@ -677,12 +666,12 @@ void chgarc(ValueNode* values, char) {
     const ValueNode* radius = find_option(opt::chgarc::radius, values);
     const ValueNode* start = find_option(opt::chgarc::start, values);
     const ValueNode* finish = find_option(opt::chgarc::end, values);
-    if (!radius && !start && !finish) abort_command(END_NOTHING_GIVEN);
-    if (radius && option_real(radius, 0) == 0.0) abort_command(END_ZERO_LENGTH);
+    if (!radius && !start && !finish) abort_command(kEndNothingGiven);
+    if (radius && option_real(radius, 0) == 0.0) abort_command(ABORT_ZERO_LENGTH);
     // A negative radius would store an arc that cannot be drawn.
     if (radius && !(option_real(radius, 0) > 0)) {
         console_print("\nBad arc definition.\n");
-        abort_command(END_ZERO_LENGTH);
+        abort_command(ABORT_ZERO_LENGTH);
     }
     change_parameters<ArcParameters>(EntityType::ARC, RecordType::ARC_PARAMETERS, PROMPT_ARC, [&](ArcParameters* p) {
         if (radius) p->radius = option_real(radius, 0);
