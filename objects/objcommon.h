@@ -1,15 +1,33 @@
-// Pieces the layer, viewport and zoom commands share: the first option of a
-// value list, one-entity picks, name checks against the record fields, and
+// Pieces the commands of this folder share: the end after a held pick, the
+// first option of a value list, one-entity picks, name checks against the record fields, and
 // the walk over the drawing entity's Drawing parameters records.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "platform/lumdb/lumdb.h"
+
+// Ends the command after an entity pick that will not do, its entities
+// unhighlighted first (give_up of idents/idents.h for a held answer).
+[[noreturn]] inline void give_up(const Picks& r) { give_up(r ? r->ids : nullptr, r ? r->count : 0); }
+
+// The entities or the points of a held answer and its end in *end (when
+// given); none without an answer.
+inline std::vector<int16_t> take_ids(const Picks& r, char* end) {
+    if (!r) return {};
+    if (end) *end = r->end;
+    return std::vector<int16_t>(r->ids, r->ids + r->count);
+}
+inline std::vector<Point2> take_points(const Picks& r, char* end) {
+    if (!r) return {};
+    if (end) *end = r->end;
+    return std::vector<Point2>(r->points, r->points + r->count);
+}
 
 namespace objects {
 

@@ -11,6 +11,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/option_ids.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/geom2d.h"
 #include "geometry/regen.h"
@@ -157,20 +158,6 @@ int fit_text_to_line(const char* s, Point2 a, Point2 b, TextParameters* p, Point
 
 namespace {
 
-enum : int {
-    OPT_LAYER = 1,
-    OPT_DEPTH = 2,
-    OPT_STRINGS = 3,
-    OPT_BETWEEN = 4,
-    OPT_STEP = 5,
-    OPT_ON_TNODES = 7,
-    OPT_LABEL = 8,
-    OPT_ALONG = 9,
-    OPT_BOX = 10,
-    OPT_DISTANCE = 11,
-    OPT_PLANE = 30123,
-};
-
 // kelda_msg prompts.
 enum : int {
     PROMPT_BOX = 128,
@@ -191,26 +178,21 @@ bool has_option(const ValueNode* list, int option) { return find_option(option, 
 
 // What every text of one drawtext command is made with.
 struct TextCommand {
-    int layer = -1;
+    int layer = kActiveLayer;
     int depth = kActiveDepth;
     int plane = 0;
     TextTemplate text;
     AttributeNode* attributes = nullptr;
-    bool label = false;      // option 8
-    bool along = false;      // option 9
-    double distance = -1.0;  // option 11
+    bool label = false;      // Label
+    bool along = false;      // Along
+    double distance = -1.0;  // Distance
 };
 
-// The picked terminal or netline a label goes under (option 8).
+// The picked terminal or netline a label goes under (Label).
 struct LabelTarget {
     int16_t entity = 0;
     Point2 pick{};
 };
-
-void give_up(IdentsResult** r) {
-    free_idents(r);
-    abort_command(ABORT_NORMAL);
-}
 
 // Makes one text and does what follows its creation.
 int place_text(const TextCommand& c, const std::string& s, Point2 at, const TextParameters& params,
@@ -218,27 +200,26 @@ int place_text(const TextCommand& c, const std::string& s, Point2 at, const Text
     const TextTemplate& t = c.text;
     const PatternFill* fill = (params.flags & kTextFlagBoxed) ? &t.fill : nullptr;
     const int e = new_text_entity(s.c_str(), at.x, at.y, c.plane, &params, fill, c.layer, c.depth, t.hard_font,
-                                  t.weight, -1, 1);
+                                  t.weight, kActiveViewport, 1);
     if (!e) return 0;
     redraw_entity(e, REDRAW_PLAIN);
     attach_attributes(e, c.attributes);
     dbStackUndo(cmd::ctx(), e, kUndoCreated);
     if (label.entity) {
         const int16_t child = static_cast<int16_t>(e);
-        dbConnect(cmd::ctx(), label.entity, &child, 1, 13, kLinkLabelText);
+        dbConnect(cmd::ctx(), label.entity, &child, 1, RecordType::CHILD_LIST, kLinkLabelText);
     }
     return e;
 }
 
 LabelTarget pick_label_target() {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::TERMINAL, EntityType::NETLINE});
-    IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_LABELLED, &mask,
-                                        nullptr);
-    if (!r || r->count != 1) give_up(&r);
+    Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_LABELLED, &mask, nullptr);
+    if (!r || r->count != 1) give_up();
     LabelTarget target;
     target.entity = r->ids[0];
     if (r->points) target.pick = r->points[0];
-    free_idents(&r);
+    r.reset();
     dbStackUndo(cmd::ctx(), target.entity, kUndoChanged);
     return target;
 }
@@ -248,12 +229,12 @@ void unhighlight(const LabelTarget& label) {
 }
 
 char box_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& label) {
-    IdentsResult* r = identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_BOX, nullptr, nullptr);
+    Picks r = identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_BOX, nullptr, nullptr);
     unhighlight(label);
-    if (!r || r->count < 2) give_up(&r);
+    if (!r || r->count < 2) give_up();
     const Point2 a = r->points[0], b = r->points[1];
     const char end = r->end;
-    free_idents(&r);
+    r.reset();
     TextParameters params = c.text.params;
     Point2 at;
     const std::string s = strings.next();
@@ -263,15 +244,12 @@ char box_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& lab
 }
 
 char line_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& label) {
-    IdentsResult* r = identify_locations(-1, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, PROMPT_LINE, nullptr, nullptr);
+    Picks r = identify_locations(-1, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, PROMPT_LINE, nullptr, nullptr);
     unhighlight(label);
-    if (!r || r->count < 2) {
-        free_idents(&r);
-        abort_command(kTooFewPoints);
-    }
+    if (!r || r->count < 2) abort_command(kTooFewPoints);
     const Point2 a = r->points[0], b = r->points[1];
     const char end = r->end;
-    free_idents(&r);
+    r.reset();
     TextParameters params = c.text.params;
     Point2 at;
     const std::string s = strings.next();
@@ -282,11 +260,11 @@ char line_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& la
 
 char tnode_pass(const TextCommand& c, TextStrings& strings) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::TNODE});
-    IdentsResult* r = identify_entities(-1, kMaxTnodes, ENTS_PLAIN, PROMPT_TNODES, &mask, nullptr);
-    if (!r || r->count == 0) give_up(&r);
+    Picks r = identify_entities(-1, kMaxTnodes, ENTS_PLAIN, PROMPT_TNODES, &mask, nullptr);
+    if (!r || r->count == 0) give_up();
     const std::vector<int16_t> nodes(r->ids, r->ids + r->count);
     const char end = r->end;
-    free_idents(&r);
+    r.reset();
     texts_on_tnodes(nodes.data(), static_cast<int>(nodes.size()), strings, c.attributes);
     return end;
 }
@@ -320,11 +298,11 @@ AlongCurve pick_curve(const LabelTarget& label) {
     }
     const EntityTypeMask mask = entityTypeMaskOf(
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
-    IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_CURVE, &mask, nullptr);
-    if (!r || r->count != 1 || r->end != ':' || !r->points) give_up(&r);
+    Picks r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_CURVE, &mask, nullptr);
+    if (!r || r->count != 1 || r->end != ':' || !r->points) give_up();
     const int16_t curve = r->ids[0];
     const Point2 pick = r->points[0];
-    free_idents(&r);
+    r.reset();
     return curve_direction(curve, pick);
 }
 
@@ -333,7 +311,7 @@ int make_ghost(const TextCommand& c, const std::string& s) {
     const TextTemplate& t = c.text;
     const PatternFill* fill = (t.params.flags & kTextFlagBoxed) ? &t.fill : nullptr;
     const int ghost = new_text_entity(s.c_str(), 0, 0, c.plane, &t.params, fill, c.layer, c.depth, t.hard_font,
-                                      t.weight, -1, 2);
+                                      t.weight, kActiveViewport, 2);
     if (ghost) redraw_entity(ghost, REDRAW_HIGHLIGHT);
     return ghost;
 }
@@ -353,16 +331,16 @@ char point_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& l
     }
     const IdentsGhost drag{ghost, 0};
     const int maximum = c.label || c.along ? 1 : kMaxPositions;
-    IdentsResult* r = identify_locations(-1, maximum, flags, PROMPT_POSITIONS, ghost ? &drag : nullptr, nullptr);
+    Picks r = identify_locations(-1, maximum, flags, PROMPT_POSITIONS, ghost ? &drag : nullptr, nullptr);
     if (ghost) {
         redraw_entity(ghost, REDRAW_ERASE);
         dbDeleteEntity(cmd::ctx(), ghost);
     }
     unhighlight(label);
-    if (!r || r->count == 0) give_up(&r);
+    if (!r || r->count == 0) give_up();
     const std::vector<Point2> points(r->points, r->points + r->count);
     const char end = r->end;
-    free_idents(&r);
+    r.reset();
     const double cu = std::cos(curve.segment_angle), su = std::sin(curve.segment_angle);
     for (Point2 p : points) {
         if (c.along && c.distance >= 0) {
@@ -376,34 +354,36 @@ char point_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& l
 
 }  // namespace
 
+// Draw Text [Layer n] [Depth n] String "s" ... [Step n] [Fit | Between | Nodes | Label | Along [Distance d]]
+//     [IsoPlane n] [Font n] [Weight n] [Text ...] [Attributes ...] : positions ... [: ...]
 void drawtext(ValueNode* values, char) {
     TextCommand c;
-    if (const ValueNode* o = find_option(OPT_LAYER, values)) c.layer = option_int(o, 0);
-    if (const ValueNode* o = find_option(OPT_DEPTH, values)) c.depth = option_int(o, 0);
+    if (const ValueNode* o = find_option(opt::drawtext::layer, values)) c.layer = option_int(o, 0);
+    if (const ValueNode* o = find_option(opt::drawtext::depth, values)) c.depth = option_int(o, 0);
     uint32_t mask = 0;
     text_options(values, &c.text.params, &c.text.fill, &c.text.hard_font, &c.text.weight, &mask);
     int step = 0;
-    if (const ValueNode* o = find_option(OPT_STEP, values)) step = option_int(o, 0) == 0 ? 1 : -1;
-    TextStrings strings(find_option(OPT_STRINGS, values), step);
+    if (const ValueNode* o = find_option(opt::drawtext::step, values)) step = option_int(o, 0) == 0 ? 1 : -1;
+    TextStrings strings(find_option(opt::drawtext::string, values), step);
     if (strings.empty()) {
         console_print("\nA string must be entered.\n");
         abort_command(ABORT_NORMAL);
     }
-    c.label = has_option(values, OPT_LABEL);
-    c.along = has_option(values, OPT_ALONG);
-    if (const ValueNode* o = find_option(OPT_DISTANCE, values)) c.distance = option_real(o, 0);
-    if (const ValueNode* o = find_option(OPT_PLANE, values)) c.plane = option_int(o, 0) + 1;
+    c.label = has_option(values, opt::drawtext::label);
+    c.along = has_option(values, opt::drawtext::along);
+    if (const ValueNode* o = find_option(opt::drawtext::distance, values)) c.distance = option_real(o, 0);
+    if (const ValueNode* o = find_option(opt::drawtext::isoplane, values)) c.plane = option_int(o, 0) + 1;
     c.attributes = attribute_options(values);
 
     char end = ':';
     while (end == ':') {
         LabelTarget label;
         if (c.label) label = pick_label_target();
-        if (has_option(values, OPT_BOX)) {
+        if (has_option(values, opt::drawtext::fit)) {
             end = box_pass(c, strings, label);
-        } else if (has_option(values, OPT_BETWEEN)) {
+        } else if (has_option(values, opt::drawtext::between)) {
             end = line_pass(c, strings, label);
-        } else if (has_option(values, OPT_ON_TNODES)) {
+        } else if (has_option(values, opt::drawtext::nodes)) {
             end = tnode_pass(c, strings);
             unhighlight(label);
         } else {

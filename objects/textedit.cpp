@@ -10,6 +10,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/option_ids.h"
 #include "cmdkit/cmdkit.h"
 #include "idents/idents.h"
 #include "objects/text.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-enum : int { FIL_LAYER = 1, FIL_DEPTH = 2, FIL_NAME = 3, FIL_FIRST = 4, FIL_LAST = 5 };
 constexpr int kPromptFilePoint = 135;
 
 // One line of the file, of any length, without its line end; false at the
@@ -42,7 +42,7 @@ bool read_line(std::FILE* f, std::string* line) {
 }
 
 struct FileText {
-    int layer = -1;
+    int layer = kActiveLayer;
     int depth = kActiveDepth;
     long first = 1;
     long last = 1000000;
@@ -64,7 +64,7 @@ void place_lines(std::FILE* f, const FileText& c, Point2 at) {
             // The line as it stands in the file: no environment reference is
             // replaced in text that the user did not type.
             const int e = new_text_entity_as_is(line.c_str(), at.x, at.y, 0, &p, fill, c.layer, c.depth,
-                                                c.text.hard_font, c.text.weight, -1, 1);
+                                                c.text.hard_font, c.text.weight, kActiveViewport, 1);
             if (e) {
                 redraw_entity(e, REDRAW_PLAIN);
                 dbStackUndo(cmd::ctx(), e, kUndoCreated);
@@ -77,8 +77,12 @@ void place_lines(std::FILE* f, const FileText& c, Point2 at) {
 
 }  // namespace
 
+static_assert(reads_text_options_at(opt::drawtfil::text, opt::drawtfil::font, opt::drawtfil::weight));
+
+// Draw TextFile File name [Layer n] [Depth n] [First n] [Last n] [Font n] [Weight n] [Text ...]
+//     : first line point [: ...]
 void drawtfil(ValueNode* values, char) {
-    const ValueNode* name_option = find_option(FIL_NAME, values);
+    const ValueNode* name_option = find_option(opt::drawtfil::file, values);
     const char* name = name_option ? option_text(name_option, 0) : nullptr;
     if (!name || !*name) {
         console_print("\nA filename must be entered.\n");
@@ -86,10 +90,10 @@ void drawtfil(ValueNode* values, char) {
     }
     FileText c;
     const ValueNode* o = nullptr;
-    if ((o = find_option(FIL_LAYER, values))) c.layer = option_int(o, 0);
-    if ((o = find_option(FIL_DEPTH, values))) c.depth = option_int(o, 0);
-    if ((o = find_option(FIL_FIRST, values))) c.first = option_int(o, 0);
-    if ((o = find_option(FIL_LAST, values))) c.last = option_int(o, 0);
+    if ((o = find_option(opt::drawtfil::layer, values))) c.layer = option_int(o, 0);
+    if ((o = find_option(opt::drawtfil::depth, values))) c.depth = option_int(o, 0);
+    if ((o = find_option(opt::drawtfil::first, values))) c.first = option_int(o, 0);
+    if ((o = find_option(opt::drawtfil::last, values))) c.last = option_int(o, 0);
     uint32_t mask = 0;
     text_options(values, &c.text.params, &c.text.fill, &c.text.hard_font, &c.text.weight, &mask);
 
@@ -101,14 +105,11 @@ void drawtfil(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        IdentsResult* r = identify_locations(-1, 1, LOCS_IGNORED, kPromptFilePoint, nullptr, nullptr);
-        if (!r || r->count != 1) {
-            free_idents(&r);
-            break;
-        }
+        Picks r = identify_locations(-1, 1, LOCS_IGNORED, kPromptFilePoint, nullptr, nullptr);
+        if (!r || r->count != 1) break;
         const Point2 at = r->points[0];
         const char end = r->end;
-        free_idents(&r);
+        r.reset();
         place_lines(f, c, at);
         if (end != ':') break;
     }
@@ -121,7 +122,6 @@ void drawtfil(ValueNode* values, char) {
 
 namespace {
 
-enum : int { EDIT_FIND = 1, EDIT_REPLACE = 2, EDIT_CASE = 3, EDIT_ATTRIBUTES = 5 };
 enum : int { PROMPT_ENTITIES = 120, PROMPT_TEXTS = 130 };
 constexpr int kMaxReplaced = 10000;
 constexpr int kMaxInDialog = 500;
@@ -233,28 +233,25 @@ void apply_entry(const EditEntry& entry, const EditTextItem& item, bool attribut
 
 }  // namespace
 
+// Edit Text [Find "s" [Replace "s"] [Case 0|1]] [Attribute] : texts ... [: ...]
 void edittext(ValueNode* values, char) {
-    const ValueNode* find = find_option(EDIT_FIND, values);
+    const ValueNode* find = find_option(opt::edittext::find, values);
     const char* find_text = find ? option_text(find, 0) : nullptr;
-    const ValueNode* o = find_option(EDIT_REPLACE, values);
+    const ValueNode* o = find_option(opt::edittext::find_replace, values);
     const char* replacement = o ? option_text(o, 0) : nullptr;
-    const int case_sensitive = (o = find_option(EDIT_CASE, values)) ? option_int(o, 0) : 0;
-    const bool attributes = find_option(EDIT_ATTRIBUTES, values) != nullptr;
+    const int case_sensitive = (o = find_option(opt::edittext::find_case, values)) ? option_int(o, 0) : 0;
+    const bool attributes = find_option(opt::edittext::attribute, values) != nullptr;
     const int maximum = find ? kMaxReplaced : kMaxInDialog;
     const EntityTypeMask text_mask = entityTypeMaskOf({EntityType::TEXT});
 
     char end = ':';
     while (end == ':') {
-        IdentsResult* r = identify_entities(-1, maximum, ENTS_KEEP_HIGHLIGHTS,
-                                            attributes ? PROMPT_ENTITIES : PROMPT_TEXTS,
-                                            attributes ? nullptr : &text_mask, nullptr);
-        if (!r || r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        Picks r = identify_entities(-1, maximum, ENTS_KEEP_HIGHLIGHTS, attributes ? PROMPT_ENTITIES : PROMPT_TEXTS,
+                                    attributes ? nullptr : &text_mask, nullptr);
+        if (!r || r->count == 0) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
         end = r->end;
-        free_idents(&r);
+        r.reset();
         std::vector<EditEntry> entries;
         std::vector<EditTextItem> items;
         if (attributes) attribute_entries(ids, entries, items);

@@ -6,15 +6,13 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/option_ids.h"
 #include "cmdkit/cmdkit.h"
 #include "idents/idents.h"
 #include "objects/text.h"
 #include "platform/lumdb/lumdb.h"
 
 namespace {
-
-// drawtnod options.
-enum : int { OPT_LAYER = 1, OPT_DEPTH = 2, OPT_MEMBERS = 3, OPT_PLANE = 30123 };
 
 // kelda_msg prompts.
 enum : int { PROMPT_POINTS = 133, PROMPT_PARENTS = 183 };
@@ -83,44 +81,43 @@ int texts_on_tnodes(const int16_t* nodes, int count, TextStrings& strings, const
     return made;
 }
 
+static_assert(reads_text_options_at(opt::drawtnod::text, opt::drawtnod::font, opt::drawtnod::weight));
+
+// Draw TextNode [Layer n] [Depth n] [Members] [IsoPlane n] [Font n] [Weight n] [Text ...] [Attributes ...]
+//     : [parents] points ... [: ...]
 void drawtnod(ValueNode* values, char) {
     DrawingContext* d = cmd::ctx();
     const ValueNode* o = nullptr;
-    const int layer = (o = find_option(OPT_LAYER, values)) ? option_int(o, 0) : -1;
-    const int depth = (o = find_option(OPT_DEPTH, values)) ? option_int(o, 0) : kActiveDepth;
-    const int plane = (o = find_option(OPT_PLANE, values)) ? option_int(o, 0) + 1 : 0;
+    const int layer = (o = find_option(opt::drawtnod::layer, values)) ? option_int(o, 0) : kActiveLayer;
+    const int depth = (o = find_option(opt::drawtnod::depth, values)) ? option_int(o, 0) : kActiveDepth;
+    const int plane = (o = find_option(opt::drawtnod::isoplane, values)) ? option_int(o, 0) + 1 : 0;
     TextTemplate t;
     uint32_t mask = 0;
     text_options(values, &t.params, &t.fill, &t.hard_font, &t.weight, &mask);
     AttributeNode* attributes = attribute_options(values);
-    const bool members = find_option(OPT_MEMBERS, values) != nullptr;
+    const bool members = find_option(opt::drawtnod::members, values) != nullptr;
 
     char end = ':';
     while (end == ':') {
         std::vector<int16_t> parents;
         if (members) {
             const EntityTypeMask mask_of = entityTypeMaskOf({EntityType::SYMBOL, EntityType::TERMINAL});
-            IdentsResult* r = identify_entities(-1, kMaxParents, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENTS, &mask_of,
-                                                nullptr);
-            if (!r || r->count == 0) {
-                free_idents(&r);
-                abort_command(ABORT_NORMAL);
-            }
+            Picks r = identify_entities(-1, kMaxParents, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENTS, &mask_of, nullptr);
+            if (!r || r->count == 0) abort_command(ABORT_NORMAL);
             parents.assign(r->ids, r->ids + r->count);
-            free_idents(&r);
         }
-        IdentsResult* r = identify_locations(-1, kMaxPoints, LOCS_IGNORED, PROMPT_POINTS, nullptr, nullptr);
+        Picks r = identify_locations(-1, kMaxPoints, LOCS_IGNORED, PROMPT_POINTS, nullptr, nullptr);
         if (!r || r->count == 0) {
-            free_idents(&r);
+            r.reset();
             if (!parents.empty()) unhighlight_entities(parents.data(), static_cast<int>(parents.size()));
             abort_command(ABORT_NORMAL);
         }
         const std::vector<Point2> points(r->points, r->points + r->count);
         end = r->end;
-        free_idents(&r);
+        r.reset();
         for (int16_t p : parents) dbStackUndo(d, p, kUndoChanged);
         for (const Point2& p : points) {
-            const int node = new_point_entity(EntityType::TNODE, p, plane, layer, depth, -1, 1);
+            const int node = new_point_entity(EntityType::TNODE, p, plane, layer, depth, kActiveViewport, 1);
             if (!node || !add_tnode_text_records(node, &t.params, &t.fill, t.hard_font, t.weight)) continue;
             redraw_entity(node, REDRAW_PLAIN);
             attach_attributes(node, attributes);

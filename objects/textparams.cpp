@@ -11,21 +11,23 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "draw/strings.h"
 #include "cmdkit/cmdkit.h"
 #include "idents/idents.h"
+#include "objects/objcommon.h"
 #include "objects/objects.h"
 #include "platform/lumdb/lumdb.h"
 
 namespace {
 
-// seltext options.
-enum : int { SEL_FROM_TEXT = 1, SEL_ADD_HEIGHT = 2 };
-// listtext options.
-enum : int { LIST_SHEET = 1, LIST_NAMED = 2, LIST_ALL = 3 };
-// chgtext options.
-enum : int { CHG_FROM_REFERENCE = 2, CHG_FROM_DEFAULTS = 3 };
+// text_options reads the text options by the names Draw Text gives them (the
+// options below the text flag come from the one modifier file these commands
+// share); each caller's command keeps the flag and the pen at those numbers.
+static_assert(reads_text_options_at(opt::chgtext::text, opt::chgtext::font, opt::chgtext::weight));
+static_assert(reads_text_options_at(opt::seltext::text, opt::seltext::font, opt::seltext::weight));
+static_assert(reads_text_options_at(opt::drawnet::text, opt::drawnet::labelfont, opt::drawnet::labelweight));
 
 // kelda_msg prompts.
 enum : int { PROMPT_TARGETS = 130, PROMPT_SOURCE_TEXT = 136, PROMPT_REFERENCE = 147 };
@@ -107,17 +109,6 @@ void set_flag(uint16_t* flags, uint16_t bit, bool on) {
     else *flags = static_cast<uint16_t>(*flags & ~bit);
 }
 
-// The entity ids of a pick, with the pick freed.
-std::vector<int16_t> take_ids(IdentsResult** r, char* end) {
-    std::vector<int16_t> ids;
-    if (*r) {
-        ids.assign((*r)->ids, (*r)->ids + (*r)->count);
-        if (end) *end = (*r)->end;
-    }
-    free_idents(r);
-    return ids;
-}
-
 const EntityTypeMask& target_mask() {
     static const EntityTypeMask m = entityTypeMaskOf({EntityType::TEXT, EntityType::TNODE, EntityType::DIMENSION});
     return m;
@@ -157,78 +148,78 @@ namespace {
 
 // The fields of step 3, in the order they are applied.
 void apply_font_and_size(const ValueNode* list, TextParameters* t, uint32_t* mask) {
-    if (const ValueNode* o = find_option(TEXT_OPT_FONT, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_typeface, list)) {
         std::memset(t->font, 0, sizeof t->font);
         if (const char* name = option_text(o, 0)) std::strncpy(t->font, name, sizeof t->font - 1);
         *mask |= TEXT_MASK_FONT;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_ALIGN_BIT6, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_mark, list)) {
         if (option_int(o, 0) == 1) t->alignment = static_cast<uint8_t>(t->alignment | kTextAlignBit6);
         else t->alignment = static_cast<uint8_t>(t->alignment & ~kTextAlignBit6);
         *mask |= TEXT_MASK_ALIGN_BIT6;
     }
-    if (has_option(list, TEXT_OPT_STANDARD_FONT)) {
+    if (has_option(list, opt::drawtext::text_standard)) {
         std::memset(t->font, 0, sizeof t->font);
         std::strcpy(t->font, "Standard");
         *mask |= TEXT_MASK_FONT;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_HEIGHT, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_height, list)) {
         const double h = option_real(o, 0);
         if (h > 0) t->height = static_cast<float>(h);
         *mask |= TEXT_MASK_HEIGHT;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_WIDTH, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_width, list)) {
         t->width = static_cast<float>(option_real(o, 0));
         set_flag(&t->flags, kTextFlagWidthFromHeight, false);
         *mask |= TEXT_MASK_WIDTH;
-    } else if (const ValueNode* f = find_option(TEXT_OPT_WIDTH_FACTOR, list)) {
+    } else if (const ValueNode* f = find_option(opt::drawtext::text_proportion, list)) {
         t->width = static_cast<float>(t->height * option_real(f, 0));
         set_flag(&t->flags, kTextFlagWidthFromHeight, false);
         *mask |= TEXT_MASK_WIDTH | TEXT_MASK_WIDTH_FACTOR;
-    } else if (has_option(list, TEXT_OPT_AUTO_WIDTH)) {
+    } else if (has_option(list, opt::drawtext::text_autowidth)) {
         set_flag(&t->flags, kTextFlagWidthFromHeight, true);
         *mask |= TEXT_MASK_AUTO_WIDTH;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_ANGLE, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_angle, list)) {
         t->angle = option_angle(o, true);
         *mask |= TEXT_MASK_ANGLE;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_SLANT, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_slant, list)) {
         t->slant = option_angle(o, false);
         *mask |= TEXT_MASK_SLANT;
     }
 }
 
 void apply_layout(const ValueNode* list, TextParameters* t, uint32_t* mask) {
-    if (const ValueNode* o = find_option(TEXT_OPT_SPACING_MODE, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_relative, list)) {
         set_flag(&t->flags, kTextFlagSpacingMode, option_int(o, 0) != 0);
         *mask |= TEXT_MASK_SPACING_MODE;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_SPACING, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_spacing, list)) {
         t->spacing = static_cast<float>(option_real(o, 0));
         *mask |= TEXT_MASK_SPACING;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_LINE_SPACING, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_leading, list)) {
         t->line_spacing = static_cast<float>(option_real(o, 0));
         *mask |= TEXT_MASK_LINE_SPACING;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_HORIZONTAL, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_horizontal, list)) {
         const int v = option_int(o, 0);
         const uint8_t bits = v == 0 ? 1 : v == 1 ? 2 : 4;
         t->alignment = static_cast<uint8_t>((t->alignment & ~kTextAlignHorizontal) | bits);
         *mask |= TEXT_MASK_ALIGNMENT;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_VERTICAL, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_vertical, list)) {
         const int v = option_int(o, 0);
         const uint8_t bits = v == 0 ? 8 : v == 1 ? 16 : 32;
         t->alignment = static_cast<uint8_t>((t->alignment & ~kTextAlignVertical) | bits);
         *mask |= TEXT_MASK_ALIGNMENT;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_SWITCH, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_onoff, list)) {
         set_flag(&t->flags, kTextFlagSwitch, option_int(o, 0) != 0);
         *mask |= TEXT_MASK_SWITCH;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_JUSTIFICATION, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_justify, list)) {
         // Seven justifications, one bit each; a value outside 0-6 clears them.
         const int k = option_int(o, 0);
         const uint16_t bit = k >= 0 && k <= 6 ? static_cast<uint16_t>(0x100 << k) : 0;
@@ -240,24 +231,24 @@ void apply_layout(const ValueNode* list, TextParameters* t, uint32_t* mask) {
         uint16_t bit;
         uint32_t mask;
     };
-    static const Switch kSwitches[] = {{TEXT_OPT_SWITCH1, kTextFlagOff1, TEXT_MASK_SWITCH1},
-                                       {TEXT_OPT_SWITCH2, kTextFlagOff2, TEXT_MASK_SWITCH2},
-                                       {TEXT_OPT_SWITCH3, kTextFlagOff3, TEXT_MASK_SWITCH3}};
+    static const Switch kSwitches[] = {{opt::drawtext::text_first, kTextFlagOff1, TEXT_MASK_SWITCH1},
+                                       {opt::drawtext::text_second, kTextFlagOff2, TEXT_MASK_SWITCH2},
+                                       {opt::drawtext::text_third, kTextFlagOff3, TEXT_MASK_SWITCH3}};
     for (const Switch& s : kSwitches) {
         if (const ValueNode* o = find_option(s.option, list)) {
             set_flag(&t->flags, s.bit, option_int(o, 0) == 0);
             *mask |= s.mask;
         }
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_BIT15, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_special, list)) {
         set_flag(&t->flags, kTextFlagBit15, option_int(o, 0) == 1);
         *mask |= TEXT_MASK_BIT15;
     }
 }
 
 void apply_box(const ValueNode* list, TextParameters* t, PatternFill* fill, uint32_t* mask) {
-    if (has_option(list, TEXT_OPT_BOX)) {
-        if (has_option(list, TEXT_OPT_REMOVE_BOX)) {
+    if (has_option(list, opt::drawtext::text_box)) {
+        if (has_option(list, opt::drawtext::text_box_remove)) {
             *mask |= TEXT_MASK_BOX_REMOVED;
         } else {
             parse_fill_options(fill, list, nullptr);
@@ -265,11 +256,11 @@ void apply_box(const ValueNode* list, TextParameters* t, PatternFill* fill, uint
             *mask |= TEXT_MASK_BOX;
         }
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_BOX_COLOUR, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::text_backcolour, list)) {
         t->box_colour = static_cast<int16_t>(option_int(o, 0));
         set_flag(&t->flags, kTextFlagBoxColour, true);
         *mask |= TEXT_MASK_BOX_COLOUR;
-    } else if (has_option(list, TEXT_OPT_NO_BOX_COLOUR)) {
+    } else if (has_option(list, opt::drawtext::text_noback)) {
         set_flag(&t->flags, kTextFlagBoxColour, false);
         t->box_colour = 0;
         *mask |= TEXT_MASK_NO_BOX_COLOUR;
@@ -287,15 +278,15 @@ int text_options(const ValueNode* list, TextParameters* params, PatternFill* fil
     *hard_font = start.has_pen ? start.hard_font : 0;
     *weight = start.has_pen ? start.weight : 1;
     *mask = 0;
-    if (const ValueNode* o = find_option(TEXT_OPT_HARD_FONT, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::font, list)) {
         *hard_font = option_int(o, 0);
         *mask |= TEXT_MASK_PEN;
     }
-    if (const ValueNode* o = find_option(TEXT_OPT_WEIGHT, list)) {
+    if (const ValueNode* o = find_option(opt::drawtext::weight, list)) {
         *weight = option_int(o, 0);
         *mask |= TEXT_MASK_PEN;
     }
-    if (!has_option(list, TEXT_OPT_PARAMETERS)) return 1;
+    if (!has_option(list, opt::drawtext::text)) return 1;
     apply_font_and_size(list, params, mask);
     apply_layout(list, params, mask);
     apply_box(list, params, fill, mask);
@@ -335,22 +326,23 @@ void list_text_parameters(const TextParameters& t) {
 // ---------------------------------------------------------------------------
 // seltext
 
+// Select Text [Pick | Text ... [Grow d] | Grow d] [Font n] [Weight n] [: source text]
 void seltext(ValueNode* values, char) {
     DrawingContext* d = cmd::ctx();
     TextTemplate t;
-    if (has_option(values, SEL_FROM_TEXT)) {
+    if (has_option(values, opt::seltext::pick)) {
         const EntityTypeMask mask = entityTypeMaskOf({EntityType::TEXT});
-        IdentsResult* r = identify_entities(-1, 1, ENTS_PLAIN, PROMPT_SOURCE_TEXT, &mask, nullptr);
-        const std::vector<int16_t> ids = take_ids(&r, nullptr);
+        const std::vector<int16_t> ids = take_ids(
+            identify_entities(-1, 1, ENTS_PLAIN, PROMPT_SOURCE_TEXT, &mask, nullptr), nullptr);
         if (ids.size() != 1 || !entity_text_template(ids[0], &t)) abort_command(ABORT_NORMAL);
         if (!t.has_pen) t.hard_font = 0, t.weight = 1;
         t.has_pen = true;
-    } else if (has_option(values, TEXT_OPT_PARAMETERS) || has_option(values, SEL_ADD_HEIGHT)) {
+    } else if (has_option(values, opt::seltext::text) || has_option(values, opt::seltext::grow)) {
         uint32_t mask = 0;
         text_options(values, &t.params, &t.fill, &t.hard_font, &t.weight, &mask);
         t.has_fill = (t.fill.flags & kFillKept) != 0;
         t.has_pen = true;
-        if (const ValueNode* o = find_option(SEL_ADD_HEIGHT, values)) {
+        if (const ValueNode* o = find_option(opt::seltext::grow, values)) {
             const double h = t.params.height + option_real(o, 0);
             if (h > 0) t.params.height = static_cast<float>(h);
         }
@@ -383,12 +375,13 @@ void list_viewport(int v) {
 
 }  // namespace
 
+// List Text [Sheet | Viewport name | All]
 void listtext(ValueNode* values, char) {
-    if (has_option(values, LIST_ALL)) {
+    if (has_option(values, opt::listtext::all)) {
         print_message("app_msg", MSG_BUILT_IN);
         list_text_parameters(*default_text_font());
         for (int v = 0; v < kViewportCount; ++v) list_viewport(v);
-    } else if (const ValueNode* o = find_option(LIST_NAMED, values)) {
+    } else if (const ValueNode* o = find_option(opt::listtext::viewport, values)) {
         const char* name = option_text(o, 0);
         const int v = find_view_by_name(name ? name : "");
         if (v < 0) {
@@ -396,7 +389,7 @@ void listtext(ValueNode* values, char) {
             abort_command(ABORT_NORMAL);
         }
         list_viewport(v);
-    } else if (has_option(values, LIST_SHEET)) {
+    } else if (has_option(values, opt::listtext::sheet)) {
         list_viewport(0);
     } else {
         list_viewport(current_viewport());
@@ -514,8 +507,9 @@ void change_target(int16_t e, int mode, TextTemplate* t, uint32_t mask) {
 
 }  // namespace
 
+// Change Text [Like | Defaults | Text ... [Font n] [Weight n]] : [reference] texts ... [: ...]
 void chgtext(ValueNode* values, char) {
-    const int mode = has_option(values, CHG_FROM_REFERENCE) ? 2 : has_option(values, CHG_FROM_DEFAULTS) ? 3 : 1;
+    const int mode = has_option(values, opt::chgtext::like) ? 2 : has_option(values, opt::chgtext::defaults) ? 3 : 1;
     TextTemplate t;
     uint32_t mask = 0;
     if (mode == 1) {
@@ -528,19 +522,19 @@ void chgtext(ValueNode* values, char) {
     while (end == ':') {
         int16_t reference = 0;
         if (mode == 2) {
-            IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_REFERENCE, &target_mask(), nullptr);
-            const std::vector<int16_t> ref = take_ids(&r, nullptr);
+            const std::vector<int16_t> ref = take_ids(
+                identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_REFERENCE, &target_mask(), nullptr), nullptr);
             if (ref.size() != 1 || !entity_text_template(ref[0], &t)) {
                 if (!ref.empty()) unhighlight_entities(ref.data(), static_cast<int>(ref.size()));
                 abort_command(ABORT_NORMAL);
             }
             reference = ref[0];
         }
-        IdentsResult* r = identify_entities(-1, kTargetCapacity, ENTS_KEEP_HIGHLIGHTS, PROMPT_TARGETS, &target_mask(),
-                                            nullptr);
+        Picks r = identify_entities(-1, kTargetCapacity, ENTS_KEEP_HIGHLIGHTS, PROMPT_TARGETS, &target_mask(), nullptr);
         if (reference) unhighlight_entities(&reference, 1);
         if (!r) abort_command(ABORT_NORMAL);
-        const std::vector<int16_t> ids = take_ids(&r, &end);
+        const std::vector<int16_t> ids = take_ids(r, &end);
+        r.reset();
         for (int16_t e : ids) change_target(e, mode, &t, mask);
     }
     abort_command(ABORT_NORMAL);

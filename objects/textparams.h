@@ -5,40 +5,9 @@
 
 #include <cstdint>
 
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "geometry/construct_records.h"
-
-// Option numbers of the text options (shared by every command that makes
-// text). 53 and 54 are read on their own; the others only under 30100.
-enum TextOption : int {
-    TEXT_OPT_HARD_FONT = 53,
-    TEXT_OPT_WEIGHT = 54,
-    TEXT_OPT_PARAMETERS = 30100,
-    TEXT_OPT_HEIGHT = 30101,
-    TEXT_OPT_WIDTH = 30102,
-    TEXT_OPT_ANGLE = 30103,
-    TEXT_OPT_SLANT = 30104,
-    TEXT_OPT_SPACING_MODE = 30105,
-    TEXT_OPT_SPACING = 30106,
-    TEXT_OPT_LINE_SPACING = 30107,
-    TEXT_OPT_HORIZONTAL = 30109,
-    TEXT_OPT_VERTICAL = 30110,
-    TEXT_OPT_SWITCH = 30111,
-    TEXT_OPT_JUSTIFICATION = 30117,
-    TEXT_OPT_FONT = 30118,
-    TEXT_OPT_SWITCH1 = 30119,
-    TEXT_OPT_SWITCH2 = 30120,
-    TEXT_OPT_SWITCH3 = 30121,
-    TEXT_OPT_AUTO_WIDTH = 30126,
-    TEXT_OPT_WIDTH_FACTOR = 30127,
-    TEXT_OPT_ALIGN_BIT6 = 30160,
-    TEXT_OPT_STANDARD_FONT = 30170,
-    TEXT_OPT_BOX = 30300,
-    TEXT_OPT_REMOVE_BOX = 30306,
-    TEXT_OPT_BIT15 = 30307,
-    TEXT_OPT_BOX_COLOUR = 30308,
-    TEXT_OPT_NO_BOX_COLOUR = 30309,
-};
 
 // Bits of the change mask text_options returns: one per field given.
 enum TextMask : uint32_t {
@@ -91,6 +60,12 @@ bool entity_text_template(int e, TextTemplate* out);
 // high byte), and whether such a pen is written at all (not font 0 with
 // weight 1).
 inline bool pen_is_default(int font, int weight) { return font == 0 && weight == 1; }
+
+// Whether a command keeps its text flag and its pen options at the numbers
+// text_options reads (those of Draw Text); each caller asserts it.
+constexpr bool reads_text_options_at(int text, int font, int weight) {
+    return text == opt::drawtext::text && font == opt::drawtext::font && weight == opt::drawtext::weight;
+}
 
 // Turns the text options of a value list into a text parameters record, a
 // pattern fill, a hard font and weight, and the change mask. Starts from
