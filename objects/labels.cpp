@@ -17,11 +17,13 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdkit/cmdkit.h"
+#include "cmdproc/option_ids.h"
 #include "geometry/construct.h"
 #include "geometry/dimension.h"
 #include "geometry/geom2d.h"
 #include "geometry/regen.h"
 #include "idents/idents.h"
+#include "objects/objcommon.h"
 #include "objects/dimparams.h"
 #include "objects/labels.h"
 #include "objects/objects.h"
@@ -35,29 +37,6 @@ using cmd::kHalfPi;
 using cmd::kPi;
 using cmd::kTurn;
 
-enum LabelOption : int {
-    LAB_STYLE = 1,
-    LAB_HEIGHT = 2,
-    LAB_WIDTH = 3,
-    LAB_LEADER = 4,
-    LAB_STRINGS = 5,
-    LAB_UNGROUPED = 6,
-    LAB_CIRCLE = 11,
-    LAB_LAYER = 20,
-    LAB_DEPTH = 21,
-};
-enum ArrowOption : int {
-    ARR_STYLE = 1,
-    ARR_HEIGHT = 2,
-    ARR_RATIO = 3,
-    ARR_ALONG = 4,
-    ARR_LOOSE = 5,
-    ARR_NEARER_END = 6,
-    ARR_SEGMENT_END = 7,
-    ARR_EVERY_SEGMENT = 8,
-    ARR_LAYER = 10,
-    ARR_DEPTH = 11,
-};
 enum : int { PROMPT_LEADER = 139, PROMPT_POLYLINE = 140, PROMPT_TWO_POINTS = 141, PROMPT_ENTITY = 142 };
 
 constexpr int kMaxLeaderPoints = 256;
@@ -71,16 +50,6 @@ bool has(const ValueNode* list, int option) { return find_option(option, list) !
 int current_viewport() { return active_viewport >= 0 && active_viewport < kViewportCount ? active_viewport : 0; }
 
 using angles::fold;
-
-std::vector<Point2> take_points(IdentsResult** r, char* end) {
-    std::vector<Point2> pts;
-    if (*r) {
-        pts.assign((*r)->points, (*r)->points + (*r)->count);
-        if (end) *end = (*r)->end;
-    }
-    free_idents(r);
-    return pts;
-}
 
 // The arrowhead size and default style of the current viewport's defaults.
 struct ArrowSize {
@@ -140,10 +109,10 @@ int make_arrowhead(Point2 tip, Point2 toward, int style, double h, double w, int
         // The three points of the template (the closing point left out) or the dot's circle.
         if (style == kArrowFilled) shape.points.pop_back();
         PointLoop loop{shape.points.data(), static_cast<int16_t>(shape.points.size() - 1)};
-        return new_polygon_entity(&loop, 1, nullptr, layer, depth, -1, 1);
+        return new_polygon_entity(&loop, 1, nullptr, layer, depth, kActiveViewport, 1);
     }
     return new_line_entity(shape.points.data(), static_cast<int>(shape.points.size()) - 1, nullptr, layer, depth, 0, 1,
-                           -1, 1);
+                           kActiveViewport, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -228,7 +197,7 @@ std::vector<int16_t> make_label(const LabelJob& job, std::vector<Point2> leader,
         show(arrow);
         ids.push_back(static_cast<int16_t>(arrow));
         const int line = new_line_entity(leader.data(), static_cast<int>(leader.size()) - 1, nullptr, job.layer,
-                                         job.depth, 0, 1, -1, 1);
+                                         job.depth, 0, 1, kActiveViewport, 1);
         if (line) {
             show(line);
             ids.push_back(static_cast<int16_t>(line));
@@ -240,7 +209,7 @@ std::vector<int16_t> make_label(const LabelJob& job, std::vector<Point2> leader,
     const Point2 at = label_text_position(s, e, text.c_str(), job.text, job.mode, job.circle, &angle, &centre);
     if (job.circle > 0) {
         const int arc = new_arc_entity(job.circle / 2, centre.x, centre.y, 0, kTurn, 0, nullptr, job.layer, job.depth,
-                                       0, 1, -1, 1);
+                                       0, 1, kActiveViewport, 1);
         if (arc) {
             show(arc);
             ids.push_back(static_cast<int16_t>(arc));
@@ -250,7 +219,7 @@ std::vector<int16_t> make_label(const LabelJob& job, std::vector<Point2> leader,
     t.angle = static_cast<float>(angle);
     t.alignment = kAlignLeftBottom;
     const int te = new_text_entity(text.c_str(), at.x, at.y, 0, &t, job.has_fill ? &job.fill : nullptr, job.layer,
-                                   job.depth, job.font, job.weight, -1, 1);
+                                   job.depth, job.font, job.weight, kActiveViewport, 1);
     if (te) {
         show(te);
         ids.push_back(static_cast<int16_t>(te));
@@ -258,6 +227,10 @@ std::vector<int16_t> make_label(const LabelJob& job, std::vector<Point2> leader,
     return ids;
 }
 
+static_assert(reads_text_options_at(opt::drawlab::text, opt::drawlab::font, opt::drawlab::weight));
+
+// Draw Label [Layer n] [Depth n] [Style n [Height h] [Width w]] [Leader 0|1|2] String "s" ... [Ungrouped]
+//     [Circle r] [Font n] [Weight n] [Text ...] : leader points ... [: ...]
 void drawlab(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NORMAL);
     LabelJob job;
@@ -265,23 +238,23 @@ void drawlab(ValueNode* values, char terminator) {
     job.style = size.style;
     job.h = size.h;
     job.w = size.w;
-    if (const ValueNode* o = find_option(LAB_STYLE, values)) {
+    if (const ValueNode* o = find_option(opt::drawlab::style, values)) {
         job.style = option_int(o, 0);
-        if (has(values, LAB_HEIGHT)) job.h = real_option(values, LAB_HEIGHT);
-        if (has(values, LAB_WIDTH)) {
-            const double w = real_option(values, LAB_WIDTH);
+        if (has(values, opt::drawlab::style_height)) job.h = real_option(values, opt::drawlab::style_height);
+        if (has(values, opt::drawlab::style_width)) {
+            const double w = real_option(values, opt::drawlab::style_width);
             if (w == 0) abort_command(ABORT_NORMAL);  // a ratio of 0
             job.w = w;
         }
         if (!(job.h != 0) || !(job.w != 0)) abort_command(ABORT_NORMAL);
     }
-    if (const ValueNode* o = find_option(LAB_LAYER, values)) job.layer = option_int(o, 0);
-    if (const ValueNode* o = find_option(LAB_DEPTH, values)) job.depth = option_int(o, 0);
-    if (const ValueNode* o = find_option(LAB_LEADER, values)) job.mode = option_int(o, 0);
+    if (const ValueNode* o = find_option(opt::drawlab::layer, values)) job.layer = option_int(o, 0);
+    if (const ValueNode* o = find_option(opt::drawlab::depth, values)) job.depth = option_int(o, 0);
+    if (const ValueNode* o = find_option(opt::drawlab::leader, values)) job.mode = option_int(o, 0);
     if (job.mode != kLeaderAsPicked && job.mode != kLeaderAlong) job.mode = kLeaderLanding;
-    job.circle = real_option(values, LAB_CIRCLE);
-    job.grouped = !has(values, LAB_UNGROUPED);
-    TextStrings strings(find_option(LAB_STRINGS, values), 0);
+    job.circle = real_option(values, opt::drawlab::circle);
+    job.grouped = !has(values, opt::drawlab::ungrouped);
+    TextStrings strings(find_option(opt::drawlab::string, values), 0);
     if (strings.empty()) {
         console_print("\nA string must be entered.\n");
         abort_command(ABORT_NORMAL);
@@ -290,9 +263,9 @@ void drawlab(ValueNode* values, char terminator) {
     text_options(values, &job.text, &job.fill, &job.font, &job.weight, &mask);
     job.has_fill = (job.fill.flags & kFillUsed) != 0;
     for (;;) {
-        IdentsResult* r = identify_locations(-1, kMaxLeaderPoints, kLeaderPickFlags, PROMPT_LEADER, nullptr, nullptr);
         char end = 0;
-        const std::vector<Point2> leader = take_points(&r, &end);
+        const std::vector<Point2> leader = take_points(
+            identify_locations(-1, kMaxLeaderPoints, kLeaderPickFlags, PROMPT_LEADER, nullptr, nullptr), &end);
         if (leader.size() < 2) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids = make_label(job, leader, strings.next());
         if (job.grouped) group(ids);
@@ -319,15 +292,15 @@ int arrowhead(const ArrowJob& job, Point2 tip, Point2 toward) {
 }
 
 void arrows_at_points(const ArrowJob& job, bool along, char* end) {
-    IdentsResult* r = along ? identify_locations(-1, kMaxLeaderPoints, kLeaderPickFlags, PROMPT_POLYLINE, nullptr,
-                                                 nullptr)
-                            : identify_locations(-1, 2, kLeaderPickFlags, PROMPT_TWO_POINTS, nullptr, nullptr);
-    const std::vector<Point2> pts = take_points(&r, end);
+    const std::vector<Point2> pts = take_points(
+        along ? identify_locations(-1, kMaxLeaderPoints, kLeaderPickFlags, PROMPT_POLYLINE, nullptr, nullptr)
+              : identify_locations(-1, 2, kLeaderPickFlags, PROMPT_TWO_POINTS, nullptr, nullptr),
+        end);
     if (pts.size() < 2) abort_command(ABORT_NORMAL);
     const int a = arrowhead(job, pts[0], pts[1]);
     if (!a || !along) return;
     const int line = new_line_entity(pts.data(), static_cast<int>(pts.size()) - 1, nullptr, job.layer, job.depth, 0, 1,
-                                     -1, 1);
+                                     kActiveViewport, 1);
     if (!line) return;
     show(line);
     if (job.tie) group({static_cast<int16_t>(a), static_cast<int16_t>(line)});
@@ -341,15 +314,12 @@ const EntityTypeMask& arrow_targets() {
 
 void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
     DrawingContext* d = cmd::ctx();
-    IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_ENTITY, &arrow_targets(), nullptr);
-    if (!r || r->count < 1) {
-        free_idents(&r);
-        abort_command(ABORT_NORMAL);
-    }
+    Picks r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_ENTITY, &arrow_targets(), nullptr);
+    if (!r || r->count < 1) abort_command(ABORT_NORMAL);
     const int e = r->ids[0];
     const Point2 q = r->points ? r->points[0] : Point2{0, 0};
     *end = r->end;
-    free_idents(&r);
+    r.reset();
     struct Tip {
         Point2 tip, toward;
     };
@@ -370,10 +340,10 @@ void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
     } else {
         NearestSegment n{};
         if (!nearest_segment(d, e, q.x, q.y, &n)) abort_command(ABORT_NORMAL);
-        if (has(values, ARR_NEARER_END)) {
+        if (has(values, opt::drawarr::nearer)) {
             if (sq(n.first, q) <= sq(n.second, q)) tips.push_back({n.first, n.second});
             else tips.push_back({n.second, n.first});
-        } else if (has(values, ARR_EVERY_SEGMENT)) {
+        } else if (has(values, opt::drawarr::segment_every)) {
             std::vector<Point2> pts;
             if (!read_coordinate_list(d, e, n.record_sub, n.record_index, &pts)) abort_command(ABORT_NORMAL);
             for (size_t i = 0; i + 1 < pts.size(); ++i) tips.push_back({pts[i + 1], pts[i]});
@@ -390,6 +360,8 @@ void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
     }
 }
 
+// Draw Arrow [Layer n] [Depth n] [Style n [Height h] [Ratio r]] [Along | Nearer | Segment [Every]] [Loose]
+//     : points, or an entity ... [: ...]
 void drawarr(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NORMAL);
     ArrowJob job;
@@ -397,20 +369,20 @@ void drawarr(ValueNode* values, char terminator) {
     job.style = size.style;
     job.h = size.h;
     job.w = size.w;
-    if (const ValueNode* o = find_option(ARR_STYLE, values)) {
+    if (const ValueNode* o = find_option(opt::drawarr::style, values)) {
         job.style = option_int(o, 0);
         if (job.style < kArrowOpen || job.style > kArrowFilled) job.style = kArrowClosed;
-        if (has(values, ARR_HEIGHT)) job.h = real_option(values, ARR_HEIGHT);
+        if (has(values, opt::drawarr::style_height)) job.h = real_option(values, opt::drawarr::style_height);
         double ratio = job.w != 0 ? size.h / size.w : 2.0;
-        if (has(values, ARR_RATIO)) ratio = real_option(values, ARR_RATIO);
+        if (has(values, opt::drawarr::style_ratio)) ratio = real_option(values, opt::drawarr::style_ratio);
         if (!(job.h != 0) || !(ratio != 0)) abort_command(ABORT_NORMAL);
         job.w = job.h / ratio;
     }
-    if (const ValueNode* o = find_option(ARR_LAYER, values)) job.layer = option_int(o, 0);
-    if (const ValueNode* o = find_option(ARR_DEPTH, values)) job.depth = option_int(o, 0);
-    job.tie = !has(values, ARR_LOOSE);
-    const bool along = has(values, ARR_ALONG);
-    const bool on_entity = !along && (has(values, ARR_NEARER_END) || has(values, ARR_SEGMENT_END));
+    if (const ValueNode* o = find_option(opt::drawarr::layer, values)) job.layer = option_int(o, 0);
+    if (const ValueNode* o = find_option(opt::drawarr::depth, values)) job.depth = option_int(o, 0);
+    job.tie = !has(values, opt::drawarr::loose);
+    const bool along = has(values, opt::drawarr::along);
+    const bool on_entity = !along && (has(values, opt::drawarr::nearer) || has(values, opt::drawarr::segment));
     for (;;) {
         char end = 0;
         if (on_entity) arrows_on_entity(job, values, &end);
@@ -423,6 +395,7 @@ void drawarr(ValueNode* values, char terminator) {
 // ---------------------------------------------------------------------------
 // selarr
 
+// Select Arrow Arrow n [Height h] [Width w]
 void selarr(ValueNode* values, char) {
     if (!values) abort_command(ABORT_NORMAL);
     const int v = current_viewport();
