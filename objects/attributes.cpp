@@ -10,6 +10,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/hooks.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
@@ -40,33 +41,13 @@ enum : int {
     MSG_HITS = 227,
 };
 
-// Options.
-enum : int {
-    OPT_ADD_STEP = 2,     // addatt: 0 counts up, any other value down
-    OPT_ON_DRAWING = 3,   // addatt, delatt: the drawing entity itself
-    OPT_DELETE_ALL = 2,   // delatt
-    OPT_MERGE_FIRST = 1,  // mergatt
-    OPT_MERGE_SECOND = 2,
-    OPT_MERGE_INTO = 3,
-    OPT_MERGE_SEPARATOR = 4,
-    OPT_PAGE = 1,  // editap
-    OPT_PEN = 1,   // chgfont: 2 hard font, 3 weight
-    OPT_PEN_FONT = 2,
-    OPT_PEN_WEIGHT = 3,
-    OPT_REFERENCE = 5,  // chgfont: from a picked entity
-    OPT_FIND_TEXT = 1,  // findstrings
-    OPT_FIND_CASE = 2,
-    OPT_FIND_MARK = 3,
-};
-
 DrawingContext* db() { return cmd::ctx(); }
 
-IdentsResult* pick(int maximum, int flags, int prompt, const EntityTypeMask* mask) {
-    IdentsResult* r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
-    if (!r || r->end == 0) {
-        free_idents(&r);
-        abort_command(ABORT_ENTITY_PICK);
-    }
+// An entity pick that ends the command (code ABORT_ENTITY_PICK) without an
+// answer or an end.
+Picks pick(int maximum, int flags, int prompt, const EntityTypeMask* mask) {
+    Picks r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
+    if (!r || r->end == 0) abort_command(ABORT_ENTITY_PICK);
     return r;
 }
 
@@ -118,46 +99,39 @@ void step_integers(AttributeNode* list, int step) {
 
 }  // namespace
 
+// Add Attribute Attributes name value ... [Step n] [Drawing] : entities ... [: ...]
 void addatt(ValueNode* values, char) {
     AttributeNode* list = attribute_options(values);
-    if (find_option(OPT_ON_DRAWING, values)) {
+    if (find_option(opt::addatt::drawing, values)) {
         dbStackUndo(db(), kDrawingEntity, kUndoChanged);
         attach_attributes(kDrawingEntity, list);
         abort_command(ABORT_NORMAL);
     }
-    const ValueNode* step_option = find_option(OPT_ADD_STEP, values);
+    const ValueNode* step_option = find_option(opt::addatt::step, values);
     const int step = !step_option ? 0 : option_int(step_option, 0) == 0 ? 1 : -1;
     for (;;) {
-        IdentsResult* r = pick(10000, ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
-        if (r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        Picks r = pick(10000, ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
+        if (r->count == 0) abort_command(ABORT_NORMAL);
         for (int i = 0; i < r->count; ++i) {
             dbStackUndo(db(), r->ids[i], kUndoChanged);
             attach_attributes(r->ids[i], list);
             if (step) step_integers(list, step);
         }
-        const char end = r->end;
-        free_idents(&r);
-        if (end != ':') return;
+        if (r->end != ':') return;
     }
 }
 
 // ---------------------------------------------------------------- copyatts
 
+// Copy Attribute [Attributes name ...] : source, targets ... [: ...]
 void copyatts(ValueNode* values, char) {
     const std::vector<std::string> only = named_attributes(values);
     for (;;) {
-        IdentsResult* r = pick(1000, ENTS_PLAIN, PROMPT_COPY, nullptr);
-        if (r->count < 2) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        Picks r = pick(1000, ENTS_PLAIN, PROMPT_COPY, nullptr);
+        if (r->count < 2) abort_command(ABORT_NORMAL);
         const int source = r->ids[0];
         if (!dbGetSrec(db(), source, RecordType::ATTRIBUTE_VALUE, 0, 1)) {
             print_message("app_msg", MSG_NO_VALUES);
-            free_idents(&r);
             abort_command(ABORT_NORMAL);
         }
         for (int i = 1; i < r->count; ++i) {
@@ -186,9 +160,7 @@ void copyatts(ValueNode* values, char) {
                 }
             }
         }
-        const char end = r->end;
-        free_idents(&r);
-        if (end != ':') return;
+        if (r->end != ':') return;
     }
 }
 
@@ -220,33 +192,33 @@ int delete_values(int e, bool all, const std::vector<std::string>& names) {
 
 }  // namespace
 
+// Delete Attribute [Attributes name ... | All] [Drawing] : entities ... [: ...]
 void delatt(ValueNode* values, char) {
     const std::vector<std::string> names = named_attributes(values);
-    const bool all = names.empty() && find_option(OPT_DELETE_ALL, values);
+    const bool all = names.empty() && find_option(opt::delatt::all, values);
     if (names.empty() && !all) abort_command(ABORT_NORMAL);
-    if (find_option(OPT_ON_DRAWING, values)) {
+    if (find_option(opt::delatt::drawing, values)) {
         print_message("app_msg", MSG_DELETED, delete_values(kDrawingEntity, all, names));
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        IdentsResult* r = pick(10000, ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
+        Picks r = pick(10000, ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
         int count = 0;
         for (int i = 0; i < r->count; ++i) count += delete_values(r->ids[i], all, names);
         print_message("app_msg", MSG_DELETED, count);
-        const char end = r->end;
-        free_idents(&r);
-        if (end != ':') return;
+        if (r->end != ':') return;
     }
 }
 
 // ---------------------------------------------------------------- mergatt
 
+// Merge Attribute First name Second name [Into name] [Separator "s"]
 void mergatt(ValueNode* values, char) {
-    const ValueNode* first = find_option(OPT_MERGE_FIRST, values);
-    const ValueNode* second = find_option(OPT_MERGE_SECOND, values);
+    const ValueNode* first = find_option(opt::mergatt::first, values);
+    const ValueNode* second = find_option(opt::mergatt::second, values);
     if (!first || !second) abort_command(ABORT_NORMAL);
-    const ValueNode* into = find_option(OPT_MERGE_INTO, values);
-    const ValueNode* separator = find_option(OPT_MERGE_SEPARATOR, values);
+    const ValueNode* into = find_option(opt::mergatt::into, values);
+    const ValueNode* separator = find_option(opt::mergatt::separator, values);
     const int changed = dbMergeAttr(db(), option_text(first, 0), option_text(second, 0),
                                     into ? option_text(into, 0) : nullptr,
                                     separator ? option_text(separator, 0) : nullptr, 0, [](const char* text) {
@@ -265,17 +237,15 @@ void mergatt(ValueNode* values, char) {
 
 // ---------------------------------------------------------------- editap
 
+// Edit Attribute [Page name] : entity [: ...]
 void editap(ValueNode* values, char) {
-    const ValueNode* page_option = find_option(OPT_PAGE, values);
+    const ValueNode* page_option = find_option(opt::editap::page, values);
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 1, ENTS_PLAIN, PROMPT_ONE_ENTITY, nullptr, nullptr);
-        if (!r || r->end == 0 || r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        Picks r = identify_entities(-1, 1, ENTS_PLAIN, PROMPT_ONE_ENTITY, nullptr, nullptr);
+        if (!r || r->end == 0 || r->count == 0) abort_command(ABORT_NORMAL);
         const int e = r->ids[0];
         const char end = r->end;
-        free_idents(&r);
+        r.reset();
         const char* own = dbHasTextAttr(db(), e, "AttPage");
         const std::string page = page_option ? option_text(page_option, 0) : own ? own : "";
         if (page.empty()) {
@@ -324,28 +294,28 @@ const EntityTypeMask& polygon_targets() {
 // The new font data of the options; the targets it allows.
 const EntityTypeMask* font_source(const ValueNode* values, FontSource* s, int* reference) {
     *reference = 0;
-    if (find_option(OPT_PEN, values)) {
-        if (const ValueNode* f = find_option(OPT_PEN_FONT, values)) {
+    if (find_option(opt::chgfont::pen, values)) {
+        if (const ValueNode* f = find_option(opt::chgfont::pen_font, values)) {
             s->font_given = true;
             s->font = option_int(f, 0);
         }
-        if (const ValueNode* w = find_option(OPT_PEN_WEIGHT, values)) {
+        if (const ValueNode* w = find_option(opt::chgfont::pen_weight, values)) {
             s->weight_given = true;
             s->weight = option_int(w, 0);
         }
         return &all_targets();
     }
-    if (find_option(kOptStyle, values)) {
+    if (find_option(opt::chgfont::style, values)) {
         const StyleOptions built = font_from_options(&s->kd, values);
         if (built == StyleOptions::no_such_font) abort_command(ABORT_NORMAL);
         s->soft = built == StyleOptions::built;
         return &soft_targets();
     }
-    if (find_option(OPT_REFERENCE, values)) {
-        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_REFERENCE, nullptr, nullptr);
-        if (!r || r->end == 0 || r->count != 1) give_up(&r, nullptr);
+    if (find_option(opt::chgfont::reference, values)) {
+        Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_REFERENCE, nullptr, nullptr);
+        if (!r || r->end == 0 || r->count != 1) give_up(r ? r->ids : nullptr, r ? r->count : 0);
         *reference = r->ids[0];
-        free_idents(&r);
+        r.reset();
         if (dbEntityType(db(), *reference) == EntityType::POLYGON) {
             s->polygon_fill = true;
             s->has_fill = recordRead(dbGetSrec(db(), *reference, RecordType::FONT_DATA, kFontDataPatternFill, 1),
@@ -385,25 +355,21 @@ void change_font(int e, const FontSource& s) {
 
 }  // namespace
 
+// Change Font [Pen [Font n] [Weight n] | Style name ... | Reference] : [reference] entities ... [: ...]
 void chgfont(ValueNode* values, char) {
     FontSource source;
     int reference = 0;
     const EntityTypeMask* targets = font_source(values, &source, &reference);
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 10000, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, targets, nullptr);
+        Picks r = identify_entities(-1, 10000, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, targets, nullptr);
         if (reference) {
             const int16_t id = static_cast<int16_t>(reference);
             unhighlight_entities(&id, 1);
         }
-        if (!r || r->end == 0 || r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        if (!r || r->end == 0 || r->count == 0) abort_command(ABORT_NORMAL);
         unhighlight_entities(r->ids, r->count);
         for (int i = 0; i < r->count; ++i) change_font(r->ids[i], source);
-        const char end = r->end;
-        free_idents(&r);
-        if (end != ':') return;
+        if (r->end != ':') return;
     }
 }
 
@@ -426,13 +392,14 @@ bool record_holds(const Srec* r, const std::string& text, bool case_sensitive) {
 
 }  // namespace
 
+// Find Strings Text "s" [Case] [Mark]
 void findstrings(ValueNode* values, char) {
-    const ValueNode* text_option = find_option(OPT_FIND_TEXT, values);
+    const ValueNode* text_option = find_option(opt::findstrings::text, values);
     const char* raw = text_option ? option_text(text_option, 0) : nullptr;
     if (!raw || !*raw) abort_command(ABORT_NORMAL);
     const std::string text = raw;
-    const bool case_sensitive = find_option(OPT_FIND_CASE, values) != nullptr;
-    const bool mark = find_option(OPT_FIND_MARK, values) != nullptr;
+    const bool case_sensitive = find_option(opt::findstrings::case_, values) != nullptr;
+    const bool mark = find_option(opt::findstrings::mark, values) != nullptr;
     console_print("\n");
     int hits = 0;
     for (int e = dbNextEntity(db(), 0); e; e = dbNextEntity(db(), e)) {

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
 #include "cmdkit/cmdkit.h"
 #include "idents/idents.h"
 #include "objects/attributes.h"
+#include "objects/objcommon.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/verify.h"
 #include "platform/lumsys/lumsys.h"
@@ -51,24 +53,12 @@ enum : int {
 // End code of its own: the family could not be collected.
 constexpr AbortCode ABORT_NO_FAMILY = 14;
 
-// Options.
-enum : int {
-    OPT_LINK_PARENTS = 1,   // linkent: parents and children
-    OPT_UNLINK_WHICH = 1,   // unlink: 0 parents, 1 equals, else children
-    OPT_UNLINK_FAMILY = 2,  // unlink: the whole family
-    OPT_VERFAM_LISTS = 1,   // verfam: 0 parents, 1 equals, 2 children, else all
-    OPT_VERDB_REPAIR = 3,   // verdb
-};
-
 DrawingContext* db() { return cmd::ctx(); }
 
 // Picks entities; an aborted pick ends the command with `aborted_code`.
-IdentsResult* pick(int maximum, int flags, int prompt, const EntityTypeMask* mask, AbortCode aborted_code) {
-    IdentsResult* r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
-    if (!r || r->end == 0) {
-        free_idents(&r);
-        abort_command(aborted_code);
-    }
+Picks pick(int maximum, int flags, int prompt, const EntityTypeMask* mask, AbortCode aborted_code) {
+    Picks r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
+    if (!r || r->end == 0) abort_command(aborted_code);
     return r;
 }
 
@@ -157,11 +147,12 @@ void connect_member(int target, int target_type, int member, int member_type) {
 
 }  // namespace
 
+// Connect Entity : members ... target [: ...]
 void connent(ValueNode*, char) {
     for (;;) {
-        IdentsResult* members = identify_entities(-1, 1000, ENTS_KEEP_HIGHLIGHTS, PROMPT_CONNECT_MEMBERS,
-                                                  &connect_member_mask(), nullptr);
-        if (!members || members->end == 0 || members->count == 0) give_up(&members, nullptr);
+        Picks members = identify_entities(-1, 1000, ENTS_KEEP_HIGHLIGHTS, PROMPT_CONNECT_MEMBERS,
+                                          &connect_member_mask(), nullptr);
+        if (!members || members->end == 0 || members->count == 0) give_up(members);
         const int type = dbEntityType(db(), members->ids[0]);
         int singles = 0;
         bool mixed = false;
@@ -172,76 +163,66 @@ void connent(ValueNode*, char) {
         }
         if (mixed || singles > 1) {
             print_message("app_msg", mixed ? MSG_MIXED_TYPES : MSG_SEVERAL_TEXTS);
-            give_up(&members, nullptr);
+            give_up(members);
         }
         const char end = members->end;
         const EntityTypeMask target_mask = connect_target_mask(type);
-        IdentsResult* target = identify_entities(-1, 1, ENTS_PLAIN, PROMPT_CONNECT_TARGET, &target_mask, nullptr);
+        Picks target = identify_entities(-1, 1, ENTS_PLAIN, PROMPT_CONNECT_TARGET, &target_mask, nullptr);
         unhighlight_entities(members->ids, members->count);
         if (!target || target->end == 0 || target->count == 0) {
-            free_idents(&members);
-            give_up(&target, nullptr);
+            members.reset();
+            give_up(target);
         }
         const int t = target->ids[0];
         const int target_type = dbEntityType(db(), t);
         dbStackUndo(db(), t, kUndoChanged);
         for (int i = 0; i < members->count; ++i) connect_member(t, target_type, members->ids[i], type);
-        free_idents(&target);
-        free_idents(&members);
         if (end != ':') return;
     }
 }
 
+// Disconnect Entity
 void disconn(ValueNode*, char) {}
 
 // ---------------------------------------------------------------- linkent
 
+// Link Entity [Parents] : entities ... [: ...], or with Parents : parents ... : children ... [: ...]
 void linkent(ValueNode* values, char) {
-    const bool parents_and_children = find_option(OPT_LINK_PARENTS, values) != nullptr;
+    const bool parents_and_children = find_option(opt::linkent::parents, values) != nullptr;
     for (;;) {
         if (!parents_and_children) {
-            IdentsResult* r = pick(5000, ENTS_PLAIN, PROMPT_LINK_GROUP, nullptr, ABORT_NORMAL);
+            Picks r = pick(5000, ENTS_PLAIN, PROMPT_LINK_GROUP, nullptr, ABORT_NORMAL);
             if (r->count < 2) {
                 unhighlight_entities(r->ids, r->count);
-                free_idents(&r);
                 abort_command(ABORT_TOO_FEW);
             }
             stack_changed(r->ids, r->count);
             dbConnect(db(), 0, r->ids, r->count, RecordType::EQUAL_LIST, kLinkUserGroup);
-            const char end = r->end;
-            free_idents(&r);
-            if (end != ':') return;
+            if (r->end != ':') return;
             continue;
         }
-        IdentsResult* parents = pick(5000, ENTS_KEEP_HIGHLIGHTS, PROMPT_LINK_PARENTS, nullptr, ABORT_ENTITY_PICK);
+        Picks parents = pick(5000, ENTS_KEEP_HIGHLIGHTS, PROMPT_LINK_PARENTS, nullptr, ABORT_ENTITY_PICK);
         if (parents->end != ':') {
             unhighlight_entities(parents->ids, parents->count);
-            free_idents(&parents);
             abort_command(ABORT_NOT_CONTINUED);
         }
-        IdentsResult* children = identify_entities(-1, 5000, ENTS_PLAIN, PROMPT_LINK_CHILDREN, nullptr, nullptr);
+        Picks children = identify_entities(-1, 5000, ENTS_PLAIN, PROMPT_LINK_CHILDREN, nullptr, nullptr);
         unhighlight_entities(parents->ids, parents->count);
-        if (!children || children->end == 0) {
-            free_idents(&children);
-            free_idents(&parents);
-            abort_command(ABORT_ENTITY_PICK);
-        }
+        if (!children || children->end == 0) abort_command(ABORT_ENTITY_PICK);
         stack_changed(parents->ids, parents->count);
         stack_changed(children->ids, children->count);
         for (int i = 0; i < parents->count; ++i)
             dbConnect(db(), parents->ids[i], children->ids, children->count, RecordType::CHILD_LIST, kLinkUserGroup);
-        const char end = children->end;
-        free_idents(&children);
-        free_idents(&parents);
-        if (end != ':') return;
+        if (children->end != ':') return;
     }
 }
 
 // ---------------------------------------------------------------- unlink
 
+// Unlink Entity [Which 0|1|2 | Family] : entities ... [: ...]
 void unlink_entities(ValueNode* values, char) {
-    const ValueNode* which = find_option(OPT_UNLINK_WHICH, values);
-    const bool family = !which && find_option(OPT_UNLINK_FAMILY, values);
+    const ValueNode* which = find_option(opt::unlink::which, values);
+    const bool family = !which && find_option(opt::unlink::family, values);
     int mask = kUnlinkAll;
     if (which) {
         const int v = option_int(which, 0);
@@ -250,10 +231,10 @@ void unlink_entities(ValueNode* values, char) {
         mask = kUnlinkChildren | kUnlinkEquals;
     }
     for (;;) {
-        IdentsResult* r = pick(5000, ENTS_PLAIN, PROMPT_UNLINK, nullptr, ABORT_ENTITY_PICK);
+        Picks r = pick(5000, ENTS_PLAIN, PROMPT_UNLINK, nullptr, ABORT_ENTITY_PICK);
         const char end = r->end;
         std::vector<int16_t> concerned(r->ids, r->ids + r->count);
-        free_idents(&r);
+        r.reset();
         if (family && !concerned.empty()) {
             FamilyLevel first{nullptr, concerned.data(), static_cast<int>(concerned.size())};
             if (!collect_family(&first)) abort_command(ABORT_NO_FAMILY);
@@ -294,17 +275,15 @@ int highlight_lists(int e, int which) {
 
 }  // namespace
 
+// Verify Family [Lists 0|1|2] : entity [: ...]
 void verfam(ValueNode* values, char) {
-    const ValueNode* lists = find_option(OPT_VERFAM_LISTS, values);
+    const ValueNode* lists = find_option(opt::verfam::lists, values);
     for (;;) {
-        IdentsResult* r = pick(1, ENTS_PLAIN, PROMPT_FAMILY, nullptr, ABORT_ENTITY_PICK);
-        if (r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_ENTITY_PICK);
-        }
+        Picks r = pick(1, ENTS_PLAIN, PROMPT_FAMILY, nullptr, ABORT_ENTITY_PICK);
+        if (r->count == 0) abort_command(ABORT_ENTITY_PICK);
         const char end = r->end;
         int16_t e = r->ids[0];
-        free_idents(&r);
+        r.reset();
         int count = 0;
         if (lists) {
             count = highlight_lists(e, option_int(lists, 0));
@@ -352,8 +331,9 @@ void run_check(int title, Check check, bool repair) {
 
 }  // namespace
 
+// Verify Database [Repair]
 void verdb(ValueNode* values, char) {
-    const bool repair = find_option(OPT_VERDB_REPAIR, values) != nullptr;
+    const bool repair = find_option(opt::verdb::repair, values) != nullptr;
     run_check(MSG_CHECK_LISTS, dbCheckMemberLists, repair);
     run_check(MSG_CHECK_RECORDS, dbCheckEmptyRecords, repair);
     run_check(MSG_CHECK_ATTRIBUTES, dbCheckAttributeMembers, repair);
