@@ -17,10 +17,12 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdkit/cmdkit.h"
+#include "cmdproc/option_ids.h"
 #include "geometry/construct.h"
 #include "geometry/dimension.h"
 #include "geometry/regen.h"
 #include "idents/idents.h"
+#include "objects/objcommon.h"
 #include "objects/dimensions.h"
 #include "objects/dimparams.h"
 #include "objects/objects.h"
@@ -29,21 +31,31 @@
 
 namespace {
 
-enum DrawDimensionOption : int {
-    OPT_LAYER = 1,
-    OPT_DEPTH = 2,
-    OPT_CONTINUE = 4,
-    OPT_EXPLODED = 50,
-    OPT_UNGROUPED = 51,
-    OPT_PEN = 52,
-    OPT_PEN_FONT = 53,
-    OPT_PEN_WEIGHT = 54,
-    OPT_HORIZONTAL = 150,
-    OPT_VERTICAL = 151,
-    OPT_PLANE = 30123,
-};
-enum : int { EXPDIM_UNGROUPED = 1 };
-
+// The four drawing commands share one reader, which names their options as
+// Draw LinearDim does; the others keep them at the same numbers.
+static_assert(opt::drawadim::layer == opt::drawldim::layer && opt::drawadim::depth == opt::drawldim::depth &&
+              opt::drawadim::pen == opt::drawldim::pen && opt::drawadim::pen_font == opt::drawldim::pen_font &&
+              opt::drawadim::pen_weight == opt::drawldim::pen_weight &&
+              opt::drawadim::explode == opt::drawldim::explode &&
+              opt::drawadim::explode_ungrouped == opt::drawldim::explode_ungrouped &&
+              opt::drawadim::isoplane == opt::drawldim::isoplane && opt::drawadim::string == opt::drawldim::string &&
+              opt::drawadim::text == opt::drawldim::text);
+static_assert(opt::drawrdim::layer == opt::drawldim::layer && opt::drawrdim::depth == opt::drawldim::depth &&
+              opt::drawrdim::pen == opt::drawldim::pen && opt::drawrdim::pen_font == opt::drawldim::pen_font &&
+              opt::drawrdim::pen_weight == opt::drawldim::pen_weight &&
+              opt::drawrdim::explode == opt::drawldim::explode &&
+              opt::drawrdim::explode_ungrouped == opt::drawldim::explode_ungrouped &&
+              opt::drawrdim::isoplane == opt::drawldim::isoplane && opt::drawrdim::string == opt::drawldim::string &&
+              opt::drawrdim::text == opt::drawldim::text);
+static_assert(opt::drawddim::layer == opt::drawldim::layer && opt::drawddim::depth == opt::drawldim::depth &&
+              opt::drawddim::pen == opt::drawldim::pen && opt::drawddim::pen_font == opt::drawldim::pen_font &&
+              opt::drawddim::pen_weight == opt::drawldim::pen_weight &&
+              opt::drawddim::explode == opt::drawldim::explode &&
+              opt::drawddim::explode_ungrouped == opt::drawldim::explode_ungrouped &&
+              opt::drawddim::isoplane == opt::drawldim::isoplane && opt::drawddim::string == opt::drawldim::string &&
+              opt::drawddim::text == opt::drawldim::text);
+static_assert(opt::drawadim::continue_ == opt::drawldim::continue_);
+static_assert(reads_text_options_at(opt::drawldim::text, opt::drawldim::pen_font, opt::drawldim::pen_weight));
 enum : int {
     PROMPT_DIMENSIONS = 153,
     PROMPT_VIEW = 154,
@@ -71,26 +83,6 @@ const EntityTypeMask& mask_of(int type) {
     static const EntityTypeMask dims = entityTypeMaskOf({EntityType::DIMENSION});
     static const EntityTypeMask arcs = entityTypeMaskOf({EntityType::ARC});
     return type == EntityType::ARC ? arcs : dims;
-}
-
-std::vector<int16_t> take_ids(IdentsResult** r, char* end) {
-    std::vector<int16_t> ids;
-    if (*r) {
-        ids.assign((*r)->ids, (*r)->ids + (*r)->count);
-        if (end) *end = (*r)->end;
-    }
-    free_idents(r);
-    return ids;
-}
-
-std::vector<Point2> take_points(IdentsResult** r, char* end) {
-    std::vector<Point2> pts;
-    if (*r) {
-        pts.assign((*r)->points, (*r)->points + (*r)->count);
-        if (end) *end = (*r)->end;
-    }
-    free_idents(r);
-    return pts;
 }
 
 bool any_model_viewport() {
@@ -121,13 +113,13 @@ void read_options(const ValueNode* list, int kind, DimensionJob* job) {
     job->weight = current_weight();
     const DimensionParameters before = r.params;
     apply_dimension_options(list, &r.params, true);
-    if (const ValueNode* o = find_option(DIMOPT_TEXT_POSITION, list)) {
+    if (const ValueNode* o = find_option(opt::drawldim::position, list)) {
         const int how = option_int(o, 0);
         job->manual = how != 0 && how != 1;
     }
     uint16_t text_flags_set = 0;
     int text_alignment = -1;
-    if (const ValueNode* o = find_option(DIMOPT_FIXED_TEXT, list)) {
+    if (const ValueNode* o = find_option(opt::drawldim::string, list)) {
         const char* t = option_text(o, 0);
         r.fixed = t ? t : "";
         r.structure.flags |= kDimFixedText;
@@ -139,24 +131,24 @@ void read_options(const ValueNode* list, int kind, DimensionJob* job) {
         r.prefix.clear();
         r.suffix.clear();
     } else {
-        if (const ValueNode* o = find_option(DIMOPT_PREFIX, list)) {
+        if (const ValueNode* o = find_option(opt::drawldim::prefix, list)) {
             const char* t = option_text(o, 0);
             r.prefix = t ? t : "";
             r.params.flags |= DIM_PREFIX;
         }
-        if (const ValueNode* o = find_option(DIMOPT_SUFFIX, list)) {
+        if (const ValueNode* o = find_option(opt::drawldim::suffix, list)) {
             const char* t = option_text(o, 0);
             r.suffix = t ? t : "";
             r.params.flags |= DIM_SUFFIX;
         }
         if (!apply_tolerance_options(list, &r.params, kNoTolerance, kTwoTolerances)) abort_command(ABORT_NORMAL);
-        if (has(list, DIMOPT_TOLERANCE) && option_int(find_option(DIMOPT_TOLERANCE, list), 0) == 2) {
+        if (has(list, opt::drawldim::tolerance) && option_int(find_option(opt::drawldim::tolerance, list), 0) == 2) {
             text_alignment = kTextAlignTolerance;
             text_flags_set = kTextFlagTolerance;
         }
-        if (has(list, OPT_PEN)) {
-            if (const ValueNode* o = find_option(OPT_PEN_FONT, list)) job->hard_font = option_int(o, 0);
-            if (const ValueNode* o = find_option(OPT_PEN_WEIGHT, list)) job->weight = option_int(o, 0);
+        if (has(list, opt::drawldim::pen)) {
+            if (const ValueNode* o = find_option(opt::drawldim::pen_font, list)) job->hard_font = option_int(o, 0);
+            if (const ValueNode* o = find_option(opt::drawldim::pen_weight, list)) job->weight = option_int(o, 0);
         }
     }
     int font = 0, weight = 1;
@@ -165,11 +157,11 @@ void read_options(const ValueNode* list, int kind, DimensionJob* job) {
     job->has_fill = (job->fill.flags & (kFillColourGiven | kFillPatternGiven)) != 0;
     if (text_alignment >= 0) r.text.alignment = static_cast<int16_t>(text_alignment);
     r.text.flags = static_cast<uint16_t>(r.text.flags | text_flags_set);
-    if (const ValueNode* o = find_option(kOptLayer, list)) job->layer = option_int(o, 0);
-    if (const ValueNode* o = find_option(kOptDepth, list)) job->depth = option_int(o, 0);
-    if (const ValueNode* o = find_option(OPT_PLANE, list)) r.plane = option_int(o, 0) + 1;
-    job->exploded = has(list, OPT_EXPLODED);
-    job->grouped = !has(list, OPT_UNGROUPED);
+    if (const ValueNode* o = find_option(opt::drawldim::layer, list)) job->layer = option_int(o, 0);
+    if (const ValueNode* o = find_option(opt::drawldim::depth, list)) job->depth = option_int(o, 0);
+    if (const ValueNode* o = find_option(opt::drawldim::isoplane, list)) r.plane = option_int(o, 0) + 1;
+    job->exploded = has(list, opt::drawldim::explode);
+    job->grouped = !has(list, opt::drawldim::explode_ungrouped);
     job->attributes = attribute_options(list);
     r.structure.kind = static_cast<uint8_t>(kind);
 }
@@ -178,12 +170,13 @@ void read_options(const ValueNode* list, int kind, DimensionJob* job) {
 // kind picked with its point, or the end of the command.
 void pick_reference(int kind, DimensionStructure* ref, Point2* at) {
     for (;;) {
-        IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_REFERENCE, &mask_of(EntityType::DIMENSION),
-                                            nullptr);
+        Picks r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_REFERENCE, &mask_of(EntityType::DIMENSION),
+                                    nullptr);
         char end = 0;
         Point2 p{};
         if (r && r->count == 1 && r->points) p = r->points[0];
-        const std::vector<int16_t> ids = take_ids(&r, &end);
+        const std::vector<int16_t> ids = take_ids(r, &end);
+        r.reset();
         if (ids.size() != 1 || end != ':') give_up(ids.data(), static_cast<int>(ids.size()));
         unhighlight_entities(ids.data(), 1);
         if (!recordRead(dbGetSrec(cmd::ctx(), ids[0], RecordType::DIMENSION_STRUCTURE, 0, 1), ref))
@@ -209,10 +202,9 @@ bool null_dimension(const DimensionStructure& s) {
 // The centre and radius of a picked Arc of the dimension's viewport, on the
 // sheet when the dimension is tied.
 void pick_arc(int viewport, bool tied, DimensionStructure* s) {
-    IdentsResult* r = identify_entities(tied ? viewport : -1, 1, ENTS_PLAIN, PROMPT_ARC, &mask_of(EntityType::ARC),
-                                        nullptr);
     char end = 0;
-    const std::vector<int16_t> ids = take_ids(&r, &end);
+    const std::vector<int16_t> ids = take_ids(
+        identify_entities(tied ? viewport : -1, 1, ENTS_PLAIN, PROMPT_ARC, &mask_of(EntityType::ARC), nullptr), &end);
     if (ids.size() != 1 || end != ':') give_up(ids.data(), static_cast<int>(ids.size()));
     unhighlight_entities(ids.data(), 1);
     std::vector<Point2> pts;
@@ -250,7 +242,7 @@ void create(DimensionJob& job, int viewport, bool tied) {
     }
     const int e = new_dimension_entity(&r.structure, &r.params, r.fixed.c_str(), r.prefix.c_str(), r.suffix.c_str(),
                                        r.plane, job.hard_font, job.weight, &r.text, job.has_fill ? &job.fill : nullptr,
-                                       job.layer, job.depth, -1, 1);
+                                       job.layer, job.depth, kActiveViewport, 1);
     if (!e) return;
     redraw_entity(e, REDRAW_PLAIN);
     attach_attributes(e, job.attributes);
@@ -270,9 +262,10 @@ void draw_dimension(const ValueNode* list, int kind) {
     int viewport = current_viewport();
     bool tied = false;
     if (viewport == 0 && kind != DIM_ANGULAR && any_model_viewport()) {
-        IdentsResult* r = identify_views(1, VIEWS_NO_SHEET, PROMPT_VIEW);
+        Picks r = identify_views(1, VIEWS_NO_SHEET, PROMPT_VIEW);
         if (!r) abort_command(ABORT_NORMAL);
-        const std::vector<int16_t> views = take_ids(&r, nullptr);
+        const std::vector<int16_t> views = take_ids(r, nullptr);
+        r.reset();
         if (!views.empty() && views[0] > 0) {
             tied = true;
             viewport = views[0];
@@ -286,19 +279,20 @@ void draw_dimension(const ValueNode* list, int kind) {
         job.records.params.flags = base_flags;
         s.viewport = static_cast<int8_t>(viewport);
         if (tied) s.flags |= kDimTiedToViewport;
-        const bool cont = has(list, OPT_CONTINUE) && dimension_is_linear(kind);
+        const bool cont = has(list, opt::drawldim::continue_) && dimension_is_linear(kind);
         DimensionStructure ref{};
         Point2 ref_at{};
-        if (has(list, OPT_CONTINUE) && !round) pick_reference(kind, &ref, &ref_at);
+        if (has(list, opt::drawldim::continue_) && !round) pick_reference(kind, &ref, &ref_at);
         char end = 0;
         if (round) {
             pick_arc(viewport, tied, &s);
         }
-        const int needed = round ? 1 : has(list, OPT_CONTINUE) ? 1 : kind == DIM_ANGULAR ? 4 : 3;
+        const int needed = round ? 1 : has(list, opt::drawldim::continue_) ? 1 : kind == DIM_ANGULAR ? 4 : 3;
         const int n = needed + (job.manual ? 1 : 0);
-        IdentsResult* r = identify_locations(-1, n, LOCS_PLAIN, PROMPT_POINTS, nullptr, nullptr);
+        Picks r = identify_locations(-1, n, LOCS_PLAIN, PROMPT_POINTS, nullptr, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
-        const std::vector<Point2> pts = take_points(&r, &end);
+        const std::vector<Point2> pts = take_points(r, &end);
+        r.reset();
         if (static_cast<int>(pts.size()) < needed || pts.empty()) abort_command(ABORT_NORMAL);
         const bool manual_given = job.manual && static_cast<int>(pts.size()) == n;
         if (manual_given) {
@@ -311,7 +305,7 @@ void draw_dimension(const ValueNode* list, int kind) {
             s.count = static_cast<uint8_t>(pts.size());
         } else if (cont) {
             continue_dimension(ref, ref_at, pts.data(), static_cast<int>(pts.size()), &s);
-        } else if (!has(list, OPT_CONTINUE)) {
+        } else if (!has(list, opt::drawldim::continue_)) {
             for (size_t i = 0; i < pts.size() && i < 5; ++i) s.points[i] = pts[i];
             s.count = static_cast<uint8_t>(std::min<size_t>(pts.size(), 5));
         }
@@ -322,10 +316,14 @@ void draw_dimension(const ValueNode* list, int kind) {
     abort_command(ABORT_NORMAL);
 }
 
+// Draw LinearDim [Horizontal | Vertical] [Continue] [Layer n] [Depth n] [dimension options ...] [String "s"]
+//     [Prefix "s"] [Suffix "s"] [Tolerance n TolValues v ...] [Pen [Font n] [Weight n]] [Explode [Ungrouped]]
+//     [IsoPlane n] [Text ...] [Attributes ...] : points ... [: ...]
+// Draw AngularDim, RadialDim and DiameterDim take the same (Continue for AngularDim only).
 void drawldim(ValueNode* values, char) {
-    draw_dimension(values, has(values, OPT_HORIZONTAL) ? DIM_HORIZONTAL
-                           : has(values, OPT_VERTICAL) ? DIM_VERTICAL
-                                                       : DIM_ALIGNED);
+    draw_dimension(values, has(values, opt::drawldim::horizontal) ? DIM_HORIZONTAL
+                           : has(values, opt::drawldim::vertical) ? DIM_VERTICAL
+                                                                  : DIM_ALIGNED);
 }
 void drawadim(ValueNode* values, char) { draw_dimension(values, DIM_ANGULAR); }
 void drawrdim(ValueNode* values, char) { draw_dimension(values, DIM_RADIAL); }
@@ -443,15 +441,17 @@ void continue_dimension(const DimensionStructure& ref, Point2 q, const Point2* p
     }
 }
 
+// Explode Dimension [Ungrouped] : dimensions ... [: ...]
 void expdim(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NORMAL);
     DrawingContext* d = cmd::ctx();
-    const int mode = has(values, EXPDIM_UNGROUPED) ? kExplodeLoose : kExplodeGrouped;
+    const int mode = has(values, opt::expdim::ungrouped) ? kExplodeLoose : kExplodeGrouped;
     for (;;) {
-        IdentsResult* r = identify_entities(-1, kMaxDimensions, ENTS_KEEP_HIGHLIGHTS, PROMPT_DIMENSIONS,
-                                            &mask_of(EntityType::DIMENSION), nullptr);
         char end = 0;
-        const std::vector<int16_t> ids = take_ids(&r, &end);
+        const std::vector<int16_t> ids = take_ids(
+            identify_entities(-1, kMaxDimensions, ENTS_KEEP_HIGHLIGHTS, PROMPT_DIMENSIONS,
+                              &mask_of(EntityType::DIMENSION), nullptr),
+            &end);
         if (ids.empty()) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) {
             DimensionRecords rec;

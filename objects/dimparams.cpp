@@ -20,15 +20,78 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdkit/cmdkit.h"
+#include "cmdproc/option_ids.h"
 #include "idents/idents.h"
+#include "objects/objcommon.h"
 #include "objects/objects.h"
 #include "platform/lumdb/lumdb.h"
 
 namespace {
 
-enum : int { SEL_COPY = 1 };
-enum : int { LIST_SHEET = 1, LIST_NAMED = 2, LIST_ALL = 3 };
-enum : int { CHG_FIELDS = 100, CHG_COPY = 101, CHG_DEFAULTS = 102 };
+// The dimension options are read by the names Change Dimension gives them;
+// each command that sets dimension parameters keeps them at those numbers.
+static_assert(opt::seldim::gap == opt::chgdim::gap && opt::seldim::extension == opt::chgdim::extension &&
+              opt::seldim::arrow == opt::chgdim::arrow && opt::seldim::arrow_height == opt::chgdim::arrow_height &&
+              opt::seldim::arrow_width == opt::chgdim::arrow_width && opt::seldim::scale == opt::chgdim::scale &&
+              opt::seldim::units == opt::chgdim::units && opt::seldim::position == opt::chgdim::position &&
+              opt::seldim::position_break == opt::chgdim::position_break && opt::seldim::zone == opt::chgdim::zone &&
+              opt::seldim::precision == opt::chgdim::precision && opt::seldim::leadzero == opt::chgdim::leadzero &&
+              opt::seldim::fixed == opt::chgdim::fixed && opt::seldim::free == opt::chgdim::free &&
+              opt::seldim::free_value == opt::chgdim::free_value && opt::seldim::free_limit == opt::chgdim::free_limit);
+static_assert(opt::selarr::arrow == opt::chgdim::arrow && opt::selarr::arrow_height == opt::chgdim::arrow_height &&
+              opt::selarr::arrow_width == opt::chgdim::arrow_width);
+static_assert(opt::drawldim::suppress == opt::chgdim::suppress && opt::drawldim::gap == opt::chgdim::gap &&
+              opt::drawldim::extension == opt::chgdim::extension && opt::drawldim::arrow == opt::chgdim::arrow &&
+              opt::drawldim::arrow_height == opt::chgdim::arrow_height &&
+              opt::drawldim::arrow_width == opt::chgdim::arrow_width && opt::drawldim::scale == opt::chgdim::scale &&
+              opt::drawldim::units == opt::chgdim::units && opt::drawldim::position == opt::chgdim::position &&
+              opt::drawldim::position_break == opt::chgdim::position_break &&
+              opt::drawldim::zone == opt::chgdim::zone && opt::drawldim::precision == opt::chgdim::precision &&
+              opt::drawldim::leadzero == opt::chgdim::leadzero && opt::drawldim::fixed == opt::chgdim::fixed &&
+              opt::drawldim::free == opt::chgdim::free && opt::drawldim::free_value == opt::chgdim::free_value &&
+              opt::drawldim::free_limit == opt::chgdim::free_limit &&
+              opt::drawldim::tolerance == opt::chgdim::tolerance &&
+              opt::drawldim::tolvalues == opt::chgdim::tolvalues && opt::drawldim::prefix == opt::chgdim::prefix &&
+              opt::drawldim::suffix == opt::chgdim::suffix);
+static_assert(opt::drawadim::suppress == opt::chgdim::suppress && opt::drawadim::gap == opt::chgdim::gap &&
+              opt::drawadim::extension == opt::chgdim::extension && opt::drawadim::arrow == opt::chgdim::arrow &&
+              opt::drawadim::arrow_height == opt::chgdim::arrow_height &&
+              opt::drawadim::arrow_width == opt::chgdim::arrow_width && opt::drawadim::scale == opt::chgdim::scale &&
+              opt::drawadim::units == opt::chgdim::units && opt::drawadim::position == opt::chgdim::position &&
+              opt::drawadim::position_break == opt::chgdim::position_break &&
+              opt::drawadim::zone == opt::chgdim::zone && opt::drawadim::precision == opt::chgdim::precision &&
+              opt::drawadim::leadzero == opt::chgdim::leadzero && opt::drawadim::fixed == opt::chgdim::fixed &&
+              opt::drawadim::free == opt::chgdim::free && opt::drawadim::free_value == opt::chgdim::free_value &&
+              opt::drawadim::free_limit == opt::chgdim::free_limit &&
+              opt::drawadim::tolerance == opt::chgdim::tolerance &&
+              opt::drawadim::tolvalues == opt::chgdim::tolvalues && opt::drawadim::prefix == opt::chgdim::prefix &&
+              opt::drawadim::suffix == opt::chgdim::suffix);
+static_assert(opt::drawrdim::suppress == opt::chgdim::suppress && opt::drawrdim::gap == opt::chgdim::gap &&
+              opt::drawrdim::extension == opt::chgdim::extension && opt::drawrdim::arrow == opt::chgdim::arrow &&
+              opt::drawrdim::arrow_height == opt::chgdim::arrow_height &&
+              opt::drawrdim::arrow_width == opt::chgdim::arrow_width && opt::drawrdim::scale == opt::chgdim::scale &&
+              opt::drawrdim::units == opt::chgdim::units && opt::drawrdim::position == opt::chgdim::position &&
+              opt::drawrdim::position_break == opt::chgdim::position_break &&
+              opt::drawrdim::zone == opt::chgdim::zone && opt::drawrdim::precision == opt::chgdim::precision &&
+              opt::drawrdim::leadzero == opt::chgdim::leadzero && opt::drawrdim::fixed == opt::chgdim::fixed &&
+              opt::drawrdim::free == opt::chgdim::free && opt::drawrdim::free_value == opt::chgdim::free_value &&
+              opt::drawrdim::free_limit == opt::chgdim::free_limit &&
+              opt::drawrdim::tolerance == opt::chgdim::tolerance &&
+              opt::drawrdim::tolvalues == opt::chgdim::tolvalues && opt::drawrdim::prefix == opt::chgdim::prefix &&
+              opt::drawrdim::suffix == opt::chgdim::suffix);
+static_assert(opt::drawddim::suppress == opt::chgdim::suppress && opt::drawddim::gap == opt::chgdim::gap &&
+              opt::drawddim::extension == opt::chgdim::extension && opt::drawddim::arrow == opt::chgdim::arrow &&
+              opt::drawddim::arrow_height == opt::chgdim::arrow_height &&
+              opt::drawddim::arrow_width == opt::chgdim::arrow_width && opt::drawddim::scale == opt::chgdim::scale &&
+              opt::drawddim::units == opt::chgdim::units && opt::drawddim::position == opt::chgdim::position &&
+              opt::drawddim::position_break == opt::chgdim::position_break &&
+              opt::drawddim::zone == opt::chgdim::zone && opt::drawddim::precision == opt::chgdim::precision &&
+              opt::drawddim::leadzero == opt::chgdim::leadzero && opt::drawddim::fixed == opt::chgdim::fixed &&
+              opt::drawddim::free == opt::chgdim::free && opt::drawddim::free_value == opt::chgdim::free_value &&
+              opt::drawddim::free_limit == opt::chgdim::free_limit &&
+              opt::drawddim::tolerance == opt::chgdim::tolerance &&
+              opt::drawddim::tolvalues == opt::chgdim::tolvalues && opt::drawddim::prefix == opt::chgdim::prefix &&
+              opt::drawddim::suffix == opt::chgdim::suffix);
 enum : int { PROMPT_DIMENSIONS = 153, PROMPT_SOURCE_DIMENSION = 155 };
 enum : int { MSG_NO_VIEWPORT = 48 };
 
@@ -62,21 +125,11 @@ void delete_all(int e, int type, int sub) {
     }
 }
 
-std::vector<int16_t> take_ids(IdentsResult** r, char* end) {
-    std::vector<int16_t> ids;
-    if (*r) {
-        ids.assign((*r)->ids, (*r)->ids + (*r)->count);
-        if (end) *end = (*r)->end;
-    }
-    free_idents(r);
-    return ids;
-}
-
 // One picked Dimension that carries a parameters record, or the end of the
 // command.
 DimensionParameters picked_parameters(int flags) {
-    IdentsResult* r = identify_entities(-1, 1, flags, PROMPT_SOURCE_DIMENSION, &dimension_mask(), nullptr);
-    const std::vector<int16_t> ids = take_ids(&r, nullptr);
+    const std::vector<int16_t> ids = take_ids(
+        identify_entities(-1, 1, flags, PROMPT_SOURCE_DIMENSION, &dimension_mask(), nullptr), nullptr);
     DimensionParameters p{};
     if (ids.size() != 1 || !read_params(ids[0], &p)) give_up(ids.data(), static_cast<int>(ids.size()));
     unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
@@ -114,18 +167,18 @@ std::string viewport_dimension_text(int v, int sub) {
 }
 
 void apply_arrow_options(const ValueNode* list, DimensionParameters* p) {
-    const ValueNode* kind = find_option(DIMOPT_ARROW, list);
+    const ValueNode* kind = find_option(opt::chgdim::arrow, list);
     if (!kind) return;
     p->flags = (p->flags & ~kDimArrowBits) | dimension_arrow_bits(option_int(kind, 0));
-    const double h = real_option(list, DIMOPT_ARROW_HEIGHT);
+    const double h = real_option(list, opt::chgdim::arrow_height);
     if (h == 0 || !std::isfinite(h)) return;
     p->arrowhead = static_cast<float>(h);
-    const double w = real_option(list, DIMOPT_ARROW_WIDTH);
+    const double w = real_option(list, opt::chgdim::arrow_width);
     if (w != 0 && std::isfinite(w)) p->ratio = static_cast<float>(h / w);
 }
 
 void apply_dimension_options(const ValueNode* list, DimensionParameters* p, bool suppress) {
-    if (const ValueNode* o = find_option(DIMOPT_PRESET, list)) {
+    if (const ValueNode* o = find_option(opt::seldim::preset, list)) {
         if (option_int(o, 0) == 0) {
             p->flags &= ~(DIM_ARROW_OPEN | DIM_ARROW_DASH | DIM_TEXT_ALIGNED | DIM_NO_ARROW);
             p->flags |= DIM_ARROW_FILLED | DIM_TEXT_HORIZONTAL | DIM_TEXT_BREAK | DIM_PRESET0;
@@ -136,21 +189,22 @@ void apply_dimension_options(const ValueNode* list, DimensionParameters* p, bool
         p->ratio = 2.0f;
     }
     if (suppress) {
-        if (const ValueNode* o = find_option(DIMOPT_SUPPRESS, list)) {
+        if (const ValueNode* o = find_option(opt::chgdim::suppress, list)) {
             const int which = option_int(o, 0);
             p->flags &= ~(DIM_NO_FIRST_EXTENSION | DIM_NO_SECOND_EXTENSION);
             if (which == 0 || which == 2) p->flags |= DIM_NO_FIRST_EXTENSION;
             if (which == 1 || which == 2) p->flags |= DIM_NO_SECOND_EXTENSION;
         }
     }
-    if (const ValueNode* o = find_option(DIMOPT_GAP, list)) p->gap = static_cast<float>(option_real(o, 0));
-    if (const ValueNode* o = find_option(DIMOPT_EXTENSION, list)) p->extension = static_cast<float>(option_real(o, 0));
+    if (const ValueNode* o = find_option(opt::chgdim::gap, list)) p->gap = static_cast<float>(option_real(o, 0));
+    if (const ValueNode* o = find_option(opt::chgdim::extension, list))
+        p->extension = static_cast<float>(option_real(o, 0));
     apply_arrow_options(list, p);
-    if (const ValueNode* o = find_option(DIMOPT_SCALE, list)) {
+    if (const ValueNode* o = find_option(opt::chgdim::scale, list)) {
         const double s = option_real(o, 0);
         if (s != 0 && std::isfinite(s)) p->scale = s;
     }
-    if (const ValueNode* o = find_option(DIMOPT_UNITS, list)) {
+    if (const ValueNode* o = find_option(opt::chgdim::units, list)) {
         const int u = option_int(o, 0);
         if (u >= 0 && u <= 6) {
             p->units = static_cast<uint8_t>(u);
@@ -159,43 +213,43 @@ void apply_dimension_options(const ValueNode* list, DimensionParameters* p, bool
             p->flags &= ~DIM_UNITS_VALID;
         }
     }
-    if (const ValueNode* o = find_option(DIMOPT_TEXT_POSITION, list)) {
+    if (const ValueNode* o = find_option(opt::chgdim::position, list)) {
         const int how = option_int(o, 0);
         p->flags &= ~kDimTextBits;
         if (how == 0 || how == 1) {
             p->flags |= how == 0 ? DIM_TEXT_HORIZONTAL : DIM_TEXT_ALIGNED;
-            if (has(list, DIMOPT_BREAK)) p->flags |= DIM_TEXT_BREAK;
+            if (has(list, opt::chgdim::position_break)) p->flags |= DIM_TEXT_BREAK;
         }
     }
-    if (const ValueNode* o = find_option(DIMOPT_ZONE, list)) {
+    if (const ValueNode* o = find_option(opt::chgdim::zone, list)) {
         const int z = option_int(o, 0);
         p->flags &= ~(DIM_BIT25 | DIM_BIT26);
         if (z == 0) p->flags |= DIM_BIT25;
         if (z == 1) p->flags |= DIM_BIT26;
     }
-    if (const ValueNode* o = find_option(DIMOPT_PRECISION, list)) {
+    if (const ValueNode* o = find_option(opt::chgdim::precision, list)) {
         const int n = option_int(o, 0);
         p->precision = static_cast<uint8_t>(n < 0 ? 0 : n > 10 ? 10 : n);
     }
-    if (const ValueNode* o = find_option(DIMOPT_LEADING_ZERO, list))
+    if (const ValueNode* o = find_option(opt::chgdim::leadzero, list))
         set_bit(p->flags, kLeadingZeroBits, option_int(o, 0) == 0);
-    if (has(list, DIMOPT_202)) {
+    if (has(list, opt::chgdim::fixed)) {
         p->flags |= DIM_BIT14;
-    } else if (has(list, DIMOPT_203)) {
+    } else if (has(list, opt::chgdim::free)) {
         p->flags &= ~(DIM_BIT14 | DIM_OPTION204_VALID | DIM_BIT17);
-        if (const ValueNode* o = find_option(DIMOPT_204, list)) {
+        if (const ValueNode* o = find_option(opt::chgdim::free_value, list)) {
             p->flags |= DIM_OPTION204_VALID;
             p->option204_value = static_cast<int16_t>(option_int(o, 0));
-            if (has(list, DIMOPT_205)) p->flags |= DIM_BIT17;
+            if (has(list, opt::chgdim::free_limit)) p->flags |= DIM_BIT17;
         }
     }
 }
 
 bool apply_tolerance_options(const ValueNode* list, DimensionParameters* p, const char* missing,
                              const char* two_needed) {
-    const ValueNode* kind = find_option(DIMOPT_TOLERANCE, list);
+    const ValueNode* kind = find_option(opt::chgdim::tolerance, list);
     if (!kind) return true;
-    const ValueNode* values = find_option(DIMOPT_TOLERANCE_VALUES, list);
+    const ValueNode* values = find_option(opt::chgdim::tolvalues, list);
     const int k = option_int(kind, 0);
     if (!values) {
         if (missing) console_print(missing);
@@ -275,11 +329,13 @@ void list_dimension_parameters(const DimensionParameters& p, int v) {
 // ---------------------------------------------------------------------------
 // seldim
 
+// Select Dimension [Pick] [Gap g] [Extension e] [Arrow n [Height h] [Width w]] [Scale s] [Units n]
+//     [Position n [Break]] [Precision n] [Zone n] [LeadZero 0|1] [Fixed | Free [Value n] [Limit]] [Preset 0|1]
 void seldim(ValueNode* values, char terminator) {
     if (!values) abort_command(ABORT_NORMAL);
     const int v = current_viewport();
     DimensionParameters p = viewport_dimension_defaults(v, nullptr);
-    if (has(values, SEL_COPY)) {
+    if (has(values, opt::seldim::pick)) {
         if (terminator != ':') abort_command(ABORT_NORMAL);
         p = picked_parameters(ENTS_PLAIN);
         p.flags &= ~(DIM_NO_FIRST_EXTENSION | DIM_NO_SECOND_EXTENSION | DIM_PREFIX | DIM_SUFFIX | kDimToleranceBits);
@@ -314,12 +370,13 @@ void list_viewport(int v) {
 
 }  // namespace
 
+// List Dimension [Sheet | Viewport name | All]
 void listdim(ValueNode* values, char) {
-    if (has(values, LIST_ALL)) {
+    if (has(values, opt::listdim::all)) {
         console_print("\n\n System dimension defaults:\n\n");
         list_dimension_parameters(*default_dimension_sizes(), -1);
         for (int v = 0; v < kViewportCount; ++v) list_viewport(v);
-    } else if (const ValueNode* o = find_option(LIST_NAMED, values)) {
+    } else if (const ValueNode* o = find_option(opt::listdim::viewport, values)) {
         const char* name = option_text(o, 0);
         const int v = find_view_by_name(name ? name : "");
         if (v < 0) {
@@ -328,7 +385,7 @@ void listdim(ValueNode* values, char) {
         }
         list_viewport(v);
     } else {
-        list_viewport(has(values, LIST_SHEET) ? 0 : current_viewport());
+        list_viewport(has(values, opt::listdim::sheet) ? 0 : current_viewport());
     }
     abort_command(ABORT_NORMAL);
 }
@@ -346,13 +403,13 @@ void change_fields(int e, const ValueNode* list, const DimensionParameters& tole
     if (!read_params(e, &p) || !recordRead(dbGetSrec(d, e, RecordType::DIMENSION_STRUCTURE, 0, 1), &s)) return;
     apply_dimension_options(list, &p, true);
     // A break is added only where the text is not placed by hand.
-    if (has(list, DIMOPT_TEXT_POSITION) && (s.flags & kDimManualText)) p.flags &= ~DIM_TEXT_BREAK;
+    if (has(list, opt::chgdim::position) && (s.flags & kDimManualText)) p.flags &= ~DIM_TEXT_BREAK;
     struct Affix {
         int set, remove, sub;
         uint32_t bit;
     };
-    for (const Affix& a : {Affix{DIMOPT_PREFIX, DIMOPT_NO_PREFIX, kPrefixSub, DIM_PREFIX},
-                           Affix{DIMOPT_SUFFIX, DIMOPT_NO_SUFFIX, kSuffixSub, DIM_SUFFIX}}) {
+    for (const Affix& a : {Affix{opt::chgdim::prefix, opt::chgdim::noprefix, kPrefixSub, DIM_PREFIX},
+                           Affix{opt::chgdim::suffix, opt::chgdim::nosuffix, kSuffixSub, DIM_SUFFIX}}) {
         if (const ValueNode* o = find_option(a.set, list)) {
             const char* t = option_text(o, 0);
             if (s.flags & kDimFixedText) continue;
@@ -383,32 +440,34 @@ void replace_record(int e, const DimensionParameters& copy) {
 
 }  // namespace
 
+// Change Dimension Fields [Suppress n] [Gap g] ... [Prefix "s" | NoPrefix] [Suffix "s" | NoSuffix]
+//     [Tolerance n TolValues v ...] | Like | Defaults : [source] dimensions ... [: ...]
 void chgdim(ValueNode* values, char) {
-    const bool fields = has(values, CHG_FIELDS);
+    const bool fields = has(values, opt::chgdim::fields);
     DimensionParameters copy{};
     DimensionParameters tolerance{};
     bool has_tolerance = false;
     if (fields) {
-        if (has(values, DIMOPT_TOLERANCE)) {
-            if (!find_option(DIMOPT_TOLERANCE_VALUES, values)) abort_command(ABORT_NORMAL);
+        if (has(values, opt::chgdim::tolerance)) {
+            if (!find_option(opt::chgdim::tolvalues, values)) abort_command(ABORT_NORMAL);
             if (!apply_tolerance_options(values, &tolerance, nullptr, "\n2 tolerance values required\n"))
                 abort_command(ABORT_NORMAL);
             has_tolerance = true;
         }
-    } else if (has(values, CHG_COPY)) {
+    } else if (has(values, opt::chgdim::like)) {
         copy = picked_parameters(ENTS_KEEP_HIGHLIGHTS);
         copy.flags &= ~(DIM_PREFIX | DIM_SUFFIX);
-    } else if (has(values, CHG_DEFAULTS)) {
+    } else if (has(values, opt::chgdim::defaults)) {
         copy = viewport_dimension_defaults(current_viewport(), nullptr);
     } else {
         abort_command(ABORT_NORMAL);
     }
     DrawingContext* d = cmd::ctx();
     for (;;) {
-        IdentsResult* r = identify_entities(-1, kMaxDimensions, ENTS_KEEP_HIGHLIGHTS, PROMPT_DIMENSIONS,
-                                            &dimension_mask(), nullptr);
         char end = 0;
-        const std::vector<int16_t> ids = take_ids(&r, &end);
+        const std::vector<int16_t> ids = take_ids(
+            identify_entities(-1, kMaxDimensions, ENTS_KEEP_HIGHLIGHTS, PROMPT_DIMENSIONS, &dimension_mask(), nullptr),
+            &end);
         if (ids.empty()) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) {
             unhighlight_entities(&e, 1);

@@ -9,35 +9,6 @@
 #include "cmdproc/runner.h"
 #include "geometry/dimension.h"
 
-// Option numbers shared by the commands that set dimension parameters.
-enum DimensionOption : int {
-    DIMOPT_SUPPRESS = 21,
-    DIMOPT_GAP = 22,
-    DIMOPT_EXTENSION = 23,
-    DIMOPT_ARROW = 24,
-    DIMOPT_ARROW_HEIGHT = 30,
-    DIMOPT_ARROW_WIDTH = 31,
-    DIMOPT_SCALE = 32,
-    DIMOPT_UNITS = 33,
-    DIMOPT_TEXT_POSITION = 35,
-    DIMOPT_BREAK = 36,
-    DIMOPT_FIXED_TEXT = 37,
-    DIMOPT_PREFIX = 38,
-    DIMOPT_NO_PREFIX = 39,
-    DIMOPT_SUFFIX = 40,
-    DIMOPT_NO_SUFFIX = 41,
-    DIMOPT_PRECISION = 42,
-    DIMOPT_ZONE = 170,
-    DIMOPT_LEADING_ZERO = 200,
-    DIMOPT_202 = 202,
-    DIMOPT_203 = 203,
-    DIMOPT_204 = 204,
-    DIMOPT_205 = 205,
-    DIMOPT_TOLERANCE = 500,
-    DIMOPT_TOLERANCE_VALUES = 501,
-    DIMOPT_PRESET = 600,
-};
-
 // The flag bits of arrowhead kind n of option 24 (0 closed, 1 closed filled,
 // 2 open, 3 dash, 4 dot, 5 none).
 uint32_t dimension_arrow_bits(int kind);
