@@ -19,12 +19,14 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/input.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
 #include "idents/idents.h"
+#include "objects/objcommon.h"
 #include "objects/objects.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/symbols.h"
@@ -35,39 +37,6 @@
 using cmd::ctx;
 
 namespace {
-
-// Options of drawsym.
-enum : int {
-    OPT_NAME = 1,
-    OPT_TRANSFORM = 2,
-    OPT_SCALE = 3,
-    OPT_X_SCALE = 4,
-    OPT_Y_SCALE = 5,
-    OPT_ANGLE = 6,
-    OPT_MIRROR = 7,
-    OPT_MIRROR_OTHER = 8,
-    OPT_UNITS_OFF = 9,
-    OPT_TEXT_ROTATE_OFF = 10,
-    OPT_TEXT_SCALE_OFF = 11,
-    OPT_TEXT_MIRROR_OFF = 12,
-    OPT_EXPLODED = 15,
-    OPT_PARTS_ONLY = 16,
-    OPT_AS_TYPED = 20,
-    OPT_LAYER = 30,
-    OPT_DEPTH = 31,
-    OPT_FOLLOW_LAYER = 32,
-    OPT_FOLLOW_DEPTH = 33,
-    OPT_PARENT = 40,
-    OPT_ALIGN = 41,
-    OPT_LINE = 42,
-    OPT_LABEL = 43,
-    OPT_POINT_VALUE = 50,
-    OPT_BOX = 51,
-    OPT_FONT = 53,
-    OPT_WEIGHT = 54,
-    OPT_MODE = 300,
-    OPT_ISO_PLANE = 30123,
-};
 
 // kelda_msg prompts.
 enum : int {
@@ -85,24 +54,14 @@ constexpr int kLabelTagLength = 6;  // "#LABEL"
 
 int g_placement_default = 1;
 
-bool read_points(int e, std::vector<Point2>* out) {
-    int length = 0;
-    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &length);
-    const int n = CoordinateList::count(length);
-    if (!data || n < 1) return false;
-    out->resize(static_cast<size_t>(n));
-    std::memcpy(out->data(), data, out->size() * sizeof(Point2));
-    return true;
-}
-
 // The snap points among the parts of a chain.
 std::vector<Point2> part_snap_points(int first_part) {
     std::vector<Point2> out;
     for (int p = first_part; p; p = dbPartNext(ctx(), p)) {
         const int type = dbEntityType(ctx(), p);
         if ((type != EntityType::CPOINT && type != EntityType::TERMINAL) || !dbHasAttr(ctx(), p, "Snap")) continue;
-        std::vector<Point2> pts;
-        if (read_points(p, &pts)) out.push_back(pts[0]);
+        Point2 at;
+        if (read_first_point(ctx(), p, &at)) out.push_back(at);
     }
     return out;
 }
@@ -143,34 +102,33 @@ struct DrawSymbol {
 
 void read_transform(const ValueNode* values, DrawSymbol& s) {
     SymbolParameters& p = s.params;
-    if (!find_option(OPT_TRANSFORM, values)) return;
-    if (const ValueNode* v = find_option(OPT_SCALE, values); v && option_real(v, 0) != 0)
+    if (!find_option(opt::drawsym::transform, values)) return;
+    if (const ValueNode* v = find_option(opt::drawsym::transform_scale, values); v && option_real(v, 0) != 0)
         p.x_scale = p.y_scale = option_real(v, 0);
-    if (const ValueNode* v = find_option(OPT_X_SCALE, values); v && option_real(v, 0) != 0)
+    if (const ValueNode* v = find_option(opt::drawsym::transform_xscale, values); v && option_real(v, 0) != 0)
         p.x_scale = option_real(v, 0);
-    if (const ValueNode* v = find_option(OPT_Y_SCALE, values); v && option_real(v, 0) != 0)
+    if (const ValueNode* v = find_option(opt::drawsym::transform_yscale, values); v && option_real(v, 0) != 0)
         p.y_scale = option_real(v, 0);
-    if (const ValueNode* v = find_option(OPT_ANGLE, values)) {
+    if (const ValueNode* v = find_option(opt::drawsym::transform_angle, values)) {
         p.angle = angles::fold(option_real(v, 0) / cmd::kDegree);
         s.angle_given = s.turned_or_mirrored = true;
     }
-    if (find_option(OPT_MIRROR, values)) {
+    if (find_option(opt::drawsym::transform_mirror, values)) {
         p.flags |= kSymbolMirrored;
         s.turned_or_mirrored = true;
     }
-    if (find_option(OPT_MIRROR_OTHER, values)) {
+    if (find_option(opt::drawsym::transform_othermirror, values)) {
         p.flags |= kSymbolMirrored;
-        p.angle += cmd::kPi;
-        if (p.angle >= cmd::kTurn) p.angle -= cmd::kTurn;
+        p.angle = angles::fold(p.angle + cmd::kPi);
         s.turned_or_mirrored = true;
     }
     const struct {
         int option;
         uint16_t bit;
-    } switches[] = {{OPT_UNITS_OFF, kSymbolUnitsOff},
-                    {OPT_TEXT_ROTATE_OFF, kSymbolTextRotateOff},
-                    {OPT_TEXT_SCALE_OFF, kSymbolTextScaleOff},
-                    {OPT_TEXT_MIRROR_OFF, kSymbolTextMirrorOff}};
+    } switches[] = {{opt::drawsym::transform_nounits, kSymbolUnitsOff},
+                    {opt::drawsym::transform_textrotateoff, kSymbolTextRotateOff},
+                    {opt::drawsym::transform_textscaleoff, kSymbolTextScaleOff},
+                    {opt::drawsym::transform_textmirroroff, kSymbolTextMirrorOff}};
     for (const auto& sw : switches)
         if (find_option(sw.option, values)) p.flags |= sw.bit;
 }
@@ -178,30 +136,30 @@ void read_transform(const ValueNode* values, DrawSymbol& s) {
 void read_options(const ValueNode* values, DrawSymbol& s) {
     s.params.x_scale = s.params.y_scale = 1.0;
     read_transform(values, s);
-    const ValueNode* layer = find_option(OPT_LAYER, values);
-    const ValueNode* depth = find_option(OPT_DEPTH, values);
+    const ValueNode* layer = find_option(opt::drawsym::layer, values);
+    const ValueNode* depth = find_option(opt::drawsym::depth, values);
     s.layer = layer ? option_int(layer, 0) : active_layer;
     s.depth = depth ? option_int(depth, 0) : active_depth;
-    if (find_option(OPT_FOLLOW_LAYER, values)) s.params.flags |= kSymbolFollowLayer;
-    if (find_option(OPT_FOLLOW_DEPTH, values)) s.params.flags |= kSymbolFollowDepth;
-    if (const ValueNode* v = find_option(OPT_FONT, values)) s.font = option_int(v, 0);
-    if (const ValueNode* v = find_option(OPT_WEIGHT, values)) s.weight = option_int(v, 0);
-    if (find_option(OPT_EXPLODED, values)) {
-        if (find_option(OPT_PARTS_ONLY, values)) {
+    if (find_option(opt::drawsym::followlayer, values)) s.params.flags |= kSymbolFollowLayer;
+    if (find_option(opt::drawsym::followdepth, values)) s.params.flags |= kSymbolFollowDepth;
+    if (const ValueNode* v = find_option(opt::drawsym::font, values)) s.font = option_int(v, 0);
+    if (const ValueNode* v = find_option(opt::drawsym::weight, values)) s.weight = option_int(v, 0);
+    if (find_option(opt::drawsym::exploded, values)) {
+        if (find_option(opt::drawsym::partsonly, values)) {
             s.kind = PLACE_PARTS_ONLY;
         } else {
             s.kind = PLACE_EXPLODED;
             s.params.flags |= kSymbolExploded;
         }
     }
-    if (const ValueNode* v = find_option(OPT_ISO_PLANE, values)) s.iso = option_int(v, 0) + 1;
-    if (const char* t = option_text(find_option(OPT_LABEL, values), 0)) s.label = t;
-    s.parent = find_option(OPT_PARENT, values) != nullptr;
-    s.mode = find_option(OPT_ALIGN, values)  ? 1
-             : find_option(OPT_LINE, values) ? 2
-             : find_option(OPT_BOX, values)  ? 3
-                                             : 0;
-    const ValueNode* mode = find_option(OPT_MODE, values);
+    if (const ValueNode* v = find_option(opt::drawsym::plane, values)) s.iso = option_int(v, 0) + 1;
+    if (const char* t = option_text(find_option(opt::drawsym::label, values), 0)) s.label = t;
+    s.parent = find_option(opt::drawsym::parent, values) != nullptr;
+    s.mode = find_option(opt::drawsym::align, values)  ? 1
+             : find_option(opt::drawsym::line, values) ? 2
+             : find_option(opt::drawsym::box, values)  ? 3
+                                                       : 0;
+    const ValueNode* mode = find_option(opt::drawsym::mode, values);
     s.placement = mode ? option_int(mode, 0) : get_placement_default();
     s.attributes = attribute_options(values);
 }
@@ -228,7 +186,7 @@ int place(DrawSymbol& s, const Point2* points, int count, const uint8_t* codes, 
     return made;
 }
 
-IdentsResult* locations(int maximum, int flags, int prompt, const IdentsGhost* ghost = nullptr) {
+Picks locations(int maximum, int flags, int prompt, const IdentsGhost* ghost = nullptr) {
     return identify_locations(-1, maximum, flags, prompt, ghost, nullptr);
 }
 
@@ -237,23 +195,16 @@ IdentsResult* locations(int maximum, int flags, int prompt, const IdentsGhost* g
 int place_aligned(DrawSymbol& s, int parent, char* end) {
     const EntityTypeMask mask = entityTypeMaskOf(
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
-    IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_ALIGN_ENTITY, &mask, nullptr);
-    if (!r || r->count == 0 || r->end != ':') {
-        if (r) unhighlight_entities(r->ids, r->count);
-        free_idents(&r);
-        abort_command(ABORT_NORMAL);
-    }
+    Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_ALIGN_ENTITY, &mask, nullptr);
+    if (!r || r->count == 0 || r->end != ':') give_up(r);
     const int16_t curve = r->ids[0];
-    free_idents(&r);
-    IdentsResult* l = locations(kMaxLocations, LOCS_IGNORED, PROMPT_ALIGN_POINTS);
+    r.reset();
+    Picks l = locations(kMaxLocations, LOCS_IGNORED, PROMPT_ALIGN_POINTS);
     unhighlight_entities(&curve, 1);
-    if (!l || l->count == 0) {
-        free_idents(&l);
-        abort_command(ABORT_NORMAL);
-    }
+    if (!l || l->count == 0) abort_command(ABORT_NORMAL);
     const std::vector<Point2> picks(l->points, l->points + l->count);
     *end = l->end;
-    free_idents(&l);
+    l.reset();
     int last = 0;
     for (const Point2& at : picks) {
         NearestSegment ns;
@@ -266,8 +217,7 @@ int place_aligned(DrawSymbol& s, int parent, char* end) {
             console_print("\n Intersection point is not on entity.\n");
             continue;
         }
-        s.params.angle = dbAtan2(ns.second.y - ns.first.y, ns.second.x - ns.first.x) + s.base_angle;
-        if (s.params.angle >= cmd::kTurn) s.params.angle -= cmd::kTurn;
+        s.params.angle = angles::fold(dbAtan2(ns.second.y - ns.first.y, ns.second.x - ns.first.x) + s.base_angle);
         if (int made = place(s, &foot, 1, nullptr, parent, {})) last = made;
     }
     return last;
@@ -275,14 +225,11 @@ int place_aligned(DrawSymbol& s, int parent, char* end) {
 
 // A symbol placed by one or two points of its own.
 int place_multipoint(DrawSymbol& s, int parent, char* end) {
-    IdentsResult* l = locations(2, LOCS_PLAIN, PROMPT_SYMBOL_POINTS);
-    if (!l || l->count == 0) {
-        free_idents(&l);
-        abort_command(ABORT_NORMAL);
-    }
+    Picks l = locations(2, LOCS_PLAIN, PROMPT_SYMBOL_POINTS);
+    if (!l || l->count == 0) abort_command(ABORT_NORMAL);
     std::vector<Point2> pts(l->points, l->points + l->count);
     *end = l->end;
-    free_idents(&l);
+    l.reset();
     int wanted = s.header.placement_points == 1 && s.angle_given ? 1 : 2;
     if (s.header.placement_points == 1 && pts.size() == 1) wanted = 1;
     const uint16_t saved = s.params.flags;
@@ -301,27 +248,21 @@ int place_multipoint(DrawSymbol& s, int parent, char* end) {
 }
 
 int place_by_line(DrawSymbol& s, int parent, char* end) {
-    IdentsResult* l = locations(2, LOCS_PLAIN, PROMPT_SYMBOL_POINTS);
-    if (!l || l->count != 2) {
-        free_idents(&l);
-        abort_command(ABORT_NORMAL);
-    }
+    Picks l = locations(2, LOCS_PLAIN, PROMPT_SYMBOL_POINTS);
+    if (!l || l->count != 2) abort_command(ABORT_NORMAL);
     const Point2 a = l->points[0], b = l->points[1];
     *end = l->end;
-    free_idents(&l);
+    l.reset();
     s.params.angle = dbAtan2(b.y - a.y, b.x - a.x);
     return place(s, &a, 1, nullptr, parent, {});
 }
 
 int place_in_box(DrawSymbol& s, int parent, char* end) {
-    IdentsResult* l = locations(2, LOCS_BOX | LOCS_NO_CORNER_SORT, PROMPT_BOX);
-    if (!l || l->count != 2) {
-        free_idents(&l);
-        abort_command(ABORT_NORMAL);
-    }
+    Picks l = locations(2, LOCS_BOX | LOCS_NO_CORNER_SORT, PROMPT_BOX);
+    if (!l || l->count != 2) abort_command(ABORT_NORMAL);
     const Point2 corners[2] = {l->points[0], l->points[1]};
     *end = l->end;
-    free_idents(&l);
+    l.reset();
     s.params.x_scale = corners[1].x - corners[0].x;
     s.params.y_scale = corners[1].y - corners[0].y;
     s.params.flags |= kSymbolTwoCorners;
@@ -347,16 +288,13 @@ int place_plain(DrawSymbol& s, int parent, char* end) {
     }
     if (s.header.has_snaps) maximum = 1;
     const IdentsGhost ghost{s.preview, cmd::kHalfPi};
-    IdentsResult* l = locations(maximum, flags, PROMPT_SYMBOL_POINTS, s.preview ? &ghost : nullptr);
-    if (!l || l->count == 0) {
-        free_idents(&l);
-        abort_command(ABORT_NORMAL);
-    }
+    Picks l = locations(maximum, flags, PROMPT_SYMBOL_POINTS, s.preview ? &ghost : nullptr);
+    if (!l || l->count == 0) abort_command(ABORT_NORMAL);
     const std::vector<Point2> pts(l->points, l->points + l->count);
     std::vector<uint8_t> codes;
     if (l->codes) codes.assign(l->codes, l->codes + l->count);
     *end = l->end;
-    free_idents(&l);
+    l.reset();
     const std::vector<Point2> snaps = s.header.has_snaps ? collect_snap_points() : std::vector<Point2>{};
     return place(s, pts.data(), static_cast<int>(pts.size()), codes.empty() ? nullptr : codes.data(), parent, snaps);
 }
@@ -377,9 +315,8 @@ std::vector<Point2> collect_snap_points() {
         std::memcpy(&e, list + i, 2);
         const int type = dbEntityType(ctx(), e);
         if (type != EntityType::CPOINT && type != EntityType::TERMINAL) continue;
-        std::vector<Point2> pts;
-        if (!read_points(e, &pts)) continue;
-        Point2 p = pts[0];
+        Point2 p;
+        if (!read_first_point(ctx(), e, &p)) continue;
         const int v = dbEntityViewport(ctx(), e);
         if (v != active_viewport) dbViewToView(ctx(), p.x, p.y, v, active_viewport, &p.x, &p.y);
         out.push_back(p);
@@ -551,10 +488,14 @@ std::string existing_symbol_name(ValueNode* values, int name_option, int as_type
     return name;
 }
 
+// Draw Symbol Name file [AsTyped] [Label "s"] [Transform [Scale s] [XScale s] [YScale s] [Angle a] [Mirror]
+//     [OtherMirror] [NoUnits] [TextRotateOff] [TextScaleOff] [TextMirrorOff]] [Layer n] [Depth n] [FollowLayer]
+//     [FollowDepth] [Parent] [Align | Line | Box] [Exploded [PartsOnly]] [Plane n] [PointValue v] [Font n]
+//     [Weight n] [Mode n] [Attributes ...] : [parent] points ... [: ...]
 void drawsym(ValueNode* values, char) {
     DrawSymbol s;
     PreviewGuard guard{s};
-    s.name = existing_symbol_name(values, OPT_NAME, OPT_AS_TYPED);
+    s.name = existing_symbol_name(values, opt::drawsym::name, opt::drawsym::astyped);
     read_options(values, s);
     if (dbCacheSymbol(s.name.c_str()) != 0 || !dbGetSymbolHeader(&s.header)) {
         print_message("app_msg", 90, s.name.c_str());
@@ -563,7 +504,7 @@ void drawsym(ValueNode* values, char) {
     if (s.header.placement_points != 0) {
         s.params.flags |= kSymbolAllPoints;
         s.mode = 0;
-        const ValueNode* pv = find_option(OPT_POINT_VALUE, values);
+        const ValueNode* pv = find_option(opt::drawsym::pointvalue, values);
         s.params.point_value = pv ? option_real(pv, 0) : s.header.point_value;
     }
     s.base_angle = s.params.angle;
@@ -572,13 +513,10 @@ void drawsym(ValueNode* values, char) {
         int parent = 0;
         if (s.parent) {
             const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
-            IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENT, &mask, nullptr);
-            if (!r || r->count == 0) {
-                free_idents(&r);
-                break;
-            }
+            Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENT, &mask, nullptr);
+            if (!r || r->count == 0) break;
             parent = r->ids[0];
-            free_idents(&r);
+            r.reset();
             dbStackUndo(ctx(), parent, kUndoChanged);
         }
         const int16_t picked_parent = static_cast<int16_t>(parent);
