@@ -35,13 +35,12 @@
 #include "cmdproc/hooks.h"
 #include "cmdproc/msgtext.h"
 #include "platform/lumsys/lumsys.h"
+#include "cmdproc/msg_ids.h"
 
 namespace {
 
 constexpr char kWordMark = 27;
 constexpr size_t kNumberMax = kLongestNumber;
-constexpr int kMsgValueRefused = 18;    // kelda_msg: outside the allowed limits
-constexpr int kMsgNoSuchKeyword = 251;  // kelda_msg: no keyword begins so
 
 // queue
 InputEvent* g_head = nullptr;
@@ -543,7 +542,8 @@ void refuse_character(KeywordMatch& m, char c) {
                                                 : std::string(m.list->items[m.candidates[0]].text, size_t(m.typed));
         word += c;
         std::string text;
-        if (msg_text("kelda_msg", kMsgNoSuchKeyword, text, word.c_str())) prompt_refuse_text(text.c_str());
+        if (msg_text("kelda_msg", msg::kelda::no_keyword_begins_so, text, word.c_str()))
+            prompt_refuse_text(text.c_str());
     }
     flush_events();
 }
@@ -839,7 +839,7 @@ double read_number_token(ReadResult* result) {
             for (size_t i = 0; i < text.size(); ++i) erase_char();
             text.clear();
             point = too_long = false;
-            prompt_refuse_msg(kMsgValueRefused);
+            prompt_refuse_msg(msg::kelda::value_outside_limits);
             beep();
             flush_events();
             if (is_blank(c)) take();

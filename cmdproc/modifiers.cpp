@@ -12,6 +12,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/hooks.h"
 #include "platform/lumsys/lumsys.h"
+#include "cmdproc/msg_ids.h"
 
 ModcacheSlot* modcache_slots = nullptr;
 int modcache_count = 0;
@@ -467,7 +468,7 @@ bool link_subfiles(ModifierNode* tree, MenuItem* item, std::vector<int>& busy, s
         if (loop) {
             std::fprintf(stderr, "Modifier file %s includes itself through %s\n", chain.front().c_str(),
                          n->include_file);
-            prompt_show_msg(8);
+            prompt_show_msg(msg::kelda::malformed_modifier_file);
         } else {
             sub = get_tree(n->include_file, item, busy, chain);
         }
@@ -603,7 +604,7 @@ ModifierNode* read_modifier_path(const char* path, const char* name) {
     std::fclose(f);
     if (error) {
         if (error > 0) print_modifier_file_error(name, error, error_line.c_str());
-        prompt_show_msg(8);
+        prompt_show_msg(msg::kelda::malformed_modifier_file);
         free_chain(first);
         return nullptr;
     }
@@ -657,7 +658,7 @@ void modcache_load() {
         return;
     }
     if (cmd_hooks().set_cursor) cmd_hooks().set_cursor(2, 1);
-    prompt_show_msg(1);
+    prompt_show_msg(msg::kelda::loading_modifiers);
     if (cmd_hooks().flush_window_input) cmd_hooks().flush_window_input();
     char line[101];
     gfxCleanupRead();
@@ -669,7 +670,7 @@ void modcache_load() {
         gfxFreeLexToken(&t);
     }
     if (count < 0) {
-        prompt_show_msg(2);
+        prompt_show_msg(msg::kelda::bad_modifier_cache_count);
         modcache_reset(kDefaultSlots);
     } else {
         modcache_reset(count);

@@ -44,6 +44,7 @@
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
 #include "platform/lumsys/lumsys.h"
+#include "cmdproc/msg_ids.h"
 
 const ValueNode* find_option(int option, const ValueNode* list) {
     for (const ValueNode* v = list; v; v = v->next)
@@ -89,7 +90,6 @@ ValueNode* last_node() {
 
 // Set by the parser when a value names an attribute the drawing does not define.
 bool g_name_not_found = false;
-constexpr int kMsgNoSuchAttribute = 252;
 
 // Shows a parser message: kelda_msg n, with the attribute name when given.
 void refuse(int n, const char* name = nullptr) {
@@ -154,7 +154,7 @@ std::string limits_text(const ModifierNode* m) {
 // to type instead.
 void refuse_outside(const ModifierNode* m) {
     std::string text;
-    if (!msg_text("kelda_msg", 18, text)) return;
+    if (!msg_text("kelda_msg", msg::kelda::value_outside_limits, text)) return;
     const std::string limits = limits_text(m);
     if (!limits.empty()) text += " Allowed: " + limits + ".";
     prompt_refuse_text(text.c_str());
@@ -168,12 +168,12 @@ char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
     const auto& t = tk.list;
     for (;;) {
         if (i >= t.size() || t[i]->kind != LEX_WORD) {
-            refuse(37);
+            refuse(msg::kelda::attribute_name_expected);
             return nullptr;
         }
         const char* name = t[i]->text;
         if (std::strlen(name) > 16) {
-            refuse(36);
+            refuse(msg::kelda::attribute_name_too_long);
             return nullptr;
         }
         // The definition is found without regard to case; the value list
@@ -182,12 +182,12 @@ char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
             if (const char* own = cmd_hooks().attribute_spelling(name)) name = own;
         int type = cmd_hooks().attribute_type ? cmd_hooks().attribute_type(name) : -1;
         if (type < 0) {
-            refuse(kMsgNoSuchAttribute, name);
+            refuse(msg::kelda::no_such_attribute, name);
             g_name_not_found = true;
             return nullptr;
         }
         if (type == 0) {
-            refuse(38, name);
+            refuse(msg::kelda::attribute_has_no_type, name);
             return nullptr;
         }
         out.push_back(name);
@@ -197,29 +197,29 @@ char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
         while (i < t.size()) {
             if (t[i]->kind == LEX_SEPARATOR && std::strcmp(t[i]->text, ";") == 0) break;
             if (t[i]->kind != LEX_SEPARATOR || std::strcmp(t[i]->text, ",") != 0) {
-                refuse(40, name);
+                refuse(msg::kelda::attribute_value_must_follow_comma, name);
                 return nullptr;
             }
             ++i;
             if (i >= t.size() || t[i]->kind == LEX_SEPARATOR) {
-                refuse(40, name);
+                refuse(msg::kelda::attribute_value_must_follow_comma, name);
                 return nullptr;
             }
             const LexToken* v = t[i];
             if (type == 1) {
-                refuse(41, name);
+                refuse(msg::kelda::attribute_flag_takes_no_value, name);
                 return nullptr;
             }
             if (type == 2 && v->kind != LEX_INTEGER) {
-                refuse(42, name);
+                refuse(msg::kelda::attribute_takes_integers, name);
                 return nullptr;
             }
             if (type == 3 && v->kind != LEX_INTEGER && v->kind != LEX_REAL) {
-                refuse(43, name);
+                refuse(msg::kelda::attribute_takes_numbers, name);
                 return nullptr;
             }
             if (type == 4 && values == 1) {
-                refuse(44, name);
+                refuse(msg::kelda::attribute_takes_one_text, name);
                 return nullptr;
             }
             out.push_back(v->text);
@@ -228,7 +228,7 @@ char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
             ++i;
         }
         if (type != 1 && values == 0 && m->widget_kind != WK_ATTRIBUTE_NV && m->widget_kind != WK_ATTRIBUTE_NVR) {
-            refuse(39, name);
+            refuse(msg::kelda::attribute_needs_value, name);
             return nullptr;
         }
         value_total += values;
@@ -238,7 +238,7 @@ char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
         ++i;  // the ';'
     }
     if ((m->flags & modflag::LIST) && value_total > m->max_count) {
-        refuse(22);
+        refuse(msg::kelda::too_many_values);
         return nullptr;
     }
     char** a = text_array(out);
@@ -424,8 +424,9 @@ char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char
             const bool is_sep = t[i]->kind == LEX_SEPARATOR;
             if (want_value) {
                 if (is_sep) {
-                    if (range && t[i]->text[0] == '~' && i > 0 && t[i - 1]->text[0] == '~') refuse(14);
-                    else refuse(12);
+                    if (range && t[i]->text[0] == '~' && i > 0 && t[i - 1]->text[0] == '~')
+                        refuse(msg::kelda::two_tildes_in_a_row);
+                    else refuse(msg::kelda::unexpected_separator);
                     return nullptr;
                 }
                 values.push_back(t[i]);
@@ -434,37 +435,37 @@ char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char
                 const char c = is_sep ? t[i]->text[0] : 0;
                 const bool ok = c == ',' || (range && c == '~');
                 if (!ok) {
-                    refuse(12);
+                    refuse(msg::kelda::unexpected_separator);
                     return nullptr;
                 }
                 seps.back() = c;
             }
         }
         if (t.size() % 2 == 0) {
-            refuse(13);  // a separator at the end
+            refuse(msg::kelda::list_ends_with_separator);  // a separator at the end
             return nullptr;
         }
     } else {
         if (t.size() != 1) {
-            refuse(15);
+            refuse(msg::kelda::only_one_value);
             return nullptr;
         }
         values.push_back(t[0]);
     }
     if (list && static_cast<int>(values.size()) > m->max_count) {
-        refuse(22);
+        refuse(msg::kelda::too_many_values);
         return nullptr;
     }
     for (const LexToken* v : values) {
         // A number longer than any the program reads is refused, not cut.
         const bool number = m->type == ModType::INT || m->type == ModType::REAL;
         if (number && v->text && std::strlen(v->text) > kLongestNumber) {
-            refuse(18);
+            refuse(msg::kelda::value_outside_limits);
             return nullptr;
         }
         if (m->type == ModType::INT) {
             if (v->kind != LEX_INTEGER || v->integer < INT32_MIN || v->integer > INT32_MAX) {
-                refuse(16);
+                refuse(msg::kelda::integer_expected);
                 return nullptr;
             }
             if (!within_limits(m, static_cast<double>(v->integer))) {
@@ -473,7 +474,7 @@ char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char
             }
         } else if (m->type == ModType::REAL) {
             if (v->kind != LEX_INTEGER && v->kind != LEX_REAL) {
-                refuse(17);
+                refuse(msg::kelda::number_expected);
                 return nullptr;
             }
             if (!within_limits(m, v->real)) {
@@ -539,7 +540,7 @@ int run_command(MenuGroup* group, MenuItem* item, ValueNode* values) {
         pending_highlight_count = 0;
     }
     if (!item || !item->handler) {
-        prompt_refuse_msg(25);
+        prompt_refuse_msg(msg::kelda::command_not_available);
         return 1;
     }
     record_command_line();
@@ -667,9 +668,9 @@ Level back_over_modifier(CommandLine& c) {
 Level execute(CommandLine& c) {
     if (ModifierNode* missing = find_missing_parameter(c.tree)) {
         std::string text;
-        msg_text("kelda_msg", 23, text, missing->label);
+        msg_text("kelda_msg", msg::kelda::modifier_required, text, missing->label);
         if (cmd_hooks().message_box) {
-            cmd_hooks().message_box(23, missing->label);
+            cmd_hooks().message_box(msg::kelda::modifier_required, missing->label);
             console_report_place(text.c_str());  // from a file: where it was
         } else {
             prompt_refuse_text(text.c_str());

@@ -16,6 +16,7 @@
 #include "geometry/dimension.h"
 #include "platform/lumsys/angles.h"
 #include "platform/lumsys/curves/curves.h"
+#include "cmdproc/msg_ids.h"
 
 namespace {
 
@@ -315,8 +316,6 @@ bool build_polygon(DrawingContext* d, int e, GfxElementData& data) {
     return true;
 }
 
-constexpr int kMsgHatchTooDense = 232;  // app_msg
-
 bool build_xhatch(DrawingContext* d, int e, GfxElementData& data) {
     std::vector<std::vector<Point2>> loops;
     XhatchData x;
@@ -325,7 +324,7 @@ bool build_xhatch(DrawingContext* d, int e, GfxElementData& data) {
     if (hatch_lines(loops, x.spacing, x.angle, lines) < 0) {
         // Too fine a spacing for the area: not drawn, and said so.
         std::string text;
-        if (msg_text("app_msg", kMsgHatchTooDense, text, e, kMaxHatchLines)) console_report(text.c_str());
+        if (msg_text("app_msg", msg::app::hatch_too_dense, text, e, kMaxHatchLines)) console_report(text.c_str());
         return false;
     }
     for (size_t i = 0; i + 1 < lines.size(); i += 2) data.add_polyline(&lines[i], 2);

@@ -13,13 +13,13 @@
 #include "idents/idents_internal.h"
 #include "idents/snaps.h"
 #include "platform/lumdb/nets.h"
+#include "cmdproc/msg_ids.h"
 
 using namespace idents_detail;
 
 namespace {
 
 constexpr int kFirstOrdinaryEntity = 1025;
-constexpr int kMsgNotAnOrdinaryEntity = 250;  // kelda_msg
 
 enum { SEL_NONE = 0, SEL_PWINDOW = 1, SEL_WINDOW = 2, SEL_CHAIN = 3 };
 enum { PICK_PLAIN = 0, PICK_PROPOGATE = 1, PICK_ROOT = 2, PICK_NETWORK = 3 };
@@ -77,7 +77,7 @@ void add_found(EntityRun& run, std::vector<int32_t>& found, int n) {
         bell();
         return;
     }
-    print_message("kelda_msg", 49, n);
+    print_message("kelda_msg", msg::kelda::entities_found, n);
     std::vector<int16_t> ids(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) ids[size_t(i)] = static_cast<int16_t>(found[size_t(i)] & 0xFFFF);
     add_entities(ids.data(), n, run.result, run.flags, run.maximum);
@@ -173,7 +173,7 @@ void whole_drawing(EntityRun& run, int (*take)(int e)) {
     }
     const int added = run.result->count - before;
     if (added == 0) bell();
-    else print_message("kelda_msg", 49, added);
+    else print_message("kelda_msg", msg::kelda::entities_found, added);
 }
 
 void refuse_word() {
@@ -393,7 +393,7 @@ Outcome typed_id(EntityRun& run) {
         // entities a command may change or delete.
         if (e && e < kFirstOrdinaryEntity && dbEntityHeader(drawing_context, e)) {
             std::string text;
-            if (msg_text("kelda_msg", kMsgNotAnOrdinaryEntity, text, e)) prompt_refuse_text(text.c_str());
+            if (msg_text("kelda_msg", msg::kelda::not_an_ordinary_entity, text, e)) prompt_refuse_text(text.c_str());
             bell();
             erase_echo_word();
             continue;

@@ -10,6 +10,7 @@
 #include "idents/idents_internal.h"
 #include "idents/snaps.h"
 #include "platform/lumsys/angles.h"
+#include "cmdproc/msg_ids.h"
 
 using namespace idents_detail;
 
@@ -423,7 +424,7 @@ LocationOutcome location_answer(LocationRun& run, int code) {
         break;
     case KW_CLOSE:
         if (run.result->count < 3) {
-            prompt_show_msg(33);
+            prompt_show_msg(msg::kelda::close_needs_three_locations);
             erase_echo_word();
         } else {
             run.close_pending = true;

@@ -39,6 +39,7 @@
 #include "idents/idents_internal.h"
 #include "platform/lumsys/angles.h"
 #include "platform/lumsys/lumsys.h"
+#include "cmdproc/msg_ids.h"
 
 using namespace idents_detail;
 
@@ -525,7 +526,7 @@ Step array_keyword(LocationRead& r, int code) {
     double v = 0;
     if (code == KW_IA) {
         if (s.accepted == 0) {
-            prompt_refuse_msg(47);
+            prompt_refuse_msg(msg::kelda::location_before_ia);
             erase_echo_word();
             return kNote;
         }
@@ -538,12 +539,12 @@ Step array_keyword(LocationRead& r, int code) {
         return delivered(r.deliver(turned_about_origin(s.last, s.array_angle)));
     }
     if (s.array_mode != 2 && s.accepted < 2) {
-        prompt_refuse_msg(31);
+        prompt_refuse_msg(msg::kelda::array_needs_two_locations);
         erase_echo_word();
         return kNote;
     }
     if (s.array_mode == 2 && s.accepted == 0) {
-        prompt_refuse_msg(32);
+        prompt_refuse_msg(msg::kelda::array_needs_turn_location);
         erase_echo_word();
         return kNote;
     }
@@ -554,7 +555,7 @@ Step array_keyword(LocationRead& r, int code) {
         if (n == Num::back) return kNote;
         const double count = std::trunc(v);
         if (!(count >= 1)) {
-            prompt_refuse_msg(18);
+            prompt_refuse_msg(msg::kelda::value_outside_limits);
             erase_echo_word();
             continue;
         }

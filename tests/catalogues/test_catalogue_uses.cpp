@@ -8,10 +8,13 @@
 //  - constants named as prompts (PROMPT_..., k...Prompt...): kelda_msg numbers;
 //  - the help numbers of the button tables (kHelpTables) and of the
 //    modifier files (intf_msg).
-// A number is a literal, a constant of the same file or of a project header
-// it includes (enumerators and constexpr integers), or a choice between such
-// (c ? a : b). Anything else is a value handed on from a caller, whose own
-// numbers are gathered where they are written.
+// A number is a literal, a named entry msg::<c>::<name> (cmdproc/msg_ids.h),
+// a constant of the same file or of a project header it includes
+// (enumerators and constexpr integers, given a number or a named entry), or a
+// choice between such (c ? a : b). Anything else is a value handed on from a
+// caller, whose own numbers are gathered where they are written. A named
+// entry must be of the catalogue its call asks: print_message("app_msg",
+// msg::kelda::...) fails, as does a msg:: name the header does not hold.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -25,6 +28,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include "cmdproc/msg_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +49,7 @@ const NumberTaker kNumberTakers[] = {
     {"prompt_show_msg", 0, "kelda_msg"},  {"identify_locations", 3, "kelda_msg"}, {"identify_entities", 3, "kelda_msg"},
     {"identify_views", 2, "kelda_msg"},   {"pick_entity_ids", 2, "kelda_msg"},    {"message_box", 0, "kelda_msg"},
     {"show_box", 0, "kelda_msg"},         {"refuse_at", 0, "kelda_msg"},          {"report_error", 0, "kmac_msg"},
-    {"report_load_error", 1, "kmac_msg"},
+    {"report_load_error", 1, "kmac_msg"}, {"prompt_refuse_msg", 0, "kelda_msg"},  {"refuse", 0, "kelda_msg"},
 };
 
 // Tables of buttons whose field `field` is a help number of `catalogue`.
@@ -90,22 +95,63 @@ std::string strip_comments(const std::string& t) {
     return out;
 }
 
-using Constants = std::map<std::string, long>;
+// A catalogue number, and for a named entry its catalogue and name.
+struct Number {
+    long value;
+    std::string catalogue;  // "kelda_msg" for msg::kelda::..., empty for a bare number
+    std::string name;
+};
+using Constants = std::map<std::string, Number>;
 
-// Enumerators and constexpr integers given a number, and names bound to a
-// catalogue name (const char* kApp = "app_msg").
+// "msg::kelda::pick_terminals" -> 216 of kelda_msg, from the generated header.
+const std::map<std::string, Number>& named_entries() {
+    static const std::map<std::string, Number> names = [] {
+        std::map<std::string, Number> out;
+        static const std::regex space(R"(^namespace (\w+) \{$)"), constant(R"(^inline constexpr int (\w+) = (\d+);$)");
+        std::istringstream lines(read_all(QUARN_MSG_IDS_HEADER));
+        std::string catalogue;
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_match(line, m, space) && m[1] != "msg") {
+                catalogue = m[1];
+            } else if (std::regex_match(line, m, constant)) {
+                const std::string name = "msg::" + catalogue + "::" + std::string(m[1]);
+                out[name] = {std::stol(m[2]), catalogue + "_msg", name};
+            }
+        }
+        return out;
+    }();
+    return names;
+}
+
+// The value of a constant: a number or a named entry the header holds.
+bool constant_value(const std::string& text, Number& out) {
+    if (text.rfind("msg::", 0) != 0) {
+        out = {std::stol(text), "", ""};
+        return true;
+    }
+    const auto it = named_entries().find(text);
+    if (it == named_entries().end()) return false;
+    out = it->second;
+    return true;
+}
+
+// Enumerators and constexpr integers given a number or a named entry, and
+// names bound to a catalogue name (const char* kApp = "app_msg").
 void read_constants(const std::string& t, Constants& numbers, std::map<std::string, std::string>& catalogue_names) {
     static const std::regex enum_body(R"re(enum[^{;]*\{([^}]*)\})re");
-    static const std::regex enumerator(R"re((\w+)\s*=\s*(-?\d+)\s*(?=,|$))re");
-    static const std::regex constant(R"re(constexpr\s+(?:int|int16_t|int32_t|long)\s+(\w+)\s*=\s*(-?\d+)\s*;)re");
+    static const std::regex enumerator(R"re((\w+)\s*=\s*(-?\d+|msg::\w+::\w+)\s*(?=,|$))re");
+    static const std::regex constant(
+        R"re(constexpr\s+(?:int|int16_t|int32_t|long)\s+(\w+)\s*=\s*(-?\d+|msg::\w+::\w+)\s*;)re");
     static const std::regex catalogue_name(R"re((\w+)\s*=\s*"(\w+_msg)"\s*;)re");
+    Number n;
     for (auto m = std::sregex_iterator(t.begin(), t.end(), enum_body); m != std::sregex_iterator(); ++m) {
         const std::string body = (*m)[1];
         for (auto e = std::sregex_iterator(body.begin(), body.end(), enumerator); e != std::sregex_iterator(); ++e)
-            numbers[(*e)[1]] = std::stol((*e)[2]);
+            if (constant_value((*e)[2], n)) numbers[(*e)[1]] = n;
     }
     for (auto m = std::sregex_iterator(t.begin(), t.end(), constant); m != std::sregex_iterator(); ++m)
-        numbers[(*m)[1]] = std::stol((*m)[2]);
+        if (constant_value((*m)[2], n)) numbers[(*m)[1]] = n;
     for (auto m = std::sregex_iterator(t.begin(), t.end(), catalogue_name); m != std::sregex_iterator(); ++m)
         catalogue_names[(*m)[1]] = (*m)[2];
 }
@@ -149,17 +195,22 @@ std::string trim(std::string s) {
     return s.substr(b);
 }
 
-// The numbers an argument can be: a literal, a known constant, or each
-// branch of a choice. Empty when the value comes from elsewhere.
-std::vector<long> numbers_of(const std::string& expression, const Constants& constants) {
+// The numbers an argument can be: a literal, a named entry, a known
+// constant, or each branch of a choice. Empty when the value comes from
+// elsewhere.
+std::vector<Number> numbers_of(const std::string& expression, const Constants& constants) {
     std::vector<std::string> branches;
     const size_t q = expression.find('?');
     if (q == std::string::npos) {
         branches.push_back(expression);
     } else {
         std::string rest = expression.substr(q + 1), cur;
-        for (char c : rest) {
-            if (c == '?' || c == ':') {
+        for (size_t i = 0; i < rest.size(); ++i) {
+            const char c = rest[i];
+            if (c == ':' && i + 1 < rest.size() && rest[i + 1] == ':') {  // a qualified name goes on
+                cur += "::";
+                ++i;
+            } else if (c == '?' || c == ':') {
                 branches.push_back(cur);
                 cur.clear();
             } else {
@@ -170,11 +221,14 @@ std::vector<long> numbers_of(const std::string& expression, const Constants& con
     }
     static const std::regex literal(R"re(-?\d+)re");
     static const std::regex name(R"re([A-Za-z_]\w*(::\w+)*)re");
-    std::vector<long> out;
+    std::vector<Number> out;
     for (std::string b : branches) {
         b = trim(b);
         if (std::regex_match(b, literal)) {
-            out.push_back(std::stol(b));
+            out.push_back({std::stol(b), "", ""});
+        } else if (b.rfind("msg::", 0) == 0) {
+            const auto it = named_entries().find(b);
+            if (it != named_entries().end()) out.push_back(it->second);
         } else if (std::regex_match(b, name)) {
             const std::string last = b.substr(b.rfind(':') == std::string::npos ? 0 : b.rfind(':') + 1);
             auto it = constants.find(last);
@@ -193,6 +247,8 @@ struct Use {
 class Scanner {
 public:
     std::vector<Use> uses;
+    std::set<std::string> wrong_catalogue;  // "where: msg::app::... handed to a call of kelda_msg"
+    std::set<std::string> unknown_names;    // "where: msg::kelda::..." the header does not hold
 
     void scan_source(const fs::path& path) {
         const std::string text = strip_comments(read_all(path));
@@ -210,6 +266,7 @@ public:
         }
         const std::string where = fs::relative(path, kRoot).string();
         scan_calls(text, constants, catalogue_names, where);
+        scan_named_entries(text, where);
         scan_prompt_constants(text, where);
         scan_help_tables(text, where);
     }
@@ -224,6 +281,17 @@ public:
 private:
     void add(const std::string& catalogue, long number, const std::string& where) {
         if (number > 0) uses.push_back({catalogue, number, where});
+    }
+
+    void add(const std::string& catalogue, const Number& n, const std::string& where) {
+        if (n.catalogue.empty() || n.catalogue == catalogue) add(catalogue, n.value, where);
+        else wrong_catalogue.insert(where + ": " + n.name + " handed to a call of " + catalogue);
+    }
+
+    void scan_named_entries(const std::string& t, const std::string& where) {
+        static const std::regex entry(R"re(\bmsg::\w+::\w+)re");
+        for (auto m = std::sregex_iterator(t.begin(), t.end(), entry); m != std::sregex_iterator(); ++m)
+            if (!named_entries().count(m->str())) unknown_names.insert(where + ": " + m->str());
     }
 
     void scan_calls(const std::string& t, const Constants& constants,
@@ -243,8 +311,8 @@ private:
                 if (function != taker.function) continue;
                 const auto& a = arguments();
                 if (static_cast<int>(a.size()) <= taker.arg) continue;
-                for (long n : numbers_of(a[taker.arg], constants)) {
-                    if (std::string(taker.catalogue) == "kelda_msg" && (n < 0 || n > kMaxPrompt)) continue;
+                for (const Number& n : numbers_of(a[taker.arg], constants)) {
+                    if (std::string(taker.catalogue) == "kelda_msg" && (n.value < 0 || n.value > kMaxPrompt)) continue;
                     add(taker.catalogue, n, where);
                 }
             }
@@ -261,7 +329,7 @@ private:
             }
             const auto& a = arguments();
             if (a.size() < 2) continue;
-            for (long n : numbers_of(a[1], constants)) add(catalogue, n, where);
+            for (const Number& n : numbers_of(a[1], constants)) add(catalogue, n, where);
         }
     }
 
@@ -285,6 +353,8 @@ private:
                     if (static_cast<int>(fields.size()) > table.field) {
                         const std::string f = trim(fields[table.field]);
                         if (std::regex_match(f, std::regex(R"re(\d+)re"))) add(table.catalogue, std::stol(f), where);
+                        else if (f.rfind("msg::", 0) == 0)
+                            for (const Number& n : numbers_of(f, {})) add(table.catalogue, n, where);
                     }
                     i = t.find('}', i) + 1;
                 }
@@ -338,6 +408,8 @@ TEST(CatalogueUses, EveryNumberTheProgramAsksForIsInItsCatalogue) {
             missing.insert(u.catalogue + " " + std::to_string(u.number) + " (" + u.where + ")");
     }
     EXPECT_EQ(missing, std::set<std::string>{}) << "entries the program asks for but its catalogues do not hold";
+    EXPECT_EQ(s.wrong_catalogue, std::set<std::string>{}) << "named entries handed to a call of another catalogue";
+    EXPECT_EQ(s.unknown_names, std::set<std::string>{}) << "msg:: names that no catalogue gives";
     // The scan itself must see the program: every catalogue is used.
     for (const char* c : kCatalogues) EXPECT_GT(found[c], 0) << "no use of " << c << " found";
     EXPECT_GT(found["kelda_msg"], 100);
@@ -352,6 +424,7 @@ TEST(CatalogueUses, ScannerReadsEachFormOfUse) {
     std::ofstream(file) << "enum : int { PROMPT_PICK = 401, MSG_DONE = 7 };\n"
                            "constexpr int kHatchPrompt = 402;\n"
                            "constexpr int kMsgWide = 8;\n"
+                           "constexpr int kPickThem = msg::kelda::pick_terminals;\n"
                            "void f(int n, bool b) {\n"
                            "    const char* kApp = \"app_msg\";\n"
                            "    print_message(\"dxf_msg\", MSG_DONE, n);\n"
@@ -361,15 +434,27 @@ TEST(CatalogueUses, ScannerReadsEachFormOfUse) {
                            "    identify_entities(-1, 1, 0, 403, nullptr, nullptr);\n"
                            "    identify_locations(-1, 1, 0, -1, nullptr, \"x\");\n"
                            "    prompt_show_msg(b ? 404 : 405);\n"
+                           "    print_message(\"app_msg\", msg::app::no_such_viewport, n);\n"
+                           "    identify_entities(-1, 1, 0, kPickThem, nullptr, nullptr);\n"
+                           "    print_message(\"dxf_msg\", b ? msg::dxf::binary_file : msg::kelda::pick_entities);\n"
+                           "    pick_locations(1, 0, msg::kelda::no_such_entry, 0);\n"
                            "}\n"
                            "const IdentsButton kBar[] = {{0, 1, 0, 450}, {-1, 0, 0, 0}};\n";
     Scanner s;
     s.scan_source(file);
     std::set<std::string> got;
     for (const Use& u : s.uses) got.insert(u.catalogue + " " + std::to_string(u.number));
-    const std::set<std::string> want = {"kelda_msg 401", "kelda_msg 402", "dxf_msg 7",     "app_msg 9",   "app_msg 8",
-                                        "kelda_msg 403", "kelda_msg 404", "kelda_msg 405", "intf_msg 450"};
+    std::set<std::string> want = {"kelda_msg 401", "kelda_msg 402", "dxf_msg 7",     "app_msg 9",   "app_msg 8",
+                                  "kelda_msg 403", "kelda_msg 404", "kelda_msg 405", "intf_msg 450"};
+    const std::set<std::string> named = {"kelda_msg " + std::to_string(msg::kelda::pick_terminals),
+                                         "app_msg " + std::to_string(msg::app::no_such_viewport),
+                                         "dxf_msg " + std::to_string(msg::dxf::binary_file)};
+    want.insert(named.begin(), named.end());
     EXPECT_EQ(got, want);
+    const std::string where = fs::relative(file, kRoot).string();
+    EXPECT_EQ(s.wrong_catalogue,
+              std::set<std::string>{where + ": msg::kelda::pick_entities handed to a call of dxf_msg"});
+    EXPECT_EQ(s.unknown_names, std::set<std::string>{where + ": msg::kelda::no_such_entry"});
     fs::remove_all(dir);
 }
 
