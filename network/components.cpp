@@ -17,6 +17,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/input.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
@@ -323,10 +324,6 @@ void rejoin_netlines(const std::vector<CutOff>& records, Point2 at, int layer, i
 
 namespace {
 
-// kelda_msg prompts.
-enum : int { PROMPT_COMPONENT_NETLINE = 175, PROMPT_COMPONENT_PLACE = 176, PROMPT_SYMBOLS = 137 };
-constexpr int kMsgNoLabelHolder = 294;
-
 // Identification flags.
 enum : int {
     ENTS_NETLINE_AT = ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS,
@@ -454,7 +451,7 @@ void place_at(DrawComponent& s, int netline, Point2 pick) {
     attach_attributes(instance, s.attributes);
     if (!s.label.empty() && !s.label_reported && !shows_text(instance, s.label)) {
         s.label_reported = true;
-        print_message("app_msg", kMsgNoLabelHolder, s.name.c_str(), s.label.c_str());
+        print_message("app_msg", msg::app::symbol_has_no_label_holder, s.name.c_str(), s.label.c_str());
     }
     if (!insert_component(instance, netline)) {
         console_print("\n Cannot fit component into netline.\n");
@@ -465,7 +462,7 @@ void place_at(DrawComponent& s, int netline, Point2 pick) {
 
 // One netline and the places on it; the end of the location input.
 char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
-    Picks r = pick_entities(1, ENTS_NETLINE_AT, PROMPT_COMPONENT_NETLINE, {EntityType::NETLINE});
+    Picks r = pick_entities(1, ENTS_NETLINE_AT, msg::kelda::pick_netline_for_component, {EntityType::NETLINE});
     if (first && (!r || (r->count == 0 && r->end == ':'))) {
         r.reset();
         drawsym(values, ':');
@@ -496,7 +493,7 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
         ghost.entity = preview;
     }
     const int ghost_flags = s.fixed_turn ? LOCS_GHOST_FIXED : LOCS_GHOST_TURNING;
-    Picks at = identify_locations(-1, 1, preview ? ghost_flags : LOCS_PLAIN, PROMPT_COMPONENT_PLACE,
+    Picks at = identify_locations(-1, 1, preview ? ghost_flags : LOCS_PLAIN, msg::kelda::pick_component_place,
                                   preview ? &ghost : nullptr, nullptr);
     if (preview) {
         redraw_entity(preview, REDRAW_ERASE);
@@ -527,7 +524,7 @@ void drawcomp(ValueNode* values, char) {
 void delcomp(ValueNode* values, char) {
     const bool rejoin = !find_option(opt::delcomp::deleteonly, values);
     for (;;) {
-        Picks r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, {EntityType::SYMBOL});
+        Picks r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_symbols, {EntityType::SYMBOL});
         if (!r || r->count == 0) break;
         const int symbol = r->ids[0];
         const char end = r->end;

@@ -12,6 +12,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/console.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
@@ -330,27 +331,6 @@ constexpr int kDrawtermAllowed[] = {1, 2, 3, 4, kTerminalAnyCount};
 constexpr int kDrawtermDefaultAllowed = 2;
 constexpr int kMaxTerminalPicks = 1000;
 
-// kelda_msg prompts.
-enum : int {
-    PROMPT_TERMINAL_POINTS = 133,
-    PROMPT_NETLINE = 174,
-    PROMPT_PARENT = 184,
-    PROMPT_TERMINALS = 216,
-};
-
-// app_msg numbers.
-enum : int {
-    MSG_CANNOT_WRITE = 12,
-    MSG_DELETE_NETWORK = 41,
-    MSG_BUILDING_LIST = 92,
-    MSG_LIST_BUILT = 93,
-    MSG_LIST_FAILED = 94,
-    MSG_STARTS_AT_INLET = 184,
-    MSG_ENDS_AT_OUTLET = 185,
-    MSG_TOO_MANY = 186,
-    MSG_ALL_ONE_SIDE = 187,
-};
-
 // Direction choices: 0 inlet, 1 outlet, anything else free.
 int direction_of_choice(const ValueNode* v) {
     if (!v) return kTerminalFree;
@@ -376,12 +356,14 @@ void drawterm(ValueNode* values, char) {
     for (;;) {
         int16_t symbol = 0;
         if (under_symbol) {
-            const Picks r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENT, {EntityType::SYMBOL});
+            const Picks r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_parent_symbol,
+                                          {EntityType::SYMBOL});
             if (!r || r->count == 0) abort_command(ABORT_NORMAL);
             symbol = r->ids[0];
             dbStackUndo(ctx(), symbol, kUndoChanged);
         }
-        Picks at = identify_locations(-1, kMaxTerminalPicks, LOCS_IGNORED, PROMPT_TERMINAL_POINTS, nullptr, nullptr);
+        Picks at = identify_locations(-1, kMaxTerminalPicks, LOCS_IGNORED, msg::kelda::pick_points_to_place_at, nullptr,
+                                      nullptr);
         if (!at) {
             if (symbol) unhighlight_entities(&symbol, 1);
             abort_command(ABORT_LOCATION_PICK);
@@ -417,21 +399,21 @@ void change_terminal(int t, const ValueNode* count_v, int wanted_direction) {
     const int to = static_cast<int>(dbListIds(ctx(), t, RecordType::CHILD_LIST, kLinkNetEnd).size());
     const int from = static_cast<int>(dbListIds(ctx(), t, RecordType::CHILD_LIST, kLinkNetStart).size());
     if (wanted_direction == kTerminalInlet && from > 0) {
-        print_message("app_msg", MSG_STARTS_AT_INLET, t);
+        print_message("app_msg", msg::app::terminal_cannot_be_inlet, t);
         return;
     }
     if (wanted_direction == kTerminalOutlet && to > 0) {
-        print_message("app_msg", MSG_ENDS_AT_OUTLET, t);
+        print_message("app_msg", msg::app::terminal_cannot_be_outlet, t);
         return;
     }
     if (count_v) {
         const int n = allowed_of_choice(count_v);
         if (n != kTerminalAnyCount && n < from + to) {
-            print_message("app_msg", MSG_TOO_MANY, t);
+            print_message("app_msg", msg::app::terminal_too_many_netlines, t);
             return;
         }
         if (n > 1 && (to == n || from == n)) {
-            print_message("app_msg", MSG_ALL_ONE_SIDE, t);
+            print_message("app_msg", msg::app::terminal_all_on_one_side, t);
             return;
         }
     }
@@ -446,7 +428,8 @@ void chgterm(ValueNode* values, char) {
     // A new count makes the terminal free whatever direction was asked for.
     const int wanted_direction = count_v ? kTerminalFree : direction_of_choice(direction_v);
     for (;;) {
-        const Picks r = pick_entities(kMaxTerminalPicks, ENTS_PLAIN, PROMPT_TERMINALS, {EntityType::TERMINAL});
+        const Picks r = pick_entities(kMaxTerminalPicks, ENTS_PLAIN, msg::kelda::pick_terminals,
+                                      {EntityType::TERMINAL});
         if (!r || r->count == 0) abort_command(ABORT_NORMAL);
         console_print("\n");
         for (int i = 0; i < r->count; ++i) change_terminal(r->ids[i], count_v, wanted_direction);
@@ -457,7 +440,7 @@ void chgterm(ValueNode* values, char) {
 
 // One netline picked for a network command; 0 when none was.
 int pick_netline(char* end) {
-    const Picks r = pick_entities(1, ENTS_PLAIN, PROMPT_NETLINE, {EntityType::NETLINE});
+    const Picks r = pick_entities(1, ENTS_PLAIN, msg::kelda::pick_network_netlines, {EntityType::NETLINE});
     if (!r || r->count == 0) return 0;
     *end = r->end;
     return r->ids[0];
@@ -499,7 +482,7 @@ void vernet(ValueNode*, char) { each_picked_net(print_network); }
 
 void delnet(ValueNode*, char) {
     each_picked_net([](const NetTrace* trace) {
-        if (is_interactive() && !gfxMessageConfirm("app_msg", MSG_DELETE_NETWORK)) clear_all_highlights();
+        if (is_interactive() && !gfxMessageConfirm("app_msg", msg::app::delete_network)) clear_all_highlights();
         else delete_network(trace);
     });
 }
@@ -526,7 +509,8 @@ void chgnetw(ValueNode* values, char) {
     }
     if (!reverse && layer == -1 && depth == kKeepDepth && hard_font == -1 && !has_style) abort_command(ABORT_NORMAL);
     for (;;) {
-        const Picks r = pick_entities(kMaxNetworkPicks, ENTS_PLAIN, PROMPT_NETLINE, {EntityType::NETLINE});
+        const Picks r = pick_entities(kMaxNetworkPicks, ENTS_PLAIN, msg::kelda::pick_network_netlines,
+                                      {EntityType::NETLINE});
         if (!r || r->count == 0) abort_command(ABORT_NORMAL);
         for (int i = 0; i < r->count; ++i) {
             if (!alive(r->ids[i])) continue;  // gone with an earlier net of this pick
@@ -560,14 +544,14 @@ void net_report(ValueNode* values, int default_form) {
     const ValueNode* form_v = find_option(opt::dumpnet::form, values);
     const int form = form_v ? option_int(form_v, 0) : default_form;
     const char* text = option_text(find_option(opt::dumpnet::text, values), 0);
-    print_message("app_msg", MSG_BUILDING_LIST);
+    print_message("app_msg", msg::app::building_network_list);
     int error = 0;
     NetList* list = dbDumpNet(ctx(), &error);
     if (!list) {
-        print_message("app_msg", MSG_LIST_FAILED, error);
+        print_message("app_msg", msg::app::network_list_failed, error);
         abort_command(ABORT_NORMAL);
     }
-    print_message("app_msg", MSG_LIST_BUILT);
+    print_message("app_msg", msg::app::network_list_built);
     // A report to a file replaces it whole (gfxBeginReplacement): one that
     // cannot be written leaves an earlier report as it was.
     FileReplacement out;
@@ -576,7 +560,7 @@ void net_report(ValueNode* values, int default_form) {
         if (!gfxBeginReplacement(&out, path)) {
             if (!output_file_refused(path)) {
                 if (is_interactive()) gfxIOMessage(path, GFX_IO_WRITE);
-                print_message("app_msg", MSG_CANNOT_WRITE, path);
+                print_message("app_msg", msg::app::file_cannot_write, path);
             }
             dbFreeNet(&list);
             abort_command(ABORT_NORMAL);
@@ -593,7 +577,7 @@ void net_report(ValueNode* values, int default_form) {
     }
     // A report that did not reach the disk whole is said so, not passed over.
     if (file && !written) gfxAbandonReplacement(&out);
-    if (file && (!written || !gfxFinishReplacement(&out))) print_message("app_msg", MSG_CANNOT_WRITE, path);
+    if (file && (!written || !gfxFinishReplacement(&out))) print_message("app_msg", msg::app::file_cannot_write, path);
     dbFreeNet(&list);
     abort_command(ABORT_NORMAL);
 }

@@ -13,6 +13,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/input.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
@@ -40,31 +41,6 @@ constexpr int kMaxEndCandidates = 100;
 constexpr int kJunctionAllowed = 3;   // a junction broken into a netline
 constexpr int kFreeEndAllowed = 2;    // a terminal made in empty space
 constexpr int kSymbolEndAllowed = 1;  // a terminal made on a symbol
-
-// app_msg numbers.
-enum : int {
-    MSG_START_FREE_TERMINAL = 42,
-    MSG_END_FREE_TERMINAL = 43,
-    MSG_GAPS = 70,
-    MSG_START_FULL = 80,
-    MSG_END_FULL = 81,
-    MSG_START_MUST_END = 82,
-    MSG_END_MUST_START = 83,
-    MSG_NO_GAPS = 162,
-};
-
-// kelda_msg prompts.
-enum : int {
-    PROMPT_BREAK_POINT = 97,
-    PROMPT_ROUTE = 111,
-    PROMPT_ENTITIES = 120,
-    PROMPT_GAP_ENTITY = 142,
-    PROMPT_NETLINE = 172,
-    PROMPT_NETLINE_POINTS = 177,
-    PROMPT_LABEL = 178,
-    PROMPT_CROSSING_LINES = 179,
-    PROMPT_GAP = 207,
-};
 
 // Identification flags.
 enum : int {
@@ -173,15 +149,15 @@ bool end_on_terminal(int t, Point2* point, int side, int ends[2]) {
     highlight(t);
     const FlowState state = terminal_flow_state(t, nullptr);
     if (state == FLOW_FULL) {
-        print_message("app_msg", side == 0 ? MSG_START_FULL : MSG_END_FULL);
+        print_message("app_msg", side == 0 ? msg::app::start_terminal_full : msg::app::end_terminal_full);
         return false;
     }
     if (side == 1 && state == FLOW_MUST_START) {
-        print_message("app_msg", MSG_END_MUST_START);
+        print_message("app_msg", msg::app::end_terminal_takes_starts_only);
         return false;
     }
     if (side == 0 && state == FLOW_MUST_END) {
-        print_message("app_msg", MSG_START_MUST_END);
+        print_message("app_msg", msg::app::start_terminal_takes_ends_only);
         return false;
     }
     read_first_point(ctx(), t, point);
@@ -229,7 +205,7 @@ bool find_net_end(Point2* point, int side, int ends[2], int layer, int depth, En
     case NET_END_SYMBOL: return end_on_symbol(found, point, side, ends, layer, depth, made);
     case NET_END_EMPTY: {
         if (is_interactive() &&
-            !gfxMessageConfirm("app_msg", side == 0 ? MSG_START_FREE_TERMINAL : MSG_END_FREE_TERMINAL))
+            !gfxMessageConfirm("app_msg", side == 0 ? msg::app::start_free_terminal : msg::app::end_free_terminal))
             return false;
         const int t = make_terminal(*point, kTerminalFree, kFreeEndAllowed, layer, depth, -1);
         if (!t) return false;
@@ -569,7 +545,7 @@ void place_label(DrawNet& s, int netline, const std::string& text, char* end) {
     if (pts.size() < 2) return;
     Point2 at{(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2};
     if (*end == ':') {
-        const Picks r = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_LABEL, nullptr, nullptr);
+        const Picks r = identify_locations(-1, 1, LOCS_PLAIN, msg::kelda::pick_label_place, nullptr, nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         if (r->count == 1) {
             at = r->points[0];
@@ -589,7 +565,7 @@ void place_label(DrawNet& s, int netline, const std::string& text, char* end) {
 
 // One netline from picked points; the input's end character.
 char draw_one_netline(DrawNet& s) {
-    Picks r = identify_locations(-1, kMaxNetPoints, LOCS_NETLINE, PROMPT_NETLINE_POINTS, nullptr, nullptr);
+    Picks r = identify_locations(-1, kMaxNetPoints, LOCS_NETLINE, msg::kelda::pick_netline_points, nullptr, nullptr);
     if (!r) abort_command(ABORT_LOCATION_PICK);
     if (r->count < 2) abort_command(ABORT_NORMAL);
     std::vector<Point2> pts(r->points, r->points + r->count);
@@ -648,9 +624,9 @@ void brknet(ValueNode* values, char) {
     if (const ValueNode* v = find_option(opt::brknet::allowed, values); v && v->int_value >= 0 && v->int_value <= 3)
         allowed = kBrknetAllowed[v->int_value];
     for (;;) {
-        const int n = pick_one_netline(PROMPT_NETLINE);
+        const int n = pick_one_netline(msg::kelda::pick_netline);
         if (!n) break;
-        Picks r = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_BREAK_POINT, nullptr, nullptr);
+        Picks r = identify_locations(-1, 1, LOCS_PLAIN, msg::kelda::pick_break_point, nullptr, nullptr);
         const int16_t id = static_cast<int16_t>(n);
         unhighlight_entities(&id, 1);
         if (!r || r->count == 0) break;
@@ -667,7 +643,8 @@ constexpr int kMaxSquarePicks = 10000;
 constexpr int kMaxRoutePoints = 1000;
 
 void square_netlines(double tolerance) {
-    const Picks r = pick_entities(kMaxSquarePicks, ENTS_KEEP_HIGHLIGHTS, PROMPT_NETLINE, {EntityType::NETLINE});
+    const Picks r = pick_entities(kMaxSquarePicks, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_netline,
+                                  {EntityType::NETLINE});
     if (!r || r->count == 0) abort_command(ABORT_NORMAL);
     for (int i = 0; i < r->count; ++i) {
         const int n = r->ids[i];
@@ -690,9 +667,10 @@ void chgnet(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        const int n = pick_one_netline(PROMPT_NETLINE);
+        const int n = pick_one_netline(msg::kelda::pick_netline);
         if (!n) break;
-        const Picks r = identify_locations(-1, kMaxRoutePoints, LOCS_NETLINE, PROMPT_ROUTE, nullptr, nullptr);
+        const Picks r = identify_locations(-1, kMaxRoutePoints, LOCS_NETLINE, msg::kelda::pick_new_route_points,
+                                           nullptr, nullptr);
         const int16_t id = static_cast<int16_t>(n);
         unhighlight_entities(&id, 1);
         if (!r || r->count < 2) break;
@@ -711,7 +689,7 @@ void hidecros(ValueNode* values, char) {
     const double width = width_v ? option_real(width_v, 0) : kDefaultGapWidth;
     const int which = which_v ? option_int(which_v, 0) : 1;
     for (;;) {
-        Picks r = pick_entities(kMaxCrossingPicks, ENTS_PLAIN, PROMPT_CROSSING_LINES,
+        Picks r = pick_entities(kMaxCrossingPicks, ENTS_PLAIN, msg::kelda::pick_lines_to_gap,
                                 {EntityType::STRING, EntityType::LINE, EntityType::NETLINE});
         if (!r || r->end == 0) abort_command(ABORT_ENTITY_PICK);
         if (r->count == 0) abort_command(ABORT_NORMAL);
@@ -739,7 +717,7 @@ void hidecros(ValueNode* values, char) {
                                        static_cast<int>(b.size()) - 1, width, which, &count))
                     abort_command(ABORT_NORMAL);
             }
-        print_message("app_msg", MSG_GAPS, count);
+        print_message("app_msg", msg::app::gaps_cut, count);
         if (end != ':') break;
     }
     abort_command(ABORT_NORMAL);
@@ -748,7 +726,7 @@ void hidecros(ValueNode* values, char) {
 constexpr int kMaxClearPicks = 10000;
 
 void clear_all_gaps() {
-    const Picks r = pick_entities(kMaxClearPicks, ENTS_PLAIN, PROMPT_ENTITIES,
+    const Picks r = pick_entities(kMaxClearPicks, ENTS_PLAIN, msg::kelda::identify_entities,
                                   {EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE, EntityType::LINE,
                                    EntityType::SPLINE, EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     if (!r) abort_command(ABORT_NORMAL);
@@ -765,7 +743,7 @@ void clear_all_gaps() {
 
 // Removes the gap nearest a picked point; false to end the command.
 bool clear_one_gap() {
-    Picks r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_GAP_ENTITY,
+    Picks r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_entity_to_remove_gap_from,
                             {EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE, EntityType::LINE,
                              EntityType::SPLINE, EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     if (!r || r->count != 1) {
@@ -779,10 +757,10 @@ bool clear_one_gap() {
     std::vector<HideGap> gaps = read_gaps(e);
     if (gaps.empty()) {
         unhighlight_entities(&id, 1);
-        print_message("app_msg", MSG_NO_GAPS);
+        print_message("app_msg", msg::app::entity_has_no_gaps);
         return picked_end == ':';
     }
-    Picks at = identify_locations(-1, 1, LOCS_PLAIN, PROMPT_GAP, nullptr, nullptr);
+    Picks at = identify_locations(-1, 1, LOCS_PLAIN, msg::kelda::pick_gap_to_remove, nullptr, nullptr);
     unhighlight_entities(&id, 1);
     if (!at || at->count != 1) return false;
     const Point2 pick = at->points[0];

@@ -16,6 +16,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
@@ -30,21 +31,6 @@
 using cmd::ctx;
 
 namespace {
-
-// kelda_msg prompts.
-enum : int {
-    PROMPT_ENTITIES = 104,
-    PROMPT_MMI_ENTITIES = 120,
-    PROMPT_TNODE = 210,
-    PROMPT_BLOCK_SOURCE = 224,
-    PROMPT_BLOCK_TARGETS = 225,
-    PROMPT_EMPTY_CORNERS = 234,
-    PROMPT_FULL_CORNERS = 235,
-    PROMPT_ANIMATED = 236,
-    PROMPT_THIRD_CORNERS = 237,
-    PROMPT_ANIMATION_SOURCE = 240,
-    PROMPT_ANIMATION_TARGETS = 241,
-};
 
 constexpr int kManyTargets = 1000;
 constexpr int kMmiRecord = RecordType::RAVONA_MMI_PARAMETER;
@@ -99,7 +85,8 @@ void delete_all(int e, int type) {
 void copy_block_parameters() {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::CPOINT, EntityType::SYMBOL});
     for (;;) {
-        const std::vector<int16_t> source = pick(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_BLOCK_SOURCE, &mask, nullptr);
+        const std::vector<int16_t> source = pick(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_block_parameter_source,
+                                                 &mask, nullptr);
         if (source.empty()) abort_command(ABORT_NORMAL);
         const int s = source[0];
         const char* module = dbHasTextAttr(ctx(), s, "Module");
@@ -110,7 +97,8 @@ void copy_block_parameters() {
         }
         const std::string source_module = module;
         char end = 0;
-        const std::vector<int16_t> targets = pick(kManyTargets, ENTS_PLAIN, PROMPT_BLOCK_TARGETS, &mask, &end);
+        const std::vector<int16_t> targets = pick(kManyTargets, ENTS_PLAIN, msg::kelda::pick_block_parameter_targets,
+                                                  &mask, &end);
         unhighlight_entities(source.data(), 1);
         if (targets.empty()) abort_command(ABORT_NORMAL);
         console_print("\n");
@@ -145,7 +133,8 @@ bool has_animation(int e) {
 
 void copy_animation(bool state) {
     for (;;) {
-        const std::vector<int16_t> source = pick(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_ANIMATION_SOURCE, nullptr, nullptr);
+        const std::vector<int16_t> source = pick(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_animation_source, nullptr,
+                                                 nullptr);
         if (source.empty()) abort_command(ABORT_NORMAL);
         const int s = source[0];
         if (!has_animation(s)) {
@@ -154,7 +143,8 @@ void copy_animation(bool state) {
             abort_command(ABORT_NORMAL);
         }
         char end = 0;
-        const std::vector<int16_t> targets = pick(kManyTargets, ENTS_PLAIN, PROMPT_ANIMATION_TARGETS, nullptr, &end);
+        const std::vector<int16_t> targets = pick(kManyTargets, ENTS_PLAIN, msg::kelda::pick_animation_targets, nullptr,
+                                                  &end);
         unhighlight_entities(source.data(), 1);
         if (targets.empty()) abort_command(ABORT_NORMAL);
         console_print("\n");
@@ -185,7 +175,7 @@ void each_target(bool drawing, F apply) {
     }
     for (;;) {
         char end = 0;
-        const std::vector<int16_t> ids = pick(kManyTargets, ENTS_PLAIN, PROMPT_MMI_ENTITIES, nullptr, &end);
+        const std::vector<int16_t> ids = pick(kManyTargets, ENTS_PLAIN, msg::kelda::identify_entities, nullptr, &end);
         if (ids.empty()) return;
         for (int16_t e : ids) apply(e);
         if (end != ':') return;
@@ -212,7 +202,7 @@ void configure_variable_animation() {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::TNODE});
     for (;;) {
         char end = 0;
-        const std::vector<int16_t> ids = pick(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_TNODE, &mask, &end);
+        const std::vector<int16_t> ids = pick(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_text_node, &mask, &end);
         if (ids.empty()) abort_command(ABORT_NORMAL);
         const int e = ids[0];
         dbStackUndo(ctx(), e, kUndoChanged);
@@ -244,8 +234,8 @@ void configure_animation(int mode) {
     const EntityTypeMask mask = entityTypeMaskOf({type});
     for (;;) {
         char end = 0;
-        const std::vector<int16_t> ids = pick(1, ENTS_KEEP_HIGHLIGHTS, PROMPT_ANIMATED, type >= 0 ? &mask : nullptr,
-                                              &end);
+        const std::vector<int16_t> ids = pick(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_entity_to_animate,
+                                              type >= 0 ? &mask : nullptr, &end);
         if (ids.empty()) abort_command(ABORT_NORMAL);
         const int e = ids[0];
         TrendBase* base = nullptr;
@@ -279,12 +269,15 @@ void configure_animation(int mode) {
             const unsigned char* pts = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &length);
             Point2 origin{0, 0};
             if (pts) CoordinateList::point(pts, length, 0, &origin);
-            if (!corner_pair(LOCS_BOX, PROMPT_EMPTY_CORNERS, pair1, &corners)) abort_command(ABORT_NORMAL);
+            if (!corner_pair(LOCS_BOX, msg::kelda::give_empty_state_corners, pair1, &corners))
+                abort_command(ABORT_NORMAL);
             if (corners) {
                 bool full = false;
-                if (!corner_pair(LOCS_BOX, PROMPT_FULL_CORNERS, pair2, &full, true)) abort_command(ABORT_NORMAL);
+                if (!corner_pair(LOCS_BOX, msg::kelda::give_full_state_corners, pair2, &full, true))
+                    abort_command(ABORT_NORMAL);
             }
-            if (!corner_pair(LOCS_PLAIN, PROMPT_THIRD_CORNERS, pair3, &third)) abort_command(ABORT_NORMAL);
+            if (!corner_pair(LOCS_PLAIN, msg::kelda::give_third_pair_corners, pair3, &third))
+                abort_command(ABORT_NORMAL);
             for (double* c : {pair1, pair2, pair3}) {
                 c[0] -= origin.x;
                 c[2] -= origin.x;
@@ -432,7 +425,7 @@ void rv_cfggr(ValueNode* values, char) {
     else if (find_option(opt::rv_cfggr::graphic, values)) mode = ANI_GRAPHIC;
     else if (find_option(opt::rv_cfggr::trend, values)) mode = ANI_TREND;
     if (!mode && find_option(opt::rv_cfggr::remove, values)) {
-        for (int16_t e : pick(kManyTargets, ENTS_PLAIN, PROMPT_ENTITIES, nullptr, nullptr)) {
+        for (int16_t e : pick(kManyTargets, ENTS_PLAIN, msg::kelda::pick_entities, nullptr, nullptr)) {
             dbStackUndo(ctx(), e, kUndoChanged);
             rvRemoveAniData(ctx(), e);
             dbDeleteAttr(ctx(), e, "AnimGraphic");

@@ -9,6 +9,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
@@ -25,7 +26,6 @@ using cmd::ctx;
 namespace {
 
 enum : int { ACTION_MARK = 0, ACTION_HIGHLIGHT = 1, ACTION_FLAGGED_COLOUR = 3 };
-enum : int { PROMPT_ENTITIES = 104 };
 enum : int { LEVEL_ALL = 0, LEVEL_HEAD = 1, LEVEL_ATTRIBUTES = 2 };
 
 constexpr int kManyEntities = 10000;
@@ -137,7 +137,7 @@ void verent(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        const auto [ids, end, aborted] = pick_entity_ids(kManyEntities, ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
+        const auto [ids, end, aborted] = pick_entity_ids(kManyEntities, ENTS_PLAIN, msg::kelda::pick_entities, nullptr);
         if (aborted) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) print_entity_records(e, level, hex);
         if (end != ':') break;
@@ -166,8 +166,9 @@ void hient(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        const auto [ids, end, aborted] = pick_entity_ids(
-            kManyEntities, action == ACTION_HIGHLIGHT ? ENTS_KEEP_HIGHLIGHTS : ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
+        const auto [ids, end, aborted] = pick_entity_ids(kManyEntities,
+                                                         action == ACTION_HIGHLIGHT ? ENTS_KEEP_HIGHLIGHTS : ENTS_PLAIN,
+                                                         msg::kelda::pick_entities, nullptr);
         if (aborted) abort_command(ABORT_ENTITY_PICK);
         for (int16_t e : ids) act(e, action);
         if (end != ':') break;
