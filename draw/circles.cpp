@@ -12,6 +12,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "draw/draw.h"
 #include "cmdkit/cmdkit.h"
@@ -26,32 +27,6 @@ using cmd::ctx;
 using cmd::kDegreeShort;
 using cmd::kTurn;
 using cmd::kTurnShort;
-
-// Options shared by the three commands.
-enum : int { OPT_PLANE = 30123, OPT_ELLIPSE = 30124 };
-
-// drawcir options.
-enum : int {
-    CIR_RADIUS = 3,
-    CIR_DIAMETER = 4,
-    CIR_TANGENT = 5,
-    CIR_CONCENTRIC = 6,
-    CIR_FONT_SWITCH = 7,
-    CIR_PICK_RADIUS = 20,
-    CIR_PICK_DIAMETER = 21,
-    CIR_CONCENTRIC_POINT = 22,
-};
-
-// drawarc options.
-enum : int {
-    ARC_RADIUS = 3,
-    ARC_START = 4,
-    ARC_END = 5,
-    ARC_CONCENTRIC = 6,
-    ARC_FONT_SWITCH = 8,
-    ARC_PICK_RADIUS = 20,
-    ARC_CONCENTRIC_POINT = 21,
-};
 
 // kelda_msg prompts.
 enum : int {
@@ -107,11 +82,8 @@ double option_angle(const ValueNode* o) {
     return deg / kDegreeShort;
 }
 
-// The isometric plane of option 30123 (its value + 1), 0 without it.
-int iso_plane(const ValueNode* values) {
-    const ValueNode* o = find_option(OPT_PLANE, values);
-    return o ? option_int(o, 0) + 1 : 0;
-}
+// The isometric plane of the isoplane option (its value + 1), 0 without it.
+int iso_plane(const ValueNode* o) { return o ? option_int(o, 0) + 1 : 0; }
 
 // Locations for a command's picks: an aborted pick ends the command.
 IdentsResult* pick_locations(int maximum, int prompt) {
@@ -387,6 +359,8 @@ int arc_from_picks(int mode, const Point2* points, double* radius, double* cx, d
     return 1;
 }
 
+static_assert(creation_numbers(opt::drawcpt::layer, opt::drawcpt::depth));
+
 void drawcpt(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, 0, &options);
@@ -411,33 +385,36 @@ void drawcpt(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+static_assert(creation_numbers(opt::drawcir::layer, opt::drawcir::depth) &&
+              pen_numbers(opt::drawcir::pen, opt::drawcir::pen_font, opt::drawcir::pen_weight));
+
 void drawcir(ValueNode* values, char) {
     CreationOptions options;
-    creation_options(values, CIR_FONT_SWITCH, &options);
-    const int plane = iso_plane(values);
-    const bool ellipse = find_option(OPT_ELLIPSE, values) != nullptr;
+    creation_options(values, opt::drawcir::pen, &options);
+    const int plane = iso_plane(find_option(opt::drawcir::isoplane, values));
+    const bool ellipse = find_option(opt::drawcir::ellipse, values) != nullptr;
 
     CircleMode mode = CircleMode::ThreePoints;
     double radius = 0.0;
-    if (const ValueNode* o = find_option(CIR_RADIUS, values)) {
+    if (const ValueNode* o = find_option(opt::drawcir::radius, values)) {
         mode = CircleMode::Centres;
         radius = option_real(o, 0);
-    } else if (find_option(CIR_PICK_RADIUS, values)) {
+    } else if (find_option(opt::drawcir::pickradius, values)) {
         mode = CircleMode::CentrePoint;
-    } else if (const ValueNode* d = find_option(CIR_DIAMETER, values)) {
+    } else if (const ValueNode* d = find_option(opt::drawcir::diameter, values)) {
         mode = CircleMode::Centres;
         radius = option_real(d, 0) / 2.0;
-    } else if (find_option(CIR_PICK_DIAMETER, values)) {
+    } else if (find_option(opt::drawcir::pickdiameter, values)) {
         mode = CircleMode::Diameter;
     }
     double distance = 0.0;
-    if (find_option(CIR_TANGENT, values)) {
+    if (find_option(opt::drawcir::tangent, values)) {
         mode = CircleMode::Tangent;
-        if (!find_option(CIR_RADIUS, values)) radius = real_option(values, CIR_DIAMETER) / 2.0;
-    } else if (const ValueNode* c = find_option(CIR_CONCENTRIC, values)) {
+        if (!find_option(opt::drawcir::radius, values)) radius = real_option(values, opt::drawcir::diameter) / 2.0;
+    } else if (const ValueNode* c = find_option(opt::drawcir::concentric, values)) {
         mode = CircleMode::Concentric;
         distance = option_real(c, 0);
-    } else if (find_option(CIR_CONCENTRIC_POINT, values)) {
+    } else if (find_option(opt::drawcir::through, values)) {
         mode = CircleMode::Concentric;
     }
 
@@ -503,32 +480,35 @@ void drawcir(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+static_assert(creation_numbers(opt::drawarc::layer, opt::drawarc::depth) &&
+              pen_numbers(opt::drawarc::pen, opt::drawarc::pen_font, opt::drawarc::pen_weight));
+
 void drawarc(ValueNode* values, char) {
     CreationOptions options;
-    creation_options(values, ARC_FONT_SWITCH, &options);
-    const int plane = iso_plane(values);
-    const bool ellipse = find_option(OPT_ELLIPSE, values) != nullptr;
+    creation_options(values, opt::drawarc::pen, &options);
+    const int plane = iso_plane(find_option(opt::drawarc::isoplane, values));
+    const bool ellipse = find_option(opt::drawarc::ellipse, values) != nullptr;
 
     int mode = 0;
     double radius = 0.0, start = 0.0, end = 0.0, distance = 0.0;
-    if (const ValueNode* o = find_option(ARC_RADIUS, values)) {
+    if (const ValueNode* o = find_option(opt::drawarc::radius, values)) {
         mode |= 2;
         radius = option_real(o, 0);
-    } else if (find_option(ARC_PICK_RADIUS, values)) {
+    } else if (find_option(opt::drawarc::pickradius, values)) {
         mode |= 1;
     }
-    if (const ValueNode* o = find_option(ARC_START, values)) {
+    if (const ValueNode* o = find_option(opt::drawarc::start, values)) {
         mode |= 4;
         start = option_angle(o);
     }
-    if (const ValueNode* o = find_option(ARC_END, values)) {
+    if (const ValueNode* o = find_option(opt::drawarc::end, values)) {
         mode |= 8;
         end = option_angle(o);
     }
-    if (const ValueNode* o = find_option(ARC_CONCENTRIC, values)) {
+    if (const ValueNode* o = find_option(opt::drawarc::concentric, values)) {
         mode = -1;
         distance = option_real(o, 0);
-    } else if (find_option(ARC_CONCENTRIC_POINT, values)) {
+    } else if (find_option(opt::drawarc::through, values)) {
         mode = -1;
     }
 

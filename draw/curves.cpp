@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "draw/draw.h"
 #include "cmdkit/cmdkit.h"
@@ -38,15 +39,25 @@ double option_degrees(const ValueNode* list, int option, double divisor, double 
 
 enum class Curve { Spline, Bezier, Bspline };
 
-enum : int { OPT_CURVE_FONT_SWITCH = 4, OPT_DEGREE = 9, OPT_CLOSED = 10 };
+// The three commands number their options alike; they are read by the
+// spline's numbers.
+static_assert(creation_numbers(opt::drawspln::layer, opt::drawspln::depth) &&
+              pen_numbers(opt::drawspln::pen, opt::drawspln::pen_font, opt::drawspln::pen_weight));
+static_assert(opt::drawbez::layer == opt::drawspln::layer && opt::drawbspl::layer == opt::drawspln::layer &&
+              opt::drawbez::depth == opt::drawspln::depth && opt::drawbspl::depth == opt::drawspln::depth);
+static_assert(opt::drawbez::pen == opt::drawspln::pen && opt::drawbspl::pen == opt::drawspln::pen &&
+              opt::drawbez::pen_font == opt::drawspln::pen_font && opt::drawbspl::pen_font == opt::drawspln::pen_font &&
+              opt::drawbez::pen_weight == opt::drawspln::pen_weight &&
+              opt::drawbspl::pen_weight == opt::drawspln::pen_weight);
+static_assert(opt::drawbez::closed == opt::drawspln::closed && opt::drawbspl::closed == opt::drawspln::closed);
 
 void draw_curve(Curve kind, ValueNode* values) {
     CreationOptions options;
-    creation_options(values, OPT_CURVE_FONT_SWITCH, &options);
-    const bool closed = find_option(OPT_CLOSED, values) != nullptr;
+    creation_options(values, opt::drawspln::pen, &options);
+    const bool closed = find_option(opt::drawspln::closed, values) != nullptr;
     int degree = 2;
     if (kind == Curve::Bspline)
-        if (const ValueNode* o = find_option(OPT_DEGREE, values)) degree = option_int(o, 0);
+        if (const ValueNode* o = find_option(opt::drawbspl::degree, values)) degree = option_int(o, 0);
 
     int flags = kind == Curve::Spline ? 0 : LOCS_CONNECT | LOCS_RUBBER_LINE;
     if (closed) flags |= kFlagClose;
@@ -97,27 +108,12 @@ void draw_curve(Curve kind, ValueNode* values) {
 
 // ---- cross-hatch ----
 
-enum : int { OPT_SPACING = 3, OPT_HATCH_ANGLE = 4, OPT_HATCH_FONT_SWITCH = 10 };
 constexpr int kHatchPickFlags = LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS;
 constexpr int kHatchPrompt = 88;
 constexpr int kMostLoops = 63;
 
 // ---- ellipse ----
 
-enum : int {
-    OPT_A = 3,
-    OPT_B = 4,
-    OPT_START = 5,
-    OPT_END = 6,
-    OPT_INCLINATION = 7,
-    OPT_ELP_FONT_SWITCH = 9,
-    OPT_PICK_A = 20,
-    OPT_PICK_B = 21,
-    OPT_PICK_INCLINATION = 22,
-    OPT_HALF = 23,
-    OPT_BOX = 29,
-    OPT_PLANE = 30123,
-};
 enum : int { PICK_A = 1, PICK_B = 2, PICK_INCLINATION = 4, MODE_BOX = 8 };
 
 constexpr int kModePoints[9] = {100, 2, 2, 3, 2, 3, 3, 4, 2};
@@ -200,13 +196,16 @@ void drawspln(ValueNode* values, char) { draw_curve(Curve::Spline, values); }
 void drawbez(ValueNode* values, char) { draw_curve(Curve::Bezier, values); }
 void drawbspl(ValueNode* values, char) { draw_curve(Curve::Bspline, values); }
 
+static_assert(creation_numbers(opt::drawxh::layer, opt::drawxh::depth) &&
+              pen_numbers(opt::drawxh::pen, opt::drawxh::pen_font, opt::drawxh::pen_weight));
+
 void drawxh(ValueNode* values, char) {
     CreationOptions options;
-    creation_options(values, OPT_HATCH_FONT_SWITCH, &options);
-    const ValueNode* spacing_opt = find_option(OPT_SPACING, values);
+    creation_options(values, opt::drawxh::pen, &options);
+    const ValueNode* spacing_opt = find_option(opt::drawxh::spacing, values);
     const double spacing = spacing_opt ? option_real(spacing_opt, 0) : 0.0;
     if (spacing == 0.0) abort_command(ABORT_NORMAL);
-    const double angle = option_degrees(values, OPT_HATCH_ANGLE, kDegreeShort, kDefaultHatchAngle);
+    const double angle = option_degrees(values, opt::drawxh::angle, kDegreeShort, kDefaultHatchAngle);
 
     std::vector<std::vector<Point2>> loops;
     for (;;) {
@@ -232,27 +231,30 @@ void drawxh(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+static_assert(creation_numbers(opt::drawelp::layer, opt::drawelp::depth) &&
+              pen_numbers(opt::drawelp::pen, opt::drawelp::pen_font, opt::drawelp::pen_weight));
+
 void drawelp(ValueNode* values, char) {
     CreationOptions options;
-    creation_options(values, OPT_ELP_FONT_SWITCH, &options);
-    const ValueNode* a_opt = find_option(OPT_A, values);
-    const ValueNode* b_opt = find_option(OPT_B, values);
-    const ValueNode* incl_opt = find_option(OPT_INCLINATION, values);
-    const ValueNode* half_opt = find_option(OPT_HALF, values);
-    const ValueNode* plane_opt = find_option(OPT_PLANE, values);
+    creation_options(values, opt::drawelp::pen, &options);
+    const ValueNode* a_opt = find_option(opt::drawelp::major, values);
+    const ValueNode* b_opt = find_option(opt::drawelp::minor, values);
+    const ValueNode* incl_opt = find_option(opt::drawelp::inclination, values);
+    const ValueNode* half_opt = find_option(opt::drawelp::half, values);
+    const ValueNode* plane_opt = find_option(opt::drawelp::isoplane, values);
     const int half = half_opt ? option_int(half_opt, 0) : -1;
     const int plane = plane_opt ? option_int(plane_opt, 0) + 1 : 0;
 
     int mode = 0;
-    if (!a_opt && find_option(OPT_PICK_A, values)) mode |= PICK_A;
-    if (!b_opt && find_option(OPT_PICK_B, values)) mode |= PICK_B;
-    if (!incl_opt && find_option(OPT_PICK_INCLINATION, values)) mode |= PICK_INCLINATION;
-    if (find_option(OPT_BOX, values)) mode = MODE_BOX;
+    if (!a_opt && find_option(opt::drawelp::pickmajor, values)) mode |= PICK_A;
+    if (!b_opt && find_option(opt::drawelp::pickminor, values)) mode |= PICK_B;
+    if (!incl_opt && find_option(opt::drawelp::pickinclination, values)) mode |= PICK_INCLINATION;
+    if (find_option(opt::drawelp::box, values)) mode = MODE_BOX;
 
     double a = a_opt ? option_real(a_opt, 0) : 0.0;
     double b = b_opt ? option_real(b_opt, 0) : 0.0;
-    double start = option_degrees(values, OPT_START, kDegree, 0.0);
-    double end = option_degrees(values, OPT_END, kDegree, 2 * kPi);
+    double start = option_degrees(values, opt::drawelp::start, kDegree, 0.0);
+    double end = option_degrees(values, opt::drawelp::end, kDegree, 2 * kPi);
     double inclination = 0.0;
     if (half >= 0) {
         static constexpr double kHalfInclination[4] = {kPi / 2, 0.0, 3 * kPi / 2, kPi};
@@ -260,7 +262,7 @@ void drawelp(ValueNode* values, char) {
         end = kPi;
         if (half <= 3) inclination = kHalfInclination[half];
     }
-    if (incl_opt) inclination = option_degrees(values, OPT_INCLINATION, kDegree, 0.0);
+    if (incl_opt) inclination = option_degrees(values, opt::drawelp::inclination, kDegree, 0.0);
 
     // The missing semi-axis follows the other: a = 2 b, b = a / 2. A picked
     // one is known only after the pick, so the other is derived from it then.

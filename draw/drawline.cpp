@@ -12,6 +12,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
@@ -23,20 +24,6 @@ namespace {
 
 using cmd::ctx;
 using cmd::kDegreeShort;
-
-// Option numbers of the command.
-enum : int {
-    OPT_LENGTH = 3,
-    OPT_PERPENDICULAR = 4,
-    OPT_ANGLE = 5,
-    OPT_TANGENT = 6,
-    OPT_PARALLEL_DISTANCE = 7,
-    OPT_RECTANGLE = 8,
-    OPT_HORIZONTAL = 15,
-    OPT_VERTICAL = 16,
-    OPT_FONT_SWITCH = 20,
-    OPT_PARALLEL_POINT = 25,
-};
 
 // kelda_msg prompts of the picks.
 enum : int {
@@ -339,14 +326,14 @@ Round ortho_mode(double length, bool vertical) {
 
 Mode choose_mode(const ValueNode* values, double length) {
     static const std::pair<int, Mode> order[] = {
-        {OPT_PERPENDICULAR, Mode::Perpendicular},
-        {OPT_HORIZONTAL, Mode::Horizontal},
-        {OPT_VERTICAL, Mode::Vertical},
-        {OPT_ANGLE, Mode::Angle},
-        {OPT_TANGENT, Mode::Tangent},
-        {OPT_PARALLEL_DISTANCE, Mode::ParallelDistance},
-        {OPT_PARALLEL_POINT, Mode::ParallelPoint},
-        {OPT_RECTANGLE, Mode::Rectangle},
+        {opt::drawline::perpendicular, Mode::Perpendicular},
+        {opt::drawline::horizontal, Mode::Horizontal},
+        {opt::drawline::vertical, Mode::Vertical},
+        {opt::drawline::angle, Mode::Angle},
+        {opt::drawline::tangent, Mode::Tangent},
+        {opt::drawline::offset, Mode::ParallelDistance},
+        {opt::drawline::parallel, Mode::ParallelPoint},
+        {opt::drawline::rectangle, Mode::Rectangle},
     };
     for (const auto& [option, mode] : order)
         if (find_option(option, values)) return mode;
@@ -429,15 +416,18 @@ int tangent_line_between(int first, int second, Point2 pick1, Point2 pick2, Poin
     return 1;
 }
 
+static_assert(creation_numbers(opt::drawline::layer, opt::drawline::depth) &&
+              pen_numbers(opt::drawline::pen, opt::drawline::pen_font, opt::drawline::pen_weight));
+
 void drawline(ValueNode* values, char) {
     CreationOptions options;
-    creation_options(values, OPT_FONT_SWITCH, &options);
-    const ValueNode* len_opt = find_option(OPT_LENGTH, values);
+    creation_options(values, opt::drawline::pen, &options);
+    const ValueNode* len_opt = find_option(opt::drawline::length, values);
     const double length = len_opt ? option_real(len_opt, 0) : 0.0;
     const Mode mode = choose_mode(values, length);
-    const ValueNode* dist_opt = find_option(OPT_PARALLEL_DISTANCE, values);
+    const ValueNode* dist_opt = find_option(opt::drawline::offset, values);
     const double distance = dist_opt ? option_real(dist_opt, 0) : 0.0;
-    const double angle = option_angle(values, OPT_ANGLE);
+    const double angle = option_angle(values, opt::drawline::angle);
 
     for (;;) {
         Round round;

@@ -12,6 +12,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/option_ids.h"
 #include "draw/draw.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
@@ -25,24 +26,6 @@ namespace {
 
 using cmd::ctx;
 using cmd::kPi;
-
-// Fill options.
-enum : int {
-    OPT_FILL_COLOUR = 30301,
-    OPT_FILL_PATTERN = 30302,
-    OPT_FILL_VALUE = 30303,
-    OPT_FILL_STRETCH = 30304,
-    OPT_FILL_OPEN = 30305,
-    OPT_FILL_SOLID = 30306,
-};
-
-// drawstg options.
-enum : int { STG_OFFSET = 3, STG_FONT_SWITCH = 4, STG_RECTANGLE = 7 };
-// drawpoly options.
-enum : int { POLY_OFFSET = 3, POLY_RECTANGLE = 4, POLY_CIRCLE = 5, POLY_THREE_POINTS = 6 };
-// drawbox options.
-enum : int { BOX_HEIGHT = 3, BOX_WIDTH = 4, BOX_CORNER = 6, BOX_FONT_SWITCH = 20, BOX_FILL_SWITCH = 30300 };
-constexpr int OPT_SOFT_FONT = kOptStyle;
 
 // kelda_msg prompts.
 enum : int {
@@ -207,32 +190,41 @@ int make_one_loop_polygon(std::vector<Point2> loop, const PatternFill* fill, con
 
 }  // namespace
 
+// The fill options are read by drawpoly's numbers: drawbox numbers them the
+// same below its filled switch (and so do chgpoly and the text box options).
+static_assert(opt::drawbox::filled_colour == opt::drawpoly::colour &&
+              opt::drawbox::filled_pattern == opt::drawpoly::pattern &&
+              opt::drawbox::filled_value == opt::drawpoly::value &&
+              opt::drawbox::filled_stretch == opt::drawpoly::stretch &&
+              opt::drawbox::filled_unbordered == opt::drawpoly::unbordered &&
+              opt::drawbox::filled_solid == opt::drawpoly::solid);
+
 int parse_fill_options(PatternFill* record, const ValueNode* list, bool* given) {
     std::memset(record, 0, sizeof *record);
     record->kind = 1;
     record->flags = kFillDefaultFlags;
     bool any = false;
-    if (const ValueNode* o = find_option(OPT_FILL_COLOUR, list)) {
+    if (const ValueNode* o = find_option(opt::drawpoly::colour, list)) {
         record->colour = int16_t(option_int(o, 0));
         record->flags |= kFillColourGiven;
         any = true;
     }
-    if (const ValueNode* o = find_option(OPT_FILL_PATTERN, list)) {
+    if (const ValueNode* o = find_option(opt::drawpoly::pattern, list)) {
         const char* name = option_text(o, 0);
         if (name) std::strncpy(record->pattern_name, name, sizeof record->pattern_name - 1);
         record->flags |= kFillPatternGiven;
         any = true;
-        if (const ValueNode* v = find_option(OPT_FILL_VALUE, list)) {
+        if (const ValueNode* v = find_option(opt::drawpoly::value, list)) {
             record->second_value = int16_t(option_int(v, 0));
             record->flags |= kFillValueGiven;
         }
-        if (find_option(OPT_FILL_STRETCH, list)) record->flags |= kFillStretched;
+        if (find_option(opt::drawpoly::stretch, list)) record->flags |= kFillStretched;
     }
-    if (find_option(OPT_FILL_OPEN, list)) {
+    if (find_option(opt::drawpoly::unbordered, list)) {
         record->flags &= uint16_t(~kFillBordered);
         any = true;
     }
-    if (find_option(OPT_FILL_SOLID, list)) any = true;
+    if (find_option(opt::drawpoly::solid, list)) any = true;
     if (given) *given = any;
     return 1;
 }
@@ -270,12 +262,15 @@ Point2* pick_offset_loop(double distance, int* last, char* end) {
     return pick_offset(mask, distance, last, end);
 }
 
+static_assert(creation_numbers(opt::drawstg::layer, opt::drawstg::depth) &&
+              pen_numbers(opt::drawstg::pen, opt::drawstg::pen_font, opt::drawstg::pen_weight));
+
 void drawstg(ValueNode* values, char) {
     CreationOptions options;
-    creation_options(values, STG_FONT_SWITCH, &options);
-    const bool rectangle = find_option(STG_RECTANGLE, values) != nullptr;
-    const bool offset = !rectangle && find_option(STG_OFFSET, values) != nullptr;
-    const double distance = real_option(values, STG_OFFSET);
+    creation_options(values, opt::drawstg::pen, &options);
+    const bool rectangle = find_option(opt::drawstg::rectangle, values) != nullptr;
+    const bool offset = !rectangle && find_option(opt::drawstg::offset, values) != nullptr;
+    const double distance = real_option(values, opt::drawstg::offset);
     for (;;) {
         std::vector<Point2> pts;
         char end = 0;
@@ -301,6 +296,8 @@ void drawstg(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+static_assert(creation_numbers(opt::drawpoly::layer, opt::drawpoly::depth));
+
 void drawpoly(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, 0, &options);
@@ -311,14 +308,14 @@ void drawpoly(ValueNode* values, char) {
 
     enum class Mode { Free, Rectangle, Offset, Circle, ThreePoints };
     Mode mode = Mode::Free;
-    if (find_option(POLY_RECTANGLE, values)) mode = Mode::Rectangle;
-    else if (find_option(POLY_OFFSET, values)) mode = Mode::Offset;
-    else if (find_option(POLY_CIRCLE, values)) mode = Mode::Circle;
-    else if (find_option(POLY_THREE_POINTS, values)) mode = Mode::ThreePoints;
+    if (find_option(opt::drawpoly::rectangle, values)) mode = Mode::Rectangle;
+    else if (find_option(opt::drawpoly::offset, values)) mode = Mode::Offset;
+    else if (find_option(opt::drawpoly::circle, values)) mode = Mode::Circle;
+    else if (find_option(opt::drawpoly::threepoint, values)) mode = Mode::ThreePoints;
 
     switch (mode) {
     case Mode::Circle: {
-        const double radius = real_option(values, POLY_CIRCLE);
+        const double radius = real_option(values, opt::drawpoly::circle);
         for (;;) {
             Pick p = pick_locations(10000, 0, PROMPT_CENTRES, ABORT_NORMAL);
             for (const Point2& centre : p.points) make_one_loop_polygon(circle_points(centre, radius), fill, options);
@@ -348,7 +345,7 @@ void drawpoly(ValueNode* values, char) {
             } else if (mode == Mode::Offset) {
                 int last = 0;
                 char end = 0;
-                const Point2* o = pick_offset_loop(real_option(values, POLY_OFFSET), &last, &end);
+                const Point2* o = pick_offset_loop(real_option(values, opt::drawpoly::offset), &last, &end);
                 loop.assign(o, o + last + 1);
             } else {
                 Pick p = pick_locations(3, LOCS_IGNORED, PROMPT_THREE_POINTS, ABORT_LOCATION_PICK);
@@ -368,21 +365,24 @@ void drawpoly(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+static_assert(creation_numbers(opt::drawbox::layer, opt::drawbox::depth) &&
+              pen_numbers(opt::drawbox::pen, opt::drawbox::pen_font, opt::drawbox::pen_weight));
+
 void drawbox(ValueNode* values, char) {
     CreationOptions options;
-    creation_options(values, BOX_FONT_SWITCH, &options);
-    const bool font_given = find_option(BOX_FONT_SWITCH, values) || find_option(OPT_SOFT_FONT, values);
-    const bool filled = !font_given && find_option(BOX_FILL_SWITCH, values);
+    creation_options(values, opt::drawbox::pen, &options);
+    const bool font_given = find_option(opt::drawbox::pen, values) || find_option(opt::drawbox::style, values);
+    const bool filled = !font_given && find_option(opt::drawbox::filled, values);
     PatternFill fill_record;
     bool fill_given = false;
     if (filled) parse_fill_options(&fill_record, values, &fill_given);
     const PatternFill* fill = fill_given ? &fill_record : nullptr;
 
-    const double w = real_option(values, BOX_WIDTH);
-    const double h = real_option(values, BOX_HEIGHT);
+    const double w = real_option(values, opt::drawbox::width);
+    const double h = real_option(values, opt::drawbox::height);
     const Point2 box[6] = {{0, 0}, {-w / 2, 0}, {-w / 2, h}, {w / 2, h}, {w / 2, 0}, {0, 0}};
     Point2 shift{0, -h / 2};
-    if (const ValueNode* c = find_option(BOX_CORNER, values)) {
+    if (const ValueNode* c = find_option(opt::drawbox::corner, values)) {
         switch (option_int(c, 0)) {
         case 1: shift = {w / 2, -h}; break;
         case 2: shift = {-w / 2, -h}; break;

@@ -8,6 +8,7 @@
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "macro/kmac.h"
 #include "platform/lumsys/lumsys.h"
@@ -81,15 +82,12 @@ void kminput_store_values(ValueNode* values) {
     }
 }
 
-// runkmac options.
-enum : int { RUN_FILE = 1, RUN_ECHO = 2, RUN_QUIET = 3 };
-
 void runkmac(ValueNode* values, char) {
-    const char* path = option_text(values, RUN_FILE);
+    const char* path = option_text(values, opt::runkmac::file);
     if (!path) return;
     const std::string file = path;
-    const int echo = find_option(RUN_ECHO, values) != nullptr;
-    const bool quiet = find_option(RUN_QUIET, values) != nullptr;
+    const int echo = find_option(opt::runkmac::echo, values) != nullptr;
+    const bool quiet = find_option(opt::runkmac::quiet, values) != nullptr;
     const int was_interactive = is_interactive();
     if (quiet) set_interactive(0);
 
