@@ -86,8 +86,8 @@ double option_angle(const ValueNode* o) {
 int iso_plane(const ValueNode* o) { return o ? option_int(o, 0) + 1 : 0; }
 
 // Locations for a command's picks: an aborted pick ends the command.
-IdentsResult* pick_locations(int maximum, int prompt) {
-    IdentsResult* r = identify_locations(-1, maximum, kLocationFlags, prompt, nullptr, nullptr);
+Picks pick_locations(int maximum, int prompt) {
+    Picks r = identify_locations(-1, maximum, kLocationFlags, prompt, nullptr, nullptr);
     if (!r) abort_command(ABORT_LOCATION_PICK);
     return r;
 }
@@ -226,29 +226,25 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT,
                                                          EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH,
                                                          EntityType::NETLINE});
-    IdentsResult* r = identify_entities(-1, radius == 0.0 ? 1 : 2, kEntityFlags, PROMPT_TANGENT, &mask, nullptr);
+    Picks r = identify_entities(-1, radius == 0.0 ? 1 : 2, kEntityFlags, PROMPT_TANGENT, &mask, nullptr);
     if (!r || r->count < 1 || !r->points) give_up();
     const int picked = r->count > 2 ? 2 : r->count;
     int16_t ids[2] = {r->ids[0], picked > 1 ? r->ids[1] : int16_t(0)};
     Point2 picks[2] = {r->points[0], picked > 1 ? r->points[1] : r->points[0]};
     char last = r->end;
-    free_idents(&r);
+    r.reset();
 
     const int missing = radius == 0.0 ? 1 : 2 - picked;
     int objects = picked;
     if (missing > 0) {
         if (last != ':') give_up(ids, picked);
-        IdentsResult* l = identify_locations(-1, missing, kLocationFlags, PROMPT_TANGENT_POINT, nullptr, nullptr);
-        if (!l || l->count < 1) {
-            free_idents(&l);
-            give_up(ids, picked);
-        }
+        Picks l = identify_locations(-1, missing, kLocationFlags, PROMPT_TANGENT_POINT, nullptr, nullptr);
+        if (!l || l->count < 1) give_up(ids, picked);
         for (int i = 0; i < l->count && objects < 2; ++i) {
             ids[objects] = 0;
             picks[objects++] = l->points[i];
         }
         last = l->end;
-        free_idents(&l);
     }
     unhighlight_entities(ids, picked);
     *end = last;
@@ -298,26 +294,19 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
 int concentric_arc(double distance, double* radius, double* cx, double* cy, double* start, double* end,
                    char* end_char) {
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::ARC});
-    IdentsResult* r = identify_entities(-1, 1, 0, PROMPT_ARC, &mask, nullptr);
-    if (!r || r->count != 1) {
-        free_idents(&r);
-        give_up();
-    }
+    Picks r = identify_entities(-1, 1, 0, PROMPT_ARC, &mask, nullptr);
+    if (!r || r->count != 1) give_up();
     const int16_t e = r->ids[0];
     const char picked_end = r->end;
-    free_idents(&r);
+    r.reset();
     Point2 through{};
     if (distance == 0.0) {
         if (picked_end != ':') give_up(&e, 1);
-        IdentsResult* l = identify_locations(-1, 1, kLocationFlags, PROMPT_CONCENTRIC_POINT, nullptr, nullptr);
+        Picks l = identify_locations(-1, 1, kLocationFlags, PROMPT_CONCENTRIC_POINT, nullptr, nullptr);
         unhighlight_entities(&e, 1);
-        if (!l || l->count < 1) {
-            free_idents(&l);
-            give_up();
-        }
+        if (!l || l->count < 1) give_up();
         through = l->points[0];
         *end_char = l->end;
-        free_idents(&l);
     }
     Point2 centre{};
     ArcParameters arc{};
@@ -365,21 +354,14 @@ void drawcpt(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, 0, &options);
     for (;;) {
-        IdentsResult* r = pick_locations(1000, PROMPT_CPOINTS);
-        if (r->count < 1) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        Picks r = pick_locations(1000, PROMPT_CPOINTS);
+        if (r->count < 1) abort_command(ABORT_NORMAL);
         for (int i = 0; i < r->count; ++i) {
             const int e = new_point_entity(EntityType::CPOINT, r->points[i], 0, options.layer, options.depth, -1, 1);
-            if (!e) {
-                free_idents(&r);
-                abort_command(ABORT_NOT_CREATED);
-            }
+            if (!e) abort_command(ABORT_NOT_CREATED);
             finish_created_entity(e, options);
         }
         const char end = r->end;
-        free_idents(&r);
         if (end != ';' && end != ':') break;
     }
     abort_command(ABORT_NORMAL);
@@ -442,10 +424,9 @@ void drawcir(ValueNode* values, char) {
             static const int kMaximum[4] = {256, 2, 2, 3};
             static const int kPrompt[4] = {PROMPT_CENTRES, PROMPT_CENTRE_RADIUS, PROMPT_DIAMETER, PROMPT_THREE_POINTS};
             const int m = int(mode);
-            IdentsResult* r = pick_locations(kMaximum[m], kPrompt[m]);
+            Picks r = pick_locations(kMaximum[m], kPrompt[m]);
             std::vector<Point2> p(r->points, r->points + r->count);
             end = r->end;
-            free_idents(&r);
             switch (mode) {
             case CircleMode::Centres:
                 if (p.empty()) abort_command(ABORT_NORMAL);
@@ -524,15 +505,11 @@ void drawarc(ValueNode* values, char) {
             ok = concentric_arc(distance, &arc.radius, &centre.x, &centre.y, &arc.start_angle, &arc.end_angle, &last) !=
                  0;
         } else {
-            IdentsResult* r = pick_locations(kPoints[mode], kPrompt[mode]);
-            if (r->count != kPoints[mode]) {
-                free_idents(&r);
-                abort_command(ABORT_BAD_DEFINITION);
-            }
+            Picks r = pick_locations(kPoints[mode], kPrompt[mode]);
+            if (r->count != kPoints[mode]) abort_command(ABORT_BAD_DEFINITION);
             last = r->end;
             ok = arc_from_picks(mode, r->points, &arc.radius, &centre.x, &centre.y, &arc.start_angle, &arc.end_angle) !=
                  0;
-            free_idents(&r);
         }
         if (!ok) {
             console_print(kBadArc);

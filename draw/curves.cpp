@@ -65,7 +65,7 @@ void draw_curve(Curve kind, ValueNode* values) {
     const CurveParameters range{0.0, 1.0};
 
     for (;;) {
-        IdentsResult* r = identify_locations(-1, 500, flags, prompt, nullptr, nullptr);
+        Picks r = identify_locations(-1, 500, flags, prompt, nullptr, nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         const char end = r->end;
         const int count = r->count;
@@ -75,7 +75,6 @@ void draw_curve(Curve kind, ValueNode* values) {
             abort_command(ABORT_NORMAL);
         }
         std::vector<Point2> points(r->points, r->points + count);
-        free_idents(&r);
         const int last = clean_point_list(points.data(), count - 1, 0.0, CLEAN_REPEATS, 0.0);
         if (last < 2) abort_command(ABORT_NORMAL);
         // Repeats dropped by the cleaning can leave too few points for the
@@ -209,13 +208,12 @@ void drawxh(ValueNode* values, char) {
 
     std::vector<std::vector<Point2>> loops;
     for (;;) {
-        IdentsResult* r = identify_locations(-1, 512, kHatchPickFlags, kHatchPrompt, nullptr, nullptr);
+        Picks r = identify_locations(-1, 512, kHatchPickFlags, kHatchPrompt, nullptr, nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         const char end = r->end;
         const int count = r->count;
         if (count < 4) abort_command(ABORT_NORMAL);
         std::vector<Point2> loop(r->points, r->points + count);
-        free_idents(&r);
         const int last = clean_point_list(loop.data(), count - 1, 0.0001, CLEAN_REPEATS | CLEAN_STRAIGHT, 0.0);
         if (last < 3) abort_command(ABORT_NORMAL);
         loop.resize(size_t(last) + 1);
@@ -283,14 +281,13 @@ void drawelp(ValueNode* values, char) {
 
     for (;;) {
         const int wanted = kModePoints[mode];
-        IdentsResult* r = identify_locations(-1, wanted, mode == MODE_BOX ? (LOCS_BOX | LOCS_IGNORED) : LOCS_IGNORED,
+        Picks r = identify_locations(-1, wanted, mode == MODE_BOX ? (LOCS_BOX | LOCS_IGNORED) : LOCS_IGNORED,
                                              kModePrompt[mode], nullptr, nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         const char pick_end = r->end;
         const int count = r->count;
         if (mode != 0 && count != wanted) abort_command(ABORT_BAD_DEFINITION);
         std::vector<Point2> points(r->points, r->points + count);
-        free_idents(&r);
 
         std::vector<EllipseShape> shapes;
         if (mode == MODE_BOX) {

@@ -121,13 +121,13 @@ struct Round {
 // input ended with ':'; any other end of a wrong answer ends the command.
 // `accept` tells whether the answer will do.
 template <class Accept>
-IdentsResult* locations_until(int maximum, int flags, int prompt, const char* text, Accept accept) {
+Picks locations_until(int maximum, int flags, int prompt, const char* text, Accept accept) {
     for (;;) {
-        IdentsResult* r = identify_locations(-1, maximum, flags, prompt, nullptr, text);
+        Picks r = identify_locations(-1, maximum, flags, prompt, nullptr, text);
         if (!r) give_up();
-        if (accept(r)) return r;
+        if (accept(r.get())) return r;
         const char end = r->end;
-        free_idents(&r);
+        r.reset();
         if (end != ':') give_up();
     }
 }
@@ -135,19 +135,18 @@ IdentsResult* locations_until(int maximum, int flags, int prompt, const char* te
 // One entity of the mask, the pick ended with ':'. Returns the entity and
 // the location at which it was picked.
 int pick_one_entity(const EntityTypeMask& mask, int prompt, Point2* at) {
-    IdentsResult* r = identify_entities(-1, 1, kEntityFlags, prompt, &mask, nullptr);
+    Picks r = identify_entities(-1, 1, kEntityFlags, prompt, &mask, nullptr);
     if (!r || r->count < 1) give_up();
     const int16_t e = r->ids[0];
     if (r->end != ':' || !r->points) give_up(&e, 1);
     *at = r->points[0];
-    free_idents(&r);
     return e;
 }
 
 // The locations that follow an entity pick: exactly `count` of them, else
 // the command ends. The entity is unhighlighted in every case.
-IdentsResult* locations_after_entity(int16_t e, int count, int prompt) {
-    IdentsResult* r = identify_locations(-1, count, LOCS_IGNORED, prompt, nullptr, nullptr);
+Picks locations_after_entity(int16_t e, int count, int prompt) {
+    Picks r = identify_locations(-1, count, LOCS_IGNORED, prompt, nullptr, nullptr);
     unhighlight_entities(&e, 1);
     if (!r) give_up();
     if (r->count != count) give_up();
@@ -157,17 +156,16 @@ IdentsResult* locations_after_entity(int16_t e, int count, int prompt) {
 // ------------------------------------------------------------------ modes
 
 Round free_mode() {
-    IdentsResult* r = locations_until(1000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, PROMPT_POINTS, nullptr,
+    Picks r = locations_until(1000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, PROMPT_POINTS, nullptr,
                                       [](const IdentsResult* x) { return x->count >= 2; });
     Round out;
     out.points.assign(r->points, r->points + r->count);
     out.end = r->end;
-    free_idents(&r);
     return out;
 }
 
 Round length_mode(double length) {
-    IdentsResult* r = locations_until(
+    Picks r = locations_until(
         2, LOCS_RUBBER_LINE | LOCS_IGNORED, -1, "Start/End point ", [](const IdentsResult* x) {
             return x->count == 2 && (x->points[0].x != x->points[1].x || x->points[0].y != x->points[1].y);
         });
@@ -175,20 +173,18 @@ Round length_mode(double length) {
     const Point2 start = r->points[0];
     out.points = {start, point_at_distance(r->points[1], start, length)};
     out.end = r->end;
-    free_idents(&r);
     return out;
 }
 
 Round perpendicular_mode(double length) {
     Point2 at{};
     const int16_t e = int16_t(pick_one_entity(line_like_or_arc(), PROMPT_LINE, &at));
-    IdentsResult* r = locations_after_entity(e, length != 0.0 ? 1 : 2, PROMPT_LINE_POINTS);
+    Picks r = locations_after_entity(e, length != 0.0 ? 1 : 2, PROMPT_LINE_POINTS);
     const Point2 p1 = r->points[0];
     const Point2 p2 = r->count > 1 ? r->points[1] : p1;
     const int type = dbEntityType(ctx(), e);
     Round out;
     out.end = r->end;
-    free_idents(&r);
     if (is_line_object(type)) {
         Point2 seg[2];
         if (!segment_near(e, at, seg)) give_up();
@@ -223,12 +219,11 @@ double option_angle(const ValueNode* values, int option) {
 Round angle_mode(double length, double angle) {
     Point2 at{};
     const int16_t e = int16_t(pick_one_entity(line_like(), PROMPT_LINE, &at));
-    IdentsResult* r = locations_after_entity(e, length != 0.0 ? 1 : 2, PROMPT_LINE_POINTS);
+    Picks r = locations_after_entity(e, length != 0.0 ? 1 : 2, PROMPT_LINE_POINTS);
     const Point2 p1 = r->points[0];
     const Point2 p2 = r->count > 1 ? r->points[1] : p1;
     Round out;
     out.end = r->end;
-    free_idents(&r);
     Point2 seg[2];
     if (!segment_near(e, at, seg)) give_up();
     const Point2 start = foot_on(seg, p1);
@@ -248,11 +243,10 @@ Round angle_mode(double length, double angle) {
 Round parallel_mode(double length, bool at_distance, double distance) {
     Point2 at{};
     const int16_t e = int16_t(pick_one_entity(line_like(), PROMPT_LINE, &at));
-    IdentsResult* r = locations_after_entity(e, length != 0.0 ? 2 : 3, PROMPT_PARALLEL);
+    Picks r = locations_after_entity(e, length != 0.0 ? 2 : 3, PROMPT_PARALLEL);
     std::vector<Point2> p(r->points, r->points + r->count);
     Round out;
     out.end = r->end;
-    free_idents(&r);
     if (dbEntityType(ctx(), e) == EntityType::XHATCH) give_up();
     Point2 seg[2];
     if (!segment_near(e, at, seg)) give_up();
@@ -272,21 +266,20 @@ Round parallel_mode(double length, bool at_distance, double distance) {
 }
 
 Round tangent_mode(double length) {
-    IdentsResult* r = identify_entities(-1, 2, kEntityFlags, PROMPT_TANGENT, &tangent_objects(), nullptr);
+    Picks r = identify_entities(-1, 2, kEntityFlags, PROMPT_TANGENT, &tangent_objects(), nullptr);
     if (!r || r->count < 1 || !r->points) give_up();
     int16_t ids[2] = {r->ids[0], r->count > 1 ? r->ids[1] : int16_t(0)};
     const Point2 pick1 = r->points[0];
     Point2 pick2 = r->count > 1 ? r->points[1] : pick1;
     const int picked = r->count;
     char end = r->end;
-    free_idents(&r);
+    r.reset();
     if (picked == 1) {
         if (end != ':') give_up(ids, 1);
-        IdentsResult* l = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_TANGENT_POINT, nullptr, nullptr);
+        Picks l = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_TANGENT_POINT, nullptr, nullptr);
         if (!l || l->count != 1) give_up(ids, 1);
         pick2 = l->points[0];
         end = l->end;
-        free_idents(&l);
     }
     unhighlight_entities(ids, picked);
     Point2 seg[2];
@@ -302,25 +295,23 @@ Round tangent_mode(double length) {
 }
 
 Round rectangle_mode() {
-    IdentsResult* r = locations_until(2, LOCS_BOX | LOCS_IGNORED, PROMPT_RECTANGLE, nullptr,
+    Picks r = locations_until(2, LOCS_BOX | LOCS_IGNORED, PROMPT_RECTANGLE, nullptr,
                                       [](const IdentsResult* x) { return x->count == 2; });
     const Point2 a = r->points[0], b = r->points[1];
     Round out;
     out.points = {a, pt(a.x, b.y), b, pt(b.x, a.y), a};
     out.end = r->end;
-    free_idents(&r);
     return out;
 }
 
 Round ortho_mode(double length, bool vertical) {
-    IdentsResult* r = locations_until(2, vertical ? LOCS_VERTICAL : LOCS_HORIZONTAL, PROMPT_ORTHO, nullptr,
+    Picks r = locations_until(2, vertical ? LOCS_VERTICAL : LOCS_HORIZONTAL, PROMPT_ORTHO, nullptr,
                                       [](const IdentsResult* x) { return x->count == 2; });
     const Point2 a = r->points[0], b = r->points[1];
     Round out;
     if (vertical) out.points = {a, pt(a.x, length != 0.0 ? a.y + length : b.y)};
     else out.points = {a, pt(length != 0.0 ? a.x + length : b.x, a.y)};
     out.end = r->end;
-    free_idents(&r);
     return out;
 }
 

@@ -69,13 +69,6 @@ std::vector<Point2> circle_points(Point2 centre, double radius) {
     return out;
 }
 
-// A copy of the picked points, the result freed.
-std::vector<Point2> take_points(IdentsResult** r) {
-    std::vector<Point2> pts((*r)->points, (*r)->points + (*r)->count);
-    free_idents(r);
-    return pts;
-}
-
 // The points and the character that ended the pick that gave them.
 struct Pick {
     std::vector<Point2> points;
@@ -83,40 +76,33 @@ struct Pick {
 };
 
 Pick pick_locations(int maximum, int flags, int prompt, int null_code) {
-    IdentsResult* r = identify_locations(-1, maximum, flags, prompt, nullptr, nullptr);
+    Picks r = identify_locations(-1, maximum, flags, prompt, nullptr, nullptr);
     if (!r) abort_command(null_code);
     Pick p;
     p.end = r->end;
-    p.points = take_points(&r);
+    p.points.assign(r->points, r->points + r->count);
     return p;
 }
 
 // The pick of one outline and its side, then the offset of that outline.
 Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char* end) {
-    IdentsResult* r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_OUTLINE, &mask, nullptr);
+    Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_OUTLINE, &mask, nullptr);
     if (!r || r->count != 1) {
-        if (r) {
-            unhighlight_entities(r->ids, r->count);
-            free_idents(&r);
-        }
+        if (r) unhighlight_entities(r->ids, r->count);
         abort_command(ABORT_NORMAL);
     }
     int16_t e = r->ids[0];
     const char entity_end = r->end;
-    free_idents(&r);
+    r.reset();
     if (entity_end != ':') {
         unhighlight_entities(&e, 1);
         abort_command(ABORT_NORMAL);
     }
-    IdentsResult* s = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_SIDE, nullptr, nullptr);
+    Picks s = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_SIDE, nullptr, nullptr);
     unhighlight_entities(&e, 1);
-    if (!s || s->count != 1) {
-        if (s) free_idents(&s);
-        abort_command(ABORT_NORMAL);
-    }
+    if (!s || s->count != 1) abort_command(ABORT_NORMAL);
     const Point2 side = s->points[0];
     *end = s->end;
-    free_idents(&s);
 
     NearestSegment ns{};
     if (!nearest_segment(ctx(), e, side.x, side.y, &ns)) abort_command(ABORT_NORMAL);

@@ -3,6 +3,7 @@
 // the user's input, not the macro's.
 #include "macro/kmac_adapter.h"
 
+#include "cmdkit/picks.h"
 #include "idents/idents.h"
 #include "macro/kmac.h"
 
@@ -31,7 +32,7 @@ void locs(KmacCall& c) {
     KmacToken* array = arg(c, 1);
     const int flags = arg(c, 2)->value.integer;
     const int viewport = arg(c, 4)->value.integer;
-    IdentsResult* result = nullptr;
+    Picks result;
     {
         UserTurn turn;
         result = identify_locations(viewport, maximum, flags, -1, nullptr, text_arg(c, 3));
@@ -40,7 +41,6 @@ void locs(KmacCall& c) {
     const int n = result->points ? result->count : 0;
     for (int k = 0; k < n; ++k)
         kmac::kmac_store_variable(array, kmac::kmac_location(result->points[k].x, result->points[k].y), k);
-    free_idents(&result);
     c.integer = n;
 }
 
@@ -61,7 +61,7 @@ void ents(KmacCall& c) {
     const int maximum = arg(c, 0)->value.integer;
     KmacToken* array = arg(c, 1);
     const EntityTypeMask mask = mask_of(arg(c, 2));
-    IdentsResult* result = nullptr;
+    Picks result;
     {
         UserTurn turn;
         result = identify_entities(-1, maximum, 0, -1, &mask, text_arg(c, 3));
@@ -69,7 +69,6 @@ void ents(KmacCall& c) {
     if (!result) return;
     const int n = result->end && result->ids ? result->count : 0;  // an abort ends with 0 and nothing chosen
     for (int k = 0; k < n; ++k) kmac::kmac_store_variable(array, kmac::kmac_integer(result->ids[k]), k);
-    free_idents(&result);
     c.integer = n;
 }
 
