@@ -75,19 +75,12 @@ bool segment_near(int e, Point2 pick, Point2 seg[2]) {
     return true;
 }
 
-// An angle typed in degrees, as radians; a negative value gains a turn.
-double option_angle(const ValueNode* o) {
-    double deg = option_real(o, 0);
-    if (deg < 0) deg += 360.0;
-    return deg / kDegreeShort;
-}
-
 // The isometric plane of the isoplane option (its value + 1), 0 without it.
 int iso_plane(const ValueNode* o) { return o ? option_int(o, 0) + 1 : 0; }
 
 // Locations for a command's picks: an aborted pick ends the command.
 Picks pick_locations(int maximum, int prompt) {
-    Picks r = identify_locations(-1, maximum, kLocationFlags, prompt, nullptr, nullptr);
+    Picks r = identify_locations(kActiveViewport, maximum, kLocationFlags, prompt, nullptr, nullptr);
     if (!r) abort_command(ABORT_LOCATION_PICK);
     return r;
 }
@@ -101,10 +94,11 @@ int make_arc(const ArcParameters& arc, Point2 centre, int plane, bool ellipse, b
         EllipseParameters el = arc_to_iso_ellipse(arc, plane);
         if (full) el.start_angle = 0.0, el.end_angle = kTurn;
         e = new_ellipse_entity(el.major, el.minor, centre.x, centre.y, el.start_angle, el.end_angle, el.inclination, 0,
-                               options.soft(), options.layer, options.depth, options.hard_font, options.weight, -1, 1);
+                               options.soft(), options.layer, options.depth, options.hard_font, options.weight,
+                               kActiveViewport, 1);
     } else {
         e = new_arc_entity(arc.radius, centre.x, centre.y, arc.start_angle, arc.end_angle, plane, options.soft(),
-                           options.layer, options.depth, options.hard_font, options.weight, -1, 1);
+                           options.layer, options.depth, options.hard_font, options.weight, kActiveViewport, 1);
     }
     if (e) finish_created_entity(e, options);
     return e;
@@ -147,9 +141,7 @@ EllipseParameters arc_to_iso_ellipse(const ArcParameters& arc, int plane) {
         const double x = a * std::cos(t) + b * std::sin(t), y = c * std::cos(t) + d * std::sin(t);
         const double ci = std::cos(out.inclination), si = std::sin(out.inclination);
         const double lx = ci * x + si * y, ly = -si * x + ci * y;
-        double u = std::atan2(s2 > 0 ? ly / s2 : 0.0, lx / s1);
-        if (u < 0) u += kTurn;
-        return u;
+        return angles::fold(std::atan2(s2 > 0 ? ly / s2 : 0.0, lx / s1));
     };
     double start = angle_of(arc.start_angle), end = angle_of(arc.end_angle);
     if (a * d - b * c < 0) std::swap(start, end);  // a mirroring plane turns the arc round
@@ -226,7 +218,7 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT,
                                                          EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH,
                                                          EntityType::NETLINE});
-    Picks r = identify_entities(-1, radius == 0.0 ? 1 : 2, kEntityFlags, PROMPT_TANGENT, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, radius == 0.0 ? 1 : 2, kEntityFlags, PROMPT_TANGENT, &mask, nullptr);
     if (!r || r->count < 1 || !r->points) give_up();
     const int picked = r->count > 2 ? 2 : r->count;
     int16_t ids[2] = {r->ids[0], picked > 1 ? r->ids[1] : int16_t(0)};
@@ -238,7 +230,7 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
     int objects = picked;
     if (missing > 0) {
         if (last != ':') give_up(ids, picked);
-        Picks l = identify_locations(-1, missing, kLocationFlags, PROMPT_TANGENT_POINT, nullptr, nullptr);
+        Picks l = identify_locations(kActiveViewport, missing, kLocationFlags, PROMPT_TANGENT_POINT, nullptr, nullptr);
         if (!l || l->count < 1) give_up(ids, picked);
         for (int i = 0; i < l->count && objects < 2; ++i) {
             ids[objects] = 0;
@@ -294,7 +286,7 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
 int concentric_arc(double distance, double* radius, double* cx, double* cy, double* start, double* end,
                    char* end_char) {
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::ARC});
-    Picks r = identify_entities(-1, 1, 0, PROMPT_ARC, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, 1, 0, PROMPT_ARC, &mask, nullptr);
     if (!r || r->count != 1) give_up();
     const int16_t e = r->ids[0];
     const char picked_end = r->end;
@@ -302,7 +294,7 @@ int concentric_arc(double distance, double* radius, double* cx, double* cy, doub
     Point2 through{};
     if (distance == 0.0) {
         if (picked_end != ':') give_up(&e, 1);
-        Picks l = identify_locations(-1, 1, kLocationFlags, PROMPT_CONCENTRIC_POINT, nullptr, nullptr);
+        Picks l = identify_locations(kActiveViewport, 1, kLocationFlags, PROMPT_CONCENTRIC_POINT, nullptr, nullptr);
         unhighlight_entities(&e, 1);
         if (!l || l->count < 1) give_up();
         through = l->points[0];
@@ -350,6 +342,7 @@ int arc_from_picks(int mode, const Point2* points, double* radius, double* cx, d
 
 static_assert(creation_numbers(opt::drawcpt::layer, opt::drawcpt::depth));
 
+// Draw Point [Layer n] [Depth n] [Attributes ...] : location ...
 void drawcpt(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, 0, &options);
@@ -357,7 +350,8 @@ void drawcpt(ValueNode* values, char) {
         Picks r = pick_locations(1000, PROMPT_CPOINTS);
         if (r->count < 1) abort_command(ABORT_NORMAL);
         for (int i = 0; i < r->count; ++i) {
-            const int e = new_point_entity(EntityType::CPOINT, r->points[i], 0, options.layer, options.depth, -1, 1);
+            const int e = new_point_entity(EntityType::CPOINT, r->points[i], 0, options.layer, options.depth,
+                                           kActiveViewport, 1);
             if (!e) abort_command(ABORT_NOT_CREATED);
             finish_created_entity(e, options);
         }
@@ -370,6 +364,8 @@ void drawcpt(ValueNode* values, char) {
 static_assert(creation_numbers(opt::drawcir::layer, opt::drawcir::depth) &&
               pen_numbers(opt::drawcir::pen, opt::drawcir::pen_font, opt::drawcir::pen_weight));
 
+// Draw Circle [Layer n] [Depth n] [Radius r | Pickradius | Diameter r | Pickdiameter] [Tangent | Concentric r
+//   | Through] [Pen [Font n] [Weight n] | Style ...] [Isoplane n [Ellipse]] [Attributes ...] : location ...
 void drawcir(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, opt::drawcir::pen, &options);
@@ -464,6 +460,8 @@ void drawcir(ValueNode* values, char) {
 static_assert(creation_numbers(opt::drawarc::layer, opt::drawarc::depth) &&
               pen_numbers(opt::drawarc::pen, opt::drawarc::pen_font, opt::drawarc::pen_weight));
 
+// Draw Arc [Layer n] [Depth n] [Radius r | Pickradius] [Start r] [End r] [Concentric r | Through]
+//   [Pen [Font n] [Weight n] | Style ...] [Isoplane n [Ellipse]] [Attributes ...] : location ...
 void drawarc(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, opt::drawarc::pen, &options);
@@ -478,13 +476,13 @@ void drawarc(ValueNode* values, char) {
     } else if (find_option(opt::drawarc::pickradius, values)) {
         mode |= 1;
     }
-    if (const ValueNode* o = find_option(opt::drawarc::start, values)) {
+    if (find_option(opt::drawarc::start, values)) {
         mode |= 4;
-        start = option_angle(o);
+        start = option_degrees(values, opt::drawarc::start, kDegreeShort, 0.0);
     }
-    if (const ValueNode* o = find_option(opt::drawarc::end, values)) {
+    if (find_option(opt::drawarc::end, values)) {
         mode |= 8;
-        end = option_angle(o);
+        end = option_degrees(values, opt::drawarc::end, kDegreeShort, 0.0);
     }
     if (const ValueNode* o = find_option(opt::drawarc::concentric, values)) {
         mode = -1;

@@ -21,19 +21,11 @@ using cmd::kDegree;
 using cmd::kDegreeShort;
 using cmd::kPi;
 
-// Degrees typed in options become radians by these divisors.
-// The cross-hatch angle without option 4: this decimal value, not pi / 4.
+// The cross-hatch angle without its angle option: this decimal value, not
+// pi / 4.
 constexpr double kDefaultHatchAngle = 0.78539816;
 
 constexpr int kFlagClose = LOCS_CLOSE;
-
-double option_degrees(const ValueNode* list, int option, double divisor, double fallback) {
-    const ValueNode* o = find_option(option, list);
-    if (!o) return fallback;
-    double v = option_real(o, 0);
-    if (v < 0) v += 360.0;
-    return v / divisor;
-}
 
 // ---- the three curves ----
 
@@ -65,7 +57,7 @@ void draw_curve(Curve kind, ValueNode* values) {
     const CurveParameters range{0.0, 1.0};
 
     for (;;) {
-        Picks r = identify_locations(-1, 500, flags, prompt, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, 500, flags, prompt, nullptr, nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         const char end = r->end;
         const int count = r->count;
@@ -88,15 +80,15 @@ void draw_curve(Curve kind, ValueNode* values) {
         switch (kind) {
         case Curve::Spline:
             e = new_spline_entity(points.data(), last + 1, closed, &range, options.soft(), options.layer, options.depth,
-                                  options.hard_font, options.weight, -1, 1);
+                                  options.hard_font, options.weight, kActiveViewport, 1);
             break;
         case Curve::Bezier:
             e = new_bezier_entity(points.data(), last + 1, closed, &range, options.soft(), options.layer, options.depth,
-                                  options.hard_font, options.weight, -1, 1);
+                                  options.hard_font, options.weight, kActiveViewport, 1);
             break;
         case Curve::Bspline:
             e = new_bspline_entity(points.data(), last + 1, closed, degree, &range, options.soft(), options.layer,
-                                   options.depth, options.hard_font, options.weight, -1, 1);
+                                   options.depth, options.hard_font, options.weight, kActiveViewport, 1);
             break;
         }
         if (e) finish_created_entity(e, options);
@@ -191,13 +183,19 @@ void ellipse_from_picks(int mode, const Point2* points, double* a, double* b, do
     if (mode & PICK_INCLINATION) *inclination = direction(points[next]);
 }
 
+// Draw Spline [Layer n] [Depth n] [Closed] [Pen [Font n] [Weight n] | Style ...] [Attributes ...] : location ...
 void drawspln(ValueNode* values, char) { draw_curve(Curve::Spline, values); }
+// Draw Bezier [Layer n] [Depth n] [Closed] [Pen [Font n] [Weight n] | Style ...] [Attributes ...] : location ...
 void drawbez(ValueNode* values, char) { draw_curve(Curve::Bezier, values); }
+// Draw Bspline [Layer n] [Depth n] [Closed] [Degree n] [Pen [Font n] [Weight n] | Style ...] [Attributes ...]
+//   : location ...
 void drawbspl(ValueNode* values, char) { draw_curve(Curve::Bspline, values); }
 
 static_assert(creation_numbers(opt::drawxh::layer, opt::drawxh::depth) &&
               pen_numbers(opt::drawxh::pen, opt::drawxh::pen_font, opt::drawxh::pen_weight));
 
+// Draw Hatch [Layer n] [Depth n] Spacing r [Angle r] [Pen [Font n] [Weight n] | Style ...] [Attributes ...]
+//   : location ...
 void drawxh(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, opt::drawxh::pen, &options);
@@ -208,7 +206,7 @@ void drawxh(ValueNode* values, char) {
 
     std::vector<std::vector<Point2>> loops;
     for (;;) {
-        Picks r = identify_locations(-1, 512, kHatchPickFlags, kHatchPrompt, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, 512, kHatchPickFlags, kHatchPrompt, nullptr, nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         const char end = r->end;
         const int count = r->count;
@@ -224,7 +222,7 @@ void drawxh(ValueNode* values, char) {
     std::vector<PointLoop> list;
     for (auto& l : loops) list.push_back(PointLoop{l.data(), int16_t(l.size() - 1)});
     const int e = new_xhatch_entity(list.data(), int(list.size()), angle, spacing, options.soft(), options.layer,
-                                    options.depth, options.hard_font, options.weight, -1, 1);
+                                    options.depth, options.hard_font, options.weight, kActiveViewport, 1);
     if (e) finish_created_entity(e, options);
     abort_command(ABORT_NORMAL);
 }
@@ -232,6 +230,8 @@ void drawxh(ValueNode* values, char) {
 static_assert(creation_numbers(opt::drawelp::layer, opt::drawelp::depth) &&
               pen_numbers(opt::drawelp::pen, opt::drawelp::pen_font, opt::drawelp::pen_weight));
 
+// Draw Ellipse [Layer n] [Depth n] [Major r | Pickmajor] [Minor r | Pickminor] [Box] [Start r] [End r] [Half n]
+//   [Inclination r | Pickinclination] [Pen [Font n] [Weight n] | Style ...] [Isoplane n] [Attributes ...] : location
 void drawelp(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, opt::drawelp::pen, &options);
@@ -281,8 +281,9 @@ void drawelp(ValueNode* values, char) {
 
     for (;;) {
         const int wanted = kModePoints[mode];
-        Picks r = identify_locations(-1, wanted, mode == MODE_BOX ? (LOCS_BOX | LOCS_IGNORED) : LOCS_IGNORED,
-                                             kModePrompt[mode], nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, wanted,
+                                     mode == MODE_BOX ? (LOCS_BOX | LOCS_IGNORED) : LOCS_IGNORED, kModePrompt[mode],
+                                     nullptr, nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         const char pick_end = r->end;
         const int count = r->count;
@@ -320,7 +321,8 @@ void drawelp(ValueNode* values, char) {
         }
         for (const EllipseShape& s : shapes) {
             const int e = new_ellipse_entity(s.a, s.b, s.cx, s.cy, s.start, s.end, s.inclination, plane, options.soft(),
-                                             options.layer, options.depth, options.hard_font, options.weight, -1, 1);
+                                             options.layer, options.depth, options.hard_font, options.weight,
+                                             kActiveViewport, 1);
             if (!e) abort_command(ABORT_NOT_CREATED);
             finish_created_entity(e, options);
         }

@@ -123,7 +123,7 @@ struct Round {
 template <class Accept>
 Picks locations_until(int maximum, int flags, int prompt, const char* text, Accept accept) {
     for (;;) {
-        Picks r = identify_locations(-1, maximum, flags, prompt, nullptr, text);
+        Picks r = identify_locations(kActiveViewport, maximum, flags, prompt, nullptr, text);
         if (!r) give_up();
         if (accept(r.get())) return r;
         const char end = r->end;
@@ -135,7 +135,7 @@ Picks locations_until(int maximum, int flags, int prompt, const char* text, Acce
 // One entity of the mask, the pick ended with ':'. Returns the entity and
 // the location at which it was picked.
 int pick_one_entity(const EntityTypeMask& mask, int prompt, Point2* at) {
-    Picks r = identify_entities(-1, 1, kEntityFlags, prompt, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, 1, kEntityFlags, prompt, &mask, nullptr);
     if (!r || r->count < 1) give_up();
     const int16_t e = r->ids[0];
     if (r->end != ':' || !r->points) give_up(&e, 1);
@@ -146,7 +146,7 @@ int pick_one_entity(const EntityTypeMask& mask, int prompt, Point2* at) {
 // The locations that follow an entity pick: exactly `count` of them, else
 // the command ends. The entity is unhighlighted in every case.
 Picks locations_after_entity(int16_t e, int count, int prompt) {
-    Picks r = identify_locations(-1, count, LOCS_IGNORED, prompt, nullptr, nullptr);
+    Picks r = identify_locations(kActiveViewport, count, LOCS_IGNORED, prompt, nullptr, nullptr);
     unhighlight_entities(&e, 1);
     if (!r) give_up();
     if (r->count != count) give_up();
@@ -157,7 +157,7 @@ Picks locations_after_entity(int16_t e, int count, int prompt) {
 
 Round free_mode() {
     Picks r = locations_until(1000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, PROMPT_POINTS, nullptr,
-                                      [](const IdentsResult* x) { return x->count >= 2; });
+                              [](const IdentsResult* x) { return x->count >= 2; });
     Round out;
     out.points.assign(r->points, r->points + r->count);
     out.end = r->end;
@@ -165,10 +165,9 @@ Round free_mode() {
 }
 
 Round length_mode(double length) {
-    Picks r = locations_until(
-        2, LOCS_RUBBER_LINE | LOCS_IGNORED, -1, "Start/End point ", [](const IdentsResult* x) {
-            return x->count == 2 && (x->points[0].x != x->points[1].x || x->points[0].y != x->points[1].y);
-        });
+    Picks r = locations_until(2, LOCS_RUBBER_LINE | LOCS_IGNORED, -1, "Start/End point ", [](const IdentsResult* x) {
+        return x->count == 2 && (x->points[0].x != x->points[1].x || x->points[0].y != x->points[1].y);
+    });
     Round out;
     const Point2 start = r->points[0];
     out.points = {start, point_at_distance(r->points[1], start, length)};
@@ -206,14 +205,6 @@ Round perpendicular_mode(double length) {
         give_up();
     }
     return out;
-}
-
-// An angle typed in degrees, as radians; a negative value gains a turn.
-double option_angle(const ValueNode* values, int option) {
-    const ValueNode* o = find_option(option, values);
-    double deg = o ? option_real(o, 0) : 0.0;
-    if (deg < 0) deg += 360.0;
-    return deg / kDegreeShort;
 }
 
 Round angle_mode(double length, double angle) {
@@ -266,7 +257,7 @@ Round parallel_mode(double length, bool at_distance, double distance) {
 }
 
 Round tangent_mode(double length) {
-    Picks r = identify_entities(-1, 2, kEntityFlags, PROMPT_TANGENT, &tangent_objects(), nullptr);
+    Picks r = identify_entities(kActiveViewport, 2, kEntityFlags, PROMPT_TANGENT, &tangent_objects(), nullptr);
     if (!r || r->count < 1 || !r->points) give_up();
     int16_t ids[2] = {r->ids[0], r->count > 1 ? r->ids[1] : int16_t(0)};
     const Point2 pick1 = r->points[0];
@@ -276,7 +267,7 @@ Round tangent_mode(double length) {
     r.reset();
     if (picked == 1) {
         if (end != ':') give_up(ids, 1);
-        Picks l = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_TANGENT_POINT, nullptr, nullptr);
+        Picks l = identify_locations(kActiveViewport, 1, LOCS_IGNORED, PROMPT_TANGENT_POINT, nullptr, nullptr);
         if (!l || l->count != 1) give_up(ids, 1);
         pick2 = l->points[0];
         end = l->end;
@@ -296,7 +287,7 @@ Round tangent_mode(double length) {
 
 Round rectangle_mode() {
     Picks r = locations_until(2, LOCS_BOX | LOCS_IGNORED, PROMPT_RECTANGLE, nullptr,
-                                      [](const IdentsResult* x) { return x->count == 2; });
+                              [](const IdentsResult* x) { return x->count == 2; });
     const Point2 a = r->points[0], b = r->points[1];
     Round out;
     out.points = {a, pt(a.x, b.y), b, pt(b.x, a.y), a};
@@ -306,7 +297,7 @@ Round rectangle_mode() {
 
 Round ortho_mode(double length, bool vertical) {
     Picks r = locations_until(2, vertical ? LOCS_VERTICAL : LOCS_HORIZONTAL, PROMPT_ORTHO, nullptr,
-                                      [](const IdentsResult* x) { return x->count == 2; });
+                              [](const IdentsResult* x) { return x->count == 2; });
     const Point2 a = r->points[0], b = r->points[1];
     Round out;
     if (vertical) out.points = {a, pt(a.x, length != 0.0 ? a.y + length : b.y)};
@@ -341,7 +332,7 @@ void create_segments(const std::vector<Point2>& points, const CreationOptions& o
             continue;
         }
         const int e = new_line_entity(seg, -1, options.soft(), options.layer, options.depth, options.hard_font,
-                                      options.weight, -1, 1);
+                                      options.weight, kActiveViewport, 1);
         if (e) finish_created_entity(e, options);
     }
 }
@@ -358,6 +349,14 @@ int tangent_kind(int e) {
 }
 
 }  // namespace
+
+double option_degrees(const ValueNode* list, int option, double per_radian, double fallback) {
+    const ValueNode* o = find_option(option, list);
+    if (!o) return fallback;
+    double v = option_real(o, 0);
+    if (v < 0) v += 360.0;
+    return v / per_radian;
+}
 
 int tangent_line_between(int first, int second, Point2 pick1, Point2 pick2, Point2 out[2]) {
     int e[2] = {first, second};
@@ -410,6 +409,8 @@ int tangent_line_between(int first, int second, Point2 pick1, Point2 pick2, Poin
 static_assert(creation_numbers(opt::drawline::layer, opt::drawline::depth) &&
               pen_numbers(opt::drawline::pen, opt::drawline::pen_font, opt::drawline::pen_weight));
 
+// Draw Line [Layer n] [Depth n] [Length r] [Perpendicular | Angle r | Tangent | Offset r | Parallel
+//   | Rectangle | Horizontal | Vertical] [Pen [Font n] [Weight n] | Style ...] [Attributes ...] : location ...
 void drawline(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, opt::drawline::pen, &options);
@@ -418,7 +419,7 @@ void drawline(ValueNode* values, char) {
     const Mode mode = choose_mode(values, length);
     const ValueNode* dist_opt = find_option(opt::drawline::offset, values);
     const double distance = dist_opt ? option_real(dist_opt, 0) : 0.0;
-    const double angle = option_angle(values, opt::drawline::angle);
+    const double angle = option_degrees(values, opt::drawline::angle, kDegreeShort, 0.0);
 
     for (;;) {
         Round round;

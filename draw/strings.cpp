@@ -76,7 +76,7 @@ struct Pick {
 };
 
 Pick pick_locations(int maximum, int flags, int prompt, int null_code) {
-    Picks r = identify_locations(-1, maximum, flags, prompt, nullptr, nullptr);
+    Picks r = identify_locations(kActiveViewport, maximum, flags, prompt, nullptr, nullptr);
     if (!r) abort_command(null_code);
     Pick p;
     p.end = r->end;
@@ -86,7 +86,7 @@ Pick pick_locations(int maximum, int flags, int prompt, int null_code) {
 
 // The pick of one outline and its side, then the offset of that outline.
 Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char* end) {
-    Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_OUTLINE, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_OUTLINE, &mask, nullptr);
     if (!r || r->count != 1) {
         if (r) unhighlight_entities(r->ids, r->count);
         abort_command(ABORT_NORMAL);
@@ -98,7 +98,7 @@ Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char
         unhighlight_entities(&e, 1);
         abort_command(ABORT_NORMAL);
     }
-    Picks s = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_SIDE, nullptr, nullptr);
+    Picks s = identify_locations(kActiveViewport, 1, LOCS_IGNORED, PROMPT_SIDE, nullptr, nullptr);
     unhighlight_entities(&e, 1);
     if (!s || s->count != 1) abort_command(ABORT_NORMAL);
     const Point2 side = s->points[0];
@@ -148,7 +148,7 @@ void make_string(std::vector<Point2>& pts, const CreationOptions& options) {
     const int last = clean(pts);
     if (last <= 0) return;
     const int e = new_line_entity(pts.data(), last, options.soft(), options.layer, options.depth, options.hard_font,
-                                  options.weight, -1, 1);
+                                  options.weight, kActiveViewport, 1);
     if (!e) abort_command(ABORT_NOT_CREATED);
     finish_created_entity(e, options);
 }
@@ -164,7 +164,8 @@ int make_polygon(std::vector<std::vector<Point2>>& loops, const PatternFill* fil
         if (last > 2) kept.push_back(PointLoop{loop.data(), int16_t(last)});
     }
     if (kept.empty()) return 0;
-    const int e = new_polygon_entity(kept.data(), int(kept.size()), fill, options.layer, options.depth, -1, 1);
+    const int e = new_polygon_entity(kept.data(), int(kept.size()), fill, options.layer, options.depth, kActiveViewport,
+                                     1);
     if (e) finish_created_entity(e, options);
     return e;
 }
@@ -185,7 +186,7 @@ static_assert(opt::drawbox::filled_colour == opt::drawpoly::colour &&
               opt::drawbox::filled_unbordered == opt::drawpoly::unbordered &&
               opt::drawbox::filled_solid == opt::drawpoly::solid);
 
-int parse_fill_options(PatternFill* record, const ValueNode* list, bool* given) {
+void parse_fill_options(PatternFill* record, const ValueNode* list, bool* given) {
     std::memset(record, 0, sizeof *record);
     record->kind = 1;
     record->flags = kFillDefaultFlags;
@@ -212,7 +213,6 @@ int parse_fill_options(PatternFill* record, const ValueNode* list, bool* given) 
     }
     if (find_option(opt::drawpoly::solid, list)) any = true;
     if (given) *given = any;
-    return 1;
 }
 
 void offset_points(const Point2* pts, int last, Point2* out, double distance, double extension) {
@@ -251,6 +251,8 @@ Point2* pick_offset_loop(double distance, int* last, char* end) {
 static_assert(creation_numbers(opt::drawstg::layer, opt::drawstg::depth) &&
               pen_numbers(opt::drawstg::pen, opt::drawstg::pen_font, opt::drawstg::pen_weight));
 
+// Draw String [Layer n] [Depth n] [Rectangle | Offset r] [Pen [Font n] [Weight n] | Style ...] [Attributes ...]
+//   : location ...
 void drawstg(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, opt::drawstg::pen, &options);
@@ -284,6 +286,8 @@ void drawstg(ValueNode* values, char) {
 
 static_assert(creation_numbers(opt::drawpoly::layer, opt::drawpoly::depth));
 
+// Draw Polygon [Layer n] [Depth n] [Rectangle | Offset r | Circle r | Threepoint] [Colour n]
+//   [Pattern s [Value n] [Stretch]] [Unbordered] [Solid] [Attributes ...] : location ...
 void drawpoly(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, 0, &options);
@@ -354,6 +358,8 @@ void drawpoly(ValueNode* values, char) {
 static_assert(creation_numbers(opt::drawbox::layer, opt::drawbox::depth) &&
               pen_numbers(opt::drawbox::pen, opt::drawbox::pen_font, opt::drawbox::pen_weight));
 
+// Draw Box [Layer n] [Depth n] [Width r] [Height r] [Corner n] [Pen [Font n] [Weight n] | Style ...
+//   | Filled [Colour n] [Pattern s [Value n] [Stretch]] [Unbordered] [Solid]] [Attributes ...] : location ...
 void drawbox(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, opt::drawbox::pen, &options);
@@ -385,10 +391,10 @@ void drawbox(ValueNode* values, char) {
             int e = 0;
             if (filled) {
                 const PointLoop loop{pts, 5};
-                e = new_polygon_entity(&loop, 1, fill, options.layer, options.depth, -1, 1);
+                e = new_polygon_entity(&loop, 1, fill, options.layer, options.depth, kActiveViewport, 1);
             } else {
                 e = new_line_entity(pts, 5, options.soft(), options.layer, options.depth, options.hard_font,
-                                    options.weight, -1, 1);
+                                    options.weight, kActiveViewport, 1);
             }
             if (!e) abort_command(ABORT_NORMAL);
             finish_created_entity(e, options);

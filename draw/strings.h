@@ -17,12 +17,12 @@ constexpr uint16_t kFillDefaultFlags = 0x0120;
 constexpr uint16_t kFillValueGiven = 0x0200;
 constexpr uint16_t kFillStretched = 0x0400;
 
-// Sets *record to the default fill (kind 1, flags 0x120) and applies the
+// Sets *record to the default fill (kind 1, kFillDefaultFlags) and applies the
 // fill options of the list. *given (when not null) tells whether a colour,
-// a pattern name, the open or the solid option was given: only then does
+// a pattern name, the unbordered or the solid option was given: only then does
 // a command use the fill. A pattern name longer than the record holds is
-// cut to its 33 characters. Always returns 1.
-int parse_fill_options(PatternFill* record, const ValueNode* list, bool* given);
+// cut to its 33 characters.
+void parse_fill_options(PatternFill* record, const ValueNode* list, bool* given);
 
 // The offset of the open polyline pts[0..last] by `distance` to the left of
 // its direction (right when negative), inner corners mitred; the first and

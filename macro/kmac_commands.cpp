@@ -82,6 +82,7 @@ void kminput_store_values(ValueNode* values) {
     }
 }
 
+// Run Kmac File s [Echo] [Quiet] :
 void runkmac(ValueNode* values, char) {
     const char* path = option_text(values, opt::runkmac::file);
     if (!path) return;
@@ -110,6 +111,7 @@ void runkmac(ValueNode* values, char) {
     if (!echo) set_echo(0);
 }
 
+// Input Kmac [the values of the macro's input dialog] :
 void kminput(ValueNode* values, char) {
     int echo = 1;
     const char* remembered = kmac::kminput_arguments(&echo);
@@ -126,6 +128,7 @@ void kminput(ValueNode* values, char) {
     if (!echo) set_echo(0);
 }
 
+// Paste Command :
 void pastcomm(ValueNode*, char) {}
 
 void kmac_install_hooks() {

@@ -4,6 +4,7 @@
 #include "macro/kmac_adapter.h"
 
 #include "cmdkit/picks.h"
+#include "cmdproc/context.h"
 #include "idents/idents.h"
 #include "macro/kmac.h"
 
@@ -64,7 +65,7 @@ void ents(KmacCall& c) {
     Picks result;
     {
         UserTurn turn;
-        result = identify_entities(-1, maximum, 0, -1, &mask, text_arg(c, 3));
+        result = identify_entities(kActiveViewport, maximum, 0, -1, &mask, text_arg(c, 3));
     }
     if (!result) return;
     const int n = result->end && result->ids ? result->count : 0;  // an abort ends with 0 and nothing chosen

@@ -41,7 +41,7 @@ bool reduce(KmacToken** head, bool group, KmacToken** last) {
         KmacToken* close = open;
         while (close->next) close = close->next;
         if (open->next == close) {
-            // "()": one finished node of kind 0, an empty argument list.
+            // "()": one finished node of kind KT_EMPTY, an empty argument list.
             KmacToken* empty = new KmacToken;
             empty->kind = KT_EMPTY;
             empty->done = 1;
