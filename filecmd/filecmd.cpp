@@ -17,6 +17,7 @@
 #include "cmdproc/context.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/modifiers.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
@@ -52,12 +53,10 @@ struct OpenRecord {
 OpenRecord g_log{"console log"};
 OpenRecord g_recording{"command recording"};
 
-enum : int { MSG_RECORD_WRITE_FAILED = 320, MSG_RECORD_NOT_KEPT = 321 };  // app_msg
-
 void record_failed(OpenRecord& r) {
     if (r.failed || !r.open()) return;
     r.failed = true;  // first, so the message is not copied into a failed log
-    print_message("app_msg", MSG_RECORD_WRITE_FAILED, r.kind, r.name.c_str());
+    print_message("app_msg", msg::app::record_file_cannot_be_written, r.kind, r.name.c_str());
 }
 
 // Ends the record: true when its file now holds it whole.
@@ -96,7 +95,7 @@ void record_stop(OpenRecord& r, int closed_message) {
     const std::string name = r.name;
     const bool whole = record_finish(r);
     print_message("app_msg", closed_message);
-    if (!whole) print_message("app_msg", MSG_RECORD_NOT_KEPT, r.kind, name.c_str());
+    if (!whole) print_message("app_msg", msg::app::record_file_lost, r.kind, name.c_str());
 }
 
 // gfxSetBackgroundImage: the picture is too large to show.

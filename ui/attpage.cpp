@@ -23,6 +23,7 @@
 
 #include "cmdproc/context.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
@@ -40,15 +41,6 @@ constexpr int kFieldWidth = 200;
 constexpr int kRowSpacing = 5;
 constexpr int kFrameMargin = 12;
 constexpr int kRowsBeforeScrolling = 10;
-
-// app_msg reports.
-enum : int {
-    MSG_CANNOT_OPEN = 3,
-    MSG_BAD_ENTRY = 130,
-    MSG_NO_ENTRIES = 131,
-    MSG_NO_PAGE = 132,
-    MSG_IN_FILE = 233,
-};
 
 DrawingContext* db() { return drawing_context; }
 
@@ -545,18 +537,18 @@ int attribute_page(int entity, const char* page, int undo) {
     std::string text;
     if (!read_file(path, &text)) {
         if (is_interactive()) gfxIOMessage(path.c_str(), GFX_IO_READ);
-        print_message("app_msg", MSG_CANNOT_OPEN, path.c_str());
+        print_message("app_msg", msg::app::drawing_cannot_open, path.c_str());
         return 0;
     }
     AttpagePage def;
     std::string bad;
     switch (attpage_parse(text, page, attribute_type, &def, &bad)) {
     case ATTPAGE_OK: break;
-    case ATTPAGE_BAD_LINE: print_message("app_msg", MSG_BAD_ENTRY, bad.c_str()); return 0;
-    case ATTPAGE_NO_ENTRIES: print_message("app_msg", MSG_NO_ENTRIES, page); return 0;
+    case ATTPAGE_BAD_LINE: print_message("app_msg", msg::app::bad_attribute_page_entry, bad.c_str()); return 0;
+    case ATTPAGE_NO_ENTRIES: print_message("app_msg", msg::app::attribute_page_empty, page); return 0;
     default:
-        print_message("app_msg", MSG_NO_PAGE, page);
-        print_message("app_msg", MSG_IN_FILE, path.c_str());
+        print_message("app_msg", msg::app::no_such_attribute_page, page);
+        print_message("app_msg", msg::app::attribute_pages_read_from, path.c_str());
         return 0;
     }
     std::vector<std::string> fields = attpage_fill(entity, def);

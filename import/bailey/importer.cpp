@@ -16,6 +16,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
@@ -33,10 +34,6 @@ using cmd::ctx;
 
 namespace {
 
-constexpr int kMsgNoFile = 6;
-constexpr int kMsgNotReadable = 230;  // app_msg: the file is not a regular file, ...
-constexpr int kMsgDiscard = 21;
-constexpr int kMsgCutCommand = 222;
 constexpr int kPaletteSlots = 32;
 constexpr uint32_t kPalette[kPaletteSlots][3] = {
     {0, 0, 0},       {255, 255, 255}, {255, 0, 0},   {0, 255, 0},     {0, 0, 255},   {0, 255, 255}, {255, 0, 255},
@@ -298,14 +295,14 @@ void inbailey(ValueNode* values, char) {
     struct stat st {};
     if (stat(path, &st) != 0) {
         gfxIOMessage(path, 1);
-        print_message("app_msg", kMsgNoFile, path);
+        print_message("app_msg", msg::app::file_does_not_exist, path);
         abort_command(ABORT_NORMAL);
     }
     // Opened without blocking: a FIFO or a device is refused, not waited on.
     InputFile state = InputFile::regular;
     std::unique_ptr<std::FILE, FileCloser> file(gfxOpenInputFile(path, "rb", &state));
     if (!file) {
-        print_message("app_msg", kMsgNotReadable, path, gfxInputFileProblem(state));
+        print_message("app_msg", msg::app::file_not_readable, path, gfxInputFileProblem(state));
         abort_command(ABORT_NORMAL);
     }
 
@@ -317,7 +314,8 @@ void inbailey(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     // The import replaces the open drawing.
-    if (drawing_has_unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", kMsgDiscard))
+    if (drawing_has_unsaved_changes() && is_interactive() &&
+        !gfxMessageConfirm("app_msg", msg::app::discard_unsaved_changes))
         abort_command(ABORT_NORMAL);
 
     BaileyImport import;
@@ -358,7 +356,7 @@ void inbailey(ValueNode* values, char) {
         if (r == BaileyRead::CUT) {
             file.reset();
             build_all(steps, !import.symbol_mode);
-            print_message("app_msg", kMsgCutCommand, path);
+            print_message("app_msg", msg::app::display_file_ends_in_command, path);
             dbClearUndo(ctx());
             abort_command(ABORT_NORMAL);
         }

@@ -10,6 +10,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
@@ -27,12 +28,6 @@
 #include "ui/layertool.h"
 
 namespace {
-
-enum : int {
-    MSG_NO_HOME = 231,       // app_msg: FISHER_HOME is not set
-    MSG_OPEN_SECTION = 229,  // app_msg: the picture ends inside a section
-    MSG_UNSAVED = 292,       // app_msg: import into a drawing with unsaved changes?
-};
 
 // The picture palette: 32 display colours (red, green, blue).
 constexpr unsigned char kPalette[32][3] = {
@@ -212,7 +207,7 @@ bool read_sections(FisherImport& im, FisherSource& in) {
         if (kind == FISHER_DISPLAY) fisher_build_object(im, record);
         // INFORMATION sections and sections of other kinds are read over.
     }
-    if (kind && records > 0) print_message("app_msg", MSG_OPEN_SECTION);
+    if (kind && records > 0) print_message("app_msg", msg::app::picture_ends_in_section);
     return true;
 }
 
@@ -233,12 +228,14 @@ void infisher(ValueNode* values, char) {
         gfxIOMessage(path.c_str(), GFX_IO_READ);
         return;
     }
-    if (drawing_has_unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", MSG_UNSAVED)) return;
+    if (drawing_has_unsaved_changes() && is_interactive() &&
+        !gfxMessageConfirm("app_msg", msg::app::import_into_unsaved_drawing))
+        return;
     const std::string picture = picture_name(path);
     FisherImport im;
     const char* home = std::getenv("FISHER_HOME");
     if (!fisher_open_lists(im.lists, home && *home ? home : nullptr, picture)) {
-        gfxMessageBox("app_msg", MSG_NO_HOME);
+        gfxMessageBox("app_msg", msg::app::fisher_home_not_set);
         return;
     }
     DrawingContext* d = cmd::ctx();

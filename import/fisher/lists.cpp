@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "cmdproc/console.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
 #include "import/fisher/fisher_internal.h"
@@ -17,8 +18,6 @@
 #include "platform/lumwin/lumwin.h"
 
 namespace {
-
-constexpr int kMsgCannotWrite = 12;  // app_msg: the file cannot be written
 
 // The blank-separated words of a line (quoted texts as one word).
 std::vector<std::string> words(const std::string& line) {
@@ -134,7 +133,7 @@ bool fisher_save_lists(const FisherLists& lists) {
     auto failed = [&](const std::string& path) {
         gfxAbandonReplacement(&g);
         gfxAbandonReplacement(&l);
-        if (!output_file_refused(path.c_str())) print_message("app_msg", kMsgCannotWrite, path.c_str());
+        if (!output_file_refused(path.c_str())) print_message("app_msg", msg::app::file_cannot_write, path.c_str());
         gfxIOMessage(path.c_str(), GFX_IO_WRITE);
         return false;
     };

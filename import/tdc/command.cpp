@@ -14,6 +14,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
@@ -25,10 +26,6 @@
 #include "ui/display.h"
 
 namespace {
-
-constexpr int kMsgNoSymbolFolder = 55;  // ravona_msg: TDC_SYM_DIR is not set
-constexpr int kMsgOverwrite = 5;        // app_msg: the file exists, overwrite it?
-constexpr int kMsgUnsaved = 292;        // app_msg: import into a drawing with unsaved changes?
 
 bool read_text(const char* path, std::string* out) {
     struct stat st {};
@@ -53,7 +50,8 @@ void dump(const char* source, tdc::Stream* s) {
     const std::string path = dump_path(source);
     if (output_file_refused(path.c_str())) return;
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && is_interactive() && !gfxMessageConfirm("app_msg", kMsgOverwrite, path.c_str()))
+    if (stat(path.c_str(), &st) == 0 && is_interactive() &&
+        !gfxMessageConfirm("app_msg", msg::app::file_exists_overwrite, path.c_str()))
         return;
     if (!write_text(path, tdc::dump_records(s))) gfxIOMessage(path.c_str(), 2);
 }
@@ -70,7 +68,7 @@ void intdc(ValueNode* values, char) {
     } reset;
     const char* sym_dir = std::getenv("TDC_SYM_DIR");
     if (!sym_dir || !*sym_dir) {
-        print_message("ravona_msg", kMsgNoSymbolFolder);
+        print_message("ravona_msg", msg::ravona::tdc_symbol_folder_not_set);
         abort_command(ABORT_NORMAL);
     }
     const char* path = option_text(find_option(opt::intdc::file, values), 0);
@@ -105,7 +103,8 @@ void intdc(ValueNode* values, char) {
     im.translator.warn = [](const std::string& w) { console_print(w.c_str()); };
 
     // The picture goes into the open drawing: ask before adding to unsaved work.
-    if (drawing_has_unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", kMsgUnsaved))
+    if (drawing_has_unsaved_changes() && is_interactive() &&
+        !gfxMessageConfirm("app_msg", msg::app::import_into_unsaved_drawing))
         abort_command(ABORT_NORMAL);
     note_existing_entities();
 
