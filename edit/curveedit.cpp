@@ -12,6 +12,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "draw/strings.h"
@@ -29,28 +30,6 @@ namespace {
 
 // The end code of a change command given no change to make.
 constexpr AbortCode kEndNothingGiven = 9;
-
-// kelda_msg prompts.
-enum : int {
-    PROMPT_ARC = 100,
-    PROMPT_BSPLINE = 101,
-    PROMPT_CURVE = 102,
-    PROMPT_ELLIPSE = 103,
-    PROMPT_POLYGONS = 105,
-    PROMPT_POLYGON = 106,
-    PROMPT_HOLE = 107,
-    PROMPT_SUBTRACT = 108,
-    PROMPT_MODIFY = 109,
-    PROMPT_STRING = 110,
-    PROMPT_STRING_RUN = 111,
-    PROMPT_HATCH = 112,
-    PROMPT_HATCHES = 113,
-    PROMPT_FROM_TO = 129,
-    PROMPT_VERTICES = 143,
-    PROMPT_VERTEX_DELETE = 144,
-    PROMPT_INSERT_NEAR = 145,
-    PROMPT_INSERT_AT = 146,
-};
 
 // chgxh and chgpoly share their boundary options (AreaEdit::boundary holds
 // one of chgxh's numbers).
@@ -148,8 +127,8 @@ int bspline_degree(int e) {
 void change_degree(int degree) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::BSPLINE});
     for (;;) {
-        const auto [ids, end, aborted] = pick_entities(kManyCurves, ENTS_KEEP_HIGHLIGHTS, PROMPT_BSPLINE, mask,
-                                                       ABORT_NORMAL);
+        const auto [ids, end, aborted] = pick_entities(kManyCurves, ENTS_KEEP_HIGHLIGHTS,
+                                                       msg::kelda::pick_bsplines_for_degree, mask, ABORT_NORMAL);
         clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
         for (int16_t e : ids) {
             redraw_entity(e, REDRAW_ERASE);
@@ -190,7 +169,8 @@ void store_vertex_edit(int e, int new_sub, const std::vector<Point2>& pts) {
 
 // Two points, from and to; anything else ends the command.
 Point2 pick_displacement() {
-    const Picks r = identify_locations(kActiveViewport, 2, LOCS_PLAIN, PROMPT_FROM_TO, nullptr, nullptr);
+    const Picks r = identify_locations(kActiveViewport, 2, LOCS_PLAIN, msg::kelda::pick_stretch_from_and_to, nullptr,
+                                       nullptr);
     if (!r || r->count != 2) abort_command(ABORT_NORMAL);
     return {r->points[1].x - r->points[0].x, r->points[1].y - r->points[0].y};
 }
@@ -202,7 +182,8 @@ Point2 pick_one_point(int prompt) {
 }
 
 void move_vertices(int e, int sub, std::vector<Point2> pts) {
-    Picks r = identify_locations(kActiveViewport, kMaxVertexPicks, LOCS_PLAIN, PROMPT_VERTICES, nullptr, "");
+    Picks r = identify_locations(kActiveViewport, kMaxVertexPicks, LOCS_PLAIN, msg::kelda::pick_vertices_to_move,
+                                 nullptr, "");
     if (!r || r->count < 1 || r->end != ':') abort_command(ABORT_NORMAL);
     std::vector<bool> chosen(pts.size(), false);
     const int last = static_cast<int>(pts.size()) - 1;
@@ -225,12 +206,12 @@ void move_vertices(int e, int sub, std::vector<Point2> pts) {
 }
 
 void insert_vertex(int e, int sub, const std::vector<Point2>& pts) {
-    const Point2 near = pick_one_point(PROMPT_INSERT_NEAR);
+    const Point2 near = pick_one_point(msg::kelda::pick_segment_for_new_vertex);
     NearestSegment ns;
     if (!nearest_segment(ctx(), e, near.x, near.y, &ns)) abort_command(ABORT_NORMAL);
     mark_point(ns.first);
     mark_point(ns.second);
-    const Point2 p = pick_one_point(PROMPT_INSERT_AT);
+    const Point2 p = pick_one_point(msg::kelda::pick_new_vertex);
     const size_t at = std::min(static_cast<size_t>(ns.segment) + 1, pts.size());
     std::vector<Point2> out(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(at));
     out.push_back(p);
@@ -246,7 +227,7 @@ void delete_vertex(int e, int type, int sub, const std::vector<Point2>& pts) {
         clear_markers();
         return;
     }
-    const Point2 p = pick_one_point(PROMPT_VERTEX_DELETE);
+    const Point2 p = pick_one_point(msg::kelda::pick_vertex_to_delete);
     const int v = nearest_vertex(pts, p);
     std::vector<Point2> out;
     out.reserve(pts.size() - 1);
@@ -263,7 +244,7 @@ void delete_vertex(int e, int type, int sub, const std::vector<Point2>& pts) {
 void edit_vertices(int operation) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SPLINE, EntityType::BSPLINE, EntityType::BEZIER});
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, 1, ENTS_PLAIN, PROMPT_CURVE, &mask, nullptr);
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_PLAIN, msg::kelda::pick_curve_to_edit, &mask, nullptr);
         if (!r || r->count != 1) abort_command(ABORT_NORMAL);
         const int e = r->ids[0];
         const char end = r->end;
@@ -323,15 +304,15 @@ void change_area_attributes(const AreaEdit& a, int e) {
 // Picks the boundary points of a boundary operation. Leaves with code 7 when
 // nothing was picked and code 4 when too few points were.
 Picks pick_boundary_points(const AreaEdit& a, int e, const std::vector<int16_t>& ids, bool changed) {
-    int flags = LOCS_IGNORED, prompt = PROMPT_SUBTRACT, least = 1;
+    int flags = LOCS_IGNORED, prompt = msg::kelda::pick_boundaries_to_remove, least = 1;
     if (a.boundary == opt::chgxh::hole) {
         flags = LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED | LOCS_CLOSE;
-        prompt = PROMPT_HOLE;
+        prompt = msg::kelda::pick_new_hole_points;
         least = 4;
     } else if (a.boundary == opt::chgxh::modify) {
         mark_boundary_starts(e);
         flags = LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED;
-        prompt = PROMPT_MODIFY;
+        prompt = msg::kelda::pick_new_boundary_run_points;
         least = 2;
     }
     Picks r = identify_locations(kActiveViewport, kMaxBoundaryPoints, flags, prompt, nullptr, nullptr);
@@ -349,8 +330,8 @@ Picks pick_boundary_points(const AreaEdit& a, int e, const std::vector<int16_t>&
 void area_edit(const AreaEdit& a) {
     if (!a.boundary && !a.attributes()) abort_command(kEndNothingGiven);
     const EntityTypeMask mask = entityTypeMaskOf({a.hatch ? EntityType::XHATCH : EntityType::POLYGON});
-    const int one_prompt = a.hatch ? PROMPT_HATCH : PROMPT_POLYGON;
-    const int many_prompt = a.hatch ? PROMPT_HATCHES : PROMPT_POLYGONS;
+    const int one_prompt = a.hatch ? msg::kelda::pick_hatch_to_change : msg::kelda::pick_polygon_to_change;
+    const int many_prompt = a.hatch ? msg::kelda::pick_hatches_to_change : msg::kelda::pick_polygons_to_change;
     for (;;) {
         const auto [ids, picked_end, aborted] = pick_entities(a.boundary ? 1 : kManyAreas, ENTS_KEEP_HIGHLIGHTS,
                                                               a.boundary ? one_prompt : many_prompt, mask,
@@ -598,8 +579,8 @@ void chgstg(ValueNode* values, char) {
     const double distance = real_option(values, opt::chgstg::distance);
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING});
     for (;;) {
-        EntityPick picked = pick_entities(square ? kManyCurves : 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_STRING, mask,
-                                          ABORT_NORMAL);
+        EntityPick picked = pick_entities(square ? kManyCurves : 1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_strings,
+                                          mask, ABORT_NORMAL);
         const std::vector<int16_t>& ids = picked.ids;
         char end = picked.end;
         if (square) {
@@ -622,7 +603,7 @@ void chgstg(ValueNode* values, char) {
                 abort_command(ABORT_NORMAL);
             }
             Picks p = identify_locations(kActiveViewport, kMaxStringRun, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED,
-                                         PROMPT_STRING_RUN, nullptr, nullptr);
+                                         msg::kelda::pick_new_route_points, nullptr, nullptr);
             unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
             if (!p || p->count < 2) abort_command(ABORT_NORMAL);
             const std::vector<Point2> run(p->points, p->points + p->count);
@@ -644,7 +625,8 @@ void chgelp(ValueNode* values, char) {
     const ValueNode* rotation = find_option(opt::chgelp::rotation, values);
     if (!major && !minor && !start && !finish && !rotation) abort_command(kEndNothingGiven);
     change_parameters<EllipseParameters>(
-        EntityType::ELLIPSE, RecordType::ELLIPSE_PARAMETERS, PROMPT_ELLIPSE, [&](EllipseParameters* p) {
+        EntityType::ELLIPSE, RecordType::ELLIPSE_PARAMETERS, msg::kelda::pick_ellipses_to_change,
+        [&](EllipseParameters* p) {
             const double new_major = major ? option_real(major, 0) : p->major;
             const double new_minor = minor ? option_real(minor, 0) : p->minor;
             if (!(new_major > new_minor)) {
@@ -673,13 +655,14 @@ void chgarc(ValueNode* values, char) {
         console_print("\nBad arc definition.\n");
         abort_command(ABORT_ZERO_LENGTH);
     }
-    change_parameters<ArcParameters>(EntityType::ARC, RecordType::ARC_PARAMETERS, PROMPT_ARC, [&](ArcParameters* p) {
-        if (radius) p->radius = option_real(radius, 0);
-        if (start) p->start_angle = typed_angle(option_real(start, 0));
-        if (finish) p->end_angle = typed_angle(option_real(finish, 0));
-        order_angles(p->start_angle, &p->end_angle);
-        return true;
-    });
+    change_parameters<ArcParameters>(EntityType::ARC, RecordType::ARC_PARAMETERS, msg::kelda::pick_arcs_to_change,
+                                     [&](ArcParameters* p) {
+                                         if (radius) p->radius = option_real(radius, 0);
+                                         if (start) p->start_angle = typed_angle(option_real(start, 0));
+                                         if (finish) p->end_angle = typed_angle(option_real(finish, 0));
+                                         order_angles(p->start_angle, &p->end_angle);
+                                         return true;
+                                     });
 }
 
 void edit_register_curveedit() {

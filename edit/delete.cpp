@@ -12,6 +12,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
@@ -36,16 +37,6 @@ constexpr int kBufferSize = 65536;
 
 // The end code of a command whose work buffer could not be had.
 constexpr AbortCode kEndNoBuffer = 1;
-
-// kelda_msg prompts.
-enum : int {
-    PROMPT_ENTITIES = 104,
-    PROMPT_WINDOW = 128,
-    PROMPT_FENCE = 189,
-    PROMPT_UNBLANK = 208,
-    PROMPT_CLIP_POINTS = 209,
-    PROMPT_CLIP_CURVE = 211,
-};
 
 void set_status(int e, int set, int clear) {
     if (!ctx() || !ctx()->display) return;
@@ -148,10 +139,11 @@ struct TypeTable {
 // command with code 0. Returns the end of the pick.
 char pick_region(bool window, std::vector<Point2>& polygon) {
     polygon.clear();
-    Picks r = window ? identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_WINDOW, nullptr, nullptr)
+    Picks r = window ? identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_window_corners,
+                                          nullptr, nullptr)
                      : identify_locations(kActiveViewport, 500,
                                           LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
-                                          PROMPT_FENCE, nullptr, nullptr);
+                                          msg::kelda::pick_fence_points, nullptr, nullptr);
     if (!r) abort_command(ABORT_NORMAL);
     const char end = r->end;
     if (window && r->count >= 2) {
@@ -556,7 +548,7 @@ void delent(ValueNode* values, char terminator) {
     const int flags = has_option(values, opt::delent::keep) ? ENTS_KEEP_HIGHLIGHTS
                                                             : ENTS_KEEP_HIGHLIGHTS | ENTS_FAMILIES;
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, 32000, flags, PROMPT_ENTITIES, nullptr, nullptr);
+        Picks r = identify_entities(kActiveViewport, 32000, flags, msg::kelda::pick_entities, nullptr, nullptr);
         if (!r) abort_command(ABORT_ENTITY_PICK);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
@@ -585,7 +577,8 @@ void echoent(ValueNode* values, char terminator) {
             redraw_all_windows();
         } else {
             for (;;) {
-                Picks r = identify_entities(kActiveViewport, 10000, ENTS_BLANKED_TOO, PROMPT_UNBLANK, nullptr, nullptr);
+                Picks r = identify_entities(kActiveViewport, 10000, ENTS_BLANKED_TOO, msg::kelda::pick_blanked_entities,
+                                            nullptr, nullptr);
                 if (!r || r->count == 0) break;
                 const std::vector<int16_t> ids(r->ids, r->ids + r->count);
                 const char end = r->end;
@@ -611,7 +604,8 @@ void echoent(ValueNode* values, char terminator) {
         redraw_all_windows();
     } else if (has_option(values, opt::echoent::blank)) {
         for (;;) {
-            Picks r = identify_entities(kActiveViewport, 5000, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr, nullptr);
+            Picks r = identify_entities(kActiveViewport, 5000, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_entities, nullptr,
+                                        nullptr);
             if (!r) abort_command(ABORT_ENTITY_PICK);
             if (r->count == 0) abort_command(ABORT_NORMAL);
             const std::vector<int16_t> ids(r->ids, r->ids + r->count);
@@ -631,12 +625,12 @@ void clipent(ValueNode* values, char terminator) {
     const auto mode = static_cast<ClipMode>(option_value(values, opt::clipent::mode));
     const int group = has_option(values, opt::clipent::group) ? 1 : 0;
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_CLIP_CURVE,
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_curve_to_clip,
                                     &clip_mask(mode == ClipMode::hide), nullptr);
         if (!r || r->count != 1) abort_command(ABORT_NORMAL);
         int16_t e = r->ids[0];
         r.reset();
-        Picks pts = identify_locations(kActiveViewport, 2, 0, PROMPT_CLIP_POINTS, nullptr, nullptr);
+        Picks pts = identify_locations(kActiveViewport, 2, 0, msg::kelda::pick_clip_points, nullptr, nullptr);
         unhighlight_entities(&e, 1);
         if (!pts || pts->count != 2) abort_command(ABORT_NORMAL);
         const Point2 p = pts->points[0], q = pts->points[1];

@@ -15,6 +15,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
@@ -32,16 +33,6 @@ using cmd::ctx;
 using cmd::kDegree;
 using cmd::kPi;
 using cmd::kPiShort;
-
-// kelda_msg prompts.
-enum : int {
-    PROMPT_ENTITIES = 120,
-    PROMPT_TEXTS = 130,
-    PROMPT_ANGLE_POINTS = 204,
-    PROMPT_ANGLE_LINES = 205,
-    PROMPT_MEASURE_ENTITY = 214,
-    PROMPT_MEASURE_POINTS = 215,
-};
 
 bool has_option(const ValueNode* values, int option) { return find_option(option, values) != nullptr; }
 
@@ -116,20 +107,20 @@ void explode_command(ValueNode* values, int loose_option, std::initializer_list<
 
 // Explode Hatch [loose] : hatches ...
 void expxh(ValueNode* values, char) {
-    explode_command(values, opt::expxh::loose, {EntityType::XHATCH}, PROMPT_ENTITIES);
+    explode_command(values, opt::expxh::loose, {EntityType::XHATCH}, msg::kelda::identify_entities);
 }
 
 // Explode Curve [loose] : curves ...
 void expcurv(ValueNode* values, char) {
     explode_command(values, opt::expcurv::loose,
                     {EntityType::ARC, EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BSPLINE, EntityType::BEZIER},
-                    PROMPT_ENTITIES);
+                    msg::kelda::identify_entities);
 }
 
 // Explode Text [loose] : texts ...
 void exptext(ValueNode* values, char) {
     explode_command(values, opt::exptext::loose, {EntityType::TEXT, EntityType::TNODE, EntityType::DIMENSION},
-                    PROMPT_TEXTS);
+                    msg::kelda::identify_texts);
 }
 
 // ------------------------------------------------------------ measuring
@@ -194,7 +185,8 @@ void measure_entity_length() {
                                                          EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     char end = ':';
     while (end == ':') {
-        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, PROMPT_MEASURE_ENTITY, &mask, nullptr);
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, msg::kelda::pick_entity_to_measure, &mask,
+                                    nullptr);
         if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
@@ -223,7 +215,8 @@ void measure_entity_length() {
 void measure_point_distance() {
     char end = ':';
     while (end == ':') {
-        Picks r = identify_locations(kActiveViewport, 1000, LOCS_IGNORED, PROMPT_MEASURE_POINTS, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, 1000, LOCS_IGNORED, msg::kelda::pick_points_to_measure, nullptr,
+                                     nullptr);
         if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
@@ -341,7 +334,7 @@ void measure_entity_angle() {
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
     char end = ':';
     while (end == ':') {
-        Picks r = identify_entities(kActiveViewport, 2, ENTS_KEEP_POINTS, PROMPT_ANGLE_LINES, &mask, nullptr);
+        Picks r = identify_entities(kActiveViewport, 2, ENTS_KEEP_POINTS, msg::kelda::pick_angle_lines, &mask, nullptr);
         if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;
@@ -372,7 +365,8 @@ void measure_entity_angle() {
 void measure_point_angle() {
     char end = ':';
     while (end == ':') {
-        Picks r = identify_locations(kActiveViewport, 3, LOCS_IGNORED, PROMPT_ANGLE_POINTS, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, 3, LOCS_IGNORED, msg::kelda::identify_angle_points, nullptr,
+                                     nullptr);
         if (!r) abort_command(ABORT_NORMAL);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         end = r->end;

@@ -9,6 +9,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "edit/edit.h"
@@ -24,14 +25,6 @@
 namespace {
 
 using cmd::ctx;
-
-// kelda_msg prompts.
-enum : int {
-    PROMPT_ENTITY = 104,
-    PROMPT_VERTEX_MOVE = 114,
-    PROMPT_REGION = 128,
-    PROMPT_DISPLACEMENT = 129,
-};
 
 constexpr int kBufferSize = 65536;
 constexpr int kMaxFence = 500;
@@ -99,7 +92,7 @@ char stretch_found(int16_t* ids, int enclosed, int crossing, const Point2* regio
     const int total = enclosed + crossing;
     if (total == 0) abort_command(ABORT_NORMAL);
     highlight_entities(ids, total, 1);
-    Picks r = identify_locations(kActiveViewport, 2, LOCS_IGNORED, PROMPT_DISPLACEMENT, nullptr, "");
+    Picks r = identify_locations(kActiveViewport, 2, LOCS_IGNORED, msg::kelda::pick_stretch_from_and_to, nullptr, "");
     if (!r || r->count != 2) {
         unhighlight_entities(ids, total);
         abort_command(ABORT_NORMAL);
@@ -251,7 +244,8 @@ void strarea(ValueNode* values, char) {
         std::memset(ids, 0, sizeof(int16_t) * kBufferSize);
         char end = 0;
         if (window) {
-            Picks r = identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_REGION, nullptr, "");
+            Picks r = identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_window_corners,
+                                         nullptr, "");
             if (!r || r->count != 2 || r->end != ':') abort_command(ABORT_NORMAL);
             const Point2 a = r->points[0], b = r->points[1];
             r.reset();
@@ -267,7 +261,7 @@ void strarea(ValueNode* values, char) {
         } else {
             Picks r = identify_locations(kActiveViewport, kMaxFence,
                                          LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
-                                         PROMPT_REGION, nullptr, "");
+                                         msg::kelda::pick_window_corners, nullptr, "");
             if (!r || r->count < 4) abort_command(ABORT_NORMAL);
             std::vector<Point2> fence(r->points, r->points + r->count);
             r.reset();
@@ -288,8 +282,8 @@ void strent(ValueNode*, char) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
                                                   EntityType::XHATCH, EntityType::DIMENSION, EntityType::SYMBOL});
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_ENTITY, &mask,
-                                    nullptr);
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS,
+                                    msg::kelda::pick_entities, &mask, nullptr);
         if (!r) abort_command(ABORT_ENTITY_PICK);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         const int e = r->ids[0];
@@ -306,7 +300,7 @@ void strent(ValueNode*, char) {
         const bool marked = vertex_position(e, pick, &vertex);
         if (marked && display)
             gfxCreateTmpSymbol(display, GFX_TMP_EDITING, active_viewport, vertex.x, vertex.y, GFX_MARK_REFERENCE);
-        Picks loc = identify_locations(kActiveViewport, 2, 0, PROMPT_VERTEX_MOVE, nullptr, nullptr);
+        Picks loc = identify_locations(kActiveViewport, 2, 0, msg::kelda::pick_vertex_from_and_to, nullptr, nullptr);
         if (display) gfxClearTmpGroup(display, GFX_TMP_EDITING);
         unhighlight_entities(&one, 1);
         if (!loc || loc->count != 2) abort_command(ABORT_NO_LOCATION);

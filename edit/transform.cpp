@@ -14,6 +14,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
@@ -30,20 +31,6 @@ namespace {
 using cmd::ctx;
 using cmd::kDegreeShort;
 using cmd::kPi;
-
-// kelda_msg prompts.
-enum : int {
-    PROMPT_ENTITIES = 120,
-    PROMPT_MIRROR_LINE = 121,
-    PROMPT_ROTATE_BASE = 124,
-    PROMPT_ROTATE_THREE = 125,
-    PROMPT_ROTATE_MANY = 126,
-    PROMPT_SCALE_BASE = 127,
-    PROMPT_SCALE_REFERENCE = 171,
-    PROMPT_ISO_BASE = 217,
-    PROMPT_MOVE = 222,
-    PROMPT_COPY = 223,
-};
 
 // The copy options of rotent, sclent, mirrent and traisop, which
 // copy_options reads by rotent's numbers.
@@ -148,7 +135,7 @@ Options copy_options(const ValueNode* values) {
 
 // The entity pick every command starts with; it must end with ':'.
 Picks pick_entities(int flags, const EntityTypeMask* mask = nullptr) {
-    Picks r = identify_entities(kActiveViewport, kMaxEntities, flags, PROMPT_ENTITIES, mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, kMaxEntities, flags, msg::kelda::identify_entities, mask, nullptr);
     if (!r) abort_command(ABORT_NORMAL);
     if (r->count == 0) abort_command(ABORT_NORMAL);
     if (r->end != ':') {
@@ -383,8 +370,8 @@ namespace {
         }
     }
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr,
-                                    nullptr);
+        Picks r = identify_entities(kActiveViewport, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, msg::kelda::identify_entities,
+                                    nullptr, nullptr);
         if (!r || r->count == 0) abort_command(ABORT_NORMAL);
         clear_highlight_flags(r->ids, r->count);
         for (int i = 0; i < r->count; ++i) {
@@ -444,7 +431,7 @@ void moveent(ValueNode* values, char) {
     const ValueNode* drag = find_option(opt::moveent::drag, values);
     const bool preview = !drag || option_int(drag, 0) != 0;
     const int maximum = copy ? kMaxTargets : 2;
-    const int prompt = copy ? PROMPT_COPY : PROMPT_MOVE;
+    const int prompt = copy ? msg::kelda::identify_base_and_targets : msg::kelda::identify_base_and_target;
     pick_and_transform(
         copy,
         [&](IdentsResult* ents, Picks& locs) {
@@ -487,7 +474,9 @@ void rotent(ValueNode* values, char) {
         }
     }
     const int maximum = given ? 1 : (o.copy ? kMaxTargets : 3);
-    const int prompt = given ? PROMPT_ROTATE_BASE : (o.copy ? PROMPT_ROTATE_MANY : PROMPT_ROTATE_THREE);
+    const int prompt = given ? msg::kelda::identify_rotation_centre
+                             : (o.copy ? msg::kelda::identify_rotation_centre_from_tos
+                                       : msg::kelda::identify_rotation_centre_from_to);
     pick_and_transform(
         o.copy,
         [&](IdentsResult*, Picks& locs) {
@@ -541,10 +530,11 @@ void sclent(ValueNode* values, char) {
         o.copy,
         [&](IdentsResult*, Picks& locs) {
             if (!reference) {
-                locs = identify_locations(kActiveViewport, 1, LOCS_IGNORED, PROMPT_SCALE_BASE, nullptr, nullptr);
+                locs = identify_locations(kActiveViewport, 1, LOCS_IGNORED, msg::kelda::identify_scaling_base, nullptr,
+                                          nullptr);
                 return locs && locs->count == 1;
             }
-            locs = identify_locations(kActiveViewport, 3, 0, PROMPT_SCALE_REFERENCE, nullptr, nullptr);
+            locs = identify_locations(kActiveViewport, 3, 0, msg::kelda::identify_scaling_reference, nullptr, nullptr);
             if (!locs || locs->count != 3) return false;
             const Point2 p0 = locs->points[0], p1 = locs->points[1], p2 = locs->points[2];
             sx = (p2.x - p0.x) / (p1.x - p0.x);
@@ -584,8 +574,8 @@ void mirrent(ValueNode* values, char) {
     pick_and_transform(
         o.copy,
         [&](IdentsResult*, Picks& locs) {
-            locs = identify_locations(kActiveViewport, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, PROMPT_MIRROR_LINE, nullptr,
-                                      nullptr);
+            locs = identify_locations(kActiveViewport, 2, LOCS_CONNECT | LOCS_RUBBER_LINE,
+                                      msg::kelda::identify_mirror_line, nullptr, nullptr);
             return locs && locs->count == 2;
         },
         [&](IdentsResult* ents, IdentsResult* locs) {
@@ -612,7 +602,7 @@ void traisop(ValueNode* values, char) {
     pick_and_transform(
         o.copy,
         [&](IdentsResult*, Picks& locs) {
-            locs = identify_locations(kActiveViewport, 1, LOCS_IGNORED, PROMPT_ISO_BASE, nullptr, "");
+            locs = identify_locations(kActiveViewport, 1, LOCS_IGNORED, msg::kelda::identify_base_point, nullptr, "");
             return locs && locs->count == 1;
         },
         [&](IdentsResult* ents, IdentsResult* locs) {
@@ -641,13 +631,13 @@ void chgisop(ValueNode* values, char) {
         filter = &mask;
     }
     for (;;) {
-        Picks ents = identify_entities(kActiveViewport, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, filter,
-                                       nullptr);
+        Picks ents = identify_entities(kActiveViewport, kMaxEntities, ENTS_KEEP_HIGHLIGHTS,
+                                       msg::kelda::identify_entities, filter, nullptr);
         if (!ents || ents->count == 0) abort_command(ABORT_NORMAL);
         char end = ents->end;
         Point2 base{0, 0};
         if (about) {
-            Picks locs = identify_locations(kActiveViewport, 1, 0, PROMPT_ISO_BASE, nullptr, "");
+            Picks locs = identify_locations(kActiveViewport, 1, 0, msg::kelda::identify_base_point, nullptr, "");
             if (!locs || locs->count != 1) give_up(ents->ids, ents->count);
             base = locs->points[0];
             end = locs->end;

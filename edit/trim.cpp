@@ -11,6 +11,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
@@ -25,19 +26,6 @@ using cmd::ctx;
 using cmd::kTurn;
 
 constexpr double kTol = 0.0001;
-
-// kelda_msg prompts.
-enum : int {
-    PROMPT_BREAK_CURVE = 96,
-    PROMPT_BREAK_POINT = 97,
-    PROMPT_BREAK_TWO = 98,
-    PROMPT_BREAK_MANY = 99,
-    PROMPT_TRIM_CURVE = 115,
-    PROMPT_TRIM_POINT = 116,
-    PROMPT_TRIM_TWO = 117,
-    PROMPT_TRIM_MANY = 118,
-    PROMPT_TRIM_LINES = 119,
-};
 
 const EntityTypeMask& curves_mask() {
     static const EntityTypeMask m = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::ELLIPSE,
@@ -299,7 +287,8 @@ int first_mode_option(const ValueNode* values, std::initializer_list<int> modes)
 }
 
 void trim_lines_to_length(double length) {
-    Picks r = identify_entities(kActiveViewport, 100, ENTS_KEEP_POINTS, PROMPT_TRIM_LINES, &lines_mask(), nullptr);
+    Picks r = identify_entities(kActiveViewport, 100, ENTS_KEEP_POINTS, msg::kelda::pick_lines_to_trim_to_length,
+                                &lines_mask(), nullptr);
     check_result(r.get());
     const char end = r->end;
     const std::vector<Pick> picks = picks_of(r.get());
@@ -462,7 +451,8 @@ void triment(ValueNode* values, char terminator) {
         char end;
         if (mode == opt::triment::two || mode == opt::triment::many) {
             end = pairs_round(mode == opt::triment::two ? 2 : 1000,
-                              mode == opt::triment::two ? PROMPT_TRIM_TWO : PROMPT_TRIM_MANY,
+                              mode == opt::triment::two ? msg::kelda::pick_two_curves_to_trim
+                                                        : msg::kelda::pick_trimming_curve_then_curves,
                               [](const Pick& a, const Pick& b, bool both) {
                                   Point2 p;
                                   double pars[2];
@@ -473,8 +463,9 @@ void triment(ValueNode* values, char terminator) {
         } else {
             Pick c;
             Point2 at;
-            const bool more = curve_and_location(ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_TRIM_CURVE,
-                                                 LOCS_IGNORED, PROMPT_TRIM_POINT, &c, &at);
+            const bool more = curve_and_location(ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS,
+                                                 msg::kelda::pick_curve_to_trim, LOCS_IGNORED,
+                                                 msg::kelda::pick_new_end_point, &c, &at);
             Point2 out[2];
             double par = 0;
             if (entity_snap_point(c.entity, SNAP_NEAR, at, out, &par)) trim_entity_end(c.entity, c.at, out[0], par);
@@ -501,7 +492,8 @@ void brkent(ValueNode* values, char terminator) {
         char end;
         if (mode == opt::brkent::two || mode == opt::brkent::many) {
             end = pairs_round(mode == opt::brkent::two ? 2 : 1000,
-                              mode == opt::brkent::two ? PROMPT_BREAK_TWO : PROMPT_BREAK_MANY,
+                              mode == opt::brkent::two ? msg::kelda::pick_two_curves_to_break
+                                                       : msg::kelda::pick_breaking_curve_then_curves,
                               [&split](const Pick& a, const Pick& b, bool both) {
                                   Point2 p;
                                   double pars[2];
@@ -512,8 +504,8 @@ void brkent(ValueNode* values, char terminator) {
         } else {
             Pick c;
             Point2 at;
-            const bool more = curve_and_location(ENTS_KEEP_HIGHLIGHTS, PROMPT_BREAK_CURVE, 0, PROMPT_BREAK_POINT, &c,
-                                                 &at);
+            const bool more = curve_and_location(ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_curve_to_break, 0,
+                                                 msg::kelda::pick_break_point, &c, &at);
             Point2 out[2];
             double par = 0;
             if (entity_snap_point(c.entity, SNAP_NEAR, at, out, &par)) split(c.entity, out[0], par);
