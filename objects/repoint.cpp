@@ -18,6 +18,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
@@ -33,25 +34,6 @@ using cmd::ctx;
 
 namespace {
 
-enum : int {
-    OPT_BY_NAME = 1,
-    OPT_OLD_ENDING = 2,
-    OPT_NEW_NAME = 3,
-    OPT_ALL_BY_NAME = 4,
-    OPT_BY_FOLDER = 5,
-    OPT_OLD_FOLDER = 6,
-    OPT_NEW_FOLDER = 7,
-    OPT_ALL_BY_FOLDER = 8,
-    OPT_PARAMETERS = 9,
-    OPT_SCALE = 10,
-    OPT_X_SCALE = 11,
-    OPT_Y_SCALE = 12,
-    OPT_ANGLE = 13,
-    OPT_MIRROR = 14,
-    OPT_FOLLOW_LAYER = 32,
-    OPT_FOLLOW_DEPTH = 33,
-    OPT_REBUILD = 70,
-};
 enum : int { PROMPT_SYMBOLS = 137 };
 constexpr int kMsgNoSuchSymbol = 89;
 enum : int { MIRROR_SET = 1, MIRROR_TURNED = 2 };
@@ -381,26 +363,29 @@ int repoint_symbol(int instance, int* fresh, int kind, const char* old_text, con
     return 1;
 }
 
+// Change Symbol [Name [OldEnding "s"] NewName file [AllName] | Folder [OldFolder f] NewFolder f [AllFolder]]
+//     [Rebuild] [Parameters [Scale s] [XScale s] [YScale s] [Angle a] [Mirror n] [FollowLayer 0|1] [FollowDepth 0|1]]
+//     : symbols ... [: ...]
 void chgsym(ValueNode* values, char) {
     int kind = 0;
     bool all = false;
     std::string old_text, new_text;
-    if (find_option(OPT_BY_FOLDER, values)) {
+    if (find_option(opt::chgsym::folder, values)) {
         kind = REPOINT_FOLDER;
-        all = find_option(OPT_ALL_BY_FOLDER, values) != nullptr;
-        if (const char* t = option_text(find_option(OPT_OLD_FOLDER, values), 0)) old_text = t;
-        if (const char* t = option_text(find_option(OPT_NEW_FOLDER, values), 0)) new_text = t;
+        all = find_option(opt::chgsym::folder_allfolder, values) != nullptr;
+        if (const char* t = option_text(find_option(opt::chgsym::folder_oldfolder, values), 0)) old_text = t;
+        if (const char* t = option_text(find_option(opt::chgsym::folder_newfolder, values), 0)) new_text = t;
         if (!old_text.empty() && !std::strchr("/\\:", old_text.back())) old_text += '\\';
         if (!new_text.empty() && !std::strchr("/\\", new_text.back())) new_text += '\\';
-    } else if (find_option(OPT_BY_NAME, values)) {
+    } else if (find_option(opt::chgsym::name, values)) {
         kind = REPOINT_NAME;
-        all = find_option(OPT_ALL_BY_NAME, values) != nullptr;
-        if (const char* t = option_text(find_option(OPT_OLD_ENDING, values), 0)) old_text = t;
-        if (const char* t = option_text(find_option(OPT_NEW_NAME, values), 0)) new_text = t;
-    } else if (find_option(OPT_REBUILD, values)) {
+        all = find_option(opt::chgsym::name_allname, values) != nullptr;
+        if (const char* t = option_text(find_option(opt::chgsym::name_oldending, values), 0)) old_text = t;
+        if (const char* t = option_text(find_option(opt::chgsym::name_newname, values), 0)) new_text = t;
+    } else if (find_option(opt::chgsym::rebuild, values)) {
         kind = REPOINT_REBUILD;
     }
-    const bool rebuild = find_option(OPT_REBUILD, values) != nullptr;
+    const bool rebuild = find_option(opt::chgsym::rebuild, values) != nullptr;
     if (kind) {
         if (kind != REPOINT_REBUILD && new_text.empty()) {
             print_message("app_msg", 22);
@@ -419,8 +404,7 @@ void chgsym(ValueNode* values, char) {
             } else {
                 const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
                 for (;;) {
-                    IdentsResult* r = identify_entities(-1, kManyPicks, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, &mask,
-                                                        nullptr);
+                    Picks r = identify_entities(-1, kManyPicks, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, &mask, nullptr);
                     if (!r) break;
                     const char end = r->end;
                     for (int i = 0; i < r->count; ++i) {
@@ -430,21 +414,21 @@ void chgsym(ValueNode* values, char) {
                         changed += repoint_symbol(e, &fresh, kind, old_text.c_str(), new_text.c_str(), rebuild);
                         r->ids[i] = static_cast<int16_t>(fresh);
                     }
-                    free_idents(&r);
+                    r.reset();
                     if (end != ':') break;
                 }
             }
             print_message("app_msg", 23, changed);
         }
     }
-    if (!find_option(OPT_PARAMETERS, values)) abort_command(ABORT_NORMAL);
-    const ValueNode* scale = find_option(OPT_SCALE, values);
-    const ValueNode* xs = find_option(OPT_X_SCALE, values);
-    const ValueNode* ys = find_option(OPT_Y_SCALE, values);
-    const ValueNode* angle = find_option(OPT_ANGLE, values);
-    const ValueNode* mirror = find_option(OPT_MIRROR, values);
-    const ValueNode* follow_layer = find_option(OPT_FOLLOW_LAYER, values);
-    const ValueNode* follow_depth = find_option(OPT_FOLLOW_DEPTH, values);
+    if (!find_option(opt::chgsym::parameters, values)) abort_command(ABORT_NORMAL);
+    const ValueNode* scale = find_option(opt::chgsym::parameters_scale, values);
+    const ValueNode* xs = find_option(opt::chgsym::parameters_xscale, values);
+    const ValueNode* ys = find_option(opt::chgsym::parameters_yscale, values);
+    const ValueNode* angle = find_option(opt::chgsym::parameters_angle, values);
+    const ValueNode* mirror = find_option(opt::chgsym::parameters_mirror, values);
+    const ValueNode* follow_layer = find_option(opt::chgsym::parameters_followlayer, values);
+    const ValueNode* follow_depth = find_option(opt::chgsym::parameters_followdepth, values);
     if (!scale && !xs && !ys && !angle && !mirror && !follow_layer && !follow_depth) abort_command(ABORT_NORMAL);
     double turned = 0;
     if (angle) {

@@ -15,6 +15,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/input.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
 #include "cmdkit/cmdkit.h"
@@ -32,19 +33,6 @@
 using cmd::ctx;
 
 namespace {
-
-enum : int { SELSYM_FOLDER = 1, SELSYM_CLEAR = 2, SELSYM_ABSOLUTE = 4, SELSYM_DEFAULT = 5, SELSYM_UNCACHE = 6 };
-enum : int { LISTSYM_FOLDER = 1, LISTSYM_IN_USE = 2 };
-enum : int {
-    DEFSYM_NAME = 1,
-    DEFSYM_AS_TYPED = 2,
-    DEFSYM_FAMILIES = 3,
-    DEFSYM_FLAG = 4,
-    DEFSYM_GROUPS = 10,
-    DEFSYM_REAL = 11,
-    DEFSYM_ATTRIBUTES = 30500,
-};
-enum : int { EXPSYM_DELETE = 1 };
 
 // kelda_msg prompts.
 enum : int {
@@ -93,12 +81,9 @@ bool pick_groups(std::vector<int16_t>* ids, bool used[kGroups]) {
                                                          EntityType::SPLINE, EntityType::XHATCH, EntityType::DIMENSION,
                                                          EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     for (int k = 1; k <= kGroups; ++k) {
-        IdentsResult* r = identify_entities(-1, kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS,
-                                            PROMPT_GROUP_BEFORE_FIRST + k, k == 4 ? &stretchable : nullptr, nullptr);
-        if (!r || r->end == 0) {
-            free_idents(&r);
-            give_up_groups(*ids);
-        }
+        Picks r = identify_entities(-1, kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS,
+                                    PROMPT_GROUP_BEFORE_FIRST + k, k == 4 ? &stretchable : nullptr, nullptr);
+        if (!r || r->end == 0) give_up_groups(*ids);
         for (int i = 0; i < r->count; ++i) {
             dbSetPartRole(ctx(), r->ids[i], kRoleGroup[k - 1]);
             ids->push_back(r->ids[i]);
@@ -106,7 +91,7 @@ bool pick_groups(std::vector<int16_t>* ids, bool used[kGroups]) {
         used[k - 1] = r->count > 0;
         const char end = r->end;
         const bool empty = r->count == 0;
-        free_idents(&r);
+        r.reset();
         if (end == '\n' || (empty && end != ':')) break;
     }
     return !ids->empty();
@@ -245,13 +230,14 @@ int explode_symbol(int instance, int mode, const Point2* points, int count, cons
     return first;
 }
 
+// Select Symbol [Folder f | Clear | Absolute] [Placement 0|1] [Uncache]
 void selsym(ValueNode* values, char) {
-    if (find_option(SELSYM_CLEAR, values)) {
+    if (find_option(opt::selsym::clear, values)) {
         dbStackUndo(ctx(), kDrawingEntity, kUndoChanged);
         dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub, 1);
         print_message("app_msg", 36);
         part_status &= ~kPartStatusAbsoluteNames;
-    } else if (const ValueNode* folder = find_option(SELSYM_FOLDER, values)) {
+    } else if (const ValueNode* folder = find_option(opt::selsym::folder, values)) {
         const char* text = option_text(folder, 0);
         const std::string f = text ? text : "";
         dbStackUndo(ctx(), kDrawingEntity, kUndoChanged);
@@ -260,15 +246,16 @@ void selsym(ValueNode* values, char) {
                   static_cast<int>(f.size() + 1), f.c_str());
         print_message("app_msg", 37);
         part_status &= ~kPartStatusAbsoluteNames;
-    } else if (find_option(SELSYM_ABSOLUTE, values)) {
+    } else if (find_option(opt::selsym::absolute, values)) {
         part_status |= kPartStatusAbsoluteNames;
     }
-    if (const ValueNode* v = find_option(SELSYM_DEFAULT, values)) set_placement_default(option_int(v, 0));
-    if (find_option(SELSYM_UNCACHE, values)) dbUncacheSymbol();
+    if (const ValueNode* v = find_option(opt::selsym::placement, values)) set_placement_default(option_int(v, 0));
+    if (find_option(opt::selsym::uncache, values)) dbUncacheSymbol();
 }
 
+// List Symbol [Folder | Used]
 void listsym(ValueNode* values, char) {
-    if (find_option(LISTSYM_FOLDER, values)) {
+    if (find_option(opt::listsym::folder, values)) {
         const std::string folder = stored_folder();
         const char* env = std::getenv("KD_SYMDIR");
         if (part_status & kPartStatusAbsoluteNames) print_message("app_msg", 39);
@@ -277,7 +264,7 @@ void listsym(ValueNode* values, char) {
         else print_message("app_msg", 39);
         return;
     }
-    if (!find_option(LISTSYM_IN_USE, values)) return;
+    if (!find_option(opt::listsym::used, values)) return;
     struct Group {
         std::string name;
         int count;
@@ -308,10 +295,12 @@ void listsym(ValueNode* values, char) {
     for (const Group& g : groups) print_message("app_msg", 219, g.count, g.name.c_str());
 }
 
+// Define Symbol [Name file] [AsTyped] [Families | Groups [Real r]] [Flag] [Attributes ...]
+//     : entities ... [: base point], or by groups : group ... reference points
 void defsym(ValueNode* values, char) {
-    const bool as_typed = find_option(DEFSYM_AS_TYPED, values) != nullptr;
+    const bool as_typed = find_option(opt::defsym::astyped, values) != nullptr;
     std::string path;
-    if (const char* name = option_text(find_option(DEFSYM_NAME, values), 0); name && *name) {
+    if (const char* name = option_text(find_option(opt::defsym::name, values), 0); name && *name) {
         path = filing_path(name, as_typed);
         // A name no file can have is said, and the rest of its line dropped.
         size_t longest = 0;
@@ -321,13 +310,13 @@ void defsym(ValueNode* values, char) {
         if (path.empty()) abort_not_found(ABORT_NORMAL, "app_msg", kMsgNotWritten, name);
         if (!confirm_overwrite(path.c_str())) abort_command(ABORT_NORMAL);
     }
-    const ValueNode* real_option_node = find_option(DEFSYM_REAL, values);
+    const ValueNode* real_option_node = find_option(opt::defsym::groups_real, values);
     const double real = real_option_node ? option_real(real_option_node, 0) : 1.0;
-    const int flag = find_option(DEFSYM_FLAG, values) ? 1 : 0;
+    const int flag = find_option(opt::defsym::flag, values) ? 1 : 0;
     const AttributeNode* attributes = attribute_options(values);
     const char* name = path.empty() ? nullptr : path.c_str();
 
-    if (find_option(DEFSYM_GROUPS, values)) {
+    if (find_option(opt::defsym::groups, values)) {
         std::vector<int16_t> ids;
         bool used[kGroups] = {};
         if (!pick_groups(&ids, used)) give_up_groups(ids);
@@ -339,17 +328,14 @@ void defsym(ValueNode* values, char) {
             refs = 2;
             prompt = PROMPT_TWO_REFERENCES;
         }
-        IdentsResult* r = identify_locations(-1, refs, LOCS_PLAIN, prompt, nullptr, nullptr);
+        Picks r = identify_locations(-1, refs, LOCS_PLAIN, prompt, nullptr, nullptr);
         unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
-        if (!r || r->count != refs) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        if (!r || r->count != refs) abort_command(ABORT_NORMAL);
         const std::vector<Point2> points(r->points, r->points + r->count);
-        free_idents(&r);
+        r.reset();
         file_symbol(false, name, ids.data(), static_cast<int>(ids.size()), points.data(), real, attributes, as_typed,
                     refs, flag);
-    } else if (find_option(DEFSYM_FAMILIES, values)) {
+    } else if (find_option(opt::defsym::families, values)) {
         TraversalGuard guard;
         for (int e = dbNextEntity(ctx(), 0); e; e = dbNextEntity(ctx(), e)) {
             if (!dbHasAttr(ctx(), e, "SymPlacement") || dbFlagged(ctx(), e)) continue;
@@ -380,24 +366,17 @@ void defsym(ValueNode* values, char) {
             dbFlag(ctx(), e);
         }
     } else {
-        IdentsResult* r = identify_entities(-1, kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES,
-                                            nullptr, nullptr);
-        if (!r || r->end == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        Picks r = identify_entities(-1, kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr,
+                                    nullptr);
+        if (!r || r->end == 0) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
         const char end = r->end;
-        free_idents(&r);
+        r.reset();
         Point2 base{0, 0};
         if (end == ':') {
-            IdentsResult* l = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_BASE_POINT, nullptr, nullptr);
-            if (!l || l->count != 1) {
-                free_idents(&l);
-                give_up_groups(ids);
-            }
+            Picks l = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_BASE_POINT, nullptr, nullptr);
+            if (!l || l->count != 1) give_up_groups(ids);
             base = l->points[0];
-            free_idents(&l);
         }
         unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
         if (ids.empty()) abort_command(ABORT_NORMAL);
@@ -407,8 +386,9 @@ void defsym(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Explode Symbol [Delete] : symbols ... [: ...]
 void expsym(ValueNode* values, char) {
-    const int mode = find_option(EXPSYM_DELETE, values) ? 2 : 1;
+    const int mode = find_option(opt::expsym::delete_, values) ? 2 : 1;
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
     for (;;) {
         const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, &mask);
@@ -426,13 +406,11 @@ void expsym(ValueNode* values, char) {
                 redraw_entity(e, REDRAW_ERASE);
                 dbStackUndo(ctx(), e, undo_kind);
             } else {
-                int plen = 0;
-                const unsigned char* pts = dbGetSrecData(ctx(), e, RecordType::COORDINATE_LIST, 0, 1, &plen);
+                std::vector<Point2> points;
+                const bool placed = read_coordinate_list(ctx(), e, 0, 1, &points);
                 const unsigned char* nm = dbGetSrecData(ctx(), e, RecordType::TEXT_STRING, 0, 1, &length);
-                const int count = CoordinateList::count(plen);
-                if (!pts || count < 1 || !nm) continue;
-                std::vector<Point2> points(static_cast<size_t>(count));
-                std::memcpy(points.data(), pts, points.size() * sizeof(Point2));
+                if (!placed || !nm) continue;
+                const int count = static_cast<int>(points.size());
                 const std::string name(reinterpret_cast<const char*>(nm), TextString::length(nm, length));
                 redraw_entity(e, REDRAW_ERASE);
                 dbStackUndo(ctx(), e, undo_kind);
