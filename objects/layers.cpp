@@ -14,6 +14,7 @@
 #include "cmdproc/context.h"
 #include "cmdproc/commands.h"
 #include "cmdkit/cmdkit.h"
+#include "cmdproc/option_ids.h"
 #include "idents/idents.h"
 #include "objects/objcommon.h"
 #include "objects/objects.h"
@@ -54,29 +55,11 @@ constexpr uint16_t kLayerColour = 0x7FFF;
 constexpr int kCycleColours = 31;   // colours 1 to 31 when cycling
 constexpr int kListedColours = 32;  // listlay lists colours 0 to 31
 
-enum DeflayOption : int { DEFLAY_NAME = 1, DEFLAY_CURRENT = 2, DEFLAY_VISIBLE = 3, DEFLAY_LAYER = 4, DEFLAY_LIST = 5 };
-enum SellcolOption : int {
-    SELLCOL_ONE = 1,
-    SELLCOL_COLOUR = 2,
-    SELLCOL_LAYERS = 3,
-    SELLCOL_CYCLE = 10,
-    SELLCOL_USED = 11
-};
-enum SellayOption : int { SELLAY_NUMBER = 1, SELLAY_NAME = 2, SELLAY_PICK = 3 };
-enum SeldepOption : int { SELDEP_DEPTH = 1, SELDEP_PICK = 2, SELDEP_STEP = 3 };
-enum ListlayOption : int { LISTLAY_COLOURS = 1, LISTLAY_USED = 2 };
-enum EchoOption : int {
-    ECHO_LIST = 1,
-    ECHO_ADD = 2,
-    ECHO_REMOVE = 3,
-    ECHO_SET = 4,
-    ECHO_COLOUR = 5,
-    ECHO_ALL = 6,
-    ECHO_NONE = 7,
-    ECHO_PICK = 10,
-};
-enum ChglayOption : int { CHGLAY_LAYER = 1, CHGLAY_NAME = 2, CHGLAY_PICK = 3, CHGLAY_OFFSET = 4 };
-enum ChgdepOption : int { CHGDEP_DEPTH = 1, CHGDEP_OFFSET = 2, CHGDEP_PICK = 3 };
+// Echo Layer and Echo Depth share the reader of their common options, named
+// as Echo Layer names them.
+static_assert(opt::echdep::list == opt::echolay::list && opt::echdep::add == opt::echolay::add &&
+              opt::echdep::remove == opt::echolay::remove && opt::echdep::all == opt::echolay::all &&
+              opt::echdep::none == opt::echolay::none && opt::echdep::pick == opt::echolay::pick);
 
 // A 256-bit work set, bit n of word n / 16.
 struct BitSet {
@@ -184,44 +167,46 @@ void define_layer_set(const char* name, const BitSet& set) {
     objects::add_param(kDrawingParamsLayerSet, rec);
 }
 
+// Define Layer Name name [Current | Layer n | Visible | List n~m,...]
 void deflay(ValueNode* values, char) {
-    const char* name = text_of(values, DEFLAY_NAME);
+    const char* name = text_of(values, opt::deflay::name);
     if (!name || !ctx()) return;
-    const bool names_layer = option_given(values, DEFLAY_CURRENT) || option_given(values, DEFLAY_LAYER);
-    const bool names_set = option_given(values, DEFLAY_VISIBLE) || option_given(values, DEFLAY_LIST);
+    const bool names_layer = option_given(values, opt::deflay::current) || option_given(values, opt::deflay::layer);
+    const bool names_set = option_given(values, opt::deflay::visible) || option_given(values, opt::deflay::list);
     if (!names_layer && !names_set) return;
     if (!objects::name_fits(name, sizeof(LayerName::name), names_layer ? "layer name" : "layer list name")) return;
-    if (option_given(values, DEFLAY_CURRENT)) {
+    if (option_given(values, opt::deflay::current)) {
         define_layer_name(name, active_layer);
-    } else if (option_given(values, DEFLAY_LAYER)) {
-        int layer = int_of(values, DEFLAY_LAYER);
+    } else if (option_given(values, opt::deflay::layer)) {
+        int layer = int_of(values, opt::deflay::layer);
         if (layer < 0 || layer >= kLayerCount) return;
         define_layer_name(name, layer);
-    } else if (option_given(values, DEFLAY_VISIBLE)) {
+    } else if (option_given(values, opt::deflay::visible)) {
         define_layer_set(name, visible_layers());
     } else {
-        define_layer_set(name, list_set(find_option(DEFLAY_LIST, values), 0));
+        define_layer_set(name, list_set(find_option(opt::deflay::list, values), 0));
     }
 }
 
 // ---------------------------------------------------------------- sellcol
 
+// Select Colour [One | Cycle | Used | Colour n Layers n~m,...]
 void sellcol(ValueNode* values, char) {
     if (!ctx()) return;
-    if (option_given(values, SELLCOL_ONE)) {
+    if (option_given(values, opt::sellcol::one)) {
         for (int l = 0; l < kLayerCount; ++l) set_layer_colour(l, 1);
-    } else if (option_given(values, SELLCOL_CYCLE)) {
+    } else if (option_given(values, opt::sellcol::cycle)) {
         for (int l = 0; l < kLayerCount; ++l) set_layer_colour(l, l % kCycleColours + 1);
-    } else if (option_given(values, SELLCOL_USED)) {
+    } else if (option_given(values, opt::sellcol::used)) {
         const BitSet used = used_layers();
         int counter = 1;
         for (int l = 0; l < kLayerCount; ++l) {
             set_layer_colour(l, counter);
             if (used.has(l) && ++counter > kCycleColours) counter = 1;
         }
-    } else if (option_given(values, SELLCOL_COLOUR) && option_given(values, SELLCOL_LAYERS)) {
-        const int colour = int_of(values, SELLCOL_COLOUR);
-        const BitSet listed = list_set(find_option(SELLCOL_LAYERS, values), 0);
+    } else if (option_given(values, opt::sellcol::colour) && option_given(values, opt::sellcol::layers)) {
+        const int colour = int_of(values, opt::sellcol::colour);
+        const BitSet listed = list_set(find_option(opt::sellcol::layers, values), 0);
         for (int l = 0; l < kLayerCount; ++l)
             if (listed.has(l)) set_layer_colour(l, colour);
     } else {
@@ -234,16 +219,17 @@ void sellcol(ValueNode* values, char) {
 
 // ---------------------------------------------------------------- sellay, seldep
 
+// Select Layer [Number n | Name name | Pick] [: entity]
 void sellay(ValueNode* values, char) {
     if (!values) abort_command(END_EMPTY);
     int layer = -1;
     switch (first_option(values)) {
-    case SELLAY_NUMBER: layer = option_int(values, 0); break;
-    case SELLAY_NAME:
+    case opt::sellay::number: layer = option_int(values, 0); break;
+    case opt::sellay::name:
         layer = layer_of_name(option_text(values, 0), true);
         if (layer < 0) no_such_layer(option_text(values, 0));
         break;
-    case SELLAY_PICK: layer = dbEntityLayer(ctx(), pick_target(ABORT_ENTITY_PICK)); break;
+    case opt::sellay::pick: layer = dbEntityLayer(ctx(), pick_target(ABORT_ENTITY_PICK)); break;
     default: abort_command(ABORT_NORMAL);
     }
     if (layer < 0 || layer >= kLayerCount) abort_command(ABORT_NORMAL);
@@ -257,14 +243,15 @@ void sellay(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Select Depth [Depth n | Pick | Step n] [: entity]
 void seldep(ValueNode* values, char) {
     int depth = 0;
-    if (const ValueNode* n = find_option(SELDEP_DEPTH, values)) {
+    if (const ValueNode* n = find_option(opt::seldep::depth, values)) {
         depth = option_int(n, 0);
         if (depth < kMinDepth || depth > kMaxDepth) abort_command(ABORT_NORMAL);
-    } else if (option_given(values, SELDEP_PICK)) {
+    } else if (option_given(values, opt::seldep::pick)) {
         depth = dbEntityDepth(ctx(), pick_target(ABORT_NORMAL));
-    } else if (const ValueNode* s = find_option(SELDEP_STEP, values)) {
+    } else if (const ValueNode* s = find_option(opt::seldep::step, values)) {
         const long sum = static_cast<long>(active_depth) + option_int(s, 0);
         depth = static_cast<int>(sum < kMinDepth ? kMinDepth : sum > kMaxDepth ? kMaxDepth : sum);
     } else {
@@ -288,13 +275,14 @@ void print_set(const BitSet& s, int base) {
     print_layer_set(table, base);
 }
 
+// List Layer [Colours] [Used]
 void listlay(ValueNode* values, char) {
     if (!ctx()) return;
     char line[64];
     std::snprintf(line, sizeof line, "\n Active layer: %d\n Visible layers: ", active_layer);
     console_print(line);
     print_set(visible_layers(), 0);
-    if (option_given(values, LISTLAY_COLOURS)) {
+    if (option_given(values, opt::listlay::colours)) {
         for (int c = 0; c < kListedColours; ++c) {
             std::snprintf(line, sizeof line, " Colour %d\n Layers: ", c);
             console_print(line);
@@ -304,12 +292,13 @@ void listlay(ValueNode* values, char) {
             print_set(s, 0);
         }
     }
-    if (option_given(values, LISTLAY_USED)) {
+    if (option_given(values, opt::listlay::used)) {
         console_print(" Layers used: ");
         print_set(used_layers(), 0);
     }
 }
 
+// List Depth
 void listdep(ValueNode*, char) {
     char line[64];
     std::snprintf(line, sizeof line, "\n Active depth: %d\n Visible depths: ", active_depth);
@@ -321,14 +310,9 @@ void listdep(ValueNode*, char) {
 
 // The entities of an echo pick; the command ends when the pick is aborted.
 std::vector<int> echo_picks() {
-    IdentsResult* r = identify_entities(-1, kManyEntities, ENTS_EVERY_VIEWPORT, kPromptPickEntities, nullptr, nullptr);
-    if (!r || r->end == 0) {
-        free_idents(&r);
-        abort_command(ABORT_NORMAL);
-    }
-    std::vector<int> ids(r->ids, r->ids + r->count);
-    free_idents(&r);
-    return ids;
+    Picks r = identify_entities(-1, kManyEntities, ENTS_EVERY_VIEWPORT, kPromptPickEntities, nullptr, nullptr);
+    if (!r || r->end == 0) abort_command(ABORT_NORMAL);
+    return std::vector<int>(r->ids, r->ids + r->count);
 }
 
 // The work set of an echo command's first option shared by layers and
@@ -336,25 +320,25 @@ std::vector<int> echo_picks() {
 bool common_echo_set(const ValueNode* values, const BitSet& visible, int base, int (*of_entity)(int), BitSet* out) {
     const ValueNode* first = values;
     switch (first->option_id) {
-    case ECHO_LIST: *out = list_set(first, base); return true;
-    case ECHO_ADD: {
+    case opt::echolay::list: *out = list_set(first, base); return true;
+    case opt::echolay::add: {
         *out = list_set(first, base);
         for (int n = 0; n < kLayerCount; ++n)
             if (visible.has(n)) out->set(n);
         return true;
     }
-    case ECHO_REMOVE: {
+    case opt::echolay::remove: {
         const BitSet listed = list_set(first, base);
         *out = BitSet{};
         for (int n = 0; n < kLayerCount; ++n)
             if (visible.has(n) && !listed.has(n)) out->set(n);
         return true;
     }
-    case ECHO_ALL:
+    case opt::echolay::all:
         for (int n = 0; n < kLayerCount; ++n) out->set(n);
         return true;
-    case ECHO_NONE: *out = BitSet{}; return true;
-    case ECHO_PICK: {
+    case opt::echolay::none: *out = BitSet{}; return true;
+    case opt::echolay::pick: {
         const bool hide = option_int(first, 0) != 0;
         BitSet picked;
         for (int e : echo_picks()) picked.set(of_entity(e) + base);
@@ -370,17 +354,19 @@ bool common_echo_set(const ValueNode* values, const BitSet& visible, int base, i
 int entity_layer(int e) { return dbEntityLayer(ctx(), e); }
 int entity_depth(int e) { return dbEntityDepth(ctx(), e); }
 
+// Echo Layer [List n~m,... | Add n~m,... | Remove n~m,... | Set name | Colour n ... | All | None | Pick 0|1]
+//     [: entities]
 void echolay(ValueNode* values, char) {
     if (!values) abort_command(END_EMPTY);
     BitSet set;
-    if (values->option_id == ECHO_SET) {
+    if (values->option_id == opt::echolay::set) {
         LayerSet rec;
         if (!objects::find_named_param(kDrawingParamsLayerSet, option_text(values, 0), false, &rec)) {
             console_print("\nLayer List not found.\n");
             abort_command(END_NO_LAYER_SET);
         }
         std::memcpy(set.words, rec.bits, sizeof set.words);
-    } else if (values->option_id == ECHO_COLOUR) {
+    } else if (values->option_id == opt::echolay::colour) {
         const int count = values->count < 1 ? 1 : values->count;
         for (int l = 0; l < kLayerCount; ++l)
             for (int i = 0; i < count; ++i)
@@ -397,10 +383,11 @@ void echolay(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Echo Depth [List n~m,... | Add n~m,... | Remove n~m,... | All | None | Pick 0|1] [: entities]
 void echdep(ValueNode* values, char) {
     if (!values) abort_command(END_EMPTY);
     BitSet set;
-    if (values->option_id == ECHO_SET || values->option_id == ECHO_COLOUR ||
+    if (values->option_id == opt::echolay::set || values->option_id == opt::echolay::colour ||
         !common_echo_set(values, visible_depths(), kDepthBase, entity_depth, &set))
         abort_command(ABORT_NORMAL);
     set.set(active_depth + kDepthBase);
@@ -429,18 +416,12 @@ void rebuild_symbol(int e) {
 template <class Move>
 void for_each_picked(int flags, Move move) {
     for (;;) {
-        IdentsResult* r = identify_entities(-1, kManyEntities, flags, 0, nullptr, nullptr);
-        if (!r || r->end == 0) {
-            free_idents(&r);
-            abort_command(ABORT_ENTITY_PICK);
-        }
-        if (r->count == 0) {
-            free_idents(&r);
-            abort_command(ABORT_NORMAL);
-        }
+        Picks r = identify_entities(-1, kManyEntities, flags, 0, nullptr, nullptr);
+        if (!r || r->end == 0) abort_command(ABORT_ENTITY_PICK);
+        if (r->count == 0) abort_command(ABORT_NORMAL);
         const bool more = r->end == ':';
         std::vector<int> ids(r->ids, r->ids + r->count);
-        free_idents(&r);
+        r.reset();
         for (int e : ids) move(e);
         if (!more) return;
     }
@@ -454,18 +435,19 @@ struct RefreshToolAtEnd {
     ~RefreshToolAtEnd() { layer_tool_refresh(); }
 };
 
+// Change Layer [Layer n | Name name | Offset n | Pick] : [entity] entities ... [: ...]
 void chglay(ValueNode* values, char) {
     int target = -1, offset = 0;
     bool relative = false;
-    if (const ValueNode* n = find_option(CHGLAY_LAYER, values)) {
+    if (const ValueNode* n = find_option(opt::chglay::layer, values)) {
         target = option_int(n, 0);
-    } else if (const ValueNode* s = find_option(CHGLAY_NAME, values)) {
+    } else if (const ValueNode* s = find_option(opt::chglay::name, values)) {
         target = layer_of_name(option_text(s, 0), false);
         if (target < 0) no_such_layer(option_text(s, 0));
-    } else if (const ValueNode* o = find_option(CHGLAY_OFFSET, values)) {
+    } else if (const ValueNode* o = find_option(opt::chglay::offset, values)) {
         relative = true;
         offset = option_int(o, 0);
-    } else if (option_given(values, CHGLAY_PICK)) {
+    } else if (option_given(values, opt::chglay::pick)) {
         target = dbEntityLayer(ctx(), pick_target(ABORT_ENTITY_PICK));
     } else {
         abort_command(END_EMPTY);
@@ -493,16 +475,17 @@ void chglay(ValueNode* values, char) {
 
 int clamp_depth(long d) { return static_cast<int>(d < kMinDepth ? kMinDepth : d > kMaxDepth ? kMaxDepth : d); }
 
+// Change Depth [Depth n | Offset n | Pick] : [entity] entities ... [: ...]
 void chgdep(ValueNode* values, char) {
     int target = 0, offset = 0;
     bool relative = false;
-    if (const ValueNode* n = find_option(CHGDEP_DEPTH, values)) {
+    if (const ValueNode* n = find_option(opt::chgdep::depth, values)) {
         target = option_int(n, 0);
         if (target < kMinDepth || target > kMaxDepth) abort_command(ABORT_NORMAL);
-    } else if (const ValueNode* o = find_option(CHGDEP_OFFSET, values)) {
+    } else if (const ValueNode* o = find_option(opt::chgdep::offset, values)) {
         relative = true;
         offset = option_int(o, 0);
-    } else if (option_given(values, CHGDEP_PICK)) {
+    } else if (option_given(values, opt::chgdep::pick)) {
         target = dbEntityDepth(ctx(), pick_target(ABORT_NORMAL));
     } else {
         abort_command(END_NO_DEPTH_TARGET);
@@ -526,11 +509,10 @@ void chgdep(ValueNode* values, char) {
 namespace objects {
 
 Pick pick_one_entity(int flags, int prompt, int* entity) {
-    IdentsResult* r = identify_entities(-1, 1, flags, prompt, nullptr, nullptr);
+    const Picks r = identify_entities(-1, 1, flags, prompt, nullptr, nullptr);
     Pick result = Pick::aborted;
     if (r && r->end != 0) result = r->count >= 1 ? Pick::picked : Pick::empty;
     if (result == Pick::picked) *entity = r->ids[0];
-    free_idents(&r);
     return result;
 }
 
