@@ -15,6 +15,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/input.h"
+#include "cmdproc/option_ids.h"
 #include "filecmd/filecmd.h"
 #include "cmdkit/cmdkit.h"
 #include "idents/idents.h"
@@ -45,32 +46,6 @@ enum : int {
 constexpr int kNextFreeViewport = -1;
 constexpr int kUnitCount = 7;
 
-enum SelviewOption : int { SELVIEW_SHEET = 1, SELVIEW_NAME = 2, SELVIEW_PICK = 3 };
-enum ListviewOption : int { LISTVIEW_SHEET = 1, LISTVIEW_NAME = 2, LISTVIEW_ALL = 3 };
-enum DelviewOption : int { DELVIEW_NAME = 1 };
-enum DefviewOption : int { DEFVIEW_SCALE = 1, DEFVIEW_UNITS = 2, DEFVIEW_CURRENT = 4, DEFVIEW_NAME = 7 };
-enum ChgshtOption : int { CHGSHT_WIDTH = 1, CHGSHT_HEIGHT = 2 };
-enum DefsheetOption : int {
-    DEFSHEET_ISO = 1,
-    DEFSHEET_INCH = 4,
-    DEFSHEET_CUSTOM = 7,
-    DEFSHEET_WIDTH = 8,
-    DEFSHEET_HEIGHT = 9,
-    DEFSHEET_UNITS = 10,
-    DEFSHEET_ANSI = 20,
-    DEFSHEET_CONVERT = 21,
-    DEFSHEET_PORTRAIT = 22,
-};
-enum ChgviewOption : int {
-    CHGVIEW_NAME = 1,
-    CHGVIEW_SCALE = 2,
-    CHGVIEW_UNITS = 3,
-    CHGVIEW_SHOWN = 4,
-    CHGVIEW_MOVE = 5,
-    CHGVIEW_CORNERS = 6,
-    CHGVIEW_ORIGIN = 7,
-};
-
 const char* const kUnitNames[kUnitCount] = {"millimetres", "centimetres", "metres", "kilometres",
                                             "inches",      "feet",        "miles"};
 
@@ -83,9 +58,9 @@ struct SheetTable {
     double heights[5];
 };
 const SheetTable kSheetTables[] = {
-    {DEFSHEET_ISO, 0, 5, {1189, 841, 594, 420, 297}, {841, 594, 420, 297, 210}},
-    {DEFSHEET_INCH, 4, 4, {39.5, 27.75, 19.75, 13.87, 0}, {27.75, 19.75, 13.87, 9.87, 0}},
-    {DEFSHEET_ANSI, 4, 5, {11, 17, 22, 34, 44}, {8.5, 11, 17, 22, 34}},
+    {opt::defsheet::iso, 0, 5, {1189, 841, 594, 420, 297}, {841, 594, 420, 297, 210}},
+    {opt::defsheet::inch, 4, 4, {39.5, 27.75, 19.75, 13.87, 0}, {27.75, 19.75, 13.87, 9.87, 0}},
+    {opt::defsheet::ansi, 4, 5, {11, 17, 22, 34, 44}, {8.5, 11, 17, 22, 34}},
 };
 
 bool given(const ValueNode* values, int option) { return find_option(option, values) != nullptr; }
@@ -120,24 +95,17 @@ int view_by_name(const char* name) {
 
 // One picked viewport (identify_views), or the command ends with code 0.
 int pick_view(int flags, int prompt) {
-    IdentsResult* r = identify_views(1, flags, prompt);
+    const Picks r = identify_views(1, flags, prompt);
     const int v = r && r->count == 1 ? r->ids[0] : -1;
-    free_idents(&r);
     if (v < 0 || !dbViewport(ctx(), v)) abort_command(ABORT_NORMAL);
     return v;
 }
 
 // Locations picked on the sheet; null when the pick was aborted.
 std::vector<Point2> pick_points(int maximum, int flags, int prompt, char* end, bool* aborted) {
-    IdentsResult* r = identify_locations(0, maximum, flags, prompt, nullptr, nullptr);
-    std::vector<Point2> points;
-    *aborted = r == nullptr;
-    if (r) {
-        points.assign(r->points, r->points + r->count);
-        if (end) *end = r->end;
-    }
-    free_idents(&r);
-    return points;
+    const Picks r = identify_locations(0, maximum, flags, prompt, nullptr, nullptr);
+    *aborted = !r;
+    return take_points(r, end);
 }
 
 // Clips a window and reports the result through `inside_msg` / `clip_msg`
@@ -159,13 +127,14 @@ void show_view_change(int v) {
 
 // ---------------------------------------------------------------- selview, listview
 
+// Select Viewport [Sheet | Name name | Pick] [: viewport]
 void selview(ValueNode* values, char) {
     int v = -1;
-    if (given(values, SELVIEW_SHEET)) {
+    if (given(values, opt::selview::sheet)) {
         v = 0;
-    } else if (const ValueNode* n = find_option(SELVIEW_NAME, values)) {
+    } else if (const ValueNode* n = find_option(opt::selview::name, values)) {
         v = view_by_name(option_text(n, 0));
-    } else if (given(values, SELVIEW_PICK)) {
+    } else if (given(values, opt::selview::pick)) {
         int e = 0;
         if (objects::pick_one_entity(ENTS_EVERY_VIEWPORT, PROMPT_PICK_ENTITY, &e) != objects::Pick::picked)
             abort_command(ABORT_NORMAL);
@@ -184,10 +153,11 @@ void selview(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// List Viewport [Sheet | Name name | All]
 void listview(ValueNode* values, char) {
     int only = -1;  // -1: every viewport
-    if (!given(values, LISTVIEW_ALL)) {
-        if (const ValueNode* n = find_option(LISTVIEW_NAME, values)) {
+    if (!given(values, opt::listview::all)) {
+        if (const ValueNode* n = find_option(opt::listview::name, values)) {
             only = find_view_by_name(option_text(n, 0));
             if (only < 0) {
                 const char* name = option_text(n, 0);
@@ -195,7 +165,7 @@ void listview(ValueNode* values, char) {
                 abort_command(ABORT_NORMAL);
             }
         } else {
-            only = given(values, LISTVIEW_SHEET) ? 0 : active_viewport;
+            only = given(values, opt::listview::sheet) ? 0 : active_viewport;
         }
     }
     for (int v = 0; v < kViewportCount; ++v) {
@@ -209,18 +179,19 @@ void listview(ValueNode* values, char) {
 
 // ---------------------------------------------------------------- defview
 
+// Define Viewport Name name [Scale s] [Units n] [Current] : window corners, model origin
 void defview(ValueNode* values, char end) {
     if (end != ':') abort_command(ABORT_BAD_DEFINITION);
     const ViewportData* s = sheet();
     if (!s) abort_command(ABORT_NORMAL);
-    const double scale = real_of(values, DEFVIEW_SCALE, 1.0);
-    const int units = int_of(values, DEFVIEW_UNITS, s->units);
+    const double scale = real_of(values, opt::defview::scale, 1.0);
+    const int units = int_of(values, opt::defview::units, s->units);
     if (!positive(scale) || !valid_units(units)) {
         console_print("\nThe scale must be above 0 and the units one of 0 to 6.\n");
         abort_command(ABORT_BAD_DEFINITION);
     }
     const double r = unit_ratio(units);
-    const ValueNode* name_node = find_option(DEFVIEW_NAME, values);
+    const ValueNode* name_node = find_option(opt::defview::name, values);
     const char* name = option_text(name_node, 0);
     if (!name) abort_command(ABORT_BAD_DEFINITION);
     ViewportData rec;
@@ -267,7 +238,7 @@ void defview(ValueNode* values, char end) {
     dbStackUndo(ctx(), e, kUndoCreated);
     define_viewport_view(e - kFirstViewportEntity);
     draw_borders((part_status & kPartStatusFrames) ? 1 : 0);
-    if (given(values, DEFVIEW_CURRENT)) active_viewport = e - kFirstViewportEntity;
+    if (given(values, opt::defview::current)) active_viewport = e - kFirstViewportEntity;
     abort_command(ABORT_NORMAL);
 }
 
@@ -308,14 +279,14 @@ void change_units(ViewChange& c, int u) {
 void change_window(ViewChange& c, const ValueNode* values) {
     bool aborted = false;
     const double k = c.ratio() * c.scale;
-    if (given(values, CHGVIEW_MOVE)) {
+    if (given(values, opt::chgview::move)) {
         std::vector<Point2> p = pick_points(2, LOCS_PLAIN, PROMPT_MOVE, nullptr, &aborted);
         if (p.size() == 2) {
             c.rec.sheet_x += p[1].x - p[0].x;
             c.rec.sheet_y += p[1].y - p[0].y;
             c.changed = true;
         }
-    } else if (given(values, CHGVIEW_CORNERS)) {
+    } else if (given(values, opt::chgview::corners)) {
         std::vector<Point2> p = pick_points(2, LOCS_BOX, PROMPT_CORNERS, nullptr, &aborted);
         if (p.size() != 2) abort_command(ABORT_NORMAL);
         double ox = 0, oy = 0;
@@ -327,7 +298,7 @@ void change_window(ViewChange& c, const ValueNode* values) {
         c.rec.origin_x = (ox - c.rec.sheet_x) * k;
         c.rec.origin_y = (oy - c.rec.sheet_y) * k;
         c.changed = true;
-    } else if (given(values, CHGVIEW_ORIGIN)) {
+    } else if (given(values, opt::chgview::origin)) {
         std::vector<Point2> p = pick_points(1, LOCS_PLAIN, PROMPT_NEW_ORIGIN, nullptr, &aborted);
         if (p.size() == 1) {
             c.rec.origin_x = (p[0].x - c.rec.sheet_x) * k;
@@ -366,9 +337,10 @@ bool regenerated_by_scale(int type) {
     }
 }
 
+// Change Viewport [Name name] [Scale s] [Units n] [Shown 0|1] [Move | Corners | Origin] : [viewport] points
 void chgview(ValueNode* values, char) {
     ViewChange c;
-    if (const ValueNode* n = find_option(CHGVIEW_NAME, values)) {
+    if (const ValueNode* n = find_option(opt::chgview::name, values)) {
         c.v = view_by_name(option_text(n, 0));
         if (c.v == 0) {
             print_message("app_msg", 35);
@@ -382,9 +354,9 @@ void chgview(ValueNode* values, char) {
     c.rec = *vp;
     c.scale = dbViewportScale(ctx(), c.v);
 
-    if (const ValueNode* n = find_option(CHGVIEW_SCALE, values)) change_scale(c, option_real(n, 0));
-    if (const ValueNode* n = find_option(CHGVIEW_UNITS, values)) change_units(c, option_int(n, 0));
-    if (const ValueNode* n = find_option(CHGVIEW_SHOWN, values)) {
+    if (const ValueNode* n = find_option(opt::chgview::scale, values)) change_scale(c, option_real(n, 0));
+    if (const ValueNode* n = find_option(opt::chgview::units, values)) change_units(c, option_int(n, 0));
+    if (const ValueNode* n = find_option(opt::chgview::shown, values)) {
         c.rec.shown = static_cast<int16_t>(option_int(n, 0) ? 1 : 0);
         c.changed = true;
     }
@@ -425,12 +397,13 @@ SheetWindow window_of(int v, const ViewportData& vp) {
     return SheetWindow{v, vp.sheet_x, vp.sheet_y, vp.width / k, vp.height / k, k};
 }
 
+// Change Sheet [Width w] [Height h]
 void chgsht(ValueNode* values, char) {
     ViewportData* s = dbViewport(ctx(), 0);
     if (!s) abort_command(ABORT_NORMAL);
-    if (!given(values, CHGSHT_WIDTH) && !given(values, CHGSHT_HEIGHT)) abort_command(ABORT_NORMAL);
-    const double W = real_of(values, CHGSHT_WIDTH, s->width);
-    const double H = real_of(values, CHGSHT_HEIGHT, s->height);
+    if (!given(values, opt::chgsht::width) && !given(values, opt::chgsht::height)) abort_command(ABORT_NORMAL);
+    const double W = real_of(values, opt::chgsht::width, s->width);
+    const double H = real_of(values, opt::chgsht::height, s->height);
     if (!positive(W) || !positive(H)) {
         console_print("\nThe sheet size must be above 0.\n");
         abort_command(ABORT_NORMAL);
@@ -472,6 +445,7 @@ void chgsht(ValueNode* values, char) {
     zoom_drawing();
 }
 
+// Define Sheet [Iso n | Inch n | Ansi n | Custom Width w Height h [Units n]] [Convert n] [Portrait]
 void defsheet(ValueNode* values, char) {
     ViewportData rec;
     std::memset(&rec, 0, sizeof rec);
@@ -487,11 +461,11 @@ void defsheet(ValueNode* values, char) {
     }
     if (table) {
         if (index < 0 || index >= table->count) abort_command(ABORT_BAD_DEFINITION);
-        const bool portrait = given(values, DEFSHEET_PORTRAIT);
+        const bool portrait = given(values, opt::defsheet::portrait);
         rec.width = portrait ? table->heights[index] : table->widths[index];
         rec.height = portrait ? table->widths[index] : table->heights[index];
         rec.units = static_cast<int16_t>(table->units);
-        if (const ValueNode* n = find_option(DEFSHEET_CONVERT, values)) {
+        if (const ValueNode* n = find_option(opt::defsheet::convert, values)) {
             const int u = option_int(n, 0);
             if (!valid_units(u)) abort_command(ABORT_BAD_DEFINITION);
             const double k = dbUnits(table->units) / dbUnits(u);
@@ -499,11 +473,12 @@ void defsheet(ValueNode* values, char) {
             rec.height *= k;
             rec.units = static_cast<int16_t>(u);
         }
-    } else if (given(values, DEFSHEET_CUSTOM)) {
-        if (!given(values, DEFSHEET_WIDTH) || !given(values, DEFSHEET_HEIGHT)) abort_command(ABORT_BAD_DEFINITION);
-        rec.width = real_of(values, DEFSHEET_WIDTH, 0);
-        rec.height = real_of(values, DEFSHEET_HEIGHT, 0);
-        const int u = int_of(values, DEFSHEET_UNITS, 0);
+    } else if (given(values, opt::defsheet::custom)) {
+        if (!given(values, opt::defsheet::width) || !given(values, opt::defsheet::height))
+            abort_command(ABORT_BAD_DEFINITION);
+        rec.width = real_of(values, opt::defsheet::width, 0);
+        rec.height = real_of(values, opt::defsheet::height, 0);
+        const int u = int_of(values, opt::defsheet::units, 0);
         if (!positive(rec.width) || !positive(rec.height) || !valid_units(u)) {
             console_print("\nThe sheet size must be above 0 and the units one of 0 to 6.\n");
             abort_command(ABORT_BAD_DEFINITION);
@@ -525,9 +500,10 @@ void defsheet(ValueNode* values, char) {
 
 // ---------------------------------------------------------------- delview
 
+// Delete Viewport [Name name] [: viewport]
 void delview(ValueNode* values, char) {
     int v = 0;
-    if (const ValueNode* n = find_option(DELVIEW_NAME, values)) v = view_by_name(option_text(n, 0));
+    if (const ValueNode* n = find_option(opt::delview::name, values)) v = view_by_name(option_text(n, 0));
     else v = pick_view(VIEWS_NO_SHEET, 0);
     if (v == 0) {
         print_message("app_msg", 45);

@@ -12,6 +12,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/option_ids.h"
 #include "filecmd/filecmd.h"
 #include "cmdkit/cmdkit.h"
 #include "idents/idents.h"
@@ -35,37 +36,6 @@ constexpr const char* kDefaultImage = "Default";
 constexpr double kIsometricAngle = 0.5235987755982988;  // 30 degrees
 constexpr uint8_t kGridKinds = kGridRectangular | kGridIsometric | kGridPolar | kGridTwoAngle;
 
-enum ImageOption : int { IMAGE_NAME = 1 };
-enum SelgridOption : int {
-    SELGRID_SNAP = 1,
-    SELGRID_DISPLAY = 2,
-    SELGRID_RECT = 10,
-    SELGRID_RECT_BOTH = 11,
-    SELGRID_RECT_X = 12,
-    SELGRID_RECT_Y = 13,
-    SELGRID_ISO = 20,
-    SELGRID_ISO_BOTH = 22,
-    SELGRID_POLAR = 30,
-    SELGRID_POLAR_ANGLE = 31,
-    SELGRID_POLAR_RADIUS = 32,
-    SELGRID_TWO = 40,
-    SELGRID_TWO_BOTH = 41,
-    SELGRID_TWO_X = 42,
-    SELGRID_TWO_Y = 43,
-    SELGRID_TWO_ANGLE1 = 44,
-    SELGRID_TWO_ANGLE2 = 45,
-};
-enum ListgridOption : int { LISTGRID_SHEET = 1, LISTGRID_NAME = 2, LISTGRID_ALL = 3 };
-enum SetenvOption : int {
-    SETENV_SIZE = 1,
-    SETENV_BORDERS = 2,
-    SETENV_BIT5 = 3,
-    SETENV_CURSOR = 4,
-    SETENV_BIT6 = 5,
-    SETENV_BIT4 = 6,
-    SETENV_AUTOSAVE = 7,
-    SETENV_NONE = 10,
-};
 constexpr unsigned kStatusBorders = 0x01;
 constexpr unsigned kStatusCursor = 0x08;
 constexpr unsigned kStatusBit4 = 0x10;
@@ -81,26 +51,29 @@ bool given(const ValueNode* values, int option) { return find_option(option, val
 
 // Two points picked on the sheet, or false.
 bool two_points(int flags, Point2* a, Point2* b) {
-    IdentsResult* r = identify_locations(0, 2, flags, 0, nullptr, nullptr);
+    const Picks r = identify_locations(0, 2, flags, 0, nullptr, nullptr);
     const bool ok = r && r->count == 2;
     if (ok) {
         *a = r->points[0];
         *b = r->points[1];
     }
-    free_idents(&r);
     return ok;
 }
 
 // ---------------------------------------------------------------- zoom and scroll
 
+// Zoom Drawing
 void zoomdraw(ValueNode*, char) { zoom_drawing(); }
+// Zoom Extents
 void zoomext(ValueNode*, char) { zoom_extents(); }
 
+// Zoom Window : two corners
 void zoomwin(ValueNode*, char) {
     Point2 a, b;
     if (two_points(LOCS_BOX, &a, &b)) zoom_to_box(a.x, a.y, b.x, b.y);
 }
 
+// Scroll Drawing : from and to
 void scrldraw(ValueNode*, char) {
     Point2 a, b;
     if (two_points(LOCS_PLAIN, &a, &b)) scroll_drawing(b.x - a.x, b.y - a.y);
@@ -110,12 +83,14 @@ void scrldraw(ValueNode*, char) {
 
 // The image name of the command: option 1, else "Default"; null when it is
 // too long for the record (the refusal printed).
+static_assert(opt::zoomimag::name == opt::setimag::name && opt::delimag::name == opt::setimag::name);
 const char* image_name(const ValueNode* values) {
-    const char* name = option_text(find_option(IMAGE_NAME, values), 0);
+    const char* name = option_text(find_option(opt::setimag::name, values), 0);
     if (!name || !*name) name = kDefaultImage;
     return objects::name_fits(name, sizeof(Image::name), "image name") ? name : nullptr;
 }
 
+// Set Image [Name name]
 void setimag(ValueNode* values, char) {
     const char* name = image_name(values);
     GfxDisplay d = drawing_display();
@@ -135,6 +110,7 @@ void setimag(ValueNode* values, char) {
     print_message("app_msg", 33, name);
 }
 
+// List Image
 void listimag(ValueNode*, char) {
     std::vector<std::string> names;
     for (int n = 1;; ++n) {
@@ -155,6 +131,7 @@ void listimag(ValueNode*, char) {
     for (const std::string& n : names) console_print((" " + n + "\n").c_str());
 }
 
+// Zoom Image [Name name]
 void zoomimag(ValueNode* values, char) {
     const char* name = image_name(values);
     if (!name) return;
@@ -166,6 +143,7 @@ void zoomimag(ValueNode* values, char) {
     zoom_to_box(rec.x0, rec.y0, rec.x1, rec.y1);
 }
 
+// Delete Image [Name name]
 void delimag(ValueNode* values, char) {
     const char* name = image_name(values);
     if (!name) return;
@@ -191,6 +169,7 @@ void store_grid(int v, const ViewportGrid& g, bool redraw) {
     if (redraw) draw_viewport_grid(v, -1);
 }
 
+// Set Grid : origin
 void setgrid(ValueNode*, char) {
     const int v = active_viewport;
     ViewportGrid g;
@@ -198,13 +177,12 @@ void setgrid(ValueNode*, char) {
         print_message("app_msg", 68);
         abort_command(ABORT_NORMAL);
     }
-    IdentsResult* r = identify_locations(kCurrentViewport, 1, LOCS_PLAIN, kPromptGridOrigin, nullptr, nullptr);
+    const Picks r = identify_locations(kCurrentViewport, 1, LOCS_PLAIN, kPromptGridOrigin, nullptr, nullptr);
     if (r && r->count == 1) {
         g.origin_x = r->points[0].x;
         g.origin_y = r->points[0].y;
         store_grid(v, g, true);
     }
-    free_idents(&r);
 }
 
 double real_of(const ValueNode* values, int option) { return option_real(find_option(option, values), 0); }
@@ -224,33 +202,40 @@ void set_kind(ViewportGrid* g, uint8_t kind) {
     g->flags = static_cast<uint8_t>((g->flags & ~kGridKinds) | kind | kGridDisplayed | kGridSnap);
 }
 
+// Select Grid [Snap 0|1] [Display 0|1] [Rectangular [Spacing d] [XSpacing d] [YSpacing d] | Isometric [Spacing d]
+//     | Polar [Angle a] [Radius r] | TwoAngle [Spacing d] [XSpacing d] [YSpacing d] [Angle1 a] [Angle2 a]]
 void selgrid(ValueNode* values, char) {
     const int v = active_viewport;
     ViewportGrid g;
     if (!grid_record_read(v, &g)) std::memset(&g, 0, sizeof g);
     bool changed = true;
-    if (given(values, SELGRID_RECT)) {
+    if (given(values, opt::selgrid::rectangular)) {
         set_kind(&g, kGridRectangular);
-        spacings(values, SELGRID_RECT_BOTH, SELGRID_RECT_X, SELGRID_RECT_Y, &g);
-    } else if (given(values, SELGRID_ISO)) {
+        spacings(values, opt::selgrid::rectangular_spacing, opt::selgrid::rectangular_xspacing,
+                 opt::selgrid::rectangular_yspacing, &g);
+    } else if (given(values, opt::selgrid::isometric)) {
         set_kind(&g, kGridIsometric);
-        if (given(values, SELGRID_ISO_BOTH)) g.dx = g.dy = real_of(values, SELGRID_ISO_BOTH);
+        if (given(values, opt::selgrid::isometric_spacing))
+            g.dx = g.dy = real_of(values, opt::selgrid::isometric_spacing);
         g.angle1 = g.angle2 = kIsometricAngle;
-    } else if (given(values, SELGRID_TWO)) {
+    } else if (given(values, opt::selgrid::twoangle)) {
         set_kind(&g, kGridTwoAngle);
-        spacings(values, SELGRID_TWO_BOTH, SELGRID_TWO_X, SELGRID_TWO_Y, &g);
-        if (given(values, SELGRID_TWO_ANGLE1)) g.angle1 = radians(real_of(values, SELGRID_TWO_ANGLE1));
-        if (given(values, SELGRID_TWO_ANGLE2)) g.angle2 = radians(real_of(values, SELGRID_TWO_ANGLE2));
-    } else if (given(values, SELGRID_POLAR)) {
+        spacings(values, opt::selgrid::twoangle_spacing, opt::selgrid::twoangle_xspacing,
+                 opt::selgrid::twoangle_yspacing, &g);
+        if (given(values, opt::selgrid::twoangle_angle1))
+            g.angle1 = radians(real_of(values, opt::selgrid::twoangle_angle1));
+        if (given(values, opt::selgrid::twoangle_angle2))
+            g.angle2 = radians(real_of(values, opt::selgrid::twoangle_angle2));
+    } else if (given(values, opt::selgrid::polar)) {
         set_kind(&g, kGridPolar);
-        if (given(values, SELGRID_POLAR_ANGLE)) g.dx = radians(real_of(values, SELGRID_POLAR_ANGLE));
-        if (given(values, SELGRID_POLAR_RADIUS)) g.dy = real_of(values, SELGRID_POLAR_RADIUS);
+        if (given(values, opt::selgrid::polar_angle)) g.dx = radians(real_of(values, opt::selgrid::polar_angle));
+        if (given(values, opt::selgrid::polar_radius)) g.dy = real_of(values, opt::selgrid::polar_radius);
     } else {
         changed = false;
     }
-    if (const ValueNode* n = find_option(SELGRID_SNAP, values))
+    if (const ValueNode* n = find_option(opt::selgrid::snap, values))
         g.flags = static_cast<uint8_t>(option_int(n, 0) ? g.flags | kGridSnap : g.flags & ~kGridSnap);
-    if (const ValueNode* n = find_option(SELGRID_DISPLAY, values)) {
+    if (const ValueNode* n = find_option(opt::selgrid::display, values)) {
         g.flags = static_cast<uint8_t>(option_int(n, 0) ? g.flags | kGridDisplayed : g.flags & ~kGridDisplayed);
         changed = true;
     }
@@ -293,10 +278,11 @@ void list_grid(int v, const ViewportData& vp) {
     print_message("app_msg", (g.flags & kGridSnap) ? 66 : 67);
 }
 
+// List Grid [Sheet | Name name | All]
 void listgrid(ValueNode* values, char) {
     int only = -1;  // -1: every viewport
-    if (!given(values, LISTGRID_ALL)) {
-        if (const ValueNode* n = find_option(LISTGRID_NAME, values)) {
+    if (!given(values, opt::listgrid::all)) {
+        if (const ValueNode* n = find_option(opt::listgrid::name, values)) {
             const char* name = option_text(n, 0);
             only = find_view_by_name(name);
             if (only < 0) {
@@ -304,7 +290,7 @@ void listgrid(ValueNode* values, char) {
                 abort_command(ABORT_NORMAL);
             }
         } else {
-            only = given(values, LISTGRID_SHEET) ? 0 : active_viewport;
+            only = given(values, opt::listgrid::sheet) ? 0 : active_viewport;
         }
     }
     console_print("\n");
@@ -318,23 +304,28 @@ void listgrid(ValueNode* values, char) {
 
 void set_status_bit(unsigned bit, bool on) { part_status = on ? part_status | bit : part_status & ~bit; }
 
+// Set Environment [None] [Size n] [Borders 0|1] [Cursor 0|1] [Switch4 0|1] [Switch5 0|1] [Switch6 0|1] [Autosave n]
 void setenv_cmd(ValueNode* values, char) {
-    if (given(values, SETENV_NONE)) abort_command(ABORT_NORMAL);
-    if (const ValueNode* n = find_option(SETENV_SIZE, values)) {
+    if (given(values, opt::setenv::none)) abort_command(ABORT_NORMAL);
+    if (const ValueNode* n = find_option(opt::setenv::size, values)) {
         const int c = option_int(n, 0);
         if (c < 0 || c >= kSizeClasses) console_print("\nThe size class is one of 0 to 4.\n");
         else set_size_class(c + 1);
     }
-    if (const ValueNode* n = find_option(SETENV_BORDERS, values)) {
+    if (const ValueNode* n = find_option(opt::setenv::borders, values)) {
         const bool on = option_int(n, 0) != 0;
         set_status_bit(kStatusBorders, on);
         draw_borders(on ? 1 : 0);
     }
-    if (const ValueNode* n = find_option(SETENV_CURSOR, values)) set_status_bit(kStatusCursor, option_int(n, 0) != 0);
-    if (const ValueNode* n = find_option(SETENV_BIT5, values)) set_status_bit(kStatusBit5, option_int(n, 0) == 0);
-    if (const ValueNode* n = find_option(SETENV_BIT4, values)) set_status_bit(kStatusBit4, option_int(n, 0) == 0);
-    if (const ValueNode* n = find_option(SETENV_BIT6, values)) set_status_bit(kStatusBit6, option_int(n, 0) != 0);
-    if (const ValueNode* n = find_option(SETENV_AUTOSAVE, values)) set_autosave_interval(option_int(n, 0));
+    if (const ValueNode* n = find_option(opt::setenv::cursor, values))
+        set_status_bit(kStatusCursor, option_int(n, 0) != 0);
+    if (const ValueNode* n = find_option(opt::setenv::switch5, values))
+        set_status_bit(kStatusBit5, option_int(n, 0) == 0);
+    if (const ValueNode* n = find_option(opt::setenv::switch4, values))
+        set_status_bit(kStatusBit4, option_int(n, 0) == 0);
+    if (const ValueNode* n = find_option(opt::setenv::switch6, values))
+        set_status_bit(kStatusBit6, option_int(n, 0) != 0);
+    if (const ValueNode* n = find_option(opt::setenv::autosave, values)) set_autosave_interval(option_int(n, 0));
 }
 
 }  // namespace
