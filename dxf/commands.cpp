@@ -34,7 +34,7 @@ void indxf(ValueNode* values, char) {
     if (!path) abort_command(DXF_END_NO_FILE);
     Point2 offset{0, 0};
     if (find_option(opt::indxf::offset, values)) {
-        const Picks r = identify_locations(-1, 1, LOCS_PLAIN, -1, nullptr, "Offset ");
+        const Picks r = identify_locations(kActiveViewport, 1, LOCS_PLAIN, -1, nullptr, "Offset ");
         if (!r || r->count != 1) abort_command(ABORT_NORMAL);
         offset = r->points[0];
     }

@@ -278,7 +278,7 @@ bool join_netlines(int a, int b) {
 }
 
 void make_junction(const std::vector<CutOff>& cut, Point2 at, int allowed, int layer, int depth) {
-    const int t = make_terminal(at, kTerminalFree, allowed, layer, depth, -1);
+    const int t = make_terminal(at, kTerminalFree, allowed, layer, depth, kActiveViewport);
     if (!t) return;
     for (const CutOff& c : cut) {
         std::vector<Point2> pts = first_points(c.netline);
@@ -493,8 +493,8 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
         ghost.entity = preview;
     }
     const int ghost_flags = s.fixed_turn ? LOCS_GHOST_FIXED : LOCS_GHOST_TURNING;
-    Picks at = identify_locations(-1, 1, preview ? ghost_flags : LOCS_PLAIN, msg::kelda::pick_component_place,
-                                  preview ? &ghost : nullptr, nullptr);
+    Picks at = identify_locations(kActiveViewport, 1, preview ? ghost_flags : LOCS_PLAIN,
+                                  msg::kelda::pick_component_place, preview ? &ghost : nullptr, nullptr);
     if (preview) {
         redraw_entity(preview, REDRAW_ERASE);
         dbDeleteEntity(ctx(), preview);

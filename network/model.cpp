@@ -277,7 +277,7 @@ void change_net_style(const NetTrace* trace, const KdFont* soft, int hard_font, 
                 dbAddSrec(ctx(), n, RecordType::FONT_DATA, kFontDataPen, static_cast<int>(sizeof pen), &pen);
             }
         }
-        if (layer != -1) dbSetLayer(ctx(), n, layer);
+        if (layer != kKeepLayer) dbSetLayer(ctx(), n, layer);
         if (depth != kKeepDepth) dbSetDepth(ctx(), n, depth);
         if (dbRegen(ctx(), n)) redraw_entity(n, REDRAW_PLAIN);
     }
@@ -318,7 +318,7 @@ bool reverse_net_flow(const NetTrace* trace) {
 
 Picks pick_entities(int maximum, int flags, int prompt, std::initializer_list<int> types) {
     const EntityTypeMask mask = entityTypeMaskOf(types);
-    return identify_entities(-1, maximum, flags, prompt, &mask, nullptr);
+    return identify_entities(kActiveViewport, maximum, flags, prompt, &mask, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -362,8 +362,8 @@ void drawterm(ValueNode* values, char) {
             symbol = r->ids[0];
             dbStackUndo(ctx(), symbol, kUndoChanged);
         }
-        Picks at = identify_locations(-1, kMaxTerminalPicks, LOCS_IGNORED, msg::kelda::pick_points_to_place_at, nullptr,
-                                      nullptr);
+        Picks at = identify_locations(kActiveViewport, kMaxTerminalPicks, LOCS_IGNORED,
+                                      msg::kelda::pick_points_to_place_at, nullptr, nullptr);
         if (!at) {
             if (symbol) unhighlight_entities(&symbol, 1);
             abort_command(ABORT_LOCATION_PICK);
@@ -493,7 +493,7 @@ void chgnetw(ValueNode* values, char) {
     const bool reverse = find_option(opt::chgnetw::reverse, values) != nullptr;
     const ValueNode* layer_v = find_option(opt::chgnetw::layer, values);
     const ValueNode* depth_v = find_option(opt::chgnetw::depth, values);
-    const int layer = layer_v ? option_int(layer_v, 0) : -1;
+    const int layer = layer_v ? option_int(layer_v, 0) : kKeepLayer;
     const int depth = depth_v ? option_int(depth_v, 0) : kKeepDepth;
     int hard_font = -1, weight = 1;
     KdFont style{};
@@ -507,7 +507,8 @@ void chgnetw(ValueNode* values, char) {
         if (font_from_options(&style, values) != StyleOptions::built) abort_command(ABORT_NORMAL);
         has_style = true;
     }
-    if (!reverse && layer == -1 && depth == kKeepDepth && hard_font == -1 && !has_style) abort_command(ABORT_NORMAL);
+    if (!reverse && layer == kKeepLayer && depth == kKeepDepth && hard_font == -1 && !has_style)
+        abort_command(ABORT_NORMAL);
     for (;;) {
         const Picks r = pick_entities(kMaxNetworkPicks, ENTS_PLAIN, msg::kelda::pick_network_netlines,
                                       {EntityType::NETLINE});

@@ -169,7 +169,7 @@ bool end_on_symbol(int symbol, Point2* point, int side, int ends[2], int layer, 
     if (entity_snap_point(symbol, SNAP_NEAR, *point, near, nullptr)) *point = near[0];
     const int owner = module_of(symbol);
     const int t = make_terminal(*point, side == 0 ? kTerminalOutlet : kTerminalInlet, kSymbolEndAllowed, layer, depth,
-                                -1);
+                                kActiveViewport);
     if (!t) return false;
     dbStackUndo(ctx(), owner, kUndoChanged);
     const int16_t id = static_cast<int16_t>(t);
@@ -187,7 +187,7 @@ bool find_net_end(Point2* point, int side, int ends[2], int layer, int depth, En
     *made = EndMade::nothing;
     ends[side] = 0;
     int16_t ids[kMaxEndCandidates];
-    const int n = entities_in_window(kMaxEndCandidates, ids, -1, kEndWindowFlags, *point,
+    const int n = entities_in_window(kMaxEndCandidates, ids, kActiveViewport, kEndWindowFlags, *point,
                                      {static_cast<double>(kEndPickPixels), 0}, end_filter());
     int found = 0;
     switch (n > 0 ? classify_end_candidates(ids, n, *point, &found) : NET_END_EMPTY) {
@@ -207,7 +207,7 @@ bool find_net_end(Point2* point, int side, int ends[2], int layer, int depth, En
         if (is_interactive() &&
             !gfxMessageConfirm("app_msg", side == 0 ? msg::app::start_free_terminal : msg::app::end_free_terminal))
             return false;
-        const int t = make_terminal(*point, kTerminalFree, kFreeEndAllowed, layer, depth, -1);
+        const int t = make_terminal(*point, kTerminalFree, kFreeEndAllowed, layer, depth, kActiveViewport);
         if (!t) return false;
         highlight(t);
         ends[side] = t;
@@ -545,7 +545,8 @@ void place_label(DrawNet& s, int netline, const std::string& text, char* end) {
     if (pts.size() < 2) return;
     Point2 at{(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2};
     if (*end == ':') {
-        const Picks r = identify_locations(-1, 1, LOCS_PLAIN, msg::kelda::pick_label_place, nullptr, nullptr);
+        const Picks r = identify_locations(kActiveViewport, 1, LOCS_PLAIN, msg::kelda::pick_label_place, nullptr,
+                                           nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         if (r->count == 1) {
             at = r->points[0];
@@ -555,7 +556,7 @@ void place_label(DrawNet& s, int netline, const std::string& text, char* end) {
     TextParameters params = s.text;
     if (s.aligned) align_label(netline, &at, &params);
     const int label = new_text_entity(text.c_str(), at.x, at.y, 0, &params, s.use_fill ? &s.fill : nullptr, s.layer,
-                                      s.depth, s.text_font, s.text_weight, -1, 1);
+                                      s.depth, s.text_font, s.text_weight, kActiveViewport, 1);
     if (!label) return;
     redraw_entity(label, REDRAW_PLAIN);
     const int16_t id = static_cast<int16_t>(label);
@@ -565,7 +566,8 @@ void place_label(DrawNet& s, int netline, const std::string& text, char* end) {
 
 // One netline from picked points; the input's end character.
 char draw_one_netline(DrawNet& s) {
-    Picks r = identify_locations(-1, kMaxNetPoints, LOCS_NETLINE, msg::kelda::pick_netline_points, nullptr, nullptr);
+    Picks r = identify_locations(kActiveViewport, kMaxNetPoints, LOCS_NETLINE, msg::kelda::pick_netline_points, nullptr,
+                                 nullptr);
     if (!r) abort_command(ABORT_LOCATION_PICK);
     if (r->count < 2) abort_command(ABORT_NORMAL);
     std::vector<Point2> pts(r->points, r->points + r->count);
@@ -586,8 +588,8 @@ char draw_one_netline(DrawNet& s) {
         if (t) dbStackUndo(ctx(), t, kUndoChanged);
     if (s.square) last = orthogonal_points(pts.data(), last, 0);
     if (last < 1) return end;
-    const int n = new_netline(pts.data(), last, ends[0], ends[1], s.soft, s.layer, s.depth, s.hard_font, s.weight, -1,
-                              1);
+    const int n = new_netline(pts.data(), last, ends[0], ends[1], s.soft, s.layer, s.depth, s.hard_font, s.weight,
+                              kActiveViewport, 1);
     if (!n) abort_command(ABORT_NOT_CREATED);
     redraw_entity(n, REDRAW_PLAIN);
     attach_attributes(n, s.attributes);
@@ -626,7 +628,7 @@ void brknet(ValueNode* values, char) {
     for (;;) {
         const int n = pick_one_netline(msg::kelda::pick_netline);
         if (!n) break;
-        Picks r = identify_locations(-1, 1, LOCS_PLAIN, msg::kelda::pick_break_point, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, 1, LOCS_PLAIN, msg::kelda::pick_break_point, nullptr, nullptr);
         const int16_t id = static_cast<int16_t>(n);
         unhighlight_entities(&id, 1);
         if (!r || r->count == 0) break;
@@ -669,8 +671,8 @@ void chgnet(ValueNode* values, char) {
     for (;;) {
         const int n = pick_one_netline(msg::kelda::pick_netline);
         if (!n) break;
-        const Picks r = identify_locations(-1, kMaxRoutePoints, LOCS_NETLINE, msg::kelda::pick_new_route_points,
-                                           nullptr, nullptr);
+        const Picks r = identify_locations(kActiveViewport, kMaxRoutePoints, LOCS_NETLINE,
+                                           msg::kelda::pick_new_route_points, nullptr, nullptr);
         const int16_t id = static_cast<int16_t>(n);
         unhighlight_entities(&id, 1);
         if (!r || r->count < 2) break;
@@ -760,7 +762,7 @@ bool clear_one_gap() {
         print_message("app_msg", msg::app::entity_has_no_gaps);
         return picked_end == ':';
     }
-    Picks at = identify_locations(-1, 1, LOCS_PLAIN, msg::kelda::pick_gap_to_remove, nullptr, nullptr);
+    Picks at = identify_locations(kActiveViewport, 1, LOCS_PLAIN, msg::kelda::pick_gap_to_remove, nullptr, nullptr);
     unhighlight_entities(&id, 1);
     if (!at || at->count != 1) return false;
     const Point2 pick = at->points[0];

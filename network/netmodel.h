@@ -68,8 +68,9 @@ void highlight_netlines(const NetTrace* trace);
 void delete_family(int entity, int erase);
 void delete_net_terminal(int terminal);
 void delete_network(const NetTrace* trace);
-// The depth that leaves each netline's own: change_net_style's `depth` when
-// no depth is given (layer -1 likewise keeps the layer).
+// The layer and depth that leave each netline's own: change_net_style's
+// `layer` and `depth` when none is given.
+constexpr int kKeepLayer = -1;
 constexpr int kKeepDepth = -200;
 void change_net_style(const NetTrace* trace, const KdFont* soft, int hard_font, int weight, int layer, int depth);
 // Turns the flow of the traced run: every netline's points reversed and its

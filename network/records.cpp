@@ -336,7 +336,7 @@ void print_terminal_type(const Srec& r, int entity) {
     int16_t allowed;
     if (!layout(r, &allowed, entity)) return;
     print_message("app_msg", r.sub == 1 ? 188 : r.sub == 2 ? 189 : 190);
-    if (allowed == -1) print_message("app_msg", 192);
+    if (allowed == kTerminalAnyCount) print_message("app_msg", 192);
     else print_message("app_msg", 191, static_cast<int>(allowed));
 }
 

@@ -216,7 +216,7 @@ void configure_variable_animation() {
 // Corner picks of the rectangle mode. Returns false when the command ends;
 // *given tells whether the pair was picked (a ':' alone skips it).
 bool corner_pair(int flags, int prompt, double out[4], bool* given, bool exact = false) {
-    const Picks r = identify_locations(-1, 2, flags, prompt, nullptr, nullptr);
+    const Picks r = identify_locations(kActiveViewport, 2, flags, prompt, nullptr, nullptr);
     if (!r) return false;
     *given = r->count == 2;
     if (*given) {

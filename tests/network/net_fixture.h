@@ -30,11 +30,12 @@ protected:
 
     // A terminal made as drawterm makes it.
     static int terminal(Point2 at, int allowed = 2, int direction = kTerminalFree) {
-        return make_terminal(at, direction, allowed, -1, -200, -1);
+        return make_terminal(at, direction, allowed, kActiveLayer, kActiveDepth, kActiveViewport);
     }
     // A netline along the points from terminal a to terminal b.
     static int netline(int a, int b, std::vector<Point2> pts) {
-        return new_netline(pts.data(), static_cast<int>(pts.size()) - 1, a, b, nullptr, -1, -200, 0, 1, -1, 1);
+        return new_netline(pts.data(), static_cast<int>(pts.size()) - 1, a, b, nullptr, kActiveLayer, kActiveDepth, 0,
+                           1, kActiveViewport, 1);
     }
     static int netline(int a, int b) {
         Point2 pa{}, pb{};

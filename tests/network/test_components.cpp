@@ -16,7 +16,7 @@ protected:
         NetTest::SetUp();
         // A valve: a body and an inlet and an outlet terminal on its axis.
         const Point2 body[2] = {{-10, -5}, {10, 5}};
-        const int line = new_line_entity(body, -1, nullptr, -1, -200, 0, 1, -1, 1);
+        const int line = new_line_entity(body, -1, nullptr, kActiveLayer, kActiveDepth, 0, 1, kActiveViewport, 1);
         const int in = terminal({-10, 0}, 1, kTerminalInlet), out = terminal({10, 0}, 1, kTerminalOutlet);
         valve = file_symbol("valve", {int16_t(line), int16_t(in), int16_t(out)});
     }
@@ -124,7 +124,8 @@ TEST_F(Components, DeletedComponentsLeaveJunctionsByTheirNetlines) {
         SymbolParameters p{};
         p.x_scale = p.y_scale = 1;
         const Point2 at{100, y};
-        const int symbol = new_symbol_entity(&at, 0, 1, &p, "tee", -1, -200, 0, 1, -1, 1);
+        const int symbol = new_symbol_entity(&at, 0, 1, &p, "tee", kActiveLayer, kActiveDepth, 0, 1, kActiveViewport,
+                                             1);
         std::vector<int> lines;
         for (int i = 0; i < c.outgoing + c.incoming; ++i) {
             const int t = terminal({100 + 5.0 * i, y}, 1);
@@ -154,7 +155,7 @@ TEST_F(Components, OneInOneOutJoinAtTheirSegmentsCrossing) {
     SymbolParameters p{};
     p.x_scale = p.y_scale = 1;
     const Point2 at{100, 100};
-    const int symbol = new_symbol_entity(&at, 0, 1, &p, "pump", -1, -200, 0, 1, -1, 1);
+    const int symbol = new_symbol_entity(&at, 0, 1, &p, "pump", kActiveLayer, kActiveDepth, 0, 1, kActiveViewport, 1);
     const int in = terminal({95, 100}, 1), out = terminal({100, 105}, 1);
     for (int t : {in, out}) {
         const int16_t part = int16_t(t);
@@ -167,7 +168,7 @@ TEST_F(Components, OneInOneOutJoinAtTheirSegmentsCrossing) {
     expect_points(a, {{0, 100}, {100, 100}, {100, 200}}, "bent where the end segments meet");
     EXPECT_EQ(type_of(end_of(a)), std::make_pair(kTerminalFree, 2));
     // Delete only: nothing rejoined.
-    const int symbol2 = new_symbol_entity(&at, 0, 1, &p, "pump", -1, -200, 0, 1, -1, 1);
+    const int symbol2 = new_symbol_entity(&at, 0, 1, &p, "pump", kActiveLayer, kActiveDepth, 0, 1, kActiveViewport, 1);
     const int t2 = terminal({300, 300}, 1);
     const int16_t part = int16_t(t2);
     dbConnect(drawing_context, symbol2, &part, 1, RecordType::CHILD_LIST, kLinkSymbolParts);

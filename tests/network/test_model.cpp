@@ -42,7 +42,7 @@ TEST_F(Model, DrawtermUnderASymbolHangsTheTerminalsUnderIt) {
     const Point2 at{50, 50};
     SymbolParameters p{};
     p.x_scale = p.y_scale = 1;
-    const int symbol = new_symbol_entity(&at, 0, 1, &p, "pump", -1, -200, 0, 1, -1, 1);
+    const int symbol = new_symbol_entity(&at, 0, 1, &p, "pump", kActiveLayer, kActiveDepth, 0, 1, kActiveViewport, 1);
     ASSERT_NE(symbol, 0);
     run_undoable("Draw Terminal Parent : ID " + id(symbol) + " X 40 Y 50 \n");
     const auto parts = list(symbol, RecordType::CHILD_LIST, kLinkSymbolParts);
@@ -87,7 +87,7 @@ TEST_F(Model, FlowStateFollowsTheRules) {
         EXPECT_EQ(allowed, c.allowed) << c.what;
     }
     // Without a record: full, and nothing allowed.
-    const int bare = new_point_entity(EntityType::TERMINAL, {5, 5}, 0, -1, -200, -1, 1);
+    const int bare = new_point_entity(EntityType::TERMINAL, {5, 5}, 0, kActiveLayer, kActiveDepth, kActiveViewport, 1);
     int allowed = 7;
     EXPECT_EQ(terminal_flow_state(bare, &allowed), FLOW_FULL);
     EXPECT_EQ(allowed, 0);
@@ -222,7 +222,8 @@ TEST_F(Model, VernetHighlightsAndDelnetDeletesTheNet) {
     // A net of one netline goes with its labels.
     TextParameters tp{};
     tp.height = tp.width = 2;
-    const int label = new_text_entity("Feed", 25, 2, 0, &tp, nullptr, -1, -200, 0, 1, -1, 1);
+    const int label = new_text_entity("Feed", 25, 2, 0, &tp, nullptr, kActiveLayer, kActiveDepth, 0, 1, kActiveViewport,
+                                      1);
     const int16_t l = static_cast<int16_t>(label);
     dbConnect(drawing_context, cd, &l, 1, RecordType::CHILD_LIST, kLinkLabelText);
     run_undoable("Delete Network : ID " + id(cd) + " \n");
@@ -253,7 +254,8 @@ protected:
         const Point2 at{50, 0};
         SymbolParameters p{};
         p.x_scale = p.y_scale = 1;
-        pump = new_symbol_entity(&at, 0, 1, &p, "/lib/symbols/pump.sym", -1, -200, 0, 1, -1, 1);
+        pump = new_symbol_entity(&at, 0, 1, &p, "/lib/symbols/pump.sym", kActiveLayer, kActiveDepth, 0, 1,
+                                 kActiveViewport, 1);
         b = terminal({40, 0}, 1, kTerminalInlet);
         const int16_t parts[1] = {static_cast<int16_t>(b)};
         dbConnect(drawing_context, pump, parts, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
@@ -262,7 +264,8 @@ protected:
         bc = netline(b, c, {{40, 0}, {100, 0}, {100, 30}});
         TextParameters tp{};
         tp.height = tp.width = 2;
-        const int label = new_text_entity("Feed, cold", 20, 2, 0, &tp, nullptr, -1, -200, 0, 1, -1, 1);
+        const int label = new_text_entity("Feed, cold", 20, 2, 0, &tp, nullptr, kActiveLayer, kActiveDepth, 0, 1,
+                                          kActiveViewport, 1);
         const int16_t l = static_cast<int16_t>(label);
         dbConnect(drawing_context, ab, &l, 1, RecordType::CHILD_LIST, kLinkLabelText);
         dbAddAttr(drawing_context, ab, "Service", 1, "water");

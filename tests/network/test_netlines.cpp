@@ -171,8 +171,10 @@ TEST_F(Netlines, AnEndOnASymbolMakesATerminalUnderItsModule) {
     SymbolParameters p{};
     p.x_scale = p.y_scale = 1;
     const Point2 at{200, 200};
-    const int module = new_symbol_entity(&at, 0, 1, &p, "/lib/skid.sym", -1, -200, 0, 1, -1, 1);
-    const int inner = new_symbol_entity(&at, 0, 1, &p, "/lib/valve.sym", -1, -200, 0, 1, -1, 1);
+    const int module = new_symbol_entity(&at, 0, 1, &p, "/lib/skid.sym", kActiveLayer, kActiveDepth, 0, 1,
+                                         kActiveViewport, 1);
+    const int inner = new_symbol_entity(&at, 0, 1, &p, "/lib/valve.sym", kActiveLayer, kActiveDepth, 0, 1,
+                                        kActiveViewport, 1);
     dbAddAttr(drawing_context, module, "Module", 0, nullptr);
     const int16_t child = int16_t(inner);
     dbConnect(drawing_context, module, &child, 1, RecordType::CHILD_LIST, kLinkSymbolParts);

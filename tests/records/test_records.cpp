@@ -26,7 +26,7 @@ protected:
     }
     static int make_line(Point2 a, Point2 b) {
         const Point2 p[2] = {a, b};
-        return new_line_entity(p, -1, nullptr, -1, -200, 0, 1, -1, 1);
+        return new_line_entity(p, -1, nullptr, kActiveLayer, kActiveDepth, 0, 1, kActiveViewport, 1);
     }
     // The console text of printing one record of type `type` and `bytes`.
     std::string printed(int type, int sub, const std::vector<unsigned char>& bytes, int entity = 0) {
@@ -101,7 +101,7 @@ TEST_F(Records, CountByType) {
     for (int i = 0; i < 3; ++i) make_line({0, double(i)}, {5, double(i)});
     TextParameters t{};
     t.height = t.width = 2;
-    new_text_entity("T", 0, 0, 0, &t, nullptr, -1, -200, 0, 1, -1, 1);
+    new_text_entity("T", 0, 0, 0, &t, nullptr, kActiveLayer, kActiveDepth, 0, 1, kActiveViewport, 1);
     int total = 0;
     for (int e = dbNextEntity(drawing_context, 0); e; e = dbNextEntity(drawing_context, e)) ++total;
     run("Verify Entity Count :\n");
@@ -138,7 +138,7 @@ TEST_F(Records, HighlightByAttributeAndSymbolName) {
     p.x_scale = p.y_scale = 1;
     const Point2 at{0, 0};
     for (const char* n : {"lib/pump1", "lib/pump2", "lib/valve"})
-        new_symbol_entity(&at, 0, 1, &p, n, -1, -200, 0, 1, -1, 1);
+        new_symbol_entity(&at, 0, 1, &p, n, kActiveLayer, kActiveDepth, 0, 1, kActiveViewport, 1);
     console_text().clear();
     run("Highlight Entity Action 2 Symbol lib/pump* :\n");
     EXPECT_NE(console_text().find("2 entities found."), std::string::npos) << console_text();

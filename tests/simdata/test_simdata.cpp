@@ -23,7 +23,7 @@ protected:
     void register_commands() override { network_register_simdata(); }
     static int make_line(double y) {
         const Point2 p[2] = {{0, y}, {10, y}};
-        return new_line_entity(p, -1, nullptr, -1, -200, 0, 1, -1, 1);
+        return new_line_entity(p, -1, nullptr, kActiveLayer, kActiveDepth, 0, 1, kActiveViewport, 1);
     }
     static std::vector<std::string> mmi(int e) {
         std::vector<std::string> out;
@@ -77,9 +77,9 @@ TEST_F(SimData, CopyingMmiReplacesTheFirstOfEachName) {
 
 TEST_F(SimData, BlockParametersNeedTheSameModuleAndNeverCopyOntoTheSource) {
     const unsigned char block[] = {1, 2, 3};
-    const int p1 = new_point_entity(EntityType::CPOINT, {0, 0}, 0, -1, -200, -1, 1);
-    const int p2 = new_point_entity(EntityType::CPOINT, {5, 5}, 0, -1, -200, -1, 1);
-    const int p3 = new_point_entity(EntityType::CPOINT, {9, 9}, 0, -1, -200, -1, 1);
+    const int p1 = new_point_entity(EntityType::CPOINT, {0, 0}, 0, kActiveLayer, kActiveDepth, kActiveViewport, 1);
+    const int p2 = new_point_entity(EntityType::CPOINT, {5, 5}, 0, kActiveLayer, kActiveDepth, kActiveViewport, 1);
+    const int p3 = new_point_entity(EntityType::CPOINT, {9, 9}, 0, kActiveLayer, kActiveDepth, kActiveViewport, 1);
     dbAddAttr(drawing_context, p1, "Module", 1, "PID");
     dbAddAttr(drawing_context, p2, "Module", 1, "PID");
     dbAddAttr(drawing_context, p3, "Module", 1, "pid");
@@ -99,7 +99,7 @@ TEST_F(SimData, FindBlockCountsTheInstancesOfOneFile) {
     p.x_scale = p.y_scale = 1;
     const Point2 at{0, 0};
     for (const char* n : {"lib/fic", "lib\\fic", "lib/FIC", "lib/fic2"})
-        new_symbol_entity(&at, 0, 1, &p, n, -1, -200, 0, 1, -1, 1);
+        new_symbol_entity(&at, 0, 1, &p, n, kActiveLayer, kActiveDepth, 0, 1, kActiveViewport, 1);
     run("Find Block Name lib/fic :\n");
     EXPECT_NE(console_text().find("3 instances found."), std::string::npos) << console_text();
     run("Find Block Name lib/none :\n");
@@ -189,7 +189,7 @@ TEST_F(SimData, RemovingAnimationAndASkippedRectanglePick) {
     p.x_scale = p.y_scale = 1;
     p.flags = kSymbolTwoCorners;
     const Point2 at[2] = {{100, 100}, {120, 140}};
-    const int s = new_symbol_entity(at, 0, 2, &p, "lib/tank", -1, -200, 0, 1, -1, 1);
+    const int s = new_symbol_entity(at, 0, 2, &p, "lib/tank", kActiveLayer, kActiveDepth, 0, 1, kActiveViewport, 1);
     AniData* a = rvReadAniData(drawing_context, s, ANI_RECTANGLE);
     a->rectangle->corners1[0] = 7;
     rvWriteAniData(drawing_context, s, a);
