@@ -29,6 +29,7 @@ constexpr int kMsgCannotOpen = 8;
 constexpr int kMsgCannotWrite = 33;
 constexpr int kAppMsgNoViewport = 13;
 
+// Input Dxf File name [Offset] [Echo] [Nogroup] [Symbols] [: offset point]
 void indxf(ValueNode* values, char) {
     const char* path = option_text(find_option(opt::indxf::file, values), 0);
     if (!path) abort_command(DXF_END_NO_FILE);
@@ -55,6 +56,7 @@ void indxf(ValueNode* values, char) {
     if (r.end == DxfImportEnd::Done) zoom_drawing();
 }
 
+// Output Dxf File name [Ltscale d] [Width d] [Viewport name]
 // The export goes to a locked temporary beside the target, renamed over it
 // only when the whole file was written (gfxBeginReplacement): a failed or
 // killed export leaves an earlier file as it was, and the temporary of a

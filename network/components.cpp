@@ -512,6 +512,8 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
     return end;
 }
 
+// Draw Component Name file [Astyped] [Label s] [Upright] [Fixedangle] [Transform ...] [Layer n] [Depth n]
+// [Followlayer] [Followdepth] [Font n] [Weight n] [Plane 0|1|2] [Mode n] [Attributes ...] : netline places ... [: ...]
 void drawcomp(ValueNode* values, char) {
     DrawComponent s;
     s.name = existing_symbol_name(values, opt::drawcomp::name, opt::drawcomp::astyped);
@@ -521,6 +523,7 @@ void drawcomp(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Delete Component [Deleteonly] : component [: ...]
 void delcomp(ValueNode* values, char) {
     const bool rejoin = !find_option(opt::delcomp::deleteonly, values);
     for (;;) {

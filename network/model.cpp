@@ -345,6 +345,8 @@ int direction_of_choice(const ValueNode* v) {
 static_assert(opt::drawterm::layer == kOptLayer && opt::drawterm::depth == kOptDepth &&
               opt::drawterm::attributes == kOptAttributes);
 
+// Draw Terminal [Layer n] [Depth n] [Allowed 1|2|3|4|Any] [Direction Inlet|Outlet|Free] [Parent]
+// [Attributes ...] : [symbol] points ... [: ...]
 void drawterm(ValueNode* values, char) {
     CreationOptions created;
     creation_options(values, 0, &created);
@@ -421,6 +423,7 @@ void change_terminal(int t, const ValueNode* count_v, int wanted_direction) {
     write_terminal_type(t, wanted_direction, count_v ? allowed_of_choice(count_v) : allowed);
 }
 
+// Change Terminal [Allowed 1|2|3|4|Any] [Direction Inlet|Outlet|Free] : terminals ... [: ...]
 void chgterm(ValueNode* values, char) {
     const ValueNode* count_v = find_option(opt::chgterm::allowed, values);
     const ValueNode* direction_v = find_option(opt::chgterm::direction, values);
@@ -478,8 +481,10 @@ void print_network(const NetTrace* trace) {
     console_print(text.c_str());
 }
 
+// Verify Network : netline [: ...]
 void vernet(ValueNode*, char) { each_picked_net(print_network); }
 
+// Delete Network : netline [: ...]
 void delnet(ValueNode*, char) {
     each_picked_net([](const NetTrace* trace) {
         if (is_interactive() && !gfxMessageConfirm("app_msg", msg::app::delete_network)) clear_all_highlights();
@@ -489,6 +494,8 @@ void delnet(ValueNode*, char) {
 
 constexpr int kMaxNetworkPicks = 100;
 
+// Change Network [Reverse] [Layer n] [Depth n] [Pen [Font n] [Weight n] | Style [Name s] [Factor d] ...]
+// : netlines ... [: ...]
 void chgnetw(ValueNode* values, char) {
     const bool reverse = find_option(opt::chgnetw::reverse, values) != nullptr;
     const ValueNode* layer_v = find_option(opt::chgnetw::layer, values);
@@ -583,7 +590,9 @@ void net_report(ValueNode* values, int default_form) {
     abort_command(ABORT_NORMAL);
 }
 
+// Dump Network [File name] [Form -1|0|1] [Text s]
 void dumpnet(ValueNode* values, char) { net_report(values, FORM_PRINTED); }
+// Extract Attribute [File name] [Form -1|0|1] [Text s]
 void extatt(ValueNode* values, char) { net_report(values, FORM_EXTRACTED); }
 
 }  // namespace

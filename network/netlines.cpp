@@ -599,6 +599,8 @@ char draw_one_netline(DrawNet& s) {
     return end;
 }
 
+// Draw Netline [Layer n] [Depth n] [Square 0|1] [Labels s,...] [Endlabel] [Aspicked] [Pen [Font n] [Weight n] |
+// Style ...] [Labelfont n] [Labelweight n] [Text ...] [Attributes ...] : points ... [: label place] [: ...]
 void drawnet(ValueNode* values, char) {
     DrawNet s;
     read_drawnet(values, s);
@@ -621,6 +623,7 @@ int pick_one_netline(int prompt) {
     return r->ids[0];
 }
 
+// Break Netline [Allowed 2|3|4|Any] : netline break point [: ...]
 void brknet(ValueNode* values, char) {
     int allowed = kBrknetDefaultAllowed;
     if (const ValueNode* v = find_option(opt::brknet::allowed, values); v && v->int_value >= 0 && v->int_value <= 3)
@@ -662,6 +665,7 @@ void square_netlines(double tolerance) {
     }
 }
 
+// Change Netline [Square] [Tolerance d] : netlines ... | : netline route points [: ...]
 void chgnet(ValueNode* values, char) {
     const double tolerance = real_option(values, opt::chgnet::tolerance);
     if (find_option(opt::chgnet::square, values)) {
@@ -685,6 +689,7 @@ void chgnet(ValueNode* values, char) {
 constexpr double kDefaultGapWidth = 0.25;
 constexpr int kMaxCrossingPicks = 5000;
 
+// Hide Crossing [Width d] [Which 0|1] : lines ... [: ...]
 void hidecros(ValueNode* values, char) {
     const ValueNode* width_v = find_option(opt::hidecros::width, values);
     const ValueNode* which_v = find_option(opt::hidecros::which, values);
@@ -784,6 +789,7 @@ bool clear_one_gap() {
     return end == ':';
 }
 
+// Clear Crossing [One] : entities ... [: ...] | with One: entity gap [: ...]
 void clrint(ValueNode* values, char) {
     if (!find_option(opt::clrint::one, values)) {
         for (;;) clear_all_gaps();

@@ -343,12 +343,14 @@ int delete_mmi_parameters(int entity, const std::vector<std::string>& names) {
     return deleted;
 }
 
+// Copy Block_parameter [Animation] [State] : source targets ... [: ...]
 void rv_cppar(ValueNode* values, char) {
     if (find_option(opt::rv_cppar::animation, values)) copy_animation(false);
     if (find_option(opt::rv_cppar::state, values)) copy_animation(true);
     copy_block_parameters();
 }
 
+// Add Mmi_parameter Name s Value s [Drawing] : entities ... [: ...]
 void rv_addmmipar(ValueNode* values, char) {
     const char* name = option_text(find_option(opt::rv_addmmipar::name, values), 0);
     const char* value = option_text(find_option(opt::rv_addmmipar::value, values), 0);
@@ -361,6 +363,7 @@ void rv_addmmipar(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Delete Mmi_parameter [Names s,...] [All] [Drawing] : entities ... [: ...]
 void rv_delmmipar(ValueNode* values, char) {
     const ValueNode* list = find_option(opt::rv_delmmipar::names, values);
     if (!list && !find_option(opt::rv_delmmipar::all, values)) abort_command(ABORT_NORMAL);
@@ -375,6 +378,7 @@ void rv_delmmipar(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Copy Mmi_parameter : source targets ... [: ...]
 void rv_cpymmipar(ValueNode*, char) {
     for (;;) {
         char end = 0;
@@ -405,6 +409,7 @@ void rv_cpymmipar(ValueNode*, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Find Block Name pattern
 void rv_fblk(ValueNode* values, char) {
     const char* name = option_text(find_option(opt::rv_fblk::name, values), 0);
     if (!name) abort_command(ABORT_NORMAL);
@@ -418,6 +423,7 @@ void rv_fblk(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Configure Animation [Variable | Rectangle | Graphic | Trend | Remove] : entity [corners ...] [: ...]
 void rv_cfggr(ValueNode* values, char) {
     if (find_option(opt::rv_cfggr::variable, values)) configure_variable_animation();
     int mode = 0;

@@ -113,6 +113,7 @@ int by_attributes(const AttributeNode* given, int action) {
 
 }  // namespace
 
+// Verify Entity [Count | Number n | Drawing | All] [Head | Attributes] [Hex] [: entities ... [: ...]]
 void verent(ValueNode* values, char) {
     if (find_option(opt::verent::count, values)) {
         count_by_type();
@@ -145,6 +146,7 @@ void verent(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Highlight Entity Action n [Attributes ... | Symbol pattern] [: entities ... [: ...]]
 void hient(ValueNode* values, char) {
     const ValueNode* action_option = find_option(opt::hient::action, values);
     if (!action_option) abort_command(ABORT_NORMAL);
@@ -176,6 +178,7 @@ void hient(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
+// Clear Highlight
 void clrent(ValueNode*, char) {
     const int had = clear_all_highlights();
     clear_all_status();
