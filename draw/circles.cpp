@@ -12,6 +12,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "draw/draw.h"
@@ -27,19 +28,6 @@ using cmd::ctx;
 using cmd::kDegreeShort;
 using cmd::kTurn;
 using cmd::kTurnShort;
-
-// kelda_msg prompts.
-enum : int {
-    PROMPT_THREE_POINTS = 63,
-    PROMPT_CENTRE_RADIUS = 70,
-    PROMPT_CENTRES = 73,
-    PROMPT_DIAMETER = 74,
-    PROMPT_CPOINTS = 75,
-    PROMPT_ARC = 89,
-    PROMPT_TANGENT = 91,
-    PROMPT_TANGENT_POINT = 92,
-    PROMPT_CONCENTRIC_POINT = 95,
-};
 
 constexpr int kLocationFlags = LOCS_IGNORED;
 constexpr int kEntityFlags = ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS;
@@ -218,7 +206,8 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT,
                                                          EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH,
                                                          EntityType::NETLINE});
-    Picks r = identify_entities(kActiveViewport, radius == 0.0 ? 1 : 2, kEntityFlags, PROMPT_TANGENT, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, radius == 0.0 ? 1 : 2, kEntityFlags, msg::kelda::pick_objects_to_touch,
+                                &mask, nullptr);
     if (!r || r->count < 1 || !r->points) give_up();
     const int picked = r->count > 2 ? 2 : r->count;
     int16_t ids[2] = {r->ids[0], picked > 1 ? r->ids[1] : int16_t(0)};
@@ -230,7 +219,8 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
     int objects = picked;
     if (missing > 0) {
         if (last != ':') give_up(ids, picked);
-        Picks l = identify_locations(kActiveViewport, missing, kLocationFlags, PROMPT_TANGENT_POINT, nullptr, nullptr);
+        Picks l = identify_locations(kActiveViewport, missing, kLocationFlags, msg::kelda::pick_point_to_pass_through,
+                                     nullptr, nullptr);
         if (!l || l->count < 1) give_up(ids, picked);
         for (int i = 0; i < l->count && objects < 2; ++i) {
             ids[objects] = 0;
@@ -286,7 +276,7 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
 int concentric_arc(double distance, double* radius, double* cx, double* cy, double* start, double* end,
                    char* end_char) {
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::ARC});
-    Picks r = identify_entities(kActiveViewport, 1, 0, PROMPT_ARC, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, 1, 0, msg::kelda::pick_one_entity, &mask, nullptr);
     if (!r || r->count != 1) give_up();
     const int16_t e = r->ids[0];
     const char picked_end = r->end;
@@ -294,7 +284,8 @@ int concentric_arc(double distance, double* radius, double* cx, double* cy, doub
     Point2 through{};
     if (distance == 0.0) {
         if (picked_end != ':') give_up(&e, 1);
-        Picks l = identify_locations(kActiveViewport, 1, kLocationFlags, PROMPT_CONCENTRIC_POINT, nullptr, nullptr);
+        Picks l = identify_locations(kActiveViewport, 1, kLocationFlags, msg::kelda::pick_side_to_offset_to, nullptr,
+                                     nullptr);
         unhighlight_entities(&e, 1);
         if (!l || l->count < 1) give_up();
         through = l->points[0];
@@ -347,7 +338,7 @@ void drawcpt(ValueNode* values, char) {
     CreationOptions options;
     creation_options(values, 0, &options);
     for (;;) {
-        Picks r = pick_locations(1000, PROMPT_CPOINTS);
+        Picks r = pick_locations(1000, msg::kelda::pick_construction_points);
         if (r->count < 1) abort_command(ABORT_NORMAL);
         for (int i = 0; i < r->count; ++i) {
             const int e = new_point_entity(EntityType::CPOINT, r->points[i], 0, options.layer, options.depth,
@@ -418,7 +409,8 @@ void drawcir(ValueNode* values, char) {
             circles.push_back(c);
         } else {
             static const int kMaximum[4] = {256, 2, 2, 3};
-            static const int kPrompt[4] = {PROMPT_CENTRES, PROMPT_CENTRE_RADIUS, PROMPT_DIAMETER, PROMPT_THREE_POINTS};
+            static const int kPrompt[4] = {msg::kelda::pick_circle_centres, msg::kelda::pick_centre_then_radius,
+                                           msg::kelda::pick_diameter_ends, msg::kelda::pick_three_points_on_circle};
             const int m = int(mode);
             Picks r = pick_locations(kMaximum[m], kPrompt[m]);
             std::vector<Point2> p(r->points, r->points + r->count);
@@ -493,7 +485,21 @@ void drawarc(ValueNode* values, char) {
 
     // Points and prompts by mode (0 to 14; 3, 7 and 11 cannot arise).
     static const int kPoints[15] = {3, 4, 3, 0, 3, 3, 2, 0, 3, 3, 2, 0, 3, 2, 1};
-    static const int kPrompt[15] = {63, 64, 65, 0, 63, 66, 67, 0, 63, 68, 69, 0, 63, 70, 71};
+    static const int kPrompt[15] = {msg::kelda::pick_three_points_on_circle,
+                                    msg::kelda::pick_centre_radius_start_end,
+                                    msg::kelda::pick_centre_start_end,
+                                    0,
+                                    msg::kelda::pick_three_points_on_circle,
+                                    msg::kelda::pick_centre_radius_end,
+                                    msg::kelda::pick_centre_end,
+                                    0,
+                                    msg::kelda::pick_three_points_on_circle,
+                                    msg::kelda::pick_centre_radius_start,
+                                    msg::kelda::pick_centre_start,
+                                    0,
+                                    msg::kelda::pick_three_points_on_circle,
+                                    msg::kelda::pick_centre_then_radius,
+                                    msg::kelda::pick_centre};
     for (;;) {
         ArcParameters arc{radius, start, end};
         Point2 centre{};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "draw/draw.h"
@@ -53,7 +54,9 @@ void draw_curve(Curve kind, ValueNode* values) {
 
     int flags = kind == Curve::Spline ? 0 : LOCS_CONNECT | LOCS_RUBBER_LINE;
     if (closed) flags |= kFlagClose;
-    const int prompt = kind == Curve::Spline ? 169 : kind == Curve::Bezier ? 168 : 72;
+    const int prompt = kind == Curve::Spline   ? msg::kelda::pick_spline_points
+                       : kind == Curve::Bezier ? msg::kelda::pick_bezier_points
+                                               : msg::kelda::pick_bspline_points;
     const CurveParameters range{0.0, 1.0};
 
     for (;;) {
@@ -63,7 +66,7 @@ void draw_curve(Curve kind, ValueNode* values) {
         const int count = r->count;
         if (count < 3) abort_command(ABORT_NORMAL);
         if (kind == Curve::Bspline && degree >= count) {
-            print_message("app_msg", 24, degree, count);
+            print_message("app_msg", msg::app::degree_too_high_for_points, degree, count);
             abort_command(ABORT_NORMAL);
         }
         std::vector<Point2> points(r->points, r->points + count);
@@ -72,7 +75,7 @@ void draw_curve(Curve kind, ValueNode* values) {
         // Repeats dropped by the cleaning can leave too few points for the
         // degree; the curve could not be drawn, so it is refused as above.
         if (kind == Curve::Bspline && degree >= last + 1) {
-            print_message("app_msg", 24, degree, last + 1);
+            print_message("app_msg", msg::app::degree_too_high_for_points, degree, last + 1);
             abort_command(ABORT_NORMAL);
         }
 
@@ -100,7 +103,6 @@ void draw_curve(Curve kind, ValueNode* values) {
 // ---- cross-hatch ----
 
 constexpr int kHatchPickFlags = LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS;
-constexpr int kHatchPrompt = 88;
 constexpr int kMostLoops = 63;
 
 // ---- ellipse ----
@@ -108,7 +110,15 @@ constexpr int kMostLoops = 63;
 enum : int { PICK_A = 1, PICK_B = 2, PICK_INCLINATION = 4, MODE_BOX = 8 };
 
 constexpr int kModePoints[9] = {100, 2, 2, 3, 2, 3, 3, 4, 2};
-constexpr int kModePrompt[9] = {76, 77, 78, 79, 80, 81, 82, 83, 188};
+constexpr int kModePrompt[9] = {msg::kelda::pick_ellipse_centres,
+                                msg::kelda::pick_centre_first_semi_axis,
+                                msg::kelda::pick_centre_second_semi_axis,
+                                msg::kelda::pick_centre_both_semi_axes,
+                                msg::kelda::pick_centre_first_axis_direction,
+                                msg::kelda::pick_centre_first_semi_axis_direction,
+                                msg::kelda::pick_centre_second_semi_axis_direction,
+                                msg::kelda::pick_centre_semi_axes_direction,
+                                msg::kelda::pick_ellipse_box_corners};
 
 struct EllipseShape {
     double a = 0, b = 0, cx = 0, cy = 0, start = 0, end = 2 * kPi, inclination = 0;
@@ -206,7 +216,8 @@ void drawxh(ValueNode* values, char) {
 
     std::vector<std::vector<Point2>> loops;
     for (;;) {
-        Picks r = identify_locations(kActiveViewport, 512, kHatchPickFlags, kHatchPrompt, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, 512, kHatchPickFlags, msg::kelda::pick_hatch_boundary_points,
+                                     nullptr, nullptr);
         if (!r) abort_command(ABORT_LOCATION_PICK);
         const char end = r->end;
         const int count = r->count;
@@ -269,11 +280,11 @@ void drawelp(ValueNode* values, char) {
         const bool a_known = a_opt || (mode & PICK_A);
         const bool b_known = b_opt || (mode & PICK_B);
         if (!a_known && !b_known) {
-            print_message("app_msg", 28);
+            print_message("app_msg", msg::app::give_ellipse_size);
             abort_command(ABORT_BAD_DEFINITION);
         }
         if (!a_known || !b_known) {
-            print_message("app_msg", 29);
+            print_message("app_msg", msg::app::one_semi_axis_given);
             derive_a = !a_known;
             derive_b = !b_known;
         }
@@ -315,7 +326,7 @@ void drawelp(ValueNode* values, char) {
         }
         for (const EllipseShape& s : shapes) {
             if (!(s.a > s.b)) {
-                print_message("app_msg", 30);
+                print_message("app_msg", msg::app::first_semi_axis_shorter);
                 abort_command(ABORT_BAD_DEFINITION);
             }
         }

@@ -12,6 +12,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
@@ -24,18 +25,6 @@ namespace {
 
 using cmd::ctx;
 using cmd::kDegreeShort;
-
-// kelda_msg prompts of the picks.
-enum : int {
-    PROMPT_RECTANGLE = 85,
-    PROMPT_POINTS = 87,
-    PROMPT_LINE = 89,
-    PROMPT_LINE_POINTS = 90,
-    PROMPT_TANGENT = 91,
-    PROMPT_TANGENT_POINT = 92,
-    PROMPT_PARALLEL = 93,
-    PROMPT_ORTHO = 94,
-};
 
 constexpr int kEntityFlags = ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS;
 
@@ -156,8 +145,8 @@ Picks locations_after_entity(int16_t e, int count, int prompt) {
 // ------------------------------------------------------------------ modes
 
 Round free_mode() {
-    Picks r = locations_until(1000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, PROMPT_POINTS, nullptr,
-                              [](const IdentsResult* x) { return x->count >= 2; });
+    Picks r = locations_until(1000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, msg::kelda::pick_line_points,
+                              nullptr, [](const IdentsResult* x) { return x->count >= 2; });
     Round out;
     out.points.assign(r->points, r->points + r->count);
     out.end = r->end;
@@ -177,8 +166,8 @@ Round length_mode(double length) {
 
 Round perpendicular_mode(double length) {
     Point2 at{};
-    const int16_t e = int16_t(pick_one_entity(line_like_or_arc(), PROMPT_LINE, &at));
-    Picks r = locations_after_entity(e, length != 0.0 ? 1 : 2, PROMPT_LINE_POINTS);
+    const int16_t e = int16_t(pick_one_entity(line_like_or_arc(), msg::kelda::pick_one_entity, &at));
+    Picks r = locations_after_entity(e, length != 0.0 ? 1 : 2, msg::kelda::pick_new_line_points);
     const Point2 p1 = r->points[0];
     const Point2 p2 = r->count > 1 ? r->points[1] : p1;
     const int type = dbEntityType(ctx(), e);
@@ -209,8 +198,8 @@ Round perpendicular_mode(double length) {
 
 Round angle_mode(double length, double angle) {
     Point2 at{};
-    const int16_t e = int16_t(pick_one_entity(line_like(), PROMPT_LINE, &at));
-    Picks r = locations_after_entity(e, length != 0.0 ? 1 : 2, PROMPT_LINE_POINTS);
+    const int16_t e = int16_t(pick_one_entity(line_like(), msg::kelda::pick_one_entity, &at));
+    Picks r = locations_after_entity(e, length != 0.0 ? 1 : 2, msg::kelda::pick_new_line_points);
     const Point2 p1 = r->points[0];
     const Point2 p2 = r->count > 1 ? r->points[1] : p1;
     Round out;
@@ -233,8 +222,8 @@ Round angle_mode(double length, double angle) {
 
 Round parallel_mode(double length, bool at_distance, double distance) {
     Point2 at{};
-    const int16_t e = int16_t(pick_one_entity(line_like(), PROMPT_LINE, &at));
-    Picks r = locations_after_entity(e, length != 0.0 ? 2 : 3, PROMPT_PARALLEL);
+    const int16_t e = int16_t(pick_one_entity(line_like(), msg::kelda::pick_one_entity, &at));
+    Picks r = locations_after_entity(e, length != 0.0 ? 2 : 3, msg::kelda::pick_side_then_line_points);
     std::vector<Point2> p(r->points, r->points + r->count);
     Round out;
     out.end = r->end;
@@ -257,7 +246,8 @@ Round parallel_mode(double length, bool at_distance, double distance) {
 }
 
 Round tangent_mode(double length) {
-    Picks r = identify_entities(kActiveViewport, 2, kEntityFlags, PROMPT_TANGENT, &tangent_objects(), nullptr);
+    Picks r = identify_entities(kActiveViewport, 2, kEntityFlags, msg::kelda::pick_objects_to_touch, &tangent_objects(),
+                                nullptr);
     if (!r || r->count < 1 || !r->points) give_up();
     int16_t ids[2] = {r->ids[0], r->count > 1 ? r->ids[1] : int16_t(0)};
     const Point2 pick1 = r->points[0];
@@ -267,7 +257,8 @@ Round tangent_mode(double length) {
     r.reset();
     if (picked == 1) {
         if (end != ':') give_up(ids, 1);
-        Picks l = identify_locations(kActiveViewport, 1, LOCS_IGNORED, PROMPT_TANGENT_POINT, nullptr, nullptr);
+        Picks l = identify_locations(kActiveViewport, 1, LOCS_IGNORED, msg::kelda::pick_point_to_pass_through, nullptr,
+                                     nullptr);
         if (!l || l->count != 1) give_up(ids, 1);
         pick2 = l->points[0];
         end = l->end;
@@ -286,7 +277,7 @@ Round tangent_mode(double length) {
 }
 
 Round rectangle_mode() {
-    Picks r = locations_until(2, LOCS_BOX | LOCS_IGNORED, PROMPT_RECTANGLE, nullptr,
+    Picks r = locations_until(2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_rectangle_corners, nullptr,
                               [](const IdentsResult* x) { return x->count == 2; });
     const Point2 a = r->points[0], b = r->points[1];
     Round out;
@@ -296,8 +287,8 @@ Round rectangle_mode() {
 }
 
 Round ortho_mode(double length, bool vertical) {
-    Picks r = locations_until(2, vertical ? LOCS_VERTICAL : LOCS_HORIZONTAL, PROMPT_ORTHO, nullptr,
-                              [](const IdentsResult* x) { return x->count == 2; });
+    Picks r = locations_until(2, vertical ? LOCS_VERTICAL : LOCS_HORIZONTAL, msg::kelda::pick_line_start_and_end,
+                              nullptr, [](const IdentsResult* x) { return x->count == 2; });
     const Point2 a = r->points[0], b = r->points[1];
     Round out;
     if (vertical) out.points = {a, pt(a.x, length != 0.0 ? a.y + length : b.y)};

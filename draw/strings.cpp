@@ -12,6 +12,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "draw/draw.h"
 #include "cmdkit/cmdkit.h"
@@ -26,18 +27,6 @@ namespace {
 
 using cmd::ctx;
 using cmd::kPi;
-
-// kelda_msg prompts.
-enum : int {
-    PROMPT_THREE_POINTS = 63,
-    PROMPT_LOOP = 84,
-    PROMPT_RECTANGLE = 85,
-    PROMPT_POINTS = 87,
-    PROMPT_OUTLINE = 89,
-    PROMPT_SIDE = 95,
-    PROMPT_BOX = 133,
-    PROMPT_CENTRES = 167,
-};
 
 // Point cleaning after every pick: repeats and straight runs go.
 constexpr double kSlopeTolerance = 0.0001;
@@ -86,7 +75,7 @@ Pick pick_locations(int maximum, int flags, int prompt, int null_code) {
 
 // The pick of one outline and its side, then the offset of that outline.
 Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char* end) {
-    Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_OUTLINE, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_one_entity, &mask, nullptr);
     if (!r || r->count != 1) {
         if (r) unhighlight_entities(r->ids, r->count);
         abort_command(ABORT_NORMAL);
@@ -98,7 +87,8 @@ Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char
         unhighlight_entities(&e, 1);
         abort_command(ABORT_NORMAL);
     }
-    Picks s = identify_locations(kActiveViewport, 1, LOCS_IGNORED, PROMPT_SIDE, nullptr, nullptr);
+    Picks s = identify_locations(kActiveViewport, 1, LOCS_IGNORED, msg::kelda::pick_side_to_offset_to, nullptr,
+                                 nullptr);
     unhighlight_entities(&e, 1);
     if (!s || s->count != 1) abort_command(ABORT_NORMAL);
     const Point2 side = s->points[0];
@@ -263,7 +253,8 @@ void drawstg(ValueNode* values, char) {
         std::vector<Point2> pts;
         char end = 0;
         if (rectangle) {
-            Pick p = pick_locations(2, LOCS_BOX | LOCS_IGNORED, PROMPT_RECTANGLE, ABORT_LOCATION_PICK);
+            Pick p = pick_locations(2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_rectangle_corners,
+                                    ABORT_LOCATION_PICK);
             if (p.points.size() != 2) abort_command(ABORT_NORMAL);
             pts = rectangle_of(p.points[0], p.points[1]);
             end = p.end;
@@ -272,7 +263,7 @@ void drawstg(ValueNode* values, char) {
             const Point2* o = pick_offset_outline(distance, &last, &end);
             pts.assign(o, o + last + 1);
         } else {
-            Pick p = pick_locations(2000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, PROMPT_POINTS,
+            Pick p = pick_locations(2000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, msg::kelda::pick_line_points,
                                     ABORT_LOCATION_PICK);
             if (p.points.size() < 2) abort_command(ABORT_NORMAL);
             pts = std::move(p.points);
@@ -307,7 +298,7 @@ void drawpoly(ValueNode* values, char) {
     case Mode::Circle: {
         const double radius = real_option(values, opt::drawpoly::circle);
         for (;;) {
-            Pick p = pick_locations(10000, 0, PROMPT_CENTRES, ABORT_NORMAL);
+            Pick p = pick_locations(10000, 0, msg::kelda::pick_polygon_circle_centres, ABORT_NORMAL);
             for (const Point2& centre : p.points) make_one_loop_polygon(circle_points(centre, radius), fill, options);
             if (p.end != ':') break;
         }
@@ -316,8 +307,8 @@ void drawpoly(ValueNode* values, char) {
     case Mode::Free: {
         std::vector<std::vector<Point2>> loops;
         for (;;) {
-            Pick p = pick_locations(512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS, PROMPT_LOOP,
-                                    ABORT_LOCATION_PICK);
+            Pick p = pick_locations(512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
+                                    msg::kelda::pick_polygon_loop_corners, ABORT_LOCATION_PICK);
             if (p.points.size() < 4) abort_command(ABORT_NORMAL);
             loops.push_back(std::move(p.points));
             if (p.end != ':' || loops.size() >= size_t(kMaxLoops)) break;
@@ -329,7 +320,8 @@ void drawpoly(ValueNode* values, char) {
         for (;;) {
             std::vector<Point2> loop;
             if (mode == Mode::Rectangle) {
-                Pick p = pick_locations(2, LOCS_BOX | LOCS_KEEP_MARKERS, PROMPT_RECTANGLE, ABORT_LOCATION_PICK);
+                Pick p = pick_locations(2, LOCS_BOX | LOCS_KEEP_MARKERS, msg::kelda::pick_rectangle_corners,
+                                        ABORT_LOCATION_PICK);
                 if (p.points.size() != 2) abort_command(ABORT_NORMAL);
                 loop = rectangle_of(p.points[0], p.points[1]);
             } else if (mode == Mode::Offset) {
@@ -338,7 +330,7 @@ void drawpoly(ValueNode* values, char) {
                 const Point2* o = pick_offset_loop(real_option(values, opt::drawpoly::offset), &last, &end);
                 loop.assign(o, o + last + 1);
             } else {
-                Pick p = pick_locations(3, LOCS_IGNORED, PROMPT_THREE_POINTS, ABORT_LOCATION_PICK);
+                Pick p = pick_locations(3, LOCS_IGNORED, msg::kelda::pick_three_points_on_circle, ABORT_LOCATION_PICK);
                 if (p.points.size() != 3) abort_command(ABORT_NORMAL);
                 Point2 centre{};
                 double radius = 0, start = 0, finish = 0;
@@ -384,7 +376,7 @@ void drawbox(ValueNode* values, char) {
         }
     }
     for (;;) {
-        Pick p = pick_locations(10000, 0, PROMPT_BOX, ABORT_NORMAL);
+        Pick p = pick_locations(10000, 0, msg::kelda::pick_points_to_place_at, ABORT_NORMAL);
         for (const Point2& at : p.points) {
             Point2 pts[6];
             for (int i = 0; i < 6; ++i) pts[i] = Point2{box[i].x + shift.x + at.x, box[i].y + shift.y + at.y};

@@ -293,9 +293,6 @@ void runkmac_set_arguments(const char* title, const char* path, int echo);
 const char* runkmac_macro_name();
 const char* kminput_arguments(int* echo);
 
-// The error that stops a macro whose proc is called while it is still active.
-constexpr int kmac_error_recursive_call = 90;
-
 // Host functions. Console output defaults to the standard output stream;
 // polling (processing pending window events so that the stop key is seen)
 // runs every `kmac_poll_interval` statements and defaults to nothing.

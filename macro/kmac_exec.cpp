@@ -1,5 +1,6 @@
 // The executor: runs statements of the running macro until it reaches a
 // command line, expands the brace references in it and hands it over.
+#include "cmdproc/msg_ids.h"
 #include "macro/kmac.h"
 
 #include "platform/lumsys/lumsys.h"
@@ -244,7 +245,7 @@ const char* kmac_next_command_line() {
             break;
         case KS_PROC_CALL:
             if (!run_proc_call(c)) {
-                report_error(kmac_error_recursive_call);
+                report_error(msg::kmac::recursive_call);  // a proc called while it is still active
                 end_macro();
                 return nullptr;
             }
