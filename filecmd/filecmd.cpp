@@ -604,7 +604,7 @@ void startup_picture_end() {
 
 // ---------------------------------------------------------------- drawing commands
 
-// Open Graphic | Model | Snapshot [file path] [name text] :
+// Open Graphic | Model | Snapshot [File path] [Name text] :
 void opendraw(ValueNode* values, char) {
     if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 15)) return;
     const char* typed = option_text(values, opt::opendraw::file);
@@ -636,7 +636,7 @@ void newdraw(ValueNode*, char) {
     fresh_drawing();
 }
 
-// Close Graphic | Model [file path | discard] :
+// Close Graphic | Model [File path | Discard] :
 void clsdraw(ValueNode* values, char) {
     if (find_option(opt::clsdraw::discard, values)) {
         if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 21)) return;
@@ -693,7 +693,7 @@ void savemdl(ValueNode*, char) {
     if (save_and_name(name.c_str())) print_message("app_msg", 20, name);
 }
 
-// Save_as Graphic | Model file path :
+// Save_as Graphic | Model File path :
 void saveas(ValueNode* values, char) {
     const char* typed = option_text(values, opt::saveas::file);
     if (!typed) return;
@@ -702,7 +702,7 @@ void saveas(ValueNode* values, char) {
     if (save_and_name(name.c_str())) print_message("app_msg", 20, name);
 }
 
-// Save Environment file path :
+// Save Environment File path :
 void saveenv(ValueNode* values, char) {
     const char* typed = option_text(values, opt::saveenv::file);
     if (!typed) return;
@@ -714,7 +714,7 @@ void saveenv(ValueNode* values, char) {
 // Load Environment :
 void loadenv(ValueNode*, char) {}
 
-// Output Xml file path :
+// Output Xml File path :
 void outxml(ValueNode* values, char) {
     const char* file = option_text(values, opt::outxml::file);
     if (!file) abort_command(END_NO_XML_FILE);
@@ -732,7 +732,7 @@ void print_drawing(ValueNode*, char) {
     gfxPopupPlotTool(GFX_PLOT_PRINT_DRAWING, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
 }
 
-// Load Background [file path [fit n] | remove] :
+// Load Background [File path [Fit n] | Remove] :
 void loadback(ValueNode* values, char) {
     if (!drawing_context) return;
     if (const char* file = option_text(values, opt::loadback::file)) {
@@ -751,7 +751,7 @@ void loadback(ValueNode* values, char) {
     }
 }
 
-// Load Menu name text :
+// Load Menu Name text :
 void loadmenu(ValueNode* values, char) {
     const char* name = option_text(values, opt::loadmenu::name);
     if (!name) return;
@@ -781,7 +781,7 @@ static bool undo_once() {
     return true;
 }
 
-// Undo Last [list | steps n | size n | yes] :
+// Undo Last [List | Steps n | Size n | Yes] :
 void undolast(ValueNode* values, char) {
     int n = 0;
     if (find_option(opt::undolast::list, values)) {
@@ -834,7 +834,7 @@ void command_recording_close() {
     record_finish(g_recording);
 }
 
-// Record Console [file path | stop] :
+// Record Console [File path | Stop] :
 void recout(ValueNode* values, char) {
     if (const char* file = option_text(values, opt::recout::file)) {
         if (g_log.open()) {
@@ -856,7 +856,7 @@ void recout(ValueNode* values, char) {
     }
 }
 
-// Record Commands [file path | stop] :
+// Record Commands [File path | Stop] :
 void reccom(ValueNode* values, char) {
     if (const char* file = option_text(values, opt::reccom::file)) {
         if (command_recording()) {
@@ -877,7 +877,7 @@ void reccom(ValueNode* values, char) {
     }
 }
 
-// Replay Commands [file path | message | wait n] [quiet] [echo] :
+// Replay Commands [File path | Message | Wait n] [Quiet] [Echo] :
 void repcom(ValueNode* values, char) {
     if (find_option(opt::repcom::message, values)) {
         gfxMessageBox("app_msg", 205);

@@ -125,8 +125,8 @@ EntryResult read_entry(const std::string& line, AttpageTypeOf type_of, AttpageEn
 
 }  // namespace
 
-int attpage_parse(const std::string& file_text, const char* page, AttpageTypeOf type_of, AttpagePage* out,
-                  std::string* bad_line) {
+AttpageParse attpage_parse(const std::string& file_text, const char* page, AttpageTypeOf type_of, AttpagePage* out,
+                           std::string* bad_line) {
     if (!out || !page) return ATTPAGE_NOT_FOUND;
     *out = AttpagePage{};
     out->name = page;

@@ -63,8 +63,8 @@ enum AttpageParse : int {
 using AttpageTypeOf = int (*)(const char* name);
 
 // Reads the page `page` from the text of an attpage.def file.
-int attpage_parse(const std::string& file_text, const char* page, AttpageTypeOf type_of, AttpagePage* out,
-                  std::string* bad_line);
+AttpageParse attpage_parse(const std::string& file_text, const char* page, AttpageTypeOf type_of, AttpagePage* out,
+                           std::string* bad_line);
 
 // Shows the page for the entity and returns when it is closed: 1 when it
 // was shown, 0 on an error (the file missing or the page bad; reported).

@@ -25,8 +25,8 @@ int active_units() {
 
 }  // namespace
 
-// Define Soft_font name text [units on | off] style [from text] [factor x] [width x] [ends n]
-//     [solid] [fill n] [pattern text] [dashes x ...] [thickness n] ... :
+// Define Soft_font Name text [Units On | Off] Style [From text] [Factor r] [Width r] [Ends n]
+//   [Solid] [Fill n] [Pattern text] [Dashes r ...] [Thickness n] ... :
 void defsoft(ValueNode* values, char) {
     const ValueNode* name_node = find_option(opt::defsoft::name, values);
     const char* name = option_text(name_node, 0);
@@ -60,13 +60,13 @@ void defsoft(ValueNode* values, char) {
     if (!gfxAddSoftfont(d, &sf)) print_message("app_msg", 72, name);
 }
 
-// Delete Soft_font name text :
+// Delete Soft_font Name text :
 void delsoft(ValueNode* values, char) {
     const char* name = option_text(find_option(opt::delsoft::name, values), 0);
     if (!name || !gfxRemoveSoftfont(drawing_display(), name)) print_message("app_msg", 138, name ? name : "");
 }
 
-// Select Font pen [font n] [weight n] :
+// Select Font Pen [Font n] [Weight n] :
 void selfont(ValueNode* values, char) {
     if (!find_option(opt::selfont::pen, values) || !drawing_context) return;
     int font = current_hard_font();

@@ -158,7 +158,7 @@ std::vector<std::string> advant_collect_files(const char* folder) {
     return out;
 }
 
-// Input Advant [picture path] [value n] [second n] [source path] [target path] :
+// Input Advant [Picture path] [Value n] [Second n] [Source path] [Target path] :
 void abbadvant(ValueNode* values, char) {
     const char* picture = option_text(find_option(opt::abbadvant::picture, values), 0);
     const char* source = option_text(find_option(opt::abbadvant::source, values), 0);

@@ -287,7 +287,7 @@ std::string bailey_picture_name_of(const std::string& path) {
     return name;
 }
 
-// Input Bailey file path [symbol] [tags path] [modes path] :
+// Input Bailey File path [Symbol] [Tags path] [Modes path] :
 void inbailey(ValueNode* values, char) {
     const char* path = option_text(find_option(opt::inbailey::file, values), 0);
     if (!path) abort_command(ABORT_NORMAL);

@@ -404,9 +404,9 @@ int fisher_dsr(FisherImport& im, const FisherRecord& r, const Params& p) {
     if (!s) return 0;
     select_box(s, 0, 0, 1, 1);
     const std::string tag = fisher_tag_name(P(p, 8), nullptr);
-    const int scope = fisher_graphic_in_scope(im.lists, tag);
-    if (scope >= 0) {
-        if (scope == 0) {
+    const FisherScope scope = fisher_graphic_scope(im.lists, tag);
+    if (scope != FisherScope::NOT_LISTED) {
+        if (scope == FisherScope::OUT_OF_SCOPE) {
             set_text_attr(s, "ActionList", "Action=MessageBox,\"Graphic out of scope.\",Info;");
         } else if (fisher_script_safe(tag, true)) {
             set_text_attr(s, "ActionList", "Action=Load,\"$FISHER_HOME/graphics/" + tag + ".vzd\";");

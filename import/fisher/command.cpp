@@ -213,7 +213,7 @@ bool read_sections(FisherImport& im, FisherSource& in) {
 
 }  // namespace
 
-// Input Fisher [file path] :
+// Input Fisher [File path] :
 void infisher(ValueNode* values, char) {
     console_print("\n");
     const char* typed = option_text(find_option(opt::infisher::file, values), 0);

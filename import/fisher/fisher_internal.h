@@ -70,7 +70,10 @@ std::optional<std::string> fisher_dsr_panel(const FisherLists& lists, const std:
 enum : int { FISHER_FORMAT_REAL = 0, FISHER_FORMAT_INTEGER = 1, FISHER_FORMAT_STATES = 2 };
 int fisher_display_format(const FisherLists& lists, const std::string& tag, int* kind, std::vector<std::string>* texts,
                           std::vector<int>* values);
-int fisher_graphic_in_scope(const FisherLists& lists, const std::string& name);
+// Where the graphic list puts a graphic: in scope ("i" after its name), out
+// of scope (any other word) or not listed at all.
+enum class FisherScope { IN_SCOPE, OUT_OF_SCOPE, NOT_LISTED };
+FisherScope fisher_graphic_scope(const FisherLists& lists, const std::string& name);
 
 // The run-time name of a tag with an optional parameter.
 std::string fisher_tag_name(const std::string& tag, const std::string* parameter);

@@ -202,12 +202,13 @@ int fisher_display_format(const FisherLists& lists, const std::string& tag, int*
     return number;
 }
 
-int fisher_graphic_in_scope(const FisherLists& lists, const std::string& name) {
+FisherScope fisher_graphic_scope(const FisherLists& lists, const std::string& name) {
     for (const std::vector<std::string>& w : lists.graphics) {
         if (w.size() >= 2 && strcasecmp(w[0].c_str(), name.c_str()) == 0)
-            return std::tolower(static_cast<unsigned char>(w[1][0])) == 'i' ? 1 : 0;
+            return std::tolower(static_cast<unsigned char>(w[1][0])) == 'i' ? FisherScope::IN_SCOPE
+                                                                            : FisherScope::OUT_OF_SCOPE;
     }
-    return -1;
+    return FisherScope::NOT_LISTED;
 }
 
 std::string fisher_tag_name(const std::string& tag, const std::string* parameter) {

@@ -58,7 +58,7 @@ void dump(const char* source, tdc::Stream* s) {
 
 }  // namespace
 
-// Input Tdc file path [dump] enumerations path quekeys path :
+// Input Tdc File path [Dump] Enumerations path Quekeys path :
 void intdc(ValueNode* values, char) {
     using namespace tdc;
     // Every way out leaves the tables empty for the next import.
