@@ -15,7 +15,7 @@ static void BM_Verify(benchmark::State& state) {
     dbNewAttrEntity(&d, "TAG", kAttrText);
     std::vector<int16_t> ids;
     for (int i = 0; i < 30000; ++i) {
-        const int e = dbNewEntity(&d, 0);
+        const int e = dbNewEntity(&d);
         dbAddAttr(&d, e, "TAG", 1, "P-101");
         ids.push_back(int16_t(e));
         if (i % 2) dbConnect(&d, ids[size_t(i) - 1], &ids.back(), 1, RecordType::CHILD_LIST, kLinkUserGroup);

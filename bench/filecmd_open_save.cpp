@@ -60,7 +60,7 @@ bool setup_once() {
     dbDeleteDatabase(drawing_context);
     init_new_drawing();
     for (int i = 0; i < kLines; ++i) {
-        int e = dbNewEntity(drawing_context, 0);
+        int e = dbNewEntity(drawing_context);
         dbSetType(drawing_context, e, EntityType::LINE);
         dbSetLayer(drawing_context, e, i % 256);
         Point2 p[2] = {{double(i % 800), double(i % 500)}, {double(i % 800) + 10.0, double(i % 500) + 5.0}};

@@ -26,7 +26,7 @@ struct Drawing {
 
 void addLines(DrawingContext* d, int n, bool attribute) {
     for (int i = 0; i < n; ++i) {
-        int e = dbNewEntity(d, 0);
+        int e = dbNewEntity(d);
         dbSetType(d, e, EntityType::LINE);
         dbSetViewport(d, e, 0);
         dbSetLayer(d, e, i % 256);
@@ -89,7 +89,7 @@ void BM_LoadLines(benchmark::State& state) {
     Drawing dr;
     for (auto _ : state) {
         int version = 0;
-        if (dbLoadPart(dr.d, path.c_str(), &version, nullptr, 0) != DB_LOAD_OK) state.SkipWithError("load failed");
+        if (dbLoadPart(dr.d, path.c_str(), &version, nullptr) != DB_LOAD_OK) state.SkipWithError("load failed");
     }
     state.SetItemsProcessed(state.iterations() * kLines);
     std::filesystem::remove(path);
@@ -104,7 +104,7 @@ BENCHMARK(BM_LoadLines)->Unit(benchmark::kMillisecond);
 void fullDrawing(DrawingContext* d) {
     if (const char* file = std::getenv("QUARN_BENCH_DRAWING")) {
         int version = 0;
-        if (dbLoadPart(d, file, &version, nullptr, 0) == DB_LOAD_OK) return;
+        if (dbLoadPart(d, file, &version, nullptr) == DB_LOAD_OK) return;
     }
     addLines(d, kLastEntity, false);
 }
@@ -130,7 +130,7 @@ void BM_LoadFullDrawing(benchmark::State& state) {
     Drawing dr;
     for (auto _ : state) {
         int version = 0;
-        if (dbLoadPart(dr.d, path.c_str(), &version, nullptr, 0) != DB_LOAD_OK) state.SkipWithError("load failed");
+        if (dbLoadPart(dr.d, path.c_str(), &version, nullptr) != DB_LOAD_OK) state.SkipWithError("load failed");
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);

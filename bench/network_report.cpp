@@ -66,7 +66,7 @@ void BM_TraceWholeNetwork(benchmark::State& state) {
     Flowsheet sheet(components);
     for (auto _ : state) {
         int netlines = 0;
-        NetTrace* t = dbTraceNet(&sheet.ctx, sheet.first_netline, 0, &netlines);
+        NetTrace* t = dbTraceNet(&sheet.ctx, sheet.first_netline, &netlines);
         benchmark::DoNotOptimize(netlines);
         dbFreeTrace(&t);
     }

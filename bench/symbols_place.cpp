@@ -96,7 +96,7 @@ void BM_LoadPlacedSymbols(benchmark::State& state) {
     dbSavePart(&d.ctx, path.c_str(), nullptr);
     DrawingContext other{};
     for (auto _ : state) {
-        dbLoadPart(&other, path.c_str(), nullptr, nullptr, 0);
+        dbLoadPart(&other, path.c_str(), nullptr, nullptr);
         benchmark::DoNotOptimize(dbLastEntity());
     }
     dbReleaseDatabase(&other);

@@ -757,7 +757,7 @@ struct Reader {
     // After a constructor or a copy failed: stops the import when the
     // drawing has no entity number left.
     void check_full() {
-        const int probe = dbNewEntity(cmd::ctx(), 0);
+        const int probe = dbNewEntity(cmd::ctx());
         if (probe) {
             dbDeleteEntity(cmd::ctx(), probe);
             return;

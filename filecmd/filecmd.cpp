@@ -219,7 +219,7 @@ void show_startup_picture() {
             if (drawing_context) dbDeleteDatabase(drawing_context);
             create_display();
             int version = 0;
-            if (dbLoadPart(drawing_context, pic.c_str(), &version, nullptr, 0) == DB_LOAD_OK) {
+            if (dbLoadPart(drawing_context, pic.c_str(), &version, nullptr) == DB_LOAD_OK) {
                 dbRegenPart(drawing_context, nullptr);
                 if (GfxDisplay d = drawing_display()) {
                     gfxSetFrames(d, 0);
@@ -422,7 +422,7 @@ int load_drawing_file(const char* path) {
     // sound, so a file that cannot be read leaves the drawing as it was.
     progress_start("Loading drawing:");
     int version = 0;
-    int r = dbLoadPart(d, path, &version, progress_callback, 0);
+    int r = dbLoadPart(d, path, &version, progress_callback);
     if (r != DB_LOAD_OK) {
         if (r == DB_LOAD_CANNOT_OPEN) {
             print_message("app_msg", 3, path);

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return c;
     }();
     static const int e = [] {
-        const int n = dbNewEntity(d, 0);
+        const int n = dbNewEntity(d);
         dbSetType(d, n, EntityType::SYMBOL);
         return n;
     }();

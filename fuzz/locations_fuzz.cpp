@@ -33,7 +33,7 @@ public:
 GfxDisplay g_display = nullptr;
 
 void add_line(double x0, double y0, double x1, double y1) {
-    const int e = dbNewEntity(drawing_context, 0);
+    const int e = dbNewEntity(drawing_context);
     dbSetType(drawing_context, e, EntityType::LINE);
     GfxElementData d;
     GfxPoint p[2] = {{x0, y0}, {x1, y1}};

@@ -114,7 +114,7 @@ Point2 transform_into_plane(int plane, Point2 origin, Point2 point) {
 
 int new_entity_number() {
     if (!ctx()) return 0;
-    int e = dbNewEntity(ctx(), 0);
+    int e = dbNewEntity(ctx());
     if (!e) {
         // The database has no free number left: say so, never fail silently.
         static_assert(kLastEntity - kFirstOrdinaryEntity + 1 == 31743);

@@ -260,7 +260,7 @@ void add_entity_family(IdentsResult* r, int flags, int entity, int maximum) {
 // The netlines of the net through e, less those inside components; the
 // bell when e is in no net.
 void add_network(EntityRun& run, int e) {
-    NetTrace* trace = dbTraceNet(drawing_context, e, 0, nullptr);
+    NetTrace* trace = dbTraceNet(drawing_context, e, nullptr);
     if (!trace) {
         bell();
         return;

@@ -194,7 +194,7 @@ int insert_component(int instance, int netline) {
         terminal_flow_state(upstream, nullptr) == FLOW_MUST_START) {
         // The component's inner flow runs against the netline: turn it.
         const int inner = dbFirstIndex(ctx(), upstream, RecordType::CHILD_LIST, kLinkNetEnd);
-        NetTrace* trace = inner ? dbTraceNet(ctx(), inner, 0, nullptr) : nullptr;
+        NetTrace* trace = inner ? dbTraceNet(ctx(), inner, nullptr) : nullptr;
         const bool turned = trace && trace->ids[0] == downstream && trace->ids[trace->count - 1] == upstream &&
                             reverse_net_flow(trace);
         dbFreeTrace(&trace);

@@ -456,7 +456,7 @@ void each_picked_net(void (*act)(const NetTrace*)) {
     do {
         const int n = pick_netline(&end);
         if (!n) break;
-        NetTrace* trace = dbTraceNet(ctx(), n, 0, nullptr);
+        NetTrace* trace = dbTraceNet(ctx(), n, nullptr);
         highlight_network(trace);
         act(trace);
         dbFreeTrace(&trace);
@@ -522,7 +522,7 @@ void chgnetw(ValueNode* values, char) {
         if (!r || r->count == 0) abort_command(ABORT_NORMAL);
         for (int i = 0; i < r->count; ++i) {
             if (!alive(r->ids[i])) continue;  // gone with an earlier net of this pick
-            NetTrace* trace = dbTraceNet(ctx(), r->ids[i], 0, nullptr);
+            NetTrace* trace = dbTraceNet(ctx(), r->ids[i], nullptr);
             highlight_netlines(trace);
             if (reverse) {
                 if (!reverse_net_flow(trace)) console_print("\n Cannot reverse network due to flow contention.\n");

@@ -124,7 +124,7 @@ std::string end_label_text(int terminal) {
     if (Srec* r = dbHasAttrNoCase(ctx(), terminal, "CbType"))
         if (const char* t = AttributeValue::text(r->data, r->length)) text = t;
     const int owner = dbFirstIndex(ctx(), terminal, RecordType::PARENT_LIST, kLinkSymbolParts);
-    if (const char* name = dbGetSymbolName(ctx(), owner, 0, 0, 0)) text += dbShortSymbolName(name);
+    if (const char* name = dbGetSymbolName(ctx(), owner)) text += dbShortSymbolName(name);
     return text.empty() ? "?" : text;
 }
 

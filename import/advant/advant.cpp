@@ -50,7 +50,7 @@ struct Plugin {
 
 int api_new_entity(void*, int type, int layer, int viewport, int depth) {
     if (type <= EntityType::ATTRIBUTE || type > EntityType::BEZIER) return 0;
-    const int e = dbNewEntity(ctx(), 0);
+    const int e = dbNewEntity(ctx());
     if (!e) return 0;
     if (!dbSetType(ctx(), e, type) || !dbSetLayer(ctx(), e, layer) || !dbSetViewport(ctx(), e, viewport) ||
         !dbSetDepth(ctx(), e, depth)) {

@@ -70,7 +70,7 @@ void set_palette() {
 // Swaps the contents of two entities through a spare one.
 void swap_entities(int a, int b) {
     DrawingContext* d = cmd::ctx();
-    const int spare = dbNewEntity(d, 0);
+    const int spare = dbNewEntity(d);
     if (!spare) return;
     EntityHeader* ha = dbEntityHeader(d, a);
     EntityHeader* hb = dbEntityHeader(d, b);

@@ -173,7 +173,7 @@ const char* get_kddata() { return get_gfxdata(); }
 // ---------------------------------------------------------------------------
 // Entities
 
-int dbNewEntity(DrawingContext* d, int) {
+int dbNewEntity(DrawingContext* d) {
     LumdbState* s = state(d);
     if (!s) return 0;
     const int span = kLastEntity - kFirstOrdinaryEntity + 1;

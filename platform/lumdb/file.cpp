@@ -262,7 +262,7 @@ int dbLoadPartFromMemory(DrawingContext* d, const unsigned char* bytes, size_t s
     return DB_LOAD_OK;
 }
 
-int dbLoadPart(DrawingContext* d, const char* path, int* version, DbProgress progress, int) {
+int dbLoadPart(DrawingContext* d, const char* path, int* version, DbProgress progress) {
     if (!d || !path || !*path) return DB_LOAD_CANNOT_OPEN;
     if (progress) progress(0);
     std::vector<unsigned char> data;

@@ -57,8 +57,8 @@ const char* get_kddata();
 // Entities
 
 // A new ordinary entity (type DRAWING, layer 0, viewport 0, depth 0, no
-// records); 0 when all numbers are in use.  `flag` is reserved (pass 0).
-int dbNewEntity(DrawingContext* d, int flag);
+// records); 0 when all numbers are in use.
+int dbNewEntity(DrawingContext* d);
 int dbSetType(DrawingContext* d, int e, int type);
 int dbSetLayer(DrawingContext* d, int e, int layer);        // 0-255
 int dbSetViewport(DrawingContext* d, int e, int viewport);  // 0-31
@@ -342,8 +342,8 @@ constexpr int DB_SAVE_REFUSED = 3;       // the target is no regular file, or re
 // Loads a drawing file into a fresh state and replaces the open drawing only
 // when the whole file is sound; on any error the open drawing is unchanged.
 // The layer table of d is restored with it.  *version (may be null) gets the
-// file's format version.  `flag` is reserved (pass 0).
-int dbLoadPart(DrawingContext* d, const char* path, int* version, DbProgress progress, int flag);
+// file's format version.
+int dbLoadPart(DrawingContext* d, const char* path, int* version, DbProgress progress);
 // Loads from memory (the same checks; used for fuzzing and tests).
 int dbLoadPartFromMemory(DrawingContext* d, const unsigned char* bytes, size_t size, int* version);
 // Saves through a temporary file in the target's folder, flushed and renamed

@@ -133,7 +133,7 @@ Srec* dbHasAttrNoCase(DrawingContext* d, int e, const char* name) {
     return nullptr;
 }
 
-const char* dbGetSymbolName(DrawingContext* d, int e, int, int, int) {
+const char* dbGetSymbolName(DrawingContext* d, int e) {
     if (dbEntityType(d, e) != EntityType::SYMBOL) return nullptr;
     int length = 0;
     const unsigned char* data = dbGetSrecData(d, e, RecordType::TEXT_STRING, kTextStringText, 1, &length);
@@ -144,7 +144,7 @@ const char* dbGetSymbolName(DrawingContext* d, int e, int, int, int) {
 // ---------------------------------------------------------------------------
 // Tracing
 
-NetTrace* dbTraceNet(DrawingContext* d, int e, int, int* netlines) {
+NetTrace* dbTraceNet(DrawingContext* d, int e, int* netlines) {
     if (netlines) *netlines = 0;
     int start = 0;
     const int type = dbEntityType(d, e);
@@ -372,7 +372,7 @@ NetList* dbDumpNet(DrawingContext* d, int* error) {
         if (fresh) {
             ComponentRow c;
             c.id = t.component;
-            c.name = dbShortSymbolName(dbGetSymbolName(d, t.component, 0, 0, 0));
+            c.name = dbShortSymbolName(dbGetSymbolName(d, t.component));
             c.label = child_texts(d, t.component, kLinkSymbolParts);
             list->components.push_back(std::move(c));
         }
@@ -419,7 +419,7 @@ NetList* dbDumpNet(DrawingContext* d, int* error) {
         for (size_t i : net.netlines) {
             const int id = list->netlines[i].id;
             if (traced.count(id)) continue;
-            NetTrace* t = dbTraceNet(d, id, 0, nullptr);
+            NetTrace* t = dbTraceNet(d, id, nullptr);
             if (!t) {
                 net.runs.push_back({0, id, 0});
                 traced.emplace(id, 1);

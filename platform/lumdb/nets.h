@@ -32,8 +32,8 @@ struct NetTrace {
 // The trace through the netline or terminal e (a terminal that is no
 // pass-through gives the run of its first netline); null when e is neither,
 // or a terminal without netlines.  *netlines (may be null) gets the number of
-// netlines of the trace.  `flag` is reserved (pass 0).
-NetTrace* dbTraceNet(DrawingContext* d, int e, int flag, int* netlines);
+// netlines of the trace.
+NetTrace* dbTraceNet(DrawingContext* d, int e, int* netlines);
 void dbFreeTrace(NetTrace** trace);
 
 // Every non-zero entry of e's member lists of type `list` (13, 14 or 15) and
@@ -44,9 +44,8 @@ std::vector<int16_t> dbListIds(DrawingContext* d, int e, int list, int kind);
 // without regard to case; null when e has none.
 Srec* dbHasAttrNoCase(DrawingContext* d, int e, const char* name);
 
-// The name a SYMBOL instance was placed from, null when e has none.  The
-// three further arguments are reserved (pass 0).
-const char* dbGetSymbolName(DrawingContext* d, int e, int, int, int);
+// The name a SYMBOL instance was placed from, null when e has none.
+const char* dbGetSymbolName(DrawingContext* d, int e);
 // A stored symbol name as people read it: without its folder and ".sym".
 std::string dbShortSymbolName(const char* stored);
 

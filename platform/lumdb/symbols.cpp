@@ -145,7 +145,7 @@ int load_symbol(const std::string& path, CachedSymbol* out) {
     if (!regular_file(path)) return DB_SYMBOL_NOT_FOUND;
     KeepOpen keep;
     Database db(new DrawingContext{});
-    const int rc = dbLoadPart(db.get(), path.c_str(), nullptr, nullptr, 0);
+    const int rc = dbLoadPart(db.get(), path.c_str(), nullptr, nullptr);
     if (rc != DB_LOAD_OK) return rc;
     return take_symbol(std::move(db), out);
 }
@@ -441,7 +441,7 @@ int dbBuildSymbol(DrawingContext* d, const char* name, int mode, const SymbolPar
         return 0;
     };
     for (int src : c->definition) {
-        const int e = dbNewEntity(d, 0);
+        const int e = dbNewEntity(d);
         if (!e) return fail();
         made.push_back(e);
         const int type = dbEntityType(from, src);
@@ -493,7 +493,7 @@ int dbFileSymbol(DrawingContext* d, const char* path, const int16_t* ids, int co
     for (int i = 0; i < count; ++i) {
         const int e = ids[i];
         if (e < kFirstOrdinaryEntity || dbEntityType(d, e) < 0 || number.count(e)) continue;
-        const int ne = dbNewEntity(to, 0);
+        const int ne = dbNewEntity(to);
         if (!ne) return 2;
         number[e] = ne;
         order.push_back(e);

@@ -235,7 +235,7 @@ TEST(Family, CollectsDownAndSidewaysEachOnce) {
     ASSERT_TRUE(dbInitDB(&d));
     drawing_context = &d;
     int e[6];
-    for (int& x : e) x = dbNewEntity(&d, 0);
+    for (int& x : e) x = dbNewEntity(&d);
     const int16_t kids[2] = {int16_t(e[1]), int16_t(e[2])}, grandchild = int16_t(e[3]),
                   eq[2] = {int16_t(e[2]), int16_t(e[4])};
     ASSERT_TRUE(dbConnect(&d, e[0], kids, 2, 13, kLinkUserGroup));

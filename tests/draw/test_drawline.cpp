@@ -205,7 +205,7 @@ TEST_F(DrawLine, ZeroLengthSegmentsAreRefusedAndTheOthersDrawn) {
 }
 
 TEST_F(DrawLine, AFullDrawingRefusesTheLineWithAMessage) {
-    while (dbNewEntity(drawing_context, 0)) {
+    while (dbNewEntity(drawing_context)) {
     }
     console_text().clear();
     run("Draw Line : X 10 Y 10 X 20 Y 10 \n");

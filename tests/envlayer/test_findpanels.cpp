@@ -33,7 +33,7 @@ protected:
 };
 
 int add_symbol(const char* name, double x, double y, int viewport = 0) {
-    int e = dbNewEntity(drawing_context, 0);
+    int e = dbNewEntity(drawing_context);
     dbSetType(drawing_context, e, EntityType::SYMBOL);
     dbSetViewport(drawing_context, e, viewport);
     Point2 p{x, y};

@@ -232,7 +232,7 @@ TEST_F(LayerTool, ColourChangesShowAtOnceAndReachTheDrawingOnlyThroughApply) {
 }
 
 TEST_F(LayerTool, UsedLayersComeFromOrdinaryEntities) {
-    int e = dbNewEntity(drawing_context, 0);
+    int e = dbNewEntity(drawing_context);
     ASSERT_GT(e, 1024);
     dbSetLayer(drawing_context, e, 42);
     layer_tool_refresh();
@@ -265,7 +265,7 @@ TEST_F(LayerTool, PaletteThatCannotBeWrittenIsReported) {
 
 TEST_F(LayerTool, Screenshot) {
     drawing_context->layer_table[3] &= 0x7FFF;
-    int e = dbNewEntity(drawing_context, 0);
+    int e = dbNewEntity(drawing_context);
     dbSetLayer(drawing_context, e, 17);
     active_layer = 5;
     ep_layertool(nullptr, ':');

@@ -60,7 +60,7 @@ inline int entity_count() {
 // An ordinary LINE entity from (x0, y0) to (x1, y1), made as a command
 // would make it (with its undo entry).
 inline int add_line(double x0, double y0, double x1, double y1) {
-    int e = dbNewEntity(drawing_context, 0);
+    int e = dbNewEntity(drawing_context);
     if (!e) return 0;
     dbSetType(drawing_context, e, EntityType::LINE);
     const double pts[4] = {x0, y0, x1, y1};

@@ -214,7 +214,7 @@ TEST_F(FileTest, FailedSaveKeepsTheNameAndReportsTheError) {
 }
 
 TEST_F(FileTest, SaveModelTakesTheNameFromSymNameThroughTheOverwriteQuestion) {
-    int e = dbNewEntity(drawing_context, 0);
+    int e = dbNewEntity(drawing_context);
     dbSetType(drawing_context, e, EntityType::CPOINT);
     const std::string target = path("pump");
     dbAddAttr(drawing_context, e, "SymName", 1, target.c_str());

@@ -602,7 +602,7 @@ protected:
     void TearDown() override { dbReleaseDatabase(&ctx_); }
 
     int entity(int type, const std::vector<std::vector<Point2>>& lists, const std::vector<int>& subs) {
-        const int e = dbNewEntity(&ctx_, 0);
+        const int e = dbNewEntity(&ctx_);
         EXPECT_GT(e, 0);
         dbSetType(&ctx_, e, type);
         for (size_t i = 0; i < lists.size(); ++i) {
@@ -678,7 +678,7 @@ TEST_F(NearestSegmentDb, CoordinateListReaderRefusesMissingEmptyAndNonFiniteList
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const int e = dbNewEntity(&ctx_, 0);
+        const int e = dbNewEntity(&ctx_);
         ASSERT_GT(e, 0);
         dbSetType(&ctx_, e, EntityType::STRING);
         if (!row.no_record) {

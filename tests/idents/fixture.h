@@ -112,7 +112,7 @@ protected:
 
     // A line entity of `type` with its display element in view 0.
     int line(double x0, double y0, double x1, double y1, int type = EntityType::LINE) {
-        const int e = dbNewEntity(drawing_context, 0);
+        const int e = dbNewEntity(drawing_context);
         dbSetType(drawing_context, e, type);
         GfxElementData data;
         GfxPoint p[2] = {{x0, y0}, {x1, y1}};

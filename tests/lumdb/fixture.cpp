@@ -83,7 +83,7 @@ void addViewports(DrawingContext* d) {
 }
 
 int addLine(DrawingContext* d, double x0, double y0, double x1, double y1, int layer) {
-    int e = dbNewEntity(d, 0);
+    int e = dbNewEntity(d);
     if (!e) return 0;
     dbSetType(d, e, EntityType::LINE);
     dbSetLayer(d, e, layer);
@@ -95,7 +95,7 @@ int addLine(DrawingContext* d, double x0, double y0, double x1, double y1, int l
 }
 
 static int newTyped(DrawingContext* d, int type, int layer, int depth) {
-    int e = dbNewEntity(d, 0);
+    int e = dbNewEntity(d);
     dbSetType(d, e, type);
     dbSetViewport(d, e, 0);
     dbSetLayer(d, e, layer);

@@ -13,16 +13,16 @@ TEST(Entities, NumberRanges) {
     EXPECT_FALSE(dbDeleteEntity(d, kDrawingEntity));
 
     // Ordinary entities fill 1025 to 32767 and then report full.
-    int first = dbNewEntity(d, 0);
+    int first = dbNewEntity(d);
     EXPECT_EQ(first, kFirstOrdinaryEntity);
     int last = first;
-    for (int e; (e = dbNewEntity(d, 0)) != 0;) last = e;
+    for (int e; (e = dbNewEntity(d)) != 0;) last = e;
     EXPECT_EQ(last, kLastEntity);
     EXPECT_EQ(dbLastEntity(), kLastEntity);
     // A freed number is given again.
     ASSERT_TRUE(dbDeleteEntity(d, 2000));
-    EXPECT_EQ(dbNewEntity(d, 0), 2000);
-    EXPECT_EQ(dbNewEntity(d, 0), 0);
+    EXPECT_EQ(dbNewEntity(d), 2000);
+    EXPECT_EQ(dbNewEntity(d), 0);
 
     // Attribute definitions take 513 to 1024.
     int defs = 0, lowest = 99999, highest = 0;
@@ -50,7 +50,7 @@ TEST(Entities, NumberRanges) {
 
 TEST(Entities, HeaderSettersCheckTheirRanges) {
     Context d;
-    int e = dbNewEntity(d, 0);
+    int e = dbNewEntity(d);
     struct Case {
         int (*set)(DrawingContext*, int, int);
         int (*get)(DrawingContext*, int);
@@ -94,7 +94,7 @@ TEST(Entities, HeaderSettersCheckTheirRanges) {
 
 TEST(Entities, RecordsAreOrderedAndMatchedByTypeAndSub) {
     Context d;
-    int e = dbNewEntity(d, 0);
+    int e = dbNewEntity(d);
     const char* a = "first";
     const char* b = "second";
     const char* c = "third";
@@ -124,7 +124,7 @@ TEST(Entities, RecordsAreOrderedAndMatchedByTypeAndSub) {
     dbSetType(d, e, EntityType::TEXT);
     dbSetLayer(d, e, 4);
     dbSetBit(d, e, 1);
-    int f = dbNewEntity(d, 0);
+    int f = dbNewEntity(d);
     dbAddSrec(d, f, RecordType::ARC_PARAMETERS, 0, 3, "xy");
     ASSERT_TRUE(dbCopyEntity(d, e, f));
     EXPECT_EQ(dbEntityType(d, f), EntityType::TEXT);
@@ -231,7 +231,7 @@ TEST(Regeneration, RegisteredPerTypeAndReleasedOnDelete) {
     dbSetElementRelease([](DrawingContext*, GfxElement) { ++g_released; });
     int odd = addLine(d, 0, 0, 1, 1);   // 1025
     int even = addLine(d, 0, 0, 1, 2);  // 1026
-    int text = dbNewEntity(d, 0);
+    int text = dbNewEntity(d);
     dbSetType(d, text, EntityType::TEXT);
     EXPECT_TRUE(dbRegen(d, odd));
     EXPECT_FALSE(dbRegen(d, even));

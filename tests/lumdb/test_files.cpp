@@ -32,7 +32,7 @@ TEST_F(FileTest, RoundTripKeepsEveryRecordLinkAndTable) {
 
     Context b;
     int version = -1;
-    ASSERT_EQ(dbLoadPart(b, file.c_str(), &version, nullptr, 0), DB_LOAD_OK);
+    ASSERT_EQ(dbLoadPart(b, file.c_str(), &version, nullptr), DB_LOAD_OK);
     EXPECT_EQ(version, kDrawingFileVersion);
     EXPECT_EQ(dumpDrawing(b), dumpDrawing(a));
     EXPECT_EQ(missingInverse(b), "");
@@ -49,7 +49,7 @@ TEST_F(FileTest, RoundTripKeepsEveryRecordLinkAndTable) {
     EXPECT_EQ(dbEntityHeader(b, sym)->base->scratch, 77);
 
     // New entities continue after the loaded ones instead of reusing numbers.
-    EXPECT_GT(dbNewEntity(b, 0), made.back());
+    EXPECT_GT(dbNewEntity(b), made.back());
 }
 
 TEST_F(FileTest, ProgressRunsToTheEnd) {
@@ -86,7 +86,7 @@ struct DamagedFileTest : FileTest {
     int load(const std::vector<unsigned char>& bytes) {
         fs::path file = dir / "bad.vzd";
         writeFile(file, bytes);
-        return dbLoadPart(target, file.c_str(), nullptr, nullptr, 0);
+        return dbLoadPart(target, file.c_str(), nullptr, nullptr);
     }
 };
 
@@ -197,7 +197,7 @@ TEST_F(DamagedFileTest, FieldBoundsLoadAndOnePastIsRefused) {
         const std::string was = dumpDrawing(fresh);
         fs::path file = dir / "bound.vzd";
         writeFile(file, bytes);
-        const int rc = dbLoadPart(fresh, file.c_str(), nullptr, nullptr, 0);
+        const int rc = dbLoadPart(fresh, file.c_str(), nullptr, nullptr);
         if (row.loads) {
             EXPECT_EQ(rc, DB_LOAD_OK);
             const int e = int(bytes[firstEntity]) | int(bytes[firstEntity + 1]) << 8;
@@ -214,8 +214,8 @@ TEST_F(DamagedFileTest, FieldBoundsLoadAndOnePastIsRefused) {
 }
 
 TEST_F(DamagedFileTest, MissingFileAndFolderCannotBeOpened) {
-    EXPECT_EQ(dbLoadPart(target, (dir / "none.vzd").c_str(), nullptr, nullptr, 0), DB_LOAD_CANNOT_OPEN);
-    EXPECT_EQ(dbLoadPart(target, dir.c_str(), nullptr, nullptr, 0), DB_LOAD_CANNOT_OPEN);
+    EXPECT_EQ(dbLoadPart(target, (dir / "none.vzd").c_str(), nullptr, nullptr), DB_LOAD_CANNOT_OPEN);
+    EXPECT_EQ(dbLoadPart(target, dir.c_str(), nullptr, nullptr), DB_LOAD_CANNOT_OPEN);
     EXPECT_EQ(dumpDrawing(target), before);
 }
 

@@ -125,11 +125,11 @@ TEST_F(UndoTest, EachCommandIsUndoneExactly) {
 // deleted restored, one it changed changed back; one made and deleted
 // again within the step is none of them.
 TEST_F(UndoTest, UndoCountsWhatItDidByKind) {
-    const int kept = dbNewEntity(d, 0), gone = dbNewEntity(d, 0);
+    const int kept = dbNewEntity(d), gone = dbNewEntity(d);
     dbInitUndo(d, "mixed");
-    const int made = dbNewEntity(d, 0);
+    const int made = dbNewEntity(d);
     dbStackUndo(d, made, kUndoCreated);
-    const int passing = dbNewEntity(d, 0);
+    const int passing = dbNewEntity(d);
     dbStackUndo(d, passing, kUndoCreated);
     dbDeleteEntity(d, passing);
     dbStackUndo(d, kept, kUndoChanged);

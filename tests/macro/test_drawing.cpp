@@ -36,8 +36,8 @@ protected:
         sheet.height = 297.0;
         ASSERT_NE(dbNewViewport(&dc, &sheet, 2.0, 0), 0);
 
-        line = dbNewEntity(&dc, 0);
-        child = dbNewEntity(&dc, 0);
+        line = dbNewEntity(&dc);
+        child = dbNewEntity(&dc);
         ASSERT_NE(line, 0);
         dbSetType(&dc, line, EntityType::LINE);
         dbSetLayer(&dc, line, 5);
@@ -67,7 +67,7 @@ protected:
         dbAddSrec(&dc, line, RecordType::RAVONA_MMI_PARAMETER, 0, sizeof mmi, mmi);
         // A text with its parameters, two symbols of the same name and one
         // of another, and a symbol whose parameters record is cut short.
-        text = dbNewEntity(&dc, 0);
+        text = dbNewEntity(&dc);
         dbSetType(&dc, text, EntityType::TEXT);
         TextParameters tp{};
         std::strcpy(tp.font, "Courier");
@@ -85,7 +85,7 @@ protected:
         std::memset(full.font, 'F', sizeof full.font);
         dbAddSrec(&dc, line, RecordType::TEXT_PARAMETERS, 0, sizeof full, &full);
         const auto symbol = [&](const char* name, double scale) {
-            int e = dbNewEntity(&dc, 0);
+            int e = dbNewEntity(&dc);
             dbSetType(&dc, e, EntityType::SYMBOL);
             SymbolParameters sp{};
             sp.x_scale = scale;

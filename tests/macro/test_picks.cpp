@@ -60,7 +60,7 @@ protected:
         // Marked entities of three types; `ents` narrows them by its mask.
         const int types[] = {EntityType::LINE, EntityType::SYMBOL, EntityType::TEXT, EntityType::SYMBOL};
         for (int type : types) {
-            int e = dbNewEntity(drawing_context, 0);
+            int e = dbNewEntity(drawing_context);
             dbSetType(drawing_context, e, type);
             dbMark(drawing_context, e);
             ids += (ids.empty() ? "" : " ") + std::to_string(e);

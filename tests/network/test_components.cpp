@@ -196,7 +196,7 @@ TEST_F(Components, TheInnerFlowIsTurnedToRunWithTheNetline) {
     const int up = end_of(n);
     EXPECT_EQ(points(up).at(0).x, 90);
     EXPECT_EQ(start_of(part), up) << "the inner netline now starts where the flow comes in";
-    NetTrace* t = dbTraceNet(drawing_context, n, 0, nullptr);
+    NetTrace* t = dbTraceNet(drawing_context, n, nullptr);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->count, 7) << "one run through the component";
     dbFreeTrace(&t);

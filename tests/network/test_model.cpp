@@ -99,15 +99,15 @@ TEST_F(Model, TraceRunsThroughPassTerminalsAndStopsAtJunctions) {
               e = terminal({20, 10});
     const int ab = netline(a, b), bc = netline(b, c), cd = netline(c, d), ce = netline(c, e);
     for (int from : {ab, bc, b}) {
-        NetTrace* t = dbTraceNet(drawing_context, from, 0, nullptr);
+        NetTrace* t = dbTraceNet(drawing_context, from, nullptr);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(std::vector<int32_t>(t->ids, t->ids + t->count), (std::vector<int32_t>{a, ab, b, bc, c}));
         dbFreeTrace(&t);
     }
-    NetTrace* t = dbTraceNet(drawing_context, ce, 0, nullptr);
+    NetTrace* t = dbTraceNet(drawing_context, ce, nullptr);
     EXPECT_EQ(std::vector<int32_t>(t->ids, t->ids + t->count), (std::vector<int32_t>{c, ce, e}));
     dbFreeTrace(&t);
-    EXPECT_EQ(dbTraceNet(drawing_context, terminal({90, 90}), 0, nullptr), nullptr);
+    EXPECT_EQ(dbTraceNet(drawing_context, terminal({90, 90}), nullptr), nullptr);
     (void)cd;
 }
 

@@ -19,13 +19,13 @@ void make_pump_drawing(ProgramRun& run) {
         dbNewAttrEntity(d, "TAG", kAttrText);
         dbNewAttrEntity(d, "STAGES", kAttrInteger);
         dbNewAttrEntity(d, "SPARE", kAttrFlag);
-        const int symbol = dbNewEntity(d, 0);
+        const int symbol = dbNewEntity(d);
         ASSERT_EQ(symbol, kSymbol);
         dbSetType(d, symbol, EntityType::SYMBOL);
         dbAddSrec(d, symbol, RecordType::TEXT_STRING, 0, 5, "PUMP");
         dbAddAttr(d, symbol, "AttPage", 1, "Pump");
         dbAddAttr(d, symbol, "TAG", 1, "P-1");
-        const int other = dbNewEntity(d, 0);
+        const int other = dbNewEntity(d);
         ASSERT_EQ(other, kSymbol + 1);
         dbSetType(d, other, EntityType::CPOINT);
         const Point2 p{50, 50};
@@ -39,8 +39,8 @@ constexpr int kParent = kFirstOrdinaryEntity, kChild = kFirstOrdinaryEntity + 1;
 
 void make_damaged_drawing(ProgramRun& run) {
     save_drawing(run, "damaged.vzd", [](DrawingContext* d) {
-        ASSERT_EQ(dbNewEntity(d, 0), kParent);
-        ASSERT_EQ(dbNewEntity(d, 0), kChild);
+        ASSERT_EQ(dbNewEntity(d), kParent);
+        ASSERT_EQ(dbNewEntity(d), kChild);
         const int16_t child = int16_t(kChild);
         dbAddSrec(d, kParent, RecordType::CHILD_LIST, kLinkUserGroup, 2, &child);  // b does not name a
         dbAddSrec(d, kChild, 77, 1, 0, nullptr);                                   // an empty record
@@ -54,7 +54,7 @@ constexpr int kBareNetline = kFirstOrdinaryEntity, kBareString = kFirstOrdinaryE
 void make_pointless_drawing(ProgramRun& run) {
     save_drawing(run, "pointless.vzd", [](DrawingContext* d) {
         for (int type : {EntityType::NETLINE, EntityType::STRING, EntityType::TERMINAL}) {
-            const int e = dbNewEntity(d, 0);
+            const int e = dbNewEntity(d);
             dbSetType(d, e, type);
         }
         const Point2 p{50, 50};

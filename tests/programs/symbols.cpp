@@ -76,7 +76,7 @@ void expect_network(const SavedDrawing& s) {
 void make_box_drawing(ProgramRun& run) {
     save_drawing(run, "box.vzd", [](DrawingContext* d) {
         dbNewAttrEntity(d, "CbType", kAttrText);
-        const int box = dbNewEntity(d, 0), inlet = dbNewEntity(d, 0);
+        const int box = dbNewEntity(d), inlet = dbNewEntity(d);
         dbSetType(d, box, EntityType::SYMBOL);
         dbAddSrec(d, box, RecordType::TEXT_STRING, 0, 4, "box");
         dbSetType(d, inlet, EntityType::TERMINAL);

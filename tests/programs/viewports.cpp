@@ -30,7 +30,7 @@ const std::string kDetail = "Define Viewport Name Detail Scale 2 : X 100 Y 100 X
 constexpr int kInside = kFirstOrdinaryEntity, kOutside = kFirstOrdinaryEntity + 1, kTied = kFirstOrdinaryEntity + 2;
 
 int line(DrawingContext* d, int viewport, double y) {
-    const int e = dbNewEntity(d, 0);
+    const int e = dbNewEntity(d);
     dbSetType(d, e, EntityType::LINE);
     dbSetViewport(d, e, viewport);
     const double pts[4] = {10, y, 60, y};

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         d = static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)));
         ASSERT_TRUE(dbInitDB(d));
-        line = dbNewEntity(d, 0);
+        line = dbNewEntity(d);
         ASSERT_GT(line, 0);
         dbSetType(d, line, EntityType::LINE);
         const double xy[4] = {0, 0, 10, 0};

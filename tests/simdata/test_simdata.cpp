@@ -109,7 +109,7 @@ TEST_F(SimData, FindBlockCountsTheInstancesOfOneFile) {
 TEST(AnimationRecords, WrittenAndReadBackAlikeAndDamagedOnesRefused) {
     DrawingContext d{};
     ASSERT_TRUE(dbInitDB(&d));
-    const int e = dbNewEntity(&d, 0);
+    const int e = dbNewEntity(&d);
     dbSetType(&d, e, EntityType::SYMBOL);
     AniData* a = rvReadAniData(&d, e, ANI_RECTANGLE);
     ASSERT_NE(a, nullptr);

@@ -17,7 +17,7 @@ public:
     explicit SavedDrawing(const std::string& path)
         : d_(static_cast<DrawingContext*>(std::calloc(1, sizeof(DrawingContext)))) {
         int version = 0;
-        loaded_ = d_ && dbInitDB(d_) && dbLoadPart(d_, path.c_str(), &version, nullptr, 0) == DB_LOAD_OK;
+        loaded_ = d_ && dbInitDB(d_) && dbLoadPart(d_, path.c_str(), &version, nullptr) == DB_LOAD_OK;
     }
     ~SavedDrawing() {
         if (!d_) return;

@@ -407,7 +407,7 @@ TEST_F(PostPass, StatesReachEveryMemberOfTheConditional) {
 
 TEST_F(PostPass, InstanceWithoutGraphicsLosesItsAnimationAndRowlessOnesAreLeft) {
     // An instance whose symbol draws nothing of its own.
-    const int bare = dbNewEntity(drawing_context, 0);
+    const int bare = dbNewEntity(drawing_context);
     dbSetType(drawing_context, bare, EntityType::SYMBOL);
     add_marker(bare, TDC_MARK_CONDITIONAL);
     {
@@ -415,7 +415,7 @@ TEST_F(PostPass, InstanceWithoutGraphicsLosesItsAnimationAndRowlessOnesAreLeft) 
         ASSERT_TRUE(rvWriteAniData(drawing_context, bare, a.get()));
     }
     // One with an animation of no rows: nothing happens to it or its parts.
-    const int rowless = dbNewEntity(drawing_context, 0);
+    const int rowless = dbNewEntity(drawing_context);
     dbSetType(drawing_context, rowless, EntityType::SYMBOL);
     add_marker(rowless, TDC_MARK_CONDITIONAL);
     {

@@ -457,7 +457,7 @@ protected:
         delete d;
     }
     int entity(int type, Point2 at, int sub = 0) {
-        const int e = dbNewEntity(d, 0);
+        const int e = dbNewEntity(d);
         dbSetType(d, e, type);
         dbAddSrec(d, e, RecordType::COORDINATE_LIST, sub, sizeof at, &at);
         return e;
@@ -530,7 +530,7 @@ TEST_F(TranslateRecords, ShapeRecordsFollowThePoints) {
     const Point2 dp[3] = {{1, 0}, {5, 0}, {7, 7}};
     std::memcpy(dim + 8, dp, sizeof dp);
     dim[97] = 2;
-    const int dimension = dbNewEntity(d, 0);
+    const int dimension = dbNewEntity(d);
     dbSetType(d, dimension, EntityType::DIMENSION);
     dbAddSrec(d, dimension, RecordType::DIMENSION_STRUCTURE, 0, sizeof dim, dim);
     ASSERT_TRUE(dbTranslate(d, dimension, &turn));

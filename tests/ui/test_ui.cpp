@@ -344,7 +344,7 @@ TEST_F(MainWindow, EntityAttributesFollowTheLayerTable) {
         {EntityType::ARC, 0, -128, 1, 1},
     };
     for (const Case& c : cases) {
-        int e = dbNewEntity(drawing_context, 0);
+        int e = dbNewEntity(drawing_context);
         ASSERT_GT(e, 0);
         dbSetType(drawing_context, e, c.type);
         dbSetLayer(drawing_context, e, c.layer);
@@ -447,7 +447,7 @@ TEST_F(MainWindow, CloseAsksOnlyWithUnsavedChanges) {
     ASSERT_EQ(init_new_drawing(), 0);
     dbClearUndo(drawing_context);
     dbInitUndo(drawing_context, "Draw Line");
-    int e = dbNewEntity(drawing_context, 0);
+    int e = dbNewEntity(drawing_context);
     dbStackUndo(drawing_context, e, kUndoCreated);
     ASSERT_TRUE(drawing_has_unsaved_changes());
     gfxQueueTestAnswer("no");
