@@ -223,7 +223,7 @@ void delete_vertex(int e, int type, int sub, const std::vector<Point2>& pts) {
     const int count = static_cast<int>(pts.size());
     const bool too_few = type == EntityType::BSPLINE ? count <= bspline_degree(e) + 1 : count < 3;
     if (too_few) {
-        print_message("app_msg", 26);
+        print_message("app_msg", msg::app::curve_too_few_vertices);
         clear_markers();
         return;
     }
@@ -235,7 +235,7 @@ void delete_vertex(int e, int type, int sub, const std::vector<Point2>& pts) {
         if (i != v) out.push_back(pts[static_cast<size_t>(i)]);
     int new_sub = kCoordPlain;
     if (sub == kCoordClosedCurve) {
-        if (v == 0) print_message("app_msg", 27);
+        if (v == 0) print_message("app_msg", msg::app::first_vertex_deleted_curve_open);
         else new_sub = kCoordClosedCurve;
     }
     store_vertex_edit(e, new_sub, out);

@@ -369,7 +369,7 @@ void clip_between_points(int e, Point2 p, Point2 q, ClipMode mode, int group) {
     if (!entity_snap_point(e, SNAP_NEAR, p, o1, &t1) || !entity_snap_point(e, SNAP_NEAR, q, o2, &t2)) return;
     const Point2 P1 = o1[0], P2 = o2[0];
     if (point_distance(P1, P2) < kTol) {
-        print_message("app_msg", 165);
+        print_message("app_msg", msg::app::clip_points_coincide);
         return;
     }
     std::vector<int16_t> pieces = {static_cast<int16_t>(e)};

@@ -195,18 +195,20 @@ void measure_entity_length() {
         r.reset();
         const int type = dbEntityType(ctx(), e);
         if (type == EntityType::STRING || type == EntityType::LINE || type == EntityType::NETLINE) {
-            print_message("app_msg", 179, path_length(read_list(e, 0, 1)), entity_units(e));
+            print_message("app_msg", msg::app::entity_length, path_length(read_list(e, 0, 1)), entity_units(e));
         } else if (type == EntityType::ARC) {
             ArcParameters arc{};
             if (!read_arc(e, &arc)) continue;
             double sweep = arc.end_angle - arc.start_angle;
             // An arc stored across the zero direction still has a positive length.
             if (sweep < 0) sweep += 2 * kPiShort;
-            print_message("app_msg", 180, arc.radius * 2 * kPiShort * sweep / (2 * kPiShort), entity_units(e));
+            print_message("app_msg", msg::app::arc_length, arc.radius * 2 * kPiShort * sweep / (2 * kPiShort),
+                          entity_units(e));
         } else if (type == EntityType::POLYGON || type == EntityType::XHATCH) {
             NearestSegment ns{};
             if (!nearest_segment(ctx(), e, pick.x, pick.y, &ns) || !ns.list) continue;
-            print_message("app_msg", 181, path_length(read_list(e, ns.record_sub, ns.record_index)), entity_units(e));
+            print_message("app_msg", msg::app::boundary_length,
+                          path_length(read_list(e, ns.record_sub, ns.record_index)), entity_units(e));
         }
     }
     abort_command(ABORT_NORMAL);
@@ -224,13 +226,13 @@ void measure_point_distance() {
         r.reset();
         const char* units = active_units();
         if (pts.size() == 1) {
-            print_message("app_msg", 143, pts[0].x, pts[0].y);
-            print_message("app_msg", 144, std::hypot(pts[0].x, pts[0].y), units);
+            print_message("app_msg", msg::app::point_coordinates, pts[0].x, pts[0].y);
+            print_message("app_msg", msg::app::distance_from_origin, std::hypot(pts[0].x, pts[0].y), units);
         } else if (pts.size() == 2) {
-            print_message("app_msg", 145, point_distance(pts[0], pts[1]), units, pts[1].x - pts[0].x,
-                          pts[1].y - pts[0].y);
+            print_message("app_msg", msg::app::distance_between_points, point_distance(pts[0], pts[1]), units,
+                          pts[1].x - pts[0].x, pts[1].y - pts[0].y);
         } else {
-            print_message("app_msg", 146, path_length(pts), units);
+            print_message("app_msg", msg::app::length_along_points, path_length(pts), units);
         }
     }
     abort_command(ABORT_NORMAL);
@@ -326,7 +328,7 @@ void measarea(ValueNode* values, char) {
 void print_direction_and_reverse(double a) {
     // The reverse of a direction of exactly pi is 0, not 2 pi.
     const double reverse = a >= kPi ? a - kPi : a + kPi;
-    print_message("app_msg", 140, a * kDegree, reverse * kDegree);
+    print_message("app_msg", msg::app::direction_and_reverse, a * kDegree, reverse * kDegree);
 }
 
 void measure_entity_angle() {
@@ -355,8 +357,8 @@ void measure_entity_angle() {
             const double a2 = std::atan2(seg[3].y - seg[2].y, seg[3].x - seg[2].x);
             double d = std::fabs(a1 - a2);
             if (d > kPi) d = 2 * kPi - d;
-            print_message("app_msg", 141, d * kDegree);
-            print_message("app_msg", 142, 180 - d * kDegree);
+            print_message("app_msg", msg::app::angle_between, d * kDegree);
+            print_message("app_msg", msg::app::other_angle, 180 - d * kDegree);
         }
     }
     abort_command(ABORT_NORMAL);
@@ -373,7 +375,7 @@ void measure_point_angle() {
         const std::vector<Point2> p(r->points, r->points + r->count);
         r.reset();
         if (p.size() == 1) {
-            print_message("app_msg", 139, dbAtan2(p[0].y, p[0].x) * kDegree);
+            print_message("app_msg", msg::app::point_direction, dbAtan2(p[0].y, p[0].x) * kDegree);
         } else if (p.size() == 2) {
             print_direction_and_reverse(dbAtan2(p[1].y - p[0].y, p[1].x - p[0].x));
         } else {
@@ -382,8 +384,8 @@ void measure_point_angle() {
             if (a > b) std::swap(a, b);
             double deg = (b - a) * kDegree;
             if (deg > 180) deg = 360 - deg;
-            print_message("app_msg", 141, deg);
-            print_message("app_msg", 142, 360 - deg);
+            print_message("app_msg", msg::app::angle_between, deg);
+            print_message("app_msg", msg::app::other_angle, 360 - deg);
         }
     }
     abort_command(ABORT_NORMAL);

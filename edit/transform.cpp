@@ -365,7 +365,7 @@ namespace {
         const unsigned char* data = dbGetSrecData(ctx(), active_viewport + kFirstViewportEntity,
                                                   RecordType::VIEWPORT_GRID, 0, 1, &length);
         if (!data || !recordRead(data, static_cast<size_t>(length), &grid) || !(grid.flags & kGridSnap)) {
-            print_message("app_msg", 214);
+            print_message("app_msg", msg::app::no_snapping_grid);
             abort_command(ABORT_NORMAL);
         }
     }
@@ -523,7 +523,7 @@ void sclent(ValueNode* values, char) {
         if (const ValueNode* x = find_option(opt::sclent::xfactor, values)) sx = option_real(x, 0);
         if (const ValueNode* y = find_option(opt::sclent::yfactor, values)) sy = option_real(y, 0);
     } else {
-        print_message("app_msg", 55);
+        print_message("app_msg", msg::app::scale_factor_needed);
         abort_command(ABORT_NORMAL);
     }
     pick_and_transform(
@@ -542,7 +542,7 @@ void sclent(ValueNode* values, char) {
             // A reference point level with the base leaves a factor without
             // bound (or undefined): refused like one too small.
             if (!std::isfinite(sx) || !std::isfinite(sy) || !(std::fabs(sx) >= 0.0001) || !(std::fabs(sy) >= 0.0001)) {
-                print_message("app_msg", 69);
+                print_message("app_msg", msg::app::scale_factor_too_small);
                 return false;
             }
             return true;
