@@ -10,6 +10,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/hooks.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
@@ -22,31 +23,12 @@
 
 namespace {
 
-// kelda_msg prompts.
-enum : int {
-    PROMPT_REFERENCE = 89,
-    PROMPT_ENTITIES = 104,
-    PROMPT_ONE_ENTITY = 120,
-    PROMPT_COPY = 232,
-};
-
-// app_msg reports.
-enum : int {
-    MSG_DELETED = 109,
-    MSG_NO_PAGE = 206,
-    MSG_NO_VALUES = 215,
-    MSG_FOUND_TEXT = 224,
-    MSG_FOUND_IN = 225,
-    MSG_NOT_FOUND = 226,
-    MSG_HITS = 227,
-};
-
 DrawingContext* db() { return cmd::ctx(); }
 
 // An entity pick that ends the command (code ABORT_ENTITY_PICK) without an
 // answer or an end.
 Picks pick(int maximum, int flags, int prompt, const EntityTypeMask* mask) {
-    Picks r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, maximum, flags, prompt, mask, nullptr);
     if (!r || r->end == 0) abort_command(ABORT_ENTITY_PICK);
     return r;
 }
@@ -110,7 +92,7 @@ void addatt(ValueNode* values, char) {
     const ValueNode* step_option = find_option(opt::addatt::step, values);
     const int step = !step_option ? 0 : option_int(step_option, 0) == 0 ? 1 : -1;
     for (;;) {
-        Picks r = pick(10000, ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
+        Picks r = pick(10000, ENTS_PLAIN, msg::kelda::pick_entities, nullptr);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         for (int i = 0; i < r->count; ++i) {
             dbStackUndo(db(), r->ids[i], kUndoChanged);
@@ -127,11 +109,11 @@ void addatt(ValueNode* values, char) {
 void copyatts(ValueNode* values, char) {
     const std::vector<std::string> only = named_attributes(values);
     for (;;) {
-        Picks r = pick(1000, ENTS_PLAIN, PROMPT_COPY, nullptr);
+        Picks r = pick(1000, ENTS_PLAIN, msg::kelda::pick_copy_source_then_targets, nullptr);
         if (r->count < 2) abort_command(ABORT_NORMAL);
         const int source = r->ids[0];
         if (!dbGetSrec(db(), source, RecordType::ATTRIBUTE_VALUE, 0, 1)) {
-            print_message("app_msg", MSG_NO_VALUES);
+            print_message("app_msg", msg::app::no_values_to_copy);
             abort_command(ABORT_NORMAL);
         }
         for (int i = 1; i < r->count; ++i) {
@@ -198,14 +180,14 @@ void delatt(ValueNode* values, char) {
     const bool all = names.empty() && find_option(opt::delatt::all, values);
     if (names.empty() && !all) abort_command(ABORT_NORMAL);
     if (find_option(opt::delatt::drawing, values)) {
-        print_message("app_msg", MSG_DELETED, delete_values(kDrawingEntity, all, names));
+        print_message("app_msg", msg::app::attribute_values_deleted, delete_values(kDrawingEntity, all, names));
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        Picks r = pick(10000, ENTS_PLAIN, PROMPT_ENTITIES, nullptr);
+        Picks r = pick(10000, ENTS_PLAIN, msg::kelda::pick_entities, nullptr);
         int count = 0;
         for (int i = 0; i < r->count; ++i) count += delete_values(r->ids[i], all, names);
-        print_message("app_msg", MSG_DELETED, count);
+        print_message("app_msg", msg::app::attribute_values_deleted, count);
         if (r->end != ':') return;
     }
 }
@@ -241,7 +223,7 @@ void mergatt(ValueNode* values, char) {
 void editap(ValueNode* values, char) {
     const ValueNode* page_option = find_option(opt::editap::page, values);
     for (;;) {
-        Picks r = identify_entities(-1, 1, ENTS_PLAIN, PROMPT_ONE_ENTITY, nullptr, nullptr);
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_PLAIN, msg::kelda::identify_entities, nullptr, nullptr);
         if (!r || r->end == 0 || r->count == 0) abort_command(ABORT_NORMAL);
         const int e = r->ids[0];
         const char end = r->end;
@@ -249,7 +231,7 @@ void editap(ValueNode* values, char) {
         const char* own = dbHasTextAttr(db(), e, "AttPage");
         const std::string page = page_option ? option_text(page_option, 0) : own ? own : "";
         if (page.empty()) {
-            print_message("app_msg", MSG_NO_PAGE);
+            print_message("app_msg", msg::app::entity_has_no_attribute_page);
         } else {
             redraw_entity(e, REDRAW_HIGHLIGHT);
             attribute_page(e, page.c_str(), 1);
@@ -312,7 +294,8 @@ const EntityTypeMask* font_source(const ValueNode* values, FontSource* s, int* r
         return &soft_targets();
     }
     if (find_option(opt::chgfont::reference, values)) {
-        Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_REFERENCE, nullptr, nullptr);
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_one_entity, nullptr,
+                                    nullptr);
         if (!r || r->end == 0 || r->count != 1) give_up(r ? r->ids : nullptr, r ? r->count : 0);
         *reference = r->ids[0];
         r.reset();
@@ -361,7 +344,8 @@ void chgfont(ValueNode* values, char) {
     int reference = 0;
     const EntityTypeMask* targets = font_source(values, &source, &reference);
     for (;;) {
-        Picks r = identify_entities(-1, 10000, ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, targets, nullptr);
+        Picks r = identify_entities(kActiveViewport, 10000, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_entities, targets,
+                                    nullptr);
         if (reference) {
             const int16_t id = static_cast<int16_t>(reference);
             unhighlight_entities(&id, 1);
@@ -405,16 +389,16 @@ void findstrings(ValueNode* values, char) {
     for (int e = dbNextEntity(db(), 0); e; e = dbNextEntity(db(), e)) {
         for (int n = 1; Srec* r = dbGetSrec(db(), e, RecordType::UNKNOWN, 0, n); ++n) {
             if (!record_holds(r, text, case_sensitive)) continue;
-            if (hits++ == 0) print_message("app_msg", MSG_FOUND_TEXT, text.c_str());
-            print_message("app_msg", MSG_FOUND_IN, e, int(r->type), int(r->sub));
+            if (hits++ == 0) print_message("app_msg", msg::app::entities_holding_text, text.c_str());
+            print_message("app_msg", msg::app::text_found_in_record, e, int(r->type), int(r->sub));
             if (mark) {
                 const int16_t id = static_cast<int16_t>(e);
                 mark_entities(&id, 1);
             }
         }
     }
-    if (hits) print_message("app_msg", MSG_HITS, hits);
-    else print_message("app_msg", MSG_NOT_FOUND, text.c_str());
+    if (hits) print_message("app_msg", msg::app::records_holding_text, hits);
+    else print_message("app_msg", msg::app::no_entity_holds_text, text.c_str());
 }
 
 void objects_register_attributes() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
@@ -18,38 +19,6 @@
 
 namespace {
 
-// kelda_msg prompts.
-enum : int {
-    PROMPT_LINK_PARENTS = 149,
-    PROMPT_LINK_CHILDREN = 150,
-    PROMPT_LINK_GROUP = 151,
-    PROMPT_FAMILY = 152,
-    PROMPT_UNLINK = 120,
-    PROMPT_CONNECT_TARGET = 186,
-    PROMPT_CONNECT_MEMBERS = 187,
-};
-
-// app_msg reports.
-enum : int {
-    MSG_FAMILY_COUNT = 31,
-    MSG_PARENT_INVERSE = 95,
-    MSG_EQUAL_INVERSE = 96,
-    MSG_CHILD_INVERSE = 97,
-    MSG_FOUND = 98,
-    MSG_REPAIRED = 99,
-    MSG_MIXED_TYPES = 196,
-    MSG_SEVERAL_TEXTS = 197,
-    MSG_HAS_TEXT = 198,
-    MSG_CHECK_LISTS = 200,
-    MSG_CHECK_RECORDS = 201,
-    MSG_EMPTY_RECORD = 202,
-    MSG_CHECK_ATTRIBUTES = 203,
-    MSG_VALUE_NO_DEFINITION = 204,
-    MSG_VALUE_NOT_MEMBER = 207,
-    MSG_STALE_MEMBER = 208,
-    MSG_NO_POINTS = 209,
-};
-
 // End code of its own: the family could not be collected.
 constexpr AbortCode ABORT_NO_FAMILY = 14;
 
@@ -57,7 +26,7 @@ DrawingContext* db() { return cmd::ctx(); }
 
 // Picks entities; an aborted pick ends the command with `aborted_code`.
 Picks pick(int maximum, int flags, int prompt, const EntityTypeMask* mask, AbortCode aborted_code) {
-    Picks r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, maximum, flags, prompt, mask, nullptr);
     if (!r || r->end == 0) abort_command(aborted_code);
     return r;
 }
@@ -118,7 +87,7 @@ void connect_member(int target, int target_type, int member, int member_type) {
     switch (member_type) {
     case EntityType::TEXT:
         if (dbFirstIndex(db(), target, RecordType::CHILD_LIST, kLinkLabelText)) {
-            print_message("app_msg", MSG_HAS_TEXT);
+            print_message("app_msg", msg::app::target_has_text);
             return;
         }
         dbStackUndo(db(), member, kUndoChanged);
@@ -150,8 +119,8 @@ void connect_member(int target, int target_type, int member, int member_type) {
 // Connect Entity : members ... target [: ...]
 void connent(ValueNode*, char) {
     for (;;) {
-        Picks members = identify_entities(-1, 1000, ENTS_KEEP_HIGHLIGHTS, PROMPT_CONNECT_MEMBERS,
-                                          &connect_member_mask(), nullptr);
+        Picks members = identify_entities(kActiveViewport, 1000, ENTS_KEEP_HIGHLIGHTS,
+                                          msg::kelda::pick_entities_to_connect, &connect_member_mask(), nullptr);
         if (!members || members->end == 0 || members->count == 0) give_up(members);
         const int type = dbEntityType(db(), members->ids[0]);
         int singles = 0;
@@ -162,12 +131,13 @@ void connent(ValueNode*, char) {
             if (t == EntityType::TEXT || t == EntityType::NETLINE) ++singles;
         }
         if (mixed || singles > 1) {
-            print_message("app_msg", mixed ? MSG_MIXED_TYPES : MSG_SEVERAL_TEXTS);
+            print_message("app_msg", mixed ? msg::app::connect_mixed_types : msg::app::connect_one_at_a_time);
             give_up(members);
         }
         const char end = members->end;
         const EntityTypeMask target_mask = connect_target_mask(type);
-        Picks target = identify_entities(-1, 1, ENTS_PLAIN, PROMPT_CONNECT_TARGET, &target_mask, nullptr);
+        Picks target = identify_entities(kActiveViewport, 1, ENTS_PLAIN, msg::kelda::pick_entity_to_connect_to,
+                                         &target_mask, nullptr);
         unhighlight_entities(members->ids, members->count);
         if (!target || target->end == 0 || target->count == 0) {
             members.reset();
@@ -191,7 +161,7 @@ void linkent(ValueNode* values, char) {
     const bool parents_and_children = find_option(opt::linkent::parents, values) != nullptr;
     for (;;) {
         if (!parents_and_children) {
-            Picks r = pick(5000, ENTS_PLAIN, PROMPT_LINK_GROUP, nullptr, ABORT_NORMAL);
+            Picks r = pick(5000, ENTS_PLAIN, msg::kelda::pick_entities_to_link, nullptr, ABORT_NORMAL);
             if (r->count < 2) {
                 unhighlight_entities(r->ids, r->count);
                 abort_command(ABORT_TOO_FEW);
@@ -201,12 +171,13 @@ void linkent(ValueNode* values, char) {
             if (r->end != ':') return;
             continue;
         }
-        Picks parents = pick(5000, ENTS_KEEP_HIGHLIGHTS, PROMPT_LINK_PARENTS, nullptr, ABORT_ENTITY_PICK);
+        Picks parents = pick(5000, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_link_parents, nullptr, ABORT_ENTITY_PICK);
         if (parents->end != ':') {
             unhighlight_entities(parents->ids, parents->count);
             abort_command(ABORT_NOT_CONTINUED);
         }
-        Picks children = identify_entities(-1, 5000, ENTS_PLAIN, PROMPT_LINK_CHILDREN, nullptr, nullptr);
+        Picks children = identify_entities(kActiveViewport, 5000, ENTS_PLAIN, msg::kelda::pick_link_children, nullptr,
+                                           nullptr);
         unhighlight_entities(parents->ids, parents->count);
         if (!children || children->end == 0) abort_command(ABORT_ENTITY_PICK);
         stack_changed(parents->ids, parents->count);
@@ -231,7 +202,7 @@ void unlink_entities(ValueNode* values, char) {
         mask = kUnlinkChildren | kUnlinkEquals;
     }
     for (;;) {
-        Picks r = pick(5000, ENTS_PLAIN, PROMPT_UNLINK, nullptr, ABORT_ENTITY_PICK);
+        Picks r = pick(5000, ENTS_PLAIN, msg::kelda::identify_entities, nullptr, ABORT_ENTITY_PICK);
         const char end = r->end;
         std::vector<int16_t> concerned(r->ids, r->ids + r->count);
         r.reset();
@@ -279,7 +250,7 @@ int highlight_lists(int e, int which) {
 void verfam(ValueNode* values, char) {
     const ValueNode* lists = find_option(opt::verfam::lists, values);
     for (;;) {
-        Picks r = pick(1, ENTS_PLAIN, PROMPT_FAMILY, nullptr, ABORT_ENTITY_PICK);
+        Picks r = pick(1, ENTS_PLAIN, msg::kelda::pick_family_entity, nullptr, ABORT_ENTITY_PICK);
         if (r->count == 0) abort_command(ABORT_ENTITY_PICK);
         const char end = r->end;
         int16_t e = r->ids[0];
@@ -295,7 +266,7 @@ void verfam(ValueNode* values, char) {
             count = family_size(&first);
             free_family(&first);
         }
-        print_message("app_msg", MSG_FAMILY_COUNT, count);
+        print_message("app_msg", msg::app::family_count, count);
         if (end != ':') return;
     }
 }
@@ -306,15 +277,26 @@ namespace {
 
 void print_problem(const DbProblem* p, void*) {
     switch (p->kind) {
-    case DB_PROBLEM_CHILD_INVERSE: print_message("app_msg", MSG_CHILD_INVERSE, p->entity, p->entry, p->sub); break;
-    case DB_PROBLEM_EQUAL_INVERSE: print_message("app_msg", MSG_EQUAL_INVERSE, p->entity, p->entry, p->sub); break;
-    case DB_PROBLEM_PARENT_INVERSE: print_message("app_msg", MSG_PARENT_INVERSE, p->entity, p->entry, p->sub); break;
-    case DB_PROBLEM_EMPTY_RECORD: print_message("app_msg", MSG_EMPTY_RECORD, p->type, p->sub); break;
-    case DB_PROBLEM_VALUE_NO_DEFINITION: print_message("app_msg", MSG_VALUE_NO_DEFINITION, p->entity, p->entry); break;
-    case DB_PROBLEM_VALUE_NOT_MEMBER: print_message("app_msg", MSG_VALUE_NOT_MEMBER, p->entity, p->entry); break;
-    case DB_PROBLEM_STALE_MEMBER: print_message("app_msg", MSG_STALE_MEMBER, p->entity, p->entry); break;
+    case DB_PROBLEM_CHILD_INVERSE:
+        print_message("app_msg", msg::app::child_does_not_list_parent, p->entity, p->entry, p->sub);
+        break;
+    case DB_PROBLEM_EQUAL_INVERSE:
+        print_message("app_msg", msg::app::equal_does_not_list_back, p->entity, p->entry, p->sub);
+        break;
+    case DB_PROBLEM_PARENT_INVERSE:
+        print_message("app_msg", msg::app::parent_does_not_list_child, p->entity, p->entry, p->sub);
+        break;
+    case DB_PROBLEM_EMPTY_RECORD: print_message("app_msg", msg::app::empty_record, p->type, p->sub); break;
+    case DB_PROBLEM_VALUE_NO_DEFINITION:
+        print_message("app_msg", msg::app::value_without_definition, p->entity, p->entry);
+        break;
+    case DB_PROBLEM_VALUE_NOT_MEMBER:
+        print_message("app_msg", msg::app::value_not_listed_by_definition, p->entity, p->entry);
+        break;
+    case DB_PROBLEM_STALE_MEMBER: print_message("app_msg", msg::app::member_holds_no_value, p->entity, p->entry); break;
     case DB_PROBLEM_NO_POINTS:
-        print_message("app_msg", MSG_NO_POINTS, p->entity, p->type == EntityType::NETLINE ? "netline" : "string");
+        print_message("app_msg", msg::app::entity_without_points, p->entity,
+                      p->type == EntityType::NETLINE ? "netline" : "string");
         break;
     default: break;
     }
@@ -325,8 +307,8 @@ using Check = int (*)(DrawingContext*, int, DbProblemProc, void*);
 void run_check(int title, Check check, bool repair) {
     print_message("app_msg", title);
     const int found = check(db(), repair ? 1 : 0, print_problem, nullptr);
-    print_message("app_msg", MSG_FOUND, found);
-    if (repair) print_message("app_msg", MSG_REPAIRED, found);
+    print_message("app_msg", msg::app::problems_found, found);
+    if (repair) print_message("app_msg", msg::app::problems_repaired, found);
 }
 
 }  // namespace
@@ -334,9 +316,9 @@ void run_check(int title, Check check, bool repair) {
 // Verify Database [Repair]
 void verdb(ValueNode* values, char) {
     const bool repair = find_option(opt::verdb::repair, values) != nullptr;
-    run_check(MSG_CHECK_LISTS, dbCheckMemberLists, repair);
-    run_check(MSG_CHECK_RECORDS, dbCheckEmptyRecords, repair);
-    run_check(MSG_CHECK_ATTRIBUTES, dbCheckAttributeMembers, repair);
+    run_check(msg::app::checking_member_lists, dbCheckMemberLists, repair);
+    run_check(msg::app::checking_empty_records, dbCheckEmptyRecords, repair);
+    run_check(msg::app::checking_attribute_values, dbCheckAttributeMembers, repair);
     abort_command(ABORT_NORMAL);
 }
 

@@ -17,6 +17,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdkit/cmdkit.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "geometry/construct.h"
 #include "geometry/dimension.h"
@@ -56,13 +57,6 @@ static_assert(opt::drawddim::layer == opt::drawldim::layer && opt::drawddim::dep
               opt::drawddim::text == opt::drawldim::text);
 static_assert(opt::drawadim::continue_ == opt::drawldim::continue_);
 static_assert(reads_text_options_at(opt::drawldim::text, opt::drawldim::pen_font, opt::drawldim::pen_weight));
-enum : int {
-    PROMPT_DIMENSIONS = 153,
-    PROMPT_VIEW = 154,
-    PROMPT_REFERENCE = 155,
-    PROMPT_POINTS = 156,
-    PROMPT_ARC = 157,
-};
 
 constexpr int kMaxDimensions = 5000;
 constexpr int kPrefixSub = 2, kSuffixSub = 3;
@@ -170,8 +164,8 @@ void read_options(const ValueNode* list, int kind, DimensionJob* job) {
 // kind picked with its point, or the end of the command.
 void pick_reference(int kind, DimensionStructure* ref, Point2* at) {
     for (;;) {
-        Picks r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_REFERENCE, &mask_of(EntityType::DIMENSION),
-                                    nullptr);
+        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, msg::kelda::pick_dimension_settings_source,
+                                    &mask_of(EntityType::DIMENSION), nullptr);
         char end = 0;
         Point2 p{};
         if (r && r->count == 1 && r->points) p = r->points[0];
@@ -204,7 +198,9 @@ bool null_dimension(const DimensionStructure& s) {
 void pick_arc(int viewport, bool tied, DimensionStructure* s) {
     char end = 0;
     const std::vector<int16_t> ids = take_ids(
-        identify_entities(tied ? viewport : -1, 1, ENTS_PLAIN, PROMPT_ARC, &mask_of(EntityType::ARC), nullptr), &end);
+        identify_entities(tied ? viewport : kActiveViewport, 1, ENTS_PLAIN, msg::kelda::pick_arc_to_dimension,
+                          &mask_of(EntityType::ARC), nullptr),
+        &end);
     if (ids.size() != 1 || end != ':') give_up(ids.data(), static_cast<int>(ids.size()));
     unhighlight_entities(ids.data(), 1);
     std::vector<Point2> pts;
@@ -262,7 +258,7 @@ void draw_dimension(const ValueNode* list, int kind) {
     int viewport = current_viewport();
     bool tied = false;
     if (viewport == 0 && kind != DIM_ANGULAR && any_model_viewport()) {
-        Picks r = identify_views(1, VIEWS_NO_SHEET, PROMPT_VIEW);
+        Picks r = identify_views(1, VIEWS_NO_SHEET, msg::kelda::pick_view_to_dimension);
         if (!r) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> views = take_ids(r, nullptr);
         r.reset();
@@ -289,7 +285,8 @@ void draw_dimension(const ValueNode* list, int kind) {
         }
         const int needed = round ? 1 : has(list, opt::drawldim::continue_) ? 1 : kind == DIM_ANGULAR ? 4 : 3;
         const int n = needed + (job.manual ? 1 : 0);
-        Picks r = identify_locations(-1, n, LOCS_PLAIN, PROMPT_POINTS, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, n, LOCS_PLAIN, msg::kelda::pick_dimension_points, nullptr,
+                                     nullptr);
         if (!r) abort_command(ABORT_NORMAL);
         const std::vector<Point2> pts = take_points(r, &end);
         r.reset();
@@ -370,7 +367,7 @@ int explode_dimension(const DimensionRecords& r, const PatternFill* fill, int la
     DrawingContext* d = cmd::ctx();
     DimensionBlock b;
     if (!build_dimension_block(d, r, &b)) return 0;
-    const int viewport = -1;
+    const int viewport = kActiveViewport;
     const DimensionParameters& p = r.params;
     Parts parts;
     const int pieces = (b.flags & kDimBlockTwoPieces) ? 2 : 1;
@@ -449,7 +446,7 @@ void expdim(ValueNode* values, char terminator) {
     for (;;) {
         char end = 0;
         const std::vector<int16_t> ids = take_ids(
-            identify_entities(-1, kMaxDimensions, ENTS_KEEP_HIGHLIGHTS, PROMPT_DIMENSIONS,
+            identify_entities(kActiveViewport, kMaxDimensions, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_dimensions,
                               &mask_of(EntityType::DIMENSION), nullptr),
             &end);
         if (ids.empty()) abort_command(ABORT_NORMAL);

@@ -20,6 +20,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdkit/cmdkit.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "idents/idents.h"
 #include "objects/objcommon.h"
@@ -92,8 +93,6 @@ static_assert(opt::drawddim::suppress == opt::chgdim::suppress && opt::drawddim:
               opt::drawddim::tolerance == opt::chgdim::tolerance &&
               opt::drawddim::tolvalues == opt::chgdim::tolvalues && opt::drawddim::prefix == opt::chgdim::prefix &&
               opt::drawddim::suffix == opt::chgdim::suffix);
-enum : int { PROMPT_DIMENSIONS = 153, PROMPT_SOURCE_DIMENSION = 155 };
-enum : int { MSG_NO_VIEWPORT = 48 };
 
 constexpr int kMaxDimensions = 5000;
 constexpr int kPrefixSub = 2, kSuffixSub = 3;
@@ -129,7 +128,9 @@ void delete_all(int e, int type, int sub) {
 // command.
 DimensionParameters picked_parameters(int flags) {
     const std::vector<int16_t> ids = take_ids(
-        identify_entities(-1, 1, flags, PROMPT_SOURCE_DIMENSION, &dimension_mask(), nullptr), nullptr);
+        identify_entities(kActiveViewport, 1, flags, msg::kelda::pick_dimension_settings_source, &dimension_mask(),
+                          nullptr),
+        nullptr);
     DimensionParameters p{};
     if (ids.size() != 1 || !read_params(ids[0], &p)) give_up(ids.data(), static_cast<int>(ids.size()));
     unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
@@ -380,7 +381,7 @@ void listdim(ValueNode* values, char) {
         const char* name = option_text(o, 0);
         const int v = find_view_by_name(name ? name : "");
         if (v < 0) {
-            print_message("app_msg", MSG_NO_VIEWPORT, name ? name : "");
+            print_message("app_msg", msg::app::no_such_viewport, name ? name : "");
             abort_command(ABORT_NORMAL);
         }
         list_viewport(v);
@@ -466,7 +467,8 @@ void chgdim(ValueNode* values, char) {
     for (;;) {
         char end = 0;
         const std::vector<int16_t> ids = take_ids(
-            identify_entities(-1, kMaxDimensions, ENTS_KEEP_HIGHLIGHTS, PROMPT_DIMENSIONS, &dimension_mask(), nullptr),
+            identify_entities(kActiveViewport, kMaxDimensions, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_dimensions,
+                              &dimension_mask(), nullptr),
             &end);
         if (ids.empty()) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) {

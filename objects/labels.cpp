@@ -17,6 +17,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdkit/cmdkit.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "geometry/construct.h"
 #include "geometry/dimension.h"
@@ -36,8 +37,6 @@ namespace {
 using cmd::kHalfPi;
 using cmd::kPi;
 using cmd::kTurn;
-
-enum : int { PROMPT_LEADER = 139, PROMPT_POLYLINE = 140, PROMPT_TWO_POINTS = 141, PROMPT_ENTITY = 142 };
 
 constexpr int kMaxLeaderPoints = 256;
 constexpr int kLeaderPickFlags = LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED;
@@ -265,7 +264,9 @@ void drawlab(ValueNode* values, char terminator) {
     for (;;) {
         char end = 0;
         const std::vector<Point2> leader = take_points(
-            identify_locations(-1, kMaxLeaderPoints, kLeaderPickFlags, PROMPT_LEADER, nullptr, nullptr), &end);
+            identify_locations(kActiveViewport, kMaxLeaderPoints, kLeaderPickFlags, msg::kelda::pick_leader_points,
+                               nullptr, nullptr),
+            &end);
         if (leader.size() < 2) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids = make_label(job, leader, strings.next());
         if (job.grouped) group(ids);
@@ -293,8 +294,10 @@ int arrowhead(const ArrowJob& job, Point2 tip, Point2 toward) {
 
 void arrows_at_points(const ArrowJob& job, bool along, char* end) {
     const std::vector<Point2> pts = take_points(
-        along ? identify_locations(-1, kMaxLeaderPoints, kLeaderPickFlags, PROMPT_POLYLINE, nullptr, nullptr)
-              : identify_locations(-1, 2, kLeaderPickFlags, PROMPT_TWO_POINTS, nullptr, nullptr),
+        along ? identify_locations(kActiveViewport, kMaxLeaderPoints, kLeaderPickFlags,
+                                   msg::kelda::pick_arrow_line_points, nullptr, nullptr)
+              : identify_locations(kActiveViewport, 2, kLeaderPickFlags, msg::kelda::pick_arrowhead_tip_and_direction,
+                                   nullptr, nullptr),
         end);
     if (pts.size() < 2) abort_command(ABORT_NORMAL);
     const int a = arrowhead(job, pts[0], pts[1]);
@@ -314,7 +317,8 @@ const EntityTypeMask& arrow_targets() {
 
 void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
     DrawingContext* d = cmd::ctx();
-    Picks r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_ENTITY, &arrow_targets(), nullptr);
+    Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, msg::kelda::pick_entity_to_remove_gap_from,
+                                &arrow_targets(), nullptr);
     if (!r || r->count < 1) abort_command(ABORT_NORMAL);
     const int e = r->ids[0];
     const Point2 q = r->points ? r->points[0] : Point2{0, 0};

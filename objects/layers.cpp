@@ -14,6 +14,7 @@
 #include "cmdproc/context.h"
 #include "cmdproc/commands.h"
 #include "cmdkit/cmdkit.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "idents/idents.h"
 #include "objects/objcommon.h"
@@ -35,15 +36,11 @@ enum : int {
     END_NO_LAYER_NAME = 15,
     END_NO_LAYER_SET = 16,
 };
-constexpr int kMsgNoSuchLayer = 293;
 
 [[noreturn]] void no_such_layer(const char* name) {
-    abort_not_found(END_NO_LAYER_NAME, "app_msg", kMsgNoSuchLayer, name ? name : "");
+    abort_not_found(END_NO_LAYER_NAME, "app_msg", msg::app::layer_not_defined, name ? name : "");
 }
 
-// kelda_msg prompts.
-constexpr int kPromptPickEntity = 89;
-constexpr int kPromptPickEntities = 206;
 constexpr int kManyEntities = 10000;
 
 constexpr int kLayerCount = 256;
@@ -129,7 +126,7 @@ int layer_of_name(const char* name, bool nocase) {
 // with `aborted_code`, empty with ABORT_NORMAL).
 int pick_target(int aborted_code) {
     int e = 0;
-    switch (objects::pick_one_entity(ENTS_EVERY_VIEWPORT, kPromptPickEntity, &e)) {
+    switch (objects::pick_one_entity(ENTS_EVERY_VIEWPORT, msg::kelda::pick_one_entity, &e)) {
     case Pick::picked: return e;
     case Pick::empty: abort_command(ABORT_NORMAL);
     case Pick::aborted: abort_command(aborted_code);
@@ -310,7 +307,8 @@ void listdep(ValueNode*, char) {
 
 // The entities of an echo pick; the command ends when the pick is aborted.
 std::vector<int> echo_picks() {
-    Picks r = identify_entities(-1, kManyEntities, ENTS_EVERY_VIEWPORT, kPromptPickEntities, nullptr, nullptr);
+    Picks r = identify_entities(kActiveViewport, kManyEntities, ENTS_EVERY_VIEWPORT, msg::kelda::pick_entities_to_echo,
+                                nullptr, nullptr);
     if (!r || r->end == 0) abort_command(ABORT_NORMAL);
     return std::vector<int>(r->ids, r->ids + r->count);
 }
@@ -416,7 +414,7 @@ void rebuild_symbol(int e) {
 template <class Move>
 void for_each_picked(int flags, Move move) {
     for (;;) {
-        Picks r = identify_entities(-1, kManyEntities, flags, 0, nullptr, nullptr);
+        Picks r = identify_entities(kActiveViewport, kManyEntities, flags, 0, nullptr, nullptr);
         if (!r || r->end == 0) abort_command(ABORT_ENTITY_PICK);
         if (r->count == 0) abort_command(ABORT_NORMAL);
         const bool more = r->end == ':';
@@ -509,7 +507,7 @@ void chgdep(ValueNode* values, char) {
 namespace objects {
 
 Pick pick_one_entity(int flags, int prompt, int* entity) {
-    const Picks r = identify_entities(-1, 1, flags, prompt, nullptr, nullptr);
+    const Picks r = identify_entities(kActiveViewport, 1, flags, prompt, nullptr, nullptr);
     Pick result = Pick::aborted;
     if (r && r->end != 0) result = r->count >= 1 ? Pick::picked : Pick::empty;
     if (result == Pick::picked) *entity = r->ids[0];

@@ -18,6 +18,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
@@ -34,8 +35,6 @@ using cmd::ctx;
 
 namespace {
 
-enum : int { PROMPT_SYMBOLS = 137 };
-constexpr int kMsgNoSuchSymbol = 89;
 enum : int { MIRROR_SET = 1, MIRROR_TURNED = 2 };
 
 constexpr int kMaxHolders = 9;
@@ -392,7 +391,7 @@ void chgsym(ValueNode* values, char) {
         } else {
             // Every instance would be rebuilt from the one new file.
             if (kind == REPOINT_NAME && rebuild && !dbSymbolExists(new_text.c_str()))
-                abort_not_found(ABORT_NORMAL, "app_msg", kMsgNoSuchSymbol, new_text.c_str());
+                abort_not_found(ABORT_NORMAL, "app_msg", msg::app::symbol_does_not_exist, new_text.c_str());
             int changed = 0;
             if (all) {
                 std::vector<int> symbols;
@@ -404,7 +403,8 @@ void chgsym(ValueNode* values, char) {
             } else {
                 const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
                 for (;;) {
-                    Picks r = identify_entities(-1, kManyPicks, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, &mask, nullptr);
+                    Picks r = identify_entities(kActiveViewport, kManyPicks, ENTS_KEEP_HIGHLIGHTS,
+                                                msg::kelda::pick_symbols, &mask, nullptr);
                     if (!r) break;
                     const char end = r->end;
                     for (int i = 0; i < r->count; ++i) {
@@ -438,7 +438,8 @@ void chgsym(ValueNode* values, char) {
     }
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
     for (;;) {
-        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, &mask);
+        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_symbols,
+                                                         &mask);
         if (aborted) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) {
             SymbolParameters p;

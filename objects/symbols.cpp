@@ -19,6 +19,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
@@ -37,15 +38,6 @@
 using cmd::ctx;
 
 namespace {
-
-// kelda_msg prompts.
-enum : int {
-    PROMPT_ALIGN_ENTITY = 132,
-    PROMPT_ALIGN_POINTS = 133,
-    PROMPT_SYMBOL_POINTS = 170,
-    PROMPT_PARENT = 184,
-    PROMPT_BOX = 233,
-};
 
 constexpr int kPreviewLimit = 1500;  // definitions with more entries get no preview
 constexpr int kMaxLocations = 1000;
@@ -187,7 +179,7 @@ int place(DrawSymbol& s, const Point2* points, int count, const uint8_t* codes, 
 }
 
 Picks locations(int maximum, int flags, int prompt, const IdentsGhost* ghost = nullptr) {
-    return identify_locations(-1, maximum, flags, prompt, ghost, nullptr);
+    return identify_locations(kActiveViewport, maximum, flags, prompt, ghost, nullptr);
 }
 
 // Mode 1: one instance at the foot of each location on a curve's nearest
@@ -195,11 +187,12 @@ Picks locations(int maximum, int flags, int prompt, const IdentsGhost* ghost = n
 int place_aligned(DrawSymbol& s, int parent, char* end) {
     const EntityTypeMask mask = entityTypeMaskOf(
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
-    Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_ALIGN_ENTITY, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_curve_for_text, &mask,
+                                nullptr);
     if (!r || r->count == 0 || r->end != ':') give_up(r);
     const int16_t curve = r->ids[0];
     r.reset();
-    Picks l = locations(kMaxLocations, LOCS_IGNORED, PROMPT_ALIGN_POINTS);
+    Picks l = locations(kMaxLocations, LOCS_IGNORED, msg::kelda::pick_points_to_place_at);
     unhighlight_entities(&curve, 1);
     if (!l || l->count == 0) abort_command(ABORT_NORMAL);
     const std::vector<Point2> picks(l->points, l->points + l->count);
@@ -225,7 +218,7 @@ int place_aligned(DrawSymbol& s, int parent, char* end) {
 
 // A symbol placed by one or two points of its own.
 int place_multipoint(DrawSymbol& s, int parent, char* end) {
-    Picks l = locations(2, LOCS_PLAIN, PROMPT_SYMBOL_POINTS);
+    Picks l = locations(2, LOCS_PLAIN, msg::kelda::give_symbol_points);
     if (!l || l->count == 0) abort_command(ABORT_NORMAL);
     std::vector<Point2> pts(l->points, l->points + l->count);
     *end = l->end;
@@ -248,7 +241,7 @@ int place_multipoint(DrawSymbol& s, int parent, char* end) {
 }
 
 int place_by_line(DrawSymbol& s, int parent, char* end) {
-    Picks l = locations(2, LOCS_PLAIN, PROMPT_SYMBOL_POINTS);
+    Picks l = locations(2, LOCS_PLAIN, msg::kelda::give_symbol_points);
     if (!l || l->count != 2) abort_command(ABORT_NORMAL);
     const Point2 a = l->points[0], b = l->points[1];
     *end = l->end;
@@ -258,7 +251,7 @@ int place_by_line(DrawSymbol& s, int parent, char* end) {
 }
 
 int place_in_box(DrawSymbol& s, int parent, char* end) {
-    Picks l = locations(2, LOCS_BOX | LOCS_NO_CORNER_SORT, PROMPT_BOX);
+    Picks l = locations(2, LOCS_BOX | LOCS_NO_CORNER_SORT, msg::kelda::give_symbol_box_corners);
     if (!l || l->count != 2) abort_command(ABORT_NORMAL);
     const Point2 corners[2] = {l->points[0], l->points[1]};
     *end = l->end;
@@ -288,7 +281,7 @@ int place_plain(DrawSymbol& s, int parent, char* end) {
     }
     if (s.header.has_snaps) maximum = 1;
     const IdentsGhost ghost{s.preview, cmd::kHalfPi};
-    Picks l = locations(maximum, flags, PROMPT_SYMBOL_POINTS, s.preview ? &ghost : nullptr);
+    Picks l = locations(maximum, flags, msg::kelda::give_symbol_points, s.preview ? &ghost : nullptr);
     if (!l || l->count == 0) abort_command(ABORT_NORMAL);
     const std::vector<Point2> pts(l->points, l->points + l->count);
     std::vector<uint8_t> codes;
@@ -513,7 +506,8 @@ void drawsym(ValueNode* values, char) {
         int parent = 0;
         if (s.parent) {
             const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
-            Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENT, &mask, nullptr);
+            Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_parent_symbol, &mask,
+                                        nullptr);
             if (!r || r->count == 0) break;
             parent = r->ids[0];
             r.reset();

@@ -15,6 +15,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
@@ -34,24 +35,11 @@ using cmd::ctx;
 
 namespace {
 
-// kelda_msg prompts.
-enum : int {
-    PROMPT_ENTITIES = 120,
-    PROMPT_SYMBOLS = 137,
-    PROMPT_BASE_POINT = 138,
-    PROMPT_GROUP_BEFORE_FIRST = 189,  // group k asks with 189 + k
-    PROMPT_ONE_REFERENCE = 196,
-    PROMPT_TWO_REFERENCES = 197,
-    PROMPT_THREE_REFERENCES = 200,
-};
-
 constexpr int kSymbolFolderSub = 7;  // Drawing parameters record of the symbol folder
 constexpr int kManyEntities = 10000;
 constexpr int kManySymbols = 5000;
 constexpr int kGroups = 6;
 constexpr int kCompareSize = 500;
-constexpr int kMsgNotWritten = 110;   // app_msg: the symbol was not written
-constexpr int kMsgNameTooLong = 322;  // app_msg: a symbol name too long for a file
 
 // Ends defsym: every entity picked so far loses its highlight.
 [[noreturn]] void give_up_groups(const std::vector<int16_t>& ids) {
@@ -81,8 +69,8 @@ bool pick_groups(std::vector<int16_t>* ids, bool used[kGroups]) {
                                                          EntityType::SPLINE, EntityType::XHATCH, EntityType::DIMENSION,
                                                          EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     for (int k = 1; k <= kGroups; ++k) {
-        Picks r = identify_entities(-1, kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS,
-                                    PROMPT_GROUP_BEFORE_FIRST + k, k == 4 ? &stretchable : nullptr, nullptr);
+        Picks r = identify_entities(kActiveViewport, kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS,
+                                    msg::kelda::pick_symbol_parts + (k - 1), k == 4 ? &stretchable : nullptr, nullptr);
         if (!r || r->end == 0) give_up_groups(*ids);
         for (int i = 0; i < r->count; ++i) {
             dbSetPartRole(ctx(), r->ids[i], kRoleGroup[k - 1]);
@@ -305,9 +293,9 @@ void defsym(ValueNode* values, char) {
         // A name no file can have is said, and the rest of its line dropped.
         size_t longest = 0;
         if (std::strlen(name) >= kPathBufferSize || (!path.empty() && !gfxPathFits(path, &longest)))
-            abort_not_found(ABORT_NORMAL, "app_msg", kMsgNameTooLong, name, static_cast<int>(longest ? longest : 255),
-                            static_cast<int>(kPathBufferSize - 1));
-        if (path.empty()) abort_not_found(ABORT_NORMAL, "app_msg", kMsgNotWritten, name);
+            abort_not_found(ABORT_NORMAL, "app_msg", msg::app::symbol_name_too_long, name,
+                            static_cast<int>(longest ? longest : 255), static_cast<int>(kPathBufferSize - 1));
+        if (path.empty()) abort_not_found(ABORT_NORMAL, "app_msg", msg::app::symbol_not_written, name);
         if (!confirm_overwrite(path.c_str())) abort_command(ABORT_NORMAL);
     }
     const ValueNode* real_option_node = find_option(opt::defsym::groups_real, values);
@@ -320,15 +308,15 @@ void defsym(ValueNode* values, char) {
         std::vector<int16_t> ids;
         bool used[kGroups] = {};
         if (!pick_groups(&ids, used)) give_up_groups(ids);
-        int refs = 1, prompt = PROMPT_ONE_REFERENCE;
+        int refs = 1, prompt = msg::kelda::give_symbol_reference_point;
         if (used[4]) {
             refs = 3;
-            prompt = PROMPT_THREE_REFERENCES;
+            prompt = msg::kelda::give_symbol_three_reference_points;
         } else if (used[2] || used[3] || used[5]) {
             refs = 2;
-            prompt = PROMPT_TWO_REFERENCES;
+            prompt = msg::kelda::give_symbol_two_reference_points;
         }
-        Picks r = identify_locations(-1, refs, LOCS_PLAIN, prompt, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, refs, LOCS_PLAIN, prompt, nullptr, nullptr);
         unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
         if (!r || r->count != refs) abort_command(ABORT_NORMAL);
         const std::vector<Point2> points(r->points, r->points + r->count);
@@ -366,15 +354,16 @@ void defsym(ValueNode* values, char) {
             dbFlag(ctx(), e);
         }
     } else {
-        Picks r = identify_entities(-1, kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS, PROMPT_ENTITIES, nullptr,
-                                    nullptr);
+        Picks r = identify_entities(kActiveViewport, kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS,
+                                    msg::kelda::identify_entities, nullptr, nullptr);
         if (!r || r->end == 0) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
         const char end = r->end;
         r.reset();
         Point2 base{0, 0};
         if (end == ':') {
-            Picks l = identify_locations(-1, 1, LOCS_IGNORED, PROMPT_BASE_POINT, nullptr, nullptr);
+            Picks l = identify_locations(kActiveViewport, 1, LOCS_IGNORED, msg::kelda::pick_symbol_base_point, nullptr,
+                                         nullptr);
             if (!l || l->count != 1) give_up_groups(ids);
             base = l->points[0];
         }
@@ -391,7 +380,8 @@ void expsym(ValueNode* values, char) {
     const int mode = find_option(opt::expsym::delete_, values) ? 2 : 1;
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
     for (;;) {
-        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, ENTS_KEEP_HIGHLIGHTS, PROMPT_SYMBOLS, &mask);
+        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_symbols,
+                                                         &mask);
         if (aborted) abort_command(ABORT_NORMAL);
         for (int16_t e : ids) {
             int length = 0;

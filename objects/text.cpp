@@ -11,6 +11,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/geom2d.h"
@@ -158,16 +159,6 @@ int fit_text_to_line(const char* s, Point2 a, Point2 b, TextParameters* p, Point
 
 namespace {
 
-// kelda_msg prompts.
-enum : int {
-    PROMPT_BOX = 128,
-    PROMPT_TNODES = 131,
-    PROMPT_CURVE = 132,
-    PROMPT_POSITIONS = 133,
-    PROMPT_LINE = 148,
-    PROMPT_LABELLED = 185,
-};
-
 // Identification flags.
 
 constexpr AbortCode kTooFewPoints = 2;
@@ -214,7 +205,8 @@ int place_text(const TextCommand& c, const std::string& s, Point2 at, const Text
 
 LabelTarget pick_label_target() {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::TERMINAL, EntityType::NETLINE});
-    Picks r = identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, PROMPT_LABELLED, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS,
+                                msg::kelda::identify_terminal_or_netline_to_label, &mask, nullptr);
     if (!r || r->count != 1) give_up();
     LabelTarget target;
     target.entity = r->ids[0];
@@ -229,7 +221,8 @@ void unhighlight(const LabelTarget& label) {
 }
 
 char box_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& label) {
-    Picks r = identify_locations(-1, 2, LOCS_BOX | LOCS_IGNORED, PROMPT_BOX, nullptr, nullptr);
+    Picks r = identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_window_corners, nullptr,
+                                 nullptr);
     unhighlight(label);
     if (!r || r->count < 2) give_up();
     const Point2 a = r->points[0], b = r->points[1];
@@ -244,7 +237,8 @@ char box_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& lab
 }
 
 char line_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& label) {
-    Picks r = identify_locations(-1, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, PROMPT_LINE, nullptr, nullptr);
+    Picks r = identify_locations(kActiveViewport, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, msg::kelda::pick_text_line_ends,
+                                 nullptr, nullptr);
     unhighlight(label);
     if (!r || r->count < 2) abort_command(kTooFewPoints);
     const Point2 a = r->points[0], b = r->points[1];
@@ -260,7 +254,8 @@ char line_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& la
 
 char tnode_pass(const TextCommand& c, TextStrings& strings) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::TNODE});
-    Picks r = identify_entities(-1, kMaxTnodes, ENTS_PLAIN, PROMPT_TNODES, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, kMaxTnodes, ENTS_PLAIN, msg::kelda::identify_text_nodes_to_fill, &mask,
+                                nullptr);
     if (!r || r->count == 0) give_up();
     const std::vector<int16_t> nodes(r->ids, r->ids + r->count);
     const char end = r->end;
@@ -298,7 +293,7 @@ AlongCurve pick_curve(const LabelTarget& label) {
     }
     const EntityTypeMask mask = entityTypeMaskOf(
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
-    Picks r = identify_entities(-1, 1, ENTS_KEEP_POINTS, PROMPT_CURVE, &mask, nullptr);
+    Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, msg::kelda::pick_curve_for_text, &mask, nullptr);
     if (!r || r->count != 1 || r->end != ':' || !r->points) give_up();
     const int16_t curve = r->ids[0];
     const Point2 pick = r->points[0];
@@ -331,7 +326,8 @@ char point_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& l
     }
     const IdentsGhost drag{ghost, 0};
     const int maximum = c.label || c.along ? 1 : kMaxPositions;
-    Picks r = identify_locations(-1, maximum, flags, PROMPT_POSITIONS, ghost ? &drag : nullptr, nullptr);
+    Picks r = identify_locations(kActiveViewport, maximum, flags, msg::kelda::pick_points_to_place_at,
+                                 ghost ? &drag : nullptr, nullptr);
     if (ghost) {
         redraw_entity(ghost, REDRAW_ERASE);
         dbDeleteEntity(cmd::ctx(), ghost);

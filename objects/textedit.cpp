@@ -10,6 +10,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdkit/cmdkit.h"
 #include "idents/idents.h"
@@ -23,8 +24,6 @@
 // drawtfil
 
 namespace {
-
-constexpr int kPromptFilePoint = 135;
 
 // One line of the file, of any length, without its line end; false at the
 // end of the file.
@@ -105,7 +104,8 @@ void drawtfil(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        Picks r = identify_locations(-1, 1, LOCS_IGNORED, kPromptFilePoint, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, 1, LOCS_IGNORED, msg::kelda::pick_file_first_line_point, nullptr,
+                                     nullptr);
         if (!r || r->count != 1) break;
         const Point2 at = r->points[0];
         const char end = r->end;
@@ -122,7 +122,6 @@ void drawtfil(ValueNode* values, char) {
 
 namespace {
 
-enum : int { PROMPT_ENTITIES = 120, PROMPT_TEXTS = 130 };
 constexpr int kMaxReplaced = 10000;
 constexpr int kMaxInDialog = 500;
 
@@ -246,7 +245,8 @@ void edittext(ValueNode* values, char) {
 
     char end = ':';
     while (end == ':') {
-        Picks r = identify_entities(-1, maximum, ENTS_KEEP_HIGHLIGHTS, attributes ? PROMPT_ENTITIES : PROMPT_TEXTS,
+        Picks r = identify_entities(kActiveViewport, maximum, ENTS_KEEP_HIGHLIGHTS,
+                                    attributes ? msg::kelda::identify_entities : msg::kelda::identify_texts,
                                     attributes ? nullptr : &text_mask, nullptr);
         if (!r || r->count == 0) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);

@@ -6,6 +6,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdkit/cmdkit.h"
 #include "idents/idents.h"
@@ -13,9 +14,6 @@
 #include "platform/lumdb/lumdb.h"
 
 namespace {
-
-// kelda_msg prompts.
-enum : int { PROMPT_POINTS = 133, PROMPT_PARENTS = 183 };
 
 constexpr int kMaxParents = 32;
 constexpr int kMaxPoints = 256;
@@ -102,11 +100,13 @@ void drawtnod(ValueNode* values, char) {
         std::vector<int16_t> parents;
         if (members) {
             const EntityTypeMask mask_of = entityTypeMaskOf({EntityType::SYMBOL, EntityType::TERMINAL});
-            Picks r = identify_entities(-1, kMaxParents, ENTS_KEEP_HIGHLIGHTS, PROMPT_PARENTS, &mask_of, nullptr);
+            Picks r = identify_entities(kActiveViewport, kMaxParents, ENTS_KEEP_HIGHLIGHTS,
+                                        msg::kelda::identify_text_node_parents, &mask_of, nullptr);
             if (!r || r->count == 0) abort_command(ABORT_NORMAL);
             parents.assign(r->ids, r->ids + r->count);
         }
-        Picks r = identify_locations(-1, kMaxPoints, LOCS_IGNORED, PROMPT_POINTS, nullptr, nullptr);
+        Picks r = identify_locations(kActiveViewport, kMaxPoints, LOCS_IGNORED, msg::kelda::pick_points_to_place_at,
+                                     nullptr, nullptr);
         if (!r || r->count == 0) {
             r.reset();
             if (!parents.empty()) unhighlight_entities(parents.data(), static_cast<int>(parents.size()));

@@ -11,6 +11,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "draw/strings.h"
@@ -28,30 +29,6 @@ namespace {
 static_assert(reads_text_options_at(opt::chgtext::text, opt::chgtext::font, opt::chgtext::weight));
 static_assert(reads_text_options_at(opt::seltext::text, opt::seltext::font, opt::seltext::weight));
 static_assert(reads_text_options_at(opt::drawnet::text, opt::drawnet::labelfont, opt::drawnet::labelweight));
-
-// kelda_msg prompts.
-enum : int { PROMPT_TARGETS = 130, PROMPT_SOURCE_TEXT = 136, PROMPT_REFERENCE = 147 };
-
-// app_msg entries of the listing.
-enum : int {
-    MSG_NO_VIEWPORT = 48,
-    MSG_BUILT_IN = 114,
-    MSG_VIEWPORT = 115,
-    MSG_SIZES = 116,
-    MSG_SIZES_AUTO_WIDTH = 117,
-    MSG_SPACING = 118,
-    MSG_SPACING_PROPORTIONAL = 119,
-    MSG_LEFT = 120,
-    MSG_CENTRE = 121,
-    MSG_RIGHT = 123,
-    MSG_BOTTOM = 124,
-    MSG_MIDDLE = 125,
-    MSG_TOP = 126,
-    MSG_DEFAULT_FONT = 127,
-    MSG_FONT = 128,
-    MSG_SWITCHES = 129,
-    MSG_JUSTIFICATION = 172,  // to 178, one per justification
-};
 
 constexpr int kTargetCapacity = 5000;
 constexpr uint16_t kPenFontBits = 0x000F;
@@ -299,25 +276,31 @@ int text_options(const ValueNode* list, TextParameters* params, PatternFill* fil
 void list_text_parameters(const TextParameters& t) {
     const char* kApp = "app_msg";
     if (t.flags & kTextFlagWidthFromHeight)
-        print_message(kApp, MSG_SIZES_AUTO_WIDTH, double(t.height), degrees(t.angle), degrees(t.slant));
-    else print_message(kApp, MSG_SIZES, double(t.height), double(t.width), degrees(t.angle), degrees(t.slant));
-    print_message(kApp, (t.flags & kTextFlagSpacingMode) ? MSG_SPACING_PROPORTIONAL : MSG_SPACING, double(t.spacing),
-                  double(t.line_spacing), (t.flags & kTextFlagSwitch) ? "on" : "off");
+        print_message(kApp, msg::app::text_sizes_auto_width, double(t.height), degrees(t.angle), degrees(t.slant));
+    else
+        print_message(kApp, msg::app::text_sizes, double(t.height), double(t.width), degrees(t.angle),
+                      degrees(t.slant));
+    print_message(kApp, (t.flags & kTextFlagSpacingMode) ? msg::app::text_spacing_proportional : msg::app::text_spacing,
+                  double(t.spacing), double(t.line_spacing), (t.flags & kTextFlagSwitch) ? "on" : "off");
     const int h = t.alignment & kTextAlignHorizontal, v = t.alignment & kTextAlignVertical;
     // The two halves of the alignment are one line, so one message.
     std::string across, up;
-    msg_text(kApp, h == 1 ? MSG_LEFT : h == 2 ? MSG_CENTRE : MSG_RIGHT, across);
-    msg_text(kApp, v == 8 ? MSG_BOTTOM : v == 16 ? MSG_MIDDLE : MSG_TOP, up);
+    msg_text(kApp,
+             h == 1   ? msg::app::aligned_left
+             : h == 2 ? msg::app::aligned_centre
+                      : msg::app::aligned_right,
+             across);
+    msg_text(kApp, v == 8 ? msg::app::on_bottom_line : v == 16 ? msg::app::on_middle_line : msg::app::on_top_line, up);
     console_print_message((across + up).c_str());
     char font[sizeof t.font + 1] = {};
     std::memcpy(font, t.font, sizeof t.font);
-    if (!font[0]) print_message(kApp, MSG_DEFAULT_FONT);
-    else print_message(kApp, MSG_FONT, static_cast<const char*>(font));
+    if (!font[0]) print_message(kApp, msg::app::default_font);
+    else print_message(kApp, msg::app::font_named, static_cast<const char*>(font));
     auto word = [&](uint16_t bit) { return (t.flags & bit) ? "off" : "on"; };
-    print_message(kApp, MSG_SWITCHES, word(kTextFlagOff1), word(kTextFlagOff2), word(kTextFlagOff3));
+    print_message(kApp, msg::app::text_switches, word(kTextFlagOff1), word(kTextFlagOff2), word(kTextFlagOff3));
     for (int k = 0; k <= 6; ++k) {
         if (t.flags & (0x100 << k)) {
-            print_message(kApp, MSG_JUSTIFICATION + k);
+            print_message(kApp, msg::app::justification_0 + k);
             break;
         }
     }
@@ -333,7 +316,9 @@ void seltext(ValueNode* values, char) {
     if (has_option(values, opt::seltext::pick)) {
         const EntityTypeMask mask = entityTypeMaskOf({EntityType::TEXT});
         const std::vector<int16_t> ids = take_ids(
-            identify_entities(-1, 1, ENTS_PLAIN, PROMPT_SOURCE_TEXT, &mask, nullptr), nullptr);
+            identify_entities(kActiveViewport, 1, ENTS_PLAIN, msg::kelda::identify_parameter_source_text, &mask,
+                              nullptr),
+            nullptr);
         if (ids.size() != 1 || !entity_text_template(ids[0], &t)) abort_command(ABORT_NORMAL);
         if (!t.has_pen) t.hard_font = 0, t.weight = 1;
         t.has_pen = true;
@@ -367,7 +352,7 @@ namespace {
 void list_viewport(int v) {
     const ViewportData* vp = dbViewport(cmd::ctx(), v);
     if (!vp) return;
-    print_message("app_msg", MSG_VIEWPORT, viewport_name(*vp).c_str());
+    print_message("app_msg", msg::app::text_defaults_of_viewport, viewport_name(*vp).c_str());
     TextTemplate t;
     viewport_text_defaults(v, &t);
     list_text_parameters(t.params);
@@ -378,14 +363,14 @@ void list_viewport(int v) {
 // List Text [Sheet | Viewport name | All]
 void listtext(ValueNode* values, char) {
     if (has_option(values, opt::listtext::all)) {
-        print_message("app_msg", MSG_BUILT_IN);
+        print_message("app_msg", msg::app::text_defaults_built_in);
         list_text_parameters(*default_text_font());
         for (int v = 0; v < kViewportCount; ++v) list_viewport(v);
     } else if (const ValueNode* o = find_option(opt::listtext::viewport, values)) {
         const char* name = option_text(o, 0);
         const int v = find_view_by_name(name ? name : "");
         if (v < 0) {
-            print_message("app_msg", MSG_NO_VIEWPORT, name ? name : "");
+            print_message("app_msg", msg::app::no_such_viewport, name ? name : "");
             abort_command(ABORT_NORMAL);
         }
         list_viewport(v);
@@ -523,14 +508,17 @@ void chgtext(ValueNode* values, char) {
         int16_t reference = 0;
         if (mode == 2) {
             const std::vector<int16_t> ref = take_ids(
-                identify_entities(-1, 1, ENTS_KEEP_HIGHLIGHTS, PROMPT_REFERENCE, &target_mask(), nullptr), nullptr);
+                identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::identify_reference_text,
+                                  &target_mask(), nullptr),
+                nullptr);
             if (ref.size() != 1 || !entity_text_template(ref[0], &t)) {
                 if (!ref.empty()) unhighlight_entities(ref.data(), static_cast<int>(ref.size()));
                 abort_command(ABORT_NORMAL);
             }
             reference = ref[0];
         }
-        Picks r = identify_entities(-1, kTargetCapacity, ENTS_KEEP_HIGHLIGHTS, PROMPT_TARGETS, &target_mask(), nullptr);
+        Picks r = identify_entities(kActiveViewport, kTargetCapacity, ENTS_KEEP_HIGHLIGHTS, msg::kelda::identify_texts,
+                                    &target_mask(), nullptr);
         if (reference) unhighlight_entities(&reference, 1);
         if (!r) abort_command(ABORT_NORMAL);
         const std::vector<int16_t> ids = take_ids(r, &end);

@@ -15,6 +15,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "filecmd/filecmd.h"
 #include "cmdkit/cmdkit.h"
@@ -34,15 +35,6 @@ namespace {
 // End codes.
 enum : int { END_NOT_CREATED = 20 };
 
-// kelda_msg prompts.
-enum : int {
-    PROMPT_PICK_ENTITY = 89,
-    PROMPT_CORNERS = 158,
-    PROMPT_ORIGIN = 159,
-    PROMPT_MOVE = 160,
-    PROMPT_VIEW = 164,
-    PROMPT_NEW_ORIGIN = 165,
-};
 constexpr int kNextFreeViewport = -1;
 constexpr int kUnitCount = 7;
 
@@ -136,11 +128,11 @@ void selview(ValueNode* values, char) {
         v = view_by_name(option_text(n, 0));
     } else if (given(values, opt::selview::pick)) {
         int e = 0;
-        if (objects::pick_one_entity(ENTS_EVERY_VIEWPORT, PROMPT_PICK_ENTITY, &e) != objects::Pick::picked)
+        if (objects::pick_one_entity(ENTS_EVERY_VIEWPORT, msg::kelda::pick_one_entity, &e) != objects::Pick::picked)
             abort_command(ABORT_NORMAL);
         v = dbEntityViewport(ctx(), e);
     } else {
-        v = pick_view(VIEWS_PLAIN, PROMPT_VIEW);
+        v = pick_view(VIEWS_PLAIN, msg::kelda::pick_viewport);
     }
     ViewportData* vp = dbViewport(ctx(), v);
     if (!vp) abort_command(ABORT_NORMAL);
@@ -205,7 +197,8 @@ void defview(ValueNode* values, char end) {
 
     char ended = 0;
     bool aborted = false;
-    std::vector<Point2> corners = pick_points(2, LOCS_BOX | LOCS_KEEP_MARKERS, PROMPT_CORNERS, &ended, &aborted);
+    std::vector<Point2> corners = pick_points(2, LOCS_BOX | LOCS_KEEP_MARKERS, msg::kelda::pick_window_or_whole_sheet,
+                                              &ended, &aborted);
     if (aborted) abort_command(ABORT_NORMAL);
     double x = 0, y = 0, w = 0, h = 0;
     if (corners.empty() && ended == ':') {
@@ -222,7 +215,7 @@ void defview(ValueNode* values, char end) {
     clip_or_end(&x, &y, &w, &h);
     if (!(w > 0.0) || !(h > 0.0)) abort_command(ABORT_NORMAL);
 
-    std::vector<Point2> origin = pick_points(1, LOCS_IGNORED, PROMPT_ORIGIN, nullptr, &aborted);
+    std::vector<Point2> origin = pick_points(1, LOCS_IGNORED, msg::kelda::pick_model_origin, nullptr, &aborted);
     if (origin.size() == 1) {
         rec.origin_x = (origin[0].x - x) * r * scale;
         rec.origin_y = (origin[0].y - y) * r * scale;
@@ -280,14 +273,14 @@ void change_window(ViewChange& c, const ValueNode* values) {
     bool aborted = false;
     const double k = c.ratio() * c.scale;
     if (given(values, opt::chgview::move)) {
-        std::vector<Point2> p = pick_points(2, LOCS_PLAIN, PROMPT_MOVE, nullptr, &aborted);
+        std::vector<Point2> p = pick_points(2, LOCS_PLAIN, msg::kelda::pick_move_start_and_end, nullptr, &aborted);
         if (p.size() == 2) {
             c.rec.sheet_x += p[1].x - p[0].x;
             c.rec.sheet_y += p[1].y - p[0].y;
             c.changed = true;
         }
     } else if (given(values, opt::chgview::corners)) {
-        std::vector<Point2> p = pick_points(2, LOCS_BOX, PROMPT_CORNERS, nullptr, &aborted);
+        std::vector<Point2> p = pick_points(2, LOCS_BOX, msg::kelda::pick_window_or_whole_sheet, nullptr, &aborted);
         if (p.size() != 2) abort_command(ABORT_NORMAL);
         double ox = 0, oy = 0;
         dbViewToView(ctx(), 0.0, 0.0, c.v, 0, &ox, &oy);
@@ -299,7 +292,7 @@ void change_window(ViewChange& c, const ValueNode* values) {
         c.rec.origin_y = (oy - c.rec.sheet_y) * k;
         c.changed = true;
     } else if (given(values, opt::chgview::origin)) {
-        std::vector<Point2> p = pick_points(1, LOCS_PLAIN, PROMPT_NEW_ORIGIN, nullptr, &aborted);
+        std::vector<Point2> p = pick_points(1, LOCS_PLAIN, msg::kelda::pick_new_model_origin, nullptr, &aborted);
         if (p.size() == 1) {
             c.rec.origin_x = (p[0].x - c.rec.sheet_x) * k;
             c.rec.origin_y = (p[0].y - c.rec.sheet_y) * k;
@@ -347,7 +340,7 @@ void chgview(ValueNode* values, char) {
             abort_command(ABORT_NORMAL);
         }
     } else {
-        c.v = pick_view(VIEWS_NO_SHEET, PROMPT_VIEW);
+        c.v = pick_view(VIEWS_NO_SHEET, msg::kelda::pick_viewport);
     }
     const ViewportData* vp = dbViewport(ctx(), c.v);
     if (!vp) abort_command(ABORT_NORMAL);

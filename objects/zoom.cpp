@@ -12,6 +12,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "filecmd/filecmd.h"
 #include "cmdkit/cmdkit.h"
@@ -27,10 +28,6 @@
 using cmd::ctx;
 
 namespace {
-
-// kelda_msg prompts and identification flags.
-constexpr int kPromptGridOrigin = 166;
-constexpr int kCurrentViewport = -1;
 
 constexpr const char* kDefaultImage = "Default";
 constexpr double kIsometricAngle = 0.5235987755982988;  // 30 degrees
@@ -177,7 +174,8 @@ void setgrid(ValueNode*, char) {
         print_message("app_msg", 68);
         abort_command(ABORT_NORMAL);
     }
-    const Picks r = identify_locations(kCurrentViewport, 1, LOCS_PLAIN, kPromptGridOrigin, nullptr, nullptr);
+    const Picks r = identify_locations(kActiveViewport, 1, LOCS_PLAIN, msg::kelda::pick_new_grid_origin, nullptr,
+                                       nullptr);
     if (r && r->count == 1) {
         g.origin_x = r->points[0].x;
         g.origin_y = r->points[0].y;
