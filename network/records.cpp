@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmdproc/console.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct_records.h"
@@ -161,7 +162,7 @@ void print_reals(const Srec& r, int entity) {
     }
     out(s + "\n");
     if (r.sub >= 1 && r.sub <= 3 && (r.type == RecordType::ISO_ORIENTATION || planed(dbEntityType(ctx(), entity))))
-        print_message("app_msg", 192 + r.sub);
+        print_message("app_msg", msg::app::isometric_plane_top + r.sub - 1);
 }
 
 void print_shorts(const Srec& r, int) {
@@ -293,8 +294,8 @@ void print_font_data(const Srec& r, int entity) {
     if (r.sub == kFontDataPen) {
         FontData pen;
         if (!layout(r, &pen, entity)) return;
-        print_message("app_msg", 148);
-        print_message("app_msg", 147, pen.font(), pen.weight());
+        print_message("app_msg", msg::app::pen_heading);
+        print_message("app_msg", msg::app::pen_font_and_weight, pen.font(), pen.weight());
         return;
     }
     if (r.sub != kFontDataKdFont) {
@@ -305,27 +306,29 @@ void print_font_data(const Srec& r, int entity) {
     if (!layout(r, &k, entity)) return;
     k.name[sizeof k.name - 1] = 0;
     k.pattern_name[sizeof k.pattern_name - 1] = 0;
-    if (k.kind & 2) print_message("app_msg", 151, k.name);
-    else print_message("app_msg", 152);
+    if (k.kind & 2) print_message("app_msg", msg::app::line_style_soft_font, k.name);
+    else print_message("app_msg", msg::app::line_style_from_options);
     if (k.flags & 0x1)
-        print_message("app_msg", 153, static_cast<double>(k.width),
+        print_message("app_msg", msg::app::line_style_width_and_ends, static_cast<double>(k.width),
                       (k.flags & 0x10)   ? "Extend"
                       : (k.flags & 0x08) ? "Open"
                                          : "Butt");
     if (k.flags & 0x20) {
-        if (k.flags & 0x40) print_message("app_msg", 154, static_cast<int>(k.fill_number));
-        else print_message("app_msg", 155);
-        print_message("app_msg", (k.flags & 0x100) ? 156 : 157);
+        if (k.flags & 0x40) print_message("app_msg", msg::app::line_style_fill_number, static_cast<int>(k.fill_number));
+        else print_message("app_msg", msg::app::line_style_fill_by_colour);
+        print_message("app_msg",
+                      (k.flags & 0x100) ? msg::app::line_style_fill_bordered : msg::app::line_style_fill_unbordered);
         const char* variant = (k.flags & 0x400) ? "on" : "off";
         if (k.flags & 0x80) {
             if (k.flags & 0x200)
-                print_message("app_msg", 158, k.pattern_name, static_cast<int>(k.pattern_value), variant);
-            else print_message("app_msg", 159, k.pattern_name, variant);
+                print_message("app_msg", msg::app::line_style_pattern_and_value, k.pattern_name,
+                              static_cast<int>(k.pattern_value), variant);
+            else print_message("app_msg", msg::app::line_style_pattern, k.pattern_name, variant);
         }
     }
     const int dashes = k.dash_count < 0 ? 0 : k.dash_count > 16 ? 16 : k.dash_count;
     if (dashes) {
-        print_message("app_msg", 160);
+        print_message("app_msg", msg::app::line_style_dashes);
         std::string s;
         for (int i = 0; i < dashes; ++i) s += format(" %g", static_cast<double>(k.dashes[i]));
         out(s + "\n");
@@ -335,9 +338,11 @@ void print_font_data(const Srec& r, int entity) {
 void print_terminal_type(const Srec& r, int entity) {
     int16_t allowed;
     if (!layout(r, &allowed, entity)) return;
-    print_message("app_msg", r.sub == 1 ? 188 : r.sub == 2 ? 189 : 190);
-    if (allowed == kTerminalAnyCount) print_message("app_msg", 192);
-    else print_message("app_msg", 191, static_cast<int>(allowed));
+    print_message("app_msg", r.sub == 1   ? msg::app::terminal_is_inlet
+                             : r.sub == 2 ? msg::app::terminal_is_outlet
+                                          : msg::app::terminal_is_free);
+    if (allowed == kTerminalAnyCount) print_message("app_msg", msg::app::terminal_any_connections);
+    else print_message("app_msg", msg::app::terminal_allowed_connections, static_cast<int>(allowed));
 }
 
 void print_entity_records(int entity, int mode, int hex) {
@@ -347,7 +352,8 @@ void print_entity_records(int entity, int mode, int hex) {
     out("\n\n" + dashes);
     const ViewportData* vp = dbViewport(ctx(), viewport);
     std::string vname = vp ? viewport_name(*vp) : std::string("?");
-    print_message("app_msg", 25, entity, entity_type_name(type), vname.c_str(), layer, depth);
+    print_message("app_msg", msg::app::entity_listing_head, entity, entity_type_name(type), vname.c_str(), layer,
+                  depth);
     out(dashes);
     if (mode == 1) return;
     for (int n = 1;; ++n) {

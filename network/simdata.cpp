@@ -54,7 +54,7 @@ std::string name_part(const std::string& parameter) { return parameter.substr(0,
 
 void report_symbol(int e) {
     const std::string name = symbol_name(e);
-    if (!name.empty()) print_message("ravona_msg", 44, name.c_str());
+    if (!name.empty()) print_message("ravona_msg", msg::ravona::copied_to, name.c_str());
 }
 
 // Picks; null or empty results end the command with `end`.
@@ -92,7 +92,7 @@ void copy_block_parameters() {
         const char* module = dbHasTextAttr(ctx(), s, "Module");
         if (!module) {
             unhighlight_entities(source.data(), 1);
-            print_message("ravona_msg", 45);
+            print_message("ravona_msg", msg::ravona::source_has_no_module);
             abort_command(ABORT_NORMAL);
         }
         const std::string source_module = module;
@@ -106,11 +106,11 @@ void copy_block_parameters() {
             if (t == s) continue;  // onto itself: nothing to copy
             const char* m = dbHasTextAttr(ctx(), t, "Module");
             if (!m) {
-                print_message("ravona_msg", 46, static_cast<int>(t));
+                print_message("ravona_msg", msg::ravona::entity_has_no_module, static_cast<int>(t));
                 continue;
             }
             if (source_module != m) {
-                print_message("ravona_msg", 43, static_cast<int>(t));
+                print_message("ravona_msg", msg::ravona::entity_of_another_module, static_cast<int>(t));
                 continue;
             }
             dbStackUndo(ctx(), t, kUndoChanged);
@@ -139,7 +139,7 @@ void copy_animation(bool state) {
         const int s = source[0];
         if (!has_animation(s)) {
             unhighlight_entities(source.data(), 1);
-            print_message("ravona_msg", 53);
+            print_message("ravona_msg", msg::ravona::source_has_no_animation);
             abort_command(ABORT_NORMAL);
         }
         char end = 0;
@@ -244,7 +244,7 @@ void configure_animation(int mode) {
             const int owner = terminal ? dbFirstIndex(ctx(), terminal, RecordType::PARENT_LIST, kLinkSymbolParts) : 0;
             if (!owner) {
                 unhighlight_entities(ids.data(), 1);
-                print_message("app_msg", 223);
+                print_message("app_msg", msg::app::netline_starts_at_no_symbol_terminal);
                 abort_command(ABORT_NORMAL);
             }
             base = rvReadTrendBase(ctx(), owner);
@@ -262,7 +262,7 @@ void configure_animation(int mode) {
             if (pd && length >= static_cast<int>(sizeof p)) std::memcpy(&p, pd, sizeof p);
             if (!(p.flags & kSymbolTwoCorners)) {
                 unhighlight_entities(ids.data(), 1);
-                print_message("app_msg", 220);
+                print_message("app_msg", msg::app::symbol_not_placed_by_two_corners);
                 if (end == ':') continue;
                 abort_command(ABORT_NORMAL);
             }
@@ -374,7 +374,7 @@ void rv_delmmipar(ValueNode* values, char) {
     int deleted = 0;
     each_target(find_option(opt::rv_delmmipar::drawing, values) != nullptr,
                 [&](int e) { deleted += delete_mmi_parameters(e, names); });
-    print_message("app_msg", 228, deleted);
+    print_message("app_msg", msg::app::mmi_parameters_deleted, deleted);
     abort_command(ABORT_NORMAL);
 }
 
@@ -418,8 +418,8 @@ void rv_fblk(ValueNode* values, char) {
         if (dbEntityType(ctx(), e) == EntityType::SYMBOL && names_symbol(symbol_name(e).c_str(), name))
             found.push_back(static_cast<int16_t>(e));
     if (!found.empty()) mark_entities(found.data(), static_cast<int>(found.size()));
-    if (found.size() == 1) print_message("ravona_msg", 32);
-    else print_message("ravona_msg", 33, static_cast<int>(found.size()));
+    if (found.size() == 1) print_message("ravona_msg", msg::ravona::one_instance_found);
+    else print_message("ravona_msg", msg::ravona::instances_found, static_cast<int>(found.size()));
     abort_command(ABORT_NORMAL);
 }
 

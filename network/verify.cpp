@@ -152,7 +152,7 @@ void hient(ValueNode* values, char) {
     if (!action_option) abort_command(ABORT_NORMAL);
     const int action = option_int(action_option, 0);
     if (find_option(opt::hient::attributes, values)) {
-        print_message("app_msg", 161, by_attributes(attribute_options(values), action));
+        print_message("app_msg", msg::app::entities_found, by_attributes(attribute_options(values), action));
         abort_command(ABORT_NORMAL);
     }
     if (const char* pattern = option_text(find_option(opt::hient::symbol, values), 0)) {
@@ -164,7 +164,7 @@ void hient(ValueNode* values, char) {
             act(e, action);
             ++count;
         }
-        print_message("app_msg", 161, count);
+        print_message("app_msg", msg::app::entities_found, count);
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
@@ -182,7 +182,7 @@ void hient(ValueNode* values, char) {
 void clrent(ValueNode*, char) {
     const int had = clear_all_highlights();
     clear_all_status();
-    print_message("app_msg", 47, had);
+    print_message("app_msg", msg::app::highlights_cleared, had);
     abort_command(ABORT_NORMAL);
 }
 
