@@ -38,31 +38,6 @@ const char kBadArc[] = "\nBad arc definition.\n";
 double dist(Point2 a, Point2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 double dist2(Point2 a, Point2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
 
-bool is_line_object(int type) {
-    return type == EntityType::STRING || type == EntityType::POLYGON || type == EntityType::LINE ||
-           type == EntityType::NETLINE;
-}
-
-bool first_point(int e, Point2* out) { return read_first_point(ctx(), e, out); }
-
-// An arc's centre and parameters.
-bool arc_of(int e, Point2* centre, ArcParameters* p) {
-    if (!first_point(e, centre)) return false;
-    int length = 0;
-    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::ARC_PARAMETERS, 0, 1, &length);
-    if (!data || length < int(sizeof(ArcParameters))) return false;
-    std::memcpy(p, data, sizeof *p);
-    return p->radius > 0.0 && std::isfinite(p->radius);
-}
-
-bool segment_near(int e, Point2 pick, Point2 seg[2]) {
-    NearestSegment ns{};
-    if (!nearest_segment(ctx(), e, pick.x, pick.y, &ns)) return false;
-    seg[0] = ns.first;
-    seg[1] = ns.second;
-    return true;
-}
-
 // The isometric plane of the isoplane option (its value + 1), 0 without it.
 int iso_plane(const ValueNode* o) { return o ? option_int(o, 0) + 1 : 0; }
 
@@ -108,6 +83,28 @@ Kind kind_of(int e) {
 enum class CircleMode { Centres, CentrePoint, Diameter, ThreePoints, Tangent, Concentric };
 
 }  // namespace
+
+bool is_line_object(int type) {
+    return type == EntityType::STRING || type == EntityType::POLYGON || type == EntityType::LINE ||
+           type == EntityType::NETLINE;
+}
+
+bool segment_near(int e, Point2 pick, Point2 seg[2]) {
+    NearestSegment ns{};
+    if (!nearest_segment(ctx(), e, pick.x, pick.y, &ns)) return false;
+    seg[0] = ns.first;
+    seg[1] = ns.second;
+    return true;
+}
+
+bool arc_of(int e, Point2* centre, ArcParameters* p) {
+    if (!read_first_point(ctx(), e, centre)) return false;
+    int length = 0;
+    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::ARC_PARAMETERS, 0, 1, &length);
+    if (!data || length < int(sizeof(ArcParameters))) return false;
+    std::memcpy(p, data, sizeof *p);
+    return p->radius > 0.0 && std::isfinite(p->radius);
+}
 
 EllipseParameters arc_to_iso_ellipse(const ArcParameters& arc, int plane) {
     double m[4];
@@ -155,7 +152,7 @@ int tangent_circle(double radius, int first, int second, Point2 pick1, Point2 pi
         switch (kind[i]) {
         case FREE_POINT: break;
         case CONSTRUCTION_POINT:
-            if (!first_point(e[i], &point[i])) return 0;
+            if (!read_first_point(ctx(), e[i], &point[i])) return 0;
             break;
         case LINE_OBJECT:
             if (!segment_near(e[i], pick[i], seg[i])) return 0;
@@ -262,7 +259,7 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
         rr = std::fabs(dist(p, centre) - arc.radius);
     } else if (type == EntityType::CPOINT) {
         Point2 q{};
-        if (!first_point(ids[0], &q)) return 0;
+        if (!read_first_point(ctx(), ids[0], &q)) return 0;
         rr = dist(p, q);
     } else {
         return 0;

@@ -37,3 +37,14 @@ void drawline(ValueNode* values, char terminator);
 // line-like entity). Returns 1 with the segment in `out`, running from the
 // first object to the second, or 0 when the pair has no tangent.
 int tangent_line_between(int first, int second, Point2 pick1, Point2 pick2, Point2 out[2]);
+
+// The picked objects as the tangent and perpendicular constructions of the
+// line and circle commands measure them.
+// Whether `type` is drawn as straight segments that the nearest-segment
+// search can measure (STRING, POLYGON, LINE, NETLINE).
+bool is_line_object(int type);
+// The segment of a line-like entity nearest the pick.
+bool segment_near(int e, Point2 pick, Point2 seg[2]);
+// An arc's centre and parameters; false when a record is missing or the
+// radius is not positive and finite.
+bool arc_of(int e, Point2* centre, ArcParameters* p);

@@ -59,35 +59,11 @@ const EntityTypeMask& tangent_objects() {
 
 Point2 pt(double x, double y) { return Point2{x, y}; }
 
-// Whether `type` is drawn as straight segments that the nearest-segment
-// search can measure (the line objects of the perpendicular and tangent
-// constructions).
-bool is_line_object(int type) {
-    return type == EntityType::STRING || type == EntityType::POLYGON || type == EntityType::LINE ||
-           type == EntityType::NETLINE;
-}
-
-bool first_point(int e, Point2* out) { return read_first_point(ctx(), e, out); }
-
 // The circle of an arc: its centre and radius.
 bool arc_circle(int e, Point2* centre, double* radius) {
-    if (!first_point(e, centre)) return false;
-    int length = 0;
-    const unsigned char* data = dbGetSrecData(ctx(), e, RecordType::ARC_PARAMETERS, 0, 1, &length);
-    if (!data || length < int(sizeof(ArcParameters))) return false;
-    ArcParameters p;
-    std::memcpy(&p, data, sizeof p);
-    if (!(p.radius > 0.0) || !std::isfinite(p.radius)) return false;
+    ArcParameters p{};
+    if (!arc_of(e, centre, &p)) return false;
     *radius = p.radius;
-    return true;
-}
-
-// The segment of a line-like entity nearest the pick.
-bool segment_near(int e, Point2 pick, Point2 seg[2]) {
-    NearestSegment ns{};
-    if (!nearest_segment(ctx(), e, pick.x, pick.y, &ns)) return false;
-    seg[0] = ns.first;
-    seg[1] = ns.second;
     return true;
 }
 
@@ -377,7 +353,7 @@ int tangent_line_between(int first, int second, Point2 pick1, Point2 pick2, Poin
         Point2 centre{}, p = pick[1];
         double radius = 0;
         if (!arc_circle(e[0], &centre, &radius)) return 0;
-        if (kind[1] == 4 && !first_point(e[1], &p)) return 0;
+        if (kind[1] == 4 && !read_first_point(ctx(), e[1], &p)) return 0;
         count = tangents_from_point(p, centre, radius, candidates) ? 2 : 0;
     }
     if (count <= 0) return 0;
