@@ -7,8 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "tests/programs/program.h"
 
@@ -63,12 +65,22 @@ ProgramCase refused(const char* name, const std::string& command, const std::str
 // a second in an optimised build (they took minutes when every echoed
 // character laid the console's line out again). The bound leaves room for
 // the sanitizer build. Everything was echoed, in one piece.
+// A long line replays in time proportional to its length. The bound is
+// 8 s, or four times a plain start and exit measured just before on the same
+// machine, whichever is more: a loaded machine or a sanitizer build slows
+// both alike, while a replay that grows with the square of the line takes
+// minutes.
 ProgramCase replayed_in_time(const char* name, const std::string& line) {
+    auto plain_ms = std::make_shared<qint64>(0);
+    Launch plain = starting("Exit Quarn :\n");
+    plain.check = [plain_ms](ProgramRun& run, const RunResult&) { *plain_ms = run.last_ms; };
     Launch l = starting(line + "Exit Quarn :\n");
     l.out = {line.substr(line.size() - 200, 199)};
-    l.check = [](ProgramRun& run, const RunResult&) { EXPECT_LT(run.last_ms, 8000); };
+    l.check = [plain_ms](ProgramRun& run, const RunResult&) {
+        EXPECT_LT(run.last_ms, std::max<qint64>(8000, 4 * *plain_ms));
+    };
     l.print_output_on_failure = false;
-    return {.name = name, .launches = {l}};
+    return {.name = name, .launches = {plain, l}};
 }
 
 std::string many_points(int n, int modulo) {
