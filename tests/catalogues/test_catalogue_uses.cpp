@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "cmdproc/msg_ids.h"
+#include "msg_header.h"
 
 namespace fs = std::filesystem;
 
@@ -107,18 +108,8 @@ using Constants = std::map<std::string, Number>;
 const std::map<std::string, Number>& named_entries() {
     static const std::map<std::string, Number> names = [] {
         std::map<std::string, Number> out;
-        static const std::regex space(R"(^namespace (\w+) \{$)"), constant(R"(^inline constexpr int (\w+) = (\d+);$)");
-        std::istringstream lines(read_all(QUARN_MSG_IDS_HEADER));
-        std::string catalogue;
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (std::regex_match(line, m, space) && m[1] != "msg") {
-                catalogue = m[1];
-            } else if (std::regex_match(line, m, constant)) {
-                const std::string name = "msg::" + catalogue + "::" + std::string(m[1]);
-                out[name] = {std::stol(m[2]), catalogue + "_msg", name};
-            }
-        }
+        for (const auto& [name, number] : msg_header_names())
+            out["msg::" + name] = {number, name.substr(0, name.find(':')) + "_msg", "msg::" + name};
         return out;
     }();
     return names;

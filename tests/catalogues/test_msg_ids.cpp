@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include <unistd.h>
 
 #include "cmdproc/msg_ids.h"
+#include "msg_header.h"
 #include "platform/lumsys/msgtext_parse.h"
 
 namespace fs = std::filesystem;
@@ -30,20 +30,6 @@ std::string read_text(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// "kelda::pick_terminals" -> 216, from the generated header.
-std::map<std::string, int> header_names(const std::string& header) {
-    std::map<std::string, int> out;
-    static const std::regex space(R"(^namespace (\w+) \{$)"), constant(R"(^inline constexpr int (\w+) = (\d+);$)");
-    std::istringstream lines(header);
-    std::string catalogue;
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, space) && m[1] != "msg") catalogue = m[1];
-        else if (std::regex_match(line, m, constant)) out[catalogue + "::" + std::string(m[1])] = std::stoi(m[2]);
-    }
-    return out;
 }
 
 TEST(MsgIds, TheHeaderNamesEveryNamedMessageOfTheCatalogues) {
@@ -72,7 +58,7 @@ TEST(MsgIds, TheHeaderNamesEveryNamedMessageOfTheCatalogues) {
             name.clear();
         }
     }
-    EXPECT_EQ(header_names(read_text(QUARN_MSG_IDS_HEADER)), want);
+    EXPECT_EQ(msg_header_names(), want);
     // The header compiled in is the one read above.
     EXPECT_EQ(want.at("kelda::pick_terminals"), msg::kelda::pick_terminals);
     EXPECT_EQ(want.at("dxf::binary_file"), msg::dxf::binary_file);
