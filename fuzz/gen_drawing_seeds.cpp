@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     filecmd_register();
     modcache_reset(16);
 
-    if (init_new_drawing() != 0) return 1;
+    if (!init_new_drawing()) return 1;
     bool ok = save(folder, "new.vzd");
     typed(
         "Draw Line Layer 3 : X 10 Y 10 X 200 Y 120 \n"

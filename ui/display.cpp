@@ -174,7 +174,7 @@ void create_display() {
     active_viewport = 0;
 }
 
-int init_new_drawing() {
+bool init_new_drawing() {
     create_display();
     DrawingContext* d = drawing_context;
     uint32_t colours[GFX_COLOUR_COUNT];
@@ -191,7 +191,7 @@ int init_new_drawing() {
     sheet.units = 0;
     sheet.reserved2 = 1.0;
     sheet.shown = 1;
-    if (!make_sheet_view(&sheet)) return -1;
+    if (!make_sheet_view(&sheet)) return false;
 
     ViewportGrid grid;
     std::memset(&grid, 0, sizeof grid);
@@ -202,7 +202,7 @@ int init_new_drawing() {
     }
     dbAddSrec(d, kFirstViewportEntity, RecordType::VIEWPORT_GRID, 0, static_cast<int>(sizeof grid), &grid);
     status_update();
-    return 0;
+    return true;
 }
 
 void zoom_drawing() {

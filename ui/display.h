@@ -18,8 +18,9 @@ DrawingContext* drawing_context_create(const char* data_folder);
 bool have_display();
 
 void create_display();
-// 0, or -1 when the sheet view cannot be made.
-int init_new_drawing();
+// A fresh drawing: its display colours, sheet view and grid; false when the
+// sheet view cannot be made.
+bool init_new_drawing();
 void zoom_drawing();
 void zoom_extents();
 void zoom_to_box(double x0, double y0, double x1, double y1);

@@ -67,7 +67,7 @@ protected:
         gfxClearTestAnswers();
         input_reset();
         dbDeleteDatabase(drawing_context);
-        ASSERT_EQ(init_new_drawing(), 0);
+        ASSERT_TRUE(init_new_drawing());
         console_text().clear();
         ConsoleSinks sinks{};
         sinks.console_append = [](const char* t) { console_text() += t; };

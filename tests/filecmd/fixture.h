@@ -121,7 +121,7 @@ protected:
         dbDeleteDatabase(drawing_context);
         part_status = kPartStatusDefault;
         size_class = 3;
-        ASSERT_EQ(init_new_drawing(), 0);
+        ASSERT_TRUE(init_new_drawing());
         dbClearUndo(drawing_context);
         dbSetUndoSize(100);
         std::memset(drawing_name, 0, sizeof drawing_name);

@@ -127,7 +127,7 @@ protected:
         g_values.clear();
         dbDeleteDatabase(drawing_context);  // no attributes, no viewport but the sheet
         dbInitDB(drawing_context);
-        ASSERT_EQ(init_new_drawing(), 0);
+        ASSERT_TRUE(init_new_drawing());
     }
 };
 

@@ -56,7 +56,7 @@ TEST_F(LayerToolInStep, CommandsChangeTheToolsWorkingCopy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         dbDeleteDatabase(drawing_context);
-        ASSERT_EQ(init_new_drawing(), 0);
+        ASSERT_TRUE(init_new_drawing());
         active_layer = 0;
         ep_layertool(nullptr, ':');
         type(c.line);

@@ -129,7 +129,7 @@ protected:
 };
 
 TEST_F(Repaint, ProgressShowsInTheStatusBarOnlyAndTheCanvasPaintsOnceAtTheEnd) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     settle();
     GfxDisplay d = display();
     auto* bar = gfxQWidget(status_bar)->findChild<QProgressBar*>();
@@ -188,7 +188,7 @@ TEST_F(Repaint, AfterEachCommandTheBackBufferEqualsAFullRender) {
     if (const char* file = std::getenv("QUARN_SHOT_DRAWING")) {
         ASSERT_EQ(load_drawing_file(file), 0);
     } else {
-        ASSERT_EQ(init_new_drawing(), 0);
+        ASSERT_TRUE(init_new_drawing());
         make_mixed_drawing();
         zoom_drawing();
     }

@@ -230,7 +230,7 @@ TEST_F(MainWindow, CommandWithoutHandlerShowsItsMessageInThePromptLabel) {
 }
 
 TEST_F(MainWindow, NewDrawingState) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     ASSERT_TRUE(have_display());
     ViewportData* sheet = dbViewport(drawing_context, 0);
     ASSERT_NE(sheet, nullptr);
@@ -255,23 +255,23 @@ TEST_F(MainWindow, NewDrawingState) {
     EXPECT_EQ(active_viewport, 0);
     for (unsigned char v : depth_visible) ASSERT_EQ(v, 1);
     // A second new drawing keeps one colour table.
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     EXPECT_EQ(dbGetSrec(drawing_context, 1, RecordType::DISPLAY_COLOUR_TABLE, 0, 2), nullptr);
 }
 
 // An import that sizes the sheet to its picture shows the new size in the
 // status bar at once.
 TEST_F(MainWindow, ImportedSheetSizeReachesTheStatusBar) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     status_update();
     EXPECT_STREQ(gfxGetStatusValue(status_bar, 6), "841x594 mm");
     size_import_sheet(640.0, 480.0);
     EXPECT_STREQ(gfxGetStatusValue(status_bar, 6), "640x480 mm");
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
 }
 
 TEST_F(MainWindow, GridMarkersMatchTheVisibleGrid) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     GfxDisplay d = drawing_display();
     zoom_drawing();
     gfxRedraw(d, 0);
@@ -302,7 +302,7 @@ TEST_F(MainWindow, GridMarkersMatchTheVisibleGrid) {
 }
 
 TEST_F(MainWindow, CanvasPaintsTheSceneAndTheWindowPicture) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     GfxDisplay d = drawing_display();
     // A vessel outline in the middle of the sheet, in colour 1 (black).
     GfxElementData data;
@@ -334,7 +334,7 @@ TEST_F(MainWindow, CanvasPaintsTheSceneAndTheWindowPicture) {
 }
 
 TEST_F(MainWindow, EntityAttributesFollowTheLayerTable) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     GfxDisplay d = drawing_display();
     struct Case {
         int type, layer, depth, colour, plain;
@@ -373,7 +373,7 @@ void mouse(int reason, int button, int x, int y, int delta = 0) {
 }
 
 TEST_F(MainWindow, PicksAndButtonTwoGestures) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     mouse(1, 1, 100, 120);
     mouse(2, 1, 100, 120);
     EXPECT_EQ(drain(), "<loc 100,120 b0>");
@@ -404,7 +404,7 @@ TEST_F(MainWindow, PicksAndButtonTwoGestures) {
 }
 
 TEST_F(MainWindow, DragModesZoomAndScrollTheView) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     GfxDisplay d = drawing_display();
     zoom_drawing();
     double a[4], b[4];
@@ -444,7 +444,7 @@ TEST_F(MainWindow, DragModesZoomAndScrollTheView) {
 }
 
 TEST_F(MainWindow, CloseAsksOnlyWithUnsavedChanges) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     dbClearUndo(drawing_context);
     dbInitUndo(drawing_context, "Draw Line");
     int e = dbNewEntity(drawing_context);
@@ -462,7 +462,7 @@ TEST_F(MainWindow, CloseAsksOnlyWithUnsavedChanges) {
 }
 
 TEST_F(MainWindow, NamedViewsPopupZoomsToTheChosenView) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     GfxDisplay d = drawing_display();
     zoom_drawing();
     struct Image {
@@ -497,7 +497,7 @@ TEST_F(MainWindow, NamedViewsPopupZoomsToTheChosenView) {
 }
 
 TEST_F(MainWindow, SideMenuButtonsActOnTheViewAndShowTheirHelp) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     GfxDisplay d = drawing_display();
     zoom_drawing();
     QWidget* area = gfxQWidget(gfxFindWidget(nullptr, "button_area"));
@@ -529,7 +529,7 @@ TEST_F(MainWindow, SideMenuButtonsActOnTheViewAndShowTheirHelp) {
 }
 
 TEST_F(MainWindow, PrintWithoutPrinterWritesPdf) {
-    ASSERT_EQ(init_new_drawing(), 0);
+    ASSERT_TRUE(init_new_drawing());
     QTemporaryDir dir;
     QString path = dir.filePath("Unnamed.pdf");
     gfxQueueTestAnswer(path.toUtf8().constData());

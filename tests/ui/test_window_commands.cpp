@@ -61,7 +61,7 @@ protected:
         input_reset();
         gfxClearTestAnswers();
         if (drawing_context) dbDeleteDatabase(drawing_context);
-        ASSERT_EQ(init_new_drawing(), 0);
+        ASSERT_TRUE(init_new_drawing());
         zoom_drawing();
         settle();
         gfxREConsoleClear(console_widget);
