@@ -43,7 +43,7 @@ const char* definition_name(const Srec* value) {
     return name && length > 0 && std::memchr(name, 0, size_t(length)) ? reinterpret_cast<const char*>(name) : nullptr;
 }
 
-// The attribute names of option 30500 (its values, when given, are not read).
+// The attribute names of the Attributes option (its values, when given, are not read).
 std::vector<std::string> named_attributes(const ValueNode* values) {
     std::vector<std::string> names;
     const ValueNode* o = find_option(kOptAttributes, values);

@@ -5,7 +5,7 @@
 #include "cmdproc/runner.h"
 #include "geometry/dimension.h"
 
-constexpr int kExplodeGrouped = 1;  // the parts become one group of kind 100
+constexpr int kExplodeGrouped = 1;  // the parts become one group (kLinkUserGroup)
 constexpr int kExplodeLoose = 2;
 
 // Makes the lines, arcs, arrowheads and text of a dimension as separate

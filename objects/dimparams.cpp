@@ -4,7 +4,7 @@
 // the commands seldim (set a viewport's default), listdim (list defaults)
 // and chgdim (change the parameters of existing dimensions).
 //
-// Leading zeros: option 200 with value 0 asks for values without a leading
+// Leading zeros: LeadZero with value 0 asks for values without a leading
 // zero. It sets flag bit 15, as stored drawings carry it, and bit 11, the
 // bit the listings print as "no leading zero" and the dimension drawing
 // reads; any other value clears both, so what seldim sets is what listdim
@@ -396,7 +396,7 @@ void listdim(ValueNode* values, char) {
 
 namespace {
 
-// The field changes of option 100 on one Dimension's stored record.
+// The field changes of Fields on one Dimension's stored record.
 void change_fields(int e, const ValueNode* list, const DimensionParameters& tolerance, bool has_tolerance) {
     DrawingContext* d = cmd::ctx();
     DimensionParameters p{};

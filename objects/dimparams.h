@@ -9,25 +9,26 @@
 #include "cmdproc/runner.h"
 #include "geometry/dimension.h"
 
-// The flag bits of arrowhead kind n of option 24 (0 closed, 1 closed filled,
+// The flag bits of arrowhead kind n of the Arrow option (0 closed, 1 closed filled,
 // 2 open, 3 dash, 4 dot, 5 none).
 uint32_t dimension_arrow_bits(int kind);
 
-// Viewport v's default record (its record 17), or the system default with
+// Viewport v's default record (its RecordType::DIMENSION_PARAMETERS), or the system default with
 // its sizes in the active viewport's units. *own tells which (may be null).
 DimensionParameters viewport_dimension_defaults(int v, bool* own);
-// The prefix and suffix a viewport's default carries (its 12/2 and 12/3).
+// The prefix and suffix a viewport's default carries (its Text string records
+// kTextStringPrefix and kTextStringSuffix).
 std::string viewport_dimension_text(int v, int sub);
 
 // Applies the options of a value list to a parameters record in the order
 // seldim gives: preset, gap, extension, arrowhead with its sizes, scale,
-// units, text position with break, option 170, precision, option 200 and
-// options 202 to 205. With `suppress` option 21 is read as well.
+// units, text position with break, zone, precision, leading zero and
+// Fixed or Free with its Value and Limit. With `suppress` Suppress is read as well.
 void apply_dimension_options(const ValueNode* list, DimensionParameters* p, bool suppress);
-// The arrowhead options 24, 30 and 31 alone (selarr reads these).
+// The arrowhead options Arrow, Height and Width alone (selarr reads these).
 void apply_arrow_options(const ValueNode* list, DimensionParameters* p);
 
-// The tolerance of options 500 and 501 into the record; false after
+// The tolerance of Tolerance and TolValues into the record; false after
 // printing `missing` (no values) or `two_needed` (kind 2 with one value).
 bool apply_tolerance_options(const ValueNode* list, DimensionParameters* p, const char* missing,
                              const char* two_needed);
@@ -36,7 +37,7 @@ bool apply_tolerance_options(const ValueNode* list, DimensionParameters* p, cons
 // (-1: the drawing entity's, for the system default).
 void list_dimension_parameters(const DimensionParameters& p, int v);
 
-// Replaces viewport v's record 17 with p (undo stacked first).
+// Replaces viewport v's dimension parameters record with p (undo stacked first).
 void store_viewport_dimension_defaults(int v, const DimensionParameters& p);
 
 void seldim(ValueNode* values, char terminator);

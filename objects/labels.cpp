@@ -4,7 +4,7 @@
 // picked point, along a picked polyline, or at the ends of picked segments
 // and arcs), and selarr (the arrowhead kind and size of the current
 // viewport's dimension defaults). Labels and arrowheads are plain strings,
-// polygons, arcs and texts tied together with links of kind 100.
+// polygons, arcs and texts tied together with links of kind kLinkUserGroup.
 //
 // Every part is made only after the pass has its picks, so an aborted pick
 // leaves the drawing as it was.

@@ -5,7 +5,7 @@
 // and its labels; the old instance and its remaining parts go.
 //
 // Label holders: the text nodes among an instance's parts, in part order, up
-// to nine; a holder's label is its text child (kind 1). One holder takes the
+// to nine; a holder's label is its text child (kLinkLabelText). One holder takes the
 // symbol's name as its label; several take the joined labels one each.
 #include <strings.h>
 

@@ -1,7 +1,7 @@
 // drawsym and place_symbol: a placed symbol is one SYMBOL instance (its
 // points, SymbolParameters and file name) with a chain of part entities built
 // by the database from the cached definition, hung under the instance as its
-// children (kind 3, or kind 2 for an exploded placement).
+// children (kLinkSymbolParts, or kLinkExplodedParts for an exploded placement).
 //
 // drawsym reads its options once, then loops: per mode it asks for the
 // locations (aligned to a curve, turned by a line, sized by a box, the two
@@ -85,7 +85,7 @@ struct DrawSymbol {
     int kind = PLACE_INSTANCE;
     int layer = 0, depth = 0, font = 0, weight = 1, iso = 0;
     int mode = 0;       // 0 plain, 1 align, 2 line, 3 box
-    int placement = 1;  // option 300 or the default: drag a preview
+    int placement = 1;  // Mode or the default: drag a preview
     bool parent = false;
     AttributeNode* attributes = nullptr;
     SymbolHeader header{};

@@ -36,7 +36,7 @@ int fit_text_to_box(const char* s, Point2 a, Point2 b, TextParameters* params, P
 // horizontal alignment. 0 when the points coincide or s draws nothing.
 int fit_text_to_line(const char* s, Point2 a, Point2 b, TextParameters* params, Point2* position);
 
-// The strings of a command (option 3) used in turn: each time the list
+// The strings of a command (its String option) used in turn: each time the list
 // starts again the counter moves by the step, and the strings are stepped
 // by it (step_text_counter) from then on.
 class TextStrings {
@@ -57,11 +57,11 @@ private:
 
 // Gives each text node of the list a text of its own, with the node's text
 // parameters, fill, pen, layer, depth and point, linked to it as its text
-// (link kind 1); nodes that have a text already are reported and skipped.
+// (kLinkLabelText); nodes that have a text already are reported and skipped.
 // The attributes go onto the nodes. Returns the number of texts made.
 int texts_on_tnodes(const int16_t* nodes, int count, TextStrings& strings, const AttributeNode* attributes);
 
-// Adds the text node's record 11 and its pattern fill (boxed text) or pen
+// Adds the text node's text parameters record (RecordType::TEXT_PARAMETERS) and its pattern fill (boxed text) or pen
 // (when not font 0 with weight 1). On failure the node is deleted and 0
 // returned.
 int add_tnode_text_records(int tnode, const TextParameters* params, const PatternFill* fill, int font, int weight);

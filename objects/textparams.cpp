@@ -44,7 +44,8 @@ int viewport_entity(int v) { return kFirstViewportEntity + v; }
 // The current viewport, as new texts use it.
 int current_viewport() { return active_viewport >= 0 && active_viewport < kViewportCount ? active_viewport : 0; }
 
-// Reads the pen word of 4/1: font and weight as the text records keep them.
+// Reads the pen word of the Font data pen record (kFontDataPen): font and weight as the
+// text records keep them.
 bool read_pen(int e, int* font, int* weight) {
     FontData pen;
     if (!recordRead(dbGetSrec(cmd::ctx(), e, RecordType::FONT_DATA, kFontDataPen, 1), &pen)) return false;
@@ -387,8 +388,8 @@ void listtext(ValueNode* values, char) {
 
 namespace {
 
-// The field-by-field change of one stored record (mode 1). Records 4/4 and
-// 4/1 of the target change with the box and pen bits.
+// The field-by-field change of one stored record (mode 1). The target's pattern fill
+// and pen (Font data kFontDataPatternFill and kFontDataPen) change with the box and pen bits.
 void change_fields(int e, TextParameters* s, const TextTemplate& t, uint32_t m) {
     DrawingContext* d = cmd::ctx();
     const TextParameters& p = t.params;

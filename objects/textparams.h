@@ -37,7 +37,8 @@ enum TextMask : uint32_t {
 };
 
 // A text parameters record with the records that travel with it: the
-// pattern fill of a boxed text (4/4) and the pen (4/1).
+// pattern fill of a boxed text (Font data kFontDataPatternFill) and the pen
+// (kFontDataPen).
 struct TextTemplate {
     TextParameters params{};
     PatternFill fill{};
@@ -47,13 +48,15 @@ struct TextTemplate {
     bool has_pen = false;  // a pen record was read (or is to be written)
 };
 
-// The records of viewport v (0-31) that new texts start from: its 11/1 or
-// the built-in defaults, its 4/4 and its 4/1 (font bits 0-3, weight bits
-// 8-11). Returns true when the viewport holds its own 11/1.
+// The records of viewport v (0-31) that new texts start from: its text
+// parameters kTextParametersDefault or the built-in defaults, its pattern fill
+// and its pen (font bits 0-3, weight bits 8-11). Returns true when the
+// viewport holds its own text parameters.
 bool viewport_text_defaults(int v, TextTemplate* out);
 
-// The text parameters, pattern fill and pen of entity e (record 11 sub 0,
-// 4/4, 4/1). False when e has no readable record 11.
+// The text parameters, pattern fill and pen of entity e (text parameters
+// kTextParametersOwn, Font data kFontDataPatternFill and kFontDataPen). False
+// when e has no readable text parameters record.
 bool entity_text_template(int e, TextTemplate* out);
 
 // The pen word of a font and weight (font in the low byte, weight in the

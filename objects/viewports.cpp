@@ -1,8 +1,8 @@
 // Viewports and the sheet: selecting, listing, defining, changing and
 // deleting viewports, and defining or resizing the sheet.
 //
-// Viewport v is the database entity v + 2 with its definition (record 1)
-// and scale (record 18); the display keeps a view per viewport, renewed from
+// Viewport v is the database entity v + 2 with its definition
+// (RecordType::VIEWPORT_DATA) and scale (RecordType::VIEWPORT_SCALE); the display keeps a view per viewport, renewed from
 // the database after every change made here (define_viewport_view).
 #include "objects/viewports.h"
 

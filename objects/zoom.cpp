@@ -1,7 +1,7 @@
 // Zoom and scroll, named images of the view, the grid of each viewport and
 // the environment switches of the drawing.
 //
-// The grid record (type 23) of a viewport is shared with the grid dialog,
+// The grid record (RecordType::VIEWPORT_GRID) of a viewport is shared with the grid dialog,
 // the grid drawing and the snap; what is drawn is XOR markers, so a change
 // draws the old grid once to take it off and the new one once to show it.
 #include <cmath>
@@ -78,7 +78,7 @@ void scrldraw(ValueNode*, char) {
 
 // ---------------------------------------------------------------- named images
 
-// The image name of the command: option 1, else "Default"; null when it is
+// The image name of the command: Name, else "Default"; null when it is
 // too long for the record (the refusal printed).
 static_assert(opt::zoomimag::name == opt::setimag::name && opt::delimag::name == opt::setimag::name);
 const char* image_name(const ValueNode* values) {
