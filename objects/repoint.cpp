@@ -432,9 +432,7 @@ void chgsym(ValueNode* values, char) {
     if (!scale && !xs && !ys && !angle && !mirror && !follow_layer && !follow_depth) abort_command(ABORT_NORMAL);
     double turned = 0;
     if (angle) {
-        turned = option_real(angle, 0) / cmd::kDegree;
-        if (turned >= cmd::kTurn) turned -= cmd::kTurn;
-        else if (turned < 0) turned += cmd::kTurn;
+        turned = angles::fold(option_real(angle, 0) / cmd::kDegree);
     }
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
     for (;;) {
@@ -456,8 +454,7 @@ void chgsym(ValueNode* values, char) {
                 if (choice == MIRROR_SET || choice == MIRROR_TURNED) p.flags |= kSymbolMirrored;
                 else p.flags &= static_cast<uint16_t>(~kSymbolMirrored);
                 if (choice == MIRROR_TURNED) {
-                    p.angle += cmd::kPi;
-                    if (p.angle > cmd::kTurn) p.angle -= cmd::kTurn;
+                    p.angle = angles::fold(p.angle + cmd::kPi);
                 }
             }
             auto set_bit = [&](const ValueNode* v, uint16_t bit) {

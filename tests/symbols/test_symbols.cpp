@@ -404,6 +404,12 @@ TEST_F(Symbols, ParameterChanges) {
     p = params_of(s);
     EXPECT_FALSE(p.flags & kSymbolMirrored);
     EXPECT_FALSE(p.flags & kSymbolFollowLayer);
+    // A typed angle of more than one turn, or below minus one, is stored
+    // within a turn, as Draw Symbol stores it.
+    for (const auto& [typed, stored] : {std::pair{800.0, 80.0}, std::pair{-400.0, 320.0}, std::pair{-90.0, 270.0}}) {
+        run("Change Symbol Parameters Angle " + std::to_string(typed) + " : ID " + std::to_string(s) + " \n");
+        EXPECT_NEAR(params_of(s).angle, stored * M_PI / 180, 1e-9) << typed;
+    }
 }
 
 }  // namespace
