@@ -316,14 +316,16 @@ void draw_dimension(const ValueNode* list, int kind) {
 // Draw LinearDim [Horizontal | Vertical] [Continue] [Layer n] [Depth n] [dimension options ...] [String "s"]
 //     [Prefix "s"] [Suffix "s"] [Tolerance n TolValues v ...] [Pen [Font n] [Weight n]] [Explode [Ungrouped]]
 //     [IsoPlane n] [Text ...] [Attributes ...] : points ... [: ...]
-// Draw AngularDim, RadialDim and DiameterDim take the same (Continue for AngularDim only).
 void drawldim(ValueNode* values, char) {
     draw_dimension(values, has(values, opt::drawldim::horizontal) ? DIM_HORIZONTAL
                            : has(values, opt::drawldim::vertical) ? DIM_VERTICAL
                                                                   : DIM_ALIGNED);
 }
+// Draw AngularDim [Continue] [Layer n] [Depth n] [dimension options ...] : points ... [: ...]
 void drawadim(ValueNode* values, char) { draw_dimension(values, DIM_ANGULAR); }
+// Draw RadialDim [Layer n] [Depth n] [dimension options ...] : arc, points ... [: ...]
 void drawrdim(ValueNode* values, char) { draw_dimension(values, DIM_RADIAL); }
+// Draw DiameterDim [Layer n] [Depth n] [dimension options ...] : arc, points ... [: ...]
 void drawddim(ValueNode* values, char) { draw_dimension(values, DIM_DIAMETER); }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 // Text nodes: drawtnod places them (optionally as members of picked symbols
 // or terminals), texts_on_tnodes gives picked nodes their texts.
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "cmdproc/commands.h"
@@ -20,10 +19,9 @@ constexpr int kMaxPoints = 256;
 
 // The node's first coordinate list: its first point and sub id.
 bool first_point(int e, Point2* p, int* sub) {
-    Srec* r = dbGetSrec(cmd::ctx(), e, RecordType::COORDINATE_LIST, 0, 1);
-    if (!r || !r->data || r->length < static_cast<int>(sizeof(Point2))) return false;
-    std::memcpy(p, r->data, sizeof *p);
-    *sub = r->sub;
+    std::vector<Point2> points;
+    if (!read_coordinate_list(cmd::ctx(), e, 0, 1, &points, sub)) return false;
+    *p = points[0];
     return true;
 }
 
