@@ -532,7 +532,7 @@ bool replace_coord_run(int e, const Point2* points, int count) {
 
 // ---- command handlers ----
 
-// Change Curve [degree n] [move] [insert] [delete] : curves ...
+// Change Curve Degree n | Move | Insert | Delete : curves ...
 void chgcurve(ValueNode* values, char) {
     MarkerGuard markers;
     const int operation = first_given(values, opt::chgcurve::degree, opt::chgcurve::delete_);
@@ -541,7 +541,7 @@ void chgcurve(ValueNode* values, char) {
     edit_vertices(operation);
 }
 
-// Change Hatch [hole] [subtract] [modify] [spacing n] [angle n] : hatches ...
+// Change Hatch [Hole | Subtract | Modify] [Spacing r] [Angle r] : hatches ...
 void chgxh(ValueNode* values, char) {
     MarkerGuard markers;
     AreaEdit a{true};
@@ -560,8 +560,8 @@ void chgxh(ValueNode* values, char) {
     area_edit(a);
 }
 
-// Change Polygon [hole] [subtract] [modify] [colour n] [pattern text] [value n] [stretch] [unbordered]
-//     [solid] [nofill] : polygons ...
+// Change Polygon [Hole | Subtract | Modify] [Colour n] [Pattern text] [Value n] [Stretch] [Unbordered]
+//     [Solid] [Nofill] : polygons ...
 void chgpoly(ValueNode* values, char) {
     MarkerGuard markers;
     AreaEdit a{false};
@@ -572,7 +572,7 @@ void chgpoly(ValueNode* values, char) {
     area_edit(a);
 }
 
-// Change String [square] [distance n] : strings ...
+// Change String [Square] [Distance r] : strings ...
 void chgstg(ValueNode* values, char) {
     MarkerGuard markers;
     const bool square = find_option(opt::chgstg::square, values) != nullptr;
@@ -616,7 +616,7 @@ void chgstg(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
-// Change Ellipse [major n] [minor n] [start n] [end n] [rotation n] : ellipses ...
+// Change Ellipse [Major r] [Minor r] [Start r] [End r] [Rotation r] : ellipses ...
 void chgelp(ValueNode* values, char) {
     const ValueNode* major = find_option(opt::chgelp::major, values);
     const ValueNode* minor = find_option(opt::chgelp::minor, values);
@@ -643,7 +643,7 @@ void chgelp(ValueNode* values, char) {
         });
 }
 
-// Change Arc [radius n] [start n] [end n] : arcs ...
+// Change Arc [Radius r] [Start r] [End r] : arcs ...
 void chgarc(ValueNode* values, char) {
     const ValueNode* radius = find_option(opt::chgarc::radius, values);
     const ValueNode* start = find_option(opt::chgarc::start, values);

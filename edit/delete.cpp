@@ -542,7 +542,7 @@ void hide_at_fence(int e, const FenceCut* cuts, int k, const Point2* polygon, in
 
 // ------------------------------------------------------------ commands
 
-// Delete Entity [keep] : entities ...
+// Delete Entity [Keep] : entities ...
 void delent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const int flags = has_option(values, opt::delent::keep) ? ENTS_KEEP_HIGHLIGHTS
@@ -563,7 +563,7 @@ void delent(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
-// Echo Entity [unblank] [symbols n] [blank] [all] : entities ...
+// Echo Entity [Unblank [All] | Symbols n | Blank] : entities ...
 void echoent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     if (has_option(values, opt::echoent::unblank)) {
@@ -619,7 +619,7 @@ void echoent(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
-// Clip Entity [mode n] [group] : curve, two points ...
+// Clip Entity [Mode n] [Group] : curve, two points ...
 void clipent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const auto mode = static_cast<ClipMode>(option_value(values, opt::clipent::mode));
@@ -642,7 +642,7 @@ void clipent(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
-// Delete Area [window] [outside n] [cut] [mark] [group] [hide] : window or fence ...
+// Delete Area [Window] [Outside n] [Cut [Mark] [Group] | Hide] : window or fence ...
 void delarea(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const AreaAction action = has_option(values, opt::delarea::cut)    ? AreaAction::cut
@@ -694,7 +694,7 @@ void delarea(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
-// Unhide Area [window] [outside n] : window or fence ...
+// Unhide Area [Window] [Outside n] : window or fence ...
 void unhidear(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const int mode = option_value(values, opt::unhidear::outside) != 0 ? WINDOW_OUTSIDE : WINDOW_INSIDE;

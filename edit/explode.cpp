@@ -105,19 +105,19 @@ void explode_command(ValueNode* values, int loose_option, std::initializer_list<
     }
 }
 
-// Explode Hatch [loose] : hatches ...
+// Explode Hatch [Loose] : hatches ...
 void expxh(ValueNode* values, char) {
     explode_command(values, opt::expxh::loose, {EntityType::XHATCH}, msg::kelda::identify_entities);
 }
 
-// Explode Curve [loose] : curves ...
+// Explode Curve [Loose] : curves ...
 void expcurv(ValueNode* values, char) {
     explode_command(values, opt::expcurv::loose,
                     {EntityType::ARC, EntityType::ELLIPSE, EntityType::SPLINE, EntityType::BSPLINE, EntityType::BEZIER},
                     msg::kelda::identify_entities);
 }
 
-// Explode Text [loose] : texts ...
+// Explode Text [Loose] : texts ...
 void exptext(ValueNode* values, char) {
     explode_command(values, opt::exptext::loose, {EntityType::TEXT, EntityType::TNODE, EntityType::DIMENSION},
                     msg::kelda::identify_texts);
@@ -238,7 +238,7 @@ void measure_point_distance() {
     abort_command(ABORT_NORMAL);
 }
 
-// Measure Distance [entity] : points or entity ...
+// Measure Distance [Entity] : points or entity ...
 void measdist(ValueNode* values, char) {
     if (has_option(values, opt::measdist::entity)) measure_entity_length();
     measure_point_distance();
@@ -271,7 +271,7 @@ void report_area(AreaTally& tally, double gross, double net, const char* units) 
     console_print(text.c_str());
 }
 
-// Measure Area [entity] : boundary points or entities ...
+// Measure Area [Entity] : boundary points or entities ...
 void measarea(ValueNode* values, char) {
     static const EntityTypeMask mask = entityTypeMaskOf(
         {EntityType::ARC, EntityType::ELLIPSE, EntityType::POLYGON, EntityType::XHATCH});
@@ -391,7 +391,7 @@ void measure_point_angle() {
     abort_command(ABORT_NORMAL);
 }
 
-// Measure Angle [entity] : points or lines ...
+// Measure Angle [Entity] : points or lines ...
 void measang(ValueNode* values, char) {
     if (has_option(values, opt::measang::entity)) measure_entity_angle();
     measure_point_angle();

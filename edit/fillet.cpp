@@ -307,8 +307,8 @@ void finish(int e, AttributeNode* attributes) {
 
 }  // namespace
 
-// Generate Fillet [layer n] [depth n] [radius n] [notrim] [pen font n weight n] [trimfirst] [trimsecond]
-//     [order] [style ...] [attributes ...] : two entities ...
+// Generate Fillet [Layer n] [Depth n] Radius r [Notrim | Trimfirst | Trimsecond] [Order]
+//     [Pen [Font n] [Weight n] | Style ...] [Attributes ...] : two entities ...
 void genfil(ValueNode* values, char) {
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::ARC, EntityType::CPOINT,
                                                          EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH,
@@ -342,8 +342,8 @@ void genfil(ValueNode* values, char) {
     abort_command(ABORT_NORMAL);
 }
 
-// Generate Chamfer [layer n] [depth n] [distance n] [other n] [angle n] [notrim] [pen font n weight n]
-//     [trimfirst] [trimsecond] [style ...] : two lines ...
+// Generate Chamfer [Layer n] [Depth n] Distance r [Other r | Angle r] [Notrim | Trimfirst | Trimsecond]
+//     [Pen [Font n] [Weight n] | Style ...] : two lines ...
 void gencham(ValueNode* values, char) {
     static const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::LINE});
     const ValueNode* na = find_option(opt::gencham::distance, values);

@@ -235,7 +235,7 @@ void stretch_vertices(const int16_t* ids, int count, const Point2* region, Point
     }
 }
 
-// Stretch Area [window] : window or fence : from, to ...
+// Stretch Area [Window] : window or fence : from, to ...
 void strarea(ValueNode* values, char) {
     const bool window = find_option(opt::strarea::window, values) != nullptr;
     static const StretchTypes types;

@@ -424,7 +424,7 @@ int make_ghost(const IdentsResult* r) {
 
 }  // namespace
 
-// Move Entity [copy] [grid] [spacing n] [drag on|off] : entities : base, targets ...
+// Move Entity [Copy] [Grid [Spacing r]] [Drag On | Off] : entities : base, targets ...
 void moveent(ValueNode* values, char) {
     if (find_option(opt::moveent::grid, values)) move_onto_grid(values);
     const bool copy = find_option(opt::moveent::copy, values) != nullptr;
@@ -456,7 +456,7 @@ void moveent(ValueNode* values, char) {
         true);
 }
 
-// Rotate Entity [copy] [tolayer] [todepth] [angle n] [number n] [option] : entities : centre, from, to ...
+// Rotate Entity [Copy] [Tolayer] [Todepth] [Angle r [Number n]] [Option] : entities : centre, from, to ...
 void rotent(ValueNode* values, char) {
     const Options o = copy_options(values);
     const uint16_t bit = find_option(opt::rotent::option, values) ? kRotateOptionBit : 0;
@@ -504,8 +504,8 @@ void rotent(ValueNode* values, char) {
         });
 }
 
-// Scale Entity [copy] [tolayer] [todepth] [factor n] [xfactor n] [yfactor n] [reference] [option1]
-//     [option2] [option3] : entities : base ...
+// Scale Entity [Copy] [Tolayer] [Todepth] Factor r | [Xfactor r] [Yfactor r] | Reference [Option1]
+//     [Option2] [Option3] : entities : base ...
 void sclent(ValueNode* values, char) {
     const Options o = copy_options(values);
     uint16_t bits = 0;
@@ -567,7 +567,7 @@ void sclent(ValueNode* values, char) {
         });
 }
 
-// Mirror Entity [copy] [tolayer] [todepth] [option] : entities : two points of the mirror line ...
+// Mirror Entity [Copy] [Tolayer] [Todepth] [Option] : entities : two points of the mirror line ...
 void mirrent(ValueNode* values, char) {
     const Options o = copy_options(values);
     const uint16_t bit = find_option(opt::mirrent::option, values) ? kMirrorOptionBit : 0;
@@ -593,7 +593,7 @@ void mirrent(ValueNode* values, char) {
         });
 }
 
-// Transform Isometric [isoplane n] [copy] [tolayer] [todepth] : entities : base ...
+// Transform Isometric Isoplane n [Copy] [Tolayer] [Todepth] : entities : base ...
 void traisop(ValueNode* values, char) {
     const ValueNode* p = find_option(opt::traisop::isoplane, values);
     if (!p) abort_command(ABORT_NORMAL);
@@ -615,7 +615,7 @@ void traisop(ValueNode* values, char) {
         });
 }
 
-// Change Isometric [isoplane n] [noplane] [about] : entities [: base] ...
+// Change Isometric Isoplane n | Noplane [About] : entities [: base] ...
 void chgisop(ValueNode* values, char) {
     int plane;
     if (const ValueNode* p = find_option(opt::chgisop::isoplane, values)) plane = option_int(p, 0) + 1;

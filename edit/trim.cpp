@@ -437,7 +437,7 @@ int break_entity_at(int e, Point2 point, double parameter, int undo) {
 
 // ------------------------------------------------------------ commands
 
-// Trim Entity [two] [many] [length n] : curve, new end ...
+// Trim Entity [Two | Many | Length r] : curve, new end ...
 void triment(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const int mode = first_mode_option(values, {opt::triment::two, opt::triment::many, opt::triment::length});
@@ -476,7 +476,7 @@ void triment(ValueNode* values, char terminator) {
     abort_command(ABORT_NORMAL);
 }
 
-// Break Entity [two] [many] [group] : curve, break point ...
+// Break Entity [Two | Many] [Group] : curve, break point ...
 void brkent(ValueNode* values, char terminator) {
     if (terminator != ':') abort_command(ABORT_NOT_CONTINUED);
     const int mode = first_mode_option(values, {opt::brkent::two, opt::brkent::many});
