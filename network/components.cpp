@@ -445,7 +445,7 @@ void place_at(DrawComponent& s, int netline, Point2 pick) {
                                          s.weight);
     if (!instance) {
         redraw_entity(netline, REDRAW_PLAIN);
-        print_message("app_msg", 90, s.name.c_str());
+        print_message("app_msg", msg::app::symbol_cannot_be_placed, s.name.c_str());
         return;
     }
     attach_attributes(instance, s.attributes);

@@ -345,7 +345,7 @@ void print_terminal_type(const Srec& r, int entity) {
     else print_message("app_msg", msg::app::terminal_allowed_connections, static_cast<int>(allowed));
 }
 
-void print_entity_records(int entity, int mode, int hex) {
+void print_entity_records(int entity, RecordListing listing, bool hex) {
     int type = 0, layer = 0, viewport = 0, depth = 0;
     if (!dbExpandEntityHeader(ctx(), entity, &type, &layer, &viewport, &depth)) return;
     const std::string dashes = std::string(kDashLine, '-') + "\n";
@@ -355,11 +355,11 @@ void print_entity_records(int entity, int mode, int hex) {
     print_message("app_msg", msg::app::entity_listing_head, entity, entity_type_name(type), vname.c_str(), layer,
                   depth);
     out(dashes);
-    if (mode == 1) return;
+    if (listing == RecordListing::head) return;
     for (int n = 1;; ++n) {
         Srec* r = dbGetSrec(ctx(), entity, RecordType::UNKNOWN, 0, n);
         if (!r) break;
-        if (mode == 2 && r->type != RecordType::ATTRIBUTE_VALUE) continue;
+        if (listing == RecordListing::attributes && r->type != RecordType::ATTRIBUTE_VALUE) continue;
         const RecordTypeRow& row = record_type_row(r->type);
         out(format("\n\n=== %-30s blockID %d  subID %d  length %d\n", row.title, r->type, r->sub,
                    r->data ? r->length : 0));

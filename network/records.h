@@ -25,10 +25,15 @@ const RecordTypeRow& record_type_row(int type);
 // The name of an entity type for the listing head ("UNKOWN" above EntityType::BEZIER).
 const char* entity_type_name(int type);
 
-// Lists an entity: mode 0 every record, 1 the head only, 2 its attribute
-// values only; `hex` dumps each listed record in hexadecimal. Nothing for an
-// entity that does not exist.
-void print_entity_records(int entity, int mode, int hex);
+// How much of an entity verent lists.
+enum class RecordListing {
+    all,         // the head and every record
+    head,        // the head only
+    attributes,  // the head and its attribute values
+};
+// Lists an entity as `listing` says; `hex` dumps each listed record in
+// hexadecimal. Nothing for an entity that does not exist.
+void print_entity_records(int entity, RecordListing listing, bool hex);
 
 // The printers of the table.
 void print_hex_dump(const Srec& r, int entity);

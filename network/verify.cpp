@@ -26,7 +26,6 @@ using cmd::ctx;
 namespace {
 
 enum : int { ACTION_MARK = 0, ACTION_HIGHLIGHT = 1, ACTION_FLAGGED_COLOUR = 3 };
-enum : int { LEVEL_ALL = 0, LEVEL_HEAD = 1, LEVEL_ATTRIBUTES = 2 };
 
 constexpr int kManyEntities = 10000;
 const char* const kPlurals[] = {"Strings",   "Arcs",     "Ellipses", "Cpoints", "Polygons",   "Lines",
@@ -119,10 +118,10 @@ void verent(ValueNode* values, char) {
         count_by_type();
         abort_command(ABORT_NORMAL);
     }
-    const int level = find_option(opt::verent::head, values)         ? LEVEL_HEAD
-                      : find_option(opt::verent::attributes, values) ? LEVEL_ATTRIBUTES
-                                                                     : LEVEL_ALL;
-    const int hex = find_option(opt::verent::hex, values) ? 1 : 0;
+    const RecordListing level = find_option(opt::verent::head, values)         ? RecordListing::head
+                                : find_option(opt::verent::attributes, values) ? RecordListing::attributes
+                                                                               : RecordListing::all;
+    const bool hex = find_option(opt::verent::hex, values) != nullptr;
     if (const ValueNode* n = find_option(opt::verent::number, values)) {
         const int e = option_int(n, 0);
         if (dbEntityType(ctx(), e) < 0) console_print("\nEntity does not exist.\n");
