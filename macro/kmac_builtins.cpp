@@ -412,6 +412,8 @@ void kmac_check_argument_count(KmacToken* call) {
     int n = 0;
     for (KmacToken* a = call->right; a; a = a->next) ++n;
     bool more_allowed = b.letters[b.argument_count] == '.';
+    // Error 50 as the language numbers it, though its catalogue text speaks of
+    // a word that is too long; nothing in the program calls this check.
     if (n < b.argument_count || (n > b.argument_count && !more_allowed)) kmac_error = 50;
 }
 

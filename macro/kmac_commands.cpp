@@ -8,6 +8,7 @@
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "macro/kmac.h"
@@ -103,7 +104,8 @@ void runkmac(ValueNode* values, char) {
     if (n) {
         // The box follows the flag as the quiet option left it; then, since
         // nothing runs that would give the flag back, it is restored here.
-        if (n == 60 && is_interactive() && cmd_hooks().io_message) cmd_hooks().io_message(file.c_str(), 1);
+        if (n == msg::kmac::file_cannot_open && is_interactive() && cmd_hooks().io_message)
+            cmd_hooks().io_message(file.c_str(), 1);
         if (quiet) set_interactive(was_interactive);
         report_load_error("\nerror (" + std::to_string(n) + "): ", n, buffer);
         abort_command(ABORT_NORMAL);

@@ -1,6 +1,7 @@
 // Lexer and expression compiler: one line of characters becomes a list of
 // tokens, bracket groups are folded innermost first, and operators are
 // reduced level by level into a tree.
+#include "cmdproc/msg_ids.h"
 #include "macro/kmac.h"
 
 #include <cctype>
@@ -71,8 +72,8 @@ bool reduce(KmacToken** head, bool group, KmacToken** last) {
         KmacToken* before = t->previous;
         if (before && !(kmac_is_operator(before) && !before->done) && before->kind != KT_COMMA) continue;
         KmacToken* operand = t->next;
-        if (!operand) return fail(35);
-        if (!kmac_is_operand(operand)) return fail(36);
+        if (!operand) return fail(msg::kmac::operator_without_operand);
+        if (!kmac_is_operand(operand)) return fail(msg::kmac::operator_not_before_operand);
         unlink(head, operand);
         t->right = operand;
         t->done = 1;
@@ -82,15 +83,15 @@ bool reduce(KmacToken** head, bool group, KmacToken** last) {
         for (KmacToken* t = *head; t; t = t->next) {
             if (t->done || !kmac_is_operator(t) || !kmac_operator_level(t, level)) continue;
             KmacToken* before = t->previous;
-            if (!before) return fail(37);
+            if (!before) return fail(msg::kmac::operator_with_nothing_before);
             if (kmac_is_assignment(t)) {
-                if (before->kind != KT_NAME) return fail(75);
+                if (before->kind != KT_NAME) return fail(msg::kmac::assign_to_variable_only);
             } else if (t->kind != KT_NOT && t->kind != KT_COMPLEMENT && !kmac_is_operand(before)) {
-                return fail(38);
+                return fail(msg::kmac::left_side_not_an_operand);
             }
             KmacToken* after = t->next;
-            if (!after) return fail(39);
-            if (!kmac_is_operand(after)) return fail(40);
+            if (!after) return fail(msg::kmac::operator_with_nothing_after);
+            if (!kmac_is_operand(after)) return fail(msg::kmac::right_side_not_an_operand);
             unlink(head, before);
             unlink(head, after);
             t->left = before;
@@ -259,7 +260,7 @@ void start(Lexer& lx) {
 // Adds the next character to the token; a token holds at most 255.
 bool take(Lexer& lx) {
     if (lx.len >= 255) {
-        lx.error = 50;
+        lx.error = msg::kmac::word_too_long;
         return false;
     }
     lx.buf[lx.len++] = *lx.p++;
@@ -322,10 +323,10 @@ Step lex_number(Lexer& lx) {
         } else if (!real && (c == 'x' || c == 'X') && lx.len == 1 && lx.buf[0] == '0') {
             hex = true;
         } else if (real && c == '.') {
-            if (point || exponent) return fail_with(lx, 51);
+            if (point || exponent) return fail_with(lx, msg::kmac::number_second_point);
             point = true;
         } else if (real && (c == 'e' || c == 'E')) {
-            if (exponent) return fail_with(lx, 52);
+            if (exponent) return fail_with(lx, msg::kmac::number_second_exponent);
             exponent = true;
         } else if (real && (c == '+' || c == '-') && (lx.buf[lx.len - 1] == 'e' || lx.buf[lx.len - 1] == 'E')) {
         } else {
@@ -393,7 +394,7 @@ Step lex_symbol(Lexer& lx) {
     if (c == '/' && lx.p[1] == '/') return Step::End;  // the rest of the line is a comment
     int width = 1;
     int kind = symbol_kind(c, lx.p[1], &width);
-    if (!kind) return fail_with(lx, 59);
+    if (!kind) return fail_with(lx, msg::kmac::character_cannot_start);
     KmacToken* name = lx.tail;
     if (kind == KT_LPAREN && name && name->kind == KT_NAME) {
         KmacToken* before = name->previous;
@@ -404,7 +405,7 @@ Step lex_symbol(Lexer& lx) {
             name->index = -1;
         } else {
             int row = kmac_find_builtin(name->name.c_str());
-            if (row < 0) return fail_with(lx, 55);
+            if (row < 0) return fail_with(lx, msg::kmac::no_such_function);
             name->index = row;
         }
     }
@@ -448,10 +449,10 @@ KmacToken* kmac_lex(const char* text) {
 
 int kmac_split_arguments(KmacToken* first) {
     for (KmacToken* t = first; t;) {
-        if (!t->done) return fail(33);
+        if (!t->done) return fail(msg::kmac::argument_not_an_expression);
         KmacToken* comma = t->next;
         if (!comma) break;
-        if (comma->kind != KT_COMMA || !comma->next) return fail(34);
+        if (comma->kind != KT_COMMA || !comma->next) return fail(msg::kmac::arguments_not_comma_separated);
         KmacToken* following = comma->next;
         unlink(nullptr, comma);
         t->next = following;
@@ -470,11 +471,12 @@ int kmac_group_brackets(KmacToken** head) {
             if (t->kind == KT_LPAREN || t->kind == KT_LBRACKET) {
                 open = t;
             } else if (t->kind == KT_RPAREN) {
-                if (!open || open->kind != KT_LPAREN) return fail(30);
+                if (!open || open->kind != KT_LPAREN) return fail(msg::kmac::close_paren_unmatched);
                 close = t;
                 break;
             } else if (t->kind == KT_RBRACKET) {
-                if (!open || open->kind != KT_LBRACKET || open->next == t) return fail(31);
+                if (!open || open->kind != KT_LBRACKET || open->next == t)
+                    return fail(msg::kmac::close_bracket_unmatched);
                 close = t;
                 break;
             }

@@ -2,6 +2,7 @@
 // line, the compiler of one statement line, the loader, the linker that
 // checks the program layout and binds calls, and the block checker that
 // writes the jump links the executor follows.
+#include "cmdproc/msg_ids.h"
 #include "macro/kmac.h"
 
 #include "platform/lumsys/lumsys.h"
@@ -63,7 +64,7 @@ bool split_one_line(KmacStatement* st, KmacToken* header_end) {
     else if (kmac_is_assignment(rest) && rest->done) kind = KS_ASSIGNMENT;
     else {
         kmac_free_tree(rest);
-        return fail(3);
+        return fail(msg::kmac::not_a_statement);
     }
     auto* body = new KmacStatement;
     body->kind = kind;
@@ -123,16 +124,16 @@ int kmac_compile_statement(KmacStatement* st) {
     case KW_WHILE:
     case KW_FOR: {
         st->kind = keyword;
-        if (!list) return fail(1);
-        if (!list->done) return fail(2);
+        if (!list) return fail(msg::kmac::condition_missing);
+        if (!list->done) return fail(msg::kmac::condition_incomplete);
         KmacToken* header_end = list;
         if (keyword == KW_FOR && header_end->next && header_end->next->kind == KT_COMMA) {
             KmacToken* name = header_end->next->next;
-            if (!name || name->kind != KT_NAME || !name->done) return fail(27);
+            if (!name || name->kind != KT_NAME || !name->done) return fail(msg::kmac::for_variable_missing);
             header_end = name;
             if (name->next && name->next->kind == KT_COMMA) {
                 KmacToken* step = name->next->next;
-                if (!step || !step->done) return fail(28);
+                if (!step || !step->done) return fail(msg::kmac::for_step_missing);
                 header_end = step;
             }
         }
@@ -160,44 +161,44 @@ int kmac_compile_statement(KmacStatement* st) {
     case KW_DEFAULT:
     case KW_MAIN:
     case KW_FINISH:
-    case KW_RETURN: st->kind = keyword; return n == 0 ? 1 : fail(4);
+    case KW_RETURN: st->kind = keyword; return n == 0 ? 1 : fail(msg::kmac::nothing_after_keyword);
     case KW_GOTO:
     case KW_LABEL:
         st->kind = keyword;
-        if (n == 0) return fail(5);
-        if (list->kind != KT_NAME) return fail(6);
-        return n == 1 ? 1 : fail(7);
+        if (n == 0) return fail(msg::kmac::label_missing);
+        if (list->kind != KT_NAME) return fail(msg::kmac::label_not_a_name);
+        return n == 1 ? 1 : fail(msg::kmac::one_label_only);
     case KW_SWITCH:
     case KW_CASE:
         st->kind = keyword;
-        if (n == 0) return fail(8);
-        if (!list->done) return fail(9);
-        return n == 1 ? 1 : fail(10);
+        if (n == 0) return fail(msg::kmac::switch_value_missing);
+        if (!list->done) return fail(msg::kmac::switch_value_incomplete);
+        return n == 1 ? 1 : fail(msg::kmac::one_switch_value_only);
     case KW_CALL:
         st->kind = keyword;
-        if (n == 0) return fail(11);
-        if (list->kind != KT_CALL || !list->done) return fail(12);
-        return n == 1 ? 1 : fail(13);
+        if (n == 0) return fail(msg::kmac::call_missing);
+        if (list->kind != KT_CALL || !list->done) return fail(msg::kmac::call_not_a_call);
+        return n == 1 ? 1 : fail(msg::kmac::one_call_only);
     case KW_PROC:
         st->kind = keyword;
-        if (n == 0) return fail(76);
-        if (list->kind != KT_CALL || !list->done) return fail(77);
-        if (n != 1) return fail(78);
+        if (n == 0) return fail(msg::kmac::proc_name_missing);
+        if (list->kind != KT_CALL || !list->done) return fail(msg::kmac::proc_not_a_call);
+        if (n != 1) return fail(msg::kmac::one_proc_only);
         for (KmacToken* a = list->right; a; a = a->next)
-            if (a->kind != KT_NAME || a->right) return fail(81);
-        if (!list->right) return fail(81);
+            if (a->kind != KT_NAME || a->right) return fail(msg::kmac::proc_parameter_not_a_name);
+        if (!list->right) return fail(msg::kmac::proc_parameter_not_a_name);
         return 1;
     default: break;
     }
     if (list && kmac_is_assignment(list) && list->done) {
         st->kind = KS_ASSIGNMENT;
-        return n == 1 ? 1 : fail(18);
+        return n == 1 ? 1 : fail(msg::kmac::nothing_after_assignment);
     }
     if (list && list->kind == KT_CALL && list->done) {
         st->kind = KW_CALL;
-        return n == 1 ? 1 : fail(29);
+        return n == 1 ? 1 : fail(msg::kmac::nothing_after_call);
     }
-    return fail(19);
+    return fail(msg::kmac::neither_assignment_nor_call);
 }
 
 int kmac_link_program(KmacStatement* first) {
@@ -206,23 +207,23 @@ int kmac_link_program(KmacStatement* first) {
     if (first && first->kind == KW_MAIN) {
         KmacStatement* s = first->next;
         while (s && s->kind != KW_FINISH) s = s->next;
-        if (!s) return fail(85);
+        if (!s) return fail(msg::kmac::main_without_finish);
         for (s = s->next; s;) {
-            if (s->kind != KW_PROC) return fail(86);
+            if (s->kind != KW_PROC) return fail(msg::kmac::only_procs_after_main);
             KmacStatement* proc = s;
             KmacStatement* t = proc->next;
             for (; t && t->kind != KW_FINISH; t = t->next)
                 if (t->kind == KW_RETURN) t->proc = proc;
-            if (!t) return fail(87);
+            if (!t) return fail(msg::kmac::proc_without_finish);
             t->proc = proc;
             procs.push_back(proc);
             s = t->next;
         }
     } else {
         for (KmacStatement* s = first; s; s = s->next) {
-            if (s->kind == KW_PROC) return fail(82);
-            if (s->kind == KW_RETURN) return fail(83);
-            if (s->kind == KW_FINISH) return fail(84);
+            if (s->kind == KW_PROC) return fail(msg::kmac::proc_outside_main);
+            if (s->kind == KW_RETURN) return fail(msg::kmac::return_outside_proc);
+            if (s->kind == KW_FINISH) return fail(msg::kmac::finish_outside_main);
         }
     }
     for (KmacStatement* s = first; s; s = s->next) {
@@ -240,7 +241,7 @@ int kmac_link_program(KmacStatement* first) {
             continue;
         }
         int row = kmac_find_builtin(call->name.c_str());
-        if (row < 0) return fail(55);
+        if (row < 0) return fail(msg::kmac::no_such_function);
         call->index = row;
     }
     return 1;
@@ -258,11 +259,11 @@ int kmac_check_blocks(KmacStatement* first) {
         if (e == count) break;
         std::size_t o = e;
         while (o > 0 && !(is_opener(v[o - 1]) && !v[o - 1]->matched)) --o;
-        if (o == 0) return fail(20);
+        if (o == 0) return fail(msg::kmac::end_without_block);
         --o;
         KmacStatement* opener = v[o];
         KmacStatement* end = v[e];
-        if (o + 1 == e) return fail(22);
+        if (o + 1 == e) return fail(msg::kmac::block_empty);
         opener->block_end = end;
         if (opener->kind == KW_WHILE || opener->kind == KW_FOR) {
             opener->jump = end;
@@ -273,7 +274,7 @@ int kmac_check_blocks(KmacStatement* first) {
             for (std::size_t k = o + 1; k < e; ++k) {
                 KmacStatement* s = v[k];
                 if (s->matched || (s->kind != KW_ELSEIF && s->kind != KW_ELSE)) continue;
-                if (k == link_at + 1) return fail(23);
+                if (k == link_at + 1) return fail(msg::kmac::if_branch_empty);
                 link->jump = s;
                 v[k - 1]->jump = end;
                 s->matched = 1;
@@ -300,10 +301,10 @@ int kmac_check_blocks(KmacStatement* first) {
         end->matched = 1;
     }
     for (KmacStatement* s : v)
-        if (is_opener(s) && !s->matched) return fail(21);
+        if (is_opener(s) && !s->matched) return fail(msg::kmac::block_without_end);
     for (KmacStatement* s : v)
         if (!s->matched && (s->kind == KW_ELSEIF || s->kind == KW_ELSE || s->kind == KW_CASE || s->kind == KW_DEFAULT))
-            return fail(24);
+            return fail(msg::kmac::branch_outside_block);
 
     // Gotos jump to the first label of their name; several gotos may share it.
     for (KmacStatement* g : v) {
@@ -314,7 +315,7 @@ int kmac_check_blocks(KmacStatement* first) {
             int depth = 0;
             for (std::size_t j = k + 1; j < count; ++j) {
                 if (is_opener(v[j])) ++depth;
-                else if (v[j]->kind == KW_END && --depth < 0) return fail(25);
+                else if (v[j]->kind == KW_END && --depth < 0) return fail(msg::kmac::label_inside_block);
             }
             g->jump = l;
             l->matched = 1;
@@ -342,7 +343,7 @@ int kmac_check_blocks(KmacStatement* first) {
                 break;
             }
         }
-        if (!loop) return fail(26);
+        if (!loop) return fail(msg::kmac::break_outside_loop);
         if (s->kind == KW_CONTINUE) {
             s->jump = loop;
         } else {
@@ -370,7 +371,7 @@ void kmac_free_program(KmacStatement* first) {
 int kmac_load_file(const char* path, char* line_buffer, int buffer_size) {
     kmac_error = 0;
     if (line_buffer && buffer_size > 0) line_buffer[0] = 0;
-    if (!path || !line_buffer || buffer_size < 2) return kmac_error = 60;
+    if (!path || !line_buffer || buffer_size < 2) return kmac_error = msg::kmac::file_cannot_open;
     InputFile state = InputFile::regular;
     std::FILE* f = gfxOpenInputFile(path, "r", &state);
     if (!f) {
@@ -378,7 +379,7 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size) {
         if (state != InputFile::missing)
             std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s %s", path,
                           gfxInputFileProblem(state));
-        return kmac_error = 60;
+        return kmac_error = msg::kmac::file_cannot_open;
     }
     gfxCleanupRead();
     kmac_forget_unused_names();
@@ -399,11 +400,11 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size) {
         // The buffer shows the line in a report (cut to its size).
         std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s", text.c_str());
         if (r == -1) break;
-        if (r == 0) return failed(70);
+        if (r == 0) return failed(msg::kmac::line_cannot_read);
         if (!taken && text[0] == '!') continue;
         taken = true;
         char word[33];
-        if (std::sscanf(text.c_str(), "%32s", word) != 1) return failed(61);
+        if (std::sscanf(text.c_str(), "%32s", word) != 1) return failed(msg::kmac::line_without_word);
         auto* st = new KmacStatement;
         st->line = line_number;
         st->previous = last;
@@ -465,10 +466,10 @@ const char* kmac_read_title(const char* path) {
 int kmac_compile_single(const char* text, KmacStatement** out) {
     if (out) *out = nullptr;
     KmacToken* tree = kmac_compile_expression(text);
-    if (!tree) return kmac_error ? kmac_error : (kmac_error = 89);
+    if (!tree) return kmac_error ? kmac_error : (kmac_error = msg::kmac::expression_empty);
     if (tree->next || !tree->done) {
         kmac_free_tree(tree);
-        return kmac_error = 88;
+        return kmac_error = msg::kmac::not_one_expression;
     }
     auto* st = new KmacStatement;
     st->kind = kmac_is_assignment(tree) ? static_cast<int>(KS_ASSIGNMENT) : static_cast<int>(KW_CALL);
