@@ -14,7 +14,9 @@
 // choice between such (c ? a : b). Anything else is a value handed on from a
 // caller, whose own numbers are gathered where they are written. A named
 // entry must be of the catalogue its call asks: print_message("app_msg",
-// msg::kelda::...) fails, as does a msg:: name the header does not hold.
+// msg::kelda::...) fails, as does a msg:: name the header does not hold, and
+// so does a number kept under a name of the source's own (enum { PROMPT_X =
+// 120 }): the catalogue names its entries.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -61,6 +63,11 @@ struct HelpTable {
 };
 const HelpTable kHelpTables[] = {{"IdentsButton", 3, "intf_msg"}, {"SideButton", 2, "kelda_msg"}};
 
+// Folders whose sources still keep catalogue numbers under names of their
+// own (a local enum or constant); every other source names its entries
+// msg::<catalogue>::<name>. A folder leaves the list when it moves to names.
+const char* const kFoldersWithLocalNumbers[] = {"dxf/"};
+
 // The highest prompt number the identification routines show.
 constexpr long kMaxPrompt = 500;
 
@@ -101,6 +108,7 @@ struct Number {
     long value;
     std::string catalogue;  // "kelda_msg" for msg::kelda::..., empty for a bare number
     std::string name;
+    std::string local = {};  // the constant of the sources that gives a bare number
 };
 using Constants = std::map<std::string, Number>;
 
@@ -223,7 +231,9 @@ std::vector<Number> numbers_of(const std::string& expression, const Constants& c
         } else if (std::regex_match(b, name)) {
             const std::string last = b.substr(b.rfind(':') == std::string::npos ? 0 : b.rfind(':') + 1);
             auto it = constants.find(last);
-            if (it != constants.end()) out.push_back(it->second);
+            if (it == constants.end()) continue;
+            out.push_back(it->second);
+            if (it->second.catalogue.empty()) out.back().local = b;
         }
     }
     return out;
@@ -240,6 +250,7 @@ public:
     std::vector<Use> uses;
     std::set<std::string> wrong_catalogue;  // "where: msg::app::... handed to a call of kelda_msg"
     std::set<std::string> unknown_names;    // "where: msg::kelda::..." the header does not hold
+    std::set<std::string> local_numbers;    // "where: PROMPT_X = 120 of kelda_msg": a number kept under a local name
 
     void scan_source(const fs::path& path) {
         const std::string text = strip_comments(read_all(path));
@@ -275,6 +286,8 @@ private:
     }
 
     void add(const std::string& catalogue, const Number& n, const std::string& where) {
+        if (!n.local.empty() && n.value > 0)
+            local_numbers.insert(where + ": " + n.local + " = " + std::to_string(n.value) + " of " + catalogue);
         if (n.catalogue.empty() || n.catalogue == catalogue) add(catalogue, n.value, where);
         else wrong_catalogue.insert(where + ": " + n.name + " handed to a call of " + catalogue);
     }
@@ -328,7 +341,10 @@ private:
         static const std::regex prompt(R"re(\b(PROMPT_\w+|k\w*Prompt\w*)\s*=\s*(-?\d+)\b)re");
         for (auto m = std::sregex_iterator(t.begin(), t.end(), prompt); m != std::sregex_iterator(); ++m) {
             const long n = std::stol((*m)[2]);
-            if (n <= kMaxPrompt) add("kelda_msg", n, where);
+            if (n > kMaxPrompt) continue;
+            add("kelda_msg", n, where);
+            if (n > 0)
+                local_numbers.insert(where + ": " + std::string((*m)[1]) + " = " + std::to_string(n) + " of kelda_msg");
         }
     }
 
@@ -401,6 +417,15 @@ TEST(CatalogueUses, EveryNumberTheProgramAsksForIsInItsCatalogue) {
     EXPECT_EQ(missing, std::set<std::string>{}) << "entries the program asks for but its catalogues do not hold";
     EXPECT_EQ(s.wrong_catalogue, std::set<std::string>{}) << "named entries handed to a call of another catalogue";
     EXPECT_EQ(s.unknown_names, std::set<std::string>{}) << "msg:: names that no catalogue gives";
+    std::set<std::string> local = s.local_numbers;
+    std::erase_if(local, [](const std::string& u) {
+        for (const char* folder : kFoldersWithLocalNumbers)
+            if (u.rfind(folder, 0) == 0) return true;
+        return false;
+    });
+    EXPECT_EQ(local, std::set<std::string>{})
+        << "catalogue numbers kept under a name of their own: give the entry a \"#: name\" line in its catalogue and "
+           "use msg::<catalogue>::<name>";
     // The scan itself must see the program: every catalogue is used.
     for (const char* c : kCatalogues) EXPECT_GT(found[c], 0) << "no use of " << c << " found";
     EXPECT_GT(found["kelda_msg"], 100);
@@ -446,6 +471,10 @@ TEST(CatalogueUses, ScannerReadsEachFormOfUse) {
     EXPECT_EQ(s.wrong_catalogue,
               std::set<std::string>{where + ": msg::kelda::pick_entities handed to a call of dxf_msg"});
     EXPECT_EQ(s.unknown_names, std::set<std::string>{where + ": msg::kelda::no_such_entry"});
+    const std::set<std::string> local = {
+        where + ": MSG_DONE = 7 of dxf_msg", where + ": PROMPT_PICK = 401 of kelda_msg",
+        where + ": kHatchPrompt = 402 of kelda_msg", where + ": kMsgWide = 8 of app_msg"};
+    EXPECT_EQ(s.local_numbers, local);
     fs::remove_all(dir);
 }
 
