@@ -78,7 +78,7 @@ bool record_begin(OpenRecord& r, const char* name) {
     if (!gfxBeginReplacement(&r.file, name)) {
         if (!output_file_refused(name)) {
             if (is_interactive()) gfxIOMessage(name, GFX_IO_WRITE);
-            print_message("app_msg", 12, name);
+            print_message("app_msg", msg::app::file_cannot_write, name);
         }
         return false;
     }
@@ -273,13 +273,14 @@ std::string env_name_rule(const char* name) {
 bool output_file_refused(const char* path) {
     const OutputFile state = gfxOutputFileState(path);
     if (state == OutputFile::writable) return false;
-    print_message("app_msg", 230, path ? path : "", gfxOutputFileProblem(state));
+    print_message("app_msg", msg::app::file_not_readable, path ? path : "", gfxOutputFileProblem(state));
     return true;
 }
 
 int confirm_overwrite(const char* path) {
     if (output_file_refused(path)) return 0;
-    if (is_interactive() && file_exists(path)) return gfxMessageConfirm("app_msg", 5, path) ? 1 : 0;
+    if (is_interactive() && file_exists(path))
+        return gfxMessageConfirm("app_msg", msg::app::file_exists_overwrite, path) ? 1 : 0;
     return 1;
 }
 
@@ -291,8 +292,9 @@ int require_file(const char* path) {
 
 void report_unreadable(const char* path) {
     const InputFile state = gfxInputFileState(path);
-    if (state == InputFile::missing) print_message("app_msg", 6, path ? path : "");
-    else if (state != InputFile::regular) print_message("app_msg", 230, path, gfxInputFileProblem(state));
+    if (state == InputFile::missing) print_message("app_msg", msg::app::file_does_not_exist, path ? path : "");
+    else if (state != InputFile::regular)
+        print_message("app_msg", msg::app::file_not_readable, path, gfxInputFileProblem(state));
 }
 
 std::string symbol_file_name(const char* name, int flag) {
@@ -403,9 +405,9 @@ void apply_background_image() {
     gfxSubEnvs(name, sizeof name, 0);
     int r = gfxSetBackgroundImage(drawing_display(), name, fit, x0, y0, x1, y1);
     if (r == kBackgroundTooLarge) {
-        print_message("app_msg", 323, name);
+        print_message("app_msg", msg::app::background_too_large, name);
     } else if (r != 0) {
-        print_message("app_msg", 221, name, r);
+        print_message("app_msg", msg::app::background_cannot_be_shown, name, r);
         report_unreadable(name);
     } else {
         redraw_all();
@@ -425,13 +427,14 @@ int load_drawing_file(const char* path) {
     int r = dbLoadPart(d, path, &version, progress_callback);
     if (r != DB_LOAD_OK) {
         if (r == DB_LOAD_CANNOT_OPEN) {
-            print_message("app_msg", 3, path);
+            print_message("app_msg", msg::app::drawing_cannot_open, path);
             if (gfxInputFileState(path) != InputFile::missing) report_unreadable(path);
-        } else if (r == DB_LOAD_NOT_DRAWING) print_message("app_msg", 182);
-        else if (r == DB_LOAD_NEWER_VERSION) print_message("app_msg", 291, path);  // not damaged
+        } else if (r == DB_LOAD_NOT_DRAWING) print_message("app_msg", msg::app::not_a_drawing_file);
+        else if (r == DB_LOAD_NEWER_VERSION)
+            print_message("app_msg", msg::app::drawing_from_newer_version, path);  // not damaged
         else {
-            print_message("app_msg", 16, path, r);
-            print_message("app_msg", 183);
+            print_message("app_msg", msg::app::drawing_cannot_be_read, path, r);
+            print_message("app_msg", msg::app::drawing_file_damaged);
         }
         progress_end();
         return r;
@@ -505,9 +508,9 @@ int save_drawing_file(const char* path) {
         output_file_refused(path);  // it changed since the look above
     } else if (r == DB_SAVE_CANNOT_WRITE) {
         if (is_interactive()) gfxIOMessage(path, GFX_IO_WRITE);
-        print_message("app_msg", 12, path);
+        print_message("app_msg", msg::app::file_cannot_write, path);
     } else {
-        print_message("app_msg", 199, r);
+        print_message("app_msg", msg::app::drawing_cannot_be_saved, r);
     }
     return 0;
 }
@@ -567,7 +570,7 @@ void startup_open(const char* file) {
     // Autosaves killed mid-write leave their temporaries behind.
     dbRemoveStaleTemporaries(asave.c_str());
     if (file_exists(asave.c_str())) {
-        if (gfxMessageConfirm("kelda_msg", 202)) {
+        if (gfxMessageConfirm("kelda_msg", msg::kelda::recover_autosave)) {
             loaded = load_drawing_file(asave.c_str()) == 0;
             // The recovered work was never saved: it counts as unsaved
             // changes, so nothing drops it (and the autosave) unasked.
@@ -606,7 +609,8 @@ void startup_picture_end() {
 
 // Open Graphic | Model | Snapshot [File path] [Name text] :
 void opendraw(ValueNode* values, char) {
-    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 15)) return;
+    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", msg::app::open_despite_unsaved_changes))
+        return;
     const char* typed = option_text(values, opt::opendraw::file);
     if (!typed) return;
     std::string name = open_name_rule(typed);
@@ -631,7 +635,8 @@ void opendraw(ValueNode* values, char) {
 
 // New Graphic :
 void newdraw(ValueNode*, char) {
-    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 21)) return;
+    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", msg::app::discard_unsaved_changes))
+        return;
     delete_autosave();
     fresh_drawing();
 }
@@ -639,7 +644,8 @@ void newdraw(ValueNode*, char) {
 // Close Graphic | Model [File path | Discard] :
 void clsdraw(ValueNode* values, char) {
     if (find_option(opt::clsdraw::discard, values)) {
-        if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 21)) return;
+        if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", msg::app::discard_unsaved_changes))
+            return;
     } else {
         const char* typed = option_text(values, opt::clsdraw::file);
         const char* base = typed ? typed : (drawing_name[0] ? drawing_name : nullptr);
@@ -648,7 +654,7 @@ void clsdraw(ValueNode* values, char) {
         if (typed && !confirm_overwrite(name.c_str())) return;
         if (!save_drawing_file(name.c_str())) return;
         delete_autosave();
-        print_message("app_msg", 20, name);
+        print_message("app_msg", msg::app::drawing_saved, name);
     }
     fresh_drawing();
 }
@@ -656,11 +662,11 @@ void clsdraw(ValueNode* values, char) {
 // Save Graphic :
 void savedraw(ValueNode*, char) {
     if (!drawing_name[0]) {
-        print_message("app_msg", 133);
+        print_message("app_msg", msg::app::drawing_has_no_name);
         return;
     }
     std::string name = save_name_rule(drawing_name);
-    if (save_and_name(name.c_str())) print_message("app_msg", 20, name);
+    if (save_and_name(name.c_str())) print_message("app_msg", msg::app::drawing_saved, name);
 }
 
 // Save Model :
@@ -684,13 +690,13 @@ void savemdl(ValueNode*, char) {
         }
     }
     if (name.empty()) {
-        print_message("app_msg", 133);
+        print_message("app_msg", msg::app::drawing_has_no_name);
         return;
     }
     name = save_name_rule(name.c_str());
     // A name taken from the drawing may hit an existing file just as a typed one.
     if (derived && !confirm_overwrite(name.c_str())) return;
-    if (save_and_name(name.c_str())) print_message("app_msg", 20, name);
+    if (save_and_name(name.c_str())) print_message("app_msg", msg::app::drawing_saved, name);
 }
 
 // Save_as Graphic | Model File path :
@@ -699,7 +705,7 @@ void saveas(ValueNode* values, char) {
     if (!typed) return;
     std::string name = save_name_rule(typed);
     if (!confirm_overwrite(name.c_str())) return;
-    if (save_and_name(name.c_str())) print_message("app_msg", 20, name);
+    if (save_and_name(name.c_str())) print_message("app_msg", msg::app::drawing_saved, name);
 }
 
 // Save Environment File path :
@@ -708,7 +714,7 @@ void saveenv(ValueNode* values, char) {
     if (!typed) return;
     std::string name = env_name_rule(typed);
     if (!confirm_overwrite(name.c_str())) return;
-    if (save_drawing_file(name.c_str())) print_message("app_msg", 163, name);
+    if (save_drawing_file(name.c_str())) print_message("app_msg", msg::app::environment_saved, name);
 }
 
 // Load Environment :
@@ -721,7 +727,7 @@ void outxml(ValueNode* values, char) {
     if (output_file_refused(file)) return;
     if (!dbWriteXML(drawing_context, file)) {
         if (is_interactive()) gfxIOMessage(file, GFX_IO_WRITE);
-        print_message("app_msg", 12, file);
+        print_message("app_msg", msg::app::file_cannot_write, file);
     }
 }
 
@@ -755,7 +761,7 @@ void loadback(ValueNode* values, char) {
 void loadmenu(ValueNode* values, char) {
     const char* name = option_text(values, opt::loadmenu::name);
     if (!name) return;
-    if (!load_gmenu(name)) print_message("app_msg", 91, name);
+    if (!load_gmenu(name)) print_message("app_msg", msg::app::menu_cannot_be_loaded, name);
 }
 
 // ---------------------------------------------------------------- undo
@@ -774,10 +780,10 @@ static void undo_shown() {
 static bool undo_once() {
     UndoCounts c;
     if (!dbUndoLast(drawing_context, &c)) {
-        print_message("app_msg", 86);
+        print_message("app_msg", msg::app::nothing_to_undo);
         return false;
     }
-    print_message("app_msg", 87, c.removed, c.restored, c.changed);
+    print_message("app_msg", msg::app::undo_done, c.removed, c.restored, c.changed);
     return true;
 }
 
@@ -788,7 +794,7 @@ void undolast(ValueNode* values, char) {
         int steps = 0, changes = 0;
         const UndoStep* step = dbUndoRoot(&steps, &changes);
         if (!step) {
-            print_message("app_msg", 86);
+            print_message("app_msg", msg::app::nothing_to_undo);
         } else {
             console_print("\n");
             int i = 1;
@@ -801,7 +807,7 @@ void undolast(ValueNode* values, char) {
                 console_print("\n");
             }
         }
-        print_message("app_msg", 88, steps, changes);
+        print_message("app_msg", msg::app::undo_steps_and_changes, steps, changes);
         return;
     }
     if (option_int(values, opt::undolast::steps, &n)) {
@@ -814,7 +820,9 @@ void undolast(ValueNode* values, char) {
         dbSetUndoSize(n);
         return;
     }
-    if (!find_option(opt::undolast::yes, values) && is_interactive() && !gfxMessageConfirm("app_msg", 85)) return;
+    if (!find_option(opt::undolast::yes, values) && is_interactive() &&
+        !gfxMessageConfirm("app_msg", msg::app::undo_last_command))
+        return;
     undo_once();
     undo_shown();
 }
@@ -838,21 +846,21 @@ void command_recording_close() {
 void recout(ValueNode* values, char) {
     if (const char* file = option_text(values, opt::recout::file)) {
         if (g_log.open()) {
-            print_message("app_msg", 8);
+            print_message("app_msg", msg::app::console_already_logged);
             return;
         }
         if (!confirm_overwrite(file) || !record_begin(g_log, file)) return;
         cmd_hooks().console_log_write = log_write;
         cmd_hooks().console_log_back = log_back;
-        print_message("app_msg", 9);
+        print_message("app_msg", msg::app::console_logging_started);
     } else if (find_option(opt::recout::stop, values)) {
         if (!g_log.open()) {
-            print_message("app_msg", 11);
+            print_message("app_msg", msg::app::console_not_logged);
             return;
         }
         cmd_hooks().console_log_write = nullptr;
         cmd_hooks().console_log_back = nullptr;
-        record_stop(g_log, 10);
+        record_stop(g_log, msg::app::console_log_closed);
     }
 }
 
@@ -860,27 +868,27 @@ void recout(ValueNode* values, char) {
 void reccom(ValueNode* values, char) {
     if (const char* file = option_text(values, opt::reccom::file)) {
         if (command_recording()) {
-            print_message("app_msg", 7);
+            print_message("app_msg", msg::app::commands_already_recorded);
             return;
         }
         if (!confirm_overwrite(file) || !record_begin(g_recording, file)) return;
         set_command_recording(g_recording.file.stream);
         cmd_hooks().command_recording_failed = recording_failed;
-        print_message("app_msg", 1);
+        print_message("app_msg", msg::app::command_recording_started);
     } else if (find_option(opt::reccom::stop, values)) {
         if (!command_recording()) {
-            print_message("app_msg", 4);
+            print_message("app_msg", msg::app::no_command_recording);
             return;
         }
         set_command_recording(nullptr);
-        record_stop(g_recording, 2);
+        record_stop(g_recording, msg::app::command_recording_closed);
     }
 }
 
 // Replay Commands [File path | Message | Wait n] [Quiet] [Echo] :
 void repcom(ValueNode* values, char) {
     if (find_option(opt::repcom::message, values)) {
-        gfxMessageBox("app_msg", 205);
+        gfxMessageBox("app_msg", msg::app::replay_paused);
         return;
     }
     int n = 0;
@@ -933,7 +941,8 @@ void regen(ValueNode*, char) {
 
 // Exit Quarn :
 void exitkelda(ValueNode*, char) {
-    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", 40)) return;
+    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", msg::app::exit_despite_unsaved_changes))
+        return;
     console_log_close();
     command_recording_close();
     if (drawing_context) dbDeleteDatabase(drawing_context);

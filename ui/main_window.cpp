@@ -19,6 +19,7 @@
 #include "cmdproc/console.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/runner.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
@@ -403,7 +404,7 @@ void canvas_key(int code) {
 void canvas_drop(const char* const* files, int count) {
     if (count <= 0 || !files) return;
     if (count > 1) {
-        gfxMessageBox("kelda_msg", 242);
+        gfxMessageBox("kelda_msg", msg::kelda::drop_one_file);
         return;
     }
     if (!dropped_path_acceptable(files[0])) {
@@ -422,7 +423,7 @@ void canvas_drop(const char* const* files, int count) {
 
 void exit_request() {
     if (drawing_has_unsaved_changes()) {
-        if (!gfxMessageConfirm("app_msg", 40)) return;
+        if (!gfxMessageConfirm("app_msg", msg::app::exit_despite_unsaved_changes)) return;
     }
     gfxDestroyToplevel();
     std::fflush(stdout);

@@ -29,6 +29,7 @@
 
 #include "cmdproc/context.h"
 #include "cmdproc/modifiers.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/msgtext.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
@@ -308,7 +309,11 @@ void attr_ask_value(int type, int x, int y) {
     attr.value_w = gfxQWidget(gfxCreatePopup("Value", "Value"));
     gfxSetPopupCloseProc(value_popup(), attr_value_close, nullptr);
     std::string prompt;
-    msg_text("kelda_msg", type == 2 ? 180 : type == 3 ? 181 : 182, prompt);
+    msg_text("kelda_msg",
+             type == 2   ? msg::kelda::type_integer_attribute_value
+             : type == 3 ? msg::kelda::type_real_attribute_value
+                         : msg::kelda::type_text_attribute_value,
+             prompt);
     attr.prompt = gfxCreateLabel(value_popup(), "prompt", prompt.c_str(), 0);
     GfxWidget row = gfxCreateRow(value_popup(), "attr_row", GFX_BORDER_NONE, 0, 4);
     gfxCreateLabel(row, "caption", (attr.name + ":").c_str(), 1);

@@ -7,6 +7,7 @@
 
 #include "cmdproc/context.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
@@ -34,13 +35,13 @@ void defsoft(ValueNode* values, char) {
     GfxDisplay d = drawing_display();
     if (!d) return;
     if (gfxGetSoftfont(d, name) && is_interactive()) {
-        if (!gfxMessageConfirm("app_msg", 71, name)) return;
+        if (!gfxMessageConfirm("app_msg", msg::app::soft_font_exists_replace, name)) return;
     }
     KdFont kd;
     if (font_from_options(&kd, values) != StyleOptions::built) return;
     // A name the record cannot hold whole is refused rather than cut.
     if (std::strlen(name) >= sizeof kd.name) {
-        print_message("app_msg", 72, name);
+        print_message("app_msg", msg::app::soft_font_cannot_be_defined, name);
         return;
     }
     kd.kind = static_cast<uint8_t>(kd.kind | 2);
@@ -57,13 +58,14 @@ void defsoft(ValueNode* values, char) {
     }
     GfxSoftFont sf;
     kdfont_to_softfont(kd, &sf);
-    if (!gfxAddSoftfont(d, &sf)) print_message("app_msg", 72, name);
+    if (!gfxAddSoftfont(d, &sf)) print_message("app_msg", msg::app::soft_font_cannot_be_defined, name);
 }
 
 // Delete Soft_font Name text :
 void delsoft(ValueNode* values, char) {
     const char* name = option_text(find_option(opt::delsoft::name, values), 0);
-    if (!name || !gfxRemoveSoftfont(drawing_display(), name)) print_message("app_msg", 138, name ? name : "");
+    if (!name || !gfxRemoveSoftfont(drawing_display(), name))
+        print_message("app_msg", msg::app::no_such_soft_font, name ? name : "");
 }
 
 // Select Font Pen [Font n] [Weight n] :

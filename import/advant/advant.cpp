@@ -20,6 +20,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
@@ -112,7 +113,7 @@ bool load(Plugin* p) {
     auto abi = reinterpret_cast<QuarnAdvantAbi>(dlsym(p->handle, "quarn_advant_abi"));
     const uint32_t version = abi ? abi() : 0;
     if (version != QUARN_ADVANT_ABI_VERSION) {
-        print_message("app_msg", 240, where.c_str(), static_cast<int>(version),
+        print_message("app_msg", msg::app::converter_for_another_version, where.c_str(), static_cast<int>(version),
                       static_cast<int>(QUARN_ADVANT_ABI_VERSION));
         return false;
     }
@@ -173,14 +174,15 @@ void abbadvant(ValueNode* values, char) {
     const std::vector<std::string> files = picture ? std::vector<std::string>{} : advant_collect_files(source);
     // A batch empties the drawing for every picture: ask before the first.
     if (!picture && !files.empty() && drawing_has_unsaved_changes() && is_interactive() &&
-        !gfxMessageConfirm("app_msg", 21))
+        !gfxMessageConfirm("app_msg", msg::app::discard_unsaved_changes))
         abort_command(ABORT_NORMAL);
 
     Plugin plugin;
     if (!load(&plugin)) abort_command(ABORT_NORMAL);
     QuarnAdvantContext context = api();
     if (picture) {
-        if (plugin.convert(&context, picture, value, value2, print_text) != 0) print_message("app_msg", 241, picture);
+        if (plugin.convert(&context, picture, value, value2, print_text) != 0)
+            print_message("app_msg", msg::app::picture_not_converted, picture);
         abort_command(ABORT_NORMAL);
     }
     int converted = 0, failed = 0;
@@ -194,7 +196,7 @@ void abbadvant(ValueNode* values, char) {
         zoom_drawing();
         dbClearUndo(ctx());
         if (plugin.convert(&context, file.c_str(), value, value2, print_text) != 0) {
-            print_message("app_msg", 241, file.c_str());
+            print_message("app_msg", msg::app::picture_not_converted, file.c_str());
             ++failed;
             continue;
         }
@@ -202,7 +204,7 @@ void abbadvant(ValueNode* values, char) {
         std::error_code ec;
         fs::create_directories(out.parent_path(), ec);
         if (ec || dbSavePart(ctx(), out.c_str(), nullptr) != DB_SAVE_OK) {
-            print_message("app_msg", 12, out.c_str());
+            print_message("app_msg", msg::app::file_cannot_write, out.c_str());
             ++failed;
             continue;
         }
@@ -210,7 +212,7 @@ void abbadvant(ValueNode* values, char) {
     }
     status_progress(100, "");
     dbClearUndo(ctx());
-    print_message("app_msg", 242, converted, failed);
+    print_message("app_msg", msg::app::pictures_converted, converted, failed);
     abort_command(ABORT_NORMAL);
 }
 
