@@ -387,7 +387,7 @@ void chgsym(ValueNode* values, char) {
     const bool rebuild = find_option(opt::chgsym::rebuild, values) != nullptr;
     if (kind) {
         if (kind != REPOINT_REBUILD && new_text.empty()) {
-            print_message("app_msg", 22);
+            print_message("app_msg", msg::app::give_new_symbol_name_or_folder);
         } else {
             // Every instance would be rebuilt from the one new file.
             if (kind == REPOINT_NAME && rebuild && !dbSymbolExists(new_text.c_str()))
@@ -418,7 +418,7 @@ void chgsym(ValueNode* values, char) {
                     if (end != ':') break;
                 }
             }
-            print_message("app_msg", 23, changed);
+            print_message("app_msg", msg::app::symbols_changed, changed);
         }
     }
     if (!find_option(opt::chgsym::parameters, values)) abort_command(ABORT_NORMAL);

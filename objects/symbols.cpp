@@ -174,7 +174,7 @@ int place(DrawSymbol& s, const Point2* points, int count, const uint8_t* codes, 
     const int made = place_symbol(s.kind, points, s.iso, count, codes, &s.params, s.name.c_str(),
                                   s.label.empty() ? nullptr : s.label.c_str(), s.attributes, parent,
                                   static_cast<int>(snaps.size()), snaps.data(), s.layer, s.depth, s.font, s.weight, 1);
-    if (!made) print_message("app_msg", 90, s.name.c_str());
+    if (!made) print_message("app_msg", msg::app::symbol_cannot_be_placed, s.name.c_str());
     return made;
 }
 
@@ -474,8 +474,8 @@ std::string existing_symbol_name(ValueNode* values, int name_option, int as_type
         // A FIFO or a folder of that name is there, but is no symbol file.
         const InputFile state = resolved ? gfxInputFileState(path) : InputFile::missing;
         if (state != InputFile::missing && state != InputFile::regular)
-            print_message("app_msg", 230, path, gfxInputFileProblem(state));
-        else print_message("app_msg", 89, name.c_str());
+            print_message("app_msg", msg::app::file_not_readable, path, gfxInputFileProblem(state));
+        else print_message("app_msg", msg::app::symbol_does_not_exist, name.c_str());
         abort_command(ABORT_NORMAL);
     }
     return name;
@@ -491,7 +491,7 @@ void drawsym(ValueNode* values, char) {
     s.name = existing_symbol_name(values, opt::drawsym::name, opt::drawsym::astyped);
     read_options(values, s);
     if (dbCacheSymbol(s.name.c_str()) != 0 || !dbGetSymbolHeader(&s.header)) {
-        print_message("app_msg", 90, s.name.c_str());
+        print_message("app_msg", msg::app::symbol_cannot_be_placed, s.name.c_str());
         abort_command(ABORT_NORMAL);
     }
     if (s.header.placement_points != 0) {

@@ -162,22 +162,22 @@ void file_symbol(bool from_families, const char* name, const int16_t* ids, int c
         }
     }
     if (symbol.empty()) {
-        print_message("app_msg", 112);
+        print_message("app_msg", msg::app::no_symbol_name);
         abort_command(ABORT_NORMAL);
     }
     const Point2 origin[3] = {};
     if (output_file_refused(symbol.c_str())) {
-        print_message("app_msg", 110, symbol.c_str());
+        print_message("app_msg", msg::app::symbol_not_written, symbol.c_str());
         abort_command(ABORT_NORMAL);
     }
     const int rc = dbFileSymbol(ctx(), symbol.c_str(), ids, count, reference ? reference : origin, real,
                                 dbViewport(ctx(), active_viewport), attributes, reference_count, flag);
     if (rc == 0) {
-        print_message("app_msg", 111, symbol.c_str());
+        print_message("app_msg", msg::app::symbol_written_to, symbol.c_str());
         return;
     }
     if (rc == 1 && !from_families && is_interactive()) gfxIOMessage(symbol.c_str(), GFX_IO_WRITE);
-    print_message("app_msg", 110, symbol.c_str());
+    print_message("app_msg", msg::app::symbol_not_written, symbol.c_str());
     abort_command(ABORT_NORMAL);
 }
 
@@ -223,7 +223,7 @@ void selsym(ValueNode* values, char) {
     if (find_option(opt::selsym::clear, values)) {
         dbStackUndo(ctx(), kDrawingEntity, kUndoChanged);
         dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub, 1);
-        print_message("app_msg", 36);
+        print_message("app_msg", msg::app::symbol_folder_cleared);
         part_status &= ~kPartStatusAbsoluteNames;
     } else if (const ValueNode* folder = find_option(opt::selsym::folder, values)) {
         const char* text = option_text(folder, 0);
@@ -232,7 +232,7 @@ void selsym(ValueNode* values, char) {
         dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub, 1);
         dbAddSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub,
                   static_cast<int>(f.size() + 1), f.c_str());
-        print_message("app_msg", 37);
+        print_message("app_msg", msg::app::symbol_folder_set);
         part_status &= ~kPartStatusAbsoluteNames;
     } else if (find_option(opt::selsym::absolute, values)) {
         part_status |= kPartStatusAbsoluteNames;
@@ -246,10 +246,10 @@ void listsym(ValueNode* values, char) {
     if (find_option(opt::listsym::folder, values)) {
         const std::string folder = stored_folder();
         const char* env = std::getenv("KD_SYMDIR");
-        if (part_status & kPartStatusAbsoluteNames) print_message("app_msg", 39);
-        else if (!folder.empty()) print_message("app_msg", 38, folder.c_str());
-        else if (env && *env) print_message("app_msg", 38, env);
-        else print_message("app_msg", 39);
+        if (part_status & kPartStatusAbsoluteNames) print_message("app_msg", msg::app::symbol_names_as_typed);
+        else if (!folder.empty()) print_message("app_msg", msg::app::symbol_folder_is, folder.c_str());
+        else if (env && *env) print_message("app_msg", msg::app::symbol_folder_is, env);
+        else print_message("app_msg", msg::app::symbol_names_as_typed);
         return;
     }
     if (!find_option(opt::listsym::used, values)) return;
@@ -276,11 +276,11 @@ void listsym(ValueNode* values, char) {
         if (!found) groups.push_back({name, 1});
     }
     if (total == 0) {
-        print_message("app_msg", 217);
+        print_message("app_msg", msg::app::no_symbols_in_drawing);
         return;
     }
-    print_message("app_msg", 218, total);
-    for (const Group& g : groups) print_message("app_msg", 219, g.count, g.name.c_str());
+    print_message("app_msg", msg::app::symbols_placed, total);
+    for (const Group& g : groups) print_message("app_msg", msg::app::symbol_count_line, g.count, g.name.c_str());
 }
 
 // Define Symbol [Name file] [AsTyped] [Families | Groups [Real r]] [Flag] [Attributes ...]

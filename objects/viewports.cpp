@@ -75,11 +75,11 @@ double unit_ratio(int units) {
     return s ? dbUnits(s->units) / dbUnits(units) : 1.0;
 }
 
-// The viewport named `name`; app_msg 13 and the end code 10 when none is.
+// The viewport named `name`; no_viewport_named and the end code 10 when none is.
 int view_by_name(const char* name) {
     const int v = find_view_by_name(name);
     if (v < 0) {
-        print_message("app_msg", 13, name ? name : "");
+        print_message("app_msg", msg::app::no_viewport_named, name ? name : "");
         abort_command(ABORT_BAD_DEFINITION);
     }
     return v;
@@ -100,14 +100,14 @@ std::vector<Point2> pick_points(int maximum, int flags, int prompt, char* end, b
     return take_points(r, end);
 }
 
-// Clips a window and reports the result through `inside_msg` / `clip_msg`
-// of app_msg (134 and 135); a window that misses the sheet ends the command.
+// Clips a window to the sheet and says so (window_clipped_to_sheet); a window
+// that misses the sheet ends the command (window_outside_sheet).
 void clip_or_end(double* x, double* y, double* w, double* h) {
     const ViewportData* s = sheet();
     if (!s) abort_command(ABORT_NORMAL);
     switch (clip_to_sheet(x, y, w, h, s->width, s->height)) {
-    case SheetClip::misses: print_message("app_msg", 134); abort_command(ABORT_NORMAL);
-    case SheetClip::clipped: print_message("app_msg", 135); break;
+    case SheetClip::misses: print_message("app_msg", msg::app::window_outside_sheet); abort_command(ABORT_NORMAL);
+    case SheetClip::clipped: print_message("app_msg", msg::app::window_clipped_to_sheet); break;
     case SheetClip::inside: break;
     }
 }
@@ -141,7 +141,7 @@ void selview(ValueNode* values, char) {
         show_view_change(v);
     }
     active_viewport = v;
-    print_message("app_msg", 14, vp->name);
+    print_message("app_msg", msg::app::viewport_is_current, vp->name);
     abort_command(ABORT_NORMAL);
 }
 
@@ -153,7 +153,7 @@ void listview(ValueNode* values, char) {
             only = find_view_by_name(option_text(n, 0));
             if (only < 0) {
                 const char* name = option_text(n, 0);
-                print_message("app_msg", 48, name ? name : "");
+                print_message("app_msg", msg::app::no_such_viewport, name ? name : "");
                 abort_command(ABORT_NORMAL);
             }
         } else {
@@ -191,7 +191,7 @@ void defview(ValueNode* values, char end) {
     if (!objects::name_fits(name, sizeof rec.name, "viewport name")) abort_command(ABORT_BAD_DEFINITION);
     objects::copy_name(rec.name, sizeof rec.name, name);
     if (find_view_by_name(name) >= 0) {
-        print_message("app_msg", 75, name);
+        print_message("app_msg", msg::app::viewport_name_taken, name);
         abort_command(ABORT_BAD_DEFINITION);
     }
 
@@ -336,7 +336,7 @@ void chgview(ValueNode* values, char) {
     if (const ValueNode* n = find_option(opt::chgview::name, values)) {
         c.v = view_by_name(option_text(n, 0));
         if (c.v == 0) {
-            print_message("app_msg", 35);
+            print_message("app_msg", msg::app::sheet_changed_by_change_sheet);
             abort_command(ABORT_NORMAL);
         }
     } else {
@@ -410,7 +410,9 @@ void chgsht(ValueNode* values, char) {
             if (!vp) continue;
             SheetWindow win = window_of(v, *vp);
             switch (clip_to_sheet(&win.x, &win.y, &win.w, &win.h, W, H)) {
-            case SheetClip::misses: print_message("app_msg", 136, vp->name); abort_command(ABORT_NORMAL);
+            case SheetClip::misses:
+                print_message("app_msg", msg::app::viewport_outside_new_sheet, vp->name);
+                abort_command(ABORT_NORMAL);
             case SheetClip::clipped: clipped.push_back(win); break;
             case SheetClip::inside: break;
             }
@@ -423,13 +425,13 @@ void chgsht(ValueNode* values, char) {
         vp->sheet_y = win.y;
         vp->width = win.w * win.k;
         vp->height = win.h * win.k;
-        print_message("app_msg", 137, vp->name);
+        print_message("app_msg", msg::app::viewport_clipped_to_new_sheet, vp->name);
     }
     dbStackUndo(ctx(), kFirstViewportEntity, kUndoChanged);
     s = dbViewport(ctx(), 0);
     s->width = W;
     s->height = H;
-    print_message("app_msg", 113);
+    print_message("app_msg", msg::app::sheet_size_changed);
     define_viewport_views();
     clear_drawing_window();
     status_progress(-1, "Regenerating graphics:");
@@ -483,7 +485,7 @@ void defsheet(ValueNode* values, char) {
     // The old sheet comes back with Undo.
     dbStackUndo(ctx(), kFirstViewportEntity, kUndoChanged);
     if (create_sheet_view(&rec) != 0) {
-        print_message("app_msg", 74);
+        print_message("app_msg", msg::app::sheet_cannot_be_made);
         abort_command(ABORT_BAD_DEFINITION);
     }
     define_viewport_views();
@@ -499,12 +501,12 @@ void delview(ValueNode* values, char) {
     if (const ValueNode* n = find_option(opt::delview::name, values)) v = view_by_name(option_text(n, 0));
     else v = pick_view(VIEWS_NO_SHEET, 0);
     if (v == 0) {
-        print_message("app_msg", 45);
+        print_message("app_msg", msg::app::sheet_cannot_be_deleted);
         abort_command(ABORT_NORMAL);
     }
     const int ve = v + kFirstViewportEntity;
     if (!dbEntityHeader(ctx(), ve)) abort_command(ABORT_NORMAL);
-    if (is_interactive() && !gfxMessageConfirm("app_msg", 44)) abort_command(ABORT_NORMAL);
+    if (is_interactive() && !gfxMessageConfirm("app_msg", msg::app::delete_viewport)) abort_command(ABORT_NORMAL);
 
     // The entities in the viewport, then those tied to it from elsewhere
     // (read before any goes: deleting updates the member lists).
@@ -568,10 +570,10 @@ void list_viewport(const ViewportData& rec, double scale) {
     char name[sizeof rec.name + 1] = {};
     std::memcpy(name, rec.name, sizeof rec.name);
     const char* units = rec.units >= 0 && rec.units < kUnitCount ? kUnitNames[rec.units] : "unknown units";
-    print_message("app_msg", 49, name);
-    print_message("app_msg", 50, rec.width, rec.height, scale, units);
-    print_message("app_msg", 51, rec.origin_x, rec.origin_y);
-    print_message("app_msg", 52, rec.sheet_x, rec.sheet_y);
+    print_message("app_msg", msg::app::viewport_heading, name);
+    print_message("app_msg", msg::app::viewport_size_and_scale, rec.width, rec.height, scale, units);
+    print_message("app_msg", msg::app::viewport_model_origin, rec.origin_x, rec.origin_y);
+    print_message("app_msg", msg::app::viewport_sheet_position, rec.sheet_x, rec.sheet_y);
     print_message("app_msg", rec.shown ? 53 : 54);
 }
 

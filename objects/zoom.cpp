@@ -99,12 +99,12 @@ void setimag(ValueNode* values, char) {
     if (int n = objects::find_named_param(kDrawingParamsImage, name, true, &old)) {
         std::memcpy(rec.name, old.name, sizeof rec.name);
         objects::write_param(kDrawingParamsImage, n, rec);
-        print_message("app_msg", 32, name);
+        print_message("app_msg", msg::app::image_replaced, name);
         return;
     }
     objects::copy_name(rec.name, sizeof rec.name, name);
     objects::add_param(kDrawingParamsImage, rec);
-    print_message("app_msg", 33, name);
+    print_message("app_msg", msg::app::image_stored, name);
 }
 
 // List Image
@@ -121,10 +121,10 @@ void listimag(ValueNode*, char) {
         names.emplace_back(rec.name);
     }
     if (names.empty()) {
-        print_message("app_msg", 169);
+        print_message("app_msg", msg::app::no_images_stored);
         abort_command(ABORT_NORMAL);
     }
-    print_message("app_msg", 170);
+    print_message("app_msg", msg::app::images_heading);
     for (const std::string& n : names) console_print((" " + n + "\n").c_str());
 }
 
@@ -134,7 +134,7 @@ void zoomimag(ValueNode* values, char) {
     if (!name) return;
     Image rec;
     if (!objects::find_named_param(kDrawingParamsImage, name, true, &rec)) {
-        print_message("app_msg", 34, name);
+        print_message("app_msg", msg::app::no_image_named, name);
         return;
     }
     zoom_to_box(rec.x0, rec.y0, rec.x1, rec.y1);
@@ -146,11 +146,11 @@ void delimag(ValueNode* values, char) {
     if (!name) return;
     const int n = objects::find_named_param<Image>(kDrawingParamsImage, name, true, nullptr);
     if (!n) {
-        print_message("app_msg", 34, name);
+        print_message("app_msg", msg::app::no_image_named, name);
         return;
     }
     dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kDrawingParamsImage, n);
-    print_message("app_msg", 171, name);
+    print_message("app_msg", msg::app::image_deleted, name);
 }
 
 // ---------------------------------------------------------------- grids
@@ -171,7 +171,7 @@ void setgrid(ValueNode*, char) {
     const int v = active_viewport;
     ViewportGrid g;
     if (!grid_record_read(v, &g)) {
-        print_message("app_msg", 68);
+        print_message("app_msg", msg::app::viewport_has_no_grid);
         abort_command(ABORT_NORMAL);
     }
     const Picks r = identify_locations(kActiveViewport, 1, LOCS_PLAIN, msg::kelda::pick_new_grid_origin, nullptr,
@@ -250,28 +250,29 @@ void selgrid(ValueNode* values, char) {
 void list_grid(int v, const ViewportData& vp) {
     char name[sizeof vp.name + 1] = {};
     std::memcpy(name, vp.name, sizeof vp.name);
-    print_message("app_msg", 49, name);
+    print_message("app_msg", msg::app::viewport_heading, name);
     ViewportGrid g;
     if (!grid_record_read(v, &g)) {
-        print_message("app_msg", 56);
+        print_message("app_msg", msg::app::grid_none);
         return;
     }
     if (g.flags & kGridRectangular) {
-        print_message("app_msg", 57);
-        print_message("app_msg", 60, g.dx, g.dy);
+        print_message("app_msg", msg::app::grid_rectangular);
+        print_message("app_msg", msg::app::grid_spacing, g.dx, g.dy);
     } else if (g.flags & kGridTwoAngle) {
         console_print(kTwoAngleTitle);
-        print_message("app_msg", 61, g.dx, g.dy, g.angle1 * cmd::kDegree, g.angle2 * cmd::kDegree);
+        print_message("app_msg", msg::app::grid_spacing_and_angles, g.dx, g.dy, g.angle1 * cmd::kDegree,
+                      g.angle2 * cmd::kDegree);
     } else if (g.flags & kGridIsometric) {
-        print_message("app_msg", 58);
+        print_message("app_msg", msg::app::grid_isometric);
         char line[64];
         std::snprintf(line, sizeof line, kIsometricSpacing, g.dx);
         console_print(line);
     } else if (g.flags & kGridPolar) {
-        print_message("app_msg", 59);
-        print_message("app_msg", 62, g.dx * cmd::kDegree, g.dy);
+        print_message("app_msg", msg::app::grid_polar);
+        print_message("app_msg", msg::app::grid_polar_spacing, g.dx * cmd::kDegree, g.dy);
     }
-    print_message("app_msg", 63, g.origin_x, g.origin_y);
+    print_message("app_msg", msg::app::grid_origin, g.origin_x, g.origin_y);
     print_message("app_msg", (g.flags & kGridDisplayed) ? 64 : 65);
     print_message("app_msg", (g.flags & kGridSnap) ? 66 : 67);
 }
@@ -284,7 +285,7 @@ void listgrid(ValueNode* values, char) {
             const char* name = option_text(n, 0);
             only = find_view_by_name(name);
             if (only < 0) {
-                print_message("app_msg", 48, name ? name : "");
+                print_message("app_msg", msg::app::no_such_viewport, name ? name : "");
                 abort_command(ABORT_NORMAL);
             }
         } else {
