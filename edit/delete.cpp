@@ -127,14 +127,6 @@ const EntityTypeMask& clip_mask(bool with_netline) {
     return with_netline ? with_net : curves;
 }
 
-struct TypeTable {
-    uint8_t t[64] = {};
-    TypeTable(std::initializer_list<int> types) {
-        for (int x : types)
-            if (x >= 0 && x < 64) t[x] = 1;
-    }
-};
-
 // The window (two corners) or the fence; fewer than 4 points ends the
 // command with code 0. Returns the end of the pick.
 char pick_region(bool window, std::vector<Point2>& polygon) {
@@ -164,7 +156,7 @@ struct Found {
 };
 
 Found find_in_region(int16_t* buffer, const std::vector<Point2>& polygon, int enclosed_mode,
-                     const TypeTable& crossing_types) {
+                     const EntityTypeTable& crossing_types) {
     const int n = static_cast<int>(polygon.size());
     std::memset(buffer, 0, sizeof(int16_t) * kBufferSize);
     Found f{buffer, 0, 0};
@@ -653,9 +645,9 @@ void delarea(ValueNode* values, char terminator) {
     const int mode = option_value(values, opt::delarea::outside) != 0 ? WINDOW_OUTSIDE : WINDOW_INSIDE;
     const bool window = has_option(values, opt::delarea::window);
     int16_t* buffer = work_buffer();
-    static const TypeTable crossing_types{EntityType::STRING,  EntityType::ARC,    EntityType::ELLIPSE,
-                                          EntityType::LINE,    EntityType::SPLINE, EntityType::NETLINE,
-                                          EntityType::BSPLINE, EntityType::BEZIER};
+    static const EntityTypeTable crossing_types{EntityType::STRING,  EntityType::ARC,    EntityType::ELLIPSE,
+                                                EntityType::LINE,    EntityType::SPLINE, EntityType::NETLINE,
+                                                EntityType::BSPLINE, EntityType::BEZIER};
     for (;;) {
         std::vector<Point2> polygon;
         const char end = pick_region(window, polygon);
@@ -700,9 +692,9 @@ void unhidear(ValueNode* values, char terminator) {
     const int mode = option_value(values, opt::unhidear::outside) != 0 ? WINDOW_OUTSIDE : WINDOW_INSIDE;
     const bool window = has_option(values, opt::unhidear::window);
     int16_t* buffer = work_buffer();
-    static const TypeTable crossing_types{EntityType::STRING, EntityType::ARC,    EntityType::ELLIPSE,
-                                          EntityType::LINE,   EntityType::SPLINE, EntityType::BSPLINE,
-                                          EntityType::BEZIER};
+    static const EntityTypeTable crossing_types{EntityType::STRING, EntityType::ARC,    EntityType::ELLIPSE,
+                                                EntityType::LINE,   EntityType::SPLINE, EntityType::BSPLINE,
+                                                EntityType::BEZIER};
     for (;;) {
         std::vector<Point2> polygon;
         const char end = pick_region(window, polygon);

@@ -5,10 +5,24 @@
 // live with the entity locators in idents/snaps.h.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+
 #include "idents/snaps.h"
 #include "platform/lumdb/records.h"
 
 struct ValueNode;
+
+// The type table entities_in_window and entities_in_polygon take: entry t
+// is 1 for each of the listed entity types (types outside 0..63 are left
+// out).
+struct EntityTypeTable {
+    uint8_t t[64] = {};
+    EntityTypeTable(std::initializer_list<int> types) {
+        for (int x : types)
+            if (x >= 0 && x < 64) t[x] = 1;
+    }
+};
 
 // Binds the handlers of this folder in the command table.
 void edit_register_commands();

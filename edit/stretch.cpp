@@ -30,17 +30,6 @@ constexpr int kBufferSize = 65536;
 constexpr int kMaxFence = 500;
 constexpr double kMinWindow = 0.001;
 
-// The types whose points a crossing region may drag.
-struct StretchTypes {
-    uint8_t t[64] = {};
-    StretchTypes() {
-        for (int x :
-             {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::SPLINE, EntityType::XHATCH,
-              EntityType::DIMENSION, EntityType::SYMBOL, EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER})
-            t[x] = 1;
-    }
-};
-
 bool inside(const Point2* region, int fence_count, Point2 p) {
     if (fence_count > 0) return point_in_polygon(region, fence_count, p);
     return p.x >= region[0].x && p.x <= region[1].x && p.y >= region[0].y && p.y <= region[1].y;
@@ -238,7 +227,10 @@ void stretch_vertices(const int16_t* ids, int count, const Point2* region, Point
 // Stretch Area [Window] : window or fence : from, to ...
 void strarea(ValueNode* values, char) {
     const bool window = find_option(opt::strarea::window, values) != nullptr;
-    static const StretchTypes types;
+    // The types whose points a crossing region may drag.
+    static const EntityTypeTable types{
+        EntityType::STRING,    EntityType::POLYGON, EntityType::LINE,    EntityType::SPLINE,  EntityType::XHATCH,
+        EntityType::DIMENSION, EntityType::SYMBOL,  EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER};
     int16_t* ids = work_buffer();
     for (;;) {
         std::memset(ids, 0, sizeof(int16_t) * kBufferSize);
