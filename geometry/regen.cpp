@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "cmdproc/console.h"
@@ -36,9 +37,10 @@ bool read_record(DrawingContext* d, int e, int type, int sub, T* out) {
     return recordRead(dbGetSrec(d, e, type, sub, 1), out);
 }
 
-std::vector<GfxPoint> to_gfx(const std::vector<Point2>& pts) {
+// With room for `extra` points more.
+std::vector<GfxPoint> to_gfx(const std::vector<Point2>& pts, size_t extra = 0) {
     std::vector<GfxPoint> out;
-    out.reserve(pts.size());
+    out.reserve(pts.size() + extra);
     for (const Point2& p : pts) out.push_back({p.x, p.y});
     return out;
 }
@@ -138,7 +140,7 @@ void add_polyline_spans(const std::vector<Point2>& pts, const std::vector<HideGa
         for (int i = static_cast<int>(std::floor(s.first)) + 1; i < s.second; ++i)
             run.push_back({pts[static_cast<size_t>(i)].x, pts[static_cast<size_t>(i)].y});
         run.push_back(at(s.second));
-        data.add_polyline(run.data(), static_cast<int>(run.size()));
+        data.add_polyline(std::move(run));
     }
 }
 
@@ -199,7 +201,7 @@ bool build_arc(DrawingContext* d, int e, GfxElementData& data) {
         std::vector<GfxPoint> g;
         if (!gfxGenerateArcVectors(a.radius, s.first, s.second, pts[0].x, pts[0].y, a.radius * 0.0005, g)) return false;
         into_plane(plane, {pts[0].x, pts[0].y}, g);
-        data.add_polyline(g.data(), static_cast<int>(g.size()));
+        data.add_polyline(std::move(g));
     }
     return true;
 }
@@ -221,7 +223,7 @@ bool build_ellipse(DrawingContext* d, int e, GfxElementData& data) {
                                        std::max(p.major, p.minor) * 0.0005, g))
             return false;
         into_plane(plane, {pts[0].x, pts[0].y}, g);
-        data.add_polyline(g.data(), static_cast<int>(g.size()));
+        data.add_polyline(std::move(g));
     }
     return true;
 }
@@ -276,7 +278,7 @@ bool build_curve(DrawingContext* d, int e, int type, GfxElementData& data) {
         std::vector<GfxPoint> g(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) g[static_cast<size_t>(i)] = {out[3 * i], out[3 * i + 1]};
         std::free(out);
-        data.add_polyline(g.data(), count);
+        data.add_polyline(std::move(g));
     }
     curve(4, &c, 0, nullptr);
     return ok;
@@ -309,9 +311,9 @@ bool build_polygon(DrawingContext* d, int e, GfxElementData& data) {
         if (area.size() >= 3) data.add_polygon(area.data(), static_cast<int>(area.size())).colour = colour;
     }
     for (const auto& loop : loops) {
-        std::vector<GfxPoint> g = to_gfx(loop);
+        std::vector<GfxPoint> g = to_gfx(loop, 1);
         if (g.size() > 1 && (g.front().x != g.back().x || g.front().y != g.back().y)) g.push_back(g.front());
-        data.add_polyline(g.data(), static_cast<int>(g.size()));
+        data.add_polyline(std::move(g));
     }
     return true;
 }
@@ -375,17 +377,25 @@ int local_strokes(const char* text, const TextParameters& t, std::vector<GfxPoin
     cell[0] = cell[1] = cell[2] = cell[3] = 0;
     if (!text || !(t.height != 0) || !std::isfinite(t.height)) return 0;
     TextLayout l = layout_of(t);
-    std::vector<std::string> lines(1);
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n') lines.emplace_back();
-        else lines.back().push_back(*p);
-    }
-    auto line_width = [&](const std::string& s) {
+    // The lines are walked in place: each is the text up to the next '\n'.
+    auto for_lines = [text](auto&& f) {
+        for (const char* p = text;;) {
+            const char* nl = std::strchr(p, '\n');
+            f(nl ? std::string_view(p, static_cast<size_t>(nl - p)) : std::string_view(p));
+            if (!nl) break;
+            p = nl + 1;
+        }
+    };
+    auto line_width = [&](std::string_view s) {
         return s.empty() ? 0.0 : (s.size() - 1) * l.advance + 0.8 * l.height * l.width_factor;
     };
     double width = 0;
-    for (const auto& s : lines) width = std::max(width, line_width(s));
-    double top = l.height, bottom = -(static_cast<double>(lines.size()) - 1.0) * l.pitch;
+    size_t line_count = 0;
+    for_lines([&](std::string_view s) {
+        width = std::max(width, line_width(s));
+        ++line_count;
+    });
+    double top = l.height, bottom = -(static_cast<double>(line_count) - 1.0) * l.pitch;
     int h = t.alignment & 0x7, v = t.alignment & 0x38;
     double oy = v == 32 ? -top : v == 16 ? -(top + bottom) / 2 : -bottom;
     double left = h == 4 ? -width : h == 2 ? -width / 2 : 0;
@@ -398,8 +408,9 @@ int local_strokes(const char* text, const TextParameters& t, std::vector<GfxPoin
     st.alignment = 1;
     char one[2] = {0, 0};
     int count = 0;
-    for (size_t li = 0; li < lines.size(); ++li) {
-        const std::string& s = lines[li];
+    out.reserve(gfxTextPointCount(text));
+    size_t li = 0;
+    for_lines([&](std::string_view s) {
         double lw = line_width(s);
         double ox = h == 4 ? -lw : h == 2 ? -lw / 2 : 0;
         double base = -static_cast<double>(li) * l.pitch + oy;
@@ -407,7 +418,8 @@ int local_strokes(const char* text, const TextParameters& t, std::vector<GfxPoin
             one[0] = s[k];
             count += gfxTextVectors(one, ox + k * l.advance, base, st, out);
         }
-    }
+        ++li;
+    });
     mirror_local(t, out, cell);
     return count;
 }
@@ -616,8 +628,7 @@ void regen_polyline(DrawingContext* d, int e, const std::vector<Point2>& pts, Gf
         add_polyline_spans(pts, gaps, data);
         return;
     }
-    std::vector<GfxPoint> g = to_gfx(pts);
-    data.add_polyline(g.data(), static_cast<int>(g.size()));
+    data.add_polyline(to_gfx(pts));
 }
 
 int regen_basic_entity(DrawingContext* d, int e, EntityHeader* h, int) {

@@ -239,6 +239,7 @@ struct GfxElementData {
     std::string soft_font;  // the element's line style by soft-font name, or empty
     // Helpers that append one run (returning it for further settings).
     GfxRun& add_polyline(const GfxPoint* points, int count);
+    GfxRun& add_polyline(std::vector<GfxPoint>&& points);  // takes the points over
     GfxRun& add_polygon(const GfxPoint* points, int count);
     GfxRun& add_marker(double x, double y, int code);
     // The text in the built-in stroke font (see gfxTextVectors).
@@ -518,6 +519,8 @@ struct GfxTextStyle {
 // Appends the strokes (pairs of points) of the text; returns the number of
 // strokes.
 int gfxTextVectors(const char* text, double x, double y, const GfxTextStyle& style, std::vector<GfxPoint>& strokes);
+// The number of points gfxTextVectors appends for the text (in any style).
+size_t gfxTextPointCount(const char* text);
 // The bounding box of exactly what gfxTextVectors draws (x0, y0, x1, y1).
 // Returns 0 when the text draws nothing (then the box is the point (x, y)).
 int gfxTextExtents(const char* text, double x, double y, const GfxTextStyle& style, double box[4]);

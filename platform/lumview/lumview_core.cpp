@@ -652,6 +652,13 @@ GfxRun& GfxElementData::add_polyline(const GfxPoint* points, int count) {
     return runs.back();
 }
 
+GfxRun& GfxElementData::add_polyline(std::vector<GfxPoint>&& points) {
+    runs.emplace_back();
+    runs.back().kind = GFX_RUN_POLYLINE;
+    runs.back().points = std::move(points);
+    return runs.back();
+}
+
 GfxRun& GfxElementData::add_polygon(const GfxPoint* points, int count) {
     GfxRun& r = add_polyline(points, count);
     r.kind = GFX_RUN_POLYGON;

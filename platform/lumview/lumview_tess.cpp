@@ -1,4 +1,5 @@
 // Tessellation of arcs and ellipses, and the built-in stroke font.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -47,6 +48,12 @@ void unit_circle_steps(double start, double sweep, int n, std::vector<GfxPoint>&
     }
 }
 
+// Room for `more` points after those in `out`, growing as appending would.
+void make_room(std::vector<GfxPoint>& out, size_t more) {
+    const size_t need = out.size() + more;
+    if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
+}
+
 double sweep_of(double start, double end) {
     double sweep = end - start;
     if (!(sweep > 0)) sweep += kTurn * std::ceil((-sweep + 1e-12) / kTurn);
@@ -63,6 +70,7 @@ int gfxGenerateArcVectors(double radius, double start, double end, double cx, do
         return 0;
     double sweep = sweep_of(start, end);
     int n = arc_segments(radius, sweep, resolution);
+    make_room(out, static_cast<size_t>(n) + 1);
     unit_circle_steps(start, sweep, n, out);
     for (size_t i = out.size() - static_cast<size_t>(n) - 1; i < out.size(); ++i)
         out[i] = {cx + radius * out[i].x, cy + radius * out[i].y};
@@ -80,6 +88,7 @@ int gfxGenerateEllipseVectors(double a, double b, double inclination, double sta
     // length is largest at the ends of the major axis: a dt^2 / 8).
     int n = arc_segments(std::max(a, b), sweep, resolution);
     double c = std::cos(inclination), s = std::sin(inclination);
+    make_room(out, static_cast<size_t>(n) + 1);
     unit_circle_steps(start, sweep, n, out);
     for (size_t i = out.size() - static_cast<size_t>(n) - 1; i < out.size(); ++i) {
         double x = a * out[i].x, y = b * out[i].y;
@@ -345,12 +354,35 @@ const std::array<Glyph, 256>& glyphs() {
 
 bool has_glyph(unsigned char c) { return (c >= 32 && c < 127) || c >= 0xC0; }
 
+// The points each character's strokes take (two a stroke), so that a text's
+// strokes are given room once.
+const std::array<int, 256>& glyph_points() {
+    static const std::array<int, 256> table = [] {
+        std::array<int, 256> t{};
+        const auto& g = glyphs();
+        for (int c = 0; c < 256; ++c)
+            for (const Polyline& pl : g[has_glyph(static_cast<unsigned char>(c)) ? c : '?'])
+                if (pl.size() > 1) t[c] += 2 * static_cast<int>(pl.size() - 1);
+        return t;
+    }();
+    return table;
+}
+
 constexpr double kAdvance = 4.8;
 constexpr double kLineSpacing = 1.5;
 
 }  // namespace
 
 int gfxFontHasChar(unsigned char c) { return has_glyph(c) ? 1 : 0; }
+
+size_t gfxTextPointCount(const char* text) {
+    if (!text) return 0;
+    const auto& points = glyph_points();
+    size_t n = 0;
+    for (const char* p = text; *p; ++p)
+        if (*p != '\n') n += static_cast<size_t>(points[static_cast<unsigned char>(*p)]);
+    return n;
+}
 
 int gfxTextVectors(const char* text, double x, double y, const GfxTextStyle& style, std::vector<GfxPoint>& strokes) {
     if (!text || !(style.height > 0) || !std::isfinite(style.height) || !std::isfinite(style.width_factor) ||
@@ -378,6 +410,7 @@ int gfxTextVectors(const char* text, double x, double y, const GfxTextStyle& sty
     double top = style.height, bottom = -(line_count - 1.0) * kLineSpacing * style.height;
     double oy = row == 0 ? -bottom : row == 1 ? -(top + bottom) / 2 : -top;
     double c = std::cos(style.angle), s = std::sin(style.angle);
+    make_room(strokes, gfxTextPointCount(text));
     int count = 0;
     const char* l = text;
     for (size_t li = 0; li < line_count; ++li) {

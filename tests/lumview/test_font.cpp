@@ -43,6 +43,17 @@ TEST(StrokeFont, CoversPrintableAsciiAndLatin1Letters) {
     EXPECT_FALSE(gfxFontHasChar(0xA9));
 }
 
+// The count that text layout reserves room by is what the strokes take:
+// lines, blanks, accented letters and characters drawn as '?'.
+TEST(StrokeFont, ThePointCountIsWhatTheStrokesTake) {
+    for (const char* text : {"", " ", "P-101", "A\nBC\n\n", "\xC9\xE7\x90\x7F", "W\tW", "all 95 of them ~"}) {
+        std::vector<GfxPoint> strokes{{1, 2}};  // appended to what is there
+        gfxTextVectors(text, 3, 4, height6(), strokes);
+        EXPECT_EQ(gfxTextPointCount(text) + 1, strokes.size()) << text;
+    }
+    EXPECT_EQ(gfxTextPointCount(nullptr), 0u);
+}
+
 TEST(StrokeFont, CharactersSitOnTheBaselineAndAccentsRiseAboveTheirLetter) {
     Ext e = extents("E", height6());
     EXPECT_DOUBLE_EQ(e.y0, 0);
