@@ -70,7 +70,9 @@ struct Element {
 };
 
 // Hashed uniform grid over the sheet; elements covering many cells live in
-// one list that every query looks through.
+// one list that every query looks through. The cells are an open-addressed
+// table and their lists are chains through one pool of entries, so that
+// elements come and go without an allocation each.
 class SpatialIndex {
 public:
     void reset(double cell);
@@ -85,12 +87,33 @@ public:
     bool too_fine() const { return big_.size() > 256 && big_.size() * 8 > count_; }
 
 private:
+    static constexpr int32_t kEnd = -1;     // end of a chain
+    static constexpr int32_t kUnused = -2;  // a table place that holds no cell
+    struct Cell {
+        uint64_t key = 0;
+        int32_t head = kUnused;  // first entry, kEnd for a cell whose list emptied
+    };
+    struct Entry {
+        int32_t slot;
+        int32_t next;  // the next entry of the cell, or of the free list
+    };
     static uint64_t key(int64_t x, int64_t y) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
     }
+    size_t place_of(uint64_t k) const {  // where a search for k starts
+        return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    Cell* find(uint64_t k);  // the cell of key k, or null
+    Cell& find_or_add(uint64_t k);
+    void regrow(size_t places);
     int64_t cell_of(double v) const;
     double cell_ = 8.0;
-    std::unordered_map<uint64_t, std::vector<int>> cells_;
+    std::vector<Cell> table_;  // a power of two long, at most half full
+    int shift_ = 64;
+    size_t cells_used_ = 0;      // table places holding a cell
+    size_t cells_occupied_ = 0;  // cells whose list holds an entry
+    std::vector<Entry> entries_;
+    int32_t free_entry_ = kEnd;
     // The sheet box of each indexed slot (empty for the others), packed, so
     // that a search reads 32 bytes per candidate rather than its element.
     std::vector<Box> boxes_;
@@ -307,7 +330,7 @@ void SpatialIndex::query(std::vector<Element>& elements, const Box& q, F&& f) {
         if (boxes_[s].intersects(q)) f(s);
     int64_t x0 = cell_of(q.x0), x1 = cell_of(q.x1), y0 = cell_of(q.y0), y1 = cell_of(q.y1);
     double cells = (double(x1 - x0) + 1) * (double(y1 - y0) + 1);
-    if (cells * 16 > double(cells_.size())) {
+    if (cells * 16 > double(cells_occupied_)) {
         // A query over much of the occupied area: one pass over the slots in
         // memory order costs less than visiting the cells.
         for (size_t s = 0; s < boxes_.size(); ++s)
@@ -316,9 +339,10 @@ void SpatialIndex::query(std::vector<Element>& elements, const Box& q, F&& f) {
     }
     for (int64_t cx = x0; cx <= x1; ++cx)
         for (int64_t cy = y0; cy <= y1; ++cy) {
-            auto it = cells_.find(key(cx, cy));
-            if (it == cells_.end()) continue;
-            for (int s : it->second) {
+            const Cell* c = find(key(cx, cy));
+            if (!c) continue;
+            for (int32_t n = c->head; n != kEnd; n = entries_[n].next) {
+                const int s = entries_[n].slot;
                 if (stamp_[s] == stamp_now_) continue;
                 stamp_[s] = stamp_now_;
                 if (boxes_[s].intersects(q)) f(s);

@@ -1,5 +1,6 @@
 // Spatial index and picking: near a point, in a window, in a polygon.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/lumview/lumview_internal.h"
@@ -18,7 +19,11 @@ constexpr int64_t kMaxCellsPerElement = 64;
 
 void SpatialIndex::reset(double cell) {
     cell_ = cell > 0 && std::isfinite(cell) ? cell : 8.0;
-    cells_.clear();
+    table_ = {};
+    shift_ = 64;
+    cells_used_ = cells_occupied_ = 0;
+    entries_ = {};
+    free_entry_ = kEnd;
     big_.clear();
     boxes_.clear();
     count_ = 0;
@@ -29,6 +34,53 @@ int64_t SpatialIndex::cell_of(double v) const {
     if (!(c > -2.0e9)) return -2000000000;
     if (!(c < 2.0e9)) return 2000000000;
     return static_cast<int64_t>(c);
+}
+
+SpatialIndex::Cell* SpatialIndex::find(uint64_t k) {
+    if (table_.empty()) return nullptr;
+    const size_t mask = table_.size() - 1;
+    for (size_t i = place_of(k);; i = (i + 1) & mask) {
+        Cell& c = table_[i];
+        if (c.head == kUnused) return nullptr;
+        if (c.key == k) return &c;
+    }
+}
+
+// Lays the table out anew with `places` places, keeping only the cells that
+// hold entries (cells whose lists emptied are dropped here, so the table
+// follows what is indexed rather than every cell ever met).
+void SpatialIndex::regrow(size_t places) {
+    std::vector<Cell> old;
+    old.swap(table_);
+    table_.assign(places, Cell{});
+    shift_ = 64 - std::countr_zero(places);
+    cells_used_ = 0;
+    const size_t mask = places - 1;
+    for (const Cell& c : old) {
+        if (c.head < 0) continue;
+        size_t i = place_of(c.key);
+        while (table_[i].head != kUnused) i = (i + 1) & mask;
+        table_[i] = c;
+        ++cells_used_;
+    }
+}
+
+SpatialIndex::Cell& SpatialIndex::find_or_add(uint64_t k) {
+    if (2 * (cells_used_ + 1) > table_.size()) {
+        // Full enough: twice as large, unless dropping the emptied cells
+        // leaves room enough.
+        size_t places = table_.empty() ? 1024 : table_.size();
+        while (4 * (cells_occupied_ + 1) > places) places *= 2;
+        regrow(places);
+    }
+    const size_t mask = table_.size() - 1;
+    size_t i = place_of(k);
+    for (; table_[i].head != kUnused; i = (i + 1) & mask)
+        if (table_[i].key == k) return table_[i];
+    ++cells_used_;
+    table_[i].key = k;
+    table_[i].head = kEnd;
+    return table_[i];
 }
 
 void SpatialIndex::insert(std::vector<Element>& elements, int slot) {
@@ -49,7 +101,19 @@ void SpatialIndex::insert(std::vector<Element>& elements, int slot) {
     }
     e.big = false;
     for (int64_t x = e.cx0; x <= e.cx1; ++x)
-        for (int64_t y = e.cy0; y <= e.cy1; ++y) cells_[key(x, y)].push_back(slot);
+        for (int64_t y = e.cy0; y <= e.cy1; ++y) {
+            Cell& c = find_or_add(key(x, y));
+            int32_t n = free_entry_;
+            if (n != kEnd) {
+                free_entry_ = entries_[n].next;
+            } else {
+                n = static_cast<int32_t>(entries_.size());
+                entries_.push_back({});
+            }
+            if (c.head == kEnd) ++cells_occupied_;
+            entries_[n] = {slot, c.head};
+            c.head = n;
+        }
 }
 
 void SpatialIndex::remove(std::vector<Element>& elements, int slot) {
@@ -58,23 +122,27 @@ void SpatialIndex::remove(std::vector<Element>& elements, int slot) {
     e.indexed = false;
     --count_;
     boxes_[slot] = Box{};
-    auto drop = [slot](std::vector<int>& list) {
-        auto it = std::find(list.begin(), list.end(), slot);
-        if (it != list.end()) {
-            *it = list.back();
-            list.pop_back();
-        }
-    };
     if (e.big) {
-        drop(big_);
+        auto it = std::find(big_.begin(), big_.end(), slot);
+        if (it != big_.end()) {
+            *it = big_.back();
+            big_.pop_back();
+        }
         return;
     }
     for (int64_t x = e.cx0; x <= e.cx1; ++x)
         for (int64_t y = e.cy0; y <= e.cy1; ++y) {
-            auto it = cells_.find(key(x, y));
-            if (it == cells_.end()) continue;
-            drop(it->second);
-            if (it->second.empty()) cells_.erase(it);
+            Cell* c = find(key(x, y));
+            if (!c) continue;
+            for (int32_t* link = &c->head; *link != kEnd; link = &entries_[*link].next) {
+                const int32_t n = *link;
+                if (entries_[n].slot != slot) continue;
+                *link = entries_[n].next;
+                entries_[n].next = free_entry_;
+                free_entry_ = n;
+                if (c->head == kEnd) --cells_occupied_;
+                break;
+            }
         }
 }
 

@@ -286,6 +286,18 @@ TEST_F(SceneTest, IndexAnswersAsAWalkOverEveryElementAfterChurn) {
         }
     };
     check("after churn");
+    // One element walked over thousands of cells, each left empty behind it:
+    // the cells it left are dropped as the index grows, the others kept.
+    for (int step = 0; step < 6000; ++step) {
+        Seg& s = segs[1];
+        const double x = -150 + (step % 120) * 11.0, y = -150 + (step / 120) * 27.0;
+        s = Seg{x, y, x + 4, y + 3};
+        GfxElementData data;
+        GfxPoint p[2] = {{s.x0, s.y0}, {s.x1, s.y1}};
+        data.add_polyline(p, 2);
+        gfxReplaceElement(d, elems[1], std::move(data));
+    }
+    check("after a walk over many cells");
     // A far larger sheet set afterwards re-cells the index under the elements.
     GfxViewDefinition huge;
     huge.width = 100000;
