@@ -21,6 +21,9 @@ struct CmdHooks {
     void (*wait_for_event)();
     // Process pending window events without waiting.
     void (*flush_window_input)();
+    // Puts off (1) the canvas's paints while more input is already waiting,
+    // or paints what was put off (0) once it has run dry.
+    void (*hold_canvas_picture)(int hold);
     void (*beep)();
     // Canvas cursor shape in a display colour (1, 1 normal; 2 busy).
     void (*set_cursor)(int shape, int colour);

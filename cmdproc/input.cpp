@@ -88,7 +88,11 @@ InputEvent* new_event(InputEventKind kind) {
     return e;
 }
 
-void flush_window_input() {
+// With `waiting` (more input is already there) the canvas is not painted:
+// the next character may change the picture again. It is painted when the
+// input runs dry.
+void flush_window_input(bool waiting) {
+    if (cmd_hooks().hold_canvas_picture) cmd_hooks().hold_canvas_picture(waiting ? 1 : 0);
     if (cmd_hooks().flush_window_input) cmd_hooks().flush_window_input();
 }
 
@@ -121,7 +125,7 @@ bool read_macro(InputRecord* r, bool peek) {
     for (;;) {
         if (!g_macro_in_progress && !kmac_is_running()) return false;
         if (kmac_user_turn()) return false;
-        flush_window_input();
+        flush_window_input(false);
         if (!g_macro_in_progress) {
             const char* line = kmac_next_command_line();
             if (!line) {
@@ -169,7 +173,7 @@ bool resume_suspended() {
 // Step 2: the replay file. Returns true with a delivered character.
 bool read_replay(InputRecord* r, bool peek) {
     while (g_replay) {
-        flush_window_input();
+        flush_window_input(true);
         long at = std::ftell(g_replay);
         int c = std::fgetc(g_replay);
         // A backslash before a line end joins the lines.
@@ -215,7 +219,7 @@ bool read_replay(InputRecord* r, bool peek) {
 // Step 3: the event queue. Returns true with a delivered item.
 bool read_queue(InputRecord* r, bool peek) {
     for (;;) {
-        flush_window_input();
+        flush_window_input(g_string || g_head);
         if (g_string) {
             char_record(r, g_string->text[g_string_pos]);
             if (!peek && ++g_string_pos >= std::strlen(g_string->text)) {

@@ -893,6 +893,10 @@ void repcom(ValueNode* values, char) {
     }
     int n = 0;
     if (option_int(values, opt::repcom::wait, &n)) {
+        // The picture so far shows during the pause, though more of the
+        // replay is waiting.
+        hold_canvas_picture(0);
+        gfxFlushInput();
         gfxSleep(n);
         return;
     }

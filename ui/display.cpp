@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QPainter>
 
 #include "cmdproc/console.h"
@@ -151,7 +152,7 @@ void create_display() {
     if (!nd) return;
     if (canvas) {
         gfxSetCanvasPainter(canvas, [](QPainter& p, const QRect& r) {
-            if (canvas_held) {
+            if (canvas_held && !QApplication::activeModalWidget()) {
                 paint_put_off = true;
                 return;
             }

@@ -461,6 +461,7 @@ void ui_install_hooks() {
     CmdHooks& h = cmd_hooks();
     h.wait_for_event = hook_wait_for_event;
     h.flush_window_input = hook_flush;
+    h.hold_canvas_picture = hold_canvas_picture;
     h.beep = hook_beep;
     h.set_cursor = canvas_cursor;
     h.menubar_set_sensitive = hook_menubar_sensitive;

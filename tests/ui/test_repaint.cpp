@@ -234,4 +234,24 @@ TEST_F(Repaint, AfterEachCommandTheBackBufferEqualsAFullRender) {
     set_interactive(1);
 }
 
+// Input typed ahead: the change of a command that more input follows is not
+// painted on its own; the canvas is painted once, when the input runs dry,
+// with the final picture.
+TEST_F(Repaint, InputTypedAheadIsPaintedOnceWhenItRunsDry) {
+    set_interactive(0);
+    ASSERT_TRUE(init_new_drawing());
+    make_mixed_drawing();
+    zoom_drawing();
+    settle();
+    GfxDisplay d = display();
+    const long rebuilds = lumview_full_rebuilds(d, 0), patches = lumview_patches(d, 0);
+    type("Draw Line : X 100 Y 100 X 300 Y 200 \n");
+    EXPECT_EQ(lumview_patches(d, 0), patches + 1) << "a command on its own is painted";
+    type("Draw Line : X 120 Y 100 X 320 Y 200 \nDraw Line : X 140 Y 100 X 340 Y 200 \nRegenerate Drawing :\n");
+    EXPECT_EQ(lumview_patches(d, 0), patches + 1) << "the lines were painted before the regeneration";
+    EXPECT_EQ(lumview_full_rebuilds(d, 0), rebuilds + 1);
+    EXPECT_EQ(buffer_differs_from_full_render("typed-ahead"), 0);
+    set_interactive(1);
+}
+
 }  // namespace
