@@ -195,8 +195,39 @@ bool parse_integer(const char* w, long long* v) {
     return !*e && !errno;
 }
 
+// The whole of `w` when it is a plain decimal ("-12.375") of at most 15
+// digits, at most 22 of them after the point: then the digits as a whole
+// number and the power of ten are both exact doubles, and one division
+// rounds as a full conversion does (the same value bit for bit).
+bool parse_plain_real(const char* w, double* v) {
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = w;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    uint64_t digits = 0;
+    int count = 0, after = -1;  // digits in all, and after the point (-1: no point)
+    for (;; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            if (++count > 15) return false;
+            if (after >= 0) ++after;
+        } else if (*p == '.' && after < 0) {
+            after = 0;
+        } else {
+            break;
+        }
+    }
+    if (*p || count == 0 || after > 22) return false;
+    double x = static_cast<double>(digits);
+    if (after > 0) x /= kTens[after];
+    *v = negative ? -x : x;
+    return true;
+}
+
 // The whole of `w` as a real number.
 bool parse_real(const char* w, double* v) {
+    if (parse_plain_real(w, v)) return true;
     const char* end = w + std::strlen(w);
     if (auto r = std::from_chars(w, end, *v); r.ec == std::errc() && r.ptr == end) return true;
     char* e = nullptr;  // the forms the fast path leaves out ("+2.5", "0x1p3")
@@ -206,7 +237,8 @@ bool parse_real(const char* w, double* v) {
 
 struct Reader {
     std::FILE* in = nullptr;
-    char line[kLineSize] = {};
+    char line_copy[kLineSize] = {};
+    char* line = line_copy;  // the current line: in the block, or copied
     long line_number = 0;
     int flags = 0;
     Point2 offset{};
@@ -243,21 +275,39 @@ struct Reader {
 
     // The file is read in blocks; `at` to `end` is what is left of the
     // block.
+    // A line end always follows what is left (at `end`), so that a search
+    // for one needs no other bound.
     static constexpr size_t kBlock = 1 << 16;
-    std::unique_ptr<char[]> block{new char[kBlock]};
+    std::unique_ptr<char[]> block{new char[kBlock + 1]};
     size_t at = 0, end = 0;
     long consumed = 0;  // bytes of the file taken so far (for the progress)
     bool refill() {
         consumed += static_cast<long>(end);
         at = 0;
         end = std::fread(block.get(), 1, kBlock, in);
+        block[end] = '\n';
         return end > 0;
     }
 
-    // Reads one line into `line` (carriage returns dropped, the rest of an
-    // over-long line dropped); false at the end of the file before any
-    // character.
+    // Points `line` at the next line (carriage returns dropped, the rest of
+    // an over-long line dropped); false at the end of the file before any
+    // character. A line that lies whole in the block, ends in LF or CR LF
+    // and is not over-long is ended in place; any other is copied.
     bool read_text_line() {
+        if (at < end) {
+            char* const start = block.get() + at;
+            char* last = start;  // the line end, or its carriage return
+            while (*last != '\n' && *last != '\r') ++last;
+            char* const text_end = last;
+            if (*last == '\r' && last[1] == '\n') ++last;
+            if (*last == '\n' && last < block.get() + end && text_end - start < kLineSize) {
+                *text_end = '\0';
+                line = start;
+                at = static_cast<size_t>(last + 1 - block.get());
+                return true;
+            }
+        }
+        line = line_copy;
         size_t n = 0;
         bool any = false;
         for (;;) {

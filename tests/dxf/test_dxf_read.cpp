@@ -6,9 +6,12 @@
 #include "tests/support/command_fixture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,41 @@ TEST_F(DxfRead, EntitiesOnlyFileGivesOneLineMovedByTheOffsetAndUndoTakesItBack) 
 
     ASSERT_GT(dbUndoLast(drawing_context), 0);
     EXPECT_EQ(entity_count(), 0) << "the import is one undo step";
+}
+
+// Every real is read to the double nearest its decimal value, whatever its
+// form: plain decimals of every length, exponents, a leading '+' or point.
+TEST_F(DxfRead, RealsAreReadToTheDoubleNearestTheirValue) {
+    std::vector<std::string> reals = {"0.1",
+                                      "-2.675",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "9007199254740993",
+                                      "0.0000000000000000000001",
+                                      "0.00000000000000000000001",
+                                      "1e-3",
+                                      "+2.5",
+                                      ".5",
+                                      "5.",
+                                      "-0.3",
+                                      "3.141592653589793",
+                                      "1.7976931348623157e308",
+                                      "4.9e-324",
+                                      "00012.50"};
+    std::mt19937_64 rng(37);
+    for (int i = 0; i < 300; ++i) {
+        const double v = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 60) - 80);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", static_cast<int>(rng() % 24), (i % 2 ? -v : v) * 1e6);
+        reals.push_back(text);
+    }
+    std::string body;
+    for (const std::string& r : reals) body += dxf_groups({{0, "LINE"}, {10, r}, {20, "0"}, {11, "1"}, {21, "1"}});
+    import(put("reals.dxf", section("ENTITIES", body) + kEof));
+    const auto lines = of_type(EntityType::LINE);
+    ASSERT_EQ(lines.size(), reals.size()) << console_text();
+    for (size_t i = 0; i < reals.size(); ++i)
+        EXPECT_EQ(points(lines[i])[0].x, std::strtod(reals[i].c_str(), nullptr)) << reals[i];
 }
 
 TEST_F(DxfRead, LayerNamesMapIntoTheLayerRangeAndOthersAreNumberedInOrder) {
