@@ -949,7 +949,8 @@ void exitkelda(ValueNode*, char) {
         return;
     console_log_close();
     command_recording_close();
-    if (drawing_context) dbDeleteDatabase(drawing_context);
+    // The drawing's memory goes with the process: freeing its entities one
+    // by one first would only make the exit wait.
     abort_command(ABORT_EXIT);
 }
 

@@ -484,7 +484,7 @@ TEST_F(FileTest, ExitEndsTheLoopUnlessDeclined) {
     EXPECT_EQ(entity_count(), 4);
     gfxQueueTestAnswer("yes");
     run("exit quarn :\ndraw line x 1 y 1 :\n");
-    EXPECT_EQ(entity_count(), 0);  // emptied, and the line after exit never ran
+    EXPECT_EQ(entity_count(), 4);  // the line after exit never ran (the drawing goes with the process)
 }
 
 }  // namespace
