@@ -447,20 +447,24 @@ KmacValue arithmetic(int op, const KmacValue& l, const KmacValue& r) {
     return KmacValue();
 }
 
-// Equality of the pairs "==" and "!=" compare; -1 for a pair they do not.
-int equality(const KmacValue& l, const KmacValue& r) {
+// What "==" and "!=" make of a pair: equal, unequal, or not a pair they
+// compare (the operator then leaves its value at 0).
+enum class Equality { unequal, equal, incomparable };
+
+Equality equality(const KmacValue& l, const KmacValue& r) {
+    auto of = [](bool same) { return same ? Equality::equal : Equality::unequal; };
     if (is(l, KMAC_HANDLE) || is(r, KMAC_HANDLE)) {
         const KmacValue& h = is(l, KMAC_HANDLE) ? l : r;
         const KmacValue& o = is(l, KMAC_HANDLE) ? r : l;
-        if (is(o, KMAC_HANDLE)) return h.integer == o.integer;
-        return h.integer == 0 && is(o, KMAC_NUMBER) && o.x == 0.0;
+        if (is(o, KMAC_HANDLE)) return of(h.integer == o.integer);
+        return of(h.integer == 0 && is(o, KMAC_NUMBER) && o.x == 0.0);
     }
-    if (is(l, KMAC_NUMBER) && is(r, KMAC_NUMBER)) return l.x == r.x;
-    if (is(l, KMAC_TEXT) && is(r, KMAC_TEXT)) return std::strcmp(l.chars(), r.chars()) == 0;
-    if (is(l, KMAC_TEXT) && is(r, KMAC_NUMBER)) return kmac_text_to_real(l.chars()) == r.x;
-    if (is(l, KMAC_NUMBER) && is(r, KMAC_TEXT)) return l.x == kmac_text_to_real(r.chars());
-    if (is(l, KMAC_LOCATION) && is(r, KMAC_LOCATION)) return l.x == r.x && l.y == r.y;
-    return -1;
+    if (is(l, KMAC_NUMBER) && is(r, KMAC_NUMBER)) return of(l.x == r.x);
+    if (is(l, KMAC_TEXT) && is(r, KMAC_TEXT)) return of(std::strcmp(l.chars(), r.chars()) == 0);
+    if (is(l, KMAC_TEXT) && is(r, KMAC_NUMBER)) return of(kmac_text_to_real(l.chars()) == r.x);
+    if (is(l, KMAC_NUMBER) && is(r, KMAC_TEXT)) return of(l.x == kmac_text_to_real(r.chars()));
+    if (is(l, KMAC_LOCATION) && is(r, KMAC_LOCATION)) return of(l.x == r.x && l.y == r.y);
+    return Equality::incomparable;
 }
 
 // Order of the pairs the relational operators compare: <0, 0, >0.
@@ -507,8 +511,8 @@ void apply_operator(KmacToken* n) {
         break;
     case KT_EQ:
     case KT_NE: {
-        int e = unary ? -1 : equality(l, r);
-        if (e >= 0) set_truth(v, n->kind == KT_EQ ? e == 1 : e == 0);
+        const Equality e = unary ? Equality::incomparable : equality(l, r);
+        if (e != Equality::incomparable) set_truth(v, (e == Equality::equal) == (n->kind == KT_EQ));
         break;
     }
     case KT_GT:
