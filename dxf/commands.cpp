@@ -56,7 +56,7 @@ void indxf(ValueNode* values, char) {
     if (r.end == DxfImportEnd::Done) zoom_drawing();
 }
 
-// Output Dxf File name [Ltscale d] [Width d] [Viewport name]
+// Output Dxf File name [Ltscale r] [Width r] [Viewport name]
 // The export goes to a locked temporary beside the target, renamed over it
 // only when the whole file was written (gfxBeginReplacement): a failed or
 // killed export leaves an earlier file as it was, and the temporary of a

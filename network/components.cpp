@@ -513,7 +513,7 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
 }
 
 // Draw Component Name file [Astyped] [Label s] [Upright] [Fixedangle] [Transform ...] [Layer n] [Depth n]
-// [Followlayer] [Followdepth] [Font n] [Weight n] [Plane 0|1|2] [Mode n] [Attributes ...] : netline places ... [: ...]
+//     [Followlayer] [Followdepth] [Font n] [Weight n] [Plane 0|1|2] [Mode n] [Attributes ...] : netline places ...
 void drawcomp(ValueNode* values, char) {
     DrawComponent s;
     s.name = existing_symbol_name(values, opt::drawcomp::name, opt::drawcomp::astyped);

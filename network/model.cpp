@@ -346,7 +346,7 @@ static_assert(opt::drawterm::layer == kOptLayer && opt::drawterm::depth == kOptD
               opt::drawterm::attributes == kOptAttributes);
 
 // Draw Terminal [Layer n] [Depth n] [Allowed 1|2|3|4|Any] [Direction Inlet|Outlet|Free] [Parent]
-// [Attributes ...] : [symbol] points ... [: ...]
+//     [Attributes ...] : [symbol] points ... [: ...]
 void drawterm(ValueNode* values, char) {
     CreationOptions created;
     creation_options(values, 0, &created);
@@ -494,8 +494,8 @@ void delnet(ValueNode*, char) {
 
 constexpr int kMaxNetworkPicks = 100;
 
-// Change Network [Reverse] [Layer n] [Depth n] [Pen [Font n] [Weight n] | Style [Name s] [Factor d] ...]
-// : netlines ... [: ...]
+// Change Network [Reverse] [Layer n] [Depth n] [Pen [Font n] [Weight n] | Style ...]
+//     : netlines ... [: ...]
 void chgnetw(ValueNode* values, char) {
     const bool reverse = find_option(opt::chgnetw::reverse, values) != nullptr;
     const ValueNode* layer_v = find_option(opt::chgnetw::layer, values);

@@ -600,7 +600,7 @@ char draw_one_netline(DrawNet& s) {
 }
 
 // Draw Netline [Layer n] [Depth n] [Square 0|1] [Labels s,...] [Endlabel] [Aspicked] [Pen [Font n] [Weight n] |
-// Style ...] [Labelfont n] [Labelweight n] [Text ...] [Attributes ...] : points ... [: label place] [: ...]
+//     Style ...] [Labelfont n] [Labelweight n] [Text ...] [Attributes ...] : points ... [: label place] [: ...]
 void drawnet(ValueNode* values, char) {
     DrawNet s;
     read_drawnet(values, s);
@@ -665,7 +665,7 @@ void square_netlines(double tolerance) {
     }
 }
 
-// Change Netline [Square] [Tolerance d] : netlines ... | : netline route points [: ...]
+// Change Netline [Square] [Tolerance r] : netlines ... | : netline route points [: ...]
 void chgnet(ValueNode* values, char) {
     const double tolerance = real_option(values, opt::chgnet::tolerance);
     if (find_option(opt::chgnet::square, values)) {
@@ -689,7 +689,7 @@ void chgnet(ValueNode* values, char) {
 constexpr double kDefaultGapWidth = 0.25;
 constexpr int kMaxCrossingPicks = 5000;
 
-// Hide Crossing [Width d] [Which 0|1] : lines ... [: ...]
+// Hide Crossing [Width r] [Which 0|1] : lines ... [: ...]
 void hidecros(ValueNode* values, char) {
     const ValueNode* width_v = find_option(opt::hidecros::width, values);
     const ValueNode* which_v = find_option(opt::hidecros::which, values);
