@@ -17,6 +17,7 @@
 #include "cmdproc/msgtext.h"
 #include "idents/idents_internal.h"
 #include "platform/lumwin/lumwin.h"
+#include "cmdproc/msg_ids.h"
 
 using namespace idents_detail;
 
@@ -37,29 +38,45 @@ const char* const kIcons[] = {
     "lockon.ico", "lockoff.ico",  "exclude.ico", "include.ico", "filter.ico",   "window.ico",   "pwin.ico", "winin.ico",
     "winout.ico", "wincross.ico", "prop.ico",    "root.ico",    "network.ico",  "viewport.ico"};
 
-const IdentsButton kLocationBar[] = {{0, IDENTS_FINISH, 0, 450}, {1, IDENTS_NEXT, 0, 451},
-                                     {2, IDENTS_BACK, 0, 452},   {3, IDENTS_ABORT, 0, 453},
-                                     {4, KW_FREEDIG, 1, 454},    {5, KW_END, 1, 455},
-                                     {6, KW_ORIGIN, 0, 456},     {7, KW_MID, 0, 457},
-                                     {8, KW_NEAR, 0, 470},       {9, KW_INTOF1, 0, 458},
-                                     {10, KW_INTOF, 0, 459},     {14, CODE_X0Y0, 1, 460},
-                                     {15, KW_CLOSE, 0, 461},     {11, KW_CHAIN, 1, 462},
-                                     {12, KW_GENERATE, 0, 463},  {13, KW_BOUNDARY, 0, 464},
-                                     {16, KW_ORTHLOCK, 1, 465},  {17, KW_LOCKOFF, 0, 466},
-                                     {18, KW_EXCLUDE, 1, 467},   {19, KW_INCLUDE, 0, 468},
-                                     {20, CODE_FILTER, 1, 469},  {-1, 0, 0, 0}};
+const IdentsButton kLocationBar[] = {{0, IDENTS_FINISH, 0, msg::intf::finish},
+                                     {1, IDENTS_NEXT, 0, msg::intf::next},
+                                     {2, IDENTS_BACK, 0, msg::intf::back},
+                                     {3, IDENTS_ABORT, 0, msg::intf::abort},
+                                     {4, KW_FREEDIG, 1, msg::intf::free_digitise},
+                                     {5, KW_END, 1, msg::intf::end_point},
+                                     {6, KW_ORIGIN, 0, msg::intf::origin},
+                                     {7, KW_MID, 0, msg::intf::mid_point},
+                                     {8, KW_NEAR, 0, msg::intf::near_point},
+                                     {9, KW_INTOF1, 0, msg::intf::intersection},
+                                     {10, KW_INTOF, 0, msg::intf::intersection_of_two},
+                                     {14, CODE_X0Y0, 1, msg::intf::viewport_origin},
+                                     {15, KW_CLOSE, 0, msg::intf::close},
+                                     {11, KW_CHAIN, 1, msg::intf::chain_points},
+                                     {12, KW_GENERATE, 0, msg::intf::generate},
+                                     {13, KW_BOUNDARY, 0, msg::intf::boundary},
+                                     {16, KW_ORTHLOCK, 1, msg::intf::orthogonal_lock},
+                                     {17, KW_LOCKOFF, 0, msg::intf::lock_off},
+                                     {18, KW_EXCLUDE, 1, msg::intf::exclude},
+                                     {19, KW_INCLUDE, 0, msg::intf::include},
+                                     {20, CODE_FILTER, 1, msg::intf::entity_filter},
+                                     {-1, 0, 0, 0}};
 
 const IdentsButton kEntityBar[] = {
-    {0, IDENTS_FINISH, 0, 450}, {1, IDENTS_NEXT, 0, 451}, {2, IDENTS_BACK, 0, 452},  {3, IDENTS_ABORT, 0, 453},
-    {4, KW_FREEDIG, 1, 454},    {21, KW_WINDOW, 1, 471},  {22, KW_PWINDOW, 0, 472},  {23, KW_INSIDE, 0, 473},
-    {24, KW_OUTSIDE, 0, 474},   {25, KW_CROSS, 0, 475},   {15, KW_CLOSE, 0, 476},    {11, KW_CHAIN, 1, 477},
-    {26, KW_PROPOGATE, 0, 478}, {27, KW_ROOT, 0, 479},    {28, KW_NETWORK, 0, 480},  {29, KW_VIEWPORT, 0, 481},
-    {18, KW_EXCLUDE, 1, 467},   {19, KW_INCLUDE, 0, 468}, {20, CODE_FILTER, 1, 469}, {-1, 0, 0, 0}};
+    {0, IDENTS_FINISH, 0, msg::intf::finish},       {1, IDENTS_NEXT, 0, msg::intf::next},
+    {2, IDENTS_BACK, 0, msg::intf::back},           {3, IDENTS_ABORT, 0, msg::intf::abort},
+    {4, KW_FREEDIG, 1, msg::intf::free_digitise},   {21, KW_WINDOW, 1, msg::intf::window},
+    {22, KW_PWINDOW, 0, msg::intf::polygon_window}, {23, KW_INSIDE, 0, msg::intf::inside},
+    {24, KW_OUTSIDE, 0, msg::intf::outside},        {25, KW_CROSS, 0, msg::intf::crossing},
+    {15, KW_CLOSE, 0, msg::intf::close_polygon},    {11, KW_CHAIN, 1, msg::intf::chain_entities},
+    {26, KW_PROPOGATE, 0, msg::intf::propagate},    {27, KW_ROOT, 0, msg::intf::root},
+    {28, KW_NETWORK, 0, msg::intf::network},        {29, KW_VIEWPORT, 0, msg::intf::viewport},
+    {18, KW_EXCLUDE, 1, msg::intf::exclude},        {19, KW_INCLUDE, 0, msg::intf::include},
+    {20, CODE_FILTER, 1, msg::intf::entity_filter}, {-1, 0, 0, 0}};
 
-const IdentsButton kViewBar[] = {{0, IDENTS_FINISH, 0, 450},
-                                 {1, IDENTS_NEXT, 0, 451},
-                                 {2, IDENTS_BACK, 0, 452},
-                                 {3, IDENTS_ABORT, 0, 453},
+const IdentsButton kViewBar[] = {{0, IDENTS_FINISH, 0, msg::intf::finish},
+                                 {1, IDENTS_NEXT, 0, msg::intf::next},
+                                 {2, IDENTS_BACK, 0, msg::intf::back},
+                                 {3, IDENTS_ABORT, 0, msg::intf::abort},
                                  {-1, 0, 0, 0}};
 
 // The popup menus, in the widget layer's popup-menu form: submenu, label,
