@@ -137,7 +137,7 @@ void change_degree(int degree) {
             std::vector<Point2> pts;
             const int count = first_list(e, &sub, &pts) ? static_cast<int>(pts.size()) : 0;
             if (degree >= count) {
-                print_message("app_msg", 24, degree, count);
+                print_message("app_msg", msg::app::degree_too_high_for_points, degree, count);
             } else {
                 const BsplineDegree d{static_cast<int16_t>(degree)};
                 if (dbAddSrec(ctx(), e, RecordType::BSPLINE_DEGREE, 0, sizeof d, &d))
