@@ -92,7 +92,8 @@ void reindex(GfxDisplay d, int slot) {
 // Marks the screen area of a sheet box for a patch in every window.
 void dirty_sheet_box(GfxDisplay d, const Box& b) {
     if (b.empty()) return;
-    for (auto& w : d->windows) {
+    for (int i = 0; i < d->window_end; ++i) {
+        Window& w = d->windows[i];
         if (!w.exists || w.full_dirty) continue;
         int width, height;
         window_size(w, &width, &height);
@@ -164,49 +165,65 @@ ViewState fit_box(const Window& w, const Box& b, double margin) {
     return ViewState{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, ppu};
 }
 
-void apply_geometry(Geometry& g) {
-    g.model.resize(g.runs.size());
-    g.has_points = false;
-    // The bounds of the finite points, gathered in locals and merged once.
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    for (size_t i = 0; i < g.runs.size(); ++i) {
-        GfxRun& r = g.runs[i];
-        std::vector<GfxPoint>& out = g.model[i];
-        // Without a matrix the run's points are its model points: they move
-        // there rather than being kept twice (see run_points).
-        if (!r.has_matrix) {
-            out = std::move(r.points);
-        } else {
-            out.resize(r.points.size());
-            for (size_t k = 0; k < out.size(); ++k) {
-                const GfxPoint p = r.points[k];
-                out[k] = {r.origin.x + r.matrix[0] * p.x + r.matrix[1] * p.y,
-                          r.origin.y + r.matrix[3] * p.x + r.matrix[4] * p.y};
-            }
-        }
-        for (const GfxPoint& p : out) {
-            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-            if (!g.has_points) {
-                g.anchor = p;
-                g.has_points = true;
-                x0 = x1 = p.x;
-                y0 = y1 = p.y;
-                continue;
-            }
-            x0 = std::min(x0, p.x);
-            x1 = std::max(x1, p.x);
-            y0 = std::min(y0, p.y);
-            y1 = std::max(y1, p.y);
-        }
+// The model points of a run: its points, through its matrix when it has one.
+void append_model_points(const GfxRun& r, std::vector<GfxPoint>& out) {
+    if (!r.has_matrix) {
+        out.insert(out.end(), r.points.begin(), r.points.end());
+        return;
     }
-    if (g.has_points) g.box.add(Box{x0, y0, x1, y1});
+    for (const GfxPoint& p : r.points)
+        out.push_back(
+            {r.origin.x + r.matrix[0] * p.x + r.matrix[1] * p.y, r.origin.y + r.matrix[3] * p.x + r.matrix[4] * p.y});
 }
 
 std::shared_ptr<const Geometry> make_geometry(GfxElementData&& data) {
     auto g = std::make_shared<Geometry>();
-    g->runs = std::move(data.runs);
     g->soft_font = std::move(data.soft_font);
-    apply_geometry(*g);
+    const size_t n = data.runs.size();
+    g->runs.resize(n);
+    size_t total = 0;
+    bool keep_handed = false;
+    for (size_t i = 0; i < n; ++i) {
+        const GfxRun& r = data.runs[i];
+        g->runs[i] = {r.kind,
+                      r.colour,
+                      r.line_style,
+                      r.weight,
+                      r.marker,
+                      static_cast<uint32_t>(total),
+                      static_cast<uint32_t>(r.points.size())};
+        total += r.points.size();
+        keep_handed = keep_handed || r.has_matrix || r.origin.x != 0 || r.origin.y != 0;
+    }
+    // One run without a matrix: its points are the model points, and move.
+    if (n == 1 && !data.runs[0].has_matrix) {
+        g->points = std::move(data.runs[0].points);
+    } else {
+        g->points.reserve(total);
+        for (const GfxRun& r : data.runs) append_model_points(r, g->points);
+    }
+    if (keep_handed) {
+        for (GfxRun& r : data.runs)
+            if (!r.has_matrix) r.points = {};  // the model points stand for them
+        g->handed = std::move(data.runs);
+    }
+    // The bounds of the finite points, gathered in locals and merged once.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (const GfxPoint& p : g->points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        if (!g->has_points) {
+            g->anchor = p;
+            g->has_points = true;
+            x0 = x1 = p.x;
+            y0 = y1 = p.y;
+            continue;
+        }
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    if (g->has_points) g->box.add(Box{x0, y0, x1, y1});
     return g;
 }
 
@@ -329,6 +346,7 @@ GfxDisplay gfxCreateDisplaySystem(LumSurface* surface, const uint32_t* colours, 
     d->expose_data = expose_data;
     Window& w = d->windows[0];
     w.exists = true;
+    d->window_end = 1;
     w.surface = surface;
     Box sheet;
     sheet.add(0, 0);
@@ -851,21 +869,22 @@ int gfxHasGraphicData(GfxDisplay d, GfxElement element) {
 // closed outline, and a text run one polyline per chain of strokes (a
 // stroke that starts where the one before ended continues its polyline).
 // The points of run i as handed over.
-static const std::vector<GfxPoint>& run_points(const Geometry& g, size_t i) {
-    return g.runs[i].has_matrix ? g.runs[i].points : g.model[i];
+static std::span<const GfxPoint> run_points(const Geometry& g, size_t i) {
+    if (!g.handed.empty() && g.handed[i].has_matrix) return g.handed[i].points;
+    return g.model(i);
 }
 
 template <class F>
-static bool for_each_polyline(const GfxRun& r, const std::vector<GfxPoint>& points, F&& f) {
+static bool for_each_polyline(GfxRunKind kind, std::span<const GfxPoint> points, F&& f) {
     std::vector<double> pts;
     auto put = [&](const GfxPoint& p) {
         pts.push_back(p.x);
         pts.push_back(p.y);
         pts.push_back(0);
     };
-    if (r.kind != GFX_RUN_TEXT) {
+    if (kind != GFX_RUN_TEXT) {
         for (const GfxPoint& p : points) put(p);
-        if (r.kind == GFX_RUN_POLYGON && points.size() >= 3) put(points.front());
+        if (kind == GFX_RUN_POLYGON && points.size() >= 3) put(points.front());
         return f(pts);
     }
     for (size_t i = 0; i + 1 < points.size(); i += 2) {
@@ -886,10 +905,10 @@ int gfxUserDraw(GfxDisplay d, GfxElement element, GfxUserDrawProc proc, void* da
     if (!e || !proc) return 0;
     auto geom = e->geom;  // the callback may replace the element
     for (size_t i = 0; i < geom->runs.size(); ++i) {
-        const GfxRun& r = geom->runs[i];
-        double origin[3] = {r.origin.x, r.origin.y, 0};
-        const double* matrix = r.has_matrix ? r.matrix : nullptr;
-        if (!for_each_polyline(r, run_points(*geom, i), [&](const std::vector<double>& pts) {
+        const GfxRun* handed = geom->handed.empty() ? nullptr : &geom->handed[i];
+        double origin[3] = {handed ? handed->origin.x : 0, handed ? handed->origin.y : 0, 0};
+        const double* matrix = handed && handed->has_matrix ? handed->matrix : nullptr;
+        if (!for_each_polyline(geom->runs[i].kind, run_points(*geom, i), [&](const std::vector<double>& pts) {
                 return proc(static_cast<int>(pts.size() / 3), pts.data(), matrix, origin, data) != 0;
             }))
             return 0;
@@ -1126,10 +1145,10 @@ int gfxCreateTmpEntity(GfxDisplay d, int group, GfxElement element, double x, do
         m[2] = matrix[3];
         m[3] = matrix[4];
     }
-    for (size_t i = 0; i < e->geom->model.size(); ++i) {
+    for (size_t i = 0; i < e->geom->runs.size(); ++i) {
         std::vector<GfxPoint> line;
-        line.reserve(e->geom->model[i].size());
-        for (const GfxPoint& p : e->geom->model[i])
+        line.reserve(e->geom->model(i).size());
+        for (const GfxPoint& p : e->geom->model(i))
             line.push_back({x + m[0] * p.x + m[1] * p.y, y + m[2] * p.x + m[3] * p.y});
         t.lines.push_back(std::move(line));
         t.line_kinds.push_back(e->geom->runs[i].kind);

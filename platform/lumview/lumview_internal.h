@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <algorithm>
@@ -43,30 +44,44 @@ struct Box {
 // The graphics of one element, never changed once made (an erase that is
 // painted later still sees the graphics it erased).
 struct Geometry {
-    std::vector<GfxRun> runs;                  // as handed over, but the points of a run without a matrix live in model
-    std::vector<std::vector<GfxPoint>> model;  // per run, the points in the view's model coordinates
+    // One run as drawn: its look, and where its model points lie in `points`.
+    struct Run {
+        GfxRunKind kind = GFX_RUN_POLYLINE;
+        int colour = -1, line_style = -1, weight = -1, marker = 0;
+        uint32_t first = 0, count = 0;
+    };
+    std::vector<Run> runs;
+    std::vector<GfxPoint> points;  // the model points of the view, run after run
+    // The runs as handed over, kept only when one of them has a matrix or an
+    // origin (their points then differ from the model points, or the origin
+    // is asked for); the points of a run without a matrix are not kept here.
+    std::vector<GfxRun> handed;
     std::string soft_font;
     Box box;                   // model coordinates of the view
     GfxPoint anchor = {0, 0};  // first point (symbol dots)
     bool has_points = false;
+    std::span<const GfxPoint> model(size_t r) const { return {points.data() + runs[r].first, runs[r].count}; }
 };
 
 struct Element {
-    bool alive = false;
+    // Fields are laid out by size: the scene holds tens of thousands.
+    std::shared_ptr<const Geometry> geom;
+    uint64_t seq = 0;         // creation order
+    Box sheet;                // sheet bounds as indexed
     uint32_t generation = 0;  // changes each time the slot is used again
     int entity = 0;
     int view = 0;
-    std::shared_ptr<const Geometry> geom;
-    bool has_points = false;  // geom->has_points, kept beside the hot fields
-    int plain = 1, layer = 0, depth_index = 128, colour = 1, line_style = 0, weight = 1, type = 0;
     int status = 0;
-    int draw_code = 0;     // 0 as the status bits say, else a GfxDrawCode
-    uint64_t seq = 0;      // creation order
-    bool pending = false;  // on the display's pending list (see gfxRefresh)
-    Box sheet;             // sheet bounds as indexed
-    // Spatial index bookkeeping.
+    // Spatial index bookkeeping: the cells covered (within +-2e9).
+    int32_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
+    // Attributes, each within its checked range (colour a display colour
+    // slot, line style 0-15, weight 1-15, type 0-64).
+    int16_t plain = 1, layer = 0, depth_index = 128, colour = 1, line_style = 0, weight = 1, type = 0;
+    int16_t draw_code = 0;  // 0 as the status bits say, else a GfxDrawCode
+    bool alive = false;
+    bool has_points = false;  // geom->has_points, kept beside the hot fields
+    bool pending = false;     // on the display's pending list (see gfxRefresh)
     bool indexed = false, big = false;
-    int64_t cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
 };
 
 // Hashed uniform grid over the sheet; elements covering many cells live in
@@ -106,7 +121,7 @@ private:
     Cell* find(uint64_t k);  // the cell of key k, or null
     Cell& find_or_add(uint64_t k);
     void regrow(size_t places);
-    int64_t cell_of(double v) const;
+    int32_t cell_of(double v) const;
     double cell_ = 8.0;
     std::vector<Cell> table_;  // a power of two long, at most half full
     int shift_ = 64;
@@ -204,6 +219,7 @@ inline int slot_of(GfxElement e) { return static_cast<int>(static_cast<uint32_t>
 
 struct GfxDisplayRec {
     lumview::Window windows[GFX_MAX_WINDOWS];
+    int window_end = 0;  // no window at this index or past it exists
     lumview::ViewDef views[GFX_MAX_VIEWS];
     std::vector<lumview::Element> elements;  // by slot (see handle_of)
     uint32_t first_generation = 0;           // of new slots: differs between displays

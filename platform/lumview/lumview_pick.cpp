@@ -29,11 +29,11 @@ void SpatialIndex::reset(double cell) {
     count_ = 0;
 }
 
-int64_t SpatialIndex::cell_of(double v) const {
+int32_t SpatialIndex::cell_of(double v) const {
     double c = std::floor(v / cell_);
     if (!(c > -2.0e9)) return -2000000000;
     if (!(c < 2.0e9)) return 2000000000;
-    return static_cast<int64_t>(c);
+    return static_cast<int32_t>(c);
 }
 
 SpatialIndex::Cell* SpatialIndex::find(uint64_t k) {
@@ -94,7 +94,7 @@ void SpatialIndex::insert(std::vector<Element>& elements, int slot) {
     ++count_;
     if (boxes_.size() <= static_cast<size_t>(slot)) boxes_.resize(static_cast<size_t>(slot) + 1);
     boxes_[slot] = e.sheet;
-    if ((double(e.cx1 - e.cx0) + 1) * (double(e.cy1 - e.cy0) + 1) > double(kMaxCellsPerElement)) {
+    if ((double(e.cx1) - e.cx0 + 1) * (double(e.cy1) - e.cy0 + 1) > double(kMaxCellsPerElement)) {
         e.big = true;
         big_.push_back(slot);
         return;
@@ -217,7 +217,7 @@ bool walk(const GfxDisplayRec* d, const Element& e, Seg&& f, Pt&& g) {
     };
     if (!e.plain && d->symbol_mode == 2) return g(sheet(geom.anchor));
     for (size_t r = 0; r < geom.runs.size(); ++r) {
-        const std::vector<GfxPoint>& pts = geom.model[r];
+        const std::span<const GfxPoint> pts = geom.model(r);
         if (pts.empty()) continue;
         GfxRunKind kind = geom.runs[r].kind;
         if (kind == GFX_RUN_MARKER || pts.size() == 1) {
@@ -246,10 +246,10 @@ bool fill_contains(const GfxDisplayRec* d, const Element& e, P p) {
     if (!e.plain && d->symbol_mode == 2) return false;
     const Geometry& geom = *e.geom;
     for (size_t r = 0; r < geom.runs.size(); ++r) {
-        if (geom.runs[r].kind != GFX_RUN_POLYGON || geom.model[r].size() < 3) continue;
+        if (geom.runs[r].kind != GFX_RUN_POLYGON || geom.model(r).size() < 3) continue;
         std::vector<P> poly;
-        poly.reserve(geom.model[r].size());
-        for (const GfxPoint& m : geom.model[r]) {
+        poly.reserve(geom.model(r).size());
+        for (const GfxPoint& m : geom.model(r)) {
             P q;
             view_to_sheet(d, e.view, m.x, m.y, &q.x, &q.y);
             poly.push_back(q);

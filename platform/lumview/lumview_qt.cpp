@@ -174,7 +174,7 @@ void draw_marker(QPainter& p, QPointF c, int code) {
 constexpr double kSubPixel = 0.5;
 
 // Draws lines of model points through a mapping, one list per run kind.
-void draw_lines(QPainter& p, const std::vector<GfxPoint>& pts, GfxRunKind kind, const Mapping& m,
+void draw_lines(QPainter& p, std::span<const GfxPoint> pts, GfxRunKind kind, const Mapping& m,
                 std::vector<QPointF>& scratch) {
     if (pts.empty()) return;
     scratch.clear();
@@ -237,7 +237,7 @@ bool clip_segment(QPointF& a, QPointF& b, double lo, double hi) {
 }
 
 // An element whose screen box reaches far outside: each piece is clipped.
-void draw_far(QPainter& p, PenCache& pens, const std::vector<GfxPoint>& pts, GfxRunKind kind, const Mapping& m) {
+void draw_far(QPainter& p, PenCache& pens, std::span<const GfxPoint> pts, GfxRunKind kind, const Mapping& m) {
     const double lo = -kFar / 10, hi = kFar / 10;
     auto clamp = [&](QPointF q) { return QPointF(std::clamp(q.x(), -kFar, kFar), std::clamp(q.y(), -kFar, kFar)); };
     if (kind == GFX_RUN_POLYGON && pts.size() >= 3) {
@@ -287,7 +287,7 @@ void draw_element(QPainter& p, PenCache& pens, const GfxDisplayRec* d, const Ele
     }
     const GfxSoftFont* soft = g.soft_font.empty() ? nullptr : find_soft_font(d, g.soft_font);
     for (size_t r = 0; r < g.runs.size(); ++r) {
-        const GfxRun& run = g.runs[r];
+        const Geometry::Run& run = g.runs[r];
         int slot = look == 1   ? GFX_COLOUR_HIGHLIGHT
                    : look == 2 ? GFX_COLOUR_FLAGGED
                                : (run.colour >= 0 ? run.colour : e.colour);
@@ -306,7 +306,7 @@ void draw_element(QPainter& p, PenCache& pens, const GfxDisplayRec* d, const Ele
             const QVector<qreal>& dashes = hard_dashes(style);
             pens.set(colour_rgb(d, slot), width, &dashes, dashes, run.kind == GFX_RUN_POLYGON);
         }
-        const std::vector<GfxPoint>& pts = g.model[r];
+        const std::span<const GfxPoint> pts = g.model(r);
         if (far) {
             draw_far(p, pens, pts, run.kind, m);
             continue;
@@ -494,10 +494,10 @@ void paint_overlays(QPainter& p, const GfxDisplayRec* d, int window) {
             double mx, my;
             gfxScreenToModel(const_cast<GfxDisplay>(d), window, e.view, px, py, &mx, &my);
             Mapping m = mapping_of(d, w, width, height, e.view);
-            for (size_t r = 0; r < e.geom->model.size(); ++r) {
+            for (size_t r = 0; r < e.geom->runs.size(); ++r) {
                 std::vector<GfxPoint> moved;
-                moved.reserve(e.geom->model[r].size());
-                for (const GfxPoint& q : e.geom->model[r])
+                moved.reserve(e.geom->model(r).size());
+                for (const GfxPoint& q : e.geom->model(r))
                     moved.push_back({mx + dyn.m[0] * q.x + dyn.m[1] * q.y, my + dyn.m[2] * q.x + dyn.m[3] * q.y});
                 GfxRunKind k = e.geom->runs[r].kind;
                 draw_lines(p, moved, k == GFX_RUN_POLYGON ? GFX_RUN_POLYLINE : k, m, scratch);
