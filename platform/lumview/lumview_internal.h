@@ -84,6 +84,44 @@ struct Element {
     bool indexed = false, big = false;
 };
 
+// The elements by slot, in chunks of fixed size: growing never moves an
+// element (a large scene is not copied as it grows, and a reference to an
+// element stays good while others are made).
+class ElementStore {
+public:
+    static constexpr size_t kChunk = 1024;
+    Element& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+    const Element& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    size_t size() const { return size_; }
+    Element& emplace_back() {
+        if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Element[]>(kChunk));
+        return (*this)[size_++];  // as made with its chunk
+    }
+    void clear() {
+        chunks_.clear();
+        size_ = 0;
+    }
+    template <class Store, class Value>
+    struct Walk {
+        Store* store;
+        size_t i;
+        Value& operator*() const { return (*store)[i]; }
+        Walk& operator++() {
+            ++i;
+            return *this;
+        }
+        bool operator!=(const Walk& o) const { return i != o.i; }
+    };
+    Walk<ElementStore, Element> begin() { return {this, 0}; }
+    Walk<ElementStore, Element> end() { return {this, size_}; }
+    Walk<const ElementStore, const Element> begin() const { return {this, 0}; }
+    Walk<const ElementStore, const Element> end() const { return {this, size_}; }
+
+private:
+    std::vector<std::unique_ptr<Element[]>> chunks_;
+    size_t size_ = 0;
+};
+
 // Hashed uniform grid over the sheet; elements covering many cells live in
 // one list that every query looks through. The cells are an open-addressed
 // table and their lists are chains through one pool of entries, so that
@@ -92,12 +130,12 @@ class SpatialIndex {
 public:
     void reset(double cell);
     double cell() const { return cell_; }
-    void insert(std::vector<Element>& elements, int slot);
-    void remove(std::vector<Element>& elements, int slot);
+    void insert(ElementStore& elements, int slot);
+    void remove(ElementStore& elements, int slot);
     // Calls back every indexed slot whose sheet box may meet `query` (each
     // once). `elements` gives the slot count for the de-duplication stamps.
     template <class F>
-    void query(std::vector<Element>& elements, const Box& q, F&& f);
+    void query(ElementStore& elements, const Box& q, F&& f);
     // Too many elements cover too many cells: the cells should grow.
     bool too_fine() const { return big_.size() > 256 && big_.size() * 8 > count_; }
 
@@ -221,8 +259,8 @@ struct GfxDisplayRec {
     lumview::Window windows[GFX_MAX_WINDOWS];
     int window_end = 0;  // no window at this index or past it exists
     lumview::ViewDef views[GFX_MAX_VIEWS];
-    std::vector<lumview::Element> elements;  // by slot (see handle_of)
-    uint32_t first_generation = 0;           // of new slots: differs between displays
+    lumview::ElementStore elements;  // by slot (see handle_of)
+    uint32_t first_generation = 0;   // of new slots: differs between displays
     std::vector<int> free_slots;
     int live_elements = 0;
     // Elements made, drawn at once or given new status bits since the last
@@ -335,7 +373,7 @@ const GfxSoftFont* find_soft_font(const GfxDisplayRec* d, const std::string& nam
 extern int (*image_probe)(const char* path);
 
 template <class F>
-void SpatialIndex::query(std::vector<Element>& elements, const Box& q, F&& f) {
+void SpatialIndex::query(ElementStore& elements, const Box& q, F&& f) {
     if (q.empty() || count_ == 0) return;
     if (stamp_.size() < elements.size()) stamp_.resize(elements.size(), 0);
     if (++stamp_now_ == 0) {

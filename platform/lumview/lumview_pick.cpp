@@ -83,7 +83,7 @@ SpatialIndex::Cell& SpatialIndex::find_or_add(uint64_t k) {
     return table_[i];
 }
 
-void SpatialIndex::insert(std::vector<Element>& elements, int slot) {
+void SpatialIndex::insert(ElementStore& elements, int slot) {
     Element& e = elements[slot];
     if (e.indexed || e.sheet.empty()) return;
     e.cx0 = cell_of(e.sheet.x0);
@@ -116,7 +116,7 @@ void SpatialIndex::insert(std::vector<Element>& elements, int slot) {
         }
 }
 
-void SpatialIndex::remove(std::vector<Element>& elements, int slot) {
+void SpatialIndex::remove(ElementStore& elements, int slot) {
     Element& e = elements[slot];
     if (!e.indexed) return;
     e.indexed = false;
