@@ -1,6 +1,7 @@
-// Pieces the commands of this folder share: the end after a held pick, the
-// first option of a value list, one-entity picks, name checks against the record fields, and
-// the walk over the drawing entity's Drawing parameters records.
+// Pieces the commands of this folder share: the end after a held pick and
+// the entities or points it holds, the first option of a value list,
+// one-entity picks, name checks against the record fields, and the walk over
+// the drawing entity's Drawing parameters records.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +38,7 @@ inline int first_option(const ValueNode* values) { return values ? values->optio
 // Result of a one-entity pick.
 enum class Pick { picked, empty, aborted };
 
-// identify_entities(-1, 1, flags, prompt): the picked entity in *entity.
+// identify_entities(kActiveViewport, 1, flags, prompt): the picked entity in *entity.
 Pick pick_one_entity(int flags, int prompt, int* entity);
 
 // True when `name` fits a NUL-terminated field of `field` bytes; otherwise
