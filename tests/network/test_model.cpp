@@ -145,7 +145,9 @@ TEST_F(Model, ChgtermRefusesWhatTheNetlinesForbid) {
 TEST_F(Model, ReversalTurnsTheNetAndIsRefusedAtAnInletStart) {
     const int a = terminal({0, 0}), b = terminal({10, 0}), c = terminal({20, 5});
     const int ab = netline(a, b), bc = netline(b, c, {{10, 0}, {20, 0}, {20, 5}});
+    console_text().clear();
     run_undoable("Change Network Reverse : ID " + id(ab) + " \n");
+    EXPECT_EQ(console_text().find("Cannot reverse"), std::string::npos) << "a reversal that is made says nothing";
     EXPECT_EQ(start_of(ab), b);
     EXPECT_EQ(end_of(ab), a);
     EXPECT_EQ(start_of(bc), c);
