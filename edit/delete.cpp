@@ -223,7 +223,7 @@ void write_points(int e, const std::vector<Point2>& pts) {
 
 // A free terminal of two connections at a cut end.
 int cut_end_terminal(Point2 at, int layer, int depth, int viewport) {
-    const int t = new_point_entity(EntityType::TERMINAL, at, 0, layer, depth, viewport, 0);
+    const int t = new_point_entity(EntityType::TERMINAL, at, kCoordPlain, layer, depth, viewport, 0);
     if (!t) return 0;
     const TerminalType type{2};
     if (!dbAddSrec(ctx(), t, RecordType::TERMINAL_TYPE, kTerminalFree, sizeof type, &type) || !dbRegen(ctx(), t)) {

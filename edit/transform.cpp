@@ -123,7 +123,7 @@ struct Options {
     uint16_t option_bits = 0;
 };
 
-// Options 1 copy, 2 copies to the active layer, 3 copies to the active depth.
+// Copy copies; Tolayer copies to the active layer, Todepth to the active depth.
 Options copy_options(const ValueNode* values) {
     Options o;
     if (find_option(opt::rotent::tolayer, values)) o.layer = kActiveLayer;
@@ -354,7 +354,7 @@ void move_transform(const int16_t* ids, int count, Point2 base, const Point2* ta
 
 namespace {
 
-// moveent option 2: each entity's first point onto the grid.
+// Move Entity Grid: each entity's first point onto the grid.
 [[noreturn]] void move_onto_grid(const ValueNode* values) {
     ViewportGrid grid{};
     if (const ValueNode* s = find_option(opt::moveent::spacing, values)) {
