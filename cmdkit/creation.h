@@ -4,7 +4,16 @@
 
 #include "cmdproc/context.h"
 #include "cmdproc/runner.h"
+#include "cmdkit/options.h"
 #include "geometry/construct_records.h"
+
+// Whether a command's modifier file numbers its options where
+// creation_options reads them: the layer and depth as options 1 and 2, and
+// the pen's font and weight just after the pen switch `pen`. A handler that
+// reads a command's options through creation_options asserts both, e.g.
+//     static_assert(creation_numbers(opt::drawline::layer, opt::drawline::depth));
+constexpr bool creation_numbers(int layer, int depth) { return layer == kOptLayer && depth == kOptDepth; }
+constexpr bool pen_numbers(int pen, int font, int weight) { return font == pen + 1 && weight == pen + 2; }
 
 // The attribute list of option 30500 (null without it). An attribute that
 // has no definition, or an exhausted pool, ends the command (code 0).

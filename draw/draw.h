@@ -2,17 +2,9 @@
 // the tangent construction it shares.
 #pragma once
 
-#include "cmdkit/options.h"
 #include "platform/lumdb/records.h"
 
 struct ValueNode;
-
-// Whether a command's modifier file numbers its options where
-// creation_options reads them: the layer and depth as options 1 and 2, and
-// the pen's font and weight just after the pen switch. Each handler of the
-// folder asserts both for its command.
-constexpr bool creation_numbers(int layer, int depth) { return layer == kOptLayer && depth == kOptDepth; }
-constexpr bool pen_numbers(int pen, int font, int weight) { return font == pen + 1 && weight == pen + 2; }
 
 // An angle option typed in degrees, in radians: a negative value gains a
 // turn (360 degrees) before the division by `per_radian` (kDegreeShort or
