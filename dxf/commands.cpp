@@ -7,6 +7,7 @@
 #include "cmdproc/console.h"
 
 #include "cmdproc/commands.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "dxf/dxf.h"
@@ -24,11 +25,6 @@ enum DxfEnd : AbortCode {
     DXF_END_NOT_OPENED = 20,
 };
 
-constexpr int kMsgCannotOpen = 8;
-
-constexpr int kMsgCannotWrite = 33;
-constexpr int kAppMsgNoViewport = 13;
-
 // Input Dxf File name [Offset] [Echo] [Nogroup] [Symbols] [: offset point]
 void indxf(ValueNode* values, char) {
     const char* path = option_text(find_option(opt::indxf::file, values), 0);
@@ -41,7 +37,7 @@ void indxf(ValueNode* values, char) {
     }
     std::FILE* in = gfxOpenInputFile(path, "r");
     if (!in) {
-        print_message("dxf_msg", kMsgCannotOpen, path);
+        print_message("dxf_msg", msg::dxf::cannot_open, path);
         report_unreadable(path);
         abort_command(DXF_END_NOT_OPENED);
     }
@@ -72,7 +68,7 @@ void outdxf(ValueNode* values, char) {
     if (const char* name = option_text(find_option(opt::outdxf::viewport, values), 0)) {
         viewport = find_view_by_name(name);
         if (viewport < 0) {
-            print_message("app_msg", kAppMsgNoViewport, name);
+            print_message("app_msg", msg::app::no_viewport_named, name);
             abort_command(DXF_END_NO_FILE);
         }
     }
@@ -84,7 +80,7 @@ void outdxf(ValueNode* values, char) {
     }
     const bool ok = dxf_export(out.stream, viewport, scale, width);
     if (!ok) gfxAbandonReplacement(&out);
-    if (!ok || !gfxFinishReplacement(&out)) print_message("dxf_msg", kMsgCannotWrite, path);
+    if (!ok || !gfxFinishReplacement(&out)) print_message("dxf_msg", msg::dxf::cannot_write, path);
 }
 
 }  // namespace
