@@ -342,7 +342,7 @@ int direction_of_choice(const ValueNode* v) {
 }
 
 // drawterm's layer, depth and attributes are the shared creation options.
-static_assert(opt::drawterm::layer == kOptLayer && opt::drawterm::depth == kOptDepth &&
+static_assert(creation_numbers(opt::drawterm::layer, opt::drawterm::depth) &&
               opt::drawterm::attributes == kOptAttributes);
 
 // Draw Terminal [Layer n] [Depth n] [Allowed 1|2|3|4|Any] [Direction Inlet|Outlet|Free] [Parent]
