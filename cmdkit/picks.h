@@ -49,3 +49,8 @@ public:
 private:
     IdentsResult* r_ = nullptr;
 };
+
+// Ends the command after an entity pick that will not do, the picked
+// entities unhighlighted first (give_up of idents/idents.h for a held
+// answer).
+[[noreturn]] inline void give_up(const Picks& r) { give_up(r ? r->ids : nullptr, r ? r->count : 0); }

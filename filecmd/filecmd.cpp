@@ -343,12 +343,12 @@ void add_highlight(int entity) {
 
 // ---------------------------------------------------------------- sheet and size class
 
-int create_sheet_view(const ViewportData* record) {
-    if (!new_sheet_viewport(record)) return 2;
+bool create_sheet_view(const ViewportData* record) {
+    if (!new_sheet_viewport(record)) return false;
     active_viewport = 0;
     set_size_class(size_class);
     status_update();
-    return 0;
+    return true;
 }
 
 void set_size_class(int cls) {
@@ -978,5 +978,5 @@ void filecmd_register() {
     CmdHooks& h = cmd_hooks();
     h.autosave_after_command = autosave_after_command;
     h.startup_picture_end = startup_picture_end;
-    create_sheet_view_hook = [](const ViewportData* record) { return create_sheet_view(record) == 0 ? 1 : 0; };
+    create_sheet_view_hook = [](const ViewportData* record) { return create_sheet_view(record) ? 1 : 0; };
 }

@@ -38,9 +38,9 @@ int save_drawing_file(const char* path);
 // Saves; on success deletes the autosave file and clears the undo list and
 // names the drawing after the path. A failed save keeps the previous name.
 int save_and_name(const char* path);
-// Names the sheet "SHEET" and makes viewport 0 from the record; 0, or 2
-// when the viewport cannot be made.
-int create_sheet_view(const ViewportData* record);
+// Names the sheet "SHEET" and makes viewport 0 from the record; false when
+// the viewport cannot be made.
+bool create_sheet_view(const ViewportData* record);
 void set_size_class(int cls);
 void apply_background_image();
 

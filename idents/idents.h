@@ -239,11 +239,9 @@ void clear_highlight_flags(const int16_t* ids, int n);
 int is_highlighted(int entity);
 
 // Ends the command in hand (end code 0, nothing said) after a pick that
-// will not do: the entities given are unhighlighted first. The second form
-// also unhighlights and frees an entity pick's result and frees a location
-// pick's result (either may be null).
+// will not do: the entities given are unhighlighted first. A handler that
+// holds the answer in a Picks calls give_up(r) of cmdkit/picks.h.
 [[noreturn]] void give_up(const int16_t* ids = nullptr, int n = 0);
-[[noreturn]] void give_up(IdentsResult** entities, IdentsResult** locations);
 int clear_all_highlights();
 void clear_all_status();
 // Flags of entities_in_window and entities_in_polygon: which entities an

@@ -63,15 +63,6 @@ void give_up(const int16_t* ids, int n) {
     abort_command(ABORT_NORMAL);
 }
 
-void give_up(IdentsResult** entities, IdentsResult** locations) {
-    if (entities && *entities) {
-        unhighlight_entities((*entities)->ids, (*entities)->count);
-        free_idents(entities);
-    }
-    if (locations) free_idents(locations);
-    abort_command(ABORT_NORMAL);
-}
-
 void clear_highlight_flags(const int16_t* ids, int n) {
     for (int i = 0; i < n; ++i) {
         EntityHeader* h = header(ids[i]);

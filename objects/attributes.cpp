@@ -296,7 +296,7 @@ const EntityTypeMask* font_source(const ValueNode* values, FontSource* s, int* r
     if (find_option(opt::chgfont::reference, values)) {
         Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_one_entity, nullptr,
                                     nullptr);
-        if (!r || r->end == 0 || r->count != 1) give_up(r ? r->ids : nullptr, r ? r->count : 0);
+        if (!r || r->end == 0 || r->count != 1) give_up(r);
         *reference = r->ids[0];
         r.reset();
         if (dbEntityType(db(), *reference) == EntityType::POLYGON) {

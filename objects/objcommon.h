@@ -13,9 +13,6 @@
 #include "cmdkit/cmdkit.h"
 #include "platform/lumdb/lumdb.h"
 
-// Ends the command after an entity pick that will not do, its entities
-// unhighlighted first (give_up of idents/idents.h for a held answer).
-[[noreturn]] inline void give_up(const Picks& r) { give_up(r ? r->ids : nullptr, r ? r->count : 0); }
 
 // The entities or the points of a held answer and its end in *end (when
 // given); none without an answer.

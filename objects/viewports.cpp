@@ -484,7 +484,7 @@ void defsheet(ValueNode* values, char) {
     }
     // The old sheet comes back with Undo.
     dbStackUndo(ctx(), kFirstViewportEntity, kUndoChanged);
-    if (create_sheet_view(&rec) != 0) {
+    if (!create_sheet_view(&rec)) {
         print_message("app_msg", msg::app::sheet_cannot_be_made);
         abort_command(ABORT_BAD_DEFINITION);
     }
