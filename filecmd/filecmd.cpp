@@ -24,6 +24,7 @@
 #include "cmdkit/cmdkit.h"
 #include "geometry/geom2d.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/symbols.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
 #include "platform/lumwin/lumwin.h"
@@ -316,18 +317,7 @@ std::string symbol_file_name(const char* name, int flag) {
                     out = path_join("$KD_SYMDIR", in.substr(first.size() + 1));
             }
         } else {
-            // The drawing's symbol folder: RecordType::DRAWING_PARAMETERS sub 7 on kDrawingEntity.
-            std::string folder;
-            int len = 0;
-            const unsigned char* data = drawing_context ? dbGetSrecData(drawing_context, kDrawingEntity,
-                                                                        RecordType::DRAWING_PARAMETERS, 7, 1, &len)
-                                                        : nullptr;
-            if (data && len > 0) {
-                const void* z = std::memchr(data, 0, static_cast<size_t>(len));
-                folder.assign(
-                    reinterpret_cast<const char*>(data),
-                    z ? static_cast<size_t>(static_cast<const unsigned char*>(z) - data) : static_cast<size_t>(len));
-            }
+            const std::string folder = dbDrawingSymbolFolder(drawing_context);
             out = path_join(folder.empty() ? std::string("$KD_SYMDIR") : folder, in);
         }
     }

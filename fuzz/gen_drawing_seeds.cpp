@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         "Draw Point Layer 9 Depth 4 : X 1 Y 2 \n");
     ok = ok && save(folder, "entities.vzd");
     typed("load background file $KD_MENU/back.png fit 1 :\n");
-    add_text_record(RecordType::DRAWING_PARAMETERS, 7, "symbols/plant");
+    add_text_record(RecordType::DRAWING_PARAMETERS, kDrawingParamsSymbolFolder, "symbols/plant");
     part_status = 0x83;
     ok = ok && save(folder, "background.vzd");
     std::printf("%s\n", ok ? "seeds written" : "a seed could not be written");

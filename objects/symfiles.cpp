@@ -35,7 +35,6 @@ using cmd::ctx;
 
 namespace {
 
-constexpr int kSymbolFolderSub = 7;  // Drawing parameters record of the symbol folder
 constexpr int kManyEntities = 10000;
 constexpr int kManySymbols = 5000;
 constexpr int kGroups = 6;
@@ -47,13 +46,7 @@ constexpr int kCompareSize = 500;
     abort_command(ABORT_NORMAL);
 }
 
-std::string stored_folder() {
-    int length = 0;
-    const unsigned char* data = dbGetSrecData(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub,
-                                              1, &length);
-    if (!data || length <= 0) return {};
-    return std::string(reinterpret_cast<const char*>(data), TextString::length(data, length));
-}
+std::string stored_folder() { return dbDrawingSymbolFolder(ctx()); }
 
 // The name of a symbol as filed: normalised unless taken as typed, then
 // expanded into its full path.
@@ -222,15 +215,15 @@ int explode_symbol(int instance, int mode, const Point2* points, int count, cons
 void selsym(ValueNode* values, char) {
     if (find_option(opt::selsym::clear, values)) {
         dbStackUndo(ctx(), kDrawingEntity, kUndoChanged);
-        dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub, 1);
+        dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kDrawingParamsSymbolFolder, 1);
         print_message("app_msg", msg::app::symbol_folder_cleared);
         part_status &= ~kPartStatusAbsoluteNames;
     } else if (const ValueNode* folder = find_option(opt::selsym::folder, values)) {
         const char* text = option_text(folder, 0);
         const std::string f = text ? text : "";
         dbStackUndo(ctx(), kDrawingEntity, kUndoChanged);
-        dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub, 1);
-        dbAddSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kSymbolFolderSub,
+        dbDeleteSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kDrawingParamsSymbolFolder, 1);
+        dbAddSrec(ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, kDrawingParamsSymbolFolder,
                   static_cast<int>(f.size() + 1), f.c_str());
         print_message("app_msg", msg::app::symbol_folder_set);
         part_status &= ~kPartStatusAbsoluteNames;

@@ -68,6 +68,7 @@
 #include "cmdproc/msgtext.h"
 #include "cmdproc/runner.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/symbols.h"
 #include "platform/lumdb/records.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
@@ -508,17 +509,10 @@ QPoint under(QWidget* icon) {
     return QPoint(x, y);
 }
 
-// The drawing's symbol folder (the RecordType::DRAWING_PARAMETERS record of
-// sub id 7 on kDrawingEntity), else the symbol folder variable.
+// The drawing's own symbol folder, else the symbol folder variable.
 std::string symbol_folder() {
-    constexpr int kSymbolFolderSub = 7;
-    int length = 0;
-    const unsigned char* data = drawing_context
-                                    ? dbGetSrecData(drawing_context, kDrawingEntity, RecordType::DRAWING_PARAMETERS,
-                                                    kSymbolFolderSub, 1, &length)
-                                    : nullptr;
-    if (data && length > 0) return std::string(reinterpret_cast<const char*>(data), TextString::length(data, length));
-    return "$KD_SYMDIR";
+    std::string folder = dbDrawingSymbolFolder(drawing_context);
+    return folder.empty() ? std::string("$KD_SYMDIR") : folder;
 }
 
 // A start folder with its environment references replaced; a folder list

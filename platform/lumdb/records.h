@@ -423,6 +423,7 @@ static_assert(sizeof(AttributeValue) == 2);
 constexpr int kDrawingParamsLayerName = 1;
 constexpr int kDrawingParamsLayerSet = 2;
 constexpr int kDrawingParamsImage = 5;
+constexpr int kDrawingParamsSymbolFolder = 7;  // the drawing's own symbol folder, a text
 
 // Record 2, sub 1, 18 bytes: a name for a layer, one record per name.
 struct LayerName {

@@ -567,3 +567,12 @@ int dbFileSymbol(DrawingContext* d, const char* path, const int16_t* ids, int co
     if (rc == DB_SAVE_OK) return 0;
     return rc == DB_SAVE_CANNOT_WRITE ? 1 : 2;
 }
+
+std::string dbDrawingSymbolFolder(DrawingContext* d) {
+    int length = 0;
+    const unsigned char* data = d ? dbGetSrecData(d, kDrawingEntity, RecordType::DRAWING_PARAMETERS,
+                                                  kDrawingParamsSymbolFolder, 1, &length)
+                                  : nullptr;
+    if (!data || length <= 0) return {};
+    return std::string(reinterpret_cast<const char*>(data), TextString::length(data, length));
+}

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/lumdb/records.h"
 
@@ -66,6 +67,10 @@ constexpr int kBuildExplode = 4;        // parts of an instance being exploded
 int dbResolveSymName(const char* name, char* out, int size, int flag);
 // True when the symbol's file is a regular file.
 int dbSymbolExists(const char* name);
+
+// The drawing's own symbol folder (the drawing parameters record of sub id
+// kDrawingParamsSymbolFolder on the drawing entity); empty when it has none.
+std::string dbDrawingSymbolFolder(DrawingContext* d);
 // Reads the symbol into the cache (once); 0 on success, else a DB_LOAD_*
 // or DB_SYMBOL_* code. The open drawing stays the open drawing.
 int dbCacheSymbol(const char* name);
