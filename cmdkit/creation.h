@@ -18,7 +18,7 @@ constexpr bool pen_numbers(int pen, int font, int weight) { return font == pen +
 // The attribute list of option 30500 (null without it). An attribute that
 // has no definition, or an exhausted pool, ends the command (code 0).
 AttributeNode* attribute_options(const ValueNode* list);
-// One record 22 per node; a value replaces an earlier value of the same
+// One RecordType::ATTRIBUTE_VALUE record per node; a value replaces an earlier value of the same
 // attribute, and one that cannot be stored leaves the earlier value.
 void attach_attributes(int entity, const AttributeNode* list);
 
@@ -38,5 +38,5 @@ struct CreationOptions {
 // the attributes of option 30500. A missing soft font or a bad attribute
 // ends the command with code 0.
 void creation_options(const ValueNode* list, int font_switch, CreationOptions* out);
-// After a created entity: undo kind 1, draw it, attach the attributes.
+// After a created entity: undo kUndoCreated, draw it, attach the attributes.
 void finish_created_entity(int entity, const CreationOptions& options);

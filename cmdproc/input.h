@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <string>
 
-// Key codes carried by events of kind 4.
+// Key codes carried by EVENT_KEY_CODE events.
 enum : int {
     KEY_BACK = 1,       // back-step: erase one character, or step back one word
     KEY_ABORT = 2,      // abort the line or the pick
@@ -36,20 +36,20 @@ enum InputRecordKind : int { RECORD_CHARACTER = 1, RECORD_LOCATION = 2 };
 struct InputEvent {
     InputEvent* next;
     InputEventKind kind;
-    char* text;        // kind 2: owned copy
-    char character;    // kind 1
-    int window;        // kind 3: the display window of the clicked canvas
-    int x, y;          // kind 3: pixel position in that canvas
-    int button_class;  // kind 3: 0 button 1, 1 button 2, 2 any other
-    int pick_value;    // kind 3: the caller's value (1 for an ordinary pick)
-    int key_code;      // kind 4
+    char* text;        // EVENT_STRING: owned copy
+    char character;    // EVENT_CHARACTER
+    int window;        // EVENT_LOCATION: the display window of the clicked canvas
+    int x, y;          // EVENT_LOCATION: pixel position in that canvas
+    int button_class;  // EVENT_LOCATION: 0 button 1, 1 button 2, 2 any other
+    int pick_value;    // EVENT_LOCATION: the caller's value (1 for an ordinary pick)
+    int key_code;      // EVENT_KEY_CODE
 };
 
 struct InputRecord {
     InputRecordKind kind;                        // a character or key code, or a location
     char character;                              // plain character (not set for a key code)
     int key_code;                                // 0 for a plain character
-    int window, x, y, button_class, pick_value;  // kind 2
+    int window, x, y, button_class, pick_value;  // RECORD_LOCATION
 };
 
 enum class ReadResult : int {

@@ -28,6 +28,7 @@
 
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/runner.h"
 #include "dxf/dxf.h"
 #include "cmdkit/cmdkit.h"
@@ -48,43 +49,8 @@ constexpr double kDegreesPerRadian = cmd::kDegree;
 constexpr double kLinetypeScaleLimit = 400.0;
 constexpr double kCornerTolerance = 0.0001;
 constexpr double kFullTurn = cmd::kTurn;
-constexpr int kActiveLayer = -1;
-constexpr int kActiveViewport = -1;
 constexpr int kProgressLines = 4096;  // lines between looks at the clock for a progress report
 constexpr std::chrono::milliseconds kProgressInterval{100};
-
-// dxf_msg numbers.
-enum DxfMsg {
-    MSG_AT_LINE = 1,
-    MSG_NOT_BLOCK = 2,
-    MSG_BLOCK_READ = 3,
-    MSG_BLOCK_NESTED_ONLY = 4,
-    MSG_NOT_VERTEX = 5,
-    MSG_HEADER_END = 6,
-    MSG_VERSION = 7,
-    MSG_CANNOT_OPEN = 8,
-    MSG_NO_BLOCK = 9,
-    MSG_UNKNOWN_ENTITY = 10,
-    MSG_BAD_CODE = 11,
-    MSG_END_OF_FILE = 12,
-    MSG_BAD_NUMBER = 13,
-    MSG_NOT_SECTION = 15,
-    MSG_SECTION = 17,
-    MSG_NOT_TABLE = 18,
-    MSG_MISSING_GROUP = 21,
-    MSG_NOT_LAYER = 22,
-    MSG_NOT_LTYPE = 23,
-    MSG_LAYER_NUMBERED = 25,
-    MSG_EXTENTS = 26,
-    MSG_SELF_INSERT = 27,
-    MSG_TOO_DEEP = 28,
-    MSG_DRAWING_FULL = 29,
-    MSG_TOO_MANY_INSERTS = 30,
-    MSG_NUMBER_RANGE = 31,
-    MSG_SUMMARY = 41,
-    MSG_SUMMARY_SKIPPED = 42,
-    MSG_BINARY = 43,
-};
 
 // The first line of a binary DXF file (its sentinel, up to the line end).
 constexpr char kBinarySentinel[] = "AutoCAD Binary DXF";
@@ -340,10 +306,10 @@ struct Reader {
         status_progress(static_cast<int>(100.0 * done / static_cast<double>(file_size)), nullptr);
     }
 
-    void report_line() { print_message("dxf_msg", MSG_AT_LINE, static_cast<int>(line_number), line); }
+    void report_line() { print_message("dxf_msg", msg::dxf::at_line, static_cast<int>(line_number), line); }
 
     [[noreturn]] void end_of_file() {
-        print_message("dxf_msg", MSG_END_OF_FILE, static_cast<int>(line_number));
+        print_message("dxf_msg", msg::dxf::file_ends_early, static_cast<int>(line_number));
         throw Stop{};
     }
 
@@ -384,7 +350,7 @@ struct Reader {
     }
 
     [[noreturn]] void bad_number() {
-        print_message("dxf_msg", MSG_BAD_NUMBER);
+        print_message("dxf_msg", msg::dxf::bad_number);
         report_line();
         throw Stop{};
     }
@@ -394,13 +360,13 @@ struct Reader {
         for (;;) {
             next_line(true);
             if (line_number == 1 && std::strncmp(line, kBinarySentinel, sizeof kBinarySentinel - 1) == 0) {
-                print_message("dxf_msg", MSG_BINARY);
+                print_message("dxf_msg", msg::dxf::binary_file);
                 throw Stop{};
             }
             long long code = plain_code();
             const char* word = code < 0 ? single_word() : line;
             if (code < 0 && (!word || !parse_integer(word, &code) || code < 0 || code > INT32_MAX)) {
-                print_message("dxf_msg", MSG_BAD_CODE);
+                print_message("dxf_msg", msg::dxf::bad_group_code);
                 report_line();
                 throw Stop{};
             }
@@ -436,7 +402,7 @@ struct Reader {
                 const bool whole = parse_integer(w, &v);
                 if (!whole && !errno) bad_number();
                 if (!whole || v < INT32_MIN || v > INT32_MAX) {
-                    print_message("dxf_msg", MSG_NUMBER_RANGE);
+                    print_message("dxf_msg", msg::dxf::number_out_of_range);
                     report_line();
                     throw Stop{};
                 }
@@ -529,7 +495,7 @@ struct Reader {
     Block* named_block(const std::string& n, bool at_line) {
         Block* b = find_block(n);
         if (!b && missing_blocks.insert(n).second) {
-            print_message("dxf_msg", MSG_NO_BLOCK, n.c_str());
+            print_message("dxf_msg", msg::dxf::block_not_defined, n.c_str());
             if (at_line) report_line();
         }
         return b;
@@ -548,12 +514,12 @@ struct Reader {
             const std::string& v = next_zero();
             if (v == "EOF") return;
             if (v != "SECTION") {
-                print_message("dxf_msg", MSG_NOT_SECTION);
+                print_message("dxf_msg", msg::dxf::section_expected);
                 throw Stop{};
             }
             read_to(2);
             const std::string section = text;
-            print_message("dxf_msg", MSG_SECTION, section.c_str());
+            print_message("dxf_msg", msg::dxf::reading_section, section.c_str());
             if (section == "HEADER") {
                 read_header();
             } else if (section == "TABLES") {
@@ -579,14 +545,14 @@ struct Reader {
             const long code = read_one_group();
             if (code == 0) {
                 if (text != "ENDSEC") {
-                    print_message("dxf_msg", MSG_HEADER_END);
+                    print_message("dxf_msg", msg::dxf::header_without_endsec);
                     throw Stop{};
                 }
                 // A header of an empty drawing holds its extents reversed
                 // (1e20 as the minimum, -1e20 as the maximum): no extents.
                 if (ext_read == 4 && ext[0] <= ext[2] && ext[1] <= ext[3]) {
                     drawing_size = std::max(ext[2] - ext[0], ext[3] - ext[1]);
-                    if (is_interactive() && !gfxMessageConfirm("dxf_msg", MSG_EXTENTS, ext[0] + offset.x,
+                    if (is_interactive() && !gfxMessageConfirm("dxf_msg", msg::dxf::import_extents, ext[0] + offset.x,
                                                                ext[1] + offset.y, ext[2] + offset.x, ext[3] + offset.y))
                         throw Stop{};
                 }
@@ -596,7 +562,7 @@ struct Reader {
             const std::string var = text;
             if (var == "$ACADVER") {
                 read_to(1);
-                print_message("dxf_msg", MSG_VERSION, text.c_str());
+                print_message("dxf_msg", msg::dxf::file_version, text.c_str());
             } else if (var == "$EXTMIN" || var == "$EXTMAX") {
                 const int k = var == "$EXTMIN" ? 0 : 2;
                 read_to(10);
@@ -621,7 +587,7 @@ struct Reader {
             const std::string& v = next_zero();
             if (v == "ENDSEC") return;
             if (v != "TABLE") {
-                print_message("dxf_msg", MSG_NOT_TABLE);
+                print_message("dxf_msg", msg::dxf::tables_entry_not_table);
                 report_line();
                 throw Stop{};
             }
@@ -643,7 +609,7 @@ struct Reader {
     void read_ltype_table() {
         while (name != "ENDTAB") {
             if (name != "LTYPE") {
-                print_message("dxf_msg", MSG_NOT_LTYPE);
+                print_message("dxf_msg", msg::dxf::ltype_entry_not_ltype);
                 report_line();
                 throw Stop{};
             }
@@ -695,7 +661,7 @@ struct Reader {
     void read_layer_table() {
         while (name != "ENDTAB") {
             if (name != "LAYER") {
-                print_message("dxf_msg", MSG_NOT_LAYER);
+                print_message("dxf_msg", msg::dxf::layer_entry_not_layer);
                 report_line();
                 throw Stop{};
             }
@@ -720,7 +686,7 @@ struct Reader {
             } else {
                 layer->number = next_layer % 256;
                 ++next_layer;
-                print_message("dxf_msg", MSG_LAYER_NUMBERED, layer->name.c_str(), layer->number);
+                print_message("dxf_msg", msg::dxf::layer_numbered, layer->name.c_str(), layer->number);
             }
             if (has_lt) layer->linetype = find_linetype(lt_name);
             layers.push_back(std::move(layer));
@@ -731,7 +697,7 @@ struct Reader {
         next_zero();
         while (name != "ENDSEC") {
             if (name != "BLOCK") {
-                print_message("dxf_msg", MSG_NOT_BLOCK);
+                print_message("dxf_msg", msg::dxf::blocks_entry_not_block);
                 report_line();
                 throw Stop{};
             }
@@ -762,10 +728,10 @@ struct Reader {
                                b->ids.begin() + static_cast<long>(end));
             b->ids = std::move(ordered);
             if (!b->ids.empty()) {
-                print_message("dxf_msg", MSG_BLOCK_READ, b->name.c_str(), static_cast<int>(b->ids.size()));
+                print_message("dxf_msg", msg::dxf::block_read, b->name.c_str(), static_cast<int>(b->ids.size()));
                 block_index[b->name] = b;
             } else if (!b->nested.empty()) {
-                print_message("dxf_msg", MSG_BLOCK_NESTED_ONLY, b->name.c_str());
+                print_message("dxf_msg", msg::dxf::block_nested_inserts_only, b->name.c_str());
                 block_index[b->name] = b;
             } else {
                 blocks.pop_back();
@@ -853,7 +819,7 @@ struct Reader {
     void skip_unknown(const std::string& kind) {
         auto it = std::find_if(skipped.begin(), skipped.end(), [&](const auto& k) { return k.first == kind; });
         if (it == skipped.end()) {
-            print_message("dxf_msg", MSG_UNKNOWN_ENTITY, kind.c_str());
+            print_message("dxf_msg", msg::dxf::entity_not_read, kind.c_str());
             report_line();
             skipped.emplace_back(kind, 1);
         } else {
@@ -865,17 +831,17 @@ struct Reader {
     // The closing line of every import: the entities read and the kinds
     // skipped with their counts ("LWPOLYLINE 60, MTEXT 14").
     void print_summary() const {
-        if (skipped.empty()) return void(print_message("dxf_msg", MSG_SUMMARY, kept));
+        if (skipped.empty()) return void(print_message("dxf_msg", msg::dxf::import_summary, kept));
         std::string kinds;
         for (const auto& [kind, count] : skipped)
             kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(count);
-        print_message("dxf_msg", MSG_SUMMARY_SKIPPED, kept, kinds.c_str());
+        print_message("dxf_msg", msg::dxf::import_summary_skipped, kept, kinds.c_str());
     }
 
     bool require(const EntityGroups& g, std::initializer_list<int> codes) {
         for (int c : codes)
             if (!g.has_real(c)) {
-                print_message("dxf_msg", MSG_MISSING_GROUP);
+                print_message("dxf_msg", msg::dxf::entity_lacks_group);
                 return false;
             }
         return true;
@@ -969,7 +935,7 @@ struct Reader {
         read_entity_groups(g);
         if (attrib && g.int_seen[0] && (g.ints[0] & 1)) return {};  // invisible
         if (!g.has_text(1) || !require(g, {10, 20, 40})) {
-            if (!g.has_text(1) && g.has_real(10)) print_message("dxf_msg", MSG_MISSING_GROUP);
+            if (!g.has_text(1) && g.has_real(10)) print_message("dxf_msg", msg::dxf::entity_lacks_group);
             return {};
         }
         const KdFont* style;
@@ -1012,7 +978,7 @@ struct Reader {
         std::vector<Point2> pts;
         while (name != "SEQEND") {
             if (name != "VERTEX") {
-                print_message("dxf_msg", MSG_NOT_VERTEX, name.c_str());
+                print_message("dxf_msg", msg::dxf::polyline_entry_not_vertex, name.c_str());
                 report_line();
                 skip_to_zero();
                 continue;
@@ -1055,7 +1021,7 @@ struct Reader {
         EntityGroups g;
         read_entity_groups(g);
         if (!g.has_text(2) || !g.has_real(10) || !g.has_real(20)) {
-            print_message("dxf_msg", MSG_MISSING_GROUP);
+            print_message("dxf_msg", msg::dxf::entity_lacks_group);
             return {};
         }
         Placement p;
@@ -1071,7 +1037,7 @@ struct Reader {
         EntityGroups g;
         read_entity_groups(g);
         if (!g.has_text(2)) {
-            print_message("dxf_msg", MSG_MISSING_GROUP);
+            print_message("dxf_msg", msg::dxf::entity_lacks_group);
             return {};
         }
         Placement p;
@@ -1176,16 +1142,16 @@ struct Reader {
     // composed with its own map.
     std::vector<int16_t> insert_block(const Affine2& m, Block* b, int layer, bool symbol_allowed, int depth) {
         if (b->on_path) {
-            print_message("dxf_msg", MSG_SELF_INSERT, b->name.c_str());
+            print_message("dxf_msg", msg::dxf::block_inserts_itself, b->name.c_str());
             return {};
         }
         if (depth > kMaxNesting) {
-            print_message("dxf_msg", MSG_TOO_DEEP, b->name.c_str(), kMaxNesting);
+            print_message("dxf_msg", msg::dxf::block_nested_too_deep, b->name.c_str(), kMaxNesting);
             return {};
         }
         if (++insertions > kMaxInsertions) {
             if (insertions == kMaxInsertions + 1)
-                print_message("dxf_msg", MSG_TOO_MANY_INSERTS, static_cast<int>(kMaxInsertions));
+                print_message("dxf_msg", msg::dxf::too_many_insertions, static_cast<int>(kMaxInsertions));
             return {};
         }
         std::vector<int16_t> copies = copy_entities(b->ids, m);
@@ -1230,7 +1196,7 @@ DxfImportResult dxf_import(std::FILE* in, int flags, Point2 offset, long size) {
     } catch (const Stop& stop) {
         result.end = DxfImportEnd::Stopped;
         // Said once the entities made so far are kept, so the count is theirs.
-        if (stop.full) print_message("dxf_msg", MSG_DRAWING_FULL, r.kept);
+        if (stop.full) print_message("dxf_msg", msg::dxf::drawing_full, r.kept);
     }
     r.print_summary();
     if (progress) status_progress(-2, nullptr);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cmdproc/console.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/runner.h"
 #include "dxf/dxf.h"
 #include "cmdkit/cmdkit.h"
@@ -40,7 +41,6 @@ constexpr int kFirstPatternNumber = 16;
 constexpr int kHardFontCount = 15;
 constexpr int kSolidMaxPoints = 5;
 constexpr int kProgressEntities = 1000;
-constexpr int kMsgHatchSpacing = 32;
 
 // Dash lengths of the system line fonts 1-15 (dash, gap, ...), in drawing
 // units; the fonts repeat the display's eight patterns.
@@ -302,7 +302,7 @@ struct Writer {
         XhatchData h{};
         if (loops.empty() || !read_record(d, e, RecordType::XHATCH_DATA, 0, &h)) return;
         if (!(h.spacing > 0) || !std::isfinite(h.angle)) {
-            print_message("dxf_msg", kMsgHatchSpacing);
+            print_message("dxf_msg", msg::dxf::hatch_spacing_boundary_only);
             for (auto& l : loops) {
                 convert(d, l, p.viewport);
                 emit_polyline(p, l, 0);
@@ -335,7 +335,7 @@ struct Writer {
         ymin = edges.front().lo.y;
         // Bounded: a spacing too small for the extent would never end.
         if ((ymax - ymin) / spacing > 1e6) {
-            print_message("dxf_msg", kMsgHatchSpacing);
+            print_message("dxf_msg", msg::dxf::hatch_spacing_boundary_only);
             return;
         }
         std::vector<double> xs;

@@ -144,20 +144,11 @@ void add_polyline_spans(const std::vector<Point2>& pts, const std::vector<HideGa
     }
 }
 
-// The sweep of an arc or ellipse drawn from `start` to `end`, in radians:
-// above 0, at most one turn.
-double sweep_of(double start, double end) {
-    double sweep = end - start;
-    if (!(sweep > 0)) sweep += kTurn * std::ceil((-sweep + 1e-12) / kTurn);
-    if (sweep > kTurn) sweep = std::fmod(sweep, kTurn) == 0 ? kTurn : std::fmod(sweep, kTurn);
-    return sweep;
-}
-
 // The angle spans (radians) of an arc or ellipse from `start` to `end` that
 // its gaps leave (all of it without gaps).
 std::vector<Span> visible_angles(double start, double end, const std::vector<HideGap>* gaps) {
     if (!gaps) return {{start, end}};
-    const double lo = start / kTurn, hi = lo + sweep_of(start, end) / kTurn;
+    const double lo = start / kTurn, hi = lo + angles::sweep(start, end) / kTurn;
     const std::vector<Span> spans = visible_spans(lo, hi, *gaps, true);
     // Nothing hidden: the stored angles as they stand (a whole turn rebuilt
     // from turns could round past one turn and draw almost nothing).

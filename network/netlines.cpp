@@ -500,7 +500,7 @@ void read_drawnet(const ValueNode* values, DrawNet& s) {
     s.labels = find_option(opt::drawnet::labels, values);
     s.end_label = find_option(opt::drawnet::endlabel, values) != nullptr;
     uint32_t mask = 0;
-    if (!text_options(values, &s.text, &s.fill, &s.text_font, &s.text_weight, &mask)) abort_command(ABORT_NORMAL);
+    text_options(values, &s.text, &s.fill, &s.text_font, &s.text_weight, &mask);
     s.use_fill = (s.fill.flags & kFillGiven) != 0;
     s.aligned = !find_option(opt::drawnet::aspicked, values) && !(mask & TEXT_MASK_ANGLE);
     s.attributes = attribute_options(values);

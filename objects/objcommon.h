@@ -13,7 +13,6 @@
 #include "cmdkit/cmdkit.h"
 #include "platform/lumdb/lumdb.h"
 
-
 // The entities or the points of a held answer and its end in *end (when
 // given); none without an answer.
 inline std::vector<int16_t> take_ids(const Picks& r, char* end) {

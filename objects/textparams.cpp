@@ -247,8 +247,8 @@ void apply_box(const ValueNode* list, TextParameters* t, PatternFill* fill, uint
 
 }  // namespace
 
-int text_options(const ValueNode* list, TextParameters* params, PatternFill* fill, int* hard_font, int* weight,
-                 uint32_t* mask) {
+void text_options(const ValueNode* list, TextParameters* params, PatternFill* fill, int* hard_font, int* weight,
+                  uint32_t* mask) {
     TextTemplate start;
     viewport_text_defaults(current_viewport(), &start);
     *params = start.params;
@@ -264,11 +264,10 @@ int text_options(const ValueNode* list, TextParameters* params, PatternFill* fil
         *weight = option_int(o, 0);
         *mask |= TEXT_MASK_PEN;
     }
-    if (!has_option(list, opt::drawtext::text)) return 1;
+    if (!has_option(list, opt::drawtext::text)) return;
     apply_font_and_size(list, params, mask);
     apply_layout(list, params, mask);
     apply_box(list, params, fill, mask);
-    return 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -72,9 +72,9 @@ constexpr bool reads_text_options_at(int text, int font, int weight) {
 
 // Turns the text options of a value list into a text parameters record, a
 // pattern fill, a hard font and weight, and the change mask. Starts from
-// the active viewport's defaults. Returns 1.
-int text_options(const ValueNode* list, TextParameters* params, PatternFill* fill, int* hard_font, int* weight,
-                 uint32_t* mask);
+// the active viewport's defaults.
+void text_options(const ValueNode* list, TextParameters* params, PatternFill* fill, int* hard_font, int* weight,
+                  uint32_t* mask);
 
 // Prints one text parameters record (angles in degrees) on the console.
 void list_text_parameters(const TextParameters& params);

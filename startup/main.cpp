@@ -32,7 +32,6 @@
 #include "ui/main_window.h"
 #include "ui/ui_core.h"
 
-
 namespace {
 
 const char* start_file;

@@ -148,7 +148,8 @@ int dbGenerateChild(DrawingContext* d, int e, int16_t** ids, int flag);
 
 // ---------------------------------------------------------------------------
 // Attributes (definitions are ATTRIBUTE entities 513-1024 named by their
-// text string record 12; values are records 22 on the members)
+// RecordType::TEXT_STRING record; values are RecordType::ATTRIBUTE_VALUE
+// records on the members)
 
 // The value type of the definition named `name`: 1 flag, 2 integer, 3 real,
 // 4 text, 0 not yet known; -1 when there is no such definition.
@@ -185,17 +186,18 @@ int dbGetAttrList(DrawingContext* d, char** names);
 // Viewports
 
 // The library's record of viewport v (0-31), null when v does not exist.
-// The program may change fields in place; the library writes them into
-// record 1 before saving, exporting, copying or stacking undo.  When only
-// record 1 was edited in place, the next dbViewport reads it again.
+// The program may change fields in place; the library writes them into the
+// RecordType::VIEWPORT_DATA record before saving, exporting, copying or
+// stacking undo.  When only that record was edited in place, the next
+// dbViewport reads it again.
 ViewportData* dbViewport(DrawingContext* d, int v);
 // Creates viewport entity from `record` and `scale`: mode 0 the sheet
 // (entity 2, replaced when it exists), -1 the next free viewport 1-31.
 // Returns the entity number, 0 on failure.
 int dbNewViewport(DrawingContext* d, const ViewportData* record, double scale, int mode);
-// Takes over replaced records 1 and 18 of viewport v.
+// Takes over replaced VIEWPORT_DATA and VIEWPORT_SCALE records of viewport v.
 int dbUpdateViewport(DrawingContext* d, int v);
-// The scale of viewport v (record 18, 1.0 without one).
+// The scale of viewport v (its VIEWPORT_SCALE record, 1.0 without one).
 double dbViewportScale(DrawingContext* d, int v);
 // Converts a model point of viewport `from` into viewport `to` through the
 // sheet.  Fails (out unchanged) when a viewport does not exist.

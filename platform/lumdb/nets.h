@@ -1,8 +1,8 @@
 // lumdb: process networks.  A network is made of TERMINAL entities joined by
-// NETLINE entities: a terminal's child list of kind 11 holds the netlines that
-// start there, kind 12 those that end there (the netline holds the inverse
-// parent entries).  A terminal that is part of a component hangs under the
-// component's SYMBOL with kind 3.
+// NETLINE entities: a terminal's child list of kind kLinkNetStart (11) holds
+// the netlines that start there, kLinkNetEnd (12) those that end there (the
+// netline holds the inverse parent entries).  A terminal that is part of a
+// component hangs under the component's SYMBOL with kLinkSymbolParts.
 //
 // A trace is the run of netlines through plain pass-through terminals (one
 // netline ending and one starting there): terminals at the even positions,

@@ -30,4 +30,13 @@ inline double fold(double a) {
     return a < 0 ? a + kTurn : a;
 }
 
+// The sweep of an arc or ellipse drawn from `start` to `end`, in radians:
+// above 0, at most one turn (a whole number of turns is one turn).
+inline double sweep(double start, double end) {
+    double s = end - start;
+    if (!(s > 0)) s += kTurn * std::ceil((-s + 1e-12) / kTurn);
+    if (s > kTurn) s = std::fmod(s, kTurn) == 0 ? kTurn : std::fmod(s, kTurn);
+    return s;
+}
+
 }  // namespace angles

@@ -54,13 +54,6 @@ void make_room(std::vector<GfxPoint>& out, size_t more) {
     if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
 }
 
-double sweep_of(double start, double end) {
-    double sweep = end - start;
-    if (!(sweep > 0)) sweep += kTurn * std::ceil((-sweep + 1e-12) / kTurn);
-    if (sweep > kTurn) sweep = std::fmod(sweep, kTurn) == 0 ? kTurn : std::fmod(sweep, kTurn);
-    return sweep;
-}
-
 }  // namespace
 
 int gfxGenerateArcVectors(double radius, double start, double end, double cx, double cy, double resolution,
@@ -68,7 +61,7 @@ int gfxGenerateArcVectors(double radius, double start, double end, double cx, do
     if (!(radius > 0) || !std::isfinite(radius) || !std::isfinite(start) || !std::isfinite(end) || !std::isfinite(cx) ||
         !std::isfinite(cy))
         return 0;
-    double sweep = sweep_of(start, end);
+    double sweep = angles::sweep(start, end);
     int n = arc_segments(radius, sweep, resolution);
     make_room(out, static_cast<size_t>(n) + 1);
     unit_circle_steps(start, sweep, n, out);
@@ -82,7 +75,7 @@ int gfxGenerateEllipseVectors(double a, double b, double inclination, double sta
     if (!(a > 0) || !(b > 0) || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(inclination) ||
         !std::isfinite(start) || !std::isfinite(end) || !std::isfinite(cx) || !std::isfinite(cy))
         return 0;
-    double sweep = sweep_of(start, end);
+    double sweep = angles::sweep(start, end);
     // In equal steps of the parameter angle the chord error is at most that
     // of a circle of the major semi-axis (curvature times the squared step
     // length is largest at the ends of the major axis: a dt^2 / 8).

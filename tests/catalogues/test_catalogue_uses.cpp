@@ -63,11 +63,6 @@ struct HelpTable {
 };
 const HelpTable kHelpTables[] = {{"IdentsButton", 3, "intf_msg"}, {"SideButton", 2, "kelda_msg"}};
 
-// Folders whose sources still keep catalogue numbers under names of their
-// own (a local enum or constant); every other source names its entries
-// msg::<catalogue>::<name>. A folder leaves the list when it moves to names.
-const char* const kFoldersWithLocalNumbers[] = {"dxf/"};
-
 // The highest prompt number the identification routines show.
 constexpr long kMaxPrompt = 500;
 
@@ -417,13 +412,7 @@ TEST(CatalogueUses, EveryNumberTheProgramAsksForIsInItsCatalogue) {
     EXPECT_EQ(missing, std::set<std::string>{}) << "entries the program asks for but its catalogues do not hold";
     EXPECT_EQ(s.wrong_catalogue, std::set<std::string>{}) << "named entries handed to a call of another catalogue";
     EXPECT_EQ(s.unknown_names, std::set<std::string>{}) << "msg:: names that no catalogue gives";
-    std::set<std::string> local = s.local_numbers;
-    std::erase_if(local, [](const std::string& u) {
-        for (const char* folder : kFoldersWithLocalNumbers)
-            if (u.rfind(folder, 0) == 0) return true;
-        return false;
-    });
-    EXPECT_EQ(local, std::set<std::string>{})
+    EXPECT_EQ(s.local_numbers, std::set<std::string>{})
         << "catalogue numbers kept under a name of their own: give the entry a \"#: name\" line in its catalogue and "
            "use msg::<catalogue>::<name>";
     // The scan itself must see the program: every catalogue is used.
