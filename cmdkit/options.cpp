@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
 
@@ -90,7 +91,7 @@ StyleOptions font_from_options(KdFont* out, const ValueNode* list) {
         const GfxSoftFont* f = nullptr;
         if (drawing_context && name) f = gfxGetSoftfont(drawing_context->display, name);
         if (!f) {
-            print_message("app_msg", 73, name ? name : "");
+            print_message("app_msg", msg::app::soft_font_does_not_exist, name ? name : "");
             return StyleOptions::no_such_font;
         }
         softfont_to_kdfont(*f, out);
