@@ -203,7 +203,7 @@ void mergatt(ValueNode* values, char) {
     const ValueNode* separator = find_option(opt::mergatt::separator, values);
     const int changed = dbMergeAttr(db(), option_text(first, 0), option_text(second, 0),
                                     into ? option_text(into, 0) : nullptr,
-                                    separator ? option_text(separator, 0) : nullptr, 0, [](const char* text) {
+                                    separator ? option_text(separator, 0) : nullptr, [](const char* text) {
                                         console_print("\n");
                                         console_print(text);
                                     });

@@ -76,7 +76,7 @@ bool usable_source(DrawingContext* d, const char* name, DbMessageProc message) {
 }  // namespace
 
 int dbMergeAttr(DrawingContext* d, const char* first, const char* second, const char* target, const char* separator,
-                int, DbMessageProc message) {
+                DbMessageProc message) {
     if (!state(d)) return 0;
     if (!usable_source(d, first, message) || !usable_source(d, second, message)) return 0;
     const char* into = target && *target ? target : first;

@@ -16,8 +16,8 @@ using DbMessageProc = void (*)(const char* text);
 //
 // Refused, with a message and nothing changed: a source that is not an
 // attribute or is a flag, a target that exists with another value type than
-// text, a target name that cannot be a definition. `flag` is reserved (pass
-// 0). Returns non-zero when some entity's value changed; the changes are
-// recorded in the open undo step.
+// text, a target name that cannot be a definition. Returns non-zero when
+// some entity's value changed; the changes are recorded in the open undo
+// step.
 int dbMergeAttr(DrawingContext* d, const char* first, const char* second, const char* target, const char* separator,
-                int flag, DbMessageProc message);
+                DbMessageProc message);

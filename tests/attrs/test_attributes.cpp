@@ -166,7 +166,7 @@ TEST_F(AttributeCommands, MergattRefusals) {
         std::string said;
         static std::string* sink;
         sink = &said;
-        EXPECT_EQ(dbMergeAttr(drawing_context, r.first, r.second, r.into, "", 0, [](const char* t) { *sink += t; }), 0);
+        EXPECT_EQ(dbMergeAttr(drawing_context, r.first, r.second, r.into, "", [](const char* t) { *sink += t; }), 0);
         EXPECT_NE(said.find(r.message), std::string::npos) << said;
     }
     EXPECT_EQ(text(a, "NOTE"), "(none)");
