@@ -33,9 +33,9 @@
 
 #include "cmdproc/console.h"
 #include "cmdproc/hooks.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/msgtext.h"
 #include "platform/lumsys/lumsys.h"
-#include "cmdproc/msg_ids.h"
 
 namespace {
 

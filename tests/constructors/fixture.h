@@ -56,6 +56,15 @@ protected:
         console_set_sinks(ConsoleSinks{&DrawingTest::capture, nullptr, nullptr, nullptr});
         console_text().clear();
     }
+    // A shown viewport of the given name and square size after the sheet;
+    // its number.
+    static int add_viewport(const char* name, double size) {
+        ViewportData vp{};
+        std::snprintf(vp.name, sizeof vp.name, "%s", name);
+        vp.width = vp.height = size;
+        vp.shown = 1;
+        return dbNewViewport(drawing_context, &vp, 1.0, -1);
+    }
     void TearDown() override {
         console_set_sinks(ConsoleSinks{});
         ctx->display = nullptr;

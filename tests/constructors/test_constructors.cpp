@@ -190,11 +190,7 @@ TEST_F(DrawingTest, FontRuleWritesAStyleAPenOrNothing) {
 }
 
 TEST_F(DrawingTest, CreationConventionTakesTheActiveValues) {
-    ViewportData vp{};
-    std::snprintf(vp.name, sizeof vp.name, "DETAIL");
-    vp.width = vp.height = 100;
-    vp.shown = 1;
-    ASSERT_NE(dbNewViewport(ctx, &vp, 1.0, -1), 0);
+    ASSERT_NE(add_viewport("DETAIL", 100), 0);
     active_layer = 17;
     active_depth = -5;
     active_viewport = 1;

@@ -214,11 +214,7 @@ TEST_F(DrawingTest, DefaultSizesFollowTheViewportUnits) {
 }
 
 TEST_F(DrawingTest, ViewsAreFoundByNameWithoutCase) {
-    ViewportData vp{};
-    std::snprintf(vp.name, sizeof vp.name, "Detail A");
-    vp.width = vp.height = 10;
-    vp.shown = 1;
-    ASSERT_NE(dbNewViewport(ctx, &vp, 1.0, -1), 0);
+    ASSERT_NE(add_viewport("Detail A", 10), 0);
     EXPECT_EQ(find_view_by_name("sheet"), 0);
     EXPECT_EQ(find_view_by_name("DETAIL a"), 1);
     EXPECT_EQ(find_view_by_name("Detail"), -1);
