@@ -11,9 +11,14 @@
 // reset() frees them early (before asking again); release() hands them on.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
+#include "cmdproc/context.h"
 #include "idents/idents.h"
+#include "platform/lumdb/records.h"
 
 class Picks {
 public:
@@ -54,3 +59,25 @@ private:
 // entities unhighlighted first (give_up of idents/idents.h for a held
 // answer).
 [[noreturn]] inline void give_up(const Picks& r) { give_up(r ? r->ids : nullptr, r ? r->count : 0); }
+
+// The entities or the points of a held answer, and its end in *end (when
+// given); none without an answer.
+inline std::vector<int16_t> take_ids(const Picks& r, char* end) {
+    if (!r) return {};
+    if (end) *end = r->end;
+    return std::vector<int16_t>(r->ids, r->ids + r->count);
+}
+inline std::vector<Point2> take_points(const Picks& r, char* end) {
+    if (!r) return {};
+    if (end) *end = r->end;
+    return std::vector<Point2>(r->points, r->points + r->count);
+}
+
+// Up to `maximum` entities of the active viewport, of the given types (of
+// any type when none are given), picked with the identification flags
+// `flags` and the kelda_msg prompt `prompt`; null when the pick was aborted.
+inline Picks pick_entities(int maximum, int flags, int prompt, std::initializer_list<int> types = {}) {
+    if (types.size() == 0) return identify_entities(kActiveViewport, maximum, flags, prompt, nullptr, nullptr);
+    const EntityTypeMask mask = entityTypeMaskOf(types);
+    return identify_entities(kActiveViewport, maximum, flags, prompt, &mask, nullptr);
+}

@@ -410,8 +410,7 @@ void drawcir(ValueNode* values, char) {
                                            msg::kelda::pick_diameter_ends, msg::kelda::pick_three_points_on_circle};
             const int m = int(mode);
             Picks r = pick_locations(kMaximum[m], kPrompt[m]);
-            std::vector<Point2> p(r->points, r->points + r->count);
-            end = r->end;
+            std::vector<Point2> p = take_points(r, &end);
             switch (mode) {
             case CircleMode::Centres:
                 if (p.empty()) abort_command(ABORT_NORMAL);

@@ -124,8 +124,7 @@ Round free_mode() {
     Picks r = locations_until(1000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, msg::kelda::pick_line_points,
                               nullptr, [](const IdentsResult* x) { return x->count >= 2; });
     Round out;
-    out.points.assign(r->points, r->points + r->count);
-    out.end = r->end;
+    out.points = take_points(r, &out.end);
     return out;
 }
 
@@ -200,9 +199,8 @@ Round parallel_mode(double length, bool at_distance, double distance) {
     Point2 at{};
     const int16_t e = int16_t(pick_one_entity(line_like(), msg::kelda::pick_one_entity, &at));
     Picks r = locations_after_entity(e, length != 0.0 ? 2 : 3, msg::kelda::pick_side_then_line_points);
-    std::vector<Point2> p(r->points, r->points + r->count);
     Round out;
-    out.end = r->end;
+    const std::vector<Point2> p = take_points(r, &out.end);
     if (dbEntityType(ctx(), e) == EntityType::XHATCH) give_up();
     Point2 seg[2];
     if (!segment_near(e, at, seg)) give_up();

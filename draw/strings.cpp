@@ -68,8 +68,7 @@ Pick pick_locations(int maximum, int flags, int prompt, int null_code) {
     Picks r = identify_locations(kActiveViewport, maximum, flags, prompt, nullptr, nullptr);
     if (!r) abort_command(null_code);
     Pick p;
-    p.end = r->end;
-    p.points.assign(r->points, r->points + r->count);
+    p.points = take_points(r, &p.end);
     return p;
 }
 

@@ -134,14 +134,9 @@ Options copy_options(const ValueNode* values) {
 }
 
 // The entity pick every command starts with; it must end with ':'.
-Picks pick_entities(int flags, const EntityTypeMask* mask = nullptr) {
-    Picks r = identify_entities(kActiveViewport, kMaxEntities, flags, msg::kelda::identify_entities, mask, nullptr);
-    if (!r) abort_command(ABORT_NORMAL);
-    if (r->count == 0) abort_command(ABORT_NORMAL);
-    if (r->end != ':') {
-        unhighlight_entities(r->ids, r->count);
-        abort_command(ABORT_NORMAL);
-    }
+Picks pick_sources() {
+    Picks r = pick_entities(kMaxEntities, kPickFlags, msg::kelda::identify_entities);
+    if (!r || r->count == 0 || r->end != ':') give_up(r);
     return r;
 }
 
@@ -159,7 +154,7 @@ void release_sources(const IdentsResult* r, bool copy) {
 template <class Ask, class Apply>
 [[noreturn]] void pick_and_transform(bool copy, Ask ask, Apply apply, bool redraw_between = false) {
     for (;;) {
-        const Picks ents = pick_entities(kPickFlags);
+        const Picks ents = pick_sources();
         Picks locs;
         if (!ask(ents.get(), locs)) give_up(ents->ids, ents->count);
         release_sources(ents.get(), copy);

@@ -314,14 +314,6 @@ bool reverse_net_flow(const NetTrace* trace) {
 }
 
 // ---------------------------------------------------------------------------
-// Picks
-
-Picks pick_entities(int maximum, int flags, int prompt, std::initializer_list<int> types) {
-    const EntityTypeMask mask = entityTypeMaskOf(types);
-    return identify_entities(kActiveViewport, maximum, flags, prompt, &mask, nullptr);
-}
-
-// ---------------------------------------------------------------------------
 // Commands
 
 namespace {

@@ -92,6 +92,3 @@ void register_attribute_values(int e);
 std::vector<Point2> first_points(int entity);
 // Replaces the entity's first coordinate list. Non-zero on success.
 int store_first_points(int entity, const std::vector<Point2>& points);
-
-// identify_entities in the active viewport of entities of the given types.
-Picks pick_entities(int maximum, int flags, int prompt, std::initializer_list<int> types);

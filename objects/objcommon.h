@@ -1,5 +1,4 @@
-// Pieces the commands of this folder share: the end after a held pick and
-// the entities or points it holds, the first option of a value list,
+// Pieces the commands of this folder share: the first option of a value list,
 // one-entity picks, name checks against the record fields, and the walk over
 // the drawing entity's Drawing parameters records.
 #pragma once
@@ -12,19 +11,6 @@
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "platform/lumdb/lumdb.h"
-
-// The entities or the points of a held answer and its end in *end (when
-// given); none without an answer.
-inline std::vector<int16_t> take_ids(const Picks& r, char* end) {
-    if (!r) return {};
-    if (end) *end = r->end;
-    return std::vector<int16_t>(r->ids, r->ids + r->count);
-}
-inline std::vector<Point2> take_points(const Picks& r, char* end) {
-    if (!r) return {};
-    if (end) *end = r->end;
-    return std::vector<Point2>(r->points, r->points + r->count);
-}
 
 namespace objects {
 
