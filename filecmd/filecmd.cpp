@@ -281,7 +281,7 @@ bool output_file_refused(const char* path) {
 int confirm_overwrite(const char* path) {
     if (output_file_refused(path)) return 0;
     if (is_interactive() && file_exists(path))
-        return gfxMessageConfirm("app_msg", msg::app::file_exists_overwrite, path) ? 1 : 0;
+        return gfxMessageConfirmDiscard("app_msg", msg::app::file_exists_overwrite, path) ? 1 : 0;
     return 1;
 }
 
@@ -599,7 +599,8 @@ void startup_picture_end() {
 
 // Open Graphic | Model | Snapshot [File path] [Name text] :
 void opendraw(ValueNode* values, char) {
-    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", msg::app::open_despite_unsaved_changes))
+    if (unsaved_changes() && is_interactive() &&
+        !gfxMessageConfirmDiscard("app_msg", msg::app::open_despite_unsaved_changes))
         return;
     const char* typed = option_text(values, opt::opendraw::file);
     if (!typed) return;
@@ -625,7 +626,8 @@ void opendraw(ValueNode* values, char) {
 
 // New Graphic :
 void newdraw(ValueNode*, char) {
-    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", msg::app::discard_unsaved_changes))
+    if (unsaved_changes() && is_interactive() &&
+        !gfxMessageConfirmDiscard("app_msg", msg::app::discard_unsaved_changes))
         return;
     delete_autosave();
     fresh_drawing();
@@ -634,7 +636,8 @@ void newdraw(ValueNode*, char) {
 // Close Graphic | Model [File path | Discard] :
 void clsdraw(ValueNode* values, char) {
     if (find_option(opt::clsdraw::discard, values)) {
-        if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", msg::app::discard_unsaved_changes))
+        if (unsaved_changes() && is_interactive() &&
+            !gfxMessageConfirmDiscard("app_msg", msg::app::discard_unsaved_changes))
             return;
     } else {
         const char* typed = option_text(values, opt::clsdraw::file);
@@ -935,7 +938,8 @@ void regen(ValueNode*, char) {
 
 // Exit Quarn :
 void exitkelda(ValueNode*, char) {
-    if (unsaved_changes() && is_interactive() && !gfxMessageConfirm("app_msg", msg::app::exit_despite_unsaved_changes))
+    if (unsaved_changes() && is_interactive() &&
+        !gfxMessageConfirmDiscard("app_msg", msg::app::exit_despite_unsaved_changes))
         return;
     console_log_close();
     command_recording_close();

@@ -423,7 +423,7 @@ void canvas_drop(const char* const* files, int count) {
 
 void exit_request() {
     if (drawing_has_unsaved_changes()) {
-        if (!gfxMessageConfirm("app_msg", msg::app::exit_despite_unsaved_changes)) return;
+        if (!gfxMessageConfirmDiscard("app_msg", msg::app::exit_despite_unsaved_changes)) return;
     }
     gfxDestroyToplevel();
     std::fflush(stdout);

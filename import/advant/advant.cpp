@@ -174,7 +174,7 @@ void abbadvant(ValueNode* values, char) {
     const std::vector<std::string> files = picture ? std::vector<std::string>{} : advant_collect_files(source);
     // A batch empties the drawing for every picture: ask before the first.
     if (!picture && !files.empty() && drawing_has_unsaved_changes() && is_interactive() &&
-        !gfxMessageConfirm("app_msg", msg::app::discard_unsaved_changes))
+        !gfxMessageConfirmDiscard("app_msg", msg::app::discard_unsaved_changes))
         abort_command(ABORT_NORMAL);
 
     Plugin plugin;

@@ -315,7 +315,7 @@ void inbailey(ValueNode* values, char) {
     }
     // The import replaces the open drawing.
     if (drawing_has_unsaved_changes() && is_interactive() &&
-        !gfxMessageConfirm("app_msg", msg::app::discard_unsaved_changes))
+        !gfxMessageConfirmDiscard("app_msg", msg::app::discard_unsaved_changes))
         abort_command(ABORT_NORMAL);
 
     BaileyImport import;

@@ -51,7 +51,7 @@ void dump(const char* source, tdc::Stream* s) {
     if (output_file_refused(path.c_str())) return;
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && is_interactive() &&
-        !gfxMessageConfirm("app_msg", msg::app::file_exists_overwrite, path.c_str()))
+        !gfxMessageConfirmDiscard("app_msg", msg::app::file_exists_overwrite, path.c_str()))
         return;
     if (!write_text(path, tdc::dump_records(s))) gfxIOMessage(path.c_str(), 2);
 }

@@ -242,7 +242,8 @@ enum GfxMessageKind : int { GFX_MESSAGE_INFO = 0, GFX_MESSAGE_WARNING = 1, GFX_M
 void gfxPopupMessageDialog(const char* text, int kind);
 void gfxPopupMessageDialogButton(const char* button, const char* text, int kind);
 // Returns 1 for the first button (yes), 0 for the second.  `default_button`
-// 1 or 2 marks the default.
+// 1 or 2 marks the default.  Keys typed before a question or message is on
+// the screen never answer it: they stay input of the main window.
 int gfxPopupYesNoDialog(const char* text, const char* yes, const char* no, int default_button, int kind);
 // A free-text question: copies the answer into buf (NUL-terminated) and
 // returns 1, or 0 when cancelled.
@@ -256,6 +257,9 @@ void gfxIOMessage(const char* path, int mode);
 // entry shows "<catalogue> <number>".
 void gfxMessageBoxArgs(const char* catalogue, int number, const MsgArg* args, int count);
 int gfxMessageConfirmArgs(const char* catalogue, int number, const MsgArg* args, int count);
+// The same for a question whose yes throws work away (unsaved changes, a
+// file written over): it starts on No, the answer that keeps the work.
+int gfxMessageConfirmDiscardArgs(const char* catalogue, int number, const MsgArg* args, int count);
 template <class... A>
 inline void gfxMessageBox(const char* catalogue, int number, const A&... args) {
     const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
@@ -265,6 +269,11 @@ template <class... A>
 inline int gfxMessageConfirm(const char* catalogue, int number, const A&... args) {
     const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
     return gfxMessageConfirmArgs(catalogue, number, list, static_cast<int>(sizeof...(A)));
+}
+template <class... A>
+inline int gfxMessageConfirmDiscard(const char* catalogue, int number, const A&... args) {
+    const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
+    return gfxMessageConfirmDiscardArgs(catalogue, number, list, static_cast<int>(sizeof...(A)));
 }
 
 // ---------------------------------------------------------------------------

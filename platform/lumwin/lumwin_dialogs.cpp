@@ -6,10 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +22,39 @@
 #include "platform/lumwin/testmode.h"
 
 using namespace lumwin_detail;
+
+namespace {
+
+// A key that reaches a question within this long of its showing was typed
+// before the user could have read it.
+constexpr qint64 kReadingMs = 250;
+
+// Keeps typed-ahead keys from answering a modal box: what is already on its
+// way goes to the main window first, and while the box is up a key that
+// repeats a held key or comes before the user could have read the box is
+// dropped.
+class TypedAheadGuard : public QObject {
+public:
+    explicit TypedAheadGuard(QWidget* box) : QObject(box) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        box->installEventFilter(this);
+        for (QWidget* w : box->findChildren<QWidget*>()) w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() == QEvent::Show && !shown_.isValid()) shown_.start();
+        if (ev->type() != QEvent::KeyPress) return false;
+        if (static_cast<QKeyEvent*>(ev)->isAutoRepeat()) return true;
+        return !shown_.isValid() || shown_.elapsed() < kReadingMs;
+    }
+
+private:
+    QElapsedTimer shown_;
+};
+
+}  // namespace
 
 // --- message boxes -------------------------------------------------------------------
 
@@ -34,6 +70,7 @@ void gfxPopupMessageDialogButton(const char* button, const char* text, int kind)
                                                   : QMessageBox::Information,
                     QApplication::applicationName(), q(text), QMessageBox::NoButton, st().top);
     box.addButton(q(button ? button : "OK"), QMessageBox::AcceptRole);
+    new TypedAheadGuard(&box);
     box.exec();
 }
 void gfxPopupMessageDialog(const char* text, int kind) { gfxPopupMessageDialogButton("OK", text, kind); }
@@ -52,6 +89,8 @@ int gfxPopupYesNoDialog(const char* text, const char* yes, const char* no, int d
     QPushButton* y = box.addButton(q(yes ? yes : "Yes"), QMessageBox::YesRole);
     QPushButton* n = box.addButton(q(no ? no : "No"), QMessageBox::NoRole);
     box.setDefaultButton(default_button == 2 ? n : y);
+    box.setEscapeButton(n);
+    new TypedAheadGuard(&box);
     box.exec();
     return box.clickedButton() == y ? 1 : 0;
 }
@@ -80,6 +119,11 @@ void gfxMessageBoxArgs(const char* catalogue, int number, const MsgArg* args, in
 int gfxMessageConfirmArgs(const char* catalogue, int number, const MsgArg* args, int count) {
     return gfxPopupYesNoDialog(msg_text(catalogue, number, args, count).toUtf8().constData(), "Yes", "No", 1,
                                GFX_MESSAGE_INFO);
+}
+
+int gfxMessageConfirmDiscardArgs(const char* catalogue, int number, const MsgArg* args, int count) {
+    return gfxPopupYesNoDialog(msg_text(catalogue, number, args, count).toUtf8().constData(), "Yes", "No", 2,
+                               GFX_MESSAGE_WARNING);
 }
 
 void gfxIOMessage(const char* path, int mode) {

@@ -2,12 +2,15 @@
 // status bar and console widgets, key codes and the plot tool's PDF output.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFontDatabase>
 #include <QScreen>
 #include <QScrollArea>
@@ -463,4 +466,62 @@ TEST_F(LumwinTest, HeldCanvasPictureStaysUntilReleased) {
     EXPECT_EQ(gfxCanvasHoldsPicture(canvas), 0);
     EXPECT_EQ(centre(), QColor(Qt::blue));
     gfxDestroyWidget(canvas);
+}
+
+// Outside test mode a question is a real box. One that throws work away
+// starts on No, and a key typed before the box was up never answers it.
+TEST_F(LumwinTest, TypedAheadKeysNeverAnswerAQuestion) {
+    gfxSetTestMode(0);
+    struct Seen {
+        QString focused;  // the default button, which Return presses
+        bool up_after_early_key = false;
+    };
+    static Seen seen;
+    struct Case {
+        const char* what;
+        bool discards;
+        const char* pressed;  // the button the user clicks once the box is read; null: Return
+        int answer;
+    };
+    const Case cases[] = {
+        {"a discarding question, Return", true, nullptr, 0},
+        {"a discarding question, Yes clicked", true, "Yes", 1},
+        {"an ordinary question, Return", false, nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen = Seen{};
+        // Typed before the question: already queued, and arriving as it shows.
+        if (QWidget* top = gfxQWidget(gfxToplevel()))
+            QApplication::postEvent(top, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r"));
+        // Just after the box shows: a key still in flight.
+        QTimer::singleShot(60, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                if (auto* mb = qobject_cast<QMessageBox*>(box); mb && mb->defaultButton())
+                    seen.focused = mb->defaultButton()->text();
+                QKeyEvent early(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+                QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &early);
+            }
+        });
+        const char* pressed = c.pressed;
+        // Once the box has been read: the user's own answer.
+        QTimer::singleShot(500, [pressed] {
+            QWidget* box = QApplication::activeModalWidget();
+            seen.up_after_early_key = box != nullptr;
+            if (!box) return;
+            if (pressed) {
+                for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+                    if (b->text() == pressed) b->click();
+            } else {
+                QWidget* to = box->focusWidget() ? box->focusWidget() : box;
+                QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+                QApplication::sendEvent(to, &ret);
+            }
+        });
+        const int answer = c.discards ? gfxMessageConfirmDiscard("app_msg", 40) : gfxMessageConfirm("app_msg", 40);
+        EXPECT_TRUE(seen.up_after_early_key);
+        EXPECT_EQ(seen.focused, c.discards ? "No" : "Yes");
+        EXPECT_EQ(answer, c.answer);
+    }
+    gfxSetTestMode(1);
 }
