@@ -297,3 +297,11 @@ double real_option(const ValueNode* list, int option) {
     const ValueNode* o = find_option(option, list);
     return o ? option_real(o, 0) : 0.0;
 }
+
+double option_degrees(const ValueNode* list, int option, double per_radian, double fallback) {
+    const ValueNode* o = find_option(option, list);
+    if (!o) return fallback;
+    double v = option_real(o, 0);
+    if (v < 0) v += 360.0;
+    return v / per_radian;
+}

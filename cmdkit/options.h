@@ -41,6 +41,11 @@ double option_real(const ValueNode* node, int i);
 const char* option_text(const ValueNode* node, int i);
 // The first real of option `option` in the list, 0.0 when it was not given.
 double real_option(const ValueNode* list, int option);
+// An angle option typed in degrees, in radians: a negative value gains a
+// turn (360 degrees) before the division by `per_radian` (kDegreeShort or
+// kDegree, whichever the command's stored angles were made with); `fallback`
+// without the option.
+double option_degrees(const ValueNode* list, int option, double per_radian, double fallback);
 
 // What font_from_options made of the font options.
 enum class StyleOptions {

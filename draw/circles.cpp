@@ -35,9 +35,6 @@ constexpr int kEntityFlags = ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS;
 const char kBadCircle[] = "\nBad circle definition.\n";
 const char kBadArc[] = "\nBad arc definition.\n";
 
-double dist(Point2 a, Point2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
-double dist2(Point2 a, Point2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
-
 // The isometric plane of the isoplane option (its value + 1), 0 without it.
 int iso_plane(const ValueNode* o) { return o ? option_int(o, 0) + 1 : 0; }
 
@@ -188,8 +185,8 @@ int tangent_circle(double radius, int first, int second, Point2 pick1, Point2 pi
     int best = 0;
     double best_score = 0;
     for (int i = 0; i < count; ++i) {
-        const double score = std::fabs(dist2(pick[0], candidates[i]) - r2) +
-                             std::fabs(dist2(pick[1], candidates[i]) - r2);
+        const double score = std::fabs(point_distance_squared(pick[0], candidates[i]) - r2) +
+                             std::fabs(point_distance_squared(pick[1], candidates[i]) - r2);
         if (i == 0 || score < best_score) {
             best = i;
             best_score = score;
@@ -256,11 +253,11 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
         Point2 centre{};
         ArcParameters arc{};
         if (!arc_of(ids[0], &centre, &arc)) return 0;
-        rr = std::fabs(dist(p, centre) - arc.radius);
+        rr = std::fabs(point_distance(p, centre) - arc.radius);
     } else if (type == EntityType::CPOINT) {
         Point2 q{};
         if (!read_first_point(ctx(), ids[0], &q)) return 0;
-        rr = dist(p, q);
+        rr = point_distance(p, q);
     } else {
         return 0;
     }
@@ -291,7 +288,7 @@ int concentric_arc(double distance, double* radius, double* cx, double* cy, doub
     Point2 centre{};
     ArcParameters arc{};
     if (!arc_of(e, &centre, &arc)) give_up();
-    const double rr = distance == 0.0 ? dist(centre, through) : arc.radius + distance;
+    const double rr = distance == 0.0 ? point_distance(centre, through) : arc.radius + distance;
     if (!(rr > 0.0) || !std::isfinite(rr)) return 0;
     *radius = rr;
     *cx = centre.x;
@@ -314,7 +311,7 @@ int arc_from_picks(int mode, const Point2* points, double* radius, double* cx, d
     } else {
         const Point2 centre = points[0];
         int next = 1;
-        if (mode & 1) *radius = dist(centre, points[next++]);
+        if (mode & 1) *radius = point_distance(centre, points[next++]);
         auto direction = [&](Point2 p) { return dbAtan2(p.y - centre.y, p.x - centre.x); };
         if (!(mode & 4)) *start = direction(points[next++]);
         if (!(mode & 8)) *end = direction(points[next++]);
@@ -418,11 +415,12 @@ void drawcir(ValueNode* values, char) {
                 break;
             case CircleMode::CentrePoint:
                 if (p.size() != 2) abort_command(ABORT_NORMAL);
-                circles.push_back({p[0], dist(p[0], p[1])});
+                circles.push_back({p[0], point_distance(p[0], p[1])});
                 break;
             case CircleMode::Diameter:
                 if (p.size() != 2) abort_command(ABORT_NORMAL);
-                circles.push_back({Point2{(p[0].x + p[1].x) / 2, (p[0].y + p[1].y) / 2}, dist(p[0], p[1]) / 2});
+                circles.push_back(
+                    {Point2{(p[0].x + p[1].x) / 2, (p[0].y + p[1].y) / 2}, point_distance(p[0], p[1]) / 2});
                 break;
             default: {
                 if (p.size() != 3) abort_command(ABORT_BAD_DEFINITION);

@@ -6,12 +6,6 @@
 
 struct ValueNode;
 
-// An angle option typed in degrees, in radians: a negative value gains a
-// turn (360 degrees) before the division by `per_radian` (kDegreeShort or
-// kDegree, whichever the command's stored angles were made with); `fallback`
-// without the option.
-double option_degrees(const ValueNode* list, int option, double per_radian, double fallback);
-
 // Binds the handlers of this folder in the command table.
 void draw_register_commands();
 // The registrations of each group of drawing commands (called by it).

@@ -315,14 +315,6 @@ int tangent_kind(int e) {
 
 }  // namespace
 
-double option_degrees(const ValueNode* list, int option, double per_radian, double fallback) {
-    const ValueNode* o = find_option(option, list);
-    if (!o) return fallback;
-    double v = option_real(o, 0);
-    if (v < 0) v += 360.0;
-    return v / per_radian;
-}
-
 int tangent_line_between(int first, int second, Point2 pick1, Point2 pick2, Point2 out[2]) {
     int e[2] = {first, second};
     int kind[2] = {tangent_kind(first), tangent_kind(second)};
@@ -356,11 +348,11 @@ int tangent_line_between(int first, int second, Point2 pick1, Point2 pick2, Poin
     }
     if (count <= 0) return 0;
 
-    auto d2 = [](Point2 a, Point2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); };
     int best = 0;
     double best_sum = 0;
     for (int i = 0; i < count; ++i) {
-        const double sum = d2(pick[0], candidates[i][0]) + d2(pick[1], candidates[i][1]);
+        const double sum = point_distance_squared(pick[0], candidates[i][0]) +
+                           point_distance_squared(pick[1], candidates[i][1]);
         if (i == 0 || sum < best_sum) {
             best = i;
             best_sum = sum;

@@ -459,10 +459,8 @@ void rotent(ValueNode* values, char) {
     double step = 0;
     int repeats = 1;
     if (given) {
-        double a = option_real(given, 0);
-        if (a == 0) abort_command(ABORT_NORMAL);
-        if (a < 0) a += 360;
-        step = a / kDegreeShort;
+        if (option_real(given, 0) == 0) abort_command(ABORT_NORMAL);
+        step = option_degrees(values, opt::rotent::angle, kDegreeShort, 0.0);
         if (o.copy) {
             const ValueNode* n = find_option(opt::rotent::number, values);
             repeats = n ? option_int(n, 0) : 1;

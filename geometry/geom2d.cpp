@@ -65,6 +65,8 @@ bool same_point(Point2 a, Point2 b) { return a.x == b.x && a.y == b.y; }
 
 double point_distance(Point2 a, Point2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
+double point_distance_squared(Point2 a, Point2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+
 int side_of_segment(const Point2 seg[2], Point2 p) {
     const double dxp = p.x - seg[0].x, dyp = p.y - seg[0].y;
     const double dxs = seg[1].x - seg[0].x, dys = seg[1].y - seg[0].y;

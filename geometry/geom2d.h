@@ -28,6 +28,8 @@ struct PointLoop {
 };
 
 double point_distance(Point2 a, Point2 b);
+// The square of the distance, for comparing distances without a root.
+double point_distance_squared(Point2 a, Point2 b);
 
 // +1 when the point lies right of the segment or on its line, else -1.
 int side_of_segment(const Point2 seg[2], Point2 p);

@@ -418,8 +418,7 @@ void continue_dimension(const DimensionStructure& ref, Point2 q, const Point2* p
         s->points[1] = pts[0];
         s->points[2] = r2;
     } else if (ref.kind == DIM_ALIGNED) {
-        auto sq = [](Point2 a, Point2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); };
-        if (sq(r1, q) < sq(r0, q)) {
+        if (point_distance_squared(r1, q) < point_distance_squared(r0, q)) {
             s->points[0] = r1;
             s->points[1] = pts[0];
         } else {

@@ -328,7 +328,6 @@ void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
         Point2 tip, toward;
     };
     std::vector<Tip> tips;
-    auto sq = [](Point2 a, Point2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); };
     if (dbEntityType(d, e) == EntityType::ARC) {
         std::vector<Point2> pts;
         ArcParameters a{};
@@ -338,14 +337,15 @@ void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
         const Point2 c = pts[0];
         const Point2 S{c.x + a.radius * std::cos(a.start_angle), c.y + a.radius * std::sin(a.start_angle)};
         const Point2 E{c.x + a.radius * std::cos(a.end_angle), c.y + a.radius * std::sin(a.end_angle)};
-        if (sq(S, q) <= sq(E, q))
+        if (point_distance_squared(S, q) <= point_distance_squared(E, q))
             tips.push_back({S, {S.x + std::cos(a.start_angle + kHalfPi), S.y + std::sin(a.start_angle + kHalfPi)}});
         else tips.push_back({E, {E.x + std::cos(a.end_angle - kHalfPi), E.y + std::sin(a.end_angle - kHalfPi)}});
     } else {
         NearestSegment n{};
         if (!nearest_segment(d, e, q.x, q.y, &n)) abort_command(ABORT_NORMAL);
         if (has(values, opt::drawarr::nearer)) {
-            if (sq(n.first, q) <= sq(n.second, q)) tips.push_back({n.first, n.second});
+            if (point_distance_squared(n.first, q) <= point_distance_squared(n.second, q))
+                tips.push_back({n.first, n.second});
             else tips.push_back({n.second, n.first});
         } else if (has(values, opt::drawarr::segment_every)) {
             std::vector<Point2> pts;
