@@ -26,6 +26,7 @@
 #include "geometry/dimension.h"
 #include "geometry/geom2d.h"
 #include "geometry/regen.h"
+#include "platform/lumdb/label_holder.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/symbols.h"
 #include "platform/lumsys/curves/curves.h"
@@ -436,7 +437,11 @@ struct Writer {
         Point2 at;
         TextParameters tp{};
         if (!read_first_point(d, e, &at) || !read_record(d, e, RecordType::TEXT_PARAMETERS, 0, &tp)) return;
-        emit_text_block(d, p, at, tp, text_string(d, e, kTextStringText), true);
+        // The holders of a symbol's block are all unfilled; an instance's
+        // own part text shows what the screen shows.
+        const std::string text = in_block ? label_tag_removed(text_string(d, e, kTextStringText)) : dbVisibleText(d, e);
+        if (text.empty()) return;
+        emit_text_block(d, p, at, tp, text, true);
     }
 
     void write_curve(DrawingContext* d, int e, int type, const Place& p) {

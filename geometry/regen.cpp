@@ -15,6 +15,7 @@
 #include "cmdproc/msgtext.h"
 #include "geometry/construct.h"
 #include "geometry/dimension.h"
+#include "platform/lumdb/label_holder.h"
 #include "platform/lumsys/angles.h"
 #include "platform/lumsys/curves/curves.h"
 #include "cmdproc/msg_ids.h"
@@ -421,14 +422,6 @@ void place(std::vector<GfxPoint>& pts, double x, double y, double angle, int pla
     into_plane(plane, {x, y}, pts);
 }
 
-// The text's stored string (up to its NUL or the record's end).
-std::string text_string(DrawingContext* d, int e) {
-    Srec* s = dbGetSrec(d, e, RecordType::TEXT_STRING, 0, 1);
-    if (!s || !s->data || s->length <= 0) return {};
-    const char* p = reinterpret_cast<const char*>(s->data);
-    return std::string(p, strnlen(p, static_cast<size_t>(s->length)));
-}
-
 // The box of a boxed text, a quarter of the height round its cell: filled in
 // the pattern fill's colour when it names one, framed unless the fill is
 // open, the frame in the box colour when one is set.
@@ -454,7 +447,8 @@ bool build_text(DrawingContext* d, int e, GfxElementData& data) {
     std::vector<Point2> pts;
     TextParameters t;
     if (!read_coordinate_list(d, e, 0, 1, &pts) || !read_record(d, e, RecordType::TEXT_PARAMETERS, 0, &t)) return false;
-    std::string text = text_string(d, e);
+    // An unfilled label holder draws without its tag (nothing when that is all).
+    std::string text = dbVisibleText(d, e);
     int plane = first_list_sub(d, e);
     double angle = std::isfinite(t.angle) ? t.angle : 0.0;
     std::vector<GfxPoint> strokes;

@@ -29,6 +29,7 @@
 #include "idents/idents.h"
 #include "objects/objcommon.h"
 #include "objects/objects.h"
+#include "platform/lumdb/label_holder.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/symbols.h"
 #include "platform/lumview/lumview.h"
@@ -42,7 +43,6 @@ namespace {
 constexpr int kPreviewLimit = 1500;  // definitions with more entries get no preview
 constexpr int kMaxLocations = 1000;
 constexpr double kSnapPixels = 30.0;
-constexpr int kLabelTagLength = 6;  // "#LABEL"
 
 int g_placement_default = 1;
 
@@ -376,15 +376,9 @@ void substitute_label_tag(int entity, const char* label) {
     const unsigned char* data = dbGetSrecData(ctx(), entity, RecordType::TEXT_STRING, 0, 1, &length);
     if (!data) return;
     const std::string text(reinterpret_cast<const char*>(data), TextString::length(data, length));
-    if (text.size() < static_cast<size_t>(kLabelTagLength)) return;
-    size_t at = std::string::npos;
-    for (size_t i = 0; i + kLabelTagLength <= text.size(); ++i)
-        if (text.compare(i, kLabelTagLength, "#LABEL") == 0 || text.compare(i, kLabelTagLength, "#label") == 0) {
-            at = i;
-            break;
-        }
+    const size_t at = label_tag_position(text);
     if (at == std::string::npos) return;
-    const std::string out = text.substr(0, at) + label + text.substr(at + kLabelTagLength);
+    const std::string out = text.substr(0, at) + label + text.substr(at + kLabelTag.size());
     if (dbAddSrec(ctx(), entity, RecordType::TEXT_STRING, 0, static_cast<int>(out.size() + 1), out.c_str()))
         dbDeleteSrec(ctx(), entity, RecordType::TEXT_STRING, 0, 1);
 }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/lumdb/label_holder.h"
 #include "platform/lumdb/lumdb.h"
 
 namespace {
@@ -31,20 +32,13 @@ bool pass_through(DrawingContext* d, int t, int* in, int* out) {
     return true;
 }
 
-std::string text_of(DrawingContext* d, int e) {
-    int length = 0;
-    const unsigned char* data = dbGetSrecData(d, e, RecordType::TEXT_STRING, kTextStringText, 1, &length);
-    if (!data || length <= 0) return {};
-    return std::string(reinterpret_cast<const char*>(data), TextString::length(data, length));
-}
-
 // The texts among e's children of `kind`, joined by blanks.
 std::string child_texts(DrawingContext* d, int e, int kind) {
     std::string out;
     for (int16_t c : dbListIds(d, e, RecordType::CHILD_LIST, kind)) {
         if (dbEntityType(d, c) != EntityType::TEXT) continue;
-        const std::string t = text_of(d, c);
-        if (t.empty()) continue;
+        const std::string t = dbVisibleText(d, c);  // an unfilled label holder names nothing
+        if (t.find_first_not_of(' ') == std::string::npos) continue;
         if (!out.empty()) out += ' ';
         out += t;
     }

@@ -133,6 +133,14 @@ std::function<void(const SavedDrawing&)> labels_on_nodes(std::vector<std::string
     };
 }
 
+// The drawing keeps every unfilled label holder as stored, "#LABEL" and
+// all, so that a label given later still finds it.
+void keeps_holders(const SavedDrawing& s) {
+    int holders = 0;
+    for (int e : s.entities(EntityType::TEXT)) holders += s.text(e) == "#LABEL";
+    EXPECT_EQ(holders, 3) << "pump, instrument and valve";
+}
+
 const std::vector<ProgramCase> kSymbols = {
     {.name = "ShippedSymbolsArePlacedListedAndSaved",
      .launches = {{.keldarc = "Draw Symbol Name pump Mode 0 : X 100 Y 100 \n"
@@ -235,6 +243,42 @@ const std::vector<ProgramCase> kSymbols = {
                                      ASSERT_EQ(symbols.size(), 1u);
                                      EXPECT_EQ(s.text(symbols[0]), "$KD_SYMDIR/pump");
                                  }}}}}},
+    // Placed without a label (Draw Symbol, Draw Component without Label),
+    // a shipped symbol shows no "#LABEL": the report reads "-" (empty in
+    // the CSV) and the DXF export holds no holder text.
+    {.name = "AnUnlabelledSymbolShowsAndReportsNoHolder",
+     .launches = {{.keldarc = "Draw Symbol Name pump Mode 0 : X 100 Y 100 \n"
+                              "Draw Symbol Name instrument Mode 0 : X 300 Y 100 \n"
+                              "Draw Netline Square 0 : X 400 Y 100 X 500 Y 100 \n"
+                              "Draw Component Name valve Mode 0 : X 450 Y 100 X 450 Y 100 \n"
+                              "Dump Network File {home}/report.txt :\n"
+                              "Extract Attribute File {home}/report.csv :\n"
+                              "Output Dxf File {home}/plant.dxf :\n"
+                              "SaveAs Graphic File {home}/plant.vzd :\nExit Quarn :\n",
+                   .not_out = {"Cannot fit"},
+                   .files = {file_lacks("report.txt", "#LABEL"), file_has("report.txt", "1030,1031         -\n"),
+                             file_has("report.txt", "1037              -\n"),
+                             file_has("report.txt", "1050,1051         -\n"), file_lacks("report.csv", "LABEL"),
+                             file_has("report.csv", ",40.000,no,\n"), file_lacks("plant.dxf", "LABEL"),
+                             exists("plant.dxf")},
+                   .drawings = {{"plant.vzd", keeps_holders}}}}},
+    // A label given later (here the holder's text edited by its number)
+    // fills it: it shows and is reported.
+    {.name = "ALabelGivenLaterFindsTheHolder",
+     .launches = {{.keldarc = "Draw Symbol Name pump Mode 0 : X 100 Y 100 \n"
+                              "SaveAs Graphic File {home}/plant.vzd :\nExit Quarn :\n"},
+                  {.files = {file_has("report.txt", "         P-9\n"), file_lacks("report.txt", "         -\n")},
+                   .before = [](ProgramRun& run) {
+                       const SavedDrawing s(run.at("plant.vzd"));
+                       int holder = 0;
+                       for (int e : s.entities(EntityType::TEXT))
+                           if (s.text(e) == "#LABEL") holder = e;
+                       ASSERT_NE(holder, 0);
+                       run.put("keldarc", run.expand("Open Graphic File {home}/plant.vzd :\n"
+                                                     "Edit Text Find #LABEL Replace P-9 : ID " +
+                                                     std::to_string(holder) +
+                                                     " \nDump Network File {home}/report.txt :\nExit Quarn :\n"));
+                   }}}},
 };
 
 }  // namespace
