@@ -36,5 +36,14 @@ DxfImportResult dxf_import(std::FILE* in, int flags, Point2 offset, long size);
 // that viewport only) as DXF to `out`. Returns false when writing failed.
 bool dxf_export(std::FILE* out, int viewport, double linetype_scale, double width_factor);
 
+// A DXF text value (group 1) as the drawing holds it: each \U+XXXX escape
+// (either case of hexadecimal digits; a surrogate pair as one) becomes its
+// character in UTF-8; anything else stays as read.
+std::string dxf_decode_text(const std::string& s);
+// A drawing text as a DXF text value: ASCII as it is, every other
+// character as \U+XXXX, a backslash that would begin an escape as
+// \U+005C; bytes that are not UTF-8 as they are.
+std::string dxf_encode_text(const std::string& s);
+
 // A double in the shortest form that reads back as the same value.
 std::string dxf_format_real(double v);

@@ -48,6 +48,7 @@ constexpr int kIdChunk = 32;
 constexpr double kDegreesPerRadian = cmd::kDegree;
 constexpr double kLinetypeScaleLimit = 400.0;
 constexpr double kCornerTolerance = 0.0001;
+constexpr double kTiltTolerance = 1e-9;  // extrusion x and y against its length
 constexpr double kFullTurn = cmd::kTurn;
 constexpr int kProgressLines = 4096;  // lines between looks at the clock for a progress report
 constexpr std::chrono::milliseconds kProgressInterval{100};
@@ -139,13 +140,19 @@ bool conformal(const Affine2& m) {
 // The groups of one entity, as read.
 struct EntityGroups {
     static constexpr int kRealCodes = 60;
-    double real[kRealCodes] = {};
+    // Slots after the plain codes: the extrusion direction (210, 220, 230).
+    static constexpr int kExtrusionX = 60, kExtrusionY = 61, kExtrusionZ = 62;
+    double real[kExtrusionZ + 1] = {};
     uint64_t real_seen = 0;
-    int32_t ints[2] = {};  // 70, 75
-    bool int_seen[2] = {};
+    // 70 (flags; an INSERT's column count), 75, 67 (1: paper space), 71
+    // (an INSERT's row count).
+    enum { kFlags, kCurveType, kSpace, kRows, kInts };
+    int32_t ints[kInts] = {};
+    bool int_seen[kInts] = {};
     std::string text[10];  // 0-9 (1 the contents, 2 a name, 6 line type, 8 layer)
     uint16_t text_seen = 0;
     bool has_real(int c) const { return (real_seen >> c) & 1u; }
+    int flags() const { return int_seen[kFlags] ? ints[kFlags] : 0; }
     bool has_text(int c) const { return (text_seen >> c) & 1u; }
     double r(int c, double fallback = 0.0) const { return has_real(c) ? real[c] : fallback; }
 };
@@ -214,6 +221,11 @@ struct Reader {
     long file_size = 0;
     long insertions = 0;
     int kept = 0;
+    // Read with a limit, for the summary: entities skipped in paper space,
+    // MINSERT grids read as one copy, entities of a tilted plane read flat.
+    int paper = 0, grids = 0, tilted = 0;
+    bool in_block_ = false;       // reading a block's entities
+    bool paper_attribs_ = false;  // the ATTRIBs that follow belong to a skipped INSERT
     // Entity kinds that are not read, in the order first met, with how
     // often each was met: the first of a kind is reported where it stands,
     // the count at the end.
@@ -447,18 +459,27 @@ struct Reader {
                 if (code < EntityGroups::kRealCodes) {
                     g.real[code] = real;
                     g.real_seen |= uint64_t{1} << code;
-                } else if (code == 230) {
-                    g.real[59] = real;  // the extrusion's z, kept in a slot no entity uses
-                    g.real_seen |= uint64_t{1} << 59;
+                } else if (code == 210 || code == 220 || code == 230) {
+                    const int slot = EntityGroups::kExtrusionX + static_cast<int>(code - 210) / 10;
+                    g.real[slot] = real;
+                    g.real_seen |= uint64_t{1} << slot;
                 }
                 break;
-            case GroupClass::Integer:
-                if (code == 70 || code == 75) {
-                    const int i = code == 70 ? 0 : 1;
+            case GroupClass::Integer: {
+                int i = -1;
+                switch (code) {
+                case 70: i = EntityGroups::kFlags; break;
+                case 75: i = EntityGroups::kCurveType; break;
+                case 67: i = EntityGroups::kSpace; break;
+                case 71: i = EntityGroups::kRows; break;
+                default: break;
+                }
+                if (i >= 0) {
                     g.ints[i] = integer;
                     g.int_seen[i] = true;
                 }
                 break;
+            }
             default: break;
             }
         }
@@ -727,15 +748,13 @@ struct Reader {
                 ordered.insert(ordered.end(), b->ids.begin() + static_cast<long>(start),
                                b->ids.begin() + static_cast<long>(end));
             b->ids = std::move(ordered);
-            if (!b->ids.empty()) {
-                print_message("dxf_msg", msg::dxf::block_read, b->name.c_str(), static_cast<int>(b->ids.size()));
-                block_index[b->name] = b;
-            } else if (!b->nested.empty()) {
+            // A block stays defined whatever it holds: one of kinds that
+            // are not read (attribute definitions, images) inserts nothing
+            // of its own, and the ATTRIBs after its INSERT still come in.
+            if (b->ids.empty() && !b->nested.empty())
                 print_message("dxf_msg", msg::dxf::block_nested_inserts_only, b->name.c_str());
-                block_index[b->name] = b;
-            } else {
-                blocks.pop_back();
-            }
+            else print_message("dxf_msg", msg::dxf::block_read, b->name.c_str(), static_cast<int>(b->ids.size()));
+            block_index[b->name] = b;
             skip_to_zero();
         }
         resolve_nested_inserts();
@@ -793,6 +812,7 @@ struct Reader {
     // Reads the entity whose name is in `name`; returns the ids it made.
     std::vector<int16_t> read_entity(Block* block) {
         made_.clear();
+        in_block_ = block != nullptr;
         dispatch_entity(block);
         return std::move(made_);
     }
@@ -810,6 +830,7 @@ struct Reader {
         if (kind == "DIMENSION") return void(read_dimension(block));
         if (kind == "ENDBLK" && block) return;
         if (kind == "SEQEND" || kind == "ATTDEF" || kind == "ENDBLK") {
+            if (kind == "SEQEND") paper_attribs_ = false;
             skip_to_zero();
             return;
         }
@@ -828,14 +849,27 @@ struct Reader {
         skip_to_zero();
     }
 
-    // The closing line of every import: the entities read and the kinds
-    // skipped with their counts ("LWPOLYLINE 60, MTEXT 14").
+    // The closing line of every import: the entities read, then what was
+    // left out or read with a limit: the kinds skipped with their counts
+    // ("LWPOLYLINE 60, MTEXT 14 skipped"), paper space, MINSERT grids and
+    // tilted planes.
     void print_summary() const {
-        if (skipped.empty()) return void(print_message("dxf_msg", msg::dxf::import_summary, kept));
-        std::string kinds;
-        for (const auto& [kind, count] : skipped)
-            kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(count);
-        print_message("dxf_msg", msg::dxf::import_summary_skipped, kept, kinds.c_str());
+        std::string notes, note;
+        const auto add = [&] {
+            notes += (notes.empty() ? "" : "; ") + note;
+            note.clear();
+        };
+        if (!skipped.empty()) {
+            std::string kinds;
+            for (const auto& [kind, count] : skipped)
+                kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+            if (msg_text("dxf_msg", msg::dxf::summary_kinds_skipped, note, kinds.c_str())) add();
+        }
+        if (paper && msg_text("dxf_msg", msg::dxf::summary_paper_space, note, paper)) add();
+        if (grids && msg_text("dxf_msg", msg::dxf::summary_minsert_grids, note, grids)) add();
+        if (tilted && msg_text("dxf_msg", msg::dxf::summary_tilted, note, tilted)) add();
+        if (notes.empty()) return void(print_message("dxf_msg", msg::dxf::import_summary, kept));
+        print_message("dxf_msg", msg::dxf::import_summary_notes, kept, notes.c_str());
     }
 
     bool require(const EntityGroups& g, std::initializer_list<int> codes) {
@@ -860,7 +894,25 @@ struct Reader {
     // below (extrusion z < 0) has that system's x axis along -x: its x
     // coordinates are negated and its angles turn the other way. Lines and
     // points are written in world coordinates whatever their extrusion.
-    bool mirrored(const EntityGroups& g) const { return g.has_real(59) && g.real[59] < 0; }
+    bool mirrored(const EntityGroups& g) const {
+        return g.has_real(EntityGroups::kExtrusionZ) && g.real[EntityGroups::kExtrusionZ] < 0;
+    }
+    // Such an entity whose extrusion is not along z lies in a tilted plane:
+    // it is read as if flat, and counted for the summary.
+    void note_tilt(const EntityGroups& g) {
+        if (!g.has_real(EntityGroups::kExtrusionX) && !g.has_real(EntityGroups::kExtrusionY)) return;
+        const double nx = g.r(EntityGroups::kExtrusionX), ny = g.r(EntityGroups::kExtrusionY),
+                     nz = g.r(EntityGroups::kExtrusionZ, 1.0);
+        if (std::hypot(nx, ny) > kTiltTolerance * std::hypot(nx, ny, nz)) ++tilted;
+    }
+    // A top-level entity of paper space (group 67 = 1) is skipped and
+    // counted; inside blocks the flag is left alone (the blocks of paper
+    // layouts are never inserted).
+    bool paper_space(const EntityGroups& g) {
+        if (in_block_ || !g.int_seen[EntityGroups::kSpace] || g.ints[EntityGroups::kSpace] != 1) return false;
+        ++paper;
+        return true;
+    }
     Point2 point(const EntityGroups& g, int k, bool mirror = false) const {
         const double x = g.r(10 + k);
         return Point2{(mirror ? -x : x) + offset.x, g.r(20 + k) + offset.y};
@@ -869,7 +921,7 @@ struct Reader {
     std::vector<int16_t> read_line() {
         EntityGroups g;
         read_entity_groups(g);
-        if (!require(g, {10, 20, 11, 21})) return {};
+        if (paper_space(g) || !require(g, {10, 20, 11, 21})) return {};
         const KdFont* style;
         const int layer = layer_of(g, &style);
         const Point2 p[2] = {point(g, 0), point(g, 1)};
@@ -879,7 +931,7 @@ struct Reader {
     std::vector<int16_t> read_point() {
         EntityGroups g;
         read_entity_groups(g);
-        if (!require(g, {10, 20})) return {};
+        if (paper_space(g) || !require(g, {10, 20})) return {};
         const KdFont* style;
         const int layer = layer_of(g, &style, false);
         return one(
@@ -889,7 +941,8 @@ struct Reader {
     std::vector<int16_t> read_arc(bool circle) {
         EntityGroups g;
         read_entity_groups(g);
-        if (circle ? !require(g, {10, 20, 40}) : !require(g, {10, 20, 40, 50, 51})) return {};
+        if (paper_space(g) || (circle ? !require(g, {10, 20, 40}) : !require(g, {10, 20, 40, 50, 51}))) return {};
+        note_tilt(g);
         const KdFont* style;
         const int layer = layer_of(g, &style);
         const bool mirror = mirrored(g);
@@ -911,7 +964,8 @@ struct Reader {
     std::vector<int16_t> read_trace_solid(bool solid) {
         EntityGroups g;
         read_entity_groups(g);
-        if (!require(g, {10, 11, 12, 13, 20, 21, 22, 23})) return {};
+        if (paper_space(g) || !require(g, {10, 11, 12, 13, 20, 21, 22, 23})) return {};
+        note_tilt(g);
         const KdFont* style;
         const int layer = layer_of(g, &style, !solid);
         const bool mirror = mirrored(g);
@@ -933,11 +987,16 @@ struct Reader {
     std::vector<int16_t> read_text(bool attrib) {
         EntityGroups g;
         read_entity_groups(g);
-        if (attrib && g.int_seen[0] && (g.ints[0] & 1)) return {};  // invisible
+        if (attrib && paper_attribs_ && !in_block_) {
+            ++paper;
+            return {};
+        }
+        if (paper_space(g) || (attrib && (g.flags() & 1))) return {};  // paper space, or invisible
         if (!g.has_text(1) || !require(g, {10, 20, 40})) {
             if (!g.has_text(1) && g.has_real(10)) print_message("dxf_msg", msg::dxf::entity_lacks_group);
             return {};
         }
+        note_tilt(g);
         const KdFont* style;
         const int layer = layer_of(g, &style, false);
         TextParameters t{};
@@ -956,25 +1015,26 @@ struct Reader {
         t.spacing = 0.3f;
         t.alignment = 9;
         t.line_spacing = 1.5f;
-        if (!attrib && g.int_seen[0] && (g.ints[0] & 2)) t.flags |= kTextFlagSwitch;
+        if (!attrib && (g.flags() & 2)) t.flags |= kTextFlagSwitch;
         const Point2 at = point(g, 0, mirrored(g));
-        return one(new_text_entity_as_is(g.text[1].c_str(), at.x, at.y, 0, &t, nullptr, layer, kActiveDepth, 0, 1,
-                                         kActiveViewport, 0));
+        return one(new_text_entity_as_is(dxf_decode_text(g.text[1]).c_str(), at.x, at.y, 0, &t, nullptr, layer,
+                                         kActiveDepth, 0, 1, kActiveViewport, 0));
     }
 
     std::vector<int16_t> read_polyline() {
         EntityGroups g;
         read_entity_groups(g);
-        const bool closed = g.int_seen[0] && (g.ints[0] & 1);
-        bool spline = g.int_seen[0] && (g.ints[0] & 4);
+        const bool closed = g.flags() & 1;
+        bool spline = g.flags() & 4;
         int curve_type = 0;
-        if (g.int_seen[1]) {
-            curve_type = g.ints[1];
+        if (g.int_seen[EntityGroups::kCurveType]) {
+            curve_type = g.ints[EntityGroups::kCurveType];
             spline = curve_type != 0;
         }
         // A 3-D polyline or a mesh has world coordinates; a 2-D one lies in
         // its own coordinate system.
-        const bool mirror = mirrored(g) && !(g.int_seen[0] && (g.ints[0] & (8 | 16 | 64)));
+        const bool three_d = g.flags() & (8 | 16 | 64);
+        const bool mirror = mirrored(g) && !three_d;
         std::vector<Point2> pts;
         while (name != "SEQEND") {
             if (name != "VERTEX") {
@@ -985,13 +1045,14 @@ struct Reader {
             }
             EntityGroups v;
             read_entity_groups(v);
-            const bool fitting = v.int_seen[0] && (v.ints[0] & 8);
+            const bool fitting = v.flags() & 8;
             if (v.has_real(10) && v.has_real(20) && !(spline && fitting) &&
                 static_cast<int>(pts.size()) < kMaxPolylineVertices)
                 pts.push_back(point(v, 0, mirror));
         }
         skip_to_zero();
-        if (pts.size() < 2) return {};
+        if (paper_space(g) || pts.size() < 2) return {};
+        if (!three_d) note_tilt(g);
         const KdFont* style;
         const int layer = layer_of(g, &style);
         KdFont widened{};
@@ -1020,10 +1081,15 @@ struct Reader {
     std::vector<int16_t> read_insert(Block* block) {
         EntityGroups g;
         read_entity_groups(g);
+        paper_attribs_ = paper_space(g);
+        if (paper_attribs_) return {};
         if (!g.has_text(2) || !g.has_real(10) || !g.has_real(20)) {
             print_message("dxf_msg", msg::dxf::entity_lacks_group);
             return {};
         }
+        note_tilt(g);
+        // A MINSERT grid (column and row counts) comes in as its first copy.
+        if (g.flags() > 1 || (g.int_seen[EntityGroups::kRows] && g.ints[EntityGroups::kRows] > 1)) ++grids;
         Placement p;
         p.mirrored = mirrored(g);
         p.at = point(g, 0, p.mirrored);
@@ -1036,6 +1102,7 @@ struct Reader {
     std::vector<int16_t> read_dimension(Block* block) {
         EntityGroups g;
         read_entity_groups(g);
+        if (paper_space(g)) return {};
         if (!g.has_text(2)) {
             print_message("dxf_msg", msg::dxf::entity_lacks_group);
             return {};

@@ -424,7 +424,7 @@ struct Writer {
             }
             head("TEXT", p, false);
             point(10, q);
-            group(1, lines[k]);
+            group(1, dxf_encode_text(lines[k]));
             group(7, "STANDARD");
             if (tp.angle != 0) real(50, tp.angle * kDegreesPerRadian);
             real(40, h);

@@ -464,3 +464,40 @@ TEST_F(DxfRead, AFileLargerThanTheDrawingStopsWithAMessageAndKeepsWhatWasRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text values between the file's \U+XXXX escapes and the drawing's UTF-8.
+TEST(DxfText, EscapesBecomeTheirCharactersAndOnlyAsciiIsWrittenAsItIs) {
+    const struct {
+        const char* in;
+        const char* drawing;
+    } reads[] = {
+        {"ABC\\U+03B1", "ABC\u03b1"},
+        {"\\U+03b1\\U+2192", "\u03b1\u2192"},  // ezdxf writes small hexadecimal digits
+        {"\\U+D83D\\U+DE00!", "\U0001F600!"},  // a surrogate pair is one character
+        {"\\U+D83D alone", "\\U+D83D alone"},  // half a pair stays as written
+        {"\\U+DE00", "\\U+DE00"},
+        {"\\U+12G4 \\U+12", "\\U+12G4 \\U+12"},  // not four hexadecimal digits
+        {"\\u+03B1", "\\u+03B1"},
+    };
+    for (const auto& r : reads) EXPECT_EQ(dxf_decode_text(r.in), r.drawing) << r.in;
+
+    const struct {
+        const char* drawing;
+        const char* out;
+    } writes[] = {
+        {"Pump \u00c4\u03b1", "Pump \\U+00C4\\U+03B1"},
+        {"\U0001F600", "\\U+D83D\\U+DE00"},
+        {"C:\\dir", "C:\\dir"},
+        {"\\U+0041", "\\U+005CU+0041"},            // read back as the backslash it is
+        {"cp1252 \xC4 byte", "cp1252 \xC4 byte"},  // not UTF-8: as it was read
+        {"\xE2\x82", "\xE2\x82"},                  // a cut sequence
+    };
+    for (const auto& w : writes) {
+        EXPECT_EQ(dxf_encode_text(w.drawing), w.out) << w.drawing;
+        EXPECT_EQ(dxf_decode_text(dxf_encode_text(w.drawing)), w.drawing) << w.drawing;
+    }
+}
+
+}  // namespace

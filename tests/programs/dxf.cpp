@@ -7,6 +7,8 @@
 #include <regex>
 #include <vector>
 
+#include "tests/dxf/dxf_support.h"
+
 namespace {
 
 // A DXF text from (code, value) pairs, each group two lines.
@@ -138,6 +140,104 @@ void expect_nested(const SavedDrawing& s) {
     }
 }
 
+// ezdxf's own reading of a file of the run's folder (its recovering
+// reader, which decodes \U+XXXX): each TEXT and ATTRIB of model space as
+// "KIND x y text", one a line; ATTRIBs follow their INSERT.
+std::string ezdxf_texts(ProgramRun& run, const std::string& name) {
+    int status = 0;
+    const std::string out = run_ezdxf(run.at("."),
+                                      "from ezdxf import recover\n"
+                                      "doc, auditor = recover.readfile('" +
+                                          run.at(name) +
+                                          "')\n"
+                                          "for e in doc.modelspace():\n"
+                                          "    for t in [e] + list(getattr(e, 'attribs', [])):\n"
+                                          "        if t.dxftype() in ('TEXT', 'ATTRIB'):\n"
+                                          "            p = t.dxf.insert\n"
+                                          "            print(t.dxftype(), '%g %g' % (p.x, p.y), t.dxf.text)\n",
+                                      &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+// Text values of a DXF file made by ezdxf, as ezdxf writes characters
+// outside its code page: as \U+xxxx.
+void make_escaped_texts(ProgramRun& run) {
+    int status = 0;
+    const std::string out = run_ezdxf(run.at("."),
+                                      "doc = ezdxf.new('R12')\n"
+                                      "doc.modelspace().add_text('Pump \u03b1\u2192\u03a9', "
+                                      "dxfattribs={'insert': (10, 20), 'height': 2.5})\n"
+                                      "doc.saveas('" +
+                                          run.at("escaped.dxf") + "')\n",
+                                      &status);
+    ASSERT_EQ(status, 0) << out;
+}
+
+// The saved drawing holds each text once, as given (in UTF-8).
+std::function<void(const SavedDrawing&)> texts_are(std::vector<std::string> want) {
+    return [want](const SavedDrawing& s) {
+        std::vector<std::string> got;
+        for (int e : s.entities(EntityType::TEXT)) got.push_back(s.text(e));
+        EXPECT_EQ(got, want);
+    };
+}
+
+// A TEXT at (x, y) of the drawing saved.
+std::function<void(const SavedDrawing&)> text_at(std::string want, double x, double y) {
+    return [want, x, y](const SavedDrawing& s) {
+        int found = 0;
+        for (int e : s.entities(EntityType::TEXT)) {
+            const std::vector<Point2> p = s.points(e);
+            if (s.text(e) == want && !p.empty() && std::hypot(p[0].x - x, p[0].y - y) < 1e-9) ++found;
+        }
+        EXPECT_EQ(found, 1) << want << " at " << x << ", " << y;
+    };
+}
+
+// Beside one LINE of model space: a line, a text and an insert of paper
+// space (the insert's ATTRIB carries no space of its own), and a paper
+// space line inside a block, which is never inserted.
+std::string paper_space_dxf() {
+    std::string s = groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "TB"}, {10, "0"}, {20, "0"}});
+    s += groups({{0, "LINE"}, {67, "1"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
+    s += groups({{0, "ENDBLK"}, {0, "ENDSEC"}});
+    return s +
+           entities_section(kLine + groups({{0, "LINE"}, {67, "1"},    {10, "0"},      {20, "0"},     {11, "297"},
+                                            {21, "0"},   {0, "TEXT"},  {67, "1"},      {10, "5"},     {20, "5"},
+                                            {40, "3"},   {1, "Title"}, {0, "INSERT"},  {67, "1"},     {66, "1"},
+                                            {2, "TB"},   {10, "0"},    {20, "0"},      {0, "ATTRIB"}, {10, "1"},
+                                            {20, "1"},   {40, "2"},    {1, "Sheet 1"}, {2, "SHEET"},  {0, "SEQEND"}}) +
+                            groups({{0, "LINE"}, {67, "0"}, {10, "0"}, {20, "0"}, {11, "9"}, {21, "9"}}));
+}
+
+// Blocks that hold only kinds the reader passes over (an attribute
+// definition, an image), each inserted; the first insert carries a visible
+// and an invisible ATTRIB.
+std::string unread_kinds_dxf() {
+    std::string s = groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "TAG"}, {10, "0"}, {20, "0"}});
+    s += groups({{0, "ATTDEF"}, {10, "2"}, {20, "0"}, {40, "2"}, {1, ""}, {3, "Label"}, {2, "LABEL"}, {70, "0"}});
+    s += groups({{0, "ENDBLK"}, {0, "BLOCK"}, {2, "PIC"}, {10, "0"}, {20, "0"}});
+    s += groups({{0, "IMAGE"}, {10, "0"}, {20, "0"}, {0, "ENDBLK"}, {0, "ENDSEC"}});
+    return s + entities_section(
+                   groups({{0, "INSERT"}, {66, "1"},     {2, "TAG"},    {10, "50"},   {20, "50"},    {0, "ATTRIB"},
+                           {10, "52"},    {20, "50"},    {40, "2"},     {1, "P-101"}, {2, "LABEL"},  {70, "0"},
+                           {0, "ATTRIB"}, {10, "52"},    {20, "46"},    {40, "2"},    {1, "hidden"}, {2, "NOTE"},
+                           {70, "1"},     {0, "SEQEND"}, {0, "INSERT"}, {2, "PIC"},   {10, "0"},     {20, "0"}}));
+}
+
+// A MINSERT grid of 3 by 2, a circle in a tilted plane and one seen from
+// below (mirrored, not tilted).
+std::string limits_dxf() {
+    std::string s = groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "SQ"}, {10, "0"}, {20, "0"}});
+    s += kLine + groups({{0, "ENDBLK"}, {0, "ENDSEC"}});
+    return s + entities_section(
+                   groups({{0, "INSERT"}, {2, "SQ"},       {10, "100"},     {20, "0"},     {70, "3"}, {71, "2"},
+                           {44, "10"},    {45, "10"},      {0, "CIRCLE"},   {10, "0"},     {20, "0"}, {40, "3"},
+                           {210, "0"},    {220, "0.7071"}, {230, "0.7071"}, {0, "CIRCLE"}, {10, "0"}, {20, "0"},
+                           {40, "3"},     {210, "0"},      {220, "0"},      {230, "-1"}}));
+}
+
 const std::vector<ProgramCase> kDxf = {
     {.name = "ExportedDrawingImportsAgainMovedByTheOffsetAndIsSaved",
      .launches = {{.keldarc = "Draw Line Layer 4 : X 0 Y 0 X 100 Y 50 \n"
@@ -197,6 +297,42 @@ const std::vector<ProgramCase> kDxf = {
                               "SaveAs Graphic File {home}/nested.vzd :\nExit Quarn :\n",
                    .not_out = {"is not defined"},
                    .drawings = {{"nested.vzd", expect_nested}}}}},
+    // ezdxf writes the characters outside its code page as \U+xxxx: they
+    // come in as the characters, and go out as \U+XXXX, which ezdxf reads
+    // back as the same text.
+    {.name = "TextEscapesComeInAsTheirCharactersAndGoOutAsEscapesThatEzdxfReadsBack",
+     .prepare = make_escaped_texts,
+     .launches = {{.keldarc = "Input Dxf File {home}/escaped.dxf :\nSaveAs Graphic File {home}/escaped.vzd :\n"
+                              "Output Dxf File {home}/again.dxf :\nExit Quarn :\n",
+                   .files = {file_has("again.dxf", "\n1\nPump \\U+03B1\\U+2192\\U+03A9\n")},
+                   .drawings = {{"escaped.vzd", texts_are({"Pump \u03b1\u2192\u03a9"})}},
+                   .check = [](ProgramRun& run,
+                               const RunResult&) {
+                       EXPECT_EQ(ezdxf_texts(run, "again.dxf"), "TEXT 10 20 Pump \u03b1\u2192\u03a9\n");
+                   }}}},
+    {.name = "PaperSpaceEntitiesAreSkippedAndCountedInTheClosingLine",
+     .files = {{"paper.dxf", paper_space_dxf()}},
+     .launches = {{.keldarc = "Input Dxf File {home}/paper.dxf :\nSaveAs Graphic File {home}/paper.vzd :\n"
+                              "Exit Quarn :\n",
+                   .out = {"Block TB: 1 entities.", "DXF import: 2 entities read; 4 in paper space skipped."},
+                   .drawings = {{"paper.vzd", [](const SavedDrawing& s) {
+                                     EXPECT_TRUE(s.entities(EntityType::TEXT).empty());
+                                     ASSERT_EQ(s.lines().size(), 2u);
+                                     EXPECT_EQ(s.lines()[0].x1, 5);
+                                     EXPECT_EQ(s.lines()[1].x1, 9);
+                                 }}}}}},
+    {.name = "ABlockOfKindsNotReadIsDefinedAndItsInsertBringsItsVisibleAttributes",
+     .files = {{"attdef.dxf", unread_kinds_dxf()}},
+     .launches = {{.keldarc = "Input Dxf File {home}/attdef.dxf :\nSaveAs Graphic File {home}/attdef.vzd :\n"
+                              "Exit Quarn :\n",
+                   .out = {"Block TAG: 0 entities.", "DXF import: 1 entities read; IMAGE 1 skipped."},
+                   .not_out = {"is not defined"},
+                   .drawings = {{"attdef.vzd", texts_are({"P-101"})}, {"attdef.vzd", text_at("P-101", 52, 50)}}}}},
+    {.name = "AMinsertGridAndATiltedPlaneAreCountedInTheClosingLine",
+     .files = {{"limits.dxf", limits_dxf()}},
+     .launches = {{.keldarc = "Input Dxf File {home}/limits.dxf :\nExit Quarn :\n",
+                   .out = {"DXF import: 3 entities read; 1 MINSERT grid(s) read as one copy each; 1 in a tilted "
+                           "plane read as if flat."}}}},
 };
 
 }  // namespace
