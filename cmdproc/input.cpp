@@ -57,6 +57,7 @@ bool g_macro_in_progress = false;
 struct Suspended {
     std::string path;
     long offset;
+    bool line_open;  // its line end is still to come
 };
 FILE* g_replay = nullptr;
 std::string g_replay_path;
@@ -74,6 +75,8 @@ FILE* g_recording = nullptr;
 std::string g_text;             // read_text's text, of any length
 bool g_last_from_file = false;  // the item read last came from a macro or a replayed file
 bool g_unread_newline = false;  // a line end to deliver again
+// A line of a replayed file is being read: its line end is still to come.
+bool g_file_line_open = false;
 std::string g_line;
 
 void free_event(InputEvent* e) {
@@ -162,6 +165,7 @@ bool resume_suspended() {
         }
         g_replay = f;
         g_replay_path = std::move(s.path);
+        g_file_line_open = s.line_open;
         // The rest of an outer file is still a replay: its commands are not
         // counted for autosave and do not grey the menu bar.
         g_replaying = true;
@@ -367,29 +371,36 @@ void flush_events() {
     g_string_pos = 0;
 }
 
-void discard_input_line() {
+std::string discard_input_line() {
     flush_events();
-    // A line end already read and to be delivered again: the line is over.
-    if (!g_last_from_file || g_unread_newline) return;
+    // A line end already read, or to be delivered again: the line is over.
+    if (!g_last_from_file || g_unread_newline) return {};
     if (g_macro_in_progress) {
+        std::string rest = g_macro_line.substr(g_macro_pos);
         g_macro_in_progress = false;
         g_macro_line.clear();
         g_macro_pos = 0;
-        return;
+        return rest;
     }
-    if ((kmac_is_running() && !kmac_user_turn()) || !g_replay) return;
+    if ((kmac_is_running() && !kmac_user_turn()) || !g_replay || !g_file_line_open) return {};
+    g_file_line_open = false;
+    std::string rest;
     for (;;) {
         const long at = std::ftell(g_replay);
         const int c = std::fgetc(g_replay);
         if (c == EOF) {
             std::fseek(g_replay, at, SEEK_SET);  // the next read ends the file
-            return;
+            return rest;
         }
-        if (c == '\n') return;
-        if (c != '\\') continue;
+        if (c == '\n') return rest;
+        if (c != '\\') {
+            rest += static_cast<char>(c);
+            continue;
+        }
         // A backslash before a line end joins the lines.
         const int d = std::fgetc(g_replay);
         if (d == '\n' || (d == '\r' && std::fgetc(g_replay) == '\n')) continue;
+        rest += '\\';
         std::fseek(g_replay, at + 1, SEEK_SET);
     }
 }
@@ -414,7 +425,10 @@ int read_input(InputRecord* record, bool peek) {
     }
     g_last_from_file = true;
     if (read_macro(r, peek)) return 1;
-    if (read_replay(r, peek)) return 1;
+    if (read_replay(r, peek)) {
+        if (!peek) g_file_line_open = r->character != '\n';
+        return 1;
+    }
     g_last_from_file = false;
     if (read_queue(r, peek)) return 1;
     *r = InputRecord{};
@@ -433,9 +447,11 @@ struct KeywordMatch {
     // list order: each character looks at these only, not at the whole list.
     std::vector<int> candidates;
     int typed = 0;
-    int alive;      // candidates left (what '?' lists)
-    int last = -1;  // the candidate that took the last character
-    bool refusal_reported = false;
+    std::string word;      // the characters taken, as they came
+    int alive;             // candidates left (what '?' lists)
+    int last = -1;         // the candidate that took the last character
+    bool refused = false;  // a keystroke of this word was refused
+    std::string refusal;   // what the prompt label says of it
     ReadResult* res;
 };
 
@@ -456,6 +472,7 @@ Word back_one(KeywordMatch& m) {
     if (m.typed == 0) return answered(ReadResult::back);
     erase_char();
     --m.typed;
+    m.word.resize(size_t(m.typed));
     m.candidates.clear();
     for (int k = 0; k < m.n; ++k) {
         if (m.matched[k] > m.typed) {
@@ -526,6 +543,7 @@ Word complete_on_blank(KeywordMatch& m, char c) {
         // The keyword itself holds a blank here: it is one more matched character.
         ++m.matched[m.last];
         ++m.typed;
+        m.word += c;
         m.candidates.clear();
         if (m.matched[m.last] == m.typed) m.candidates.push_back(m.last);
         echo_char(c);
@@ -537,19 +555,40 @@ Word complete_on_blank(KeywordMatch& m, char c) {
 }
 
 // A character no candidate takes: nothing echoed, the queued input
-// discarded. From a file the prompt line is not watched: the first refused
-// character of a word is reported with its place.
-void refuse_character(KeywordMatch& m, char c) {
-    if (g_last_from_file && !m.refusal_reported && c != '\r') {
-        m.refusal_reported = true;
-        std::string word = m.candidates.empty() ? std::string()
-                                                : std::string(m.list->items[m.candidates[0]].text, size_t(m.typed));
-        word += c;
-        std::string text;
-        if (msg_text("kelda_msg", msg::kelda::no_keyword_begins_so, text, word.c_str()))
-            prompt_refuse_text(text.c_str());
+// discarded, and the prompt label says what was refused (shown again after
+// each further key of the word, and left standing by the line end that
+// gives the word up, so that a word typed blind is not lost in silence).
+void refuse_keystroke(KeywordMatch& m, char c) {
+    if (!m.refused) {
+        m.refused = true;
+        msg_text("kelda_msg", msg::kelda::no_keyword_begins_so, m.refusal, (m.word + c).c_str());
     }
+    if (!m.refusal.empty()) prompt_show_text(m.refusal.c_str());
     flush_events();
+}
+
+// From a file (a start-up file, a replay, a macro's command text) nobody
+// watches the prompt line, and a word read past could make the rest of the
+// line another command: the refused word ends the whole line. Nothing of it
+// runs; one message names the word and where it stood.
+Word refuse_line(KeywordMatch& m, char c) {
+    std::string file;
+    int line = 0;
+    const bool placed = input_place(&file, &line);
+    std::string word = m.word;
+    const std::string rest = discard_input_line();
+    if (!is_blank(c)) {
+        word += c;
+        word += rest.substr(0, rest.find_first_of(" \t\r\n"));
+    }
+    std::string text;
+    if (msg_text("kelda_msg", msg::kelda::word_ends_the_line, text, word.c_str())) {
+        if (placed) console_print_always(("\n" + file + ":" + std::to_string(line) + ": " + text + "\n").c_str());
+        else console_print_message(text.c_str());
+    }
+    // A pick inside a running command is aborted; at the levels of the
+    // command line the line is over.
+    return answered(m.level == LEVEL_IDENT ? ReadResult::abort : ReadResult::end_of_line);
 }
 
 // One more character of the word: the candidates that take it stay; an
@@ -573,7 +612,12 @@ Word take_character(KeywordMatch& m, char c) {
         }
     }
     if (now_alive == 0) {
-        refuse_character(m, c);
+        // The carriage return of a CR LF line end is no word.
+        if (g_last_from_file && c == '\r') return kReadOn;
+        if (g_last_from_file) return refuse_line(m, c);
+        // A ':' after a command that ran at its command word asks nothing.
+        if (!(c == ':' && m.typed == 0 && m.level == LEVEL_GROUP)) refuse_keystroke(m, c);
+        else flush_events();
         m.alive = prior;
         return kReadOn;
     }
@@ -584,6 +628,7 @@ Word take_character(KeywordMatch& m, char c) {
     m.candidates.resize(kept);
     m.alive = now_alive;
     ++m.typed;
+    m.word += c;
     if (m.alive != 1) {
         echo_upper(c);
         return kReadOn;
@@ -599,7 +644,8 @@ Word take_character(KeywordMatch& m, char c) {
 Word keyword_record(KeywordMatch& m, const InputRecord& r) {
     if (r.kind == RECORD_LOCATION)
         return m.typed == 0 && m.level == LEVEL_IDENT ? answered(ReadResult::location) : kReadOn;
-    prompt_hide();
+    // The line end that gives up a refused word leaves its message standing.
+    if (!(m.refused && r.key_code == 0 && r.character == '\n')) prompt_hide();
     if (r.key_code == KEY_BACK) return back_one(m);
     if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) return answered(ReadResult::abort);
     if (r.key_code == KEY_SELECT) return select_by_code(m);
@@ -627,9 +673,11 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
                    std::vector<int>(static_cast<size_t>(n), 0),
                    std::vector<int>(static_cast<size_t>(n)),
                    0,
+                   {},
                    n,
                    -1,
                    false,
+                   {},
                    result ? result : &dummy};
     for (int k = 0; k < n; ++k) m.candidates[static_cast<size_t>(k)] = k;
     InputRecord local;
@@ -893,7 +941,7 @@ void replay_command_file(const char* path) {
     if (!path) return;
     if (g_replay) {
         long offset = std::ftell(g_replay);
-        g_replay_stack.push_back({g_replay_path, offset});
+        g_replay_stack.push_back({g_replay_path, offset, g_file_line_open});
         std::fclose(g_replay);
         g_replay = nullptr;
         g_replaying = false;
@@ -907,6 +955,7 @@ void replay_command_file(const char* path) {
     g_replay = f;
     g_replay_path = path;
     g_replaying = true;
+    g_file_line_open = false;
 }
 
 bool is_replaying() { return g_replaying; }
@@ -1044,6 +1093,7 @@ void input_reset() {
     g_macro_in_progress = false;
     g_unread_newline = false;
     g_last_from_file = false;
+    g_file_line_open = false;
     g_echo_line.clear();
     g_last_command.clear();
     g_recording = nullptr;

@@ -97,8 +97,8 @@ void flush_events();
 // Drops the rest of the command line being read: the queued input and,
 // from a macro or a replayed file, what is left of the current line (a
 // backslash before a line end joins the lines). Nothing of the next line
-// is dropped.
-void discard_input_line();
+// is dropped. Returns what was dropped of the file's or macro's line.
+std::string discard_input_line();
 int queued_event_count();  // events in the queue
 
 // ---- reading ----

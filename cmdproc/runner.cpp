@@ -513,7 +513,6 @@ void pending_highlight_append(int entity) {
 
 [[noreturn]] void abort_not_found(const std::string& report, AbortCode code) {
     console_report(report.c_str());
-    discard_input_line();
     abort_command(code);
 }
 
@@ -526,6 +525,26 @@ void pending_highlight_append(int entity) {
     }
     throw CommandAbort{code};
 }
+
+namespace {
+
+// A command that ended in an error while its line came from a file or a
+// macro takes the rest of that line with it: its words (the answers it did
+// not read) are not read as commands. What was dropped is said with its place.
+void drop_rest_of_line() {
+    std::string file;
+    int line = 0;
+    if (!input_place(&file, &line)) return;
+    std::string rest = discard_input_line();
+    const size_t start = rest.find_first_not_of(" \t\r");
+    if (start == std::string::npos) return;
+    rest = rest.substr(start, rest.find_last_not_of(" \t\r") + 1 - start);
+    std::string text;
+    if (msg_text("kelda_msg", msg::kelda::rest_of_line_not_run, text, rest.c_str()))
+        console_print_always(("\n" + file + ":" + std::to_string(line) + ": " + text + "\n").c_str());
+}
+
+}  // namespace
 
 const char* current_modifier_file() { return current_command ? current_command->command_name : nullptr; }
 
@@ -558,13 +577,15 @@ int run_command(MenuGroup* group, MenuItem* item, ValueNode* values) {
     const uint32_t flag = item->flag;  // the handler may replace the menu items
     abort_code = 0;
     ++g_handler_depth;
+    bool aborted = false;
     try {
         item->handler(values, ':');
     } catch (const CommandAbort&) {
-        // abort_code holds the code
+        aborted = true;  // abort_code holds the code
     }
     --g_handler_depth;
     if (abort_code == ABORT_EXIT) return 0;
+    if (aborted) drop_rest_of_line();
 
     if (!macro && !is_replaying()) {
         if (h.set_cursor) h.set_cursor(1, 1);

@@ -76,9 +76,10 @@ void print_message(const char* catalogue, int number, const A&... args) {
     if (msg_text(catalogue, number, text, args...)) console_print_message(text.c_str());
 }
 // A name the command cannot find: `report` is said once (with its place
-// when the input comes from a file or macro), the rest of the command line
-// is discarded, so that its words are not read as keywords, and the command
-// ends with `code`.
+// when the input comes from a file or macro) and the command ends with
+// `code`. As after every command that ends in an error, the runner then
+// drops the rest of a line read from a file, so that its words are not read
+// as keywords.
 [[noreturn]] void abort_not_found(const std::string& report, AbortCode code);
 template <class... A>
 [[noreturn]] void abort_not_found(AbortCode code, const char* catalogue, int number, const A&... args) {

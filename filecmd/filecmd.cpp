@@ -692,7 +692,7 @@ void savemdl(ValueNode*, char) {
     if (save_and_name(name.c_str())) print_message("app_msg", msg::app::drawing_saved, name);
 }
 
-// Save_as Graphic | Model File path :
+// SaveAs Graphic | Model File path :
 void saveas(ValueNode* values, char) {
     const char* typed = option_text(values, opt::saveas::file);
     if (!typed) return;

@@ -444,6 +444,49 @@ TEST_F(LoopTest, NestedReplayRunsTheInnerFileInPlace) {
     EXPECT_EQ(run(""), "1=1;replay;1=2;1=3");
 }
 
+// Read from a file, a word the reader refuses ends its whole line, and so
+// does a command that ends in an error: nothing more of that line is read
+// as commands, and nothing of the next line is lost. Typed, a refused
+// keystroke is only refused.
+TEST_F(LoopTest, FromAFileARefusedWordOrAFailedCommandEndsItsLine) {
+    struct Row {
+        const char* file;
+        const char* handed;
+        const char* said;  // the console names the file's line (empty: nothing said)
+    } rows[] = {
+        {"draw lxne layer 4 :\ndraw line layer 5 :\n", "1=5", ":1: \"lxne\" is not a keyword here;"},
+        {"draw line lyer 4 :\ndraw line layer 5 :\n", "1=5", ":1: \"lyer\" is not a keyword here;"},
+        {"draw line mode fsat :\ndraw line layer 5 :\n", "1=5", ":1: \"fsat\" is not a keyword here;"},
+        {"draw line layer 4 :\nzoom drawinx :\ndraw line layer 5 :\n", "1=4;1=5", ":2: \"drawinx\""},
+        {"fail now : draw line layer 4 :\ndraw line layer 5 :\n", "failing;1=5",
+         ":1: The command ended in an error; the rest of its line is not run: draw line layer 4 :"},
+        {"fail now : \\\ndraw line layer 4 :\ndraw line layer 5 :\n", "failing;1=5", ":1: The command ended"},
+        {"fail now :\ndraw line layer 5 :\n", "failing;1=5", ""},
+        {"fail now :   \r\ndraw line layer 5 :\r\n", "failing;1=5", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        input_reset();
+        console_text().clear();
+        write_file(dir / "cmds", row.file);
+        replay_command_file((dir / "cmds").c_str());
+        EXPECT_EQ(run(""), row.handed);
+        if (*row.said) {
+            EXPECT_NE(console_text().find((dir / "cmds").string() + row.said), std::string::npos) << console_text();
+        } else {
+            EXPECT_EQ(console_text().find("is not run"), std::string::npos) << console_text();
+        }
+        EXPECT_EQ(console_text().find("No keyword here begins"), std::string::npos);
+    }
+    // Typed, the refused keystroke goes with what was typed ahead, and the
+    // prompt label says what was refused.
+    input_reset();
+    console_text().clear();
+    EXPECT_EQ(run("draw lxine layer 4 :"), "");
+    EXPECT_EQ(prompt_label_text(), kelda(251, "lx"));
+    EXPECT_TRUE(prompt_label_visible());
+}
+
 TEST_F(LoopTest, DialogOpensOnAtSignAndAgainOnABadValue) {
     static std::vector<std::string> shown;
     shown.clear();

@@ -28,8 +28,8 @@ const std::vector<ProgramCase> kFiles = {
                            "STeps 3 :\nUndone: 0 entities removed, 2 restored, 0 changed.\n"
                            "Undone: 2 entities removed, 0 restored, 0 changed.\nNothing left to undo.\n"}}}},
     {.name = "NameRulesOfTheSaveCommands",
-     .launches = {{.keldarc = "save_as graphic file d1 :\n"
-                              "save_as graphic file d2.SYM :\n"
+     .launches = {{.keldarc = "saveas graphic file d1 :\n"
+                              "saveas graphic file d2.SYM :\n"
                               "save environment file e.ENV :\n"
                               "close graphic file x.sym :\n"
                               "exit quarn :\n",
@@ -37,7 +37,7 @@ const std::vector<ProgramCase> kFiles = {
                    .files = {exists("d1.vzd"), exists("d2.SYM"), exists("e.ENV.env"), exists("x.sym.vzd"),
                              missing("x.sym")}}}},
     {.name = "MissingAndDamagedFilesLeaveTheDrawingAndItsName",
-     .launches = {{.keldarc = "save_as graphic file keep :\nexit quarn :\n",
+     .launches = {{.keldarc = "saveas graphic file keep :\nexit quarn :\n",
                    .check = [](ProgramRun& run, const RunResult&) { ASSERT_FALSE(run.get("keep.vzd").empty()); }},
                   {.keldarc = "open graphic file keep :\n"
                               "open graphic file nothere :\n"
@@ -61,7 +61,7 @@ const std::vector<ProgramCase> kFiles = {
     // added, and the open drawing keeps its name.
     {.name = "AFileOfAnotherKindIsNamedAsGivenAndNotOpened",
      .files = {{"notes.txt", "P-101 overhaul in week 12\n"}},
-     .launches = {{.keldarc = "save_as graphic file keep :\n"
+     .launches = {{.keldarc = "saveas graphic file keep :\n"
                               "open graphic file notes.txt :\n"
                               "save graphic :\n"
                               "exit quarn :\n",
@@ -70,15 +70,15 @@ const std::vector<ProgramCase> kFiles = {
                    .not_out = {"notes.txt.vzd"},
                    .not_err = {"notes.txt.vzd"}}}},
     {.name = "DeclinedRecoveryDeletesTheAutosaveAndRunsKeldarc",
-     .launches = {{.keldarc = "save_as graphic file first :\nexit quarn :\n", .exit = Exit::Any},
-                  {.keldarc = "save_as graphic file second :\nexit quarn :\n",
+     .launches = {{.keldarc = "saveas graphic file first :\nexit quarn :\n", .exit = Exit::Any},
+                  {.keldarc = "saveas graphic file second :\nexit quarn :\n",
                    .answers = "no",
                    .err = {"An autosaved drawing was found."},
                    .files = {missing("#asave.vzd"), exists("second.vzd")},
                    .before = [](ProgramRun& run) { run.put("#asave.vzd", run.get("first.vzd")); }}}},
     {.name = "RecordAndReplayInTheProgram",
      .launches = {{.keldarc = "record commands file s.rec :\n"
-                              "save_as graphic file one :\n"
+                              "saveas graphic file one :\n"
                               "record commands stop :\n"
                               "replay commands file s.rec :\n"
                               "output xml file out.xml :\n"

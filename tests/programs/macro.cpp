@@ -79,7 +79,7 @@ const std::vector<ProgramCase> kMacro = {
     {.name = "MacroSavesTheDrawingThroughTheCommandItTypes",
      .files = {{"save.km",
                 "print(\"before\", draw_name() == \"\", exists(\"{home}/plan.vzd\"))\n"
-                "Save_as Graphic File \"{home}/plan.vzd\" :\n"
+                "SaveAs Graphic File \"{home}/plan.vzd\" :\n"
                 "print(\"after\", draw_name(), exists(\"{home}/plan.vzd\"))\n"
                 "Exit Quarn :\n"}},
      .launches = {{.keldarc = "Run Kmac File \"{home}/save.km\" :\n",

@@ -146,7 +146,7 @@ const std::vector<ProgramCase> kRobust = {
     // CSV header, the next pick's prompt) starts on a line of its own, and so
     // does a message after the echo of a pick.
     {.name = "WhatFollowsAMessageStartsOnALineOfItsOwn",
-     .launches = {{.keldarc = "Draw Text_node : X 50 Y 50 \n"
+     .launches = {{.keldarc = "Draw TextNode : X 50 Y 50 \n"
                               "Draw Text String A Nodes : ID 1025 \nDraw Text String B Nodes : ID 1025 \n"
                               "Draw Symbol Name vessel Mode 0 : X 100 Y 300 \n"
                               "Draw Symbol Name pump Mode 0 : X 200 Y 200 \n"
@@ -212,7 +212,7 @@ const std::vector<ProgramCase> kRobust = {
     {.name = "SaveThroughASymbolicLinkReplacesTheRealFile",
      .prepare = [](ProgramRun& run) { ASSERT_TRUE(QDir(run.folder()).mkdir("real")); },
      .launches =
-         {{.keldarc = "Save_as Graphic File \"{home}/real/plan.vzd\" :\nExit Quarn :\n",
+         {{.keldarc = "SaveAs Graphic File \"{home}/real/plan.vzd\" :\nExit Quarn :\n",
            .timeout_ms = kRobustTimeout,
            .exit = Exit::Any,
            .check = [](ProgramRun& run, const RunResult&) { ASSERT_FALSE(run.get("real/plan.vzd").empty()); }},
@@ -256,7 +256,7 @@ const std::vector<ProgramCase> kRobust = {
                    .exit = Exit::Any,
                    .files = {missing("#asave.vzd.saving.q1W2e3"),  // at start-up
                              exists("d.vzd.saving.Ab3xY9")}},      // not yet: d.vzd was not saved
-                  {.keldarc = "Save_as Graphic File \"{home}/d.vzd\" :\nExit Quarn :\n",
+                  {.keldarc = "SaveAs Graphic File \"{home}/d.vzd\" :\nExit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
                    .exit = Exit::Any,
                    .files = {exists("d.vzd"), missing("d.vzd.saving.Ab3xY9"), exists("d.vzd.saving.Busy01"),
@@ -266,11 +266,11 @@ const std::vector<ProgramCase> kRobust = {
     {.name = "CopyThenUndoRestoresTheSourceExactly",
      .launches = {{.keldarc = "Draw Line : X 100 Y 100 X 300 Y 100 \n"
                               "Draw Line : X 100 Y 200 X 300 Y 200 \n"
-                              "Save_as Graphic File \"{home}/before.vzd\" :\n"
+                              "SaveAs Graphic File \"{home}/before.vzd\" :\n"
                               "Move Entity Copy : X 200 Y 100 X 200 Y 200 : X 0 Y 0 X 0 Y 300 \n"
                               "Output Xml File \"{home}/copied.xml\" :\n"
                               "Undo Last Yes :\n"
-                              "Save_as Graphic File \"{home}/after.vzd\" :\n"
+                              "SaveAs Graphic File \"{home}/after.vzd\" :\n"
                               "Exit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
                    .files = {file_has("copied.xml", "1029")},  // the copies were made
@@ -323,7 +323,7 @@ const std::vector<ProgramCase> kRobust = {
                    .timeout_ms = kRobustTimeout,
                    .out = {"\n{home}/r.cmd:2: The value is outside the allowed limits. Allowed: from 0 to 255.\n",
                            "\n{home}/r.cmd:3: The value is outside the allowed limits. Allowed: from 1 to 100.\n",
-                           "\n{home}/r.cmd:4: No keyword here begins with Q;",
+                           "\n{home}/r.cmd:4: \"Qline\" is not a keyword here; nothing of this line is run.\n",
                            "\n{home}/r.cmd:5: ",  // the spacing a hatch needs
                            ":5: Modifier Spacing is required.",
                            "\n{home}/m.km:2: The value is outside the allowed limits. Allowed: from 0 to 255.\n",
@@ -337,7 +337,7 @@ const std::vector<ProgramCase> kRobust = {
                               "Draw Line : X 0 Y 50 X 100 Y 50 \n"
                               "Delete Entity : ID 2 1 1025 :\n"
                               "Move Entity : ID 2 1026 : X 0 Y 0 X 0 Y 10 \n"
-                              "Save_as Graphic File \"{home}/d.vzd\" :\nExit Quarn :\n",
+                              "SaveAs Graphic File \"{home}/d.vzd\" :\nExit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
                    .out = {":3: Entity 2 is the drawing, a viewport or an attribute definition",
                            ":3: Entity 1 is the drawing", ":4: Entity 2 is the drawing"},
@@ -352,13 +352,13 @@ const std::vector<ProgramCase> kRobust = {
     // line end then abandons the command line (only ':' runs a command): the
     // next line is no part of the value. A CR LF line end counts as one.
     {.name = "LineEndInsideAValueEndsItInAReplayedFile",
-     .launches = {{.keldarc = "Save_as Graphic File {home}/a\n"
-                              "Save_as Graphic File {home}/b :\n"
-                              "Save_as Graphic File {home}/c\r\n"
-                              "Save_as Graphic File {home}/d :\r\n"
+     .launches = {{.keldarc = "SaveAs Graphic File {home}/a\n"
+                              "SaveAs Graphic File {home}/b :\n"
+                              "SaveAs Graphic File {home}/c\r\n"
+                              "SaveAs Graphic File {home}/d :\r\n"
                               "Exit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
-                   .files = {missing("a.vzd"), missing("aSave_as.vzd"), exists("b.vzd"), missing("c.vzd"),
+                   .files = {missing("a.vzd"), missing("aSaveAs.vzd"), exists("b.vzd"), missing("c.vzd"),
                              missing("c\r.vzd"), exists("d.vzd")},
                    .check =
                        [](ProgramRun& run, const RunResult&) {
@@ -373,7 +373,7 @@ const std::vector<ProgramCase> kRobust = {
              ASSERT_TRUE(QDir(run.folder()).mkpath(kDeepPath));
              ASSERT_GT(run.at(kDeepFile).size(), 512u);
          },
-     .launches = {{.keldarc = "Save_as Graphic File {home}/" + kDeepFile +
+     .launches = {{.keldarc = "SaveAs Graphic File {home}/" + kDeepFile +
                               " :\n"
                               "Draw Line Layer " +
                               kHugeNumber +
@@ -381,7 +381,7 @@ const std::vector<ProgramCase> kRobust = {
                               "Draw Line : X " +
                               kHugeNumber +
                               " Y 0 X 10 Y 0 \n"
-                              "Save_as Graphic File \"{home}/n.vzd\" :\n"
+                              "SaveAs Graphic File \"{home}/n.vzd\" :\n"
                               "Exit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
                    .out = {"keldarc:2: The value is outside the allowed limits.",
@@ -406,7 +406,7 @@ const std::vector<ProgramCase> kRobust = {
     // "damaged"; a folder given as a macro is no empty macro; a macro line
     // longer than the loader's buffer runs whole instead of cut.
     {.name = "NewerDrawingsFoldersAndLongMacroLinesAreToldApart",
-     .launches = {{.keldarc = "Save_as Graphic File \"{home}/new.vzd\" :\nExit Quarn :\n",
+     .launches = {{.keldarc = "SaveAs Graphic File \"{home}/new.vzd\" :\nExit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
                    .exit = Exit::Any},
                   {.keldarc = "Open Graphic File \"{home}/new.vzd\" :\n"
@@ -444,9 +444,9 @@ const std::vector<ProgramCase> kRobust = {
      .launches = {{.keldarc = "Draw String : X 100 Y 100 X 200 Y 100 X 200 Y 200 X 100 Y 200 X 100 Y 100 \n"
                               "Draw String : X 300 Y 120 X 400 Y 120 X 400 Y 180 X 300 Y 180 X 300 Y 120 \n"
                               "Draw String : Boundary X 100 Y 150 \n"  // on the left side of the first box
-                              "Save_as Graphic File \"{home}/on.vzd\" :\n"
+                              "SaveAs Graphic File \"{home}/on.vzd\" :\n"
                               "Draw String : Boundary X 150 Y 150 \n"  // inside it
-                              "Save_as Graphic File \"{home}/in.vzd\" :\nExit Quarn :\n",
+                              "SaveAs Graphic File \"{home}/in.vzd\" :\nExit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
                    .check =
                        [](ProgramRun& run, const RunResult&) {
@@ -469,7 +469,7 @@ const std::vector<ProgramCase> kRobust = {
              ASSERT_GT(run.at(kLongRecordedFile).size(), 2048u);
          },
      .launches = {{.keldarc = "Record Commands File \"{home}/s.rec\" :\n"
-                              "Save_as Graphic File {home}/" +
+                              "SaveAs Graphic File {home}/" +
                               kLongRecordedFile +
                               " :\n"
                               "Record Commands Stop :\nExit Quarn :\n",

@@ -55,6 +55,52 @@ const std::vector<ProgramCase> kStartUp = {
     // file; the start-up goes on to the keldarc replay either way.
     {.name = "ArgumentsAreNotSplitAtBlanks",
      .launches = {{.keldarc = "Exit Quarn :\n", .args = {"-x", "my plan.vzd"}}}},
+    // A word the reader refuses in a start-up file, a replay or a macro's
+    // command text ends its whole line: "Save As Graphic File c.vzd" does not
+    // become Save Graphic over the drawing's own file, and one message names
+    // the word, the file and the line.
+    {.name = "ARefusedWordInAFileEndsItsWholeLine",
+     .files = {{"r.cmd", "Draw Line : X 0 Y 10 X 10 Y 10 \nSave Ax Graphic File r.vzd :\n"},
+               {"m.km", "main\nSave As Graphic File m.vzd :\nSaveAs Graphic File {home}/m2.vzd :\nfinish\n"}},
+     .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 10 Y 0 \n"
+                              "SaveAs Graphic File {home}/plan.vzd :\n"
+                              "Draw Line : X 0 Y 5 X 10 Y 5 \n"
+                              "Save As Graphic File c.vzd :\n"
+                              "Replay Commands File \"{home}/r.cmd\" :\n"
+                              "Run Kmac File \"{home}/m.km\" :\n"
+                              "Exit Quarn :\n",
+                   .out = {"\n{home}/keldarc:4: \"As\" is not a keyword here; nothing of this line is run.\n",
+                           "\n{home}/r.cmd:2: \"Ax\" is not a keyword here; nothing of this line is run.\n",
+                           "\n{home}/m.km:2: \"As\" is not a keyword here; nothing of this line is run.\n"},
+                   .not_out = {"\"File\"", "No keyword here begins"},
+                   .files = {missing("c.vzd"), missing("r.vzd"), missing("m.vzd"), exists("m2.vzd")},
+                   .drawings = {{"plan.vzd",
+                                 [](const SavedDrawing& s) {
+                                     EXPECT_EQ(s.entities(EntityType::LINE).size(), 1u);  // not saved over
+                                 }},
+                                {"m2.vzd",
+                                 [](const SavedDrawing& s) {
+                                     EXPECT_EQ(s.entities(EntityType::LINE).size(), 3u);  // the lines ran
+                                 }}}}}},
+    // A command that ends in an error while its line comes from a file
+    // takes the rest of the line with it: the words after a symbol that does
+    // not exist are not read as keywords, and the Delete on that line does
+    // not run; the next line does.
+    {.name = "ACommandThatFailsInAFileDropsTheRestOfItsLine",
+     .launches = {{.keldarc = "Draw Line : X 0 Y 5 X 10 Y 5 \n"
+                              "Draw Symbol Name nosuch : X 50 Y 50\n"
+                              "Draw Symbol Name nosuch : Delete Entity : X 5 Y 5 :\n"
+                              "Draw Line : X 0 Y 9 X 10 Y 9 \n"
+                              "SaveAs Graphic File {home}/after.vzd :\n"
+                              "Exit Quarn :\n",
+                   .out = {"\n{home}/keldarc:2: The command ended in an error; the rest of its line is not run: X "
+                           "50 Y 50\n",
+                           "\n{home}/keldarc:3: The command ended in an error; the rest of its line is not run: "
+                           "Delete Entity : X 5 Y 5 :\n"},
+                   .not_out = {"No keyword here begins", "is not a keyword here"},
+                   .drawings = {{"after.vzd", [](const SavedDrawing& s) {
+                                     EXPECT_EQ(s.entities(EntityType::LINE).size(), 2u);  // nothing deleted
+                                 }}}}}},
 };
 
 }  // namespace

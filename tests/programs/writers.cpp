@@ -28,7 +28,7 @@ struct Writer {
     std::string file;
 };
 const Writer kWriters[] = {
-    {"Save", "Save_as Graphic File {home}/t.vzd :\n", "t.vzd"},
+    {"Save", "SaveAs Graphic File {home}/t.vzd :\n", "t.vzd"},
     {"Symbol", "Draw Line : X 0 Y 0 X 20 Y 0 \nDefine Symbol Name {home}/t.sym Astyped : X 10 Y 0 : X 0 Y 0 \n",
      "t.sym"},
     {"Dxf", "Output Dxf File {home}/t.dxf :\n", "t.dxf"},
@@ -247,7 +247,7 @@ std::string deep_folder() {
 // before, not one named after the first part of the path.
 ProgramCase long_path_kept() {
     const std::string file = deep_folder() + "/x.vzd";
-    Launch l = starting("Save_as Graphic File {home}/" + file +
+    Launch l = starting("SaveAs Graphic File {home}/" + file +
                         " :\nDraw Line : X 0 Y 0 X 100 Y 0 \n"
                         "Save Graphic :\nExit Quarn :\n");
     l.not_out = {"cannot be written"};
@@ -335,7 +335,7 @@ std::vector<ProgramCase> cases() {
         out.push_back(refused_target(w, Target::Device, "ADeviceNode"));
         out.push_back(refused_target(w, Target::ReadOnly, "AReadOnlyFile"));
     }
-    out.push_back(longest_name("SaveUnderALongestName", "Save_as Graphic File", ".vzd"));
+    out.push_back(longest_name("SaveUnderALongestName", "SaveAs Graphic File", ".vzd"));
     out.push_back(longest_name("DxfExportUnderALongestName", "Output Dxf File", ".dxf"));
     out.push_back(dxf_temporaries_cleaned());
     out.push_back(fisher_imports_in_a_row());
