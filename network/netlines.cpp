@@ -467,12 +467,12 @@ namespace {
 constexpr int kMaxNetPoints = 1000;
 constexpr uint16_t kFillGiven = 0x40 | 0x80;  // a pattern fill with a colour or a pattern
 
+static_assert(creation_numbers(opt::drawnet::layer, opt::drawnet::depth));
+static_assert(pen_numbers(opt::drawnet::pen, opt::drawnet::pen_font, opt::drawnet::pen_weight));
+
 struct DrawNet {
-    int layer = kActiveLayer, depth = kActiveDepth;
+    CreationOptions made;  // layer, depth, pen or line style, attributes
     bool square = true;
-    const KdFont* soft = nullptr;
-    KdFont style{};
-    int hard_font = 0, weight = 1;
     const ValueNode* labels = nullptr;
     int next_label = 0;
     bool end_label = false;
@@ -481,29 +481,21 @@ struct DrawNet {
     PatternFill fill{};
     bool use_fill = false;
     int text_font = 0, text_weight = 1;
-    AttributeNode* attributes = nullptr;
 };
 
 void read_drawnet(const ValueNode* values, DrawNet& s) {
-    if (const ValueNode* v = find_option(opt::drawnet::layer, values)) s.layer = option_int(v, 0);
-    if (const ValueNode* v = find_option(opt::drawnet::depth, values)) s.depth = option_int(v, 0);
+    creation_options(values, opt::drawnet::pen, &s.made);
+    // A style switch that makes no line style ends drawnet (the other
+    // drawing commands draw with the pen then).
+    if (!s.made.has_style && find_option(opt::drawnet::style, values) && !find_option(opt::drawnet::pen, values))
+        abort_command(ABORT_NORMAL);
     if (const ValueNode* v = find_option(opt::drawnet::square, values)) s.square = option_int(v, 0) != 0;
-    s.hard_font = current_hard_font();
-    s.weight = current_weight();
-    if (find_option(opt::drawnet::pen, values)) {
-        if (const ValueNode* v = find_option(opt::drawnet::pen_font, values)) s.hard_font = option_int(v, 0);
-        if (const ValueNode* v = find_option(opt::drawnet::pen_weight, values)) s.weight = option_int(v, 0);
-    } else if (find_option(kOptStyle, values)) {
-        if (font_from_options(&s.style, values) != StyleOptions::built) abort_command(ABORT_NORMAL);
-        s.soft = &s.style;
-    }
     s.labels = find_option(opt::drawnet::labels, values);
     s.end_label = find_option(opt::drawnet::endlabel, values) != nullptr;
     uint32_t mask = 0;
     text_options(values, &s.text, &s.fill, &s.text_font, &s.text_weight, &mask);
     s.use_fill = (s.fill.flags & kFillGiven) != 0;
     s.aligned = !find_option(opt::drawnet::aspicked, values) && !(mask & TEXT_MASK_ANGLE);
-    s.attributes = attribute_options(values);
 }
 
 // The label text for a new netline: the next of the list, or the end label.
@@ -555,8 +547,8 @@ void place_label(DrawNet& s, int netline, const std::string& text, char* end) {
     }
     TextParameters params = s.text;
     if (s.aligned) align_label(netline, &at, &params);
-    const int label = new_text_entity(text.c_str(), at.x, at.y, 0, &params, s.use_fill ? &s.fill : nullptr, s.layer,
-                                      s.depth, s.text_font, s.text_weight, kActiveViewport, 1);
+    const int label = new_text_entity(text.c_str(), at.x, at.y, 0, &params, s.use_fill ? &s.fill : nullptr,
+                                      s.made.layer, s.made.depth, s.text_font, s.text_weight, kActiveViewport, 1);
     if (!label) return;
     redraw_entity(label, REDRAW_PLAIN);
     const int16_t id = static_cast<int16_t>(label);
@@ -578,8 +570,8 @@ char draw_one_netline(DrawNet& s) {
     if (last < 1) return end;
     int ends[2] = {0, 0};
     EndMade made[2] = {EndMade::nothing, EndMade::nothing};
-    if (!find_net_end(&pts[0], 0, ends, s.layer, s.depth, &made[0])) return end;
-    if (!find_net_end(&pts[static_cast<size_t>(last)], 1, ends, s.layer, s.depth, &made[1])) {
+    if (!find_net_end(&pts[0], 0, ends, s.made.layer, s.made.depth, &made[0])) return end;
+    if (!find_net_end(&pts[static_cast<size_t>(last)], 1, ends, s.made.layer, s.made.depth, &made[1])) {
         // Nothing is drawn: what the start made goes again.
         undo_net_end(ends[0], made[0]);
         return end;
@@ -588,11 +580,11 @@ char draw_one_netline(DrawNet& s) {
         if (t) dbStackUndo(ctx(), t, kUndoChanged);
     if (s.square) last = orthogonal_points(pts.data(), last, 0);
     if (last < 1) return end;
-    const int n = new_netline(pts.data(), last, ends[0], ends[1], s.soft, s.layer, s.depth, s.hard_font, s.weight,
-                              kActiveViewport, 1);
+    const int n = new_netline(pts.data(), last, ends[0], ends[1], s.made.soft(), s.made.layer, s.made.depth,
+                              s.made.hard_font, s.made.weight, kActiveViewport, 1);
     if (!n) abort_command(ABORT_NOT_CREATED);
     redraw_entity(n, REDRAW_PLAIN);
-    attach_attributes(n, s.attributes);
+    attach_attributes(n, s.made.attributes);
     dbStackUndo(ctx(), n, kUndoCreated);
     const std::string text = label_text(s, ends[1]);
     if (!text.empty()) place_label(s, n, text, &end);
