@@ -46,6 +46,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QWidget>
 
@@ -119,18 +123,28 @@ std::string multiline_to_field(const std::string& text) {
 
 namespace {
 
-// "<command>_<label>": the command of the tree the node hangs in now (a
-// shared sub-file's rows belong to the command using it), or, for a tree
+// The command a tree serves now: the command using it, or, for a tree
 // preloaded at start-up, the name of its cache slot, which is the command's
 // modifier file. Empty when neither is known.
+std::string serving_command(const ModifierNode* root) {
+    if (root->command && root->command->command_name) return root->command->command_name;
+    for (int i = 0; i < modcache_count; ++i)
+        if (modcache_slots[i].tree == root && modcache_slots[i].name) return modcache_slots[i].name;
+    return std::string();
+}
+
+// "<command>_<label>" for a top-level row, "<command>_<owner>_<label>" one
+// level down, and so on: the command the tree serves now and the labels of
+// the rows from the top level down. A shared sub-file (Text, Arrow) hangs
+// under the command using it, so its rows are kept per command and per row
+// that opens them. Empty when no command is known.
 std::string remember_name(const ModifierNode* node) {
-    const ModifierNode* root = node->top ? node->top : node;
-    const MenuItem* command = root->command ? root->command : node->command;
-    std::string name = command && command->command_name ? command->command_name : "";
-    for (int i = 0; name.empty() && i < modcache_count; ++i)
-        if (modcache_slots[i].tree == root && modcache_slots[i].name) name = modcache_slots[i].name;
+    std::string name = serving_command(node->top ? node->top : node);
     if (name.empty()) return name;
-    return name + "_" + (node->label ? node->label : "");
+    std::vector<const char*> path;
+    for (const ModifierNode* n = node; n; n = n->parent) path.push_back(n->label ? n->label : "");
+    for (auto it = path.rbegin(); it != path.rend(); ++it) name += std::string("_") + *it;
+    return name;
 }
 
 }  // namespace
@@ -225,10 +239,15 @@ QWidget* top_popup(ModifierNode* n) { return live(root_of(n)->dialog); }
 bool ensure_sub_level(ModifierNode* n);
 // Puts the remembered values of a chain (and the levels below) into their widgets.
 void fill_remembered(ModifierNode* chain);
+// Sizes a level to the screen, and keeps a shown one's frame on it; defined
+// with the building code.
+void fit_to_screen(QWidget* pw);
+void keep_frame_on_screen(QWidget* pw);
 
 void map_sub_level(ModifierNode* owner) {
     QWidget* sub = live(owner->level_dialog);
     if (!sub) return;
+    fit_to_screen(sub);
     if (QWidget* top = top_popup(owner)) {
         int x = 0, y = 0;
         gfxPopupGeometry(gfxHandle(top), &x, &y, nullptr, nullptr);
@@ -236,6 +255,7 @@ void map_sub_level(ModifierNode* owner) {
     } else {
         gfxMapPopup(gfxHandle(sub), GFX_CENTRED, GFX_CENTRED);
     }
+    keep_frame_on_screen(sub);
 }
 
 // Maps the sub-levels of a node's ancestors, outermost first.
@@ -578,6 +598,7 @@ void open_sub_level(ModifierNode* n, QWidget* icon) {
     ensure_sub_level(n);
     QWidget* sub = live(n->level_dialog);
     if (!sub) return;
+    fit_to_screen(sub);
     int height = 0;
     gfxPopupGeometry(gfxHandle(sub), nullptr, nullptr, nullptr, &height);
     int x = 0, y = 0;
@@ -585,6 +606,7 @@ void open_sub_level(ModifierNode* n, QWidget* icon) {
     select_node(n);
     if (icon) gfxMapPopup(gfxHandle(sub), x, y);
     else gfxMapPopup(gfxHandle(sub), GFX_AT_POINTER, GFX_AT_POINTER);
+    keep_frame_on_screen(sub);
 }
 
 // ---- building ----
@@ -631,12 +653,74 @@ QPushButton* menu_button(QWidget* parent, ModifierNode* n, const QStringList& en
 
 QWidget* build_level(ModifierNode* first, const char* title, bool top, const char* name, bool* failed);
 
-bool build_row(QWidget* popup, ModifierNode* n, std::vector<QWidget*>& toggles, std::vector<QWidget*>& buttons) {
-    auto* row = new QWidget(popup);
+// Return executes a level and Escape cancels the dialog, from any row
+// (the keys a row leaves unused come up to its level).
+class LevelKeys : public QObject {
+public:
+    LevelKeys(QObject* parent, ModifierNode* first) : QObject(parent), first_(first) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* ev) override {
+        if (ev->type() != QEvent::KeyPress) return false;
+        switch (static_cast<QKeyEvent*>(ev)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: execute(first_); return true;
+        case Qt::Key_Escape: cancel(first_); return true;
+        default: return false;
+        }
+    }
+
+private:
+    ModifierNode* first_;
+};
+
+// A choice button's text as built, before any value was shown in it.
+constexpr const char* kBuiltText = "quarn_built_text";
+
+// Room a window manager's frame takes around a popup.
+constexpr int kFrameAllowance = 40;
+
+// Sizes a level to the screen the program works on: its rows take the
+// height they need, or what the screen leaves beside the picture and the
+// buttons, and scroll in it.
+void fit_to_screen(QWidget* pw) {
+    auto* area = pw->findChild<QScrollArea*>("rows", Qt::FindDirectChildrenOnly);
+    if (!area || !area->widget()) return;
+    pw->ensurePolished();  // the style's sizes, as shown
+    QWidget* main = gfxQWidget(gfxToplevel());
+    QScreen* screen = main && main->isVisible() ? main->screen() : pw->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const int room = screen->availableGeometry().height() - kFrameAllowance;
+    const QSize rows = area->widget()->sizeHint();
+    area->setMinimumWidth(rows.width() + area->verticalScrollBar()->sizeHint().width());
+    area->setFixedHeight(rows.height());
+    pw->layout()->activate();
+    const int others = pw->layout()->sizeHint().height() - rows.height();
+    area->setFixedHeight(std::max(1, std::min(rows.height(), room - others)));
+    pw->layout()->activate();
+    pw->resize(pw->layout()->sizeHint().width(), pw->layout()->sizeHint().height());
+}
+
+// Once shown with its frame: moves a level up and left as far as its frame
+// reaches past the screen.
+void keep_frame_on_screen(QWidget* pw) {
+    QScreen* screen = pw->screen();
+    if (!screen || !pw->isVisible()) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = pw->frameGeometry();
+    const int dx = std::max(0, frame.right() - area.right());
+    const int dy = std::max(0, frame.bottom() - area.bottom());
+    if (dx || dy)
+        pw->move(pw->pos() - QPoint(std::min(dx, frame.left() - area.left()), std::min(dy, frame.top() - area.top())));
+}
+
+bool build_row(QWidget* rows, ModifierNode* n, std::vector<QWidget*>& toggles, std::vector<QWidget*>& buttons) {
+    auto* row = new QWidget(rows);
     row->setObjectName(q(n->label));
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(2, 1, 2, 1);
-    popup->layout()->addWidget(row);
+    rows->layout()->addWidget(row);
     n->row = gfxHandle(row);
 
     auto* toggle = new QCheckBox(q(n->label), row);
@@ -690,6 +774,7 @@ bool build_row(QWidget* popup, ModifierNode* n, std::vector<QWidget*>& toggles, 
         QPushButton* b = menu_button(row, n, entries, true);
         if ((n->flags & modflag::DEFAULT) && n->default_text && entries.contains(q(n->default_text)))
             b->setText(q(n->default_text));
+        b->setProperty(kBuiltText, b->text());
         n->value_widget = gfxHandle(b);
         buttons.push_back(b);
     } else if (n->widget_kind == WK_TEXTFONT) {
@@ -767,10 +852,24 @@ QWidget* build_level(ModifierNode* first, const char* title, bool top, const cha
         }
     }
 
+    // The rows scroll; the buttons below them stay in sight (fit_to_screen).
+    auto* area = new QScrollArea(pw);
+    area->setObjectName("rows");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* rows = new QWidget(area);
+    auto* rows_layout = new QVBoxLayout(rows);
+    rows_layout->setContentsMargins(0, 0, 0, 0);
+    rows_layout->setSpacing(pw->layout()->spacing());
+    rows_layout->setAlignment(Qt::AlignTop);
+    area->setWidget(rows);
+    pw->layout()->addWidget(area);
+
     std::vector<QWidget*> toggles, buttons;
     for (ModifierNode* n = first; n; n = n->next) {
         if (n->flags & modflag::NOT_SHOWN) continue;
-        if (!build_row(pw, n, toggles, buttons)) {
+        if (!build_row(rows, n, toggles, buttons)) {
             levels().erase(pw);
             delete pw;
             *failed = true;
@@ -804,6 +903,8 @@ QWidget* build_level(ModifierNode* first, const char* title, bool top, const cha
     add("Cancel", [first] { cancel(first); });
     add("Reset", [first] { reset_level(first); });
     pw->layout()->addWidget(bar);
+    pw->installEventFilter(new LevelKeys(pw, first));
+    fit_to_screen(pw);
     return pw;
 }
 
@@ -870,6 +971,44 @@ void finder_for_command(const char* path, void* data) {
 
 void place_popup(QWidget* w, int code) { gfxPlacePopup(gfxHandle(w), code, code); }
 
+// The command each shared sub-file's popup was last shown for, by the
+// sub-file's first node.
+std::map<const ModifierNode*, std::string>& shared_shown_for() {
+    static std::map<const ModifierNode*, std::string> m;
+    return m;
+}
+
+// Puts back the value a row's widget was built with.
+void show_built_value(ModifierNode* n) {
+    const bool by_default = n->flags & modflag::DEFAULT;
+    if (n->type == ModType::TOGGLE) {
+        auto* on = qobject_cast<QAbstractButton*>(gfxQWidget(n->on_button));
+        auto* off = qobject_cast<QAbstractButton*>(gfxQWidget(n->off_button));
+        if (on && off) (by_default && n->default_int ? on : off)->setChecked(true);
+    } else if (QPushButton* b = menu_button_of(n)) {
+        if (b->property(kBuiltText).isValid()) b->setText(b->property(kBuiltText).toString());
+    } else if (QLineEdit* f = field_of(n)) {
+        f->setText(by_default && n->default_text ? q(n->default_text) : QString());
+    }
+}
+
+// A shared sub-file's popup holds the values of the command it was last
+// shown for: for another command its rows go back to how they were built
+// and take that command's remembered values.
+void renew_shared_levels(ModifierNode* tree) {
+    const std::string command = serving_command(tree);
+    for_each_node(tree, [&command](ModifierNode* n) {
+        if (!n->linked || !n->first_child) return;
+        ModifierNode* sub = n->first_child;
+        auto it = shared_shown_for().find(sub);
+        if (it != shared_shown_for().end() && it->second != command && live(sub->dialog)) {
+            for_each_node(sub, show_built_value);
+            fill_remembered(sub);
+        }
+        shared_shown_for()[sub] = command;
+    });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- interface
@@ -914,6 +1053,7 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
         top = live(tree->dialog);
         if (!top) return;
     }
+    renew_shared_levels(tree);
     // A preloaded tree got its sub-files when it was fetched for this line.
     for_each_node(tree, [](ModifierNode* n) { ensure_sub_level(n); });
     top->setWindowTitle(
@@ -950,9 +1090,12 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
         }
     if (required == 1 && !only->given && !only->value_error) select_node(only);
 
+    fit_to_screen(top);
     place_popup(top, current ? GFX_AT_POINTER : GFX_CENTRED);
     top->show();
     top->raise();
+    top->activateWindow();  // its keys: Return executes, Escape cancels
+    keep_frame_on_screen(top);
     if (current) {
         if (current->value_error) set_orange(current, true);
         map_down_to(current);
@@ -965,6 +1108,7 @@ void modifier_destroy_dialogs(ModifierNode* node) {
     if (!node) return;
     picker_forget(node);
     replaced().erase(node);
+    shared_shown_for().erase(node);
     auto destroy = [](GfxWidget& slot) {
         if (QWidget* w = live(slot)) {
             levels().erase(w);

@@ -7,6 +7,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
@@ -515,3 +518,81 @@ TEST_F(DialogTest, Screenshot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a popup and its buttons lie on its screen; the rows' scroll range.
+struct Fit {
+    bool on_screen;
+    bool buttons_shown;
+    int scroll_range;
+};
+Fit fit_of(QWidget* popup) {
+    const QRect screen = popup->screen()->availableGeometry();
+    QWidget* bar = popup->findChild<QWidget*>("buttons", Qt::FindDirectChildrenOnly);
+    auto* rows = popup->findChild<QScrollArea*>("rows", Qt::FindDirectChildrenOnly);
+    return Fit{screen.contains(popup->frameGeometry()),
+               bar && bar->isVisible() && popup->rect().contains(bar->geometry()),
+               rows ? rows->verticalScrollBar()->maximum() : -1};
+}
+
+}  // namespace
+
+// Every level fits the screen it opens on: a long one scrolls its rows and
+// keeps its buttons in sight, a short one shows every row as it is.
+TEST_F(DialogTest, EveryLevelFitsTheScreenWithItsButtonsInSight) {
+    std::string many;
+    for (int i = 1; i <= 60; ++i)
+        many += "modifier name=row" + std::to_string(i) + " type=int id=" + std::to_string(i) + "\n";
+    write_file(dir / "_many", many);
+    write_file(dir / "drawarc", many + "modifier name=text type=flag id=100 subfile=_many\n");
+    struct Case {
+        const char* name;
+        bool scrolls;
+    };
+    // drawline: a few rows of its own; drawldim: the shipped dimension
+    // command, taller than a small screen; drawarc: sixty rows and a
+    // sub-level of sixty.
+    for (const Case& c : {Case{"drawline", false}, Case{"drawldim", true}, Case{"drawarc", true}}) {
+        SCOPED_TRACE(c.name);
+        ModifierNode* tree = open(c.name);
+        ASSERT_NE(tree, nullptr);
+        QWidget* top = popup(tree);
+        gfxFlushInput();
+        const Fit f = fit_of(top);
+        EXPECT_TRUE(f.on_screen) << top->frameGeometry().height();
+        EXPECT_TRUE(f.buttons_shown);
+        EXPECT_EQ(f.scroll_range > 0, c.scrolls);
+        if (ModifierNode* text = find_modifier_by_id(tree, 100)) {
+            click(row(top, "Text"), "second");
+            QWidget* sub = gfxQWidget(text->level_dialog);
+            ASSERT_NE(sub, nullptr);
+            const Fit s = fit_of(sub);
+            EXPECT_TRUE(s.on_screen);
+            EXPECT_TRUE(s.buttons_shown);
+            EXPECT_GT(s.scroll_range, 0);
+        }
+        press(top, "Cancel");
+        drain();
+    }
+}
+
+// Return in a row executes the level; Escape cancels the dialog.
+TEST_F(DialogTest, ReturnExecutesAndEscapeCancels) {
+    struct Case {
+        Qt::Key key;
+        const char* typed;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, "<33><1><4>12<4> :"}, Case{Qt::Key_Enter, "<33><1><4>12<4> :"},
+                          Case{Qt::Key_Escape, "<2>"}}) {
+        SCOPED_TRACE(c.typed);
+        ModifierNode* tree = open("drawline");
+        ASSERT_NE(tree, nullptr);
+        QWidget* top = popup(tree);
+        type_into(top, "Layer", "12");
+        QKeyEvent key(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(field(top, "Layer"), &key);
+        EXPECT_EQ(drain(), c.typed);
+        EXPECT_FALSE(top->isVisible());
+    }
+}

@@ -71,7 +71,7 @@ TEST_F(RememberTest, ExecutedValuesComeBackSelectedInTheNextRun) {
         press(top, "Execute");
         drain();
         EXPECT_EQ(on_disk("drawline_Width"), "2.5");
-        EXPECT_EQ(on_disk("drawline_Height"), "4");
+        EXPECT_EQ(on_disk("drawline_Text_Height"), "4");  // under the path of its row
         EXPECT_EQ(on_disk("drawline_Snap"), "on");
 
         // The next run: new trees and dialogs.
@@ -134,6 +134,81 @@ TEST_F(RememberTest, ARefusedValueIsNotKept) {
                                 });
         EXPECT_EQ(during, c.kept);
         EXPECT_EQ(on_disk("drawline_Layer"), c.kept);
+    }
+}
+
+// A shared sub-file hangs under every command that uses it: each keeps its
+// own values under its own name and the path of the row, whichever command
+// opened the sub-file first, and a row of the same label under another
+// owner (Arrow > Height beside Text > Height) keeps its own.
+TEST_F(RememberTest, ASharedSubLevelKeepsValuesPerCommandAndPath) {
+    load_menu("menu name=Draw\nitem name=draw,text command=drawtext\nitem name=draw,ldim command=drawldim\n");
+    write_file(dir / "_text", "modifier name=height type=real id=30\nmodifier name=slant type=real id=31\n");
+    write_file(dir / "drawtext",
+               "modifier name=layer type=int id=1\nmodifier name=text type=flag id=2 subfile=_text\n");
+    write_file(dir / "drawldim",
+               "modifier name=arrow type=flag id=3\nmodifier name=height type=real id=4 level=2\n"
+               "modifier name=text type=flag id=2 subfile=_text\n");
+    register_command_handler("drawtext", no_handler);
+    register_command_handler("drawldim", no_handler);
+    auto show = [this](const char* name, const char* word) {
+        ModifierNode* tree = modifier_get(name, item(name));
+        if (tree) modifier_dialog_show("Draw", word, name, tree, nullptr);
+        return tree;
+    };
+    auto text_level = [](ModifierNode* tree) { return gfxQWidget(find_modifier_by_id(tree, 2)->level_dialog); };
+    for (bool preloaded : {false, true}) {
+        SCOPED_TRACE(preloaded ? "preloaded" : "read on demand");
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "quarn", "quarn").remove("mods");
+        auto start = [&] {
+            modcache_reset(16);
+            if (!preloaded) return;
+            int slot = 0;
+            for (const char* name : {"drawldim", "drawtext"}) {
+                ModifierNode* tree = read_modifier_file(name);
+                ASSERT_NE(tree, nullptr);
+                ASSERT_EQ(modifier_build(tree, name), 1);
+                modcache_slots[slot++] = ModcacheSlot{strdup(name), tree, 10};
+            }
+        };
+        start();
+        // LinearDim opens the shared level first, gives Arrow > Height 2 and is executed.
+        ModifierNode* dim = show("drawldim", "Ldim");
+        ASSERT_NE(dim, nullptr);
+        click(row(popup(dim), "Arrow"), "second");
+        type_into(gfxQWidget(find_modifier_by_id(dim, 3)->level_dialog), "Height", "2");
+        press(popup(dim), "Execute");
+        drain();
+        // Then Text: Text > Height 7.
+        ModifierNode* text = show("drawtext", "Text");
+        ASSERT_NE(text, nullptr);
+        click(row(popup(text), "Text"), "second");
+        EXPECT_EQ(field(text_level(text), "Height")->text(), "");
+        type_into(text_level(text), "Height", "7");
+        press(popup(text), "Execute");
+        EXPECT_EQ(drain(), "<33><2><33><30><4>7<4> :");
+        EXPECT_EQ(on_disk("drawtext_Text_Height"), "7");
+        EXPECT_EQ(on_disk("drawldim_Arrow_Height"), "2");
+        EXPECT_EQ(on_disk("drawldim_Height"), "<none>");
+        EXPECT_EQ(on_disk("drawldim_Text_Height"), "<none>");
+
+        // In this run and the next, each command shows only its own values.
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run ? "next run" : "same run");
+            if (run) start();
+            dim = show("drawldim", "Ldim");
+            ASSERT_NE(text_level(dim), nullptr);
+            EXPECT_EQ(field(text_level(dim), "Height")->text(), "");
+            EXPECT_FALSE(toggle(text_level(dim), "Height")->isChecked());
+            EXPECT_EQ(field(gfxQWidget(find_modifier_by_id(dim, 3)->level_dialog), "Height")->text(), "2");
+            press(popup(dim), "Cancel");
+            drain();
+            text = show("drawtext", "Text");
+            EXPECT_EQ(field(text_level(text), "Height")->text(), "7");
+            EXPECT_TRUE(toggle(text_level(text), "Height")->isChecked());
+            press(popup(text), "Cancel");
+            drain();
+        }
     }
 }
 
