@@ -59,6 +59,19 @@ int dbGetHardfont(int n, double* out) {
     return f.count;
 }
 
+// The attribute that carries a symbol instance's label: defined in its
+// block where the symbol holds its label holder, given by each insert.
+constexpr char kLabelAttributeTag[] = "TAG";  // the usual name of a plant item's tag number
+constexpr char kLabelPrompt[] = "Label";
+constexpr int kBlockHasAttributes = 2;  // BLOCK group 70: attribute definitions follow
+
+// The definition of a symbol as its block was written: its entities in
+// order, and which of them are label holders (written as ATTDEFs).
+struct Definition {
+    std::vector<int> ids;
+    std::vector<char> holder;
+};
+
 struct Pattern {
     int n = 0;
     double total = 0;
@@ -79,6 +92,7 @@ struct Writer {
     std::vector<Pattern> patterns;
     std::vector<uint8_t> linetype_of;                // per entity number
     std::map<std::string, std::string> block_names;  // symbol name -> block name
+    std::map<std::string, Definition> definitions;   // symbol name -> its block's definition
     bool in_block = false;                           // writing a symbol's definition: no conversion
     std::string buf;
 
@@ -402,8 +416,10 @@ struct Writer {
         return lines;
     }
 
+    // A text as one TEXT per line; `kind` "ATTDEF" or "ATTRIB" writes each
+    // line as the label attribute of a block or of an insert instead.
     void emit_text_block(DrawingContext* d, const Place& p, Point2 at, TextParameters tp, const std::string& text,
-                         bool escapes) {
+                         bool escapes, const char* kind = "TEXT") {
         double w = tp.width;
         if (escapes && (tp.flags & kTextFlagWidthFromHeight)) w = 0.666 * tp.height;
         const double h0 = tp.height;
@@ -422,15 +438,29 @@ struct Writer {
                 q.x -= back * std::cos(tp.angle);
                 q.y -= back * std::sin(tp.angle);
             }
-            head("TEXT", p, false);
+            head(kind, p, false);
             point(10, q);
             group(1, dxf_encode_text(lines[k]));
+            if (std::strcmp(kind, "TEXT") != 0) {
+                if (std::strcmp(kind, "ATTDEF") == 0) group(3, kLabelPrompt);
+                group(2, kLabelAttributeTag);
+                integer(70, 0);
+            }
             group(7, "STANDARD");
             if (tp.angle != 0) real(50, tp.angle * kDegreesPerRadian);
             real(40, h);
             if (wf != 1) real(41, wf);
             if (tp.slant != 0) real(51, tp.slant * kDegreesPerRadian);
         }
+    }
+
+    // A label holder of a symbol's definition as the ATTDEF of the label,
+    // its default what the holder shows besides its tag.
+    void write_label_holder(DrawingContext* d, int e, const Place& p) {
+        Point2 at;
+        TextParameters tp{};
+        if (!read_first_point(d, e, &at) || !read_record(d, e, RecordType::TEXT_PARAMETERS, 0, &tp)) return;
+        emit_text_block(d, p, at, tp, label_tag_removed(text_string(d, e, kTextStringText)), true, "ATTDEF");
     }
 
     void write_text(DrawingContext* d, int e, const Place& p) {
@@ -494,12 +524,54 @@ struct Writer {
             if (vd && sh.units != vd->units) units = dbUnits(sh.units) / dbUnits(vd->units);
         }
         const double f = convert(d, &at, &at, 1, p.viewport) * units;
+        const std::vector<std::pair<int, std::string>> labels = instance_labels(d, e, definitions[name]);
         head("INSERT", p, false);
+        if (!labels.empty()) integer(66, 1);
         point(10, at);
         group(2, it->second);
         if (sx * f != 1) real(41, sx * f);
         if (sy * f != 1) real(42, sy * f);
         if (sp.angle != 0) real(50, sp.angle * kDegreesPerRadian);
+        if (labels.empty()) return;
+        for (const auto& [part, text] : labels) {
+            Point2 where;
+            TextParameters tp{};
+            int type = 0, layer = 0, viewport = 0;
+            if (!read_first_point(d, part, &where) || !read_record(d, part, RecordType::TEXT_PARAMETERS, 0, &tp) ||
+                !dbExpandEntityHeader(d, part, &type, &layer, &viewport, nullptr))
+                continue;
+            emit_text_block(d, Place{layer, 0, viewport}, where, tp, text, true, "ATTRIB");
+        }
+        group(0, "SEQEND");
+        group(8, std::to_string(p.layer));
+    }
+
+    // The texts an instance gives its block's label attribute: its parts
+    // built from the block's label holders, as they show (the label it was
+    // given; without one, whatever the holder shows besides its tag). A part
+    // is matched to its definition entity by what it was built from, else,
+    // when the instance has all its parts (a copy), by its place among them.
+    static std::vector<std::pair<int, std::string>> instance_labels(DrawingContext* d, int e, const Definition& def) {
+        std::vector<std::pair<int, std::string>> out;
+        if (std::find(def.holder.begin(), def.holder.end(), 1) == def.holder.end()) return out;
+        std::vector<int> parts;
+        int length = 0;
+        const unsigned char* list = dbGetSrecData(d, e, RecordType::CHILD_LIST, kLinkSymbolParts, 1, &length);
+        for (int i = 0; list && i + 1 < length; i += 2) {
+            int16_t id;
+            std::memcpy(&id, list + i, 2);
+            if (id) parts.push_back(id);
+        }
+        for (size_t k = 0; k < parts.size(); ++k) {
+            if (dbEntityType(d, parts[k]) != EntityType::TEXT) continue;
+            const auto from = std::find(def.ids.begin(), def.ids.end(), dbPartSource(d, parts[k]));
+            size_t at = static_cast<size_t>(from - def.ids.begin());
+            if (from == def.ids.end()) at = parts.size() == def.ids.size() ? k : def.ids.size();
+            if (at >= def.ids.size() || !def.holder[at]) continue;
+            std::string text = dbVisibleText(d, parts[k]);
+            if (!text.empty()) out.emplace_back(parts[k], std::move(text));
+        }
+        return out;
     }
 
     // A dimension as the lines, arcs, arrowheads and text it is drawn with.
@@ -792,16 +864,27 @@ struct Writer {
         const int* ids = nullptr;
         int count = 0;
         if (rc != 0 || !dbGetSymbolHeader(&sh) || !dbSymbolDefinition(name.c_str(), &def, &ids, &count)) return false;
+        // Its label holders become the definitions of the label attribute,
+        // which each insert gives its own value.
+        Definition& own = definitions[name];
+        own.ids.assign(ids, ids + count);
+        own.holder.assign(static_cast<size_t>(count), 0);
+        bool holders = false;
+        for (int i = 0; i < count; ++i)
+            if (dbEntityType(def, ids[i]) == EntityType::TEXT &&
+                label_tag_position(text_string(def, ids[i], kTextStringText)) != std::string::npos)
+                own.holder[static_cast<size_t>(i)] = 1, holders = true;
         group(0, "BLOCK");
         group(8, "0");
         group(2, block);
-        integer(70, 0);
+        integer(70, holders ? kBlockHasAttributes : 0);
         point(10, sh.reference[0]);
         in_block = true;
         for (int i = 0; i < count; ++i) {
             int type = 0, layer = 0, viewport = 0;
             if (!dbExpandEntityHeader(def, ids[i], &type, &layer, &viewport, nullptr)) continue;
-            write_entity(def, ids[i], type, Place{layer, 0, viewport});
+            if (own.holder[static_cast<size_t>(i)]) write_label_holder(def, ids[i], Place{layer, 0, viewport});
+            else write_entity(def, ids[i], type, Place{layer, 0, viewport});
         }
         in_block = false;
         group(0, "ENDBLK");

@@ -4,6 +4,7 @@
 #include "tests/programs/program.h"
 
 #include <cmath>
+#include <map>
 #include <regex>
 #include <vector>
 
@@ -238,6 +239,44 @@ std::string limits_dxf() {
                            {40, "3"},     {210, "0"},      {220, "0"},      {230, "-1"}}));
 }
 
+// Each TEXT of a saved drawing with its first point, by its string.
+std::multimap<std::string, Point2> texts_with_places(const std::string& path) {
+    const SavedDrawing s(path);
+    EXPECT_TRUE(s.loaded()) << path;
+    std::multimap<std::string, Point2> out;
+    for (int e : s.entities(EntityType::TEXT)) {
+        const std::vector<Point2> p = s.points(e);
+        if (!p.empty()) out.emplace(s.text(e), p[0]);
+    }
+    return out;
+}
+
+// Labelled components exported: ezdxf finds each label as the attribute of
+// its insert, and our own import of the file brings each label back where
+// the drawing showed it; the unlabelled valve gives no attribute.
+void expect_labels_kept(ProgramRun& run, const RunResult&) {
+    int status = 0;
+    const std::string inserts = run_ezdxf(run.at("."),
+                                          "from ezdxf import recover\n"
+                                          "doc, auditor = recover.readfile('" +
+                                              run.at("labels.dxf") +
+                                              "')\n"
+                                              "for e in doc.modelspace().query('INSERT'):\n"
+                                              "    print(e.dxf.name, [(a.dxf.tag, a.dxf.text) for a in e.attribs])\n",
+                                          &status);
+    EXPECT_EQ(status, 0) << inserts;
+    EXPECT_EQ(inserts, "pump [('TAG', 'P-101')]\nvalve [('TAG', 'V1')]\nvalve []\n");
+    const auto shown = texts_with_places(run.at("labels.vzd"));
+    const auto back = texts_with_places(run.at("again.vzd"));
+    for (const char* label : {"P-101", "V1"}) {
+        ASSERT_EQ(shown.count(label), 1u) << label;
+        ASSERT_EQ(back.count(label), 1u) << label;
+        const Point2 a = shown.find(label)->second, b = back.find(label)->second;
+        EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y), 1e-9) << label << " at " << b.x << ", " << b.y;
+    }
+    for (const auto& [text, at] : back) EXPECT_EQ(text.find("#LABEL"), std::string::npos) << text;
+}
+
 const std::vector<ProgramCase> kDxf = {
     {.name = "ExportedDrawingImportsAgainMovedByTheOffsetAndIsSaved",
      .launches = {{.keldarc = "Draw Line Layer 4 : X 0 Y 0 X 100 Y 50 \n"
@@ -310,6 +349,16 @@ const std::vector<ProgramCase> kDxf = {
                                const RunResult&) {
                        EXPECT_EQ(ezdxf_texts(run, "again.dxf"), "TEXT 10 20 Pump \u03b1\u2192\u03a9\n");
                    }}}},
+    {.name = "ComponentLabelsGoOutAsAttributesOfTheirInsertsAndComeBackWhereTheyShow",
+     .launches = {{.keldarc = "Draw Symbol Name pump Label P-101 : X 100 Y 100 \n"
+                              "Draw Symbol Name valve Label V1 : X 200 Y 100 \n"
+                              "Draw Symbol Name valve : X 300 Y 100 \n"
+                              "SaveAs Graphic File {home}/labels.vzd :\nOutput Dxf File {home}/labels.dxf :\n"
+                              "New Graphic :\nInput Dxf File {home}/labels.dxf :\n"
+                              "SaveAs Graphic File {home}/again.vzd :\nExit Quarn :\n",
+                   .not_out = {"does not exist"},
+                   .files = {file_lacks("labels.dxf", "#LABEL"), file_lacks("labels.dxf", "#label")},
+                   .check = expect_labels_kept}}},
     {.name = "PaperSpaceEntitiesAreSkippedAndCountedInTheClosingLine",
      .files = {{"paper.dxf", paper_space_dxf()}},
      .launches = {{.keldarc = "Input Dxf File {home}/paper.dxf :\nSaveAs Graphic File {home}/paper.vzd :\n"
