@@ -39,6 +39,8 @@ struct CmdHooks {
     void (*message_box)(int number, const char* argument);
     // The widget library's I/O message for a path (mode 1 read, 2 write).
     void (*io_message)(const char* path, int mode);
+    // A warning box showing a text (report_file_problem). Null: no box.
+    void (*warning_box)(const char* text);
     // Creates a pulldown menu in the menu bar; returns non-zero on success.
     // Choosing an entry calls menu_item_select(entry.command_text); an entry
     // without command text opens the about box. Bold entries are shown bold.

@@ -1,4 +1,5 @@
 // The commands indxf and outdxf.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include "cmdproc/console.h"
 
 #include "cmdproc/commands.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
@@ -37,8 +39,7 @@ void indxf(ValueNode* values, char) {
     }
     std::FILE* in = gfxOpenInputFile(path, "r");
     if (!in) {
-        print_message("dxf_msg", msg::dxf::cannot_open, path);
-        report_unreadable(path);
+        report_file_problem(FileUse::read, path, errno);
         abort_command(DXF_END_NOT_OPENED);
     }
     int flags = 0;
@@ -75,12 +76,15 @@ void outdxf(ValueNode* values, char) {
     if (!confirm_overwrite(path)) abort_command(ABORT_NORMAL);
     FileReplacement out;
     if (!gfxBeginReplacement(&out, path)) {
-        console_print(("\nCannot open " + std::string(path) + "\n").c_str());
+        report_file_problem(FileUse::write, path, out.error);
         abort_command(DXF_END_NOT_OPENED);
     }
+    errno = 0;
     const bool ok = dxf_export(out.stream, viewport, scale, width);
+    const int why = errno;
     if (!ok) gfxAbandonReplacement(&out);
-    if (!ok || !gfxFinishReplacement(&out)) print_message("dxf_msg", msg::dxf::cannot_write, path);
+    if (ok && gfxFinishReplacement(&out)) print_message("dxf_msg", msg::dxf::exported, path);
+    else report_file_problem(FileUse::write, path, ok ? out.error : why);
 }
 
 }  // namespace

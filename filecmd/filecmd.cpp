@@ -2,6 +2,7 @@
 #include "filecmd/filecmd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/msg_ids.h"
@@ -274,7 +276,7 @@ std::string env_name_rule(const char* name) {
 bool output_file_refused(const char* path) {
     const OutputFile state = gfxOutputFileState(path);
     if (state == OutputFile::writable) return false;
-    print_message("app_msg", msg::app::file_not_readable, path ? path : "", gfxOutputFileProblem(state));
+    report_file_problem(FileUse::write, path, 0);
     return true;
 }
 
@@ -293,9 +295,7 @@ int require_file(const char* path) {
 
 void report_unreadable(const char* path) {
     const InputFile state = gfxInputFileState(path);
-    if (state == InputFile::missing) print_message("app_msg", msg::app::file_does_not_exist, path ? path : "");
-    else if (state != InputFile::regular)
-        print_message("app_msg", msg::app::file_not_readable, path, gfxInputFileProblem(state));
+    if (state != InputFile::regular) report_file_problem(FileUse::read, path, 0);
 }
 
 std::string symbol_file_name(const char* name, int flag) {
@@ -492,13 +492,13 @@ int save_drawing_file(const char* path) {
     // Symbol files share the drawing file format: every entity of the
     // drawing goes into the file.
     int r = dbSavePart(d, path, progress_callback);
+    const int why = errno;
     progress_end();
     if (r == DB_SAVE_OK) return 1;
     if (r == DB_SAVE_REFUSED) {
         output_file_refused(path);  // it changed since the look above
     } else if (r == DB_SAVE_CANNOT_WRITE) {
-        if (is_interactive()) gfxIOMessage(path, GFX_IO_WRITE);
-        print_message("app_msg", msg::app::file_cannot_write, path);
+        report_file_problem(FileUse::write, path, why);
     } else {
         print_message("app_msg", msg::app::drawing_cannot_be_saved, r);
     }
@@ -718,10 +718,7 @@ void outxml(ValueNode* values, char) {
     const char* file = option_text(values, opt::outxml::file);
     if (!file) abort_command(END_NO_XML_FILE);
     if (output_file_refused(file)) return;
-    if (!dbWriteXML(drawing_context, file)) {
-        if (is_interactive()) gfxIOMessage(file, GFX_IO_WRITE);
-        print_message("app_msg", msg::app::file_cannot_write, file);
-    }
+    if (!dbWriteXML(drawing_context, file)) report_file_problem(FileUse::write, file, errno);
 }
 
 // Print Drawing :

@@ -12,6 +12,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/console.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/input.h"
 #include "cmdproc/runner.h"
@@ -558,10 +559,7 @@ void net_report(ValueNode* values, int default_form) {
     FILE* file = nullptr;
     if (path) {
         if (!gfxBeginReplacement(&out, path)) {
-            if (!output_file_refused(path)) {
-                if (is_interactive()) gfxIOMessage(path, GFX_IO_WRITE);
-                print_message("app_msg", msg::app::file_cannot_write, path);
-            }
+            report_file_problem(FileUse::write, path, out.error);
             dbFreeNet(&list);
             abort_command(ABORT_NORMAL);
         }
@@ -576,8 +574,12 @@ void net_report(ValueNode* values, int default_form) {
     default: break;
     }
     // A report that did not reach the disk whole is said so, not passed over.
-    if (file && !written) gfxAbandonReplacement(&out);
-    if (file && (!written || !gfxFinishReplacement(&out))) print_message("app_msg", msg::app::file_cannot_write, path);
+    if (file) {
+        const int why = errno;
+        if (!written) gfxAbandonReplacement(&out);
+        if (written && gfxFinishReplacement(&out)) print_message("app_msg", msg::app::report_written, path);
+        else report_file_problem(FileUse::write, path, written ? out.error : why);
+    }
     dbFreeNet(&list);
     abort_command(ABORT_NORMAL);
 }

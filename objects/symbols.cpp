@@ -18,6 +18,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/input.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
@@ -464,12 +465,14 @@ std::string existing_symbol_name(ValueNode* values, int name_option, int as_type
     if (!dbSymbolExists(name.c_str())) {
         char path[kPathBufferSize];
         const bool resolved = dbResolveSymName(name.c_str(), path, sizeof path, 1) != 0;
-        if (resolved && is_interactive()) gfxIOMessage(path, GFX_IO_READ);
         // A FIFO or a folder of that name is there, but is no symbol file.
         const InputFile state = resolved ? gfxInputFileState(path) : InputFile::missing;
-        if (state != InputFile::missing && state != InputFile::regular)
-            print_message("app_msg", msg::app::file_not_readable, path, gfxInputFileProblem(state));
-        else print_message("app_msg", msg::app::symbol_does_not_exist, name.c_str());
+        if (state != InputFile::missing && state != InputFile::regular) {
+            report_file_problem(FileUse::read, path, 0);
+        } else {
+            if (resolved && is_interactive()) gfxIOMessage(path, GFX_IO_READ);
+            print_message("app_msg", msg::app::symbol_does_not_exist, name.c_str());
+        }
         abort_command(ABORT_NORMAL);
     }
     return name;

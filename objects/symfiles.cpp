@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/input.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
@@ -169,8 +171,9 @@ void file_symbol(bool from_families, const char* name, const int16_t* ids, int c
         print_message("app_msg", msg::app::symbol_written_to, symbol.c_str());
         return;
     }
-    if (rc == 1 && !from_families && is_interactive()) gfxIOMessage(symbol.c_str(), GFX_IO_WRITE);
-    print_message("app_msg", msg::app::symbol_not_written, symbol.c_str());
+    // Filing families writes many files: their reasons go to the console only.
+    if (rc == 1) report_file_problem(FileUse::write, symbol.c_str(), errno, !from_families);
+    else print_message("app_msg", msg::app::symbol_not_written, symbol.c_str());
     abort_command(ABORT_NORMAL);
 }
 

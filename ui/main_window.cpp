@@ -79,6 +79,7 @@ void hook_message_box(int number, const char* argument) {
     gfxMessageBox("kelda_msg", number, argument ? argument : "");
 }
 void hook_io_message(const char* path, int mode) { gfxIOMessage(path, mode); }
+void hook_warning_box(const char* text) { gfxPopupMessageDialog(text, GFX_MESSAGE_WARNING); }
 
 void pulldown_select(GfxWidget item, void* data) {
     (void)item;
@@ -470,6 +471,7 @@ void ui_install_hooks() {
     h.clear_all_tmpgfx = clear_temporary_graphics;
     h.message_box = hook_message_box;
     h.io_message = hook_io_message;
+    h.warning_box = hook_warning_box;
     h.create_pulldown = hook_create_pulldown;
     h.undo_ignore = dbUndoIgnore;
     h.undo_begin = [](const char* label) { dbInitUndo(drawing_context, label); };

@@ -3,6 +3,7 @@
 // builders, and the post-passes tie the result together. The tag database
 // and the mode file stay loaded between commands while the same files are
 // named and unchanged on disk.
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cmdproc/context.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
@@ -294,15 +296,13 @@ void inbailey(ValueNode* values, char) {
     console_print((std::string(path) + "\n").c_str());
     struct stat st {};
     if (stat(path, &st) != 0) {
-        gfxIOMessage(path, 1);
-        print_message("app_msg", msg::app::file_does_not_exist, path);
+        report_file_problem(FileUse::read, path, errno);
         abort_command(ABORT_NORMAL);
     }
     // Opened without blocking: a FIFO or a device is refused, not waited on.
-    InputFile state = InputFile::regular;
-    std::unique_ptr<std::FILE, FileCloser> file(gfxOpenInputFile(path, "rb", &state));
+    std::unique_ptr<std::FILE, FileCloser> file(gfxOpenInputFile(path, "rb"));
     if (!file) {
-        print_message("app_msg", msg::app::file_not_readable, path, gfxInputFileProblem(state));
+        report_file_problem(FileUse::read, path, errno);
         abort_command(ABORT_NORMAL);
     }
 

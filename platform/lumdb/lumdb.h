@@ -337,7 +337,7 @@ constexpr int DB_LOAD_BAD_DATA = 7;       // a count, number or length out of ra
 
 // dbSavePart results.
 constexpr int DB_SAVE_OK = 0;
-constexpr int DB_SAVE_CANNOT_WRITE = 1;  // the file cannot be written
+constexpr int DB_SAVE_CANNOT_WRITE = 1;  // the file cannot be written (errno says why)
 constexpr int DB_SAVE_BAD_ARGUMENT = 2;  // no path or no database
 constexpr int DB_SAVE_REFUSED = 3;       // the target is no regular file, or read-only
 

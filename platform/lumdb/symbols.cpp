@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <strings.h>
@@ -562,8 +563,10 @@ int dbFileSymbol(DrawingContext* d, const char* path, const int16_t* ids, int co
     if (!dbAddSrec(to, 1, RecordType::SYMBOL_HEADER, 0, sizeof h, &h)) return 2;
 
     const int rc = dbSavePart(to, path, nullptr);
+    const int why = errno;
     // A symbol filed anew is read again at its next use.
     cache().erase(resolved(path));
+    errno = why;  // why the file could not be written
     if (rc == DB_SAVE_OK) return 0;
     return rc == DB_SAVE_CANNOT_WRITE ? 1 : 2;
 }

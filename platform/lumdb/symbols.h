@@ -112,7 +112,8 @@ int dbSymRefSrecs(DrawingContext* d, int instance);
 // points (1 to 3), the real and the flag go into its header, the viewport
 // record gives its units, the attribute list its own attributes. Member
 // links between the entities are kept, links to others dropped. 0 success,
-// 1 the file cannot be written, 2 nothing to write or a bad argument.
+// 1 the file cannot be written (errno says why), 2 nothing to write or a bad
+// argument.
 int dbFileSymbol(DrawingContext* d, const char* path, const int16_t* ids, int count, const Point2* reference,
                  double real, const ViewportData* viewport, const AttributeNode* attributes, int reference_count,
                  int flag);

@@ -305,18 +305,22 @@ struct FileReplacement {
     std::string target;     // the file that will be replaced (links followed)
     std::string temporary;  // the locked temporary beside it
     std::FILE* stream = nullptr;
+    int error = 0;  // the system's error number of the step that failed (0: none known)
 };
 // Checks the target, removes its stale temporaries and opens a locked
 // temporary for writing ("w"); false with the reason in *state (may be
-// null: writable then means the temporary could not be made).
+// null: writable then means the temporary could not be made, and r->error
+// and errno say why).
 bool gfxBeginReplacement(FileReplacement* r, const char* path, OutputFile* state = nullptr);
 // Flushes the temporary to the disk and renames it over the target; false
-// when anything failed (then the temporary is gone and the target is as it
-// was).
+// when anything failed (then the temporary is gone, the target is as it
+// was, and r->error and errno hold the error of the failed step: a write
+// that failed earlier is tried again, so a full disk shows as ENOSPC).
 bool gfxFinishReplacement(FileReplacement* r);
 // Drops the temporary; the target stays as it was.
 void gfxAbandonReplacement(FileReplacement* r);
-// The whole of it in one call.
+// The whole of it in one call; on failure errno holds the system's error
+// (0 for a refused target).
 bool gfxReplaceFile(const char* path, const void* data, size_t size, OutputFile* state = nullptr);
 // The end of a chain of symbolic links; *ok false for a loop or a link that
 // cannot be read (the path itself is returned then).

@@ -100,6 +100,13 @@ bool is_temporary_name(const std::string& entry, const std::string& head) {
     return true;
 }
 
+// Keeps the first error of a replacement and leaves it in errno.
+bool failed(FileReplacement* r, int error) {
+    if (!r->error) r->error = error ? error : EIO;
+    errno = r->error;
+    return false;
+}
+
 void drop(FileReplacement* r) {
     if (r->stream) std::fclose(r->stream);
     r->stream = nullptr;
@@ -213,11 +220,15 @@ bool gfxBeginReplacement(FileReplacement* r, const char* path, OutputFile* state
     bool ok = true;
     r->target = gfxFollowLinks(path, &ok);
     st = ok && path && *path ? target_state(r->target) : OutputFile::bad_link;
-    if (st != OutputFile::writable) return false;
+    if (st != OutputFile::writable) {
+        errno = 0;
+        return false;
+    }
     // Temporaries of earlier writes that were killed mid-write go first.
     gfxRemoveStaleTemporaries(r->target.c_str());
+    errno = 0;
     const int fd = create_locked_temporary(r->target, &r->temporary);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(r, errno);
     // Keep the mode of the file being replaced; a new file gets the usual one.
     struct stat sb {};
     mode_t mode = 0666;
@@ -230,9 +241,10 @@ bool gfxBeginReplacement(FileReplacement* r, const char* path, OutputFile* state
     }
     r->stream = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
     if (!r->stream) {
+        const int error = errno;
         close(fd);
         drop(r);
-        return false;
+        return failed(r, error);
     }
     return true;
 }
@@ -240,20 +252,34 @@ bool gfxBeginReplacement(FileReplacement* r, const char* path, OutputFile* state
 bool gfxFinishReplacement(FileReplacement* r) {
     if (!r->stream) {
         drop(r);
-        return false;
+        return failed(r, 0);
     }
+    // A write that failed earlier left its bytes in the buffer: the flush
+    // tries them again and so gives the reason.
+    errno = 0;
     bool ok = std::fflush(r->stream) == 0 && !std::ferror(r->stream);
     ok = ok && fsync(fileno(r->stream)) == 0;
+    int error = ok ? 0 : errno;
     // The target may have become something else meanwhile: a FIFO or a
     // device is never renamed over.
-    ok = ok && target_state(r->target) == OutputFile::writable;
+    if (ok && target_state(r->target) != OutputFile::writable) {
+        ok = false;
+        error = EEXIST;
+    }
     // Renamed while still locked, so no cleaner can take it meanwhile.
-    ok = ok && std::rename(r->temporary.c_str(), r->target.c_str()) == 0;
+    if (ok && std::rename(r->temporary.c_str(), r->target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) unlink(r->temporary.c_str());
     r->temporary.clear();
-    ok = (std::fclose(r->stream) == 0) && ok;
+    errno = 0;
+    if (std::fclose(r->stream) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     r->stream = nullptr;
-    if (!ok) return false;
+    if (!ok) return failed(r, error);
     // Make the rename itself durable.
     if (int dfd = open(folder_of(r->target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
         fsync(dfd);
@@ -267,9 +293,11 @@ void gfxAbandonReplacement(FileReplacement* r) { drop(r); }
 bool gfxReplaceFile(const char* path, const void* data, size_t size, OutputFile* state) {
     FileReplacement r;
     if (!gfxBeginReplacement(&r, path, state)) return false;
+    errno = 0;
     if (size && std::fwrite(data, 1, size, r.stream) != size) {
+        const int error = errno;
         gfxAbandonReplacement(&r);
-        return false;
+        return failed(&r, error);
     }
     return gfxFinishReplacement(&r);
 }

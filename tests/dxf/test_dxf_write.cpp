@@ -277,7 +277,10 @@ TEST_F(DxfWrite, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
     line({0, 0}, {1, 1});
     const std::string path = file("missing/out.dxf");
     run("Output Dxf File " + path + " :\n");
-    EXPECT_NE(console_text().find("Cannot open " + path), std::string::npos) << console_text();
+    EXPECT_NE(console_text().find("The file " + path + " cannot be written: the folder " + file("missing") +
+                                  " does not exist."),
+              std::string::npos)
+        << console_text();
     EXPECT_FALSE(std::filesystem::exists(path));
     run("Output Dxf File " + file("v.dxf") + " Viewport nosuch :\n");
     EXPECT_NE(console_text().find("nosuch"), std::string::npos) << console_text();

@@ -149,7 +149,7 @@ TEST_F(FileTest, OpenOfAMissingOrDamagedFileLeavesEverythingAsItWas) {
         const char* file;
         std::string expect;
     } cases[] = {
-        {"nothere", msg("app_msg", 6, "nothere.vzd")},
+        {"nothere", "The file nothere.vzd cannot be read: it does not exist."},
         {"bad.vzd", msg("app_msg", 183)},
         {"text.vzd", msg("app_msg", 182)},
     };
@@ -209,7 +209,9 @@ TEST_F(FileTest, FailedSaveKeepsTheNameAndReportsTheError) {
     const std::string target = path("nofolder/d2.vzd");
     std::string out = run("saveas graphic file " + target + " :\n");
     EXPECT_STREQ(drawing_name, "d1.vzd");
-    EXPECT_TRUE(has(out, msg("app_msg", 12, target))) << out;
+    EXPECT_TRUE(
+        has(out, "The file " + target + " cannot be written: the folder " + path("nofolder") + " does not exist."))
+        << out;
     EXPECT_FALSE(has(out, msg("app_msg", 20, target))) << out;
 }
 
@@ -347,7 +349,7 @@ TEST_F(FileTest, RecordedSessionReplaysIntoAnIdenticalDrawing) {
 
 TEST_F(FileTest, ReplayOfAMissingFileLeavesEchoOn) {
     std::string out = run("replay commands file nothere.rec :\n");
-    EXPECT_TRUE(has(out, msg("app_msg", 6, "nothere.rec"))) << out;
+    EXPECT_TRUE(has(out, "The file nothere.rec cannot be read: it does not exist.")) << out;
     EXPECT_EQ(echo_on(), 1);
     EXPECT_EQ(is_interactive(), 1);
     run("replay commands file nothere.rec quiet :\n");

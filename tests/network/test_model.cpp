@@ -360,8 +360,8 @@ TEST_F(Reports, ConsoleWhenNoFileAndAnUnwritableFileIsReported) {
     console_text().clear();
     const std::string bad = file("no/such/folder/net.txt");
     run("Dump Network File " + bad + " : \n");
-    std::string want;
-    msg_text("app_msg", 12, want, bad.c_str());
+    const std::string want = "The file " + bad + " cannot be written: the folder " + file("no/such/folder") +
+                             " does not exist.";
     EXPECT_NE(console_text().find(want), std::string::npos) << console_text();
 }
 

@@ -137,7 +137,7 @@ void ProgramRun::run_case(const ProgramCase& c) {
         put(n, expand(text));
     }
     if (c.prepare) c.prepare(*this);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;  // a row may skip where it cannot show its case
     for (size_t i = 0; i < c.launches.size(); ++i) {
         const Launch& l = c.launches[i];
         SCOPED_TRACE("launch " + std::to_string(i + 1) + " of " + std::to_string(c.launches.size()));

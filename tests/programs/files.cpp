@@ -44,7 +44,8 @@ const std::vector<ProgramCase> kFiles = {
                               "open graphic file bad :\n"
                               "save graphic :\n"
                               "exit quarn :\n",
-                   .out = {"The file nothere.vzd does not exist.", "the open drawing is unchanged", "Saved keep.vzd."},
+                   .out = {"The file nothere.vzd cannot be read: it does not exist.", "the open drawing is unchanged",
+                           "Saved keep.vzd."},
                    .not_err = {"title QUARN 4.0 - bad"},
                    .before =
                        [](ProgramRun& run) {

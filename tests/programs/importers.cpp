@@ -99,7 +99,7 @@ const std::vector<ProgramCase> kImporters = {
                               "SaveAs Graphic File {home}/out.vzd :\nExit Quarn :\n",
                    .env = {{"FISHER_HOME", ""}},
                    .exit = Exit::Any,
-                   .out = {"missing.grf does not exist"},
+                   .out = {"missing.grf cannot be read: it does not exist"},
                    .drawings = {{"out.vzd", expect_only_the_line}},
                    .check = [](ProgramRun&,
                                const RunResult& r) { EXPECT_TRUE(has(r.out + r.err, "FISHER_HOME is not set")); }}}},

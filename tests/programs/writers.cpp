@@ -33,6 +33,7 @@ const Writer kWriters[] = {
      "t.sym"},
     {"Dxf", "Output Dxf File {home}/t.dxf :\n", "t.dxf"},
     {"Xml", "Output Xml File {home}/t.xml :\n", "t.xml"},
+    {"Report", "Draw Netline : X 0 Y 0 X 100 Y 0 \nDump Network File {home}/t.txt :\n", "t.txt"},
 };
 
 // What stands at the target before the writer runs.
@@ -79,13 +80,13 @@ ProgramCase refused_target(const Writer& w, Target kind, const char* kind_name) 
         const std::string at = run.at(w.file);
         const std::string end = kind == Target::LinkToFifo ? run.at("pipe") : at;
         if (kind == Target::ReadOnly) {
-            EXPECT_TRUE(has(r.out, "The file " + at + " is read-only.")) << r.out;
+            EXPECT_TRUE(has(r.out, "The file " + at + " cannot be written: it is read-only.")) << r.out;
             EXPECT_EQ(run.get(w.file), "old");
             EXPECT_EQ(QFileInfo(QString::fromStdString(at)).permissions() & QFile::WriteOwner, 0);
         } else {
             const std::string type = file_type(end);
             EXPECT_TRUE(type == "FIFO" || type == "character device") << type;
-            EXPECT_TRUE(has(r.out, "The file " + at + " is a " + type + ".")) << r.out;
+            EXPECT_TRUE(has(r.out, "The file " + at + " cannot be written: it is a " + type + ".")) << r.out;
             if (kind == Target::LinkToFifo) {
                 EXPECT_EQ(file_type(at), "link");
             }
@@ -95,6 +96,56 @@ ProgramCase refused_target(const Writer& w, Target kind, const char* kind_name) 
         EXPECT_EQ(QDir(run.folder()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden | QDir::System).size(), 0);
     };
     return {.name = std::string(w.name) + "Over" + kind_name + "IsRefused", .launches = {l}};
+}
+
+// Why a write fails, for each way a test can make it fail: the folder is
+// missing, the path goes through a regular file, the folder may not be
+// written in (not for the superuser, who may write anywhere), the disk is
+// full (no file may grow past 64 bytes).
+enum class Failure { MissingFolder, ThroughAFile, FolderLocked, FullDisk };
+
+ProgramCase failed_write(const Writer& w, Failure f, const char* failure_name) {
+    const char* folder = f == Failure::MissingFolder  ? "nofolder/"
+                         : f == Failure::ThroughAFile ? "plain/"
+                         : f == Failure::FolderLocked ? "locked/"
+                                                      : "";
+    std::string lines = w.lines;
+    const std::string given = "{home}/" + w.file;
+    lines.replace(lines.find(given), given.size(), "{home}/" + std::string(folder) + w.file);
+    Launch l = starting(lines + "Exit Quarn :\n");
+    const std::string file = "{home}/" + std::string(folder) + w.file;
+    switch (f) {
+    case Failure::MissingFolder:
+        l.out = {"The file " + file + " cannot be written: the folder {home}/nofolder does not exist."};
+        break;
+    case Failure::ThroughAFile:
+        l.out = {"The file " + file + " cannot be written: {home}/plain is not a folder."};
+        break;
+    case Failure::FolderLocked:
+        l.out = {"The file " + file + " cannot be written: you may not write in the folder {home}/locked."};
+        break;
+    case Failure::FullDisk:
+        l.file_size_limit = 64;
+        l.out = {"The file " + file + " cannot be written: the file would be larger than the system allows."};
+        l.files = {file_is(w.file, "old")};
+        break;
+    }
+    l.not_out = {"Saved", "Symbol written", "is written to"};
+    l.check = [](ProgramRun& run, const RunResult&) {
+        EXPECT_EQ(QDir(run.folder()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
+    };
+    return {.name = std::string(w.name) + "Where" + failure_name + "SaysWhy",
+            .prepare =
+                [f, w](ProgramRun& run) {
+                    if (f == Failure::ThroughAFile) run.put("plain", "a file");
+                    if (f == Failure::FullDisk) run.put(w.file, "old");
+                    if (f == Failure::FolderLocked) {
+                        if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write into any folder";
+                        ASSERT_TRUE(QDir(run.folder()).mkdir("locked"));
+                        ASSERT_EQ(::chmod(run.at("locked").c_str(), 0555), 0);
+                    }
+                },
+            .launches = {l}};
 }
 
 // A name as long as the file system allows saves: the temporary beside it
@@ -190,7 +241,7 @@ ProgramCase report_on_a_full_disk() {
         "Draw Netline : X 0 Y 0 X 100 Y 0 \nDraw Netline : X 0 Y 50 X 100 Y 50 \n"
         "Dump Network File {home}/r.txt :\nExit Quarn :\n");
     l.file_size_limit = 64;
-    l.out = {"The file {home}/r.txt cannot be written."};
+    l.out = {"The file {home}/r.txt cannot be written: the file would be larger than the system allows."};
     l.files = {file_is("r.txt", kOld)};
     l.check = [](ProgramRun& run, const RunResult&) {
         EXPECT_EQ(QDir(run.folder()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
@@ -292,7 +343,7 @@ ProgramCase background_too_large() {
 
 ProgramCase symbol_from_a_fifo() {
     Launch l = starting("Draw Symbol Name {home}/pipe Astyped Mode 0 : X 0 Y 0 \nExit Quarn :\n");
-    l.out = {"The file {home}/pipe.sym is not a regular file."};
+    l.out = {"The file {home}/pipe.sym cannot be read: it is a FIFO."};
     l.not_out = {"does not exist"};
     return {.name = "SymbolFromAFifoIsNoRegularFile",
             .prepare = [](ProgramRun& run) { ASSERT_EQ(::mkfifo(run.at("pipe.sym").c_str(), 0600), 0); },
@@ -327,6 +378,17 @@ ProgramCase dxf_temporaries_cleaned() {
             .launches = {l}};
 }
 
+// A DXF export and a network report end with a line naming the file they
+// wrote, as a saved drawing does.
+ProgramCase writers_say_what_they_wrote() {
+    Launch l = starting(
+        "Draw Netline : X 0 Y 0 X 100 Y 0 \nOutput Dxf File {home}/plan.dxf :\nDump Network File {home}/net.txt :\n"
+        "Exit Quarn :\n");
+    l.out = {"The drawing is exported to {home}/plan.dxf.", "The report is written to {home}/net.txt."};
+    l.files = {exists("plan.dxf"), file_has("net.txt", "NETWORK REPORT")};
+    return {.name = "DxfExportAndReportSayWhatTheyWrote", .launches = {l}};
+}
+
 std::vector<ProgramCase> cases() {
     std::vector<ProgramCase> out;
     for (const Writer& w : kWriters) {
@@ -334,10 +396,15 @@ std::vector<ProgramCase> cases() {
         out.push_back(refused_target(w, Target::LinkToFifo, "ALinkToAFifo"));
         out.push_back(refused_target(w, Target::Device, "ADeviceNode"));
         out.push_back(refused_target(w, Target::ReadOnly, "AReadOnlyFile"));
+        out.push_back(failed_write(w, Failure::MissingFolder, "TheFolderIsMissing"));
+        out.push_back(failed_write(w, Failure::ThroughAFile, "ThePathGoesThroughAFile"));
+        out.push_back(failed_write(w, Failure::FolderLocked, "TheFolderIsLocked"));
+        out.push_back(failed_write(w, Failure::FullDisk, "TheDiskIsFull"));
     }
     out.push_back(longest_name("SaveUnderALongestName", "SaveAs Graphic File", ".vzd"));
     out.push_back(longest_name("DxfExportUnderALongestName", "Output Dxf File", ".dxf"));
     out.push_back(dxf_temporaries_cleaned());
+    out.push_back(writers_say_what_they_wrote());
     out.push_back(fisher_imports_in_a_row());
     out.push_back(fisher_on_a_full_disk());
     out.push_back(report_on_a_full_disk());
@@ -351,15 +418,15 @@ std::vector<ProgramCase> cases() {
     out.push_back(record_on_a_full_disk("ConsoleLogOnAFullDiskIsSaidAndKeepsTheOldFile", "Record Console",
                                         "console log", "DRaw LINE"));
     out.push_back(not_waited_on("DxfImportOfAFifoIsRefused", "Input Dxf File {home}/pipe",
-                                "The file {home}/pipe is not a regular file."));
+                                "The file {home}/pipe cannot be read: it is a FIFO."));
     out.push_back(not_waited_on("DxfImportOfDevZeroIsRefused", "Input Dxf File /dev/zero",
-                                "The file /dev/zero is not a regular file."));
-    out.push_back(
-        not_waited_on("ReportToAFifoIsRefused", "Dump Network File {home}/pipe", "The file {home}/pipe is a FIFO."));
+                                "The file /dev/zero cannot be read: it is a character device."));
+    out.push_back(not_waited_on("ReportToAFifoIsRefused", "Dump Network File {home}/pipe",
+                                "The file {home}/pipe cannot be written: it is a FIFO."));
     out.push_back(not_waited_on("RecordingToAFifoIsRefused", "Record Commands File {home}/pipe",
-                                "The file {home}/pipe is a FIFO."));
+                                "The file {home}/pipe cannot be written: it is a FIFO."));
     out.push_back(not_waited_on("ConsoleLogToAFifoIsRefused", "Record Console File {home}/pipe",
-                                "The file {home}/pipe is a FIFO."));
+                                "The file {home}/pipe cannot be written: it is a FIFO."));
     return out;
 }
 

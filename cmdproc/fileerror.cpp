@@ -1,0 +1,155 @@
+// Why a file cannot be read or written, said the same way everywhere (see
+// fileerror.h).
+#include "cmdproc/fileerror.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cmdproc/hooks.h"
+#include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
+#include "cmdproc/msgtext.h"
+#include "cmdproc/console.h"
+#include "platform/lumsys/lumsys.h"
+
+namespace {
+
+std::string text_of(int number) {
+    std::string out;
+    msg_text("app_msg", number, out);
+    return out;
+}
+
+std::string text_of(int number, const std::string& argument) {
+    std::string out;
+    msg_text("app_msg", number, out, argument);
+    return out;
+}
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What kind of thing other than a regular file stands at a name.
+int kind_reason(const struct stat& sb) {
+    if (S_ISDIR(sb.st_mode)) return msg::app::reason_is_folder;
+    if (S_ISFIFO(sb.st_mode)) return msg::app::reason_is_fifo;
+    if (S_ISCHR(sb.st_mode)) return msg::app::reason_is_character_device;
+    if (S_ISBLK(sb.st_mode)) return msg::app::reason_is_block_device;
+    if (S_ISSOCK(sb.st_mode)) return msg::app::reason_is_socket;
+    return msg::app::reason_not_regular;
+}
+
+// The folder the file would be in, when it is missing or is no folder (a
+// part of the path is a file); empty when the folder stands.
+std::string folder_reason(const std::string& path) {
+    const std::string folder = folder_of(path);
+    struct stat sb {};
+    if (stat(folder.c_str(), &sb) == 0) {
+        if (S_ISDIR(sb.st_mode)) return {};
+    } else if (errno == ENOENT) {
+        return text_of(msg::app::reason_folder_missing, folder);
+    } else if (errno != ENOTDIR) {
+        return {};
+    }
+    // The first part of the path that stands and is no folder.
+    for (size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        if (stat(part.c_str(), &sb) == 0 && !S_ISDIR(sb.st_mode)) return text_of(msg::app::reason_not_a_folder, part);
+    }
+    return text_of(msg::app::reason_not_a_folder, folder);
+}
+
+std::string errno_reason(FileUse use, int error) {
+    switch (error) {
+    case ENOSPC: return text_of(msg::app::reason_disk_full);
+    case EDQUOT: return text_of(msg::app::reason_quota_used);
+    case EFBIG: return text_of(msg::app::reason_too_large);
+    case EACCES:
+    case EPERM: return text_of(msg::app::reason_no_permission);
+    case EROFS: return text_of(msg::app::reason_read_only_system);
+    case ENAMETOOLONG: return text_of(msg::app::reason_name_too_long);
+    case EISDIR: return text_of(msg::app::reason_is_folder);
+    case ELOOP: return text_of(msg::app::reason_bad_link);
+    case ENOENT:
+        if (use == FileUse::read) return text_of(msg::app::reason_does_not_exist);
+        break;
+    default: break;
+    }
+    return text_of(msg::app::reason_system, std::strerror(error ? error : EIO));
+}
+
+std::string write_reason(const char* path, int error) {
+    switch (gfxOutputFileState(path)) {
+    case OutputFile::writable: break;
+    case OutputFile::folder: return text_of(msg::app::reason_is_folder);
+    case OutputFile::fifo: return text_of(msg::app::reason_is_fifo);
+    case OutputFile::character_device: return text_of(msg::app::reason_is_character_device);
+    case OutputFile::block_device: return text_of(msg::app::reason_is_block_device);
+    case OutputFile::socket: return text_of(msg::app::reason_is_socket);
+    case OutputFile::special: return text_of(msg::app::reason_not_regular);
+    case OutputFile::read_only: return text_of(msg::app::reason_read_only);
+    case OutputFile::bad_link: return text_of(msg::app::reason_bad_link);
+    }
+    bool ok = true;
+    const std::string target = gfxFollowLinks(path, &ok);
+    if (std::string why = folder_reason(target); !why.empty()) return why;
+    // Disk errors say more than the folder's rights; a refused write is
+    // told by the folder it would go into.
+    if (error != ENOSPC && error != EDQUOT && error != EFBIG) {
+        const std::string folder = folder_of(target);
+        if (access(folder.c_str(), W_OK | X_OK) != 0) {
+            if (errno == EROFS) return text_of(msg::app::reason_read_only_system);
+            if (errno == EACCES || errno == EPERM) return text_of(msg::app::reason_folder_not_writable, folder);
+        }
+    }
+    return errno_reason(FileUse::write, error);
+}
+
+std::string read_reason(const char* path, int error) {
+    struct stat sb {};
+    if (stat(path, &sb) == 0) {
+        if (!S_ISREG(sb.st_mode)) return text_of(kind_reason(sb));
+        if (access(path, R_OK) != 0 && (errno == EACCES || errno == EPERM))
+            return text_of(msg::app::reason_no_permission);
+        return errno_reason(FileUse::read, error);
+    }
+    const int looked = errno;
+    if (std::string why = folder_reason(path); !why.empty()) return why;
+    return errno_reason(FileUse::read, looked == ENOENT || !error ? looked : error);
+}
+
+int message_of(FileUse use) {
+    return use == FileUse::write ? msg::app::file_cannot_be_written : msg::app::file_cannot_be_read;
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t begin = text.find_first_not_of('\n');
+    const size_t end = text.find_last_not_of('\n');
+    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+}
+
+}  // namespace
+
+std::string file_problem_reason(FileUse use, const char* path, int error) {
+    const char* p = path ? path : "";
+    return use == FileUse::write ? write_reason(p, error) : read_reason(p, error);
+}
+
+std::string file_problem_text(FileUse use, const char* path, int error) {
+    std::string out;
+    msg_text("app_msg", message_of(use), out, path ? path : "", file_problem_reason(use, path, error));
+    return trimmed(out);
+}
+
+void report_file_problem(FileUse use, const char* path, int error, bool box) {
+    std::string out;
+    if (!msg_text("app_msg", message_of(use), out, path ? path : "", file_problem_reason(use, path, error))) return;
+    console_print_message(out.c_str());
+    if (box && is_interactive() && cmd_hooks().warning_box) cmd_hooks().warning_box(trimmed(out).c_str());
+}
