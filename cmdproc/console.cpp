@@ -89,7 +89,7 @@ void prompt_refuse_text(const char* text) {
     if (!console_report_place(text)) prompt_show_text(text);
 }
 
-void prompt_refuse_msg(int n) {
+void prompt_refuse_msg(msg::Of<msg::kelda_msg> n) {
     std::string text;
     if (!msg_text("kelda_msg", n, text)) return;
     prompt_refuse_text(text.c_str());
@@ -128,7 +128,7 @@ void prompt_show_text(const char* text) {
     if (g_sinks.prompt_label_show) g_sinks.prompt_label_show(g_label.c_str());
 }
 
-void prompt_show_msg(int n) {
+void prompt_show_msg(msg::Of<msg::kelda_msg> n) {
     if ((kmac_is_running() && !kmac_user_turn()) || is_replaying()) return;
     std::string text;
     if (!msg_text("kelda_msg", n, text)) return;

@@ -6,6 +6,13 @@
 // them (`prompt_field_text`, `prompt_label_text`, `prompt_label_visible`).
 #pragma once
 
+#include "platform/lumsys/msgid.h"
+
+// The prompt messages are numbers of kelda_msg (msg::Of).
+namespace msg {
+struct kelda_msg;
+}
+
 struct ConsoleSinks {
     void (*console_append)(const char* text);     // the console widget
     void (*prompt_field_set)(const char* text);   // the whole prompt field text
@@ -41,13 +48,13 @@ int console_output_on();
 void prompt_write(const char* text, int position);
 // The prompt message label: kelda_msg n (nothing while a macro supplies the
 // input or a replay runs, or when the catalogue has no such message).
-void prompt_show_msg(int n);
+void prompt_show_msg(msg::Of<msg::kelda_msg> n);
 void prompt_show_text(const char* text);
 // Refusals. Typed input: the label as above. While a macro supplies the
 // input or a file is replayed the label is not shown, so the text goes to
 // the console instead, whatever the echo setting, on a line of its own with
 // the file and line it came from: "<file>:<line>: <text>".
-void prompt_refuse_msg(int n);
+void prompt_refuse_msg(msg::Of<msg::kelda_msg> n);
 void prompt_refuse_text(const char* text);
 // The same report for any text (commands' own refusals); false, with
 // nothing printed, for typed input.

@@ -69,11 +69,16 @@ int run_command(MenuGroup* group, MenuItem* item, ValueNode* values);
 [[noreturn]] void abort_command(AbortCode code);
 // Prints catalogue message `number` formatted with the arguments (integers,
 // reals, texts) through console_print; nothing when the catalogue has no such
-// message.
-template <class... A>
-void print_message(const char* catalogue, int number, const A&... args) {
+// message. A named entry (msg::app::...) is checked against the catalogue
+// named (platform/lumsys/msgid.h).
+template <msg::Number N, class... A>
+void print_message(const char* catalogue, N number, const A&... args) {
     std::string text;
-    if (msg_text(catalogue, number, text, args...)) console_print_message(text.c_str());
+    if (msg_text(catalogue, static_cast<int>(number), text, args...)) console_print_message(text.c_str());
+}
+template <class C, class... A>
+void print_message(msg::CatalogueOf<C> catalogue, msg::Id<C> number, const A&... args) {
+    print_message(catalogue.name, number.number, args...);
 }
 // A name the command cannot find: `report` is said once (with its place
 // when the input comes from a file or macro) and the command ends with
@@ -81,11 +86,15 @@ void print_message(const char* catalogue, int number, const A&... args) {
 // drops the rest of a line read from a file, so that its words are not read
 // as keywords.
 [[noreturn]] void abort_not_found(const std::string& report, AbortCode code);
-template <class... A>
-[[noreturn]] void abort_not_found(AbortCode code, const char* catalogue, int number, const A&... args) {
+template <msg::Number N, class... A>
+[[noreturn]] void abort_not_found(AbortCode code, const char* catalogue, N number, const A&... args) {
     std::string text;
-    msg_text(catalogue, number, text, args...);
+    msg_text(catalogue, static_cast<int>(number), text, args...);
     abort_not_found(text, code);
+}
+template <class C, class... A>
+[[noreturn]] void abort_not_found(AbortCode code, msg::CatalogueOf<C> catalogue, msg::Id<C> number, const A&... args) {
+    abort_not_found(code, catalogue.name, number.number, args...);
 }
 // The command-table name of current_command (null when none).
 const char* current_modifier_file();

@@ -512,8 +512,8 @@ Outcome entity_answer(EntityRun& run, int code) {
 
 }  // namespace
 
-IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt, const EntityTypeMask* mask,
-                                const char* prompt_text) {
+IdentsResult* identify_entities(int viewport, int maximum, int flags, msg::Of<msg::kelda_msg> prompt,
+                                const EntityTypeMask* mask, const char* prompt_text) {
     idents_mode = IDENT_ENTITIES;
     if (maximum > 100) maximum = 65536;
     if (maximum < 1) maximum = 1;
@@ -568,7 +568,7 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt
     }
 }
 
-EntityPick pick_entity_ids(int maximum, int flags, int prompt, const EntityTypeMask* mask) {
+EntityPick pick_entity_ids(int maximum, int flags, msg::Of<msg::kelda_msg> prompt, const EntityTypeMask* mask) {
     EntityPick pick;
     IdentsResult* r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
     if (!r) {

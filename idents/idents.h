@@ -12,7 +12,13 @@
 #include <vector>
 
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/msgid.h"
 #include "platform/lumwin/lumwin.h"
+
+// The prompts are numbers of kelda_msg (msg::Of, platform/lumsys/msgid.h).
+namespace msg {
+struct kelda_msg;
+}
 
 struct IdentsResult {
     uint16_t count;     // answers
@@ -195,8 +201,8 @@ enum IdentsLocationFlag : int {
     LOCS_HORIZONTAL = 0x1000,  // passed by the horizontal and vertical line modes; no effect here
     LOCS_VERTICAL = 0x2000,
 };
-IdentsResult* identify_locations(int viewport, int maximum, int flags, int prompt, const IdentsGhost* ghost,
-                                 const char* prompt_text);
+IdentsResult* identify_locations(int viewport, int maximum, int flags, msg::Of<msg::kelda_msg> prompt,
+                                 const IdentsGhost* ghost, const char* prompt_text);
 
 // ---- entities ----
 // Flags of identify_entities.
@@ -209,8 +215,8 @@ enum IdentsEntityFlag : int {
     ENTS_NETWORKS = 0x8000,       // each chosen entity brings its network
     ENTS_BLANKED_TOO = 0x40000,   // blanked entities may be chosen
 };
-IdentsResult* identify_entities(int viewport, int maximum, int flags, int prompt, const EntityTypeMask* mask,
-                                const char* prompt_text);
+IdentsResult* identify_entities(int viewport, int maximum, int flags, msg::Of<msg::kelda_msg> prompt,
+                                const EntityTypeMask* mask, const char* prompt_text);
 // The same in the active viewport, with the answers copied out and the
 // result freed: `aborted` when the identification was aborted.
 struct EntityPick {
@@ -218,7 +224,7 @@ struct EntityPick {
     char end = 0;
     bool aborted = false;
 };
-EntityPick pick_entity_ids(int maximum, int flags, int prompt, const EntityTypeMask* mask);
+EntityPick pick_entity_ids(int maximum, int flags, msg::Of<msg::kelda_msg> prompt, const EntityTypeMask* mask);
 int entity_selectable(int entity, int family_member, int flags);
 // Adds entities in order, skipping highlighted ones (chosen or excluded).
 void add_entities(const int16_t* ids, int n, IdentsResult* result, int flags, int maximum);
@@ -229,7 +235,7 @@ enum IdentsViewFlag : int {
     VIEWS_PLAIN = 0,
     VIEWS_NO_SHEET = 0x80,  // the sheet (view 0) cannot be chosen
 };
-IdentsResult* identify_views(int maximum, int flags, int prompt);
+IdentsResult* identify_views(int maximum, int flags, msg::Of<msg::kelda_msg> prompt);
 
 // ---- selection routines ----
 void highlight_entities(const int16_t* ids, int n, int mark);

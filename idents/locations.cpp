@@ -447,8 +447,8 @@ LocationOutcome location_answer(LocationRun& run, int code) {
 
 }  // namespace
 
-IdentsResult* identify_locations(int viewport, int maximum, int flags, int prompt, const IdentsGhost* ghost,
-                                 const char* prompt_text) {
+IdentsResult* identify_locations(int viewport, int maximum, int flags, msg::Of<msg::kelda_msg> prompt,
+                                 const IdentsGhost* ghost, const char* prompt_text) {
     idents_mode = IDENT_LOCATIONS;
     if (maximum > 100) maximum = 32000;
     if (maximum < 1) maximum = 1;

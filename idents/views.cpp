@@ -60,7 +60,7 @@ IdentsResult* finish_view_idents(IdentsResult* r, char end, int n) {
 
 }  // namespace
 
-IdentsResult* identify_views(int n, int flags, int prompt) {
+IdentsResult* identify_views(int n, int flags, msg::Of<msg::kelda_msg> prompt) {
     idents_mode = IDENT_VIEWS;
     if (n < 1) n = 1;
     if (n > 32000) n = 32000;

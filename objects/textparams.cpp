@@ -274,7 +274,7 @@ void text_options(const ValueNode* list, TextParameters* params, PatternFill* fi
 // Listing
 
 void list_text_parameters(const TextParameters& t) {
-    const char* kApp = "app_msg";
+    constexpr const char* kApp = "app_msg";
     if (t.flags & kTextFlagWidthFromHeight)
         print_message(kApp, msg::app::text_sizes_auto_width, double(t.height), degrees(t.angle), degrees(t.slant));
     else

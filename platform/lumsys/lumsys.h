@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/lumsys/msgid.h"
 #include "platform/lumsys/pfile.h"
 
 // ---------------------------------------------------------------------------
@@ -108,10 +109,16 @@ inline char* gfxGetMsgText_va(const char* catalogue, int number, std::initialize
 // forwards its own arguments (print_message) is a template as well:
 //   template <class... A> void f(const char* c, int n, const A&... a)
 //   { char* t = gfxGetMsgText(c, n, a...); ... }
-template <class... A>
-inline char* gfxGetMsgText(const char* catalogue, int number, const A&... args) {
+// A named entry (msg::app::...) is checked against the catalogue named
+// (platform/lumsys/msgid.h).
+template <msg::Number N, class... A>
+inline char* gfxGetMsgText(const char* catalogue, N number, const A&... args) {
     const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
-    return gfxGetMsgText_va(catalogue, number, list, static_cast<int>(sizeof...(A)));
+    return gfxGetMsgText_va(catalogue, static_cast<int>(number), list, static_cast<int>(sizeof...(A)));
+}
+template <class C, class... A>
+inline char* gfxGetMsgText(msg::CatalogueOf<C> catalogue, msg::Id<C> number, const A&... args) {
+    return gfxGetMsgText(catalogue.name, number.number, args...);
 }
 
 // ---------------------------------------------------------------------------

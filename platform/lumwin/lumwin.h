@@ -254,26 +254,39 @@ void gfxIOMessage(const char* path, int mode);
 // Catalogue texts: the message `number` of catalogue `catalogue` (e.g.
 // "app_msg") formatted with the arguments (integers, reals, texts), shown in
 // a message box or asked as a yes/no question (1 yes, 0 no).  A missing
-// entry shows "<catalogue> <number>".
+// entry shows "<catalogue> <number>". A named entry (msg::app::...) is
+// checked against the catalogue named (platform/lumsys/msgid.h).
 void gfxMessageBoxArgs(const char* catalogue, int number, const MsgArg* args, int count);
 int gfxMessageConfirmArgs(const char* catalogue, int number, const MsgArg* args, int count);
 // The same for a question whose yes throws work away (unsaved changes, a
 // file written over): it starts on No, the answer that keeps the work.
 int gfxMessageConfirmDiscardArgs(const char* catalogue, int number, const MsgArg* args, int count);
-template <class... A>
-inline void gfxMessageBox(const char* catalogue, int number, const A&... args) {
+template <msg::Number N, class... A>
+inline void gfxMessageBox(const char* catalogue, N number, const A&... args) {
     const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
-    gfxMessageBoxArgs(catalogue, number, list, static_cast<int>(sizeof...(A)));
+    gfxMessageBoxArgs(catalogue, static_cast<int>(number), list, static_cast<int>(sizeof...(A)));
 }
-template <class... A>
-inline int gfxMessageConfirm(const char* catalogue, int number, const A&... args) {
-    const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
-    return gfxMessageConfirmArgs(catalogue, number, list, static_cast<int>(sizeof...(A)));
+template <class C, class... A>
+inline void gfxMessageBox(msg::CatalogueOf<C> catalogue, msg::Id<C> number, const A&... args) {
+    gfxMessageBox(catalogue.name, number.number, args...);
 }
-template <class... A>
-inline int gfxMessageConfirmDiscard(const char* catalogue, int number, const A&... args) {
+template <msg::Number N, class... A>
+inline int gfxMessageConfirm(const char* catalogue, N number, const A&... args) {
     const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
-    return gfxMessageConfirmDiscardArgs(catalogue, number, list, static_cast<int>(sizeof...(A)));
+    return gfxMessageConfirmArgs(catalogue, static_cast<int>(number), list, static_cast<int>(sizeof...(A)));
+}
+template <class C, class... A>
+inline int gfxMessageConfirm(msg::CatalogueOf<C> catalogue, msg::Id<C> number, const A&... args) {
+    return gfxMessageConfirm(catalogue.name, number.number, args...);
+}
+template <msg::Number N, class... A>
+inline int gfxMessageConfirmDiscard(const char* catalogue, N number, const A&... args) {
+    const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg()};
+    return gfxMessageConfirmDiscardArgs(catalogue, static_cast<int>(number), list, static_cast<int>(sizeof...(A)));
+}
+template <class C, class... A>
+inline int gfxMessageConfirmDiscard(msg::CatalogueOf<C> catalogue, msg::Id<C> number, const A&... args) {
+    return gfxMessageConfirmDiscard(catalogue.name, number.number, args...);
 }
 
 // ---------------------------------------------------------------------------

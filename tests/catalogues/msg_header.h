@@ -12,7 +12,7 @@
 inline std::map<std::string, int> msg_header_names() {
     std::ifstream in(QUARN_MSG_IDS_HEADER, std::ios::binary);
     std::map<std::string, int> out;
-    static const std::regex space(R"(^namespace (\w+) \{$)"), constant(R"(^inline constexpr int (\w+) = (\d+);$)");
+    static const std::regex space(R"(^namespace (\w+) \{$)"), constant(R"(^inline constexpr Id<\w+> (\w+)\{(\d+)\};$)");
     std::string catalogue;
     for (std::string line; std::getline(in, line);) {
         std::smatch m;

@@ -118,9 +118,12 @@ TEST_F(Generator, RefusesEachSlipOfANamedCatalogue) {
 
 TEST_F(Generator, WritesTheNamesAndRewritesTheHeaderOnlyWhenTheyChange) {
     ASSERT_EQ(run("# Messages of the test.\n#: first\n 7 The first.\n8 Not named.\n#:  second \n9\n"), 0) << errors;
-    EXPECT_NE(read_text(header).find("namespace test {\n"
-                                     "inline constexpr int first = 7;\n"
-                                     "inline constexpr int second = 9;\n"
+    EXPECT_NE(read_text(header).find("struct test_msg {\n"
+                                     "    static constexpr const char* file = \"test_msg\";\n"
+                                     "};\n"
+                                     "namespace test {\n"
+                                     "inline constexpr Id<test_msg> first{7};\n"
+                                     "inline constexpr Id<test_msg> second{9};\n"
                                      "}  // namespace test\n"),
               std::string::npos)
         << read_text(header);
@@ -132,7 +135,7 @@ TEST_F(Generator, WritesTheNamesAndRewritesTheHeaderOnlyWhenTheyChange) {
     EXPECT_EQ(fs::last_write_time(header), old_time);
 
     ASSERT_EQ(run("#: first\n17 The first.\n"), 0) << errors;
-    EXPECT_NE(read_text(header).find("inline constexpr int first = 17;\n"), std::string::npos);
+    EXPECT_NE(read_text(header).find("inline constexpr Id<test_msg> first{17};\n"), std::string::npos);
     EXPECT_EQ(read_text(header).find("second"), std::string::npos);
 }
 

@@ -13,6 +13,9 @@ using namespace fctest;
 
 namespace {
 
+// The fixture's catalogue text, not the namespace of named entries.
+using fctest::msg;
+
 bool exists(const std::string& p) {
     struct stat sb;
     return stat(p.c_str(), &sb) == 0;
