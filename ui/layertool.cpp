@@ -32,6 +32,7 @@
 #include "platform/lumwin/lumwin_qt.h"
 #include "ui/display.h"
 #include "ui/main_window.h"
+#include "ui/moddialog.h"
 
 // The colours handed to the display when it is made (the display routines).
 extern uint32_t display_colours[GFX_COLOUR_COUNT];
@@ -523,11 +524,13 @@ void layer_tool_cancel() {
 }
 
 void layer_tool_save_palette() {
-    gfxPopupFinderTool(tool ? tool->popup : nullptr, GFX_FIND_SAVE, "gfx_colours", nullptr, "Palette data file (*.gcl)",
-                       palette_chosen_save, nullptr);
+    const std::string start = working_start_folder();
+    gfxPopupFinderTool(tool ? tool->popup : nullptr, GFX_FIND_SAVE, "Save the palette as", start.c_str(),
+                       "Palette data file (*.gcl)", palette_chosen_save, nullptr);
 }
 
 void layer_tool_load_palette() {
-    gfxPopupFinderTool(tool ? tool->popup : nullptr, GFX_FIND_OPEN, "gfx_colours", nullptr, "Palette data file (*.gcl)",
-                       palette_chosen_load, nullptr);
+    const std::string start = working_start_folder();
+    gfxPopupFinderTool(tool ? tool->popup : nullptr, GFX_FIND_OPEN, "Load a palette", start.c_str(),
+                       "Palette data file (*.gcl)", palette_chosen_load, nullptr);
 }

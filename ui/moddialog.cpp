@@ -54,6 +54,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -77,6 +79,7 @@
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
 #include "platform/lumwin/lumwin_qt.h"
+#include "ui/display.h"
 #include "ui/main_window.h"
 #include "ui/pickers.h"
 
@@ -91,6 +94,68 @@ std::string finder_start_folder(const char* field_text, const char* first_text) 
         return t.substr(0, cut);
     }
     return first_text ? first_text : "";
+}
+
+std::string finder_title(const char* command, const char* label, int mode) {
+    struct Title {
+        const char* command;
+        const char* label;  // null: every file row of the command
+        const char* words;
+    };
+    static const Title kTitles[] = {
+        {"opendraw", nullptr, "Open a drawing"},
+        {"openmdl", nullptr, "Open a model"},
+        {"openss", nullptr, "Open a snapshot"},
+        {"clsdraw", nullptr, "Save the drawing before closing it as"},
+        {"clsmdl", nullptr, "Save the model before closing it as"},
+        {"saveas", nullptr, "Save the drawing as"},
+        {"saveas_d", nullptr, "Save the model as"},
+        {"saveenv", nullptr, "Save the environment as"},
+        {"indxf", nullptr, "Read a DXF file"},
+        {"outdxf", nullptr, "Write the drawing as DXF to"},
+        {"outxml", nullptr, "Write the drawing as XML to"},
+        {"intdc", "file", "Convert a TDC picture"},
+        {"intdc", "enumerations", "Choose the TDC enumeration file"},
+        {"intdc", "quekeys", "Choose the TDC query key file"},
+        {"inbailey", "file", "Convert a Bailey display"},
+        {"inbailey", "tags", "Choose the Bailey tag database"},
+        {"inbailey", "modes", "Choose the Bailey mode file"},
+        {"infisher", nullptr, "Convert a Fisher picture"},
+        {"abbadvant", "picture", "Convert an Advant picture"},
+        {"abbadvant", "source", "Choose the folder of the Advant pictures"},
+        {"abbadvant", "target", "Choose the folder for the converted drawings"},
+        {"reccom", nullptr, "Record the commands to"},
+        {"recout", nullptr, "Log the console to"},
+        {"repcom", nullptr, "Replay a command file"},
+        {"runkmac", nullptr, "Run a macro file"},
+        {"loadback", nullptr, "Choose the background picture"},
+        {"drawtfil", nullptr, "Choose the text file to place"},
+        {"dumpnet", nullptr, "Write the network report to"},
+        {"extatt", nullptr, "Write the attributes to"},
+        {"selsym", nullptr, "Choose the symbol folder"},
+        {"defsym", nullptr, "Save the symbol as"},
+        {"drawsym", nullptr, "Choose the symbol to place"},
+        {"drawcomp", nullptr, "Choose the component's symbol"},
+        {"chgsym", nullptr, "Choose the new symbol"},
+    };
+    const std::string c = command ? command : "";
+    for (const Title& t : kTitles)
+        if (c == t.command && (!t.label || (label && strcasecmp(label, t.label) == 0))) return t.words;
+    switch (mode) {
+    case GFX_FIND_SAVE: return "Save the file as";
+    case GFX_FIND_FOLDER: return "Choose a folder";
+    default: return "Choose a file";
+    }
+}
+
+std::string working_start_folder() {
+    std::error_code ec;
+    if (drawing_name[0]) {
+        const std::filesystem::path folder = std::filesystem::absolute(drawing_name, ec).parent_path();
+        if (!ec && std::filesystem::is_directory(folder, ec)) return folder.string();
+    }
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string() : here.string();
 }
 
 std::string finder_filters(const char* second_text) {
@@ -361,7 +426,7 @@ void take_back_refused(ModifierNode* n) {
 // Whether Execute sends and remembers a value for the node.
 bool keeps_value(const ModifierNode* n) { return n->type != ModType::FLAG && n->widget_kind != WK_TEXTFONT; }
 
-void quoted(const std::string& text) {
+void queue_quoted(const std::string& text) {
     queue_key_code(KEY_QUOTE);
     queue_string(text.c_str());
     queue_key_code(KEY_QUOTE);
@@ -385,14 +450,15 @@ void send_value(ModifierNode* n) {
             queue_blank();
             remember_sent(n, text.c_str());
         } else {
-            quoted(text);  // the font menu: not remembered
+            queue_quoted(text);  // the font menu: not remembered
         }
         return;
     }
     // Text fields, numbers too: quoting keeps a value with blanks one value.
     std::string text = field_of(n) ? field_of(n)->text().toStdString() : std::string();
     if (n->type == ModType::ATTRIBUTE) text = attribute_field_value(text);
-    quoted(text);
+    queue_quoted(text);
+
     remember_sent(n, text.c_str());
 }
 
@@ -573,10 +639,11 @@ void open_picker(ModifierNode* n, QWidget* icon) {
                                                 (n->flags & modflag::FIRST_TEXT) ? n->first_text : nullptr);
         if (start.empty() && n->widget_kind == WK_SYMFINDER) start = symbol_folder();
         start = expanded_folder(start);
+        if (start.empty()) start = working_start_folder();
         const std::string filters = (n->flags & modflag::SECOND_TEXT) ? finder_filters(n->second_text) : "";
-        const char* title = current_modifier_file();
+        const std::string title = finder_title(serving_command(root_of(n)).c_str(), n->label, mode);
         // Beside the dialogs, level with the icon's lower edge.
-        gfxPopupFinderToolAt(gfxHandle(popup_of(n)), mode, title ? title : "", start.empty() ? nullptr : start.c_str(),
+        gfxPopupFinderToolAt(gfxHandle(popup_of(n)), mode, title.c_str(), start.empty() ? nullptr : start.c_str(),
                              filters.empty() ? nullptr : filters.c_str(), kFinderX, y, finder_answer, n);
         break;
     }
@@ -965,7 +1032,7 @@ void finder_for_command(const char* path, void* data) {
     }
     queue_key_code(KEY_SELECT);
     queue_key_code(n->option_id);
-    quoted(path);
+    queue_quoted(path);
     queue_char(':');
 }
 
@@ -1028,8 +1095,10 @@ int modifier_build(ModifierNode* tree, const char* name) {
         if (!tree->command) return 0;
         const GfxFinderMode mode = finder_mode(tree->widget_kind);
         const std::string filters = (tree->flags & modflag::SECOND_TEXT) ? finder_filters(tree->second_text) : "";
-        const std::string start = expanded_folder((tree->flags & modflag::FIRST_TEXT) ? tree->first_text : "");
-        gfxPopupFinderTool(gfxToplevel(), mode, name ? name : "", start.empty() ? nullptr : start.c_str(),
+        std::string start = expanded_folder((tree->flags & modflag::FIRST_TEXT) ? tree->first_text : "");
+        if (start.empty()) start = working_start_folder();
+        const std::string title = finder_title(name, tree->label, mode);
+        gfxPopupFinderTool(gfxToplevel(), mode, title.c_str(), start.empty() ? nullptr : start.c_str(),
                            filters.empty() ? nullptr : filters.c_str(), finder_for_command, tree);
         return 0;
     }

@@ -41,6 +41,12 @@ GfxWidget modifier_level_popup(ModifierNode* node);
 // last backslash or slash (a drive root keeps its backslash), or, when the
 // text has none after its first character, `first_text` (empty: none).
 std::string finder_start_folder(const char* field_text, const char* first_text);
+// What the file finder of a command's file row asks, in words ("Save the
+// drawing as"); a row no command names gets the words of its finder's mode.
+std::string finder_title(const char* command, const char* label, int mode);
+// Where a file finder with nothing else to go on starts: the folder of the
+// drawing when it has a name, else the working folder.
+std::string working_start_folder();
 // The finder's filter list (patterns separated by ';') made of the second
 // text: split at each ',', or, without a comma, the text twice.
 std::string finder_filters(const char* second_text);

@@ -8,11 +8,13 @@
 #include <QFileDialog>
 #include <QTimer>
 
+#include <cstdio>
 #include <strings.h>
 
 #include "cmdproc/context.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/records.h"
+#include "ui/display.h"
 
 using namespace mdtest;
 
@@ -89,6 +91,9 @@ TEST(FilePickers, EveryShippedFileModifierHasTheFinderOfWhatItDoes) {
             EXPECT_EQ((n->flags & modflag::WIDGET) != 0, row->kind != 0) << file << " " << n->label;
             EXPECT_EQ(n->widget_kind, row->kind) << file << " " << n->label;
             EXPECT_STREQ(n->second_text, row->filter) << file << " " << n->label;
+            // Its finder says in words what it asks for, not just its kind.
+            const std::string title = finder_title(file.c_str(), n->label, GFX_FIND_OPEN);
+            EXPECT_TRUE(title != "Choose a file" && title != file) << file << " " << n->label;
         });
         modifier_free(&tree);
     }
@@ -103,6 +108,7 @@ struct Seen {
     bool confirms_overwrite = false;
     QStringList filters;
     QString folder;
+    QString title;
 };
 
 class FilePickerTest : public UiTest {
@@ -141,6 +147,7 @@ protected:
             seen.confirms_overwrite = !dlg->testOption(QFileDialog::DontConfirmOverwrite);
             seen.filters = dlg->nameFilters();
             seen.folder = dlg->directory().absolutePath();
+            seen.title = dlg->windowTitle();
             dlg->reject();
         });
         QWidget* r = nullptr;
@@ -188,6 +195,43 @@ TEST_F(FilePickerTest, ReadingOpensAnExistingFileAndWritingAsksBeforeReplacing) 
     }
     // The symbol folder of the folder finder is the first of the list.
     EXPECT_EQ(click_picker("selsym", "folder").folder, QString::fromStdString(symbols.string()));
+}
+
+// A finder starts where the user works, whatever the last one browsed: in
+// the drawing's folder, or without a drawing name in the working folder,
+// and says in words what it asks for.
+TEST_F(FilePickerTest, FindersStartWhereTheUserWorksAndSayWhatTheyAsk) {
+    struct Case {
+        const char* command;
+        const char* label;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"saveas", "file", "Save the drawing as"},
+        {"dumpnet", "file", "Write the network report to"},
+        {"outdxf", "file", "Write the drawing as DXF to"},
+        {"opendraw", "file", "Open a drawing"},
+    };
+    const std::filesystem::path plant = dir / "plant";
+    std::filesystem::create_directories(plant);
+    for (const char* name : {"", "plant/unit.vzd"}) {
+        SCOPED_TRACE(*name ? "a named drawing" : "a new drawing");
+        std::snprintf(drawing_name, sizeof drawing_name, "%s", name);
+        const QString expected = QString::fromStdString((*name ? plant : dir).string());
+        // A symbol was picked just before, in the symbol folder.
+        ASSERT_TRUE(click_picker("drawsym", "name").shown);
+        for (const Case& c : cases) {
+            const Seen s = click_picker(c.command, c.label);
+            ASSERT_TRUE(s.shown) << c.command;
+            EXPECT_EQ(QDir(s.folder).canonicalPath(), QDir(expected).canonicalPath()) << c.command;
+            EXPECT_EQ(s.title, c.title) << c.command;
+        }
+    }
+    drawing_name[0] = 0;
+    // The symbol finder keeps to the symbol folder, under a title in words too.
+    const Seen sym = click_picker("drawsym", "name");
+    EXPECT_EQ(sym.folder, QString::fromStdString(symbols.string()));
+    EXPECT_EQ(sym.title, "Choose the symbol to place");
 }
 
 TEST_F(FilePickerTest, SymbolNamesOpenTheSymbolFinderInTheSymbolFolder) {
