@@ -133,9 +133,14 @@ Options copy_options(const ValueNode* values) {
     return o;
 }
 
-// The entity pick every command starts with; it must end with ':'.
+// The entity pick every command starts with; it must end with ':'. Entities
+// picked and then finished leave the points unasked: say so.
 Picks pick_sources() {
     Picks r = pick_entities(kMaxEntities, kPickFlags, msg::kelda::identify_entities);
+    if (r && r->count > 0 && r->end == '\n')
+        console_print(
+            "\nThe entity pick was finished, so the points this command needs were never asked for: "
+            "nothing was changed. End the entity pick with Next (:) to go on to the points.\n");
     if (!r || r->count == 0 || r->end != ':') give_up(r);
     return r;
 }
@@ -156,7 +161,13 @@ template <class Ask, class Apply>
     for (;;) {
         const Picks ents = pick_sources();
         Picks locs;
-        if (!ask(ents.get(), locs)) give_up(ents->ids, ents->count);
+        if (!ask(ents.get(), locs)) {
+            if (locs && locs->end == '\n')
+                console_print(
+                    "\nThe point pick was finished before this command had the points it needs: "
+                    "nothing was changed.\n");
+            give_up(ents->ids, ents->count);
+        }
         release_sources(ents.get(), copy);
         apply(ents.get(), locs.get());
         if (locs->end != ':') break;

@@ -232,6 +232,18 @@ const std::vector<ProgramCase> kEdit = {
                                                          {0, 500, 100, 500},
                                                          {0, 500, 0, 600},
                                                          {0, 500, -100, 500}})}}}}},
+    // Finished after the entities, or after the base point alone: the
+    // command ends saying so, and nothing moved.
+    {.name = "MoveFinishedEarlySaysWhatWasMissing",
+     .launches = {{.keldarc = "Draw Line : X 0 Y 100 X 200 Y 100 \n"
+                              "Move Entity : X 100 Y 100 \n"
+                              "Move Entity : X 100 Y 100 : X 0 Y 0 \n"
+                              "SaveAs Graphic File {home}/unmoved.vzd :\nExit Quarn :\n",
+                   .out = {"The entity pick was finished, so the points this command needs were never asked for: "
+                           "nothing was changed.",
+                           "The point pick was finished before this command had the points it needs: "
+                           "nothing was changed."},
+                   .drawings = {{"unmoved.vzd", lines_are({{0, 100, 200, 100}})}}}}},
 };
 
 }  // namespace
