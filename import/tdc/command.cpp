@@ -5,6 +5,7 @@
 // the open drawing, as one undo step with the sheet set-up.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/input.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
@@ -46,14 +48,26 @@ std::string dump_path(const std::string& source) {
     return (source.size() >= 2 ? source.substr(0, source.size() - 2) : source + ".") + "txt";
 }
 
+// True when the source holds at least one record.
+bool holds_records(const tdc::Stream& s) {
+    tdc::Stream copy = s;
+    std::string r;
+    return tdc::read_record(&copy, &r, nullptr, false);
+}
+
 void dump(const char* source, tdc::Stream* s) {
     const std::string path = dump_path(source);
+    // An old dump is never replaced by an empty one.
+    if (!holds_records(*s)) {
+        print_message("ravona_msg", msg::ravona::tdc_dump_empty, source);
+        return;
+    }
     if (output_file_refused(path.c_str())) return;
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && is_interactive() &&
         !gfxMessageConfirmDiscard("app_msg", msg::app::file_exists_overwrite, path.c_str()))
         return;
-    if (!write_text(path, tdc::dump_records(s))) gfxIOMessage(path.c_str(), 2);
+    if (!write_text(path, tdc::dump_records(s))) report_file_problem(FileUse::write, path.c_str(), errno);
 }
 
 }  // namespace
@@ -77,7 +91,7 @@ void intdc(ValueNode* values, char) {
     if (!path || !enumerations || !que_keys) abort_command(ABORT_NORMAL);
     Stream source;
     if (!open_stream(path, &source)) {
-        gfxIOMessage(path, 1);
+        report_file_problem(FileUse::read, path, errno);
         abort_command(ABORT_NORMAL);
     }
     set_record_mode(&source);
@@ -85,17 +99,25 @@ void intdc(ValueNode* values, char) {
         dump(path, &source);
         abort_command(ABORT_NORMAL);
     }
+    if (!holds_records(source)) {
+        print_message("ravona_msg", msg::ravona::tdc_source_empty, path);
+        abort_command(ABORT_NORMAL);
+    }
     Import& im = current_import();
-    std::string text;
-    if (!read_text(enumerations, &text) || !read_enumerations(text, &im.tables)) {
-        gfxIOMessage(enumerations, 1);
+    const auto table = [](const char* file) {
+        std::string text;
+        if (!read_text(file, &text)) {
+            report_file_problem(FileUse::read, file, errno);
+            abort_command(ABORT_NORMAL);
+        }
+        return text;
+    };
+    read_enumerations(table(enumerations), &im.tables);
+    read_que_keys(table(que_keys), &im.tables);
+    if (!read_variables(&source, &im.tables)) {
+        print_message("ravona_msg", msg::ravona::tdc_no_variables, path);
         abort_command(ABORT_NORMAL);
     }
-    if (!read_text(que_keys, &text) || !read_que_keys(text, &im.tables)) {
-        gfxIOMessage(que_keys, 1);
-        abort_command(ABORT_NORMAL);
-    }
-    if (!read_variables(&source, &im.tables)) abort_command(ABORT_NORMAL);
     source.position = 0;
     console_print("\n");
     im.tables.picture_name = picture_name(path);

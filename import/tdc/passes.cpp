@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/fileerror.h"
 #include "cmdkit/cmdkit.h"
 #include "import/tdc/convert.h"
 #include "import/tdc/names.h"
@@ -189,6 +191,11 @@ bool file_symbol(FilingDatabase& db, const std::string& name, const Box& box, At
         return false;
     }
     const std::string& picture = current_import().tables.picture_name;
+    // A FIFO, a device, a folder or a read-only file is refused for what it is.
+    if (gfxOutputFileState(path) != OutputFile::writable) {
+        report_file_problem(FileUse::write, path, 0, false);
+        return false;
+    }
     struct stat st {};
     if (stat(path, &st) == 0) {
         SymbolFacts facts;
@@ -205,8 +212,7 @@ bool file_symbol(FilingDatabase& db, const std::string& name, const Box& box, At
     const int rc = dbFileSymbol(d, path, ids.data(), static_cast<int>(ids.size()), &base, 0.0, dbViewport(d, 0),
                                 attributes.chain(), 0, 0);
     if (rc != 0) {
-        console_print((std::string("Error: symbol file ") + path + " cannot be written\n").c_str());
-        gfxIOMessage(path, 2);
+        report_file_problem(FileUse::write, path, errno);
         return false;
     }
     return true;

@@ -42,11 +42,14 @@ bool raw_record(Stream* s, std::string* out) {
         s->position += 1 + n;
         return true;
     }
+    // A line ends with a line feed, after a carriage return or alone (a
+    // source copied through a system that writes bare line feeds).
     if (s->position >= b.size()) return false;
-    for (size_t i = s->position; i + 1 < b.size(); ++i)
-        if (b[i] == '\r' && b[i + 1] == '\n') {
-            out->assign(reinterpret_cast<const char*>(&b[s->position]), i - s->position);
-            s->position = i + 2;
+    for (size_t i = s->position; i < b.size(); ++i)
+        if (b[i] == '\n') {
+            const size_t end = i > s->position && b[i - 1] == '\r' ? i - 1 : i;
+            out->assign(reinterpret_cast<const char*>(&b[s->position]), end - s->position);
+            s->position = i + 1;
             return true;
         }
     s->position = b.size();
@@ -152,7 +155,7 @@ bool read_record(Stream* s, std::string* out, size_t* start, bool trim) {
         if (!raw_record(s, out)) return false;
         if (trim) *out = trim_record(*out);
         if (out->empty()) continue;
-        if (*out == "\f\r") {
+        if (*out == "\f\r" || *out == "\f") {  // a page break (the latter with bare line feeds)
             std::string header;
             for (int i = 0; i < 2 && raw_record(s, &header); ++i) {
             }

@@ -4,8 +4,8 @@
 // picture variables, QUE_KEY translations) that one import reads.
 //
 // A source is read as bytes from memory; a "stream position" is an offset
-// into them. Text mode: a record is a line ended by CR LF (a lone CR or LF
-// is an ordinary character). Counted mode (first byte 0): a length byte and
+// into them. Text mode: a record is a line ended by CR LF or by a bare LF
+// (a lone CR is an ordinary character). Counted mode (first byte 0): a length byte and
 // that many bytes; zero length bytes are padding. Records of any length are
 // kept whole.
 #pragma once

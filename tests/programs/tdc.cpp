@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -198,7 +200,83 @@ void expect_same_as_text_mode(ProgramRun& run, const RunResult&) {
     EXPECT_EQ(read(counted).outline(), read(text).outline());
 }
 
+// The picture with bare line feeds for line ends.
+std::string as_bare_lines(const Records& records) {
+    std::string out;
+    for (const std::string& r : records) out += r + "\n";
+    return out;
+}
+
+Launch dumping() {
+    return {.keldarc =
+                "Input Tdc File {home}/PLANT.DX Dump Enumerations {home}/enum.txt Quekeys {home}/keys.txt :\n"
+                "Exit Quarn :\n",
+            .env = {{"TDC_SYM_DIR", "{home}/sym"}}};
+}
+
+// A source that yields no record (empty, or one line without its end) says
+// so, imports nothing and leaves an old dump as it was.
+ProgramCase nothing_in(const char* name, const std::string& source) {
+    Launch dump = dumping();
+    dump.out = {"The TDC picture {home}/PLANT.DX holds nothing: no record was read from it, and no dump is written."};
+    dump.files = {file_is("PLANT.txt", "the old dump\n")};
+    Launch import = importing("out.vzd");
+    import.out = {"The TDC picture {home}/PLANT.DX holds nothing: no record was read from it. Nothing was imported."};
+    import.drawings = {{ "out.vzd", [](const SavedDrawing& s) { EXPECT_TRUE(read(s).entities.empty());
+}
+}  // namespace
+}
+;
+return {.name = name,
+        .files = {{"PLANT.DX", source}, {"PLANT.txt", "the old dump\n"}},
+        .prepare = tdc_home,
+        .launches = {dump, import}};
+}
+
+// What stands where a subpicture is filed is refused for what it is, not
+// taken for a symbol of another picture.
+enum class SymbolTarget { Fifo, Folder, ReadOnly };
+ProgramCase symbol_target(const char* name, SymbolTarget kind, const char* says) {
+    Launch l = importing("out.vzd");
+    l.before = [kind](ProgramRun& run) {
+        run.put("PLANT.DX", as_text(sample_picture()));
+        const std::string at = run.at("sym/PLANT-VALVE.sym");
+        switch (kind) {
+        case SymbolTarget::Fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+        case SymbolTarget::Folder: ASSERT_TRUE(QDir(run.folder()).mkpath("sym/PLANT-VALVE.sym")); break;
+        case SymbolTarget::ReadOnly:
+            run.put("sym/PLANT-VALVE.sym", "old");
+            ASSERT_EQ(::chmod(at.c_str(), 0444), 0);
+            break;
+        }
+    };
+    l.out = {std::string("The file {home}/sym/PLANT-VALVE.sym cannot be written: ") + says + ".",
+             "symbol file could not be written"};
+    l.not_out = {"belongs to"};
+    return {.name = name, .prepare = tdc_home, .launches = {l}};
+}
+
 const std::vector<ProgramCase> kTdc = {
+    {.name = "APictureWithBareLineFeedsImportsAndDumps",
+     .prepare = tdc_home,
+     .launches = {[] {
+                      Launch l = importing("out.vzd");
+                      l.before = [](ProgramRun& run) { run.put("PLANT.DX", as_bare_lines(sample_picture())); };
+                      l.not_out = {"not processed", "holds nothing"};
+                      l.drawings = {{"out.vzd", expect_sample_picture}};
+                      l.check = expect_filed_symbols;
+                      return l;
+                  }(),
+                  [] {
+                      Launch l = dumping();
+                      l.files = {file_starts("PLANT.txt", sample_picture()[0] + "\n" + sample_picture()[1] + "\n")};
+                      return l;
+                  }()}},
+    nothing_in("AnEmptyPictureSaysSoAndKeepsTheOldDump", ""),
+    nothing_in("APictureOfOneUnendedLineSaysSoAndKeepsTheOldDump", "PICTURE"),
+    symbol_target("ASubpictureOverAFifoSaysItIsAFifo", SymbolTarget::Fifo, "it is a FIFO"),
+    symbol_target("ASubpictureOverAFolderSaysItIsAFolder", SymbolTarget::Folder, "it is a folder"),
+    symbol_target("ASubpictureOverAReadOnlyFileSaysItIsReadOnly", SymbolTarget::ReadOnly, "it is read-only"),
     {.name = "TheSamplePictureImportsInBothRecordModes",
      .prepare = tdc_home,
      .launches = {[] {

@@ -645,6 +645,7 @@ TEST_F(Command, UnreadableFilesAndASourceWithoutVariablesChangeNothing) {
         {"PLANT.DX", "enum.txt", "none.txt", "none.txt"},
         {"NOVARS.DX", "enum.txt", "keys.txt", ""},
     };
+    console_text().clear();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source + " " + c.enumerations + " " + c.que_keys);
         testing::internal::CaptureStdout();
@@ -653,9 +654,14 @@ TEST_F(Command, UnreadableFilesAndASourceWithoutVariablesChangeNothing) {
             " Quekeys " + (dir / c.que_keys).string() + " :\n");
         std::string out = testing::internal::GetCapturedStdout();
         out += testing::internal::GetCapturedStderr();
-        if (!c.message.empty()) {
-            EXPECT_NE(out.find("Cannot read the file " + (dir / c.message).string()), std::string::npos) << out;
-        }
+        out += console_text();
+        console_text().clear();
+        // Said on the console, with the file and why.
+        const std::string said = c.message.empty()
+                                     ? "The TDC picture " + (dir / c.source).string() +
+                                           " has no VARIABLES record. Nothing was imported."
+                                     : "The file " + (dir / c.message).string() + " cannot be read: it does not exist.";
+        EXPECT_NE(out.find(said), std::string::npos) << out;
         EXPECT_EQ(db_dump(), before);
         EXPECT_TRUE(fs::is_empty(sym_dir));
     }
