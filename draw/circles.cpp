@@ -32,9 +32,6 @@ using cmd::kTurnShort;
 constexpr int kLocationFlags = LOCS_IGNORED;
 constexpr int kEntityFlags = ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS;
 
-const char kBadCircle[] = "\nBad circle definition.\n";
-const char kBadArc[] = "\nBad arc definition.\n";
-
 // The isometric plane of the isoplane option (its value + 1), 0 without it.
 int iso_plane(const ValueNode* o) { return o ? option_int(o, 0) + 1 : 0; }
 
@@ -389,7 +386,7 @@ void drawcir(ValueNode* values, char) {
         std::vector<Circle> circles;
         char end = 0;
         auto bad = [](AbortCode code) {
-            console_print(kBadCircle);
+            print_message("app_msg", msg::app::bad_circle_definition);
             abort_command(code);
         };
         if (mode == CircleMode::Tangent) {
@@ -510,7 +507,7 @@ void drawarc(ValueNode* values, char) {
                  0;
         }
         if (!ok) {
-            console_print(kBadArc);
+            print_message("app_msg", msg::app::bad_arc_definition);
             abort_command(ABORT_BAD_DEFINITION);
         }
         if (!make_arc(arc, centre, plane, ellipse, false, options)) abort_command(ABORT_NOT_CREATED);

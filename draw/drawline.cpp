@@ -293,7 +293,7 @@ void create_segments(const std::vector<Point2>& points, const CreationOptions& o
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         const Point2 seg[2] = {points[i], points[i + 1]};
         if (seg[0].x == seg[1].x && seg[0].y == seg[1].y) {
-            console_print("\nZero length line ignored.\n");
+            print_message("app_msg", msg::app::zero_length_line_ignored);
             continue;
         }
         const int e = new_line_entity(seg, -1, options.soft(), options.layer, options.depth, options.hard_font,

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
-#include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
@@ -335,7 +334,7 @@ void drawpoly(ValueNode* values, char) {
                 double radius = 0, start = 0, finish = 0;
                 if (!circle_through_three_points(p.points[0], p.points[1], p.points[2], &centre, &radius, &start,
                                                  &finish)) {
-                    console_print("\nBad circle definition.\n");
+                    print_message("app_msg", msg::app::bad_circle_definition);
                     abort_command(ABORT_BAD_DEFINITION);
                 }
                 loop = circle_points(centre, radius);

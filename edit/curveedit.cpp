@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
-#include "cmdproc/console.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
@@ -459,7 +458,7 @@ int subtract_boundaries(int e, const Point2* points, int count) {
         NearestSegment ns;
         if (!nearest_segment(ctx(), e, points[i].x, points[i].y, &ns)) continue;
         if (ns.record_sub == kCoordOuterBoundary) {
-            console_print("\nCannot subtract outer boundry.\n");
+            print_message("app_msg", msg::app::cannot_subtract_outer_boundary);
             continue;
         }
         if (!erased) {
@@ -482,7 +481,7 @@ bool replace_coord_run(int e, const Point2* points, int count) {
         !nearest_segment(ctx(), e, points[count - 1].x, points[count - 1].y, &last))
         return false;
     if (first.record_sub != last.record_sub || first.record_index != last.record_index) {
-        console_print("\nStart and end points do not lie on the same coordinate list.\n");
+        print_message("app_msg", msg::app::points_not_on_one_coordinate_list);
         return false;
     }
     std::vector<Point2> run(points, points + count);
@@ -553,7 +552,7 @@ void chgxh(ValueNode* values, char) {
         if (s == 0.0) abort_command(ABORT_ZERO_LENGTH);
         // A negative or unreadable spacing would never end a scan.
         if (!(s > 0) || !std::isfinite(s)) {
-            console_print("\nThe hatch spacing must be greater than zero.\n");
+            print_message("app_msg", msg::app::hatch_spacing_not_positive);
             abort_command(ABORT_ZERO_LENGTH);
         }
     }
@@ -624,23 +623,22 @@ void chgelp(ValueNode* values, char) {
     const ValueNode* finish = find_option(opt::chgelp::end, values);
     const ValueNode* rotation = find_option(opt::chgelp::rotation, values);
     if (!major && !minor && !start && !finish && !rotation) abort_command(kEndNothingGiven);
-    change_parameters<EllipseParameters>(
-        EntityType::ELLIPSE, RecordType::ELLIPSE_PARAMETERS, msg::kelda::pick_ellipses_to_change,
-        [&](EllipseParameters* p) {
-            const double new_major = major ? option_real(major, 0) : p->major;
-            const double new_minor = minor ? option_real(minor, 0) : p->minor;
-            if (!(new_major > new_minor)) {
-                console_print("\nMajor axis is less than or equal to the aminor axis.\n");
-                return false;
-            }
-            p->major = new_major;
-            p->minor = new_minor;
-            if (rotation) p->inclination = typed_angle(option_real(rotation, 0));
-            if (start) p->start_angle = typed_angle(option_real(start, 0));
-            if (finish) p->end_angle = typed_angle(option_real(finish, 0));
-            if (start || finish) order_angles(p->start_angle, &p->end_angle);
-            return true;
-        });
+    change_parameters<EllipseParameters>(EntityType::ELLIPSE, RecordType::ELLIPSE_PARAMETERS,
+                                         msg::kelda::pick_ellipses_to_change, [&](EllipseParameters* p) {
+                                             const double new_major = major ? option_real(major, 0) : p->major;
+                                             const double new_minor = minor ? option_real(minor, 0) : p->minor;
+                                             if (!(new_major > new_minor)) {
+                                                 print_message("app_msg", msg::app::major_axis_not_above_minor);
+                                                 return false;
+                                             }
+                                             p->major = new_major;
+                                             p->minor = new_minor;
+                                             if (rotation) p->inclination = typed_angle(option_real(rotation, 0));
+                                             if (start) p->start_angle = typed_angle(option_real(start, 0));
+                                             if (finish) p->end_angle = typed_angle(option_real(finish, 0));
+                                             if (start || finish) order_angles(p->start_angle, &p->end_angle);
+                                             return true;
+                                         });
 }
 
 // Change Arc [Radius r] [Start r] [End r] : arcs ...
@@ -652,7 +650,7 @@ void chgarc(ValueNode* values, char) {
     if (radius && option_real(radius, 0) == 0.0) abort_command(ABORT_ZERO_LENGTH);
     // A negative radius would store an arc that cannot be drawn.
     if (radius && !(option_real(radius, 0) > 0)) {
-        console_print("\nBad arc definition.\n");
+        print_message("app_msg", msg::app::bad_arc_definition);
         abort_command(ABORT_ZERO_LENGTH);
     }
     change_parameters<ArcParameters>(EntityType::ARC, RecordType::ARC_PARAMETERS, msg::kelda::pick_arcs_to_change,

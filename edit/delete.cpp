@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
-#include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/hooks.h"
@@ -301,7 +300,7 @@ void cut_netline_at_fence(int e, const FenceCut* cuts, int k, const Point2* poly
         if (!first) {
             id = new_entity(type, layer, viewport, depth);
             if (!id || !dbCopyEntity(ctx(), e, id)) {
-                console_print("\nNo memory left to create new entity.\n");
+                print_message("app_msg", msg::app::no_memory_for_new_entity);
                 if (id) dbDeleteEntity(ctx(), id);
                 continue;
             }

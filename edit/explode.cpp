@@ -315,7 +315,7 @@ void measarea(ValueNode* values, char) {
             r.reset();
             if (pts.empty()) abort_command(ABORT_NORMAL);
             if (pts.size() < 4) {
-                console_print("\n Not enough data points.\n");
+                print_message("app_msg", msg::app::not_enough_data_points);
                 continue;
             }
             const double area = polygon_area(pts.data(), static_cast<int>(pts.size()) - 1);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
-#include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "draw/circles.h"
@@ -296,7 +296,7 @@ Look look_of(int e) {
     return l;
 }
 
-void no_solution() { console_print("\nNo solution found.\n"); }
+void no_solution() { print_message("app_msg", msg::app::no_solution_found); }
 
 void finish(int e, AttributeNode* attributes) {
     if (!e) abort_command(ABORT_NOT_CREATED);
@@ -315,7 +315,7 @@ void genfil(ValueNode* values, char) {
                                                          EntityType::NETLINE});
     const ValueNode* r = find_option(opt::genfil::radius, values);
     if (!r) {
-        console_print("\nA radius must be entered.\n");
+        print_message("app_msg", msg::app::radius_must_be_entered);
         abort_command(ABORT_NORMAL);
     }
     const double radius = option_real(r, 0);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
-#include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/hooks.h"
@@ -286,7 +285,7 @@ int transform_entities(const int16_t* ids, int count, int copy, Transform* t, in
         } else {
             target = copy_entity_linked(id, layer, depth);
             if (!target) {
-                console_print("\nNo more memory for new entities.\n");
+                print_message("app_msg", msg::app::no_more_memory_for_entities);
                 result = 0;
                 break;
             }

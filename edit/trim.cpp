@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
-#include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
@@ -149,7 +148,7 @@ int record_changed_by_break(int type) {
     }
 }
 
-void print_not_on_entity() { console_print("\nBreak point not on entity.\n"); }
+void print_not_on_entity() { print_message("app_msg", msg::app::break_point_not_on_entity); }
 
 // Splits the records of e and part; false when the point is refused.
 bool split_records(int e, int part, int type, Point2 point, double parameter, bool* silent) {
@@ -399,7 +398,7 @@ int break_entity_at(int e, Point2 point, double parameter, int undo) {
         return 0;
     const int part = new_entity(type, layer, viewport, depth);
     if (!part || !dbCopyEntity(ctx(), e, part)) {
-        console_print("\nNo memory left to create new entity.\n");
+        print_message("app_msg", msg::app::no_memory_for_new_entity);
         if (part) dbDeleteEntity(ctx(), part);
         return 0;
     }

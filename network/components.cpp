@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
-#include "cmdproc/console.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/input.h"
 #include "cmdproc/option_ids.h"
@@ -199,7 +198,7 @@ int insert_component(int instance, int netline) {
                             reverse_net_flow(trace);
         dbFreeTrace(&trace);
         if (!turned) {
-            console_print("\n Flow contention on component internal network.\n");
+            print_message("app_msg", msg::app::component_flow_contention);
             return 0;
         }
     }
@@ -431,7 +430,7 @@ void place_at(DrawComponent& s, int netline, Point2 pick) {
     double t = 0;
     project_point_on_line(pick, seg, &foot, &t);
     if (!point_on_segment(foot, seg)) {
-        console_print("\n Placement point is not on netline.\n");
+        print_message("app_msg", msg::app::placement_not_on_netline);
         return;
     }
     if (s.follow) {
@@ -454,7 +453,7 @@ void place_at(DrawComponent& s, int netline, Point2 pick) {
         print_message("app_msg", msg::app::symbol_has_no_label_holder, s.name.c_str(), s.label.c_str());
     }
     if (!insert_component(instance, netline)) {
-        console_print("\n Cannot fit component into netline.\n");
+        print_message("app_msg", msg::app::component_does_not_fit);
         delete_family(instance, 1);
         redraw_entity(netline, REDRAW_PLAIN);
     }

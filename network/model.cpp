@@ -151,7 +151,7 @@ int copy_netline(int n) {
     const int copy = new_entity(type, layer, viewport, depth);
     if (!copy || !dbCopyEntity(ctx(), n, copy)) {
         if (copy) dbDeleteEntity(ctx(), copy);
-        console_print("\nNo memory left to create new entity.\n");
+        print_message("app_msg", msg::app::no_memory_for_new_entity);
         return 0;
     }
     return copy;
@@ -518,7 +518,7 @@ void chgnetw(ValueNode* values, char) {
             NetTrace* trace = dbTraceNet(ctx(), r->ids[i], nullptr);
             highlight_netlines(trace);
             if (reverse) {
-                if (!reverse_net_flow(trace)) console_print("\n Cannot reverse network due to flow contention.\n");
+                if (!reverse_net_flow(trace)) print_message("app_msg", msg::app::network_flow_contention);
                 clear_all_highlights();
             } else {
                 change_net_style(trace, has_style ? &style : nullptr, hard_font, weight, layer, depth);

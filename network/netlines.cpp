@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
-#include "cmdproc/console.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/input.h"
 #include "cmdproc/option_ids.h"
@@ -350,7 +349,7 @@ int break_netline(int n, Point2 p, int allowed) {
     NearestSegment ns{};
     Split s;
     if (pts.size() < 2 || !nearest_segment(ctx(), n, p.x, p.y, &ns) || !plan_split(pts, ns.segment, p, &s)) {
-        console_print("\nBreak point not on netline.\n");
+        print_message("app_msg", msg::app::break_point_not_on_netline);
         redraw_entity(n, REDRAW_PLAIN);
         dbDeleteEntity(ctx(), copy);
         return 0;

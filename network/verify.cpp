@@ -124,7 +124,7 @@ void verent(ValueNode* values, char) {
     const bool hex = find_option(opt::verent::hex, values) != nullptr;
     if (const ValueNode* n = find_option(opt::verent::number, values)) {
         const int e = option_int(n, 0);
-        if (dbEntityType(ctx(), e) < 0) console_print("\nEntity does not exist.\n");
+        if (dbEntityType(ctx(), e) < 0) print_message("app_msg", msg::app::entity_does_not_exist);
         else print_entity_records(e, level, hex);
         abort_command(ABORT_NORMAL);
     }

@@ -374,7 +374,7 @@ void list_viewport(int v) {
 // List Dimension [Sheet | Viewport name | All]
 void listdim(ValueNode* values, char) {
     if (has(values, opt::listdim::all)) {
-        console_print("\n\n System dimension defaults:\n\n");
+        print_message("app_msg", msg::app::system_dimension_defaults);
         list_dimension_parameters(*default_dimension_sizes(), -1);
         for (int v = 0; v < kViewportCount; ++v) list_viewport(v);
     } else if (const ValueNode* o = find_option(opt::listdim::viewport, values)) {

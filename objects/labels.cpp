@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
-#include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdkit/cmdkit.h"
 #include "cmdproc/msg_ids.h"
@@ -255,7 +254,7 @@ void drawlab(ValueNode* values, char terminator) {
     job.grouped = !has(values, opt::drawlab::ungrouped);
     TextStrings strings(find_option(opt::drawlab::string, values), 0);
     if (strings.empty()) {
-        console_print("\nA string must be entered.\n");
+        print_message("app_msg", msg::app::string_must_be_entered);
         abort_command(ABORT_NORMAL);
     }
     uint32_t mask = 0;

@@ -141,7 +141,7 @@ void define_layer_name(const char* name, int layer) {
     if (int n = objects::find_named_param(kDrawingParamsLayerName, name, true, &rec)) {
         rec.layer = static_cast<int16_t>(layer);
         objects::write_param(kDrawingParamsLayerName, n, rec);
-        console_print("\nExisting layer name definition modified.\n");
+        print_message("app_msg", msg::app::layer_name_definition_modified);
         return;
     }
     std::memset(&rec, 0, sizeof rec);
@@ -155,7 +155,7 @@ void define_layer_set(const char* name, const BitSet& set) {
     if (int n = objects::find_named_param(kDrawingParamsLayerSet, name, true, &rec)) {
         std::memcpy(rec.bits, set.words, sizeof rec.bits);
         objects::write_param(kDrawingParamsLayerSet, n, rec);
-        console_print("\nExisting layer list definition modified.\n");
+        print_message("app_msg", msg::app::layer_list_definition_modified);
         return;
     }
     std::memset(&rec, 0, sizeof rec);
@@ -360,7 +360,7 @@ void echolay(ValueNode* values, char) {
     if (values->option_id == opt::echolay::set) {
         LayerSet rec;
         if (!objects::find_named_param(kDrawingParamsLayerSet, option_text(values, 0), false, &rec)) {
-            console_print("\nLayer List not found.\n");
+            print_message("app_msg", msg::app::layer_list_not_found);
             abort_command(END_NO_LAYER_SET);
         }
         std::memcpy(set.words, rec.bits, sizeof set.words);

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "cmdproc/commands.h"
-#include "cmdproc/console.h"
 #include "cmdproc/context.h"
 #include "cmdproc/fileerror.h"
 #include "cmdproc/input.h"
@@ -208,7 +207,7 @@ int place_aligned(DrawSymbol& s, int parent, char* end) {
         double t = 0;
         project_point_on_line(at, seg, &foot, &t);
         if (!point_on_segment(foot, seg)) {
-            console_print("\n Intersection point is not on entity.\n");
+            print_message("app_msg", msg::app::intersection_not_on_entity);
             continue;
         }
         s.params.angle = angles::fold(dbAtan2(ns.second.y - ns.first.y, ns.second.x - ns.first.x) + s.base_angle);
@@ -458,7 +457,7 @@ int place_symbol(int kind, const Point2* points, int iso, int count, const uint8
 std::string existing_symbol_name(ValueNode* values, int name_option, int as_typed_option) {
     const char* typed = option_text(find_option(name_option, values), 0);
     if (!typed || !*typed) {
-        console_print("\nA symbol name must be entered.\n");
+        print_message("app_msg", msg::app::symbol_name_must_be_entered);
         abort_command(ABORT_NORMAL);
     }
     std::string name = find_option(as_typed_option, values) ? std::string(typed) : symbol_file_name(typed, 1);

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "cmdproc/commands.h"
-#include "cmdproc/console.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
 #include "cmdkit/cmdkit.h"
@@ -362,7 +361,7 @@ void drawtext(ValueNode* values, char) {
     if (const ValueNode* o = find_option(opt::drawtext::step, values)) step = option_int(o, 0) == 0 ? 1 : -1;
     TextStrings strings(find_option(opt::drawtext::string, values), step);
     if (strings.empty()) {
-        console_print("\nA string must be entered.\n");
+        print_message("app_msg", msg::app::string_must_be_entered);
         abort_command(ABORT_NORMAL);
     }
     c.label = has_option(values, opt::drawtext::label);

@@ -84,7 +84,7 @@ void drawtfil(ValueNode* values, char) {
     const ValueNode* name_option = find_option(opt::drawtfil::file, values);
     const char* name = name_option ? option_text(name_option, 0) : nullptr;
     if (!name || !*name) {
-        console_print("\nA filename must be entered.\n");
+        print_message("app_msg", msg::app::filename_must_be_entered);
         abort_command(ABORT_NORMAL);
     }
     FileText c;

@@ -179,7 +179,7 @@ void defview(ValueNode* values, char end) {
     const double scale = real_of(values, opt::defview::scale, 1.0);
     const int units = int_of(values, opt::defview::units, s->units);
     if (!positive(scale) || !valid_units(units)) {
-        console_print("\nThe scale must be above 0 and the units one of 0 to 6.\n");
+        print_message("app_msg", msg::app::scale_or_units_out_of_range);
         abort_command(ABORT_BAD_DEFINITION);
     }
     const double r = unit_ratio(units);
@@ -249,7 +249,7 @@ struct ViewChange {
 
 void change_scale(ViewChange& c, double s) {
     if (!positive(s)) {
-        console_print("\nThe scale must be above 0.\n");
+        print_message("app_msg", msg::app::scale_not_positive);
         abort_command(ABORT_NORMAL);
     }
     c.rec.width = c.rec.width / c.scale * s;
@@ -398,7 +398,7 @@ void chgsht(ValueNode* values, char) {
     const double W = real_of(values, opt::chgsht::width, s->width);
     const double H = real_of(values, opt::chgsht::height, s->height);
     if (!positive(W) || !positive(H)) {
-        console_print("\nThe sheet size must be above 0.\n");
+        print_message("app_msg", msg::app::sheet_size_not_positive);
         abort_command(ABORT_NORMAL);
     }
     // Check every viewport first, then change: a viewport that would miss
@@ -475,7 +475,7 @@ void defsheet(ValueNode* values, char) {
         rec.height = real_of(values, opt::defsheet::height, 0);
         const int u = int_of(values, opt::defsheet::units, 0);
         if (!positive(rec.width) || !positive(rec.height) || !valid_units(u)) {
-            console_print("\nThe sheet size must be above 0 and the units one of 0 to 6.\n");
+            print_message("app_msg", msg::app::sheet_size_or_units_out_of_range);
             abort_command(ABORT_BAD_DEFINITION);
         }
         rec.units = static_cast<int16_t>(u);

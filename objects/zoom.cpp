@@ -240,7 +240,7 @@ void selgrid(ValueNode* values, char) {
     const ViewportData* vp = dbViewport(ctx(), v);
     if (!vp) abort_command(ABORT_NORMAL);
     if (g.dx > vp->width || g.dy > vp->height) {
-        console_print("\nGrid too large.\n");
+        print_message("app_msg", msg::app::grid_too_large);
         abort_command(ABORT_NORMAL);
     }
     store_grid(v, g, changed);
@@ -308,7 +308,7 @@ void setenv_cmd(ValueNode* values, char) {
     if (given(values, opt::setenv::none)) abort_command(ABORT_NORMAL);
     if (const ValueNode* n = find_option(opt::setenv::size, values)) {
         const int c = option_int(n, 0);
-        if (c < 0 || c >= kSizeClasses) console_print("\nThe size class is one of 0 to 4.\n");
+        if (c < 0 || c >= kSizeClasses) print_message("app_msg", msg::app::size_class_out_of_range);
         else set_size_class(c + 1);
     }
     if (const ValueNode* n = find_option(opt::setenv::borders, values)) {

@@ -166,7 +166,7 @@ void abbadvant(ValueNode* values, char) {
     const char* target = option_text(find_option(opt::abbadvant::target, values), 0);
     if (!picture && !source) abort_command(ABORT_NORMAL);
     if (!picture && !target) {
-        console_print("\nGive the folder the drawings are written to.\n");
+        print_message("app_msg", msg::app::give_output_folder);
         abort_command(ABORT_NORMAL);
     }
     const intptr_t value = option_int(find_option(opt::abbadvant::value, values), 0);
