@@ -146,10 +146,14 @@ bool new_name(int kind, const std::string& name, const std::string& old_text, co
         return false;
     }
     if (kind == REPOINT_FOLDER) {
-        // The new folder ends with the separator the stored name uses.
+        // A new folder typed with its separator joins with it; one typed
+        // without gets the separator the stored name uses (a backslash when
+        // it has none).
         std::string folder = new_text;
-        const size_t last = name.find_last_of("/\\");
-        if (last != std::string::npos && !folder.empty() && is_separator(folder.back())) folder.back() = name[last];
+        if (!folder.empty() && !is_separator(folder.back())) {
+            const size_t last = name.find_last_of("/\\");
+            folder += last != std::string::npos ? name[last] : '\\';
+        }
         if (old_text.empty()) {
             const size_t cut = name.find_last_of("/\\:");
             *out = folder + (cut == std::string::npos ? name : name.substr(cut + 1));
@@ -375,7 +379,6 @@ void chgsym(ValueNode* values, char) {
         if (const char* t = option_text(find_option(opt::chgsym::folder_oldfolder, values), 0)) old_text = t;
         if (const char* t = option_text(find_option(opt::chgsym::folder_newfolder, values), 0)) new_text = t;
         if (!old_text.empty() && !std::strchr("/\\:", old_text.back())) old_text += '\\';
-        if (!new_text.empty() && !std::strchr("/\\", new_text.back())) new_text += '\\';
     } else if (find_option(opt::chgsym::name, values)) {
         kind = REPOINT_NAME;
         all = find_option(opt::chgsym::name_allname, values) != nullptr;

@@ -241,8 +241,27 @@ const std::vector<ProgramCase> kSymbols = {
                                  [](const SavedDrawing& s) {
                                      const std::vector<int> symbols = s.entities(EntityType::SYMBOL);
                                      ASSERT_EQ(symbols.size(), 1u);
-                                     EXPECT_EQ(s.text(symbols[0]), "$KD_SYMDIR/pump");
+                                     // The folder typed with its own separator joins with it.
+                                     EXPECT_EQ(s.text(symbols[0]), "$KD_SYMDIR\\pump");
                                  }}}}}},
+    // A new folder typed with a separator at its end joins the names with
+    // that separator, whatever the stored name used; typed without one, the
+    // stored name's separator is kept.
+    {.name = "ANewFolderJoinsWithTheSeparatorItIsTypedWith",
+     .prepare = [](ProgramRun& run) { ASSERT_TRUE(QDir(run.folder()).mkpath("lib")); },
+     .launches = {{.keldarc = "Draw Line : X -5 Y 0 X 5 Y 0 \nDefine Symbol Name tank : Viewport : X 0 Y 0 \n"
+                              "Delete Entity : Viewport \n"
+                              "Draw Symbol Name tank Mode 0 : X 100 Y 100 \n"
+                              "Change Symbol Folder Newfolder C:\\old\\ Allfolder :\n"
+                              "SaveAs Graphic File {home}/old.vzd :\n"
+                              "Change Symbol Folder Newfolder F:/lib/ Allfolder :\n"
+                              "SaveAs Graphic File {home}/lib.vzd :\n"
+                              "Change Symbol Folder Newfolder G:/plant Allfolder :\n"
+                              "SaveAs Graphic File {home}/plant.vzd :\nExit Quarn :\n",
+                   .env = {{"KD_SYMDIR", "{home}/lib"}},
+                   .drawings = {{"old.vzd", [](const SavedDrawing& s) { EXPECT_EQ(s.text(s.entities(EntityType::SYMBOL).at(0)), "C:\\old\\tank"); }},
+                                {"lib.vzd", [](const SavedDrawing& s) { EXPECT_EQ(s.text(s.entities(EntityType::SYMBOL).at(0)), "F:/lib/tank"); }},
+                                {"plant.vzd", [](const SavedDrawing& s) { EXPECT_EQ(s.text(s.entities(EntityType::SYMBOL).at(0)), "G:/plant/tank"); }}}}}},
     // Placed without a label (Draw Symbol, Draw Component without Label),
     // a shipped symbol shows no "#LABEL": the report reads "-" (empty in
     // the CSV) and the DXF export holds no holder text.
