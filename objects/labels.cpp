@@ -316,7 +316,7 @@ const EntityTypeMask& arrow_targets() {
 
 void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
     DrawingContext* d = cmd::ctx();
-    Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, msg::kelda::pick_entity_to_remove_gap_from,
+    Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, msg::kelda::pick_entity_for_arrowheads,
                                 &arrow_targets(), nullptr);
     if (!r || r->count < 1) abort_command(ABORT_NORMAL);
     const int e = r->ids[0];

@@ -7,9 +7,16 @@
 
 #include <cmath>
 
+#include "cmdproc/msg_ids.h"
 #include "objects/labels.h"
 
 namespace {
+
+std::string kelda_text(int n) {
+    std::string s;
+    msg_text("kelda_msg", n, s);
+    return s;
+}
 
 class Labels : public DimensionTest {
 protected:
@@ -145,7 +152,16 @@ TEST_F(Labels, ArrowheadsOnPickedSegmentsAndArcs) {
     ASSERT_NE(line, 0);
     ASSERT_NE(arc, 0);
     // Near the line's second point: the tip there, pointing away from the first.
+    // The pick asks for the entity to put the arrowheads on.
+    static std::string prompts;
+    prompts.clear();
+    ConsoleSinks sinks{};
+    sinks.console_append = [](const char* t) { console_text() += t; };
+    sinks.prompt_label_show = [](const char* t) { prompts += std::string(t) + "\n"; };
+    console_set_sinks(sinks);
     run("Draw Arrow Style 0 Height 10 Ratio 2 Nearer : X 95 Y 0 \n");
+    EXPECT_NE(prompts.find(kelda_text(msg::kelda::pick_entity_for_arrowheads)), std::string::npos) << prompts;
+    EXPECT_EQ(prompts.find(kelda_text(msg::kelda::pick_entity_to_remove_gap_from)), std::string::npos) << prompts;
     auto strings = of_type(EntityType::STRING);
     ASSERT_EQ(strings.size(), 1u) << console_text();
     auto pts = points(strings[0]);
