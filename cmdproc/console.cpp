@@ -31,6 +31,10 @@ bool may_write() { return g_output || kmac_user_turn(); }
 // or the next message never runs into what was printed before it.
 enum class Writer { none, input, output, message };
 Writer g_open = Writer::none;
+// Characters of the echo at the end of the console's last line: an erased
+// character of the echo is taken back there, and never a character of
+// anything printed after it.
+size_t g_echo_tail = 0;
 
 void write(const char* text, Writer by) {
     if (!*text) return;
@@ -41,6 +45,10 @@ void write(const char* text, Writer by) {
     else std::fputs(out.c_str(), stdout);
     if (cmd_hooks().console_log_write) cmd_hooks().console_log_write(out.c_str());
     g_open = out.back() == '\n' ? Writer::none : by;
+    const size_t line_end = out.find_last_of('\n');
+    if (by != Writer::input) g_echo_tail = 0;
+    else if (line_end == std::string::npos) g_echo_tail += out.size();
+    else g_echo_tail = out.size() - line_end - 1;
 }
 
 void field_changed() {
@@ -101,8 +109,10 @@ void console_putc(char c) {
 }
 
 void console_log_back() {
-    if (!may_write()) return;
+    if (!may_write() || g_echo_tail == 0) return;
+    --g_echo_tail;
     if (cmd_hooks().console_log_back) cmd_hooks().console_log_back();
+    if (g_sinks.console_erase_char) g_sinks.console_erase_char();
 }
 
 void prompt_write(const char* text, int position) {
@@ -152,4 +162,5 @@ void console_reset() {
     for (auto& p : g_positions) p = 0;
     g_output = 1;
     g_open = Writer::none;
+    g_echo_tail = 0;
 }

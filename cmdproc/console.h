@@ -18,6 +18,7 @@ struct ConsoleSinks {
     void (*prompt_field_set)(const char* text);   // the whole prompt field text
     void (*prompt_label_show)(const char* text);  // sets the label text and maps it
     void (*prompt_label_hide)();
+    void (*console_erase_char)();  // takes back the widget's last character (an erased echo)
 };
 
 void console_set_sinks(const ConsoleSinks& sinks);
@@ -34,7 +35,10 @@ void console_print_input(const char* text);
 void console_putc(char c);
 // The same for a catalogue message (print_message).
 void console_print_message(const char* text);
-// Under the same condition, moves the console log's write position back one byte.
+// Under the same condition, takes back the last character of the echo: the
+// console log's write position moves back one byte and the console widget
+// drops the character. Only characters the echo wrote at the end of the
+// console's last line are taken back.
 void console_log_back();
 void console_set_output(int flag);  // the console-output flag (set_echo sets it)
 int console_output_on();

@@ -651,6 +651,33 @@ Step mode_keyword(LocationRead& r, int code) {
     return answer(code);
 }
 
+// A location typed as two numbers, "100,200": the x, a comma and the y.
+// A lone number is refused with the ways to type a location; the prompt
+// stays.
+Step typed_pair(LocationRead& r) {
+    IdentsState& s = g_state;
+    double x = 0, y = 0;
+    Num n = read_number(&x);
+    if (n == Num::abort) return answer(IDENTS_ABORT);
+    if (n == Num::back) return kAgain;
+    if (n == Num::comma) {
+        n = read_number(&y);
+        if (n == Num::abort) return answer(IDENTS_ABORT);
+        if (n == Num::value || n == Num::comma) {
+            s.previous_keyword = 0;
+            return delivered(r.deliver({x, y}));
+        }
+    }
+    erase_echo_word();
+    prompt_refuse_msg(msg::kelda::type_a_location_so);
+    return kAgain;
+}
+
+bool starts_number(const InputRecord& rec) {
+    const char c = rec.character;
+    return rec.kind == RECORD_CHARACTER && rec.key_code == 0 && (c == '-' || c == '.' || (c >= '0' && c <= '9'));
+}
+
 Step keyword(LocationRead& r, int code) {
     switch (code) {
     case KW_X:
@@ -688,6 +715,15 @@ int read_location(int kind, int viewport, double* x, double* y, double* sx, doub
     for (;;) {
         ReadResult res = ReadResult::done;
         InputRecord rec{};
+        // No keyword begins with a digit: a number here is the x of a pair.
+        while (read_input(&rec, true) && rec.kind == RECORD_CHARACTER && rec.key_code == 0 &&
+               (rec.character == ' ' || rec.character == '\t'))
+            read_input(&rec, false);
+        if (starts_number(rec)) {
+            const Step step = typed_pair(r);
+            if (step.kind == Step::answer) return step.value;
+            continue;
+        }
         void* thing = select_keyword(g_keywords, LEVEL_IDENT, &res, &rec);
         const int code = static_cast<int>(reinterpret_cast<intptr_t>(thing));
         const Step step = res == ReadResult::done ? keyword(r, code) : control_answer(r, res, rec);

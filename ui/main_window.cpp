@@ -54,6 +54,9 @@ void sink_console(const char* text) {
     if (console_widget) gfxREConsoleAppend(console_widget, text);
     else if (text) std::fputs(text, stdout);
 }
+void sink_console_erase_char() {
+    if (console_widget) gfxREConsoleEraseChar(console_widget);
+}
 void sink_prompt_field(const char* text) {
     if (status_bar) gfxSetStatusString(status_bar, text);
 }
@@ -122,7 +125,10 @@ void hook_menubar_sensitive(int flag) { menubar_set_sensitive(flag); }
 
 void toolbar_activate(GfxWidget, void* data) {
     auto* e = static_cast<ToolbarEntry*>(data);
-    if (e && e->command && *e->command) queue_string(e->command);
+    // A button starts its own command line, as a menu item does: whatever
+    // line is open (its dialog showing, a pick waiting) is abandoned first,
+    // so that no character of the command is typed into it.
+    if (e && e->command && *e->command) menu_item_select(e->command);
 }
 
 struct SideButton {
@@ -455,6 +461,7 @@ void ui_install_hooks() {
     ui_install_idents();
     ConsoleSinks s{};
     s.console_append = sink_console;
+    s.console_erase_char = sink_console_erase_char;
     s.prompt_field_set = sink_prompt_field;
     s.prompt_label_show = sink_label_show;
     s.prompt_label_hide = sink_label_hide;

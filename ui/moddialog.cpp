@@ -51,6 +51,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -282,8 +283,33 @@ QPushButton* menu_button_of(ModifierNode* n) {
 
 bool is_choice(const ModifierNode* n) { return (n->flags & modflag::CHOICES) && n->choice_count > 0; }
 
-void set_orange(ModifierNode* n, bool orange) {
-    if (QCheckBox* t = toggle_of(n)) t->setStyleSheet(orange ? "QCheckBox { background-color: orange; }" : "");
+// An orange row is one whose value was refused; its tooltip says why.
+void set_orange(ModifierNode* n, bool orange, const char* why = nullptr) {
+    if (QCheckBox* t = toggle_of(n)) {
+        t->setStyleSheet(orange ? "QCheckBox { background-color: orange; }" : "");
+        t->setToolTip(orange && why ? q(why) : QString());
+    }
+    if (QLineEdit* f = field_of(n)) f->setToolTip(orange && why ? q(why) : QString());
+}
+
+// The refusal stays readable: a dialog shown again on a refused value is
+// moved off the prompt message label, and the refusal also shows beside
+// the refused row.
+void keep_refusal_readable(QWidget* top, ModifierNode* refused) {
+    if (!prompt_label_visible()) return;
+    const char* why = prompt_label_text();
+    set_orange(refused, true, why);
+    if (QWidget* label = prompt_msg ? gfxQWidget(prompt_msg) : nullptr; label && label->isVisible()) {
+        const QRect covered(label->mapToGlobal(QPoint(0, 0)), label->size());
+        QRect frame = top->frameGeometry();
+        if (frame.intersects(covered)) {
+            frame.moveBottom(covered.top() - 1);
+            if (frame.top() < 0) frame.moveTop(0);
+            top->move(frame.topLeft());
+        }
+    }
+    if (QWidget* at = field_of(refused) ? static_cast<QWidget*>(field_of(refused)) : toggle_of(refused))
+        QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), q(why), at);
 }
 
 void show_box(int number, const char* label) {
@@ -1166,7 +1192,10 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
     top->activateWindow();  // its keys: Return executes, Escape cancels
     keep_frame_on_screen(top);
     if (current) {
-        if (current->value_error) set_orange(current, true);
+        if (current->value_error) {
+            set_orange(current, true);
+            keep_refusal_readable(top, current);
+        }
         map_down_to(current);
         if (!current->value_error && current->first_child) map_sub_level(current);
         if (QLineEdit* f = field_of(current)) f->setFocus();

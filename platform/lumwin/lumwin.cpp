@@ -1163,6 +1163,16 @@ public:
         timer.stop();
         pending.clear();
     }
+    void erase_char() {
+        if (!pending.isEmpty()) {
+            if (pending.back() != '\n') pending.chop(1);
+            return;
+        }
+        QTextCursor cur(document());
+        cur.movePosition(QTextCursor::End);
+        if (cur.atBlockStart()) return;
+        cur.deletePreviousChar();
+    }
     static std::set<Console*>& all() {
         static std::set<Console*> consoles;
         return consoles;
@@ -1193,6 +1203,10 @@ void gfxREConsoleAppend(GfxWidget console, const char* text) {
         if (std::strchr(text, '\n')) std::fflush(stdout);
     }
     if (auto* c = dynamic_cast<Console*>(gfxQWidget(console))) c->append_text(text);
+}
+
+void gfxREConsoleEraseChar(GfxWidget console) {
+    if (auto* c = dynamic_cast<Console*>(gfxQWidget(console))) c->erase_char();
 }
 
 void gfxREConsoleFlush() { Console::flush_all(); }

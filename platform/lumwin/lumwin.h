@@ -334,6 +334,9 @@ void gfxFreeFontList(char*** names, int count);
 
 GfxWidget gfxCreateREConsoleWidget(GfxWidget parent, int lines, int columns);
 void gfxREConsoleAppend(GfxWidget console, const char* text);
+// Takes back the last character of the console's last line (none after a
+// line end).
+void gfxREConsoleEraseChar(GfxWidget console);
 // Lays out console text still waiting (done by itself at line ends, before
 // waiting for an event and after a few milliseconds).
 void gfxREConsoleFlush();

@@ -53,7 +53,7 @@ protected:
         active_viewport = 0;
         regen_install();
         console_set_output(1);
-        console_set_sinks(ConsoleSinks{&DrawingTest::capture, nullptr, nullptr, nullptr});
+        console_set_sinks(ConsoleSinks{&DrawingTest::capture, nullptr, nullptr, nullptr, nullptr});
         console_text().clear();
     }
     // A shown viewport of the given name and square size after the sheet;

@@ -101,6 +101,20 @@ const std::vector<ProgramCase> kStartUp = {
                    .drawings = {{"after.vzd", [](const SavedDrawing& s) {
                                      EXPECT_EQ(s.entities(EntityType::LINE).size(), 2u);  // nothing deleted
                                  }}}}}},
+    // A location typed as "100,200" is taken as the X and Y of one; a lone
+    // number is refused with the ways to type a location, and the pick goes
+    // on with the next location.
+    {.name = "ALocationTypedAsTwoNumbersIsTaken",
+     .launches = {{.keldarc = "Draw Line : 100,200 300,50 \n"
+                              "Draw Line : 7 0,0 -10.5,20 \n"
+                              "SaveAs Graphic File {home}/pairs.vzd :\nExit Quarn :\n",
+                   .out = {"\n{home}/keldarc:2: Type a location as 100,200 or as X 100 Y 200.\n"},
+                   .drawings = {{"pairs.vzd", [](const SavedDrawing& s) {
+                                     std::vector<std::vector<double>> got;
+                                     for (const auto& l : s.lines()) got.push_back({l.x0, l.y0, l.x1, l.y1});
+                                     EXPECT_EQ(got, (std::vector<std::vector<double>>{{100, 200, 300, 50},
+                                                                                      {0, 0, -10.5, 20}}));
+                                 }}}}}},
 };
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(MainWindow, ToolbarButtonsQueueTheirCommands) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->toolTip().toStdString(), "Draw lines");
     b->click();
-    EXPECT_EQ(drain(), "Draw Line @");
+    EXPECT_EQ(drain(), "<k 2>Draw Line @");  // the open line is abandoned first
 }
 
 TEST_F(MainWindow, DroppedFileQueuesTheOpenCommand) {

@@ -4,6 +4,7 @@
 // prompt then hold.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -16,7 +17,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmdproc/console.h"
@@ -132,6 +135,86 @@ TEST_F(WindowCommands, EscapeCancelsThePickOrLineAsTheCancelButtonDoes) {
         }
         EXPECT_EQ(seen[0], seen[1]) << c.name;
     }
+}
+
+// What the reader does when the input runs dry, once: the test looks at the
+// window and gives the rest of the input.
+std::function<void()> at_wait;
+void wait_once() {
+    cmd_hooks().wait_for_event = nullptr;
+    if (auto act = std::exchange(at_wait, nullptr)) act();
+}
+std::string label_shown() { return gfxIsMapped(prompt_msg) ? gfxGetLabelText(prompt_msg) : ""; }
+
+// Input that goes nowhere says so: an unknown word given up with Enter
+// leaves its refusal in the prompt label; "100,200" during a location pick
+// is a location, and a lone number is refused with how to type one while
+// the pick goes on; a refused value leaves the echo, which then holds what
+// was taken; a toolbar button starts its own line and types nothing into
+// the open one.
+TEST_F(WindowCommands, InputThatGoesNowhereSaysSoAndTheEchoHoldsWhatWasTaken) {
+    struct Case {
+        const char* name;
+        const char* before;  // typed first
+        const char* after;   // typed when the window waits
+        const char* label;   // the prompt label when it waits (and, with Enter, at the end)
+        int lines;
+        const char* echo;  // in the console at the end
+        const char* not_echo;
+    } cases[] = {
+        {"unknown word", "fo", "\n", "No keyword here begins with fo; type ? to list the keywords.", 0, "", "fo"},
+        {"pair", "Draw Line : 100,200 300,50 \n", "", "", 1, "Loc 100,200 300,50", "refuse"},
+        {"lone number", "Draw Line : 7 ", "100,200 300,50 \n", "Type a location as 100,200 or as X 100 Y 200.", 1,
+         "Loc 100,200 300,50", " 7 "},
+        {"refused value", "Draw Line Layer 300 ", "5 : 100,200 300,50 \n",
+         "The value is outside the allowed limits. Allowed: from 0 to 255.", 1, "LAyer 5 :", "LAyer 300"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::string waited_label = "-";
+        at_wait = [&] {
+            waited_label = label_shown();
+            queue_string(c.after);
+        };
+        cmd_hooks().wait_for_event = wait_once;
+        queue_string(c.before);
+        run();
+        cmd_hooks().wait_for_event = nullptr;
+        if (*c.after) {
+            EXPECT_EQ(waited_label, c.label) << c.name;
+        }
+        if (std::string(c.after) == "\n") {
+            EXPECT_EQ(label_shown(), c.label) << c.name;
+        }
+        const std::vector<int> lines = entities(EntityType::LINE);
+        ASSERT_EQ(lines.size(), size_t(c.lines)) << c.name << "\n" << console();
+        if (c.lines) {
+            const std::vector<Point2> p = points(lines[0]);
+            ASSERT_EQ(p.size(), 2u);
+            EXPECT_EQ(p[0].x, 100);
+            EXPECT_EQ(p[0].y, 200);
+            EXPECT_EQ(p[1].x, 300);
+            EXPECT_EQ(p[1].y, 50);
+        }
+        EXPECT_NE(console().find(c.echo), std::string::npos) << c.name << "\n" << console();
+        EXPECT_EQ(console().find(c.not_echo), std::string::npos) << c.name << "\n" << console();
+    }
+    // A toolbar button while a command's dialog is open: that line is given
+    // up and the button's command typed on a line of its own.
+    SetUp();
+    at_wait = [] {
+        for (ToolbarEntry* e = toolbar_list; e; e = e->next)
+            if (e->icon && std::strcmp(e->icon, "circle") == 0 && e->widget)
+                if (auto* b = qobject_cast<QAbstractButton*>(gfxQWidget(static_cast<GfxWidget>(e->widget)))) b->click();
+    };
+    cmd_hooks().wait_for_event = wait_once;
+    queue_string("Draw Line @");
+    run();
+    cmd_hooks().wait_for_event = nullptr;
+    const std::string text = console();
+    EXPECT_NE(text.find("Command: DRaw LINE \nCommand: DRaw CIrcle"), std::string::npos) << text;
+    queue_key_code(KEY_ABORT);
+    run();
 }
 
 // What the window showed while a pick waited for the user.
