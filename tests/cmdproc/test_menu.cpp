@@ -1,9 +1,12 @@
 // The menu file, the command table and the binding of items to rows.
 #include "spine_fixture.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
+
+#include "tools/command_rows.h"
 
 using namespace spine;
 
@@ -147,7 +150,23 @@ TEST_F(MenuTest, ErrorsCarryTheirCheckNumber) {
     EXPECT_EQ(load_menu("menu name=Hidden\nmenu name=m\nitem name=a,b command=c\n"), 1);
 }
 
+// The rows of data/commands, the file the command table is generated from,
+// and the distinct names among them.
+struct DataRows {
+    std::vector<CommandRow> rows;
+    std::set<std::string> names;
+};
+DataRows data_rows() {
+    DataRows d;
+    std::string error;
+    EXPECT_TRUE(read_command_rows(QUARN_SOURCE_ROOT "/data/commands", d.rows, error)) << error;
+    for (const CommandRow& r : d.rows) d.names.insert(r.name);
+    return d;
+}
+
 TEST_F(MenuTest, CommandTableRowsAndFlags) {
+    const DataRows data = data_rows();
+    ASSERT_FALSE(data.rows.empty());
     std::set<std::string> names;
     int flagged = 0;
     int rows = 0;
@@ -156,11 +175,12 @@ TEST_F(MenuTest, CommandTableRowsAndFlags) {
         if (command_table[rows].flag & CMD_NO_REDRAW) ++flagged;
         EXPECT_EQ(command_table[rows].flag & ~CMD_NO_REDRAW, 0u);
     }
-    EXPECT_EQ(rows, 173);
-    EXPECT_EQ(names.size(), 170u);
-    EXPECT_EQ(flagged, 67);
-    EXPECT_STREQ(command_table[0].name, "drawarc");
-    EXPECT_STREQ(command_table[172].name, "ep_layertool");
+    EXPECT_EQ(rows, static_cast<int>(data.rows.size()));
+    EXPECT_EQ(names, data.names);
+    EXPECT_EQ(flagged,
+              std::count_if(data.rows.begin(), data.rows.end(), [](const CommandRow& r) { return r.no_redraw; }));
+    EXPECT_EQ(command_table[0].name, data.rows.front().name);
+    EXPECT_EQ(command_table[rows - 1].name, data.rows.back().name);
     // echdep, listdep and seldep have their second row right after deflay.
     int deflay = 0;
     while (std::string(command_table[deflay].name) != "deflay") ++deflay;
@@ -185,14 +205,15 @@ TEST_F(MenuTest, TheShippedMenuFileCoversEveryCommand) {
             EXPECT_EQ(std::string(it.object).find('&'), std::string::npos);
         }
     for (int r = 0; command_table[r].name; ++r) EXPECT_EQ(items_of[command_table[r].name], 1) << command_table[r].name;
-    EXPECT_EQ(items_of.size(), 170u);
+    const DataRows data = data_rows();
+    EXPECT_EQ(items_of.size(), data.names.size());
     EXPECT_EQ(words["drawline"], "Draw Line");
     EXPECT_EQ(words["opendraw"], "Open Graphic");
     EXPECT_EQ(words["kminput"], "Input Kmac");
     // Every verb and object pair is distinct, so every command can be typed.
     std::set<std::string> distinct;
     for (auto& [name, w] : words) distinct.insert(w);
-    EXPECT_EQ(distinct.size(), 170u);
+    EXPECT_EQ(distinct.size(), data.names.size());
 }
 
 TEST_F(MenuTest, ReadingTheMenusAgainForgetsTheCommandBeingRead) {
