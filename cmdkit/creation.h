@@ -12,8 +12,23 @@
 // the pen's font and weight just after the pen switch `pen`. A handler that
 // reads a command's options through creation_options asserts both, e.g.
 //     static_assert(creation_numbers(opt::drawline::layer, opt::drawline::depth));
-constexpr bool creation_numbers(int layer, int depth) { return layer == kOptLayer && depth == kOptDepth; }
-constexpr bool pen_numbers(int pen, int font, int weight) { return font == pen + 1 && weight == pen + 2; }
+// A number out of place fails the assertion with the compiler naming one of
+// the functions below, which say which number it is (they are not constexpr,
+// so reaching one ends the evaluation).
+void the_layer_modifier_is_not_option_1();
+void the_depth_modifier_is_not_option_2();
+void the_pen_font_modifier_is_not_the_option_after_pen();
+void the_pen_weight_modifier_is_not_the_second_option_after_pen();
+consteval bool creation_numbers(int layer, int depth) {
+    if (layer != kOptLayer) the_layer_modifier_is_not_option_1();
+    if (depth != kOptDepth) the_depth_modifier_is_not_option_2();
+    return true;
+}
+consteval bool pen_numbers(int pen, int font, int weight) {
+    if (font != pen + 1) the_pen_font_modifier_is_not_the_option_after_pen();
+    if (weight != pen + 2) the_pen_weight_modifier_is_not_the_second_option_after_pen();
+    return true;
+}
 
 // The attribute list of option 30500 (null without it). An attribute that
 // has no definition, or an exhausted pool, ends the command (code 0).

@@ -5,7 +5,8 @@
 // command stands for one number. The files are read with the program's own
 // reader and its sub-files, so the numbers are those the command loop hands
 // to the handlers; a shipped modifier file that does not read fails the
-// build.
+// build, and so does one that gives two of its modifiers one id= (the
+// handler could not tell their values apart).
 //
 //   gen_option_ids <data folder> <header>
 #include <algorithm>
@@ -13,12 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cmdproc/modifiers.h"
+#include "platform/lumsys/pfile.h"
 #include "tools/cpp_keywords.h"
 #include "tools/write_if_changed.h"
 
@@ -53,6 +56,42 @@ void collect(const ModifierNode* node, const std::string& prefix, Names& names) 
 
 std::string safe(const std::string& name) { return is_cpp_keyword(name) ? name + "_" : name; }
 
+// The value of field `code` of an entry, or null.
+const PfileValue* field(const PfileEntry* e, int code) {
+    for (int i = 0; i < e->item_count; ++i)
+        if (e->items[i].code == code && e->items[i].count > 0) return &e->items[i].values[0];
+    return nullptr;
+}
+
+// False, with "<file>:<line>: ..." on the error output, when two modifier
+// lines of the file give one id=.
+bool ids_once(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::map<long, std::pair<int, std::string>> given;  // id -> line and name of its first modifier
+    bool ok = true;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        PfileEntry* e = nullptr;
+        if (gfxParsePfileLine(line.c_str(), &e) != 0 || !e) continue;
+        const PfileValue* id = e->code == PF_MODIFIER ? field(e, PF_ID) : nullptr;
+        const PfileValue* name = e->code == PF_MODIFIER ? field(e, PF_NAME) : nullptr;
+        if (id && id->kind == PFILE_INTEGER) {
+            const std::string label = name && name->text ? name->text : "";
+            const auto [at, fresh] = given.emplace(id->integer, std::make_pair(number, label));
+            if (!fresh) {
+                std::fprintf(stderr, "%s:%d: the modifier %s has id=%ld, as the modifier %s at line %d has\n",
+                             path.string().c_str(), number, label.c_str(), id->integer, at->second.second.c_str(),
+                             at->second.first);
+                ok = false;
+            }
+        }
+        gfxFreePfileEntry(&e);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +106,10 @@ int main(int argc, char** argv) {
         if (e.is_regular_file() && name[0] != '_') commands.push_back(name);
     }
     std::sort(commands.begin(), commands.end());
+    bool once = true;
+    for (const auto& e : fs::directory_iterator(fs::path(argv[1]) / "mods"))
+        if (e.is_regular_file() && !ids_once(e.path())) once = false;
+    if (!once) return 1;
     modcache_reset(static_cast<int>(commands.size()) + 64);
 
     std::string text =

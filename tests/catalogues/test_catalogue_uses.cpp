@@ -33,6 +33,7 @@
 
 #include "cmdproc/msg_ids.h"
 #include "msg_header.h"
+#include "tests/support/source_text.h"
 
 namespace fs = std::filesystem;
 
@@ -71,31 +72,6 @@ std::string read_all(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The source without its comments (string and character literals kept).
-std::string strip_comments(const std::string& t) {
-    std::string out;
-    out.reserve(t.size());
-    for (size_t i = 0; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c == '"' || c == '\'') {
-            const size_t start = i;
-            for (++i; i < t.size() && t[i] != c; ++i)
-                if (t[i] == '\\') ++i;
-            out.append(t, start, i - start + 1);
-        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
-            while (i < t.size() && t[i] != '\n') ++i;
-            out += '\n';
-        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
-            i = t.find("*/", i + 2);
-            if (i == std::string::npos) break;
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // A catalogue number, and for a named entry its catalogue and name.

@@ -52,7 +52,9 @@ std::vector<std::string> layer_order(const std::string& cmakelists_text) {
 }
 
 std::vector<Violation> upward_includes(const fs::path& root, const std::vector<std::string>& order) {
-    static const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
+    // Quoted or in angle brackets: <network/network.h> reaches the folder
+    // as "network/network.h" does (the tree's root is on the include path).
+    static const std::regex include_line(R"(^\s*#\s*include\s*(["<])([^">]+)[">])");
     std::vector<Violation> out;
     for (size_t layer = 0; layer < order.size(); ++layer) {
         const fs::path folder = root / order[layer];
@@ -67,8 +69,10 @@ std::vector<Violation> upward_includes(const fs::path& root, const std::vector<s
                 ++number;
                 std::smatch m;
                 if (!std::regex_search(text, m, include_line)) continue;
-                const std::string name = m[1];
-                fs::path target = name.find('/') != std::string::npos ? root / name : entry.path().parent_path() / name;
+                const bool quoted = m[1] == "\"";
+                const std::string name = m[2];
+                fs::path target = !quoted || name.find('/') != std::string::npos ? root / name
+                                                                                 : entry.path().parent_path() / name;
                 if (!fs::exists(target)) continue;
                 const std::string included =
                     fs::relative(fs::weakly_canonical(target), fs::weakly_canonical(root)).generic_string();

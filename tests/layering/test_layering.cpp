@@ -79,6 +79,7 @@ TEST(Layering, UpwardIncludesAndUnbuiltSourcesAreFoundAndNothingElse) {
         {"platform/base/up.cpp", "  #  include \"platform/base/inner/inner.h\"\n"},
         {"top/uses_tests.cpp", "#include \"tests/helper.h\"\n"},
         {"tests/helper.h", "#include \"top/top.h\"\n"},
+        {"mid/angled.h", "#include <vector>\n#include <top/top.h>\n"},
     };
     for (const File& f : files) {
         fs::create_directories((root / f.path).parent_path());
@@ -93,11 +94,12 @@ TEST(Layering, UpwardIncludesAndUnbuiltSourcesAreFoundAndNothingElse) {
     EXPECT_EQ(layering::unlisted_sources(root, order),
               (std::vector<std::string>{"mid/upward.cpp", "platform/base/inner/inner.cpp"}));
     const auto found = layering::upward_includes(root, order);
-    ASSERT_EQ(found.size(), 3u) << describe(found);
+    ASSERT_EQ(found.size(), 4u) << describe(found);
     std::vector<std::string> seen;
     for (const auto& v : found) seen.push_back(v.file + ":" + std::to_string(v.line) + " " + v.reason);
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{"mid/upward.cpp:2 top", "platform/base/up.cpp:1 platform/base/inner",
+    EXPECT_EQ(seen, (std::vector<std::string>{"mid/angled.h:2 top", "mid/upward.cpp:2 top",
+                                              "platform/base/up.cpp:1 platform/base/inner",
                                               "top/uses_tests.cpp:1 outside the layers"}));
     fs::remove_all(root);
 }
