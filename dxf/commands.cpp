@@ -51,6 +51,8 @@ void indxf(ValueNode* values, char) {
     const DxfImportResult r = dxf_import(in, flags, offset, size);
     std::fclose(in);
     if (r.end == DxfImportEnd::Done) zoom_drawing();
+    else if (r.entities == 0) print_message("dxf_msg", msg::dxf::file_not_read, path);
+    else print_message("dxf_msg", msg::dxf::import_stopped, path, r.entities);
 }
 
 // Output Dxf File name [Ltscale r] [Width r] [Viewport name]

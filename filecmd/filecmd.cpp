@@ -415,11 +415,12 @@ int load_drawing_file(const char* path) {
     progress_start("Loading drawing:");
     int version = 0;
     int r = dbLoadPart(d, path, &version, progress_callback);
+    const int why = errno;
     if (r != DB_LOAD_OK) {
         if (r == DB_LOAD_CANNOT_OPEN) {
             print_message("app_msg", msg::app::drawing_cannot_open, path);
-            if (gfxInputFileState(path) != InputFile::missing) report_unreadable(path);
-        } else if (r == DB_LOAD_NOT_DRAWING) print_message("app_msg", msg::app::not_a_drawing_file);
+            report_file_problem(FileUse::read, path, why);
+        } else if (r == DB_LOAD_NOT_DRAWING) print_message("app_msg", msg::app::not_a_drawing_file, path);
         else if (r == DB_LOAD_NEWER_VERSION)
             print_message("app_msg", msg::app::drawing_from_newer_version, path);  // not damaged
         else {
@@ -614,8 +615,12 @@ void opendraw(ValueNode* values, char) {
         console_print(("\n" + text + "\n").c_str());
         return;
     }
-    if (!require_file(name.c_str())) {
-        report_unreadable(name.c_str());
+    // A folder given is named as given, not as the drawing name made from it.
+    const char* missing = name != typed && !file_exists(name.c_str()) && gfxInputFileState(typed) == InputFile::folder
+                              ? typed
+                              : name.c_str();
+    if (!file_exists(missing)) {
+        report_file_problem(FileUse::read, missing, 0);
         return;
     }
     if (load_drawing_file(name.c_str()) != 0) return;

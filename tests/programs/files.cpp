@@ -1,6 +1,7 @@
 // The drawing-file commands and the start-up step: the name rules of the
 // save commands, missing and damaged files, the autosave's recovery,
 // recording and replaying, printing, and the start-up picture.
+#include <QDir>
 #include <QFile>
 
 #include "tests/programs/program.h"
@@ -8,6 +9,20 @@
 namespace {
 
 const std::vector<ProgramCase> kFiles = {
+    // Messages name the file given: a folder opened is named as typed, not
+    // with ".vzd" added; a file that is no drawing and a drawing read as DXF
+    // are named.
+    {.name = "MessagesNameTheFileGiven",
+     .files = {{"fake.vzd", "this is no drawing\n"}},
+     .prepare = [](ProgramRun& run) { ASSERT_TRUE(QDir(run.folder()).mkdir("home_small")); },
+     .launches = {{.keldarc = "Open Graphic File {home}/home_small :\nOpen Graphic File {home}/fake.vzd :\n"
+                              "Draw Line : X 0 Y 0 X 10 Y 0 \nSaveAs Graphic File {home}/real.vzd :\n"
+                              "Input Dxf File {home}/real.vzd :\nExit Quarn :\n",
+                   .exit = Exit::Any,
+                   .out = {"The file {home}/home_small cannot be read: it is a folder.",
+                           "The file {home}/fake.vzd is not a drawing file.",
+                           "The file {home}/real.vzd was not read as DXF: nothing was imported."},
+                   .not_out = {"home_small.vzd"}}}},
     // Each undo says what it did to the entities, by kind: an import and a
     // drawing taken back remove what they made, a deletion is restored, a
     // move changed back.
