@@ -41,17 +41,18 @@ int startup_picture_flag = 0;
 
 namespace {
 
-// A console log or a command recording. It is written to a locked
-// temporary beside its file and renamed over it when it is stopped (or the
-// program ends), so an earlier file of that name is kept until the new one
-// is whole. A write that fails is said once, and the stop says again that
-// the file was not kept.
+// A console log or a command recording. It goes straight into the file the
+// user named (and was told of when it began), each piece handed to the
+// system as it is recorded, so a program that is killed or crashes leaves
+// every line recorded before in that file; no temporary ever holds a
+// recording. A write that fails is said once, and the stop says again that
+// the file holds only what came before it.
 struct OpenRecord {
     const char* kind;  // as the messages name it
-    FileReplacement file{};
+    std::FILE* stream = nullptr;
     std::string name{};   // as the user gave it
     bool failed = false;  // a write failed (and was said)
-    bool open() const { return file.stream != nullptr; }
+    bool open() const { return stream != nullptr; }
 };
 OpenRecord g_log{"console log"};
 OpenRecord g_recording{"command recording"};
@@ -65,8 +66,10 @@ void record_failed(OpenRecord& r) {
 // Ends the record: true when its file now holds it whole.
 bool record_finish(OpenRecord& r) {
     if (!r.open()) return true;
-    if (r.failed) gfxAbandonReplacement(&r.file);
-    return !r.failed && gfxFinishReplacement(&r.file);
+    const bool whole = !r.failed && std::fflush(r.stream) == 0 && !std::ferror(r.stream);
+    const bool closed = std::fclose(r.stream) == 0;
+    r.stream = nullptr;
+    return whole && closed;
 }
 
 void records_at_exit() {
@@ -78,7 +81,8 @@ void records_at_exit() {
 }
 
 bool record_begin(OpenRecord& r, const char* name) {
-    if (!gfxBeginReplacement(&r.file, name)) {
+    r.stream = gfxOpenOutputFile(name, "w");
+    if (!r.stream) {
         if (!output_file_refused(name)) {
             if (is_interactive()) gfxIOMessage(name, GFX_IO_WRITE);
             print_message("app_msg", msg::app::file_cannot_write, name);
@@ -98,7 +102,7 @@ void record_stop(OpenRecord& r, int closed_message) {
     const std::string name = r.name;
     const bool whole = record_finish(r);
     print_message("app_msg", closed_message);
-    if (!whole) print_message("app_msg", msg::app::record_file_lost, r.kind, name.c_str());
+    if (!whole) print_message("app_msg", msg::app::record_file_not_whole, r.kind, name.c_str());
 }
 
 // gfxSetBackgroundImage: the picture is too large to show.
@@ -203,10 +207,11 @@ void fresh_drawing() {
 // The console log copy, installed while a log is open.
 void log_write(const char* text) {
     if (!g_log.open() || g_log.failed || !text) return;
-    if (std::fputs(text, g_log.file.stream) < 0 || std::ferror(g_log.file.stream)) record_failed(g_log);
+    if (std::fputs(text, g_log.stream) < 0 || std::fflush(g_log.stream) != 0 || std::ferror(g_log.stream))
+        record_failed(g_log);
 }
 void log_back() {
-    if (g_log.open() && !g_log.failed) std::fseek(g_log.file.stream, -1, SEEK_CUR);
+    if (g_log.open() && !g_log.failed) std::fseek(g_log.stream, -1, SEEK_CUR);
 }
 
 void recording_failed() { record_failed(g_recording); }
@@ -523,8 +528,14 @@ std::string autosave_path() {
 
 void set_autosave_interval(int n) { autosave_interval = n < 0 ? 0 : n; }
 
+// Only the program's own autosave goes: whatever else stands at its name (a
+// FIFO, a device node, a folder, a link, a file of the user's) is left and
+// named.
 void delete_autosave() {
-    std::remove(autosave_path().c_str());
+    const std::string path = autosave_path();
+    if (dbRemoveDrawingFile(path.c_str()) == DB_REMOVE_REFUSED)
+        print_message("app_msg", msg::app::file_not_readable, path.c_str(),
+                      "is not an autosaved drawing and is left as it is");
     autosave_counter = 1;
 }
 
@@ -847,7 +858,7 @@ void recout(ValueNode* values, char) {
         if (!confirm_overwrite(file) || !record_begin(g_log, file)) return;
         cmd_hooks().console_log_write = log_write;
         cmd_hooks().console_log_back = log_back;
-        print_message("app_msg", msg::app::console_logging_started);
+        print_message("app_msg", msg::app::console_logging_started, file);
     } else if (find_option(opt::recout::stop, values)) {
         if (!g_log.open()) {
             print_message("app_msg", msg::app::console_not_logged);
@@ -867,9 +878,9 @@ void reccom(ValueNode* values, char) {
             return;
         }
         if (!confirm_overwrite(file) || !record_begin(g_recording, file)) return;
-        set_command_recording(g_recording.file.stream);
+        set_command_recording(g_recording.stream);
         cmd_hooks().command_recording_failed = recording_failed;
-        print_message("app_msg", msg::app::command_recording_started);
+        print_message("app_msg", msg::app::command_recording_started, file);
     } else if (find_option(opt::reccom::stop, values)) {
         if (!command_recording()) {
             print_message("app_msg", msg::app::no_command_recording);

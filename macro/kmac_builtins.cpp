@@ -4,6 +4,7 @@
 #include "macro/kmac.h"
 #include "macro/kmac_detail.h"
 #include "macro/kmac_own.h"
+#include "platform/lumsys/lumsys.h"
 
 #include <algorithm>
 #include <cctype>
@@ -357,7 +358,25 @@ int kmac_open_file(const char* path, const char* mode) {
     int slot = 0;
     while (slot < kmac_max_files && files[slot]) ++slot;
     if (slot == kmac_max_files || !path || !mode) return 0;
-    std::FILE* f = std::fopen(path, mode);
+    // A FIFO, a device or a folder is refused at once, as every reader and
+    // writer of the program refuses it, never waited on; a missing file
+    // fails quietly, as the standard call does.
+    const char* problem = "";
+    std::FILE* f = nullptr;
+    if (mode[0] == 'r' && !std::strchr(mode, '+')) {
+        InputFile state = InputFile::regular;
+        f = gfxOpenInputFile(path, mode, &state);
+        if (state == InputFile::folder || state == InputFile::special) problem = gfxInputFileProblem(state);
+    } else {
+        OutputFile state = OutputFile::writable;
+        f = gfxOpenOutputFile(path, mode, &state);
+        problem = gfxOutputFileProblem(state);
+    }
+    if (*problem) {  // shown as print shows its line, even while echo is off
+        kmac_set_user_turn(true);
+        kmac_console(("\nThe file " + std::string(path) + " " + problem + ".\n").c_str());
+        kmac_set_user_turn(false);
+    }
     if (!f) return 0;
     files[slot] = f;
     return slot + 1;

@@ -18,6 +18,7 @@
 #include "edit/edit.h"
 #include "filecmd/filecmd.h"
 #include "geometry/regen.h"
+#include "import/fisher/fisher.h"
 #include "macro/kmac.h"
 #include "macro/kmac_adapter.h"
 #include "network/network.h"
@@ -74,6 +75,8 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
     font_data_switch = 0;
     if (std::getenv("REV3_DEFAULT")) font_data_switch |= 3;
     if (std::getenv("REV3_FONTS")) font_data_switch |= 1;
+    // A Fisher import killed while it replaced its cross-reference files.
+    fisher_finish_lists(std::getenv("FISHER_HOME"));
     if (data_folder_missing()) gfxPopupMessageDialog("Environment not set correctly.", GFX_MESSAGE_ERROR);
     if (!main_window_create()) {
         // A data folder named by QUARN_DATA is said with its value.

@@ -12,12 +12,16 @@
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
+#include "import/fisher/fisher.h"
 #include "import/fisher/fisher_internal.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumtrend/lumtrend.h"
 #include "platform/lumwin/lumwin.h"
 
 namespace {
+
+// The commit marker of the pair tag_graphic.txt and tag_list.txt.
+constexpr char kListsCommit[] = "tag_lists.commit";
 
 // The blank-separated words of a line (quoted texts as one word).
 std::vector<std::string> words(const std::string& line) {
@@ -71,6 +75,7 @@ std::vector<std::string> fisher_split_lines(const std::string& text) {
 
 bool fisher_open_lists(FisherLists& lists, const char* home, const std::string& picture) {
     if (!home) return false;
+    fisher_finish_lists(home);
     lists = FisherLists{};
     lists.home = home;
     std::string text;
@@ -104,9 +109,10 @@ void fisher_note_tag(FisherLists& lists, const std::string& tag) {
     if (!tag.empty()) insert_tag(lists, tag, lists.picture);
 }
 
-// Both files are replaced whole, and together as far as a file system
-// allows: both new files are written and flushed before either is renamed
-// over its old one, so a failure (a full disk, a kill) leaves both old files.
+// Both files are replaced whole and as one pair (gfxReplaceTogether): a
+// failure or a kill before the commit marker stands leaves both old files,
+// and one after it leaves the marker, which the next import or start
+// carries out first, so the pair is never found half old and half new.
 // A pair is words between blanks, so a tag or picture name holding white
 // space would shift every pair after it when the file is read again: such a
 // pair is left out, with a line naming it.
@@ -129,23 +135,18 @@ bool fisher_save_lists(const FisherLists& lists) {
         ++count;
     }
     const std::string counted = std::to_string(count) + "\n" + pairs;
-    FileReplacement g, l;
-    auto failed = [&](const std::string& path) {
-        gfxAbandonReplacement(&g);
-        gfxAbandonReplacement(&l);
-        if (!output_file_refused(path.c_str())) print_message("app_msg", msg::app::file_cannot_write, path.c_str());
-        gfxIOMessage(path.c_str(), GFX_IO_WRITE);
-        return false;
-    };
-    if (!gfxBeginReplacement(&g, graphic.c_str())) return failed(graphic);
-    if (!gfxBeginReplacement(&l, list.c_str())) return failed(list);
-    if (std::fwrite(counted.data(), 1, counted.size(), g.stream) != counted.size() || std::fflush(g.stream) != 0)
-        return failed(graphic);
-    if (std::fwrite(tags.data(), 1, tags.size(), l.stream) != tags.size() || std::fflush(l.stream) != 0)
-        return failed(list);
-    if (!gfxFinishReplacement(&g)) return failed(graphic);
-    if (!gfxFinishReplacement(&l)) return failed(list);
-    return true;
+    const int bad = gfxReplaceTogether({{graphic, counted}, {list, tags}}, path_join(lists.home, kListsCommit));
+    if (bad < 0) return true;
+    const std::string& path = bad == 0 ? graphic : list;
+    if (!output_file_refused(path.c_str())) print_message("app_msg", msg::app::file_cannot_write, path.c_str());
+    gfxIOMessage(path.c_str(), GFX_IO_WRITE);
+    return false;
+}
+
+void fisher_finish_lists(const char* home) {
+    if (!home || !*home) return;
+    gfxRollForward(path_join(home, kListsCommit),
+                   {path_join(home, "tag_graphic.txt"), path_join(home, "tag_list.txt")});
 }
 
 AniData* fisher_alarm_condition(const FisherLists& lists, const std::string& tag) {

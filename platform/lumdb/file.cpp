@@ -288,3 +288,24 @@ int dbSavePart(DrawingContext* d, const char* path, DbProgress progress) {
     if (progress) progress(100);
     return DB_SAVE_OK;
 }
+
+int dbRemoveDrawingFile(const char* path) {
+    if (!path || !*path) return DB_REMOVE_NOTHING;
+    struct stat by_name {};
+    if (lstat(path, &by_name) != 0) return errno == ENOENT ? DB_REMOVE_NOTHING : DB_REMOVE_REFUSED;
+    if (!S_ISREG(by_name.st_mode)) return DB_REMOVE_REFUSED;
+    // Looked at through a descriptor that cannot block or follow a link, and
+    // removed only while the name still leads to the file looked at.
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return DB_REMOVE_REFUSED;
+    struct stat by_fd {};
+    unsigned char head[sizeof kMagic] = {};
+    const bool drawing = fstat(fd, &by_fd) == 0 && S_ISREG(by_fd.st_mode) && by_fd.st_dev == by_name.st_dev &&
+                         by_fd.st_ino == by_name.st_ino && read(fd, head, sizeof head) == ssize_t(sizeof head) &&
+                         std::memcmp(head, kMagic, sizeof kMagic) == 0;
+    close(fd);
+    struct stat again {};
+    if (!drawing || lstat(path, &again) != 0 || again.st_dev != by_name.st_dev || again.st_ino != by_name.st_ino)
+        return DB_REMOVE_REFUSED;
+    return unlink(path) == 0 ? DB_REMOVED : DB_REMOVE_REFUSED;
+}

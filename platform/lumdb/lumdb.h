@@ -358,5 +358,13 @@ int dbSavePart(DrawingContext* d, const char* path, DbProgress progress);
 // Removes the temporaries of the file at `path` that no running program is
 // writing (see dbSavePart); returns how many went.
 int dbRemoveStaleTemporaries(const char* path);
+// Removes `path` only when it is itself a regular file (not a link) that
+// begins as a drawing file does: DB_REMOVED, DB_REMOVE_NOTHING when nothing
+// stands there, DB_REMOVE_REFUSED when something else does (a FIFO, a
+// device, a folder, a link, a file of another kind), which stays as it was.
+int dbRemoveDrawingFile(const char* path);
+constexpr int DB_REMOVED = 0;
+constexpr int DB_REMOVE_NOTHING = 1;
+constexpr int DB_REMOVE_REFUSED = 2;
 // Writes the drawing as XML; non-zero on success.
 int dbWriteXML(DrawingContext* d, const char* path);

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "platform/lumsys/msgid.h"
 #include "platform/lumsys/pfile.h"
@@ -329,6 +331,32 @@ void gfxAbandonReplacement(FileReplacement* r);
 // The whole of it in one call; on failure errno holds the system's error
 // (0 for a refused target).
 bool gfxReplaceFile(const char* path, const void* data, size_t size, OutputFile* state = nullptr);
+
+// Files that belong together (a list and its index) are replaced as one:
+// every new file is written to its temporary and flushed to the disk, then
+// a small commit marker naming the temporaries is written (itself replaced
+// whole), the temporaries are renamed over their targets and the marker
+// goes. A program killed before the marker stands leaves every old file; one
+// killed after it leaves the marker, and gfxRollForward finishes the renames
+// at the next look, so no one who looks first finds old and new mixed.
+// Returns the index of the file that could not be written (*state says why,
+// may be null), or -1 when all were replaced.
+int gfxReplaceTogether(const std::vector<std::pair<std::string, std::string>>& files, const std::string& marker,
+                       OutputFile* state = nullptr);
+// Finishes what a marker of gfxReplaceTogether names: each temporary it
+// names that still stands beside one of `targets` is renamed over it, and
+// the marker goes. Nothing else is touched: a marker that names any other
+// file is left as it is. Returns how many files were put in place, -1 when
+// the marker could not be carried out.
+int gfxRollForward(const std::string& marker, const std::vector<std::string>& targets);
+
+// Opens a file to be written in place, as a stream written while it runs
+// (a macro's file, a recording) is: mode "w", "a", "r+", "w+" or "a+" (a
+// "b" is allowed). The target is checked as above and opened without
+// blocking, and the opened descriptor must be a regular file before
+// anything is cut; null otherwise, with the reason in *state (may be null:
+// writable then means the open itself failed, errno says why).
+std::FILE* gfxOpenOutputFile(const char* path, const char* mode, OutputFile* state = nullptr);
 // The end of a chain of symbolic links; *ok false for a loop or a link that
 // cannot be read (the path itself is returned then).
 std::string gfxFollowLinks(const char* path, bool* ok);

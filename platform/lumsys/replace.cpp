@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -300,4 +301,141 @@ bool gfxReplaceFile(const char* path, const void* data, size_t size, OutputFile*
         return failed(&r, error);
     }
     return gfxFinishReplacement(&r);
+}
+
+std::FILE* gfxOpenOutputFile(const char* path, const char* mode, OutputFile* state) {
+    OutputFile dummy;
+    OutputFile& st = state ? *state : dummy;
+    st = OutputFile::bad_link;
+    if (!path || !*path || !mode || !*mode) return nullptr;
+    bool ok = true;
+    const std::string target = gfxFollowLinks(path, &ok);
+    if (!ok) return nullptr;
+    st = target_state(target);
+    if (st != OutputFile::writable) return nullptr;
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = (update ? O_RDWR : O_WRONLY) | O_NONBLOCK | O_CLOEXEC;
+    if (mode[0] == 'w' || mode[0] == 'a') flags |= O_CREAT;
+    if (mode[0] == 'a') flags |= O_APPEND;
+    if (mode[0] != 'w' && mode[0] != 'a' && !(mode[0] == 'r' && update)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // Not cut at the open: a FIFO or a device swapped in after the look
+    // above is found on the descriptor first.
+    const int fd = open(target.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat sb {};
+    st = fstat(fd, &sb) == 0 ? state_of(sb) : OutputFile::special;
+    const int fl = fcntl(fd, F_GETFL);
+    const bool fine = st == OutputFile::writable && fl >= 0 && fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == 0 &&
+                      (mode[0] != 'w' || ftruncate(fd, 0) == 0);
+    std::FILE* f = fine ? fdopen(fd, mode) : nullptr;
+    if (!f) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return f;
+}
+
+namespace {
+
+// The marker: one line per file, the temporary and the target it replaces,
+// separated by a tab.
+std::vector<std::pair<std::string, std::string>> marker_lines(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos) out.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        start = end + 1;
+    }
+    return out;
+}
+
+void sync_folder(const std::string& path) {
+    if (int dfd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+}
+
+}  // namespace
+
+int gfxReplaceTogether(const std::vector<std::pair<std::string, std::string>>& files, const std::string& marker,
+                       OutputFile* state) {
+    OutputFile dummy;
+    OutputFile& st = state ? *state : dummy;
+    st = OutputFile::writable;
+    std::vector<FileReplacement> r(files.size());
+    auto failed = [&](size_t at) {
+        for (FileReplacement& each : r) drop(&each);
+        return static_cast<int>(at);
+    };
+    std::string names;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& data = files[i].second;
+        if (!gfxBeginReplacement(&r[i], files[i].first.c_str(), &st)) return failed(i);
+        if ((!data.empty() && std::fwrite(data.data(), 1, data.size(), r[i].stream) != data.size()) ||
+            std::fflush(r[i].stream) != 0 || fsync(fileno(r[i].stream)) != 0)
+            return failed(i);
+        names += r[i].temporary + "\t" + r[i].target + "\n";
+    }
+    // From here on the new files are the ones that count.
+    if (!gfxReplaceFile(marker.c_str(), names.data(), names.size(), &st)) return failed(0);
+    int bad = -1;
+    for (size_t i = 0; i < r.size(); ++i)
+        if (!gfxFinishReplacement(&r[i]) && bad < 0) bad = static_cast<int>(i);
+    unlink(marker.c_str());
+    sync_folder(marker);
+    return bad;
+}
+
+int gfxRollForward(const std::string& marker, const std::vector<std::string>& targets) {
+    struct stat sb {};
+    if (lstat(marker.c_str(), &sb) != 0) return 0;
+    std::FILE* f = gfxOpenInputFile(marker.c_str(), "rb");
+    if (!f) return -1;
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    const auto lines = marker_lines(text);
+    // Every line must name a temporary of one of the targets, beside it.
+    std::vector<std::string> followed;
+    for (const std::string& t : targets) {
+        bool ok = true;
+        followed.push_back(gfxFollowLinks(t.c_str(), &ok));
+    }
+    for (const auto& [temporary, target] : lines) {
+        bool known = false;
+        for (const std::string& t : followed) known = known || t == target;
+        if (!known || !is_temporary_name(base_of(temporary), base_of(gfxTemporaryStem(target))) ||
+            folder_of(temporary) != folder_of(target))
+            return -1;
+    }
+    int done = 0;
+    for (const auto& [temporary, target] : lines) {
+        struct stat tb {};
+        if (lstat(temporary.c_str(), &tb) != 0) continue;  // renamed before the kill
+        if (!S_ISREG(tb.st_mode) || target_state(target) != OutputFile::writable) return -1;
+        // A temporary still locked is being put in place by the program that
+        // wrote it.
+        const int fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return -1;
+        const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const bool moved = free && std::rename(temporary.c_str(), target.c_str()) == 0;
+        close(fd);
+        if (!free) return 0;
+        if (!moved) return -1;
+        ++done;
+    }
+    sync_folder(marker);
+    unlink(marker.c_str());
+    sync_folder(marker);
+    return done;
 }

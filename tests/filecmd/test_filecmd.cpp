@@ -178,7 +178,10 @@ TEST_F(FileTest, OpenLoadsNamesAndDropsTheAutosave) {
     dbDeleteDatabase(drawing_context);
     init_new_drawing();
     dbClearUndo(drawing_context);
-    write_file(autosave_path(), "x");
+    ASSERT_EQ(save_drawing_file(autosave_path().c_str()), 1);
+    dbDeleteDatabase(drawing_context);
+    init_new_drawing();
+    dbClearUndo(drawing_context);
     run("open graphic file one :\n");
     EXPECT_EQ(dump_drawing(), saved);
     EXPECT_STREQ(drawing_name, "one.vzd");

@@ -164,7 +164,9 @@ TEST(KmacBuiltins, TextHelpers) {
 TEST(KmacBuiltins, PrintShowsEveryArgument) {
     static bool turn_seen;
     turn_seen = false;
-    auto run = run_macro("f = fopen(\"/dev/null\", \"r\")\nprint(1, \"a\", 2:3, 0.25, f)\n");
+    const std::string name = (kmac_test::temp_dir() / "print.txt").string();
+    std::fclose(std::fopen(name.c_str(), "w"));
+    auto run = run_macro("f = fopen(\"" + name + "\", \"r\")\nprint(1, \"a\", 2:3, 0.25, f)\n");
     EXPECT_EQ(run.console, "1 a x 2.000000 y 3.000000 0.25 00000001\n");
     // The output is written during the user's turn, so it shows even with echo off.
     KmacToken* tree = kmac_compile_expression("print(1)");

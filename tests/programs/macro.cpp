@@ -1,6 +1,10 @@
 // The start-up file types `Run Kmac`; the macro computes, prints, writes a
 // file and types the commands that follow, down to the exit. The user's
 // locale has a decimal comma.
+#include <QDir>
+
+#include <sys/stat.h>
+
 #include "tests/programs/program.h"
 
 namespace {
@@ -65,7 +69,30 @@ ProgramCase load_error(const char* name, const char* file, const char* options, 
     return c;
 }
 
+// A macro's fopen of a name that is no regular file is refused at once with
+// what it is, in every mode, and the macro goes on: a FIFO is never waited
+// on for a writer or a reader.
+ProgramCase fopen_refused(const char* name, const char* what, const char* mode, const char* said) {
+    const std::string macro = std::string("name = formatt(\"%s/") + what + "\", getenv(\"HOME\"))\n" +
+                              "f = fopen(name, \"" + mode + "\")\n" + "print(\"after\", f)\n" + "Exit Quarn :\n";
+    Launch l{.keldarc = "Run Kmac File \"{home}/open.km\" :\n",
+             .timeout_ms = 20000,
+             .out = {std::string("The file {home}/") + what + " " + said + ".", "after 00000000"}};
+    return {.name = name,
+            .files = {{"open.km", macro}},
+            .prepare =
+                [](ProgramRun& run) {
+                    ASSERT_EQ(::mkfifo(run.at("pipe").c_str(), 0600), 0);
+                    ASSERT_TRUE(QDir(run.folder()).mkdir("folder"));
+                },
+            .launches = {l}};
+}
+
 const std::vector<ProgramCase> kMacro = {
+    fopen_refused("FopenOfAFifoForReadingIsRefused", "pipe", "r", "is not a regular file"),
+    fopen_refused("FopenOfAFifoForWritingIsRefused", "pipe", "w", "is a FIFO"),
+    fopen_refused("FopenOfAFifoForAppendingIsRefused", "pipe", "a", "is a FIFO"),
+    fopen_refused("FopenOfAFolderForReadingIsRefused", "folder", "r", "is a folder"),
     summing("MacroComputesWritesAFileAndTypesTheExit", "", false),
     summing("MacroComputesWritesAFileAndTypesTheExitWithEcho", " Echo", true),
     load_error("LoadErrorOfAMissingFileShowsTheBox", nullptr, "", "error (60): ", "", true),

@@ -9,7 +9,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/programs/program.h"
 
@@ -161,6 +164,51 @@ ProgramCase longest_name(const char* name, const std::string& command, const std
     return {.name = name, .launches = {l}};
 }
 
+// ---- the autosave name
+
+// What stands at the autosave name when Save As, New and Open each remove
+// the autosave: none of it is the program's autosave, and all of it stays.
+enum class AtAutosave { Fifo, Device, Folder, LinkToADrawing, UsersFile };
+
+ProgramCase autosave_name_kept(AtAutosave kind, const char* kind_name) {
+    Launch l = starting(
+        "Draw Line : X 0 Y 0 X 100 Y 0 \nSaveAs Graphic File {home}/d.vzd :\nNew Graphic :\n"
+        "Open Graphic File {home}/d.vzd :\nExit Quarn :\n");
+    l.answers = "no,no,no";  // an autosave found at the start is not recovered
+    l.out = {"Saved {home}/d.vzd.", "The file {home}/#asave.vzd is not an autosaved drawing and is left as it is."};
+    l.before = [kind](ProgramRun& run) {
+        const std::string at = run.at("#asave.vzd");
+        switch (kind) {
+        case AtAutosave::Fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+        case AtAutosave::Device:
+            if (::mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+                ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+            }
+            break;
+        case AtAutosave::Folder: ASSERT_TRUE(QDir(run.folder()).mkdir("#asave.vzd")); break;
+        case AtAutosave::LinkToADrawing:
+            save_drawing(run, "kept.vzd", [](DrawingContext*) {});
+            ASSERT_EQ(::symlink("kept.vzd", at.c_str()), 0);
+            break;
+        case AtAutosave::UsersFile: run.put("#asave.vzd", "notes of mine\n"); break;
+        }
+    };
+    l.check = [kind](ProgramRun& run, const RunResult&) {
+        const std::string type = file_type(run.at("#asave.vzd"));
+        switch (kind) {
+        case AtAutosave::Fifo: EXPECT_EQ(type, "FIFO"); break;
+        case AtAutosave::Device: EXPECT_TRUE(type == "FIFO" || type == "character device") << type; break;
+        case AtAutosave::Folder: EXPECT_EQ(type, "other"); break;
+        case AtAutosave::LinkToADrawing:
+            EXPECT_EQ(type, "link");
+            EXPECT_EQ(file_type(run.at("kept.vzd")), "file");
+            break;
+        case AtAutosave::UsersFile: EXPECT_EQ(run.get("#asave.vzd"), "notes of mine\n"); break;
+        }
+    };
+    return {.name = std::string("AutosaveNameHolding") + kind_name + "IsLeftAlone", .launches = {l}};
+}
+
 // ---- the Fisher side files
 
 // A DSR object of a Fisher picture: a pick box for the tag (field 8).
@@ -224,6 +272,57 @@ ProgramCase fisher_on_a_full_disk() {
             .launches = {l}};
 }
 
+// The environment that kills the program at the moment it would rename a
+// file over one whose name ends in `end` (tests/support/kill_at_rename.cpp).
+std::vector<std::pair<std::string, std::string>> killed_at_rename(const std::string& end) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {{"LD_PRELOAD", KILL_AT_RENAME},
+            {"QUARN_KILL_AT_RENAME", end},
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+}
+
+// The temporaries and commit markers of files whose names begin with `head`.
+size_t temporaries_in(ProgramRun& run, const std::string& folder, const std::string& head = "") {
+    const QString h = QString::fromStdString(head);
+    return static_cast<size_t>(
+        QDir(run.folder() + "/" + QString::fromStdString(folder))
+            .entryList({h + "*.saving.*", h + "*.commit"}, QDir::Files | QDir::Hidden | QDir::System)
+            .size());
+}
+
+// An import killed while it puts the cross-reference pair in place: the
+// next start, or the next import, finds both files old or both new, never
+// one of each, and nothing is left beside them.
+ProgramCase fisher_killed_at(const char* name, const std::string& rename_end, bool both_new, bool then_import) {
+    const std::string old_graphic = "1\nOLD_1 p0\n", old_list = "OLD_1\n";
+    Launch killed = importing("p1.grf");
+    for (auto& e : killed_at_rename(rename_end)) killed.env.push_back(e);
+    Launch next = then_import ? importing("p2.grf") : importing("none.grf");
+    if (then_import) {
+        next.files = both_new
+                         ? std::vector<FileCheck>{file_is("fisher/tag_graphic.txt", "3\nB_1 p1\nC_1 p2\nOLD_1 p0\n"),
+                                                  file_is("fisher/tag_list.txt", "B_1\nC_1\nOLD_1\n")}
+                         : std::vector<FileCheck>{file_is("fisher/tag_graphic.txt", "2\nC_1 p2\nOLD_1 p0\n"),
+                                                  file_is("fisher/tag_list.txt", "C_1\nOLD_1\n")};
+    } else {
+        next.keldarc = "Exit Quarn :\n";  // a start alone
+        next.files = both_new ? std::vector<FileCheck>{file_is("fisher/tag_graphic.txt", "2\nB_1 p1\nOLD_1 p0\n"),
+                                                       file_is("fisher/tag_list.txt", "B_1\nOLD_1\n")}
+                              : std::vector<FileCheck>{file_is("fisher/tag_graphic.txt", old_graphic),
+                                                       file_is("fisher/tag_list.txt", old_list)};
+    }
+    next.check = [](ProgramRun& run, const RunResult&) {
+        EXPECT_EQ(temporaries_in(run, "fisher"), 0u);
+        EXPECT_FALSE(run.holds("fisher/tag_lists.commit"));
+    };
+    return {.name = name,
+            .files = {{"p1.grf", picture(dsr(1, "B-1"))},
+                      {"p2.grf", picture(dsr(1, "C-1"))},
+                      {"fisher/tag_graphic.txt", old_graphic},
+                      {"fisher/tag_list.txt", old_list}},
+            .launches = {killed, next}};
+}
+
 // ---- reports and recordings on a full disk
 
 std::string lines_of(int n) {
@@ -251,17 +350,26 @@ ProgramCase report_on_a_full_disk() {
     return {.name = "ReportOnAFullDiskKeepsTheOldReport", .files = {{"r.txt", kOld}}, .launches = {l, again}};
 }
 
+// How line i of lines_of is kept: in a recording its picks as typed input,
+// in a console log as echoed.
+std::string line_kept(const std::string& command, int i) {
+    const std::string n = std::to_string(i);
+    return command == "Record Commands" ? "x0y" + n + " x100y" + n : "X 0 Y " + n + " X 100 Y " + n;
+}
+
 // A recording or a console log that cannot be written says so at the first
-// failed write and at the stop, and the old file of the name stays; one that
-// ends well replaces it.
+// failed write and at the stop, and its file keeps what was recorded before;
+// one that ends well holds it all.
 ProgramCase record_on_a_full_disk(const char* name, const char* command, const char* kind, const char* made) {
     const std::string file = std::string("{home}/r.txt");
     Launch full = starting(std::string(command) + " File " + file + " :\n" + lines_of(400) + command +
                            " Stop :\nExit Quarn :\n");
     full.file_size_limit = 4096;
     full.out = {"The " + std::string(kind) + " " + file + " cannot be written: nothing more goes into it",
-                "The " + std::string(kind) + " " + file + " was not written whole and is lost"};
-    full.files = {file_is("r.txt", kOld)};
+                "The " + std::string(kind) + " " + file +
+                    " is not whole: it holds only what was recorded before the failed write."};
+    full.files = {file_has("r.txt", line_kept(command, 1)), file_lacks("r.txt", line_kept(command, 399)),
+                  file_lacks("r.txt", kOld)};
     full.check = [](ProgramRun& run, const RunResult& r) {
         EXPECT_EQ(QDir(run.folder()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
         // Said once at the failed write, not at every write after it.
@@ -273,6 +381,26 @@ ProgramCase record_on_a_full_disk(const char* name, const char* command, const c
     well.not_out = {"cannot be written"};
     well.files = {file_has("r.txt", made), file_lacks("r.txt", kOld)};
     return {.name = name, .files = {{"r.txt", kOld}}, .launches = {full, well}};
+}
+
+// A recording or a console log of a program killed mid-way keeps, in the
+// file the user named and was told of, every line recorded before the kill;
+// no temporary holds any of it, so the next recording to the name has none
+// to delete.
+ProgramCase record_killed(const char* name, const char* command, const char* started) {
+    const std::string file = std::string("{home}/r.txt");
+    Launch killed = starting(std::string(command) + " File " + file + " :\n" + lines_of(50) +
+                             "SaveAs Graphic File {home}/d.vzd :\nExit Quarn :\n");
+    killed.env = killed_at_rename("/d.vzd");  // killed while the drawing is saved
+    killed.files = {file_has("r.txt", line_kept(command, 0)), file_has("r.txt", line_kept(command, 49)),
+                    file_has("r.txt", "d.vzd"), file_lacks("r.txt", kOld), missing("d.vzd")};
+    killed.check = [](ProgramRun& run, const RunResult&) { EXPECT_EQ(temporaries_in(run, ".", "r.txt"), 0u); };
+    Launch again = starting(std::string(command) + " File " + file + " :\n" + lines_of(2) + command +
+                            " Stop :\nExit Quarn :\n");
+    again.out = {std::string(started) + " into " + file + "."};
+    again.files = {file_has("r.txt", line_kept(command, 1)), file_lacks("r.txt", line_kept(command, 49))};
+    again.check = killed.check;
+    return {.name = name, .files = {{"r.txt", kOld}}, .launches = {killed, again}};
 }
 
 // Names read or written that are no regular files are refused at once with
@@ -405,6 +533,11 @@ std::vector<ProgramCase> cases() {
     out.push_back(longest_name("DxfExportUnderALongestName", "Output Dxf File", ".dxf"));
     out.push_back(dxf_temporaries_cleaned());
     out.push_back(writers_say_what_they_wrote());
+    out.push_back(autosave_name_kept(AtAutosave::Fifo, "AFifo"));
+    out.push_back(autosave_name_kept(AtAutosave::Device, "ADeviceNode"));
+    out.push_back(autosave_name_kept(AtAutosave::Folder, "AFolder"));
+    out.push_back(autosave_name_kept(AtAutosave::LinkToADrawing, "ALinkToADrawing"));
+    out.push_back(autosave_name_kept(AtAutosave::UsersFile, "AFileOfTheUsers"));
     out.push_back(fisher_imports_in_a_row());
     out.push_back(fisher_on_a_full_disk());
     out.push_back(report_on_a_full_disk());
@@ -413,10 +546,19 @@ std::vector<ProgramCase> cases() {
     out.push_back(background_too_large());
     out.push_back(symbol_from_a_fifo());
     out.push_back(missing_data_folder_named());
-    out.push_back(record_on_a_full_disk("RecordingOnAFullDiskIsSaidAndKeepsTheOldFile", "Record Commands",
+    out.push_back(record_on_a_full_disk("RecordingOnAFullDiskIsSaidAndKeepsWhatCameBefore", "Record Commands",
                                         "command recording", "DRaw LINE"));
-    out.push_back(record_on_a_full_disk("ConsoleLogOnAFullDiskIsSaidAndKeepsTheOldFile", "Record Console",
+    out.push_back(record_on_a_full_disk("ConsoleLogOnAFullDiskIsSaidAndKeepsWhatCameBefore", "Record Console",
                                         "console log", "DRaw LINE"));
+    out.push_back(record_killed("KilledRecordingKeepsEveryLineInItsFile", "Record Commands", "Recording commands"));
+    out.push_back(record_killed("KilledConsoleLogKeepsEveryLineInItsFile", "Record Console", "Logging the console"));
+    out.push_back(
+        fisher_killed_at("FisherKilledBetweenTheRenamesIsFinishedAtTheNextStart", "/tag_list.txt", true, false));
+    out.push_back(
+        fisher_killed_at("FisherKilledAtTheFirstRenameIsFinishedAtTheNextStart", "/tag_graphic.txt", true, false));
+    // What a kill before the commit leaves beside the files goes at the
+    // next import.
+    out.push_back(fisher_killed_at("FisherKilledBeforeItsCommitKeepsBothOldFiles", "/tag_lists.commit", false, true));
     out.push_back(not_waited_on("DxfImportOfAFifoIsRefused", "Input Dxf File {home}/pipe",
                                 "The file {home}/pipe cannot be read: it is a FIFO."));
     out.push_back(not_waited_on("DxfImportOfDevZeroIsRefused", "Input Dxf File /dev/zero",
