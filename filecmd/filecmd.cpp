@@ -83,10 +83,7 @@ void records_at_exit() {
 bool record_begin(OpenRecord& r, const char* name) {
     r.stream = gfxOpenOutputFile(name, "w");
     if (!r.stream) {
-        if (!output_file_refused(name)) {
-            if (is_interactive()) gfxIOMessage(name, GFX_IO_WRITE);
-            print_message("app_msg", msg::app::file_cannot_write, name);
-        }
+        report_file_problem(FileUse::write, name, errno);
         return false;
     }
     r.name = name;

@@ -2,6 +2,7 @@
 // arguments of a call, the rows that call a standard function, and the
 // table of open files.
 #include "macro/kmac.h"
+#include "cmdproc/fileerror.h"
 #include "macro/kmac_detail.h"
 #include "macro/kmac_own.h"
 #include "platform/lumsys/lumsys.h"
@@ -359,22 +360,25 @@ int kmac_open_file(const char* path, const char* mode) {
     while (slot < kmac_max_files && files[slot]) ++slot;
     if (slot == kmac_max_files || !path || !mode) return 0;
     // A FIFO, a device or a folder is refused at once, as every reader and
-    // writer of the program refuses it, never waited on; a missing file
-    // fails quietly, as the standard call does.
-    const char* problem = "";
+    // writer of the program refuses it (and says so in the same words),
+    // never waited on; a missing file fails quietly, as the standard call
+    // does.
+    const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
+    bool refused = false;
     std::FILE* f = nullptr;
-    if (mode[0] == 'r' && !std::strchr(mode, '+')) {
+    if (reading) {
         InputFile state = InputFile::regular;
         f = gfxOpenInputFile(path, mode, &state);
-        if (state == InputFile::folder || state == InputFile::special) problem = gfxInputFileProblem(state);
+        refused = state == InputFile::folder || state == InputFile::special;
     } else {
         OutputFile state = OutputFile::writable;
         f = gfxOpenOutputFile(path, mode, &state);
-        problem = gfxOutputFileProblem(state);
+        refused = state != OutputFile::writable;
     }
-    if (*problem) {  // shown as print shows its line, even while echo is off
+    if (refused) {  // shown as print shows its line, even while echo is off
+        const std::string said = file_problem_text(reading ? FileUse::read : FileUse::write, path, errno);
         kmac_set_user_turn(true);
-        kmac_console(("\nThe file " + std::string(path) + " " + problem + ".\n").c_str());
+        kmac_console(("\n" + said + "\n").c_str());
         kmac_set_user_turn(false);
     }
     if (!f) return 0;

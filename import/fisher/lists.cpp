@@ -3,12 +3,14 @@
 // builders consult. Each list file is read once into lines; a look-up walks
 // the lines from the top, as a rewound file would be read.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "cmdproc/console.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
@@ -138,8 +140,7 @@ bool fisher_save_lists(const FisherLists& lists) {
     const int bad = gfxReplaceTogether({{graphic, counted}, {list, tags}}, path_join(lists.home, kListsCommit));
     if (bad < 0) return true;
     const std::string& path = bad == 0 ? graphic : list;
-    if (!output_file_refused(path.c_str())) print_message("app_msg", msg::app::file_cannot_write, path.c_str());
-    gfxIOMessage(path.c_str(), GFX_IO_WRITE);
+    report_file_problem(FileUse::write, path.c_str(), errno);
     return false;
 }
 

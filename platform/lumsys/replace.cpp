@@ -373,7 +373,9 @@ int gfxReplaceTogether(const std::vector<std::pair<std::string, std::string>>& f
     st = OutputFile::writable;
     std::vector<FileReplacement> r(files.size());
     auto failed = [&](size_t at) {
+        const int error = errno;  // the failed call's, for the caller to name
         for (FileReplacement& each : r) drop(&each);
+        errno = error;
         return static_cast<int>(at);
     };
     std::string names;

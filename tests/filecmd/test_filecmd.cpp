@@ -380,7 +380,9 @@ TEST_F(FileTest, RecordingAndLogStateMessages) {
     EXPECT_FALSE(exists(path("r2")));
     run("record commands stop :\n");
     out = run("record commands file " + path("nofolder/r") + " :\n");
-    EXPECT_TRUE(has(out, msg("app_msg", 12, path("nofolder/r")))) << out;
+    EXPECT_TRUE(has(out, "The file " + path("nofolder/r") + " cannot be written: the folder " + path("nofolder") +
+                             " does not exist."))
+        << out;
     EXPECT_EQ(command_recording(), nullptr);
 }
 
@@ -401,7 +403,9 @@ TEST_F(FileTest, ConsoleLogCopiesTheConsoleUntilStopped) {
     EXPECT_EQ(text.find(msg("app_msg", 133), at + 1), std::string::npos) << text;
     EXPECT_FALSE(has(text, msg("app_msg", 10))) << text;
     out = run("record console file " + path("nofolder/x.log") + " :\n");
-    EXPECT_TRUE(has(out, msg("app_msg", 12, path("nofolder/x.log")))) << out;
+    EXPECT_TRUE(has(out, "The file " + path("nofolder/x.log") + " cannot be written: the folder " + path("nofolder") +
+                             " does not exist."))
+        << out;
 }
 
 // ---------------------------------------------------------------- XML, background, regen

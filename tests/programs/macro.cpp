@@ -89,10 +89,10 @@ ProgramCase fopen_refused(const char* name, const char* what, const char* mode, 
 }
 
 const std::vector<ProgramCase> kMacro = {
-    fopen_refused("FopenOfAFifoForReadingIsRefused", "pipe", "r", "is not a regular file"),
-    fopen_refused("FopenOfAFifoForWritingIsRefused", "pipe", "w", "is a FIFO"),
-    fopen_refused("FopenOfAFifoForAppendingIsRefused", "pipe", "a", "is a FIFO"),
-    fopen_refused("FopenOfAFolderForReadingIsRefused", "folder", "r", "is a folder"),
+    fopen_refused("FopenOfAFifoForReadingIsRefused", "pipe", "r", "cannot be read: it is a FIFO"),
+    fopen_refused("FopenOfAFifoForWritingIsRefused", "pipe", "w", "cannot be written: it is a FIFO"),
+    fopen_refused("FopenOfAFifoForAppendingIsRefused", "pipe", "a", "cannot be written: it is a FIFO"),
+    fopen_refused("FopenOfAFolderForReadingIsRefused", "folder", "r", "cannot be read: it is a folder"),
     summing("MacroComputesWritesAFileAndTypesTheExit", "", false),
     summing("MacroComputesWritesAFileAndTypesTheExitWithEcho", " Echo", true),
     load_error("LoadErrorOfAMissingFileShowsTheBox", nullptr, "", "error (60): ", "", true),

@@ -260,7 +260,8 @@ ProgramCase fisher_on_a_full_disk() {
     const std::string graphic = "400\n" + pairs;
     Launch l = importing("p1.grf");
     l.file_size_limit = 4096;
-    l.out = {"The file {home}/fisher/tag_graphic.txt cannot be written."};
+    l.out = {
+        "The file {home}/fisher/tag_graphic.txt cannot be written: the file would be larger than the system allows."};
     l.files = {file_is("fisher/tag_graphic.txt", graphic), file_is("fisher/tag_list.txt", tags)};
     l.check = [](ProgramRun& run, const RunResult&) {
         EXPECT_EQ(QDir(run.folder() + "/fisher").entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
