@@ -90,6 +90,9 @@ int build_component(Point2 at, int iso, const SymbolParameters* params, const ch
         redraw_entity(p, REDRAW_PLAIN);
         dbStackUndo(ctx(), p, kUndoCreated);
     }
+    // Made before its parts, the instance drew the whole definition; with
+    // its parts in place it shows only its insertion point.
+    if (first && dbRegen(ctx(), instance)) redraw_entity(instance, REDRAW_PLAIN);
     return instance;
 }
 
@@ -413,6 +416,35 @@ bool shows_text(int instance, const std::string& text) {
     return shown;
 }
 
+// Says why the component does not fit when its terminals are to blame (a
+// flow contention or a failed cut says so itself).
+void explain_unfit(int instance, int netline, const std::string& name) {
+    int16_t* family = nullptr;
+    const int n = dbGenerateFamily(ctx(), instance, &family, 0);
+    int free_terminals = 0, on_netline = 0, one_way = 0;
+    for (int i = 0; i < n; ++i) {
+        const int t = family[i];
+        if (dbEntityType(ctx(), t) != EntityType::TERMINAL) continue;
+        const int state = terminal_flow_state(t, nullptr);
+        if (state == FLOW_FULL) continue;
+        ++free_terminals;
+        Point2 at;
+        NearestSegment ns{};
+        if (!read_first_point(ctx(), t, &at) || !nearest_segment(ctx(), netline, at.x, at.y, &ns)) continue;
+        const Point2 seg[2] = {ns.first, ns.second};
+        if (!point_on_segment(at, seg)) continue;
+        ++on_netline;
+        if (state != FLOW_EITHER) ++one_way;
+    }
+    std::free(family);
+    const bool lone_one_way = on_netline == 1 && one_way == 1;
+    if (free_terminals == 0) print_message("app_msg", msg::app::component_has_no_free_terminal, name.c_str());
+    else if (lone_one_way && free_terminals == 1)
+        print_message("app_msg", msg::app::component_terminal_one_way, name.c_str());
+    else if (on_netline == 0 || lone_one_way)
+        print_message("app_msg", msg::app::component_terminals_off_netline, on_netline, free_terminals, name.c_str());
+}
+
 // The direction of the netline at a segment, with the upright rule.
 double segment_angle(const DrawComponent& s, Point2 a, Point2 b) {
     double angle = dbAtan2(b.y - a.y, b.x - a.x);
@@ -454,6 +486,7 @@ void place_at(DrawComponent& s, int netline, Point2 pick) {
     }
     if (!insert_component(instance, netline)) {
         print_message("app_msg", msg::app::component_does_not_fit);
+        explain_unfit(instance, netline, s.name);
         delete_family(instance, 1);
         redraw_entity(netline, REDRAW_PLAIN);
     }

@@ -444,6 +444,9 @@ int place_symbol(int kind, const Point2* points, int iso, int count, const uint8
             redraw_entity(p, REDRAW_PLAIN);
             dbStackUndo(ctx(), p, kUndoCreated);
         }
+        // Made before its parts, the instance drew the whole definition;
+        // with its parts in place it shows only its insertion point.
+        if (instance && first && dbRegen(ctx(), instance)) redraw_entity(instance, REDRAW_PLAIN);
         if (!first && !instance) return 0;
         last = instance ? instance : first;
         if (open_page && instance) {

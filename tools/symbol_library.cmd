@@ -1,8 +1,8 @@
 Draw Circle Radius 10 : X 0 Y 0 
-Draw Line : X 0 Y 10 X 16 Y 10 
+Draw Line : X -5 Y 7 X 8 Y 0 X -5 Y -7 X -5 Y 7 
 Draw Line : X -7 Y -7 X -12 Y -14 X 12 Y -14 X 7 Y -7 
 Draw Terminal Allowed 1 Direction Inlet : X -10 Y 0 
-Draw Terminal Allowed 1 Direction Outlet : X 16 Y 10 
+Draw Terminal Allowed 1 Direction Outlet : X 10 Y 0 
 Draw TextNode Text Height 7 : X -12 Y -22 
 Draw Text String #LABEL Nodes : X -12 Y -22 
 Define Symbol Name pump : Viewport : X 0 Y 0 

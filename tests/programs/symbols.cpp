@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include <fstream>
+#include <sstream>
 
 #include "platform/lumdb/nets.h"
 #include "platform/lumdb/verify.h"
@@ -133,6 +134,23 @@ std::function<void(const SavedDrawing&)> labels_on_nodes(std::vector<std::string
     };
 }
 
+// Each row of the report's component tables as its symbol and its label.
+std::vector<std::string> component_labels(const std::string& report) {
+    std::vector<std::string> out;
+    bool in_table = false;
+    for (const std::string& line : lines_of(report)) {
+        if (line.find("Component  Symbol") != std::string::npos) in_table = true;
+        else if (line.empty()) in_table = false;
+        else if (in_table) {
+            std::istringstream fields(line);
+            std::string id, symbol, terminals, label;
+            fields >> id >> symbol >> terminals >> label;
+            out.push_back(symbol + " " + label);
+        }
+    }
+    return out;
+}
+
 // The drawing keeps every unfilled label holder as stored, "#LABEL" and
 // all, so that a label given later still finds it.
 void keeps_holders(const SavedDrawing& s) {
@@ -167,7 +185,7 @@ const std::vector<ProgramCase> kSymbols = {
                               // From the first vessel's bottom outlet to the pump's inlet.
                               "Draw Netline Square 0 Labels Feed : X 100 Y 275 X 100 Y 200 X 190 Y 200 \n"
                               // From the pump's outlet to the second vessel's inlet.
-                              "Draw Netline Square 0 : X 216 Y 210 X 300 Y 210 X 300 Y 300 X 390 Y 300 \n"
+                              "Draw Netline Square 0 : X 210 Y 200 X 300 Y 200 X 300 Y 300 X 390 Y 300 \n"
                               "Draw Component Name valve Label V1 Mode 0 : X 300 Y 260 X 300 Y 260 \n"
                               // From the second vessel's top outlet across the pump's netline.
                               "Draw Netline Square 0 : X 400 Y 325 X 400 Y 350 X 250 Y 350 X 250 Y 230 X 350 Y 230 \n"
@@ -275,12 +293,14 @@ const std::vector<ProgramCase> kSymbols = {
                               "Output Dxf File {home}/plant.dxf :\n"
                               "SaveAs Graphic File {home}/plant.vzd :\nExit Quarn :\n",
                    .not_out = {"Cannot fit"},
-                   .files = {file_lacks("report.txt", "#LABEL"), file_has("report.txt", "1030,1031         -\n"),
-                             file_has("report.txt", "1037              -\n"),
-                             file_has("report.txt", "1050,1051         -\n"), file_lacks("report.csv", "LABEL"),
+                   .files = {file_lacks("report.txt", "#LABEL"), file_lacks("report.csv", "LABEL"),
                              file_has("report.csv", ",40.000,no,\n"), file_lacks("plant.dxf", "LABEL"),
                              exists("plant.dxf")},
-                   .drawings = {{"plant.vzd", keeps_holders}}}}},
+                   .drawings = {{"plant.vzd", keeps_holders}},
+                   .check = [](ProgramRun& run, const RunResult&) {
+                       EXPECT_EQ(component_labels(run.at("report.txt")),
+                                 (std::vector<std::string>{"pump -", "instrument -", "valve -"}));
+                   }}}},
     // A label given later (here the holder's text edited by its number)
     // fills it: it shows and is reported.
     {.name = "ALabelGivenLaterFindsTheHolder",
@@ -298,6 +318,38 @@ const std::vector<ProgramCase> kSymbols = {
                                                      std::to_string(holder) +
                                                      " \nDump Network File {home}/report.txt :\nExit Quarn :\n"));
                    }}}},
+    // Every shipped symbol meant for a netline fits a straight one, along it
+    // whichever way it runs; the netline is cut at its inlet and outlet.
+    {.name = "ShippedPumpsAndValvesFitStraightNetlines",
+     .launches = {{.keldarc = "Draw Netline Square 0 : X 100 Y 100 X 300 Y 100 \n"
+                              "Draw Component Name pump Label P-1 Mode 0 : X 200 Y 100 X 200 Y 100 \n"
+                              "Draw Netline Square 0 : X 100 Y 200 X 300 Y 300 \n"
+                              "Draw Component Name pump Label P-2 Mode 0 : X 200 Y 250 X 200 Y 250 \n"
+                              "Draw Netline Square 0 : X 400 Y 100 X 400 Y 300 \n"
+                              "Draw Component Name valve Label V-1 Mode 0 : X 400 Y 200 X 400 Y 200 \n"
+                              "Draw Netline Square 0 : X 700 Y 100 X 500 Y 100 \n"
+                              "Draw Component Name valve Label V-2 Mode 0 : X 600 Y 100 X 600 Y 100 \n"
+                              "Dump Network File {home}/report.txt :\nExit Quarn :\n",
+                   .not_out = {"Cannot fit", "lie on the netline"},
+                   .files = {file_has("report.txt", "\n4 networks, 16 terminals, 8 netlines, 4 components\n")},
+                   .check = [](ProgramRun& run, const RunResult&) {
+                       EXPECT_EQ(component_labels(run.at("report.txt")),
+                                 (std::vector<std::string>{"pump P-1", "pump P-2", "valve V-1", "valve V-2"}));
+                   }}}},
+    // A symbol that cannot fit says why.
+    {.name = "ASymbolThatCannotFitANetlineSaysWhy",
+     .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 10 Y 0 \n"
+                              "Define Symbol Name {home}/plain Astyped : Viewport : X 0 Y 0 \n"
+                              "Delete Entity : Viewport \n"
+                              "Draw Netline Square 0 : X 100 Y 100 X 300 Y 100 \n"
+                              "Draw Component Name instrument Mode 0 : X 200 Y 100 X 200 Y 100 \n"
+                              "Draw Component Name {home}/plain Astyped Mode 0 : X 150 Y 100 X 150 Y 100 \n"
+                              "Dump Network File {home}/report.txt :\nExit Quarn :\n",
+                   .out = {" Cannot fit component into netline.\n",
+                           "0 of the 1 free terminals of $KD_SYMDIR/instrument lie on the netline: its inlet and "
+                           "outlet must both lie",
+                           "has no free terminal that the netline could join."},
+                   .files = {file_has("report.txt", "\n1 network, 2 terminals, 1 netline, 0 components\n")}}}},
 };
 
 }  // namespace

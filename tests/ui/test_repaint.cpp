@@ -30,6 +30,8 @@
 #include "filecmd/filecmd.h"
 #include "geometry/construct.h"
 #include "geometry/regen.h"
+#include "network/network.h"
+#include "objects/objects.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
 #include "platform/lumview/lumview_qt.h"
@@ -53,6 +55,8 @@ protected:
         ui_register_commands();
         draw_register_commands();
         edit_register_commands();
+        objects_register_commands();
+        network_register_commands();
         regen_install();
         filecmd_register();
         cmd_hooks().wait_for_event = nullptr;
@@ -251,6 +255,48 @@ TEST_F(Repaint, InputTypedAheadIsPaintedOnceWhenItRunsDry) {
     EXPECT_EQ(lumview_patches(d, 0), patches + 1) << "the lines were painted before the regeneration";
     EXPECT_EQ(lumview_full_rebuilds(d, 0), rebuilds + 1);
     EXPECT_EQ(buffer_differs_from_full_render("typed-ahead"), 0);
+    set_interactive(1);
+}
+
+// Symbols and components of the shipped library: a label given at placement
+// replaces the holder on screen at once, and moving one part of a symbol
+// leaves nothing of its old place behind.
+TEST_F(Repaint, SymbolsAndTheirPartsPaintAsTheyAre) {
+    setenv("KD_SYMDIR", QUARN_TEST_DATA_DIR "/symbols", 1);
+    set_interactive(0);
+    ASSERT_TRUE(init_new_drawing());
+    make_mixed_drawing();
+    zoom_drawing();
+    settle();
+    const struct {
+        const char* name;
+        const char* line;
+        bool as_regenerated;  // the canvas is what a regeneration shows
+    } steps[] = {
+        {"symbol-labelled", "Draw Symbol Name pump Label P-2 Mode 0 : X 400 Y 300 \n", true},
+        {"symbol-unlabelled", "Draw Symbol Name vessel Mode 0 : X 500 Y 300 \n", true},
+        // The new netline's end terminals stay marked until the next command.
+        {"netline", "Draw Netline Square 0 : X 300 Y 420 X 600 Y 420 \n", false},
+        {"component-labelled", "Draw Component Name valve Label V-1 Mode 0 : X 450 Y 420 X 450 Y 420 \n", true},
+        {"move-part", "Move Entity : X 400 Y 310 : X 0 Y 0 X 30 Y 40 \n", true},
+        {"undo-move", "Undo Last Yes :\n", true},
+    };
+    for (const auto& s : steps) {
+        type(s.line);
+        screenshot(s.name);
+        EXPECT_EQ(buffer_differs_from_full_render(s.name), 0) << s.name;
+        // The scene holds the drawing as it is: regenerating it from the
+        // database changes no pixel.
+        const QImage shown = lumview_back_buffer(display(), 0);
+        type("Regenerate Drawing :\n");
+        if (!s.as_regenerated) continue;
+        const QImage regenerated = lumview_back_buffer(display(), 0);
+        if (pixels_differing(shown, regenerated) != 0) {
+            ADD_FAILURE() << s.name << ": the canvas differs from a regeneration";
+            shown.save(QString("repaint-%1-shown.png").arg(s.name));
+            regenerated.save(QString("repaint-%1-regenerated.png").arg(s.name));
+        }
+    }
     set_interactive(1);
 }
 
