@@ -50,7 +50,7 @@ void write_dimension(int e, const DimensionStructure& ds) {
     dbModifySrec(ctx(), e, RecordType::DIMENSION_STRUCTURE, r->sub, 1, body.data(), static_cast<int>(body.size()));
 }
 
-int dimension_points(const DimensionStructure& ds) { return ds.count > 5 ? 5 : ds.count; }
+int dimension_points(const DimensionStructure& ds) { return ds.count > kDimensionPoints ? kDimensionPoints : ds.count; }
 
 // Index of the definition point nearest p (the first of equally near ones),
 // -1 when there is none.

@@ -101,23 +101,3 @@ static_assert(offsetof(DimensionParameters, tolerance2) == 40);
 
 constexpr uint32_t kDimHasPrefix = 0x200;
 constexpr uint32_t kDimHasSuffix = 0x400;
-
-// Record 19, 104 bytes, sub id the isometric plane: a dimension's kind and
-// defining points.
-struct DimensionStructure {
-    uint8_t kind;   // 0 horizontal, 1 vertical, 2 aligned, 4 angular, 5 diameter, 6 radial
-    uint8_t flags;  // bit 0 fixed text; bit 1 tied to a viewport; bit 2 manual text position
-    uint8_t reserved1[6];
-    Point2 points[5];
-    uint8_t reserved2[8];
-    int8_t viewport;
-    uint8_t count;  // number of points given
-    uint8_t reserved3[6];
-};
-static_assert(sizeof(DimensionStructure) == 104);
-static_assert(offsetof(DimensionStructure, flags) == 1);
-static_assert(offsetof(DimensionStructure, points) == 8);
-static_assert(offsetof(DimensionStructure, viewport) == 96);
-static_assert(offsetof(DimensionStructure, count) == 97);
-
-constexpr uint8_t kDimFixedText = 0x01;

@@ -56,9 +56,6 @@ enum DimensionKind : uint8_t {
     DIM_DIAMETER = 5,
     DIM_RADIAL = 6,
 };
-// Flag bits of DimensionStructure::flags (bit 0 is kDimFixedText).
-constexpr uint8_t kDimTiedToViewport = 0x02;
-constexpr uint8_t kDimManualText = 0x04;
 
 inline bool dimension_is_linear(int kind) {
     return kind == DIM_HORIZONTAL || kind == DIM_VERTICAL || kind == DIM_ALIGNED;

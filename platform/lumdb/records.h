@@ -356,6 +356,29 @@ struct CurveParameters {
 static_assert(sizeof(CurveParameters) == 16);
 static_assert(offsetof(CurveParameters, t1) == 8);
 
+// Record 19, 104 bytes, sub id the isometric plane: a dimension's kind and
+// defining points.
+constexpr int kDimensionPoints = 5;  // the most definition points it holds
+struct DimensionStructure {
+    uint8_t kind;   // 0 horizontal, 1 vertical, 2 aligned, 4 angular, 5 diameter, 6 radial
+    uint8_t flags;  // kDimFixedText, kDimTiedToViewport, kDimManualText
+    uint8_t reserved1[6];
+    Point2 points[kDimensionPoints];  // the first `count` of them are given
+    uint8_t reserved2[8];
+    int8_t viewport;
+    uint8_t count;  // number of points given
+    uint8_t reserved3[6];
+};
+static_assert(sizeof(DimensionStructure) == 104);
+static_assert(offsetof(DimensionStructure, flags) == 1);
+static_assert(offsetof(DimensionStructure, points) == 8);
+static_assert(offsetof(DimensionStructure, viewport) == 96);
+static_assert(offsetof(DimensionStructure, count) == 97);
+
+constexpr uint8_t kDimFixedText = 0x01;       // the text is given, not measured
+constexpr uint8_t kDimTiedToViewport = 0x02;  // tied to the viewport `viewport`
+constexpr uint8_t kDimManualText = 0x04;      // the text stands where it was put
+
 // Record 20 (HideList), sub 0: an array of gaps, 16 bytes each, in the
 // entity's own curve parameters (strings: segment index plus fraction; arcs
 // and ellipses: angle in turns; the spline kinds: their curve parameters).

@@ -5,7 +5,6 @@
 // texts, hatches and symbols through the image of their direction.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "platform/lumdb/internal.h"
@@ -156,114 +155,147 @@ struct SymbolTurn {
     bool mirrored = false;
 };
 
-// Carries every coordinate-carrying record of e: points through `points`
-// (p -> base + L.(p - base) + shift, L the points' linear part), shapes
-// (arcs, ellipses, hatches, texts) through `shape`, symbol placements by
-// `symbol`; `plane` (1-3, else 0) is the isometric plane given to entities
-// that carry one. All or nothing.
+// One transform as the records of one entity take it: points through
+// `points` (p -> base + L.(p - base) + shift, L the points' linear part),
+// shapes (arcs, ellipses, hatches, texts) through `shape`, symbol placements
+// by `symbol`; `plane` (1-3, else 0) is the isometric plane given to
+// entities that carry one, `type` the entity's type.
+struct Carrier {
+    const Linear& points;
+    Point2 base, shift;
+    const Linear& shape;
+    const SymbolTurn& symbol;
+    int plane;
+    int type;
+
+    Point2 point(Point2 p) const {
+        const Point2 v = points.apply({p.x - base.x, p.y - base.y});
+        return Point2{base.x + v.x + shift.x, base.y + v.y + shift.y};
+    }
+};
+
+// A copy of one record's body and sub id, carried before anything of the
+// entity changes.
+struct Change {
+    lumdb::Record* rec;
+    std::vector<unsigned char> bytes;
+    int sub;
+};
+
+// What carrying did to a record's copy: it is to be written back, the
+// record carries nothing, or the record is damaged (the entity stays as it
+// was).
+enum class Carried { keep, skip, damaged };
+
+bool finite(Point2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Reads the copy as T, lets `f` change it and writes it back; damaged when
+// the body is too short or `f` refuses.
+template <class T, class F>
+Carried carry_body(Change& c, F f) {
+    T v;
+    if (!recordRead(c.bytes.data(), c.bytes.size(), &v) || !f(v)) return Carried::damaged;
+    recordWrite(v, c.bytes.data());
+    return Carried::keep;
+}
+
+Carried carry_coordinates(const Carrier& k, Change& c) {
+    const int32_t len = static_cast<int32_t>(c.bytes.size());
+    if (len % 16) return Carried::damaged;
+    const int n = CoordinateList::count(len);
+    for (int i = 0; i < n; ++i) {
+        Point2 p;
+        CoordinateList::point(c.bytes.data(), len, i, &p);
+        p = k.point(p);
+        if (!finite(p)) return Carried::damaged;
+        CoordinateList::setPoint(c.bytes.data(), len, i, p);
+    }
+    if (k.plane && takes_plane(k.type)) c.sub = k.plane;
+    return Carried::keep;
+}
+
+bool carry_hatch(const Carrier& k, XhatchData& x) {
+    const double along = stretch(k.shape, x.angle);
+    if (!(along > 0)) return false;
+    x.spacing *= std::fabs(k.shape.det()) / along;
+    x.angle = direction(k.shape, x.angle);
+    return true;
+}
+
+bool carry_text(const Carrier& k, TextParameters& p) {
+    const double a = p.angle;
+    p.width = static_cast<float>(p.width * stretch(k.shape, a));
+    p.height = static_cast<float>(p.height * stretch(k.shape, a + kTurn / 4));
+    p.angle = static_cast<float>(direction(k.shape, a));
+    return true;
+}
+
+bool carry_symbol(const Carrier& k, SymbolParameters& p) {
+    p.x_scale *= k.symbol.sx;
+    p.y_scale *= k.symbol.sy;
+    if (k.symbol.mirrored) {
+        p.flags ^= kSymbolMirrored;
+        p.angle = fold(k.symbol.turn - p.angle);
+    } else {
+        p.angle = fold(k.symbol.turn + p.angle);
+    }
+    return true;
+}
+
+Carried carry_dimension(const Carrier& k, Change& c) {
+    const Carried done = carry_body<DimensionStructure>(c, [&](DimensionStructure& s) {
+        const int n = s.count < kDimensionPoints ? s.count : kDimensionPoints;
+        for (int i = 0; i < n; ++i) {
+            const Point2 p = k.point(s.points[i]);
+            if (!finite(p)) return false;
+            s.points[i] = p;
+        }
+        return true;
+    });
+    if (done == Carried::keep && k.plane) c.sub = k.plane;
+    return done;
+}
+
+Carried carry_record(const Carrier& k, int type, Change& c) {
+    switch (type) {
+    case RecordType::COORDINATE_LIST: return carry_coordinates(k, c);
+    case RecordType::ARC_PARAMETERS:
+        return carry_body<ArcParameters>(c, [&](ArcParameters& a) { return map_arc(k.shape, &a); });
+    case RecordType::ELLIPSE_PARAMETERS:
+        return carry_body<EllipseParameters>(c, [&](EllipseParameters& p) { return map_ellipse(k.shape, &p); });
+    case RecordType::XHATCH_DATA: return carry_body<XhatchData>(c, [&](XhatchData& x) { return carry_hatch(k, x); });
+    case RecordType::TEXT_PARAMETERS:
+        // Only a text's or a text node's own parameters turn with it.
+        if (c.sub != kTextParametersOwn || (k.type != EntityType::TEXT && k.type != EntityType::TNODE))
+            return Carried::keep;
+        return carry_body<TextParameters>(c, [&](TextParameters& p) { return carry_text(k, p); });
+    case RecordType::SYMBOL_PARAMETERS:
+        return carry_body<SymbolParameters>(c, [&](SymbolParameters& p) { return carry_symbol(k, p); });
+    case RecordType::DIMENSION_STRUCTURE: return carry_dimension(k, c);
+    default: return Carried::skip;
+    }
+}
+
+// Carries every coordinate-carrying record of e (see Carrier; `shape` is
+// used for the shapes of entities that take the plane when a plane is
+// given, `points` otherwise). All or nothing.
 int carry(DrawingContext* d, int e, const Linear& points, Point2 base, Point2 shift, const Linear& shape,
           const SymbolTurn& symbol, int plane) {
     lumdb::Entity* ent = lumdb::entity(d, e);
     const EntityHeader* h = ent ? dbEntityHeader(d, e) : nullptr;
     if (!h) return 0;
     const int type = h->type;
-    auto carry_point = [&](Point2 p) {
-        const Point2 v = points.apply({p.x - base.x, p.y - base.y});
-        return Point2{base.x + v.x + shift.x, base.y + v.y + shift.y};
-    };
-    const Linear& l = plane && takes_plane(type) ? shape : points;
+    const Carrier k{points, base, shift, plane && takes_plane(type) ? shape : points, symbol, plane, type};
 
     // Work on copies of the bodies first, so that a damaged record leaves
     // the entity as it was.
-    struct Change {
-        lumdb::Record* rec;
-        std::vector<unsigned char> bytes;
-        int sub;
-    };
     std::vector<Change> changes;
     for (auto& rp : ent->records) {
         lumdb::Record* r = rp.get();
         Change c{r, r->bytes, r->sub};
-        const int32_t len = static_cast<int32_t>(c.bytes.size());
-        switch (r->type) {
-        case RecordType::COORDINATE_LIST: {
-            if (len % 16) return 0;
-            const int n = CoordinateList::count(len);
-            for (int i = 0; i < n; ++i) {
-                Point2 p;
-                CoordinateList::point(c.bytes.data(), len, i, &p);
-                p = carry_point(p);
-                if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
-                CoordinateList::setPoint(c.bytes.data(), len, i, p);
-            }
-            if (plane && takes_plane(type)) c.sub = plane;
-            break;
-        }
-        case RecordType::ARC_PARAMETERS: {
-            ArcParameters a;
-            if (!recordRead(c.bytes.data(), c.bytes.size(), &a) || !map_arc(l, &a)) return 0;
-            recordWrite(a, c.bytes.data());
-            break;
-        }
-        case RecordType::ELLIPSE_PARAMETERS: {
-            EllipseParameters p;
-            if (!recordRead(c.bytes.data(), c.bytes.size(), &p) || !map_ellipse(l, &p)) return 0;
-            recordWrite(p, c.bytes.data());
-            break;
-        }
-        case RecordType::XHATCH_DATA: {
-            XhatchData x;
-            if (!recordRead(c.bytes.data(), c.bytes.size(), &x)) return 0;
-            const double along = stretch(l, x.angle);
-            if (!(along > 0)) return 0;
-            x.spacing *= std::fabs(l.det()) / along;
-            x.angle = direction(l, x.angle);
-            recordWrite(x, c.bytes.data());
-            break;
-        }
-        case RecordType::TEXT_PARAMETERS: {
-            if (r->sub != kTextParametersOwn || (type != EntityType::TEXT && type != EntityType::TNODE)) break;
-            TextParameters p;
-            if (!recordRead(c.bytes.data(), c.bytes.size(), &p)) return 0;
-            const double a = p.angle;
-            p.width = static_cast<float>(p.width * stretch(l, a));
-            p.height = static_cast<float>(p.height * stretch(l, a + kTurn / 4));
-            p.angle = static_cast<float>(direction(l, a));
-            recordWrite(p, c.bytes.data());
-            break;
-        }
-        case RecordType::SYMBOL_PARAMETERS: {
-            SymbolParameters p;
-            if (!recordRead(c.bytes.data(), c.bytes.size(), &p)) return 0;
-            p.x_scale *= symbol.sx;
-            p.y_scale *= symbol.sy;
-            if (symbol.mirrored) {
-                p.flags ^= kSymbolMirrored;
-                p.angle = fold(symbol.turn - p.angle);
-            } else {
-                p.angle = fold(symbol.turn + p.angle);
-            }
-            recordWrite(p, c.bytes.data());
-            break;
-        }
-        case RecordType::DIMENSION_STRUCTURE: {
-            // 104 bytes: up to five definition points from byte 8, their
-            // count in byte 97.
-            if (len < 104) return 0;
-            const int n = c.bytes[97] < 5 ? c.bytes[97] : 5;
-            for (int i = 0; i < n; ++i) {
-                Point2 p;
-                std::memcpy(&p, c.bytes.data() + 8 + 16 * i, 16);
-                p = carry_point(p);
-                if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
-                std::memcpy(c.bytes.data() + 8 + 16 * i, &p, 16);
-            }
-            if (plane) c.sub = plane;
-            break;
-        }
-        default: continue;
-        }
-        changes.push_back(std::move(c));
+        const Carried done = carry_record(k, r->type, c);
+        if (done == Carried::damaged) return 0;
+        if (done == Carried::keep) changes.push_back(std::move(c));
     }
     lumdb::touch(d, e);
     for (Change& c : changes) {
