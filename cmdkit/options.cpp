@@ -12,6 +12,7 @@
 
 #include "cmdproc/context.h"
 #include "cmdproc/msg_ids.h"
+#include "geometry/dimension.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
 
@@ -204,14 +205,35 @@ int entity_font_data(int entity, int* font, int* weight, KdFont* kd) {
 
 double units_factor() { return dbUnits(0) / dbUnits(active_units()); }
 
+namespace {
+
+// The built-in text: its font, its height in millimetres, left and bottom
+// aligned, its width following its height, lines 1.5 heights apart.
+constexpr char kDefaultTextFont[] = "Arial";
+constexpr double kDefaultTextHeightMm = 2.0;
+constexpr uint8_t kDefaultTextAlignment = kTextAlignLeft | kTextAlignBottom;
+constexpr float kDefaultLineSpacing = 1.5f;
+
+// The built-in dimension: filled arrowheads, the text horizontal in a break
+// of the dimension line, the sizes in millimetres, two decimals, the
+// viewport's units, arrowheads twice as long as they are wide.
+constexpr uint32_t kDefaultDimensionFlags = DIM_ARROW_FILLED | DIM_TEXT_HORIZONTAL | DIM_TEXT_BREAK | DIM_PRESET0;
+constexpr double kDefaultGapMm = 2.0;
+constexpr double kDefaultExtensionMm = 4.0;
+constexpr double kDefaultArrowheadMm = 5.0;
+constexpr float kDefaultArrowheadRatio = 2.0f;
+constexpr uint8_t kDefaultPrecision = 2;
+
+}  // namespace
+
 const TextParameters* default_text_font() {
     static TextParameters t;
     std::memset(&t, 0, sizeof t);
-    std::strcpy(t.font, "Arial");
-    t.height = static_cast<float>(2.0 * units_factor());
-    t.alignment = 9;
+    std::strcpy(t.font, kDefaultTextFont);
+    t.height = static_cast<float>(kDefaultTextHeightMm * units_factor());
+    t.alignment = kDefaultTextAlignment;
     t.flags = kTextWidthFollowsHeight;
-    t.line_spacing = 1.5f;
+    t.line_spacing = kDefaultLineSpacing;
     return &t;
 }
 
@@ -219,14 +241,14 @@ const DimensionParameters* default_dimension_sizes() {
     static DimensionParameters p;
     std::memset(&p, 0, sizeof p);
     double k = units_factor();
-    p.flags = 16777412u;
-    p.gap = static_cast<float>(2.0 * k);
-    p.extension = static_cast<float>(4.0 * k);
-    p.arrowhead = static_cast<float>(5.0 * k);
-    p.ratio = 2.0f;
+    p.flags = kDefaultDimensionFlags;
+    p.gap = static_cast<float>(kDefaultGapMm * k);
+    p.extension = static_cast<float>(kDefaultExtensionMm * k);
+    p.arrowhead = static_cast<float>(kDefaultArrowheadMm * k);
+    p.ratio = kDefaultArrowheadRatio;
     p.scale = 1.0;
-    p.precision = 2;
-    p.units = 255;
+    p.precision = kDefaultPrecision;
+    p.units = kDimUnitsNone;
     return &p;
 }
 

@@ -48,6 +48,11 @@ constexpr int kIdChunk = 32;
 constexpr double kDegreesPerRadian = cmd::kDegree;
 constexpr double kLinetypeScaleLimit = 400.0;
 constexpr double kCornerTolerance = 0.0001;
+// A TEXT entity's text: the style it is drawn in, its character spacing and
+// line spacing (alignment left and bottom).
+constexpr char kDxfTextStyle[] = "STANDARD";
+constexpr float kDxfCharacterSpacing = 0.3f;
+constexpr float kDxfLineSpacing = 1.5f;
 constexpr double kTiltTolerance = 1e-9;  // extrusion x and y against its length
 constexpr double kFullTurn = cmd::kTurn;
 constexpr int kProgressLines = 4096;  // lines between looks at the clock for a progress report
@@ -1000,7 +1005,7 @@ struct Reader {
         const KdFont* style;
         const int layer = layer_of(g, &style, false);
         TextParameters t{};
-        std::snprintf(t.font, sizeof t.font, "STANDARD");
+        std::snprintf(t.font, sizeof t.font, "%s", kDxfTextStyle);
         const double height = g.real[40];
         const double width_factor = g.r(41, 1.0);
         t.height = static_cast<float>(height);
@@ -1012,9 +1017,9 @@ struct Reader {
         if (turned < 0) turned += kFullTurn;
         t.angle = static_cast<float>(mirrored(g) ? turned : angle);
         t.slant = static_cast<float>(g.r(51) / kDegreesPerRadian);
-        t.spacing = 0.3f;
-        t.alignment = 9;
-        t.line_spacing = 1.5f;
+        t.spacing = kDxfCharacterSpacing;
+        t.alignment = kTextAlignLeft | kTextAlignBottom;
+        t.line_spacing = kDxfLineSpacing;
         if (!attrib && (g.flags() & 2)) t.flags |= kTextFlagSwitch;
         const Point2 at = point(g, 0, mirrored(g));
         return one(new_text_entity_as_is(dxf_decode_text(g.text[1]).c_str(), at.x, at.y, 0, &t, nullptr, layer,

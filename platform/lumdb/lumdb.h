@@ -89,7 +89,7 @@ int dbNextEntity(DrawingContext* d, int previous);
 int dbLastEntity();
 
 // Entity bits: the selection word (dbSetBit: `bits` is a mask; the
-// identification keeps its last choice in bit 1), the mark (status 0x20),
+// identification keeps its last choice in bit 1), the mark (kStatusMarked),
 // the traversal flag and the blanked state.
 int dbSetBit(DrawingContext* d, int e, int bits);
 int dbUnsetBit(DrawingContext* d, int e, int bits);
@@ -213,11 +213,11 @@ int dbTransformPoint(DrawingContext* d, int e, const Point2* in, Point2* out);
 // ---------------------------------------------------------------------------
 // Transforms (Transform in records.h)
 
-// Fills the matrix of t: the rotation by t->angle (when flag 0x0004 is set,
-// else none) scaled by the y scale (when flag 0x0002 is set, else 1), and
-// sets flag 0x8000.
+// Fills the matrix of t: the rotation by t->angle (with kTransformRotate,
+// else none) scaled by the y scale (with kTransformScale, else 1), and sets
+// kTransformReady.
 void makemat(Transform* t);
-// Carries a point through t (flag 0x0800 included).
+// Carries a point through t (kTransformIsometric included).
 Point2 dbTransformXY(const Transform* t, Point2 p);
 // Carries a point into isometric plane `plane` (1-3) about `base`; any other
 // plane leaves it as it is.
