@@ -1,5 +1,10 @@
 // The handler toolkit: the one header a command handler includes before
 // writing a helper of its own. It brings
+// - the names of the options and messages, opt::<command>::<modifier>
+//   (cmdproc/option_ids.h) and msg::<catalogue>::<name> (cmdproc/msg_ids.h),
+//   with print_message and abort_command (cmdproc/runner.h);
+// - register_command_handler, for the folder's register function
+//   (cmdproc/commands.h);
 // - the drawing in use, cmd::ctx() (cmdproc/context.h), with the active
 //   layer, depth and viewport and their creation words kActiveLayer,
 //   kActiveDepth and kActiveViewport;
@@ -17,7 +22,10 @@
 #include "cmdkit/creation.h"
 #include "cmdkit/options.h"
 #include "cmdkit/picks.h"
+#include "cmdproc/commands.h"
 #include "cmdproc/context.h"
+#include "cmdproc/msg_ids.h"
+#include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
