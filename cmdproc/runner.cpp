@@ -43,6 +43,7 @@
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
+#include "platform/lumdb/records.h"
 #include "platform/lumsys/lumsys.h"
 #include "cmdproc/msg_ids.h"
 
@@ -206,19 +207,19 @@ char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
                 return nullptr;
             }
             const LexToken* v = t[i];
-            if (type == 1) {
+            if (type == kAttrFlag) {
                 refuse(msg::kelda::attribute_flag_takes_no_value, name);
                 return nullptr;
             }
-            if (type == 2 && v->kind != LEX_INTEGER) {
+            if (type == kAttrInteger && v->kind != LEX_INTEGER) {
                 refuse(msg::kelda::attribute_takes_integers, name);
                 return nullptr;
             }
-            if (type == 3 && v->kind != LEX_INTEGER && v->kind != LEX_REAL) {
+            if (type == kAttrReal && v->kind != LEX_INTEGER && v->kind != LEX_REAL) {
                 refuse(msg::kelda::attribute_takes_numbers, name);
                 return nullptr;
             }
-            if (type == 4 && values == 1) {
+            if (type == kAttrText && values == 1) {
                 refuse(msg::kelda::attribute_takes_one_text, name);
                 return nullptr;
             }
@@ -227,7 +228,8 @@ char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
             ++values;
             ++i;
         }
-        if (type != 1 && values == 0 && m->widget_kind != WK_ATTRIBUTE_NV && m->widget_kind != WK_ATTRIBUTE_NVR) {
+        if (type != kAttrFlag && values == 0 && m->widget_kind != WK_ATTRIBUTE_NV &&
+            m->widget_kind != WK_ATTRIBUTE_NVR) {
             refuse(msg::kelda::attribute_needs_value, name);
             return nullptr;
         }
