@@ -120,6 +120,69 @@ struct Field {
     bool early;
 };
 
+// The checks a modifier file can fail, by the number its error report
+// gives ("Modifier file %s, error on line %d"); kRefusedUnnumbered refuses
+// the file without a numbered report.
+namespace file_check {
+enum : int {
+    kRefusedUnnumbered = -1,
+    kUnreadableLine = 121,
+    kNameWithoutValue = 155,
+    kValueNameWithoutValue = 162,
+    kTypeWithoutValue = 167,
+    kUnknownType = 187,
+    kIdNotOneInteger = 192,
+    kLevelNotOneInteger = 198,
+    kLevelOutOfRange = 200,
+    kListCountNotOneInteger = 211,
+    kListCountOutOfRange = 213,
+    kMinTooEarly = 220,
+    kMinNotInteger = 224,
+    kMinNotNumber = 228,
+    kMaxTooEarly = 236,
+    kMaxNotInteger = 240,
+    kMaxNotNumber = 244,
+    kTextMaxNotInteger = 250,
+    kTextMaxBelowOne = 252,
+    kMinExclTooEarly = 260,
+    kMinExclNotInteger = 264,
+    kMinExclNotNumber = 268,
+    kMaxExclTooEarly = 276,
+    kMaxExclNotInteger = 280,
+    kMaxExclNotNumber = 284,
+    kDefaultTooEarly = 292,
+    kDefaultWithoutValue = 293,
+    kDefaultNotInteger = 297,
+    kDefaultNotNumber = 301,
+    kDefaultNotOnOrOff = 315,
+    kChoicesTooEarly = 322,
+    kChoicesWithoutValue = 326,
+    kAcceptTooEarly = 339,
+    kRangeTooEarly = 343,
+    kFlag200TooEarly = 348,
+    kFlag10000TooEarly = 353,
+    kFlag20000TooEarly = 358,
+    kExcludeTooEarly = 363,
+    kExcludeWithoutValue = 365,
+    kExcludeNotIntegers = 371,
+    kEnablesTooEarly = 378,
+    kEnablesWithoutValue = 380,
+    kEnablesNotIntegers = 386,
+    kSecondTextTooEarly = 393,
+    kSecondTextWithoutValue = 394,
+    kFirstTextTooEarly = 404,
+    kFirstTextWithoutValue = 405,
+    kRequiredTooEarly = 415,
+    kWidgetTooEarly = 420,
+    kWidgetWithoutValue = 421,
+    kUnknownWidget = 461,
+    kSubfileTooEarly = 472,
+    kSubfileWithoutValue = 473,
+    kHelpNotOneInteger = 481,
+    kLevelJump = 518,
+};
+}  // namespace file_check
+
 // The record's own words: name, type, id, level, value name, help number
 // and list size.
 int read_identity(const Field& f, bool* have_label, bool* have_type, bool* have_id) {
@@ -127,15 +190,15 @@ int read_identity(const Field& f, bool* have_label, bool* have_type, bool* have_
     const PfileValue* v0 = f.v0;
     switch (f.it.code) {
     case PF_NAME:
-        if (!v0) return 155;
+        if (!v0) return file_check::kNameWithoutValue;
         set_text(&n->label, v0->text);
         normalise_word(n->label);
         *have_label = true;
         return 0;
     case PF_TYPE: {
-        if (!v0) return 167;
+        if (!v0) return file_check::kTypeWithoutValue;
         int type = lookup(kTypes, v0->text);
-        if (type < 0) return 187;
+        if (type < 0) return file_check::kUnknownType;
         n->type = static_cast<ModType>(type);
         if (n->type == ModType::ATTRIBUTE) {
             n->flags |= modflag::LIST;
@@ -145,29 +208,30 @@ int read_identity(const Field& f, bool* have_label, bool* have_type, bool* have_
         return 0;
     }
     case PF_ID:
-        if (f.it.count != 1 || !is_integer(*v0) || v0->integer < -32768 || v0->integer > 32767) return 192;
+        if (f.it.count != 1 || !is_integer(*v0) || v0->integer < -32768 || v0->integer > 32767)
+            return file_check::kIdNotOneInteger;
         n->option_id = static_cast<int16_t>(v0->integer);
         *have_id = true;
         return 0;
     case PF_LEVEL:
-        if (f.it.count != 1 || !is_integer(*v0)) return 198;
-        if (v0->integer < 1 || v0->integer > 8) return 200;
+        if (f.it.count != 1 || !is_integer(*v0)) return file_check::kLevelNotOneInteger;
+        if (v0->integer < 1 || v0->integer > 8) return file_check::kLevelOutOfRange;
         n->level = static_cast<int32_t>(v0->integer);
         return 0;
     case PF_VALUE_NAME:
-        if (!v0) return 162;
+        if (!v0) return file_check::kValueNameWithoutValue;
         set_text(&n->value_name, v0->text);
         return 0;
     case PF_ARG:
-        if (f.it.count != 1 || !is_integer(*v0)) return 481;
+        if (f.it.count != 1 || !is_integer(*v0)) return file_check::kHelpNotOneInteger;
         n->help = clamp32(v0->integer);
         return 0;
     default:  // PF_LIST
         if (f.it.count == 0) {
             n->max_count = 256;
         } else {
-            if (f.it.count != 1 || !is_integer(*v0)) return 211;
-            if (v0->integer < 1 || v0->integer > 256) return 213;
+            if (f.it.count != 1 || !is_integer(*v0)) return file_check::kListCountNotOneInteger;
+            if (v0->integer < 1 || v0->integer > 256) return file_check::kListCountOutOfRange;
             n->max_count = static_cast<int32_t>(v0->integer);
         }
         n->flags |= modflag::LIST;
@@ -183,28 +247,28 @@ int read_limit(const Field& f) {
     const bool single = f.it.count == 1;
     if (f.it.code == PF_MIN || f.it.code == PF_MIN_EXCL) {
         const bool incl = f.it.code == PF_MIN;
-        if (f.early) return incl ? 220 : 260;
+        if (f.early) return incl ? file_check::kMinTooEarly : file_check::kMinExclTooEarly;
         if (f.t == ModType::INT) {
-            if (!single || !is_integer(*v0)) return incl ? 224 : 264;
+            if (!single || !is_integer(*v0)) return incl ? file_check::kMinNotInteger : file_check::kMinExclNotInteger;
             n->int_min = clamp32(v0->integer);
         } else if (f.t == ModType::REAL) {
-            if (!single || !is_number(*v0)) return incl ? 228 : 268;
+            if (!single || !is_number(*v0)) return incl ? file_check::kMinNotNumber : file_check::kMinExclNotNumber;
             n->real_min = v0->real;
         }
         n->flags |= incl ? modflag::MIN_INCL : modflag::MIN_EXCL;
         return 0;
     }
     const bool incl = f.it.code == PF_MAX;
-    if (f.early) return incl ? 236 : 276;
+    if (f.early) return incl ? file_check::kMaxTooEarly : file_check::kMaxExclTooEarly;
     if (f.t == ModType::INT) {
-        if (!single || !is_integer(*v0)) return incl ? 240 : 280;
+        if (!single || !is_integer(*v0)) return incl ? file_check::kMaxNotInteger : file_check::kMaxExclNotInteger;
         n->int_max = clamp32(v0->integer);
     } else if (f.t == ModType::REAL) {
-        if (!single || !is_number(*v0)) return incl ? 244 : 284;
+        if (!single || !is_number(*v0)) return incl ? file_check::kMaxNotNumber : file_check::kMaxExclNotNumber;
         n->real_max = v0->real;
     } else if (incl && (f.t == ModType::STRING || f.t == ModType::FILENAME || f.t == ModType::ATTRIBUTE)) {
-        if (!single || !is_integer(*v0)) return 250;
-        if (v0->integer < 1) return 252;
+        if (!single || !is_integer(*v0)) return file_check::kTextMaxNotInteger;
+        if (v0->integer < 1) return file_check::kTextMaxBelowOne;
         n->int_max = clamp32(v0->integer);
     }
     n->flags |= incl ? modflag::MAX_INCL : modflag::MAX_EXCL;
@@ -214,18 +278,18 @@ int read_limit(const Field& f) {
 int read_default(const Field& f) {
     ModifierNode* n = f.n;
     const PfileValue* v0 = f.v0;
-    if (f.early) return 292;
-    if (!v0) return 293;
+    if (f.early) return file_check::kDefaultTooEarly;
+    if (!v0) return file_check::kDefaultWithoutValue;
     if (f.t == ModType::INT) {
-        if (!is_integer(*v0)) return 297;
+        if (!is_integer(*v0)) return file_check::kDefaultNotInteger;
         n->default_int = clamp32(v0->integer);
     } else if (f.t == ModType::REAL) {
-        if (!is_number(*v0)) return 301;
+        if (!is_number(*v0)) return file_check::kDefaultNotNumber;
         n->default_real = v0->real;
     } else if (f.t == ModType::TOGGLE) {
         if (gfxMatchWord(PF_WORD_ON, v0->text)) n->default_int = 1;
         else if (gfxMatchWord(PF_WORD_OFF, v0->text)) n->default_int = 0;
-        else return 315;
+        else return file_check::kDefaultNotOnOrOff;
     } else {
         set_text(&n->default_text, v0->text);
     }
@@ -235,9 +299,9 @@ int read_default(const Field& f) {
 
 int read_choices(const Field& f) {
     ModifierNode* n = f.n;
-    if (f.early) return 322;
+    if (f.early) return file_check::kChoicesTooEarly;
     if (f.t == ModType::STRING) {
-        if (!f.v0) return 326;
+        if (!f.v0) return file_check::kChoicesWithoutValue;
         for (int k = 0; k < n->choice_count; ++k) std::free(n->choices[k]);
         std::free(n->choices);
         n->choices = static_cast<char**>(std::malloc(sizeof(char*) * f.it.count));
@@ -252,13 +316,13 @@ int read_choices(const Field& f) {
 int read_groups(const Field& f) {
     ModifierNode* n = f.n;
     const bool exclude = f.it.code == PF_EXCLUDE;
-    if (f.early) return exclude ? 363 : 378;
-    if (!f.v0) return exclude ? 365 : 380;
+    if (f.early) return exclude ? file_check::kExcludeTooEarly : file_check::kEnablesTooEarly;
+    if (!f.v0) return exclude ? file_check::kExcludeWithoutValue : file_check::kEnablesWithoutValue;
     if (exclude) {
-        if (!read_int_list(f.it, &n->groups, &n->group_count)) return 371;
+        if (!read_int_list(f.it, &n->groups, &n->group_count)) return file_check::kExcludeNotIntegers;
         n->flags |= modflag::GROUPS;
     } else {
-        if (!read_int_list(f.it, &n->enables, &n->enable_count)) return 386;
+        if (!read_int_list(f.it, &n->enables, &n->enable_count)) return file_check::kEnablesNotIntegers;
         n->flags |= modflag::ENABLES;
     }
     return 0;
@@ -270,22 +334,22 @@ int read_widget(const Field& f) {
     const PfileValue* v0 = f.v0;
     switch (f.it.code) {
     case PF_TEXT2:
-        if (f.early) return 393;
-        if (!v0) return 394;
+        if (f.early) return file_check::kSecondTextTooEarly;
+        if (!v0) return file_check::kSecondTextWithoutValue;
         if (f.t == ModType::FILENAME) set_text(&n->second_text, v0->text);
         n->flags |= modflag::SECOND_TEXT;
         return 0;
     case PF_TEXT1:
-        if (f.early) return 404;
-        if (!v0) return 405;
+        if (f.early) return file_check::kFirstTextTooEarly;
+        if (!v0) return file_check::kFirstTextWithoutValue;
         if (f.t == ModType::FILENAME) set_text(&n->first_text, v0->text);
         n->flags |= modflag::FIRST_TEXT;
         return 0;
     default: {  // PF_WIDGET
-        if (f.early) return 420;
-        if (!v0) return 421;
+        if (f.early) return file_check::kWidgetTooEarly;
+        if (!v0) return file_check::kWidgetWithoutValue;
         int kind = lookup(kWidgetKinds, v0->text);
-        if (kind < 0) return 461;
+        if (kind < 0) return file_check::kUnknownWidget;
         n->widget_kind = kind;
         if (f.it.count > 1 && strcasecmp(f.it.values[1].text, "BrowserOnly") == 0) n->flags |= modflag::BROWSER_ONLY;
         n->flags |= modflag::WIDGET;
@@ -299,16 +363,20 @@ int read_widget(const Field& f) {
 int read_switch(const Field& f) {
     struct Switch {
         int code;
-        int early_message;
+        int early_check;
         uint32_t flag;
     };
     static const Switch kSwitches[] = {
-        {PF_RANGE, 343, modflag::RANGE},       {PF_REQUIRED, 415, modflag::REQUIRED}, {PF_FLAG_200, 348, modflag::F200},
-        {PF_FLAG_10000, 353, modflag::F10000}, {PF_FLAG_20000, 358, modflag::F20000}, {PF_ACCEPT, 339, 0},
+        {PF_RANGE, file_check::kRangeTooEarly, modflag::RANGE},
+        {PF_REQUIRED, file_check::kRequiredTooEarly, modflag::REQUIRED},
+        {PF_FLAG_200, file_check::kFlag200TooEarly, modflag::F200},
+        {PF_FLAG_10000, file_check::kFlag10000TooEarly, modflag::F10000},
+        {PF_FLAG_20000, file_check::kFlag20000TooEarly, modflag::F20000},
+        {PF_ACCEPT, file_check::kAcceptTooEarly, 0},
     };
     for (const Switch& sw : kSwitches) {
         if (sw.code != f.it.code) continue;
-        if (f.early) return sw.early_message;
+        if (f.early) return sw.early_check;
         f.n->flags |= sw.flag;
         return 0;
     }
@@ -316,9 +384,9 @@ int read_switch(const Field& f) {
 }
 
 int read_subfile(const Field& f) {
-    if (f.early) return 472;
-    if (!f.v0) return 473;
-    if (f.v0->text[0] != '_') return -1;
+    if (f.early) return file_check::kSubfileTooEarly;
+    if (!f.v0) return file_check::kSubfileWithoutValue;
+    if (f.v0->text[0] != '_') return file_check::kRefusedUnnumbered;
     set_text(&f.n->include_file, f.v0->text);
     return 0;
 }
@@ -550,7 +618,7 @@ ModifierNode* read_modifier_path(const char* path, const char* name) {
         int r = gfxReadNextPfileLine(f, 0, &e, &raw);
         if (r == -1) break;
         if (r > 0) {
-            error = 121;
+            error = file_check::kUnreadableLine;
             error_line = raw ? raw : "";
             break;
         }
@@ -584,10 +652,10 @@ ModifierNode* read_modifier_path(const char* path, const char* name) {
                     a->next = n;
                     n->parent = a->parent;
                 } else {
-                    check = 518;
+                    check = file_check::kLevelJump;
                 }
             } else {
-                check = 518;
+                check = file_check::kLevelJump;
             }
         }
         if (check != 0) {
