@@ -161,96 +161,133 @@ void refuse_outside(const ModifierNode* m) {
     prompt_refuse_text(text.c_str());
 }
 
-char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
-    std::vector<std::string> out;
-    std::vector<bool> closer;
+// The longest attribute name a value may give.
+constexpr size_t kAttributeNameMax = 16;
+
+// What the attribute parser has read so far of one value text: the names
+// and values, an empty entry closing each attribute.
+struct AttributeRead {
+    ModifierNode* m;
+    const std::vector<LexToken*>& t;
     size_t i = 0;
+    std::vector<std::string> out{};
+    std::vector<bool> closer{};
     int value_total = 0;
-    const auto& t = tk.list;
-    for (;;) {
-        if (i >= t.size() || t[i]->kind != LEX_WORD) {
-            refuse(msg::kelda::attribute_name_expected);
-            return nullptr;
-        }
-        const char* name = t[i]->text;
-        if (std::strlen(name) > 16) {
-            refuse(msg::kelda::attribute_name_too_long);
-            return nullptr;
-        }
-        // The definition is found without regard to case; the value list
-        // holds the drawing's own spelling.
-        if (cmd_hooks().attribute_spelling)
-            if (const char* own = cmd_hooks().attribute_spelling(name)) name = own;
-        int type = cmd_hooks().attribute_type ? cmd_hooks().attribute_type(name) : -1;
-        if (type < 0) {
-            refuse(msg::kelda::no_such_attribute, name);
-            g_name_not_found = true;
-            return nullptr;
-        }
-        if (type == 0) {
-            refuse(msg::kelda::attribute_has_no_type, name);
-            return nullptr;
-        }
-        out.push_back(name);
-        closer.push_back(false);
-        ++i;
-        int values = 0;
-        while (i < t.size()) {
-            if (t[i]->kind == LEX_SEPARATOR && std::strcmp(t[i]->text, ";") == 0) break;
-            if (t[i]->kind != LEX_SEPARATOR || std::strcmp(t[i]->text, ",") != 0) {
-                refuse(msg::kelda::attribute_value_must_follow_comma, name);
-                return nullptr;
-            }
-            ++i;
-            if (i >= t.size() || t[i]->kind == LEX_SEPARATOR) {
-                refuse(msg::kelda::attribute_value_must_follow_comma, name);
-                return nullptr;
-            }
-            const LexToken* v = t[i];
-            if (type == kAttrFlag) {
-                refuse(msg::kelda::attribute_flag_takes_no_value, name);
-                return nullptr;
-            }
-            if (type == kAttrInteger && v->kind != LEX_INTEGER) {
-                refuse(msg::kelda::attribute_takes_integers, name);
-                return nullptr;
-            }
-            if (type == kAttrReal && v->kind != LEX_INTEGER && v->kind != LEX_REAL) {
-                refuse(msg::kelda::attribute_takes_numbers, name);
-                return nullptr;
-            }
-            if (type == kAttrText && values == 1) {
-                refuse(msg::kelda::attribute_takes_one_text, name);
-                return nullptr;
-            }
-            out.push_back(v->text);
-            closer.push_back(false);
-            ++values;
-            ++i;
-        }
-        if (type != kAttrFlag && values == 0 && m->widget_kind != WK_ATTRIBUTE_NV &&
-            m->widget_kind != WK_ATTRIBUTE_NVR) {
-            refuse(msg::kelda::attribute_needs_value, name);
-            return nullptr;
-        }
-        value_total += values;
-        out.emplace_back();
-        closer.push_back(true);
-        if (i >= t.size()) break;
-        ++i;  // the ';'
+};
+
+bool is_separator_token(const LexToken* t, const char* text) {
+    return t->kind == LEX_SEPARATOR && std::strcmp(t->text, text) == 0;
+}
+
+// The name of one attribute: a word of at most kAttributeNameMax
+// characters that the drawing defines with a type. Its type, or -1 after a
+// refusal; *name is the drawing's own spelling.
+int attribute_name(const AttributeRead& a, const char** name) {
+    if (a.i >= a.t.size() || a.t[a.i]->kind != LEX_WORD) {
+        refuse(msg::kelda::attribute_name_expected);
+        return -1;
     }
-    if ((m->flags & modflag::LIST) && value_total > m->max_count) {
+    *name = a.t[a.i]->text;
+    if (std::strlen(*name) > kAttributeNameMax) {
+        refuse(msg::kelda::attribute_name_too_long);
+        return -1;
+    }
+    // The definition is found without regard to case; the value list
+    // holds the drawing's own spelling.
+    if (cmd_hooks().attribute_spelling)
+        if (const char* own = cmd_hooks().attribute_spelling(*name)) *name = own;
+    const int type = cmd_hooks().attribute_type ? cmd_hooks().attribute_type(*name) : -1;
+    if (type < 0) {
+        refuse(msg::kelda::no_such_attribute, *name);
+        g_name_not_found = true;
+        return -1;
+    }
+    if (type == 0) {
+        refuse(msg::kelda::attribute_has_no_type, *name);
+        return -1;
+    }
+    return type;
+}
+
+// One value of an attribute suits its type (`before` values came first);
+// false after a refusal.
+bool attribute_value_fits(int type, const LexToken* v, int before, const char* name) {
+    if (type == kAttrFlag) {
+        refuse(msg::kelda::attribute_flag_takes_no_value, name);
+        return false;
+    }
+    if (type == kAttrInteger && v->kind != LEX_INTEGER) {
+        refuse(msg::kelda::attribute_takes_integers, name);
+        return false;
+    }
+    if (type == kAttrReal && v->kind != LEX_INTEGER && v->kind != LEX_REAL) {
+        refuse(msg::kelda::attribute_takes_numbers, name);
+        return false;
+    }
+    if (type == kAttrText && before == 1) {
+        refuse(msg::kelda::attribute_takes_one_text, name);
+        return false;
+    }
+    return true;
+}
+
+// One attribute: its name, then each value after its ',', up to the next
+// ';' or the end; false after a refusal.
+bool read_one_attribute(AttributeRead& a) {
+    const char* name = nullptr;
+    const int type = attribute_name(a, &name);
+    if (type < 0) return false;
+    a.out.push_back(name);
+    a.closer.push_back(false);
+    ++a.i;
+    int values = 0;
+    while (a.i < a.t.size() && !is_separator_token(a.t[a.i], ";")) {
+        if (!is_separator_token(a.t[a.i], ",")) {
+            refuse(msg::kelda::attribute_value_must_follow_comma, name);
+            return false;
+        }
+        ++a.i;
+        if (a.i >= a.t.size() || a.t[a.i]->kind == LEX_SEPARATOR) {
+            refuse(msg::kelda::attribute_value_must_follow_comma, name);
+            return false;
+        }
+        if (!attribute_value_fits(type, a.t[a.i], values, name)) return false;
+        a.out.push_back(a.t[a.i]->text);
+        a.closer.push_back(false);
+        ++values;
+        ++a.i;
+    }
+    const bool value_optional = a.m->widget_kind == WK_ATTRIBUTE_NV || a.m->widget_kind == WK_ATTRIBUTE_NVR;
+    if (type != kAttrFlag && values == 0 && !value_optional) {
+        refuse(msg::kelda::attribute_needs_value, name);
+        return false;
+    }
+    a.value_total += values;
+    a.out.emplace_back();
+    a.closer.push_back(true);
+    return true;
+}
+
+// A sequence of attributes separated by ';', each a name and its values.
+char** parse_attributes(ModifierNode* m, const Tokens& tk, int* count) {
+    AttributeRead a{m, tk.list};
+    for (;;) {
+        if (!read_one_attribute(a)) return nullptr;
+        if (a.i >= a.t.size()) break;
+        ++a.i;  // the ';'
+    }
+    if ((m->flags & modflag::LIST) && a.value_total > m->max_count) {
         refuse(msg::kelda::too_many_values);
         return nullptr;
     }
-    char** a = text_array(out);
-    for (size_t k = 0; k < out.size(); ++k)
-        if (closer[k]) {
-            std::free(a[k]);
-            a[k] = nullptr;
+    char** texts = text_array(a.out);
+    for (size_t k = 0; k < a.out.size(); ++k)
+        if (a.closer[k]) {
+            std::free(texts[k]);
+            texts[k] = nullptr;
         }
-    *count = static_cast<int>(out.size());
-    return a;
+    *count = static_cast<int>(a.out.size());
+    return texts;
 }
 
 // Candidates of the modifier level.
@@ -381,6 +418,108 @@ void store_parameter_value(ModifierNode* m, char** texts, int count, char* separ
     }
 }
 
+namespace {
+
+// A text value: the whole text, or with LIST the parts between the ','
+// that are neither the last character nor after a backslash (which stays).
+char** parse_text_value(const ModifierNode* m, const char* text, int* count) {
+    std::vector<std::string> parts;
+    const std::string s = text;
+    if (m->flags & modflag::LIST) {
+        std::string cur;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == ',' && i + 1 < s.size() && !(i > 0 && s[i - 1] == '\\')) {
+                parts.push_back(cur);
+                cur.clear();
+            } else {
+                cur += s[i];
+            }
+        }
+        parts.push_back(cur);
+    } else {
+        parts.push_back(s);
+    }
+    *count = static_cast<int>(parts.size());
+    return text_array(parts);
+}
+
+// The value tokens of any other type, with the separator after each (a
+// LIST alternates values and ',', a RANGE also takes '~'; else one token);
+// false after a refusal.
+bool split_value_tokens(const ModifierNode* m, const std::vector<LexToken*>& t, std::vector<const LexToken*>* values,
+                        std::vector<char>* seps) {
+    const bool list = m->flags & modflag::LIST;
+    const bool range = m->flags & modflag::RANGE;
+    if (!list && !range) {
+        if (t.size() != 1) {
+            refuse(msg::kelda::only_one_value);
+            return false;
+        }
+        values->push_back(t[0]);
+        return true;
+    }
+    for (size_t i = 0; i < t.size(); ++i) {
+        const bool is_sep = t[i]->kind == LEX_SEPARATOR;
+        if (i % 2 == 0) {  // a value is due
+            if (is_sep) {
+                if (range && t[i]->text[0] == '~' && i > 0 && t[i - 1]->text[0] == '~')
+                    refuse(msg::kelda::two_tildes_in_a_row);
+                else refuse(msg::kelda::unexpected_separator);
+                return false;
+            }
+            values->push_back(t[i]);
+            seps->push_back(0);
+            continue;
+        }
+        const char c = is_sep ? t[i]->text[0] : 0;
+        if (!(c == ',' || (range && c == '~'))) {
+            refuse(msg::kelda::unexpected_separator);
+            return false;
+        }
+        seps->back() = c;
+    }
+    if (t.size() % 2 == 0) {
+        refuse(msg::kelda::list_ends_with_separator);  // a separator at the end
+        return false;
+    }
+    return true;
+}
+
+// Each number is of the modifier's kind and within its limits; false after
+// a refusal.
+bool numbers_fit(const ModifierNode* m, const std::vector<const LexToken*>& values) {
+    const bool number = m->type == ModType::INT || m->type == ModType::REAL;
+    for (const LexToken* v : values) {
+        // A number longer than any the program reads is refused, not cut.
+        if (number && v->text && std::strlen(v->text) > kLongestNumber) {
+            refuse(msg::kelda::value_outside_limits);
+            return false;
+        }
+        if (m->type == ModType::INT) {
+            if (v->kind != LEX_INTEGER || v->integer < INT32_MIN || v->integer > INT32_MAX) {
+                refuse(msg::kelda::integer_expected);
+                return false;
+            }
+            if (!within_limits(m, static_cast<double>(v->integer))) {
+                refuse_outside(m);
+                return false;
+            }
+        } else if (m->type == ModType::REAL) {
+            if (v->kind != LEX_INTEGER && v->kind != LEX_REAL) {
+                refuse(msg::kelda::number_expected);
+                return false;
+            }
+            if (!within_limits(m, v->real)) {
+                refuse_outside(m);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char** separators) {
     *count = 0;
     if (separators) *separators = nullptr;
@@ -388,107 +527,25 @@ char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char
     if (!m || !text) return nullptr;
     Tokens tk(text);
     if (tk.list.empty()) return nullptr;
-
-    if (m->type == ModType::STRING) {
-        std::vector<std::string> parts;
-        std::string s = text;
-        if (m->flags & modflag::LIST) {
-            std::string cur;
-            for (size_t i = 0; i < s.size(); ++i) {
-                if (s[i] == ',' && i + 1 < s.size() && !(i > 0 && s[i - 1] == '\\')) {
-                    parts.push_back(cur);
-                    cur.clear();
-                } else {
-                    cur += s[i];
-                }
-            }
-            parts.push_back(cur);
-        } else {
-            parts.push_back(s);
-        }
-        *count = static_cast<int>(parts.size());
-        return text_array(parts);
-    }
+    if (m->type == ModType::STRING) return parse_text_value(m, text, count);
     if (m->type == ModType::FILENAME) {
         *count = 1;
         return text_array({text});
     }
     if (m->type == ModType::ATTRIBUTE) return parse_attributes(m, tk, count);
 
-    const auto& t = tk.list;
     std::vector<const LexToken*> values;
     std::vector<char> seps;
-    const bool list = m->flags & modflag::LIST;
-    const bool range = m->flags & modflag::RANGE;
-    if (list || range) {
-        for (size_t i = 0; i < t.size(); ++i) {
-            const bool want_value = i % 2 == 0;
-            const bool is_sep = t[i]->kind == LEX_SEPARATOR;
-            if (want_value) {
-                if (is_sep) {
-                    if (range && t[i]->text[0] == '~' && i > 0 && t[i - 1]->text[0] == '~')
-                        refuse(msg::kelda::two_tildes_in_a_row);
-                    else refuse(msg::kelda::unexpected_separator);
-                    return nullptr;
-                }
-                values.push_back(t[i]);
-                seps.push_back(0);
-            } else {
-                const char c = is_sep ? t[i]->text[0] : 0;
-                const bool ok = c == ',' || (range && c == '~');
-                if (!ok) {
-                    refuse(msg::kelda::unexpected_separator);
-                    return nullptr;
-                }
-                seps.back() = c;
-            }
-        }
-        if (t.size() % 2 == 0) {
-            refuse(msg::kelda::list_ends_with_separator);  // a separator at the end
-            return nullptr;
-        }
-    } else {
-        if (t.size() != 1) {
-            refuse(msg::kelda::only_one_value);
-            return nullptr;
-        }
-        values.push_back(t[0]);
-    }
-    if (list && static_cast<int>(values.size()) > m->max_count) {
+    if (!split_value_tokens(m, tk.list, &values, &seps)) return nullptr;
+    if ((m->flags & modflag::LIST) && static_cast<int>(values.size()) > m->max_count) {
         refuse(msg::kelda::too_many_values);
         return nullptr;
     }
-    for (const LexToken* v : values) {
-        // A number longer than any the program reads is refused, not cut.
-        const bool number = m->type == ModType::INT || m->type == ModType::REAL;
-        if (number && v->text && std::strlen(v->text) > kLongestNumber) {
-            refuse(msg::kelda::value_outside_limits);
-            return nullptr;
-        }
-        if (m->type == ModType::INT) {
-            if (v->kind != LEX_INTEGER || v->integer < INT32_MIN || v->integer > INT32_MAX) {
-                refuse(msg::kelda::integer_expected);
-                return nullptr;
-            }
-            if (!within_limits(m, static_cast<double>(v->integer))) {
-                refuse_outside(m);
-                return nullptr;
-            }
-        } else if (m->type == ModType::REAL) {
-            if (v->kind != LEX_INTEGER && v->kind != LEX_REAL) {
-                refuse(msg::kelda::number_expected);
-                return nullptr;
-            }
-            if (!within_limits(m, v->real)) {
-                refuse_outside(m);
-                return nullptr;
-            }
-        }
-    }
+    if (!numbers_fit(m, values)) return nullptr;
     std::vector<std::string> texts;
     for (const LexToken* v : values) texts.push_back(v->text);
     *count = static_cast<int>(texts.size());
-    if (range && separators) {
+    if ((m->flags & modflag::RANGE) && separators) {
         *separators = static_cast<char*>(std::malloc(seps.size()));
         std::memcpy(*separators, seps.data(), seps.size());
     }
