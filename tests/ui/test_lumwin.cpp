@@ -2,6 +2,8 @@
 // status bar and console widgets, key codes and the plot tool's PDF output.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -494,30 +496,36 @@ TEST_F(LumwinTest, TypedAheadKeysNeverAnswerAQuestion) {
         // Typed before the question: already queued, and arriving as it shows.
         if (QWidget* top = gfxQWidget(gfxToplevel()))
             QApplication::postEvent(top, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r"));
-        // Just after the box shows: a key still in flight.
-        QTimer::singleShot(60, [] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                if (auto* mb = qobject_cast<QMessageBox*>(box); mb && mb->defaultButton())
-                    seen.focused = mb->defaultButton()->text();
-                QKeyEvent early(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-                QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &early);
-            }
-        });
+        // Each step waits for the box itself, not for a moment on the clock,
+        // so a slow machine only makes the test slower. Just after the box
+        // shows: a key still in flight. Once the box has been read: the
+        // user's own answer.
         const char* pressed = c.pressed;
-        // Once the box has been read: the user's own answer.
-        QTimer::singleShot(500, [pressed] {
+        std::function<void()> early_key = [&early_key, pressed] {
             QWidget* box = QApplication::activeModalWidget();
-            seen.up_after_early_key = box != nullptr;
-            if (!box) return;
-            if (pressed) {
-                for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
-                    if (b->text() == pressed) b->click();
-            } else {
-                QWidget* to = box->focusWidget() ? box->focusWidget() : box;
-                QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-                QApplication::sendEvent(to, &ret);
+            if (!box) {
+                QTimer::singleShot(5, early_key);
+                return;
             }
-        });
+            if (auto* mb = qobject_cast<QMessageBox*>(box); mb && mb->defaultButton())
+                seen.focused = mb->defaultButton()->text();
+            QKeyEvent early(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &early);
+            QTimer::singleShot(500, [pressed] {
+                QWidget* still = QApplication::activeModalWidget();
+                seen.up_after_early_key = still != nullptr;
+                if (!still) return;
+                if (pressed) {
+                    for (QAbstractButton* b : still->findChildren<QAbstractButton*>())
+                        if (b->text() == pressed) b->click();
+                } else {
+                    QWidget* to = still->focusWidget() ? still->focusWidget() : still;
+                    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+                    QApplication::sendEvent(to, &ret);
+                }
+            });
+        };
+        QTimer::singleShot(0, early_key);
         const int answer = c.discards ? gfxMessageConfirmDiscard("app_msg", 40) : gfxMessageConfirm("app_msg", 40);
         EXPECT_TRUE(seen.up_after_early_key);
         EXPECT_EQ(seen.focused, c.discards ? "No" : "Yes");
