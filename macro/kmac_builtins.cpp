@@ -138,7 +138,13 @@ void not_available(KmacCall& c) { c.failed = true; }
 
 #define FN(body) +[](KmacCall& c) { body; }
 
-std::vector<KmacBuiltin> make_table() {
+// The table is made of its families, in table order; a row's place is its
+// number, which the lexer and the linker store in a call node.
+using Rows = std::vector<KmacBuiltin>;
+
+// The rows that call a standard function (and the file and time wrappers
+// among them), in the order of their names: abs to fwrite ...
+Rows standard_rows_abs_to_fwrite() {
     return {
         {"abs", 1, 'i', "i", 2, FN(c.integer = saturate(std::llabs(static_cast<int64_t>(c.slot[0].integer))))},
         {"access", 2, 'i', "ti", 3, FN(c.integer = access(text_of(c, 0), c.slot[1].integer))},
@@ -176,6 +182,12 @@ std::vector<KmacBuiltin> make_table() {
          })},
         {"ftell", 1, 'i', "f", 2, FN(std::FILE * f = file_of(c, 0); c.integer = f ? saturate(std::ftell(f)) : -1)},
         {"fwrite", 3, 'i', "tif", 4, kmac_fwrite},
+    };
+}
+
+// ... and getcwd to unlink.
+Rows standard_rows_getcwd_to_unlink() {
+    return {
         {"getcwd", 2, 't', "oi", 3, FN({
              int n = bounded(c, 0, c.slot[1].integer);
              if (n > 0) set_text(c, getcwd(c.slot[0].buffer->data(), static_cast<std::size_t>(n)));
@@ -229,6 +241,14 @@ std::vector<KmacBuiltin> make_table() {
         {"tolower", 1, 'i', "i", 2, char_case<tolower_l>},
         {"toupper", 1, 'i', "i", 2, char_case<toupper_l>},
         {"unlink", 1, 'i', "t", 2, FN(c.integer = unlink(text_of(c, 0)))},
+    };
+}
+
+// The language's own builtins, on locations, values, texts, entity masks
+// and printing; ok, ok_or_cancel, locs and ents are installed by the
+// dialog and pick layers.
+Rows own_rows() {
+    return {
         {"x", 1, 'r', "c", 10, FN(c.real = c.first->value.x)},
         {"y", 1, 'r', "c", 10, FN(c.real = c.first->value.y)},
         {"c", 2, 'i', "ti", 3, kmac_c},
@@ -250,6 +270,13 @@ std::vector<KmacBuiltin> make_table() {
         {"ents", 4, 'i', "iaat", 10, not_available},
         {"ent_mask", 2, 'v', "ai", 10, kmac_ent_mask},
         {"print", 1, 'v', "v.", 10, kmac_print},
+    };
+}
+
+// The rows that read the open drawing and the main window, installed by
+// the layers that have them; until then a call fails.
+Rows drawing_rows() {
+    return {
         {"vp_width", 0, 'r', "", 1, not_available},
         {"vp_height", 0, 'r', "", 1, not_available},
         {"vp_scale", 0, 'r', "", 1, not_available},
@@ -279,13 +306,22 @@ std::vector<KmacBuiltin> make_table() {
         {"srec_hfont", 3, 'i', "iii", 10, not_available},
         {"find_symbol", 1, 'i', "t", 2, not_available},
         {"symbol_name", 1, 't', "i", 2, not_available},
-        {"draw_name", 0, 't', "", 1, not_available},
+        {"draw_name", 0, 't', "", 1, not_available},  // the main window's
         {"ent_family", 2, 'i', "ia", 10, not_available},
         {"mark", 1, 'v', "i", 2, not_available},
         {"unmark", 1, 'v', "i", 2, not_available},
         {"marked", 1, 'i', "i", 2, not_available},
         {"rmmi_par", 2, 't', "it", 3, not_available},
     };
+}
+
+Rows make_table() {
+    Rows rows;
+    for (Rows (*family)() : {standard_rows_abs_to_fwrite, standard_rows_getcwd_to_unlink, own_rows, drawing_rows}) {
+        Rows part = family();
+        rows.insert(rows.end(), part.begin(), part.end());
+    }
+    return rows;
 }
 
 #undef FN

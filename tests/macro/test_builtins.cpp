@@ -8,6 +8,9 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 using namespace kmac;
 using kmac_test::print_of;
@@ -47,6 +50,35 @@ TEST(KmacBuiltins, Table) {
     EXPECT_EQ(kmac_find_builtin("isxdidit"), kmac_find_builtin("ISXDIDIT"));
     EXPECT_EQ(kmac_find_builtin("isxdigit"), -1);
     EXPECT_GE(kmac_find_builtin("rmmi_par"), 0);
+}
+
+// A call node holds its builtin's row number, so each name keeps its place:
+// the standard functions by name, then the language's own builtins, then the
+// rows the drawing, dialog, pick and window layers fill in.
+TEST(KmacBuiltins, TheTableNamesEveryBuiltinOnceInItsPlace) {
+    const char* const families[] = {
+        "abs access acos asin atan atan2 atof atoi chdir chmod cos cosh exp fabs fclose fflush fgetc fgets floor "
+        "fmod fopen fputc fputs fread fseek ftell fwrite getcwd getenv hypot isalnum isalpha isascii isdigit "
+        "islower isprint ispunct isspace isupper isxdidit log log10 mkdir pow rand rewind rmdir sin sinh sqrt "
+        "srand strcat strchr strcmp strcpy strftime stricmp strlen strncat strncmp strncpy strnicmp strstr strtok "
+        "tan tanh time tmpnam tolower toupper unlink",
+        "x y c put int pi is_set split alloc formati formatr formatt string_sort match exists ok ok_or_cancel "
+        "locs ents ent_mask print",
+        "vp_width vp_height vp_scale last_ent att_list att_type att_ivalue att_rvalue att_tvalue att_present "
+        "next_ent ent_type ent_layer ent_depth ent_viewport srec_coords srec_arcp srec_ellipsep srec_textp "
+        "srec_string srec_vpname srec_child srec_mutual srec_parent srec_symbolp srec_tfont srec_hfont "
+        "find_symbol symbol_name draw_name ent_family mark unmark marked rmmi_par",
+    };
+    std::vector<std::string> expected;
+    for (const char* family : families) {
+        std::istringstream words(family);
+        for (std::string name; words >> name;) expected.push_back(name);
+    }
+    std::vector<std::string> names;
+    for (const KmacBuiltin& b : kmac_builtin_table()) names.push_back(b.name);
+    ASSERT_EQ(names, expected);
+    for (std::size_t row = 0; row < expected.size(); ++row)
+        EXPECT_EQ(kmac_find_builtin(expected[row].c_str()), static_cast<int>(row)) << expected[row];
 }
 
 TEST(KmacBuiltins, CallsAndTheirResults) {
