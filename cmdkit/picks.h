@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cmdproc/context.h"
+#include "cmdproc/runner.h"
 #include "idents/idents.h"
 #include "platform/lumdb/records.h"
 
@@ -55,10 +56,51 @@ private:
     IdentsResult* r_ = nullptr;
 };
 
-// Ends the command after an entity pick that will not do, the picked
-// entities unhighlighted first (give_up of idents/idents.h for a held
-// answer).
-[[noreturn]] inline void give_up(const Picks& r) { give_up(r ? r->ids : nullptr, r ? r->count : 0); }
+// Ending a command after a pick that will not do. A pick that the user
+// finished (Finish, the newline) once some answers were given, but before
+// the command had what it needs, ends it with one message saying which pick
+// came short, what was missing and that nothing was changed. An aborted
+// pick ends it silently, and so does a pick finished before its first
+// answer: that is how a repeating command is left. The entities given are
+// unhighlighted first.
+//
+//     Picks r = identify_locations(-1, 2, LOCS_RUBBER_LINE, PROMPT, nullptr, nullptr);
+//     if (!r || r->count < 2) give_up(r);               // too few points
+//     if (r->end != ':') give_up_before(Wanted::entities, r);  // Next was needed
+//
+// What a command goes on to ask for after a pick.
+enum class Wanted { points, entities };
+
+// How one pick ended: answers given, its end character, and whether it
+// picked entities (else locations).
+struct PickEnd {
+    int count = 0;
+    char end = 0;
+    bool entities = false;
+};
+inline PickEnd pick_end(const Picks& r) {
+    if (!r) return {};
+    return {r->count, r->end, r->ids != nullptr};
+}
+
+// The pick came short of the answers the command needs (said when it was
+// finished after some answers). `code` is the end code the command gives.
+[[noreturn]] void give_up(PickEnd pick, const int16_t* ids = nullptr, int n = 0, AbortCode code = ABORT_NORMAL);
+[[noreturn]] inline void give_up(const Picks& r) { give_up(pick_end(r), r ? r->ids : nullptr, r ? r->count : 0); }
+// The pick was finished where Next (':') was needed to go on to `next`
+// (said when it was finished after some answers).
+[[noreturn]] void give_up_before(Wanted next, PickEnd pick, const int16_t* ids = nullptr, int n = 0,
+                                 AbortCode code = ABORT_NORMAL);
+[[noreturn]] inline void give_up_before(Wanted next, const Picks& r) {
+    give_up_before(next, pick_end(r), r ? r->ids : nullptr, r ? r->count : 0);
+}
+// The pick, asked for after an earlier one whose entities `held` are kept,
+// came short: said whenever it was finished, with answers or none, since
+// the command was already under way.
+[[noreturn]] void give_up_after(PickEnd pick, const int16_t* held, int n, AbortCode code = ABORT_NORMAL);
+[[noreturn]] inline void give_up_after(const Picks& r, const Picks& held) {
+    give_up_after(pick_end(r), held ? held->ids : nullptr, held ? held->count : 0);
+}
 
 // The entities or the points of a held answer, and its end in *end (when
 // given); none without an answer.

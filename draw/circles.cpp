@@ -209,10 +209,10 @@ int circle_tangent_picks(double radius, double* out_radius, double* cx, double* 
     const int missing = radius == 0.0 ? 1 : 2 - picked;
     int objects = picked;
     if (missing > 0) {
-        if (last != ':') give_up(ids, picked);
+        if (last != ':') give_up_before(Wanted::points, PickEnd{picked, last, true}, ids, picked);
         Picks l = identify_locations(kActiveViewport, missing, kLocationFlags, msg::kelda::pick_point_to_pass_through,
                                      nullptr, nullptr);
-        if (!l || l->count < 1) give_up(ids, picked);
+        if (!l || l->count < 1) give_up_after(pick_end(l), ids, picked);
         for (int i = 0; i < l->count && objects < 2; ++i) {
             ids[objects] = 0;
             picks[objects++] = l->points[i];
@@ -274,11 +274,11 @@ int concentric_arc(double distance, double* radius, double* cx, double* cy, doub
     r.reset();
     Point2 through{};
     if (distance == 0.0) {
-        if (picked_end != ':') give_up(&e, 1);
+        if (picked_end != ':') give_up_before(Wanted::points, PickEnd{1, picked_end, true}, &e, 1);
         Picks l = identify_locations(kActiveViewport, 1, kLocationFlags, msg::kelda::pick_side_to_offset_to, nullptr,
                                      nullptr);
         unhighlight_entities(&e, 1);
-        if (!l || l->count < 1) give_up();
+        if (!l || l->count < 1) give_up_after(pick_end(l), nullptr, 0);
         through = l->points[0];
         *end_char = l->end;
     }

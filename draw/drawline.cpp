@@ -91,9 +91,9 @@ Picks locations_until(int maximum, int flags, int prompt, const char* text, Acce
         Picks r = identify_locations(kActiveViewport, maximum, flags, prompt, nullptr, text);
         if (!r) give_up();
         if (accept(r.get())) return r;
-        const char end = r->end;
+        const PickEnd short_pick = pick_end(r);
         r.reset();
-        if (end != ':') give_up();
+        if (short_pick.end != ':') give_up(short_pick);
     }
 }
 
@@ -103,7 +103,7 @@ int pick_one_entity(const EntityTypeMask& mask, int prompt, Point2* at) {
     Picks r = identify_entities(kActiveViewport, 1, kEntityFlags, prompt, &mask, nullptr);
     if (!r || r->count < 1) give_up();
     const int16_t e = r->ids[0];
-    if (r->end != ':' || !r->points) give_up(&e, 1);
+    if (r->end != ':' || !r->points) give_up_before(Wanted::points, pick_end(r), &e, 1);
     *at = r->points[0];
     return e;
 }
@@ -114,7 +114,7 @@ Picks locations_after_entity(int16_t e, int count, int prompt) {
     Picks r = identify_locations(kActiveViewport, count, LOCS_IGNORED, prompt, nullptr, nullptr);
     unhighlight_entities(&e, 1);
     if (!r) give_up();
-    if (r->count != count) give_up();
+    if (r->count != count) give_up_after(pick_end(r), nullptr, 0);
     return r;
 }
 
@@ -230,10 +230,10 @@ Round tangent_mode(double length) {
     char end = r->end;
     r.reset();
     if (picked == 1) {
-        if (end != ':') give_up(ids, 1);
+        if (end != ':') give_up_before(Wanted::points, PickEnd{1, end, true}, ids, 1);
         Picks l = identify_locations(kActiveViewport, 1, LOCS_IGNORED, msg::kelda::pick_point_to_pass_through, nullptr,
                                      nullptr);
-        if (!l || l->count != 1) give_up(ids, 1);
+        if (!l || l->count != 1) give_up_after(pick_end(l), ids, 1);
         pick2 = l->points[0];
         end = l->end;
     }

@@ -132,15 +132,12 @@ Options copy_options(const ValueNode* values) {
     return o;
 }
 
-// The entity pick every command starts with; it must end with ':'. Entities
-// picked and then finished leave the points unasked: say so.
+// The entity pick every command starts with; it must end with ':' to go on
+// to the points.
 Picks pick_sources() {
     Picks r = pick_entities(kMaxEntities, kPickFlags, msg::kelda::identify_entities);
-    if (r && r->count > 0 && r->end == '\n')
-        console_print(
-            "\nThe entity pick was finished, so the points this command needs were never asked for: "
-            "nothing was changed. End the entity pick with Next (:) to go on to the points.\n");
-    if (!r || r->count == 0 || r->end != ':') give_up(r);
+    if (!r || r->count == 0) give_up(r);
+    if (r->end != ':') give_up_before(Wanted::points, r);
     return r;
 }
 
@@ -160,13 +157,7 @@ template <class Ask, class Apply>
     for (;;) {
         const Picks ents = pick_sources();
         Picks locs;
-        if (!ask(ents.get(), locs)) {
-            if (locs && locs->end == '\n')
-                console_print(
-                    "\nThe point pick was finished before this command had the points it needs: "
-                    "nothing was changed.\n");
-            give_up(ents->ids, ents->count);
-        }
+        if (!ask(ents.get(), locs)) give_up_after(locs, ents);
         release_sources(ents.get(), copy);
         apply(ents.get(), locs.get());
         if (locs->end != ':') break;
@@ -641,7 +632,7 @@ void chgisop(ValueNode* values, char) {
         Point2 base{0, 0};
         if (about) {
             Picks locs = identify_locations(kActiveViewport, 1, 0, msg::kelda::identify_base_point, nullptr, "");
-            if (!locs || locs->count != 1) give_up(ents->ids, ents->count);
+            if (!locs || locs->count != 1) give_up_after(locs, ents);
             base = locs->points[0];
             end = locs->end;
         }

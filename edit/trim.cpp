@@ -246,7 +246,7 @@ char pairs_round(int maximum, int prompt, Act act) {
     Picks r = identify_entities(kActiveViewport, maximum, ENTS_KEEP_POINTS, prompt, &curves_mask(), nullptr);
     check_result(r.get());
     const char end = r->end;
-    if (r->count < 2) abort_command(ABORT_TOO_FEW);
+    if (r->count < 2) give_up(pick_end(r), nullptr, 0, ABORT_TOO_FEW);
     const std::vector<Pick> picks = picks_of(r.get());
     r.reset();
     if (maximum == 2) {
@@ -264,10 +264,7 @@ bool curve_and_location(int flags, int curve_prompt, int location_flags, int loc
     Picks r = identify_entities(kActiveViewport, 1, flags, curve_prompt, &curves_mask(), nullptr);
     check_result(r.get());
     int16_t e = r->ids[0];
-    if (r->end != ':') {
-        unhighlight_entities(&e, 1);
-        abort_command(ABORT_NOT_CONTINUED);
-    }
+    if (r->end != ':') give_up_before(Wanted::points, pick_end(r), &e, 1, ABORT_NOT_CONTINUED);
     curve->entity = e;
     curve->at = r->points ? r->points[0] : Point2{0, 0};
     r.reset();

@@ -560,7 +560,7 @@ char draw_one_netline(DrawNet& s) {
     Picks r = identify_locations(kActiveViewport, kMaxNetPoints, LOCS_NETLINE, msg::kelda::pick_netline_points, nullptr,
                                  nullptr);
     if (!r) abort_command(ABORT_LOCATION_PICK);
-    if (r->count < 2) abort_command(ABORT_NORMAL);
+    if (r->count < 2) give_up(r);
     std::vector<Point2> pts(r->points, r->points + r->count);
     char end = r->end;
     r.reset();
@@ -604,13 +604,12 @@ void drawnet(ValueNode* values, char) {
 constexpr int kBrknetAllowed[] = {2, 3, 4, kTerminalAnyCount};
 constexpr int kBrknetDefaultAllowed = 3;
 
-// One netline picked and kept highlighted; 0 unless the pick ended with ':'.
+// One netline picked and kept highlighted; the command ends unless the pick
+// ended with ':'.
 int pick_one_netline(int prompt) {
     const Picks r = pick_entities(1, ENTS_KEEP_HIGHLIGHTS, prompt, {EntityType::NETLINE});
-    if (!r || r->count == 0 || r->end != ':') {
-        if (r) unhighlight_entities(r->ids, r->count);
-        return 0;
-    }
+    if (!r || r->count == 0) give_up(r);
+    if (r->end != ':') give_up_before(Wanted::points, r);
     return r->ids[0];
 }
 
@@ -621,11 +620,10 @@ void brknet(ValueNode* values, char) {
         allowed = kBrknetAllowed[v->int_value];
     for (;;) {
         const int n = pick_one_netline(msg::kelda::pick_netline);
-        if (!n) break;
         Picks r = identify_locations(kActiveViewport, 1, LOCS_PLAIN, msg::kelda::pick_break_point, nullptr, nullptr);
         const int16_t id = static_cast<int16_t>(n);
         unhighlight_entities(&id, 1);
-        if (!r || r->count == 0) break;
+        if (!r || r->count == 0) give_up_after(pick_end(r), nullptr, 0);
         const Point2 at = r->points[0];
         const char end = r->end;
         r.reset();
@@ -665,12 +663,11 @@ void chgnet(ValueNode* values, char) {
     }
     for (;;) {
         const int n = pick_one_netline(msg::kelda::pick_netline);
-        if (!n) break;
         const Picks r = identify_locations(kActiveViewport, kMaxRoutePoints, LOCS_NETLINE,
                                            msg::kelda::pick_new_route_points, nullptr, nullptr);
         const int16_t id = static_cast<int16_t>(n);
         unhighlight_entities(&id, 1);
-        if (!r || r->count < 2) break;
+        if (!r || r->count < 2) give_up_after(pick_end(r), nullptr, 0);
         replace_coord_run(n, r->points, r->count);
         if (r->end != ':') break;
     }

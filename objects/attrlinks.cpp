@@ -132,7 +132,7 @@ void connent(ValueNode*, char) {
         }
         if (mixed || singles > 1) {
             print_message("app_msg", mixed ? msg::app::connect_mixed_types : msg::app::connect_one_at_a_time);
-            give_up(members);
+            give_up(members->ids, members->count);
         }
         const char end = members->end;
         const EntityTypeMask target_mask = connect_target_mask(type);
@@ -141,7 +141,7 @@ void connent(ValueNode*, char) {
         unhighlight_entities(members->ids, members->count);
         if (!target || target->end == 0 || target->count == 0) {
             members.reset();
-            give_up(target);
+            give_up_after(pick_end(target), nullptr, 0);
         }
         const int t = target->ids[0];
         const int target_type = dbEntityType(db(), t);

@@ -171,7 +171,8 @@ void pick_reference(int kind, DimensionStructure* ref, Point2* at) {
         if (r && r->count == 1 && r->points) p = r->points[0];
         const std::vector<int16_t> ids = take_ids(r, &end);
         r.reset();
-        if (ids.size() != 1 || end != ':') give_up(ids.data(), static_cast<int>(ids.size()));
+        if (ids.size() != 1) give_up();
+        if (end != ':') give_up_before(Wanted::points, PickEnd{1, end, true}, ids.data(), 1);
         unhighlight_entities(ids.data(), 1);
         if (!recordRead(dbGetSrec(cmd::ctx(), ids[0], RecordType::DIMENSION_STRUCTURE, 0, 1), ref))
             abort_command(ABORT_NORMAL);
@@ -201,7 +202,8 @@ void pick_arc(int viewport, bool tied, DimensionStructure* s) {
         identify_entities(tied ? viewport : kActiveViewport, 1, ENTS_PLAIN, msg::kelda::pick_arc_to_dimension,
                           &mask_of(EntityType::ARC), nullptr),
         &end);
-    if (ids.size() != 1 || end != ':') give_up(ids.data(), static_cast<int>(ids.size()));
+    if (ids.size() != 1) give_up();
+    if (end != ':') give_up_before(Wanted::points, PickEnd{1, end, true}, ids.data(), 1);
     unhighlight_entities(ids.data(), 1);
     std::vector<Point2> pts;
     ArcParameters a{};
@@ -290,7 +292,12 @@ void draw_dimension(const ValueNode* list, int kind) {
         if (!r) abort_command(ABORT_NORMAL);
         const std::vector<Point2> pts = take_points(r, &end);
         r.reset();
-        if (static_cast<int>(pts.size()) < needed || pts.empty()) abort_command(ABORT_NORMAL);
+        if (static_cast<int>(pts.size()) < needed || pts.empty()) {
+            // A dimension of an arc or a continued one has its entity already.
+            const PickEnd short_pick{static_cast<int>(pts.size()), end, false};
+            if (round || has(list, opt::drawldim::continue_)) give_up_after(short_pick, nullptr, 0);
+            give_up(short_pick);
+        }
         const bool manual_given = job.manual && static_cast<int>(pts.size()) == n;
         if (manual_given) {
             s.flags |= kDimManualText;

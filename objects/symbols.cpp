@@ -189,7 +189,8 @@ int place_aligned(DrawSymbol& s, int parent, char* end) {
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
     Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_curve_for_text, &mask,
                                 nullptr);
-    if (!r || r->count == 0 || r->end != ':') give_up(r);
+    if (!r || r->count == 0) give_up(r);
+    if (r->end != ':') give_up_before(Wanted::points, r);
     const int16_t curve = r->ids[0];
     r.reset();
     Picks l = locations(kMaxLocations, LOCS_IGNORED, msg::kelda::pick_points_to_place_at);

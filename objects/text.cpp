@@ -223,7 +223,7 @@ char box_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& lab
     Picks r = identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_window_corners, nullptr,
                                  nullptr);
     unhighlight(label);
-    if (!r || r->count < 2) give_up();
+    if (!r || r->count < 2) give_up(r);
     const Point2 a = r->points[0], b = r->points[1];
     const char end = r->end;
     r.reset();
@@ -239,7 +239,7 @@ char line_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& la
     Picks r = identify_locations(kActiveViewport, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, msg::kelda::pick_text_line_ends,
                                  nullptr, nullptr);
     unhighlight(label);
-    if (!r || r->count < 2) abort_command(kTooFewPoints);
+    if (!r || r->count < 2) give_up(pick_end(r), nullptr, 0, kTooFewPoints);
     const Point2 a = r->points[0], b = r->points[1];
     const char end = r->end;
     r.reset();
@@ -293,7 +293,8 @@ AlongCurve pick_curve(const LabelTarget& label) {
     const EntityTypeMask mask = entityTypeMaskOf(
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
     Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, msg::kelda::pick_curve_for_text, &mask, nullptr);
-    if (!r || r->count != 1 || r->end != ':' || !r->points) give_up();
+    if (!r || r->count != 1 || !r->points) give_up();
+    if (r->end != ':') give_up_before(Wanted::points, r);
     const int16_t curve = r->ids[0];
     const Point2 pick = r->points[0];
     r.reset();
@@ -332,7 +333,11 @@ char point_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& l
         dbDeleteEntity(cmd::ctx(), ghost);
     }
     unhighlight(label);
-    if (!r || r->count == 0) give_up();
+    if (!r || r->count == 0) {
+        // Along a curve, the curve was already picked.
+        if (c.along) give_up_after(pick_end(r), nullptr, 0);
+        give_up();
+    }
     const std::vector<Point2> points(r->points, r->points + r->count);
     const char end = r->end;
     r.reset();
