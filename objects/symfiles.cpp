@@ -4,9 +4,11 @@
 // or one file per "SymPlacement" family) as symbol files, and expsym turns
 // placed symbols into ordinary entities.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -214,6 +216,20 @@ int explode_symbol(int instance, int mode, const Point2* points, int count, cons
     return first;
 }
 
+// A symbol folder that is not there is set all the same (it may be made
+// later, or be on a disk not mounted yet), but said.
+void say_if_no_folder(const std::string& folder) {
+    if (folder.empty() || folder.size() >= kPathBufferSize) return;
+    char path[kPathBufferSize];
+    std::snprintf(path, sizeof path, "%s", folder.c_str());
+    gfxSubEnvs(path, sizeof path, 0);
+    std::string p = path_join("", path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    struct stat sb {};
+    if (stat(p.c_str(), &sb) != 0) print_message("app_msg", msg::app::symbol_folder_missing, folder);
+    else if (!S_ISDIR(sb.st_mode)) print_message("app_msg", msg::app::symbol_folder_not_a_folder, folder);
+}
+
 // Select Symbol [Folder f | Clear | Absolute] [Placement 0|1] [Uncache]
 void selsym(ValueNode* values, char) {
     if (find_option(opt::selsym::clear, values)) {
@@ -230,6 +246,7 @@ void selsym(ValueNode* values, char) {
                   static_cast<int>(f.size() + 1), f.c_str());
         print_message("app_msg", msg::app::symbol_folder_set);
         part_status &= ~kPartStatusAbsoluteNames;
+        say_if_no_folder(f);
     } else if (find_option(opt::selsym::absolute, values)) {
         part_status |= kPartStatusAbsoluteNames;
     }

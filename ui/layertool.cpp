@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "cmdproc/fileerror.h"
 #include "cmdproc/context.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
@@ -392,7 +393,8 @@ void palette_chosen_save(const char* path, void*) {
     std::string name = palette_file_name(path);
     std::vector<uint32_t> c = display_colours_read();
     // A palette that cannot be written is reported, not passed over.
-    if (!palette_write(name.c_str(), c.data(), static_cast<int>(c.size()))) gfxIOMessage(name.c_str(), GFX_IO_WRITE);
+    if (!palette_write(name.c_str(), c.data(), static_cast<int>(c.size())))
+        report_file_problem(FileUse::write, name.c_str(), errno);
 }
 
 void palette_chosen_load(const char* path, void*) {
@@ -400,7 +402,7 @@ void palette_chosen_load(const char* path, void*) {
     std::string name = palette_file_name(path);
     std::vector<uint32_t> c = display_colours_read();
     if (!palette_read(name.c_str(), c.data(), static_cast<int>(c.size()))) {
-        gfxIOMessage(name.c_str(), GFX_IO_READ);
+        report_file_problem(FileUse::read, name.c_str(), errno);
         return;
     }
     if (GfxDisplay d = drawing_display())

@@ -305,6 +305,10 @@ void inbailey(ValueNode* values, char) {
         report_file_problem(FileUse::read, path, errno);
         abort_command(ABORT_NORMAL);
     }
+    if (st.st_size == 0) {
+        print_message("app_msg", msg::app::input_holds_nothing, path);
+        abort_command(ABORT_NORMAL);
+    }
 
     const char* tags = option_text(find_option(opt::inbailey::tags, values), 0);
     const char* modes = option_text(find_option(opt::inbailey::modes, values), 0);

@@ -2,11 +2,13 @@
 // hands the records of its DISPLAY sections to the object builders, and
 // finishes the drawing: the import's entities in the file's drawing order,
 // the alarm hosts on the alarm fields, and the drawing's action script.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cmdproc/fileerror.h"
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
 #include "cmdproc/input.h"
@@ -219,13 +221,13 @@ void infisher(ValueNode* values, char) {
     const char* typed = option_text(find_option(opt::infisher::file, values), 0);
     if (!typed) return;
     const std::string path = typed;
-    if (!require_file(path.c_str())) {
-        report_unreadable(path.c_str());
-        return;
-    }
     std::string bytes;
     if (!fisher_read_file(path, &bytes)) {
-        gfxIOMessage(path.c_str(), GFX_IO_READ);
+        report_file_problem(FileUse::read, path.c_str(), errno);
+        return;
+    }
+    if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
+        print_message("app_msg", msg::app::input_holds_nothing, path);
         return;
     }
     if (drawing_has_unsaved_changes() && is_interactive() &&

@@ -83,6 +83,18 @@ ProgramCase plugin_refused(const char* name, const char* plugin, const char* say
 }
 
 const std::vector<ProgramCase> kImporters = {
+    // An empty picture or display says it holds nothing; a symbol folder
+    // that is not there is said, and set all the same.
+    {.name = "EmptyInputsSayTheyHoldNothing",
+     .files = {{"empty.grf", "\n"}, {"empty.bai", ""}},
+     .launches = {{.keldarc = "Input Fisher File {home}/empty.grf :\nInput Bailey File {home}/empty.bai :\n"
+                              "Select Symbol Folder {home}/nosuch :\nList Symbol Folder :\nExit Quarn :\n",
+                   .env = {{"FISHER_HOME", "{home}"}},
+                   .exit = Exit::Any,
+                   .out = {"The file {home}/empty.grf holds nothing: there is nothing to import.",
+                           "The file {home}/empty.bai holds nothing: there is nothing to import.",
+                           "The folder {home}/nosuch does not exist; it is set as the symbol folder all the same.",
+                           "{home}/nosuch"}}}},
     {.name = "FisherImportedPictureIsSavedWithItsActionList",
      .files = {{"plant01.grf", kFisherPicture}},
      .prepare = fisher_home,
