@@ -261,6 +261,10 @@ enum IdentsWindowFlag : int {
     WINDOW_SQUARE = 0x8,
     WINDOW_BLANKED_TOO = 0x8,
 };
+// The symbol a part belongs to, up through its owners (the entity itself
+// when it is a symbol); 0 for an entity of no symbol. A symbol is picked by
+// any of its parts.
+int symbol_of_part(int entity);
 // Viewport -1 the active one, -2 all.
 int entities_in_window(int maximum, int16_t* ids, int viewport, int flags, Point2 corner1, Point2 corner2,
                        const uint8_t* types);

@@ -289,8 +289,14 @@ int entity_at(double x, double y, int viewport, int restrict_view, int mode) {
     // cursor leads up to the instance it belongs to.
     static uint8_t every_type[64];
     if (!every_type[0]) std::memset(every_type, 1, sizeof every_type);
-    int part = gfxIdentifyEntityMloc(drawing_display(), x, y, viewport, restrict_view, every_type, g_state.pick_box,
-                                     mode);
+    return symbol_of_part(
+        gfxIdentifyEntityMloc(drawing_display(), x, y, viewport, restrict_view, every_type, g_state.pick_box, mode));
+}
+
+}  // namespace idents_detail
+
+int symbol_of_part(int part) {
+    if (!drawing_context) return 0;
     for (int guard = 0; part && guard < 64; ++guard) {
         if (dbEntityType(drawing_context, part) == EntityType::SYMBOL) return part;
         int up = dbFirstIndex(drawing_context, part, RecordType::PARENT_LIST, kLinkSymbolParts);
@@ -299,8 +305,6 @@ int entity_at(double x, double y, int viewport, int restrict_view, int mode) {
     }
     return 0;
 }
-
-}  // namespace idents_detail
 
 void format_coordinate(double v, char* out, int size) {
     if (size <= 0) return;

@@ -14,6 +14,7 @@
 #include "geometry/geom2d.h"
 #include "idents/idents_internal.h"
 #include "idents/snaps_internal.h"
+#include "platform/lumdb/nets.h"
 #include "platform/lumsys/angles.h"
 
 using namespace idents_detail;
@@ -235,6 +236,22 @@ int symbol_run(int count, const double* points, const double* matrix, const doub
     return 1;
 }
 
+// Symbols within symbols are followed this deep, no further.
+constexpr int kMaxSymbolDepth = 64;
+
+// A placed symbol shows through its parts, its own element holding little
+// more than its insertion point: the search runs over both, down through
+// the symbols it holds.
+void search_symbol(int e, SymbolSearch* s, int depth) {
+    if (GfxElement el = element_of(e)) gfxUserDraw(drawing_display(), el, symbol_run, s);
+    if (depth >= kMaxSymbolDepth) return;
+    for (int16_t part : dbListIds(ctx(), e, RecordType::CHILD_LIST, kLinkSymbolParts)) {
+        if (part == e) continue;
+        if (dbEntityType(ctx(), part) == EntityType::SYMBOL) search_symbol(part, s, depth + 1);
+        else if (GfxElement el = element_of(part)) gfxUserDraw(drawing_display(), el, symbol_run, s);
+    }
+}
+
 int polyline_snap(int e, int kind, Point2 ref, Point2 out[2], double* param) {
     std::vector<Point2> pts;
     if (!read_coordinate_list(ctx(), e, 0, 1, &pts, nullptr)) return 0;
@@ -428,7 +445,7 @@ int point_snap(int e, int kind, Point2 ref, Point2 out[2], double* param) {
             SymbolSearch s;
             s.reference = ref;
             s.found = ref;
-            if (GfxElement el = element_of(e)) gfxUserDraw(drawing_display(), el, symbol_run, &s);
+            search_symbol(e, &s, 0);
             out[0] = s.best < 0 ? ref : s.found;
         }
     }

@@ -97,7 +97,7 @@ void write_gaps(int e, const std::vector<HideGap>& gaps) {
 
 EndCandidate classify_end_candidates(const int16_t* ids, int count, Point2 point, int* out) {
     *out = 0;
-    double best = 0;
+    double best = 0, symbol_best = 0;
     int netline = 0, symbol = 0;
     for (int i = 0; i < count; ++i) {
         const int type = dbEntityType(ctx(), ids[i]);
@@ -108,8 +108,13 @@ EndCandidate classify_end_candidates(const int16_t* ids, int count, Point2 point
             if (!*out || dist < best) *out = ids[i], best = dist;
         } else if (type == EntityType::NETLINE && !netline) {
             netline = ids[i];
-        } else if (type == EntityType::SYMBOL && !symbol) {
-            symbol = ids[i];
+        } else if (type == EntityType::SYMBOL) {
+            // The end moves to the nearest point of the symbol's drawing;
+            // the nearest symbol by that point is taken, as terminals are.
+            Point2 near[2];
+            if (!entity_snap_point(ids[i], SNAP_NEAR, point, near, nullptr)) continue;
+            const double dist = point_distance(near[0], point);
+            if (!symbol || dist < symbol_best) symbol = ids[i], symbol_best = dist;
         }
     }
     if (*out) return NET_END_TERMINAL;
@@ -180,16 +185,35 @@ bool end_on_symbol(int symbol, Point2* point, int side, int ends[2], int layer, 
     return true;
 }
 
+// The entities in reach of an end: terminals, netlines and symbols, a
+// symbol found by any of its parts as a pick finds it.
+std::vector<int16_t> end_candidates(Point2 point) {
+    const Point2 reach{static_cast<double>(kEndPickPixels), 0};
+    std::vector<int16_t> ids(kMaxEndCandidates);
+    ids.resize(static_cast<size_t>(entities_in_window(kMaxEndCandidates, ids.data(), kActiveViewport, kEndWindowFlags,
+                                                      point, reach, end_filter())));
+    static uint8_t every_type[64];
+    if (!every_type[0]) std::memset(every_type, 1, sizeof every_type);
+    std::vector<int16_t> parts(kMaxEndCandidates);
+    parts.resize(static_cast<size_t>(entities_in_window(kMaxEndCandidates, parts.data(), kActiveViewport,
+                                                        kEndWindowFlags, point, reach, every_type)));
+    for (int16_t part : parts) {
+        const int symbol = symbol_of_part(part);
+        if (symbol && ids.size() < kMaxEndCandidates && std::find(ids.begin(), ids.end(), symbol) == ids.end())
+            ids.push_back(static_cast<int16_t>(symbol));
+    }
+    return ids;
+}
+
 }  // namespace
 
 bool find_net_end(Point2* point, int side, int ends[2], int layer, int depth, EndMade* made) {
     *made = EndMade::nothing;
     ends[side] = 0;
-    int16_t ids[kMaxEndCandidates];
-    const int n = entities_in_window(kMaxEndCandidates, ids, kActiveViewport, kEndWindowFlags, *point,
-                                     {static_cast<double>(kEndPickPixels), 0}, end_filter());
+    const std::vector<int16_t> ids = end_candidates(*point);
+    const int n = static_cast<int>(ids.size());
     int found = 0;
-    switch (n > 0 ? classify_end_candidates(ids, n, *point, &found) : NET_END_EMPTY) {
+    switch (n > 0 ? classify_end_candidates(ids.data(), n, *point, &found) : NET_END_EMPTY) {
     case NET_END_TERMINAL: return end_on_terminal(found, point, side, ends);
     case NET_END_NETLINE: {
         const int t = break_netline_near(found, *point, kJunctionAllowed);

@@ -5,6 +5,7 @@
 // drawing, the console and the report files are checked as a user would.
 #include <QDir>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -159,7 +160,51 @@ void keeps_holders(const SavedDrawing& s) {
     EXPECT_EQ(holders, 3) << "pump, instrument and valve";
 }
 
+// Two shipped instruments, 4 times their size, side by side: the first at
+// (100, 100), its label running out over the second at (170, 100). A
+// netline end picked at (140, 75) has both in reach, the second's circle
+// (radius 24) nearer than the first's label.
+const std::string kTwoInstruments =
+    "Draw Symbol Name instrument Label FI-1 Mode 0 Transform Scale 4 : X 100 Y 100 \n"
+    "Draw Symbol Name instrument Label FI-2 Mode 0 Transform Scale 4 : X 170 Y 100 \n";
+const std::string kEndBetweenThem = "Draw Netline Square 0 : X 140 Y 75 X 140 Y -100 \n";
+
+// The one netline starts on a new terminal of the second symbol, on its
+// circle where it is nearest the pick.
+void starts_on_second_instrument(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    const std::vector<int> symbols = s.entities(EntityType::SYMBOL), netlines = s.entities(EntityType::NETLINE);
+    ASSERT_EQ(symbols.size(), 2u);
+    ASSERT_EQ(netlines.size(), 1u);
+    const int start = dbFirstIndex(d, netlines[0], RecordType::PARENT_LIST, kLinkNetStart);
+    ASSERT_EQ(dbEntityType(d, start), EntityType::TERMINAL);
+    EXPECT_EQ(dbFirstIndex(d, start, RecordType::PARENT_LIST, kLinkSymbolParts), symbols[1]);
+    const std::vector<Point2> at = s.points(start);
+    ASSERT_EQ(at.size(), 1u);
+    // The circle is drawn as a polygon of short chords: on it within a tenth.
+    EXPECT_NEAR(std::hypot(at[0].x - 170, at[0].y - 100), 24, 0.1);
+    EXPECT_LT(at[0].x, 170 - 12) << "on the side facing the pick";
+    EXPECT_LT(at[0].y, 100);
+    const std::vector<Point2> line = s.points(netlines[0]);
+    ASSERT_FALSE(line.empty());
+    EXPECT_NEAR(line[0].x, at[0].x, 1e-9);
+    EXPECT_NEAR(line[0].y, at[0].y, 1e-9);
+}
+
 const std::vector<ProgramCase> kSymbols = {
+    // A netline end takes the nearest symbol in reach, by the point of the
+    // symbol's drawing it moves to; placed in this run or read from a file.
+    {.name = "ANetlineEndTakesTheNearestSymbolInReach",
+     .launches = {{.keldarc = kTwoInstruments + kEndBetweenThem +
+                              "Dump Network File {home}/report.txt :\n"
+                              "SaveAs Graphic File {home}/ends.vzd :\nExit Quarn :\n",
+                   .files = {file_has("report.txt", "\n2 networks, 4 terminals, 1 netline, 2 components\n")},
+                   .drawings = {{"ends.vzd", starts_on_second_instrument}}}}},
+    {.name = "ANetlineEndTakesTheNearestSymbolOfAReadDrawing",
+     .launches = {{.keldarc = kTwoInstruments + "SaveAs Graphic File {home}/two.vzd :\nExit Quarn :\n"},
+                  {.keldarc = "Open Graphic File {home}/two.vzd :\n" + kEndBetweenThem +
+                              "SaveAs Graphic File {home}/ends.vzd :\nExit Quarn :\n",
+                   .drawings = {{"ends.vzd", starts_on_second_instrument}}}}},
     {.name = "ShippedSymbolsArePlacedListedAndSaved",
      .launches = {{.keldarc = "Draw Symbol Name pump Mode 0 : X 100 Y 100 \n"
                               "Draw Symbol Name valve Transform Angle 90 Mode 0 : X 200 Y 100 X 300 Y 100 \n"
