@@ -5,8 +5,12 @@
 #pragma once
 
 #include "platform/lumsys/handles.h"
+#include "platform/lumsys/msgid.h"
 
 struct ModifierNode;
+namespace msg {
+struct kelda_msg;
+}
 
 // One entry of a pulldown menu made by menubar_load.
 struct MenuEntrySpec {
@@ -36,7 +40,7 @@ struct CmdHooks {
     void (*autosave_after_command)();
     void (*startup_picture_end)();
     // Message box of catalogue text `number` of kelda_msg with one text argument.
-    void (*message_box)(int number, const char* argument);
+    void (*message_box)(msg::Of<msg::kelda_msg> number, const char* argument);
     // The widget library's I/O message for a path (mode 1 read, 2 write).
     void (*io_message)(const char* path, int mode);
     // A warning box showing a text (report_file_problem). Null: no box.

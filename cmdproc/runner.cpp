@@ -93,7 +93,7 @@ ValueNode* last_node() {
 bool g_name_not_found = false;
 
 // Shows a parser message: kelda_msg n, with the attribute name when given.
-void refuse(int n, const char* name = nullptr) {
+void refuse(msg::Of<msg::kelda_msg> n, const char* name = nullptr) {
     if (!name) {
         prompt_refuse_msg(n);
         return;

@@ -29,7 +29,7 @@ const char* option_text(const ValueNode* values, int id) {
 
 // Prints a load error: the head, catalogue text n and the failed line.
 // Shown whatever the echo setting (a macro run from a quiet replay too).
-void report_load_error(const std::string& head, int n, const char* line) {
+void report_load_error(const std::string& head, msg::Of<msg::kmac_msg> n, const char* line) {
     std::string text = head;
     std::string message;
     if (msg_text("kmac_msg", n, message)) text += message;

@@ -45,7 +45,7 @@ void end_macro() {
 }
 
 // Shown whatever the echo setting, with the file and line it came from.
-void report_error(int number) {
+void report_error(msg::Of<msg::kmac_msg> number) {
     char* text = gfxGetMsgText("kmac_msg", number);
     std::string line = "\n" + kmac_loaded_path + ":" + std::to_string(place_line) + ": error (" +
                        std::to_string(number) + "): ";

@@ -78,7 +78,7 @@ void hook_wait_for_event() {
 }
 void hook_flush() { gfxFlushInput(); }
 void hook_beep() { gfxBeep(); }
-void hook_message_box(int number, const char* argument) {
+void hook_message_box(msg::Of<msg::kelda_msg> number, const char* argument) {
     gfxMessageBox("kelda_msg", number, argument ? argument : "");
 }
 void hook_io_message(const char* path, int mode) { gfxIOMessage(path, mode); }

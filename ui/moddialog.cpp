@@ -72,6 +72,7 @@
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/msgtext.h"
 #include "cmdproc/runner.h"
 #include "platform/lumdb/lumdb.h"
@@ -312,7 +313,7 @@ void keep_refusal_readable(QWidget* top, ModifierNode* refused) {
         QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), q(why), at);
 }
 
-void show_box(int number, const char* label) {
+void show_box(msg::Of<msg::kelda_msg> number, const char* label) {
     if (cmd_hooks().message_box) cmd_hooks().message_box(number, label);
     else gfxMessageBox("kelda_msg", number, label ? label : "");
 }
@@ -515,7 +516,7 @@ ModifierNode* empty_selected_field(ModifierNode* chain) {
     return nullptr;
 }
 
-void refuse_at(int number, ModifierNode* n) {
+void refuse_at(msg::Of<msg::kelda_msg> number, ModifierNode* n) {
     show_box(number, n->label);
     map_down_to(n);
     set_orange(n, true);
@@ -527,11 +528,11 @@ void execute(ModifierNode* first) {
     hide_sub_levels_below(root);
     replaced().clear();
     if (ModifierNode* missing = find_missing_parameter(root)) {
-        refuse_at(23, missing);
+        refuse_at(msg::kelda::modifier_required, missing);
         return;
     }
     if (ModifierNode* empty = empty_selected_field(root)) {
-        refuse_at(24, empty);
+        refuse_at(msg::kelda::modifier_has_no_value, empty);
         return;
     }
     if (ModifierNode* e = first_value_error(root)) {

@@ -106,8 +106,8 @@ protected:
         gfxClearTestAnswers();
         cmd_hooks().wait_for_event = nullptr;
         cmd_hooks().kmac_is_running = nullptr;
-        cmd_hooks().message_box = [](int n, const char* arg) {
-            boxes().push_back(std::to_string(n) + " " + (arg ? arg : ""));
+        cmd_hooks().message_box = [](msg::Of<msg::kelda_msg> n, const char* arg) {
+            boxes().push_back(std::to_string(n.number) + " " + (arg ? arg : ""));
         };
         boxes().clear();
     }
