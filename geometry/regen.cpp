@@ -443,12 +443,14 @@ void add_text_box(DrawingContext* d, int e, const TextParameters& t, const doubl
     if ((t.flags & kTextBoxColourValid) && t.box_colour >= 1 && t.box_colour <= 256) outline.colour = t.box_colour;
 }
 
-bool build_text(DrawingContext* d, int e, GfxElementData& data) {
+bool build_text(DrawingContext* d, int e, bool as_part, GfxElementData& data) {
     std::vector<Point2> pts;
     TextParameters t;
     if (!read_coordinate_list(d, e, 0, 1, &pts) || !read_record(d, e, RecordType::TEXT_PARAMETERS, 0, &t)) return false;
-    // An unfilled label holder draws without its tag (nothing when that is all).
+    // An unfilled label holder draws without its tag (nothing when that is all),
+    // and so does a definition's text drawn as a part of a placed symbol.
     std::string text = dbVisibleText(d, e);
+    if (as_part && !dbIsUnfilledLabelHolder(d, e)) text = label_tag_removed(text);
     int plane = first_list_sub(d, e);
     double angle = std::isfinite(t.angle) ? t.angle : 0.0;
     std::vector<GfxPoint> strokes;
@@ -567,7 +569,7 @@ Look apply_font_data(DrawingContext* d, int e, GfxElementData& data) {
     return look;
 }
 
-bool build(DrawingContext* d, int e, int type, GfxElementData& data) {
+bool build(DrawingContext* d, int e, int type, bool as_part, GfxElementData& data) {
     switch (type) {
     case EntityType::STRING: return build_string(d, e, false, data);
     case EntityType::LINE: return build_string(d, e, true, data);
@@ -579,7 +581,7 @@ bool build(DrawingContext* d, int e, int type, GfxElementData& data) {
     case EntityType::BEZIER:
     case EntityType::BSPLINE: return build_curve(d, e, type, data);
     case EntityType::XHATCH: return build_xhatch(d, e, data);
-    case EntityType::TEXT: return build_text(d, e, data);
+    case EntityType::TEXT: return build_text(d, e, as_part, data);
     case EntityType::TNODE: return build_tnode(d, e, data);
     case EntityType::NETLINE: return build_netline(d, e, data);
     case EntityType::TERMINAL: return build_terminal(d, e, data);
@@ -619,14 +621,14 @@ void regen_polyline(DrawingContext* d, int e, const std::vector<Point2>& pts, Gf
 int regen_basic_entity(DrawingContext* d, int e, EntityHeader* h, int) {
     if (!d || !h) return 0;
     GfxElementData data;
-    if (!build(d, e, h->type, data)) return 0;
+    if (!build(d, e, h->type, false, data)) return 0;
     Look look = apply_font_data(d, e, data);
     return regen_show(d, e, h, std::move(data), 1, look.line_style, look.weight);
 }
 
-bool regen_entity_data(DrawingContext* d, int e, GfxElementData& data) {
+bool regen_entity_data(DrawingContext* d, int e, GfxElementData& data, bool as_part) {
     const int type = dbEntityType(d, e);
-    if (type < 0 || !build(d, e, type, data)) return false;
+    if (type < 0 || !build(d, e, type, as_part, data)) return false;
     apply_font_data(d, e, data);
     return true;
 }

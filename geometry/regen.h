@@ -20,7 +20,9 @@ int regen_basic_entity(DrawingContext* d, int e, EntityHeader* header, int mode)
 
 // The graphics of entity e of database d as its regenerator builds them (its
 // line style applied), without making an element; false when it draws none.
-bool regen_entity_data(DrawingContext* d, int e, GfxElementData& data);
+// `as_part`: e is drawn as a part of a placed symbol, so that a text still
+// holding its label tag shows without it.
+bool regen_entity_data(DrawingContext* d, int e, GfxElementData& data, bool as_part = false);
 // Puts the graphics into e's display element (made when e has none) with the
 // layer's colour; `plain` 0 marks a symbol's element, line style and weight
 // -1 keep the element's. Returns 1, or 0 when no element can be made.

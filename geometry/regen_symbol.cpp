@@ -50,7 +50,7 @@ bool definition_graphics(DrawingContext* d, int e, const std::vector<Point2>& po
         return false;
     for (int i = 0; i < count; ++i) {
         GfxElementData part;
-        if (!regen_entity_data(definition, ids[i], part)) continue;
+        if (!regen_entity_data(definition, ids[i], part, true)) continue;
         for (GfxRun& run : part.runs) {
             carry(run, t);
             data.runs.push_back(std::move(run));

@@ -21,6 +21,7 @@
 #include "platform/lumdb/verify.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/symbols.h"
+#include "platform/lumview/lumview.h"
 
 namespace {
 
@@ -123,6 +124,51 @@ TEST_F(Symbols, LabelTagIsReplacedOnlyInItsTwoSpellings) {
     std::vector<std::string> got;
     for (int e : of_type(EntityType::TEXT)) got.push_back(text_of(e));
     EXPECT_EQ(got, (std::vector<std::string>{"Pump P1 x", "#Label stays", "P1 and #LABEL", "#LAB"}));
+}
+
+// What the display element of e draws, run by run.
+std::vector<std::vector<double>> drawn(int e) {
+    std::vector<std::vector<double>> runs;
+    GfxElement el = entityElement(dbEntityHeader(drawing_context, e));
+    EXPECT_TRUE(el);
+    gfxUserDraw(
+        drawing_context->display, el,
+        [](int count, const double* points, const double*, const double*, void* data) {
+            static_cast<std::vector<std::vector<double>>*>(data)->emplace_back(points, points + 3 * count);
+            return 1;
+        },
+        &runs);
+    return runs;
+}
+
+// The preview that placing drags about is an instance without parts that
+// draws the definition: a label tag shows in it no more than in the placed
+// parts, so it draws as the definition with the tags taken out.
+TEST_F(Symbols, ThePreviewShowsNoLabelTag) {
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {{"#LABEL", ""}, {"Pump #LABEL", "Pump "}, {"#label", ""}, {"#Label", "#Label"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string tagged = file_symbol(
+            "tagged" + std::to_string(++n),
+            {static_cast<int16_t>(make_line({0, 0}, {10, 0})), static_cast<int16_t>(make_text(c.stored, {0, 5}))});
+        std::vector<int16_t> shown{static_cast<int16_t>(make_line({0, 0}, {10, 0}))};
+        if (*c.shown) shown.push_back(static_cast<int16_t>(make_text(c.shown, {0, 5})));
+        const std::string plain = file_symbol("plain" + std::to_string(n), shown);
+        SymbolParameters p{};
+        p.x_scale = p.y_scale = 1.0;
+        const Point2 at{0, 0};
+        const int with_tag = new_symbol_entity(&at, 0, 1, &p, tagged.c_str(), -1, -200, 0, 1, 0, 2);
+        const int without = new_symbol_entity(&at, 0, 1, &p, plain.c_str(), -1, -200, 0, 1, 0, 2);
+        ASSERT_TRUE(with_tag && without) << c.stored;
+        const auto runs = drawn(with_tag);
+        EXPECT_GE(runs.size(), 1u) << c.stored << ": the line shows";
+        EXPECT_EQ(runs, drawn(without)) << c.stored;
+        dbDeleteEntity(drawing_context, with_tag);
+        dbDeleteEntity(drawing_context, without);
+    }
 }
 
 TEST_F(Symbols, MissingSymbolAndMissingNameAreReported) {
