@@ -809,95 +809,158 @@ void keep_frame_on_screen(QWidget* pw) {
         pw->move(pw->pos() - QPoint(std::min(dx, frame.left() - area.left()), std::min(dy, frame.top() - area.top())));
 }
 
-bool build_row(QWidget* rows, ModifierNode* n, std::vector<QWidget*>& toggles, std::vector<QWidget*>& buttons) {
-    auto* row = new QWidget(rows);
+// A level as it is built: its popup, the widget its rows go in, and the
+// rows' selection toggles and value buttons, which take one common width
+// once every row is in.
+struct LevelBuild {
+    ModifierNode* first;
+    bool top;
+    QWidget* pw = nullptr;
+    QWidget* rows = nullptr;
+    std::vector<QWidget*> toggles = {};
+    std::vector<QWidget*> buttons = {};
+};
+
+// A row as it is built: its node, and the widget and layout its pieces go in,
+// left to right.
+struct RowBuild {
+    LevelBuild& level;
+    ModifierNode* n;
+    QWidget* row;
+    QHBoxLayout* layout;
+};
+
+RowBuild start_row(LevelBuild& level, ModifierNode* n) {
+    auto* row = new QWidget(level.rows);
     row->setObjectName(q(n->label));
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(2, 1, 2, 1);
-    rows->layout()->addWidget(row);
+    level.rows->layout()->addWidget(row);
     n->row = gfxHandle(row);
+    return RowBuild{level, n, row, rl};
+}
 
-    auto* toggle = new QCheckBox(q(n->label), row);
+// The bold keyword that selects the row, with its help as tooltip.
+void add_select_toggle(RowBuild& r) {
+    ModifierNode* n = r.n;
+    auto* toggle = new QCheckBox(q(n->label), r.row);
     toggle->setObjectName("select");
     QFont bold = toggle->font();
     bold.setBold(true);
     toggle->setFont(bold);
     std::string help;
     if (n->help && msg_text("intf_msg", n->help, help)) toggle->setToolTip(q(help.c_str()));
-    rl->addWidget(toggle);
+    r.layout->addWidget(toggle);
     n->select_toggle = gfxHandle(toggle);
-    toggles.push_back(toggle);
+    r.level.toggles.push_back(toggle);
     QObject::connect(toggle, &QCheckBox::clicked, toggle, [n](bool on) {
         if (on) select_node(n);
         else deselect_node(n);
     });
+}
 
-    // A sub-file's rows hang under the node once the tree is first used (a
-    // tree preloaded at start-up is built before that): the icon is there.
-    if (n->first_child || n->include_file) {
-        QToolButton* second = icon_button(row, "second", "second.ico");
-        QObject::connect(second, &QToolButton::clicked, second, [n, second] { open_sub_level(n, second); });
+// A sub-file's rows hang under the node once the tree is first used (a
+// tree preloaded at start-up is built before that): the icon is there.
+void add_sub_level_icon(RowBuild& r) {
+    ModifierNode* n = r.n;
+    if (!n->first_child && !n->include_file) return;
+    QToolButton* second = icon_button(r.row, "second", "second.ico");
+    QObject::connect(second, &QToolButton::clicked, second, [n, second] { open_sub_level(n, second); });
+}
+
+// A toggle modifier: On and Off, the default checked.
+void add_on_off(RowBuild& r) {
+    ModifierNode* n = r.n;
+    auto* pair = new QWidget(r.row);
+    pair->setObjectName("toggle");
+    auto* pl = new QHBoxLayout(pair);
+    pl->setContentsMargins(0, 0, 0, 0);
+    auto* on = new QRadioButton("On", pair);
+    on->setObjectName("On");
+    auto* off = new QRadioButton("Off", pair);
+    off->setObjectName("Off");
+    auto* group = new QButtonGroup(pair);
+    group->addButton(on);
+    group->addButton(off);
+    pl->addWidget(on);
+    pl->addWidget(off);
+    ((n->flags & modflag::DEFAULT) && n->default_int ? on : off)->setChecked(true);
+    QObject::connect(on, &QRadioButton::clicked, on, [n] { select_node(n); });
+    QObject::connect(off, &QRadioButton::clicked, off, [n] { select_node(n); });
+    r.layout->addWidget(pair);
+    n->value_widget = gfxHandle(pair);
+    n->on_button = gfxHandle(on);
+    n->off_button = gfxHandle(off);
+}
+
+// A choice modifier: a button that opens its choices, showing the default.
+void add_choice_button(RowBuild& r) {
+    ModifierNode* n = r.n;
+    QStringList entries;
+    for (int i = 0; i < n->choice_count; ++i) entries << q(n->choices[i]);
+    QPushButton* b = menu_button(r.row, n, entries, true);
+    if ((n->flags & modflag::DEFAULT) && n->default_text && entries.contains(q(n->default_text)))
+        b->setText(q(n->default_text));
+    b->setProperty(kBuiltText, b->text());
+    n->value_widget = gfxHandle(b);
+    r.level.buttons.push_back(b);
+}
+
+// A text font: a button that opens the system's fonts.
+void add_font_button(RowBuild& r) {
+    QPushButton* b = menu_button(r.row, r.n, system_fonts(), false);
+    r.n->value_widget = gfxHandle(b);
+    r.level.buttons.push_back(b);
+}
+
+// The picker icon of an attribute or a widget modifier's field.
+void add_picker_icon(RowBuild& r) {
+    ModifierNode* n = r.n;
+    if (n->type == ModType::ATTRIBUTE) {
+        QToolButton* pick = icon_button(r.row, "picker", "select.ico");
+        QObject::connect(pick, &QToolButton::clicked, pick, [n, pick] { open_attribute_picker(n, pick); });
+        n->picker_icon = gfxHandle(pick);
+    } else if (n->flags & modflag::WIDGET) {
+        QToolButton* pick = icon_button(r.row, "picker", "select.ico");
+        QObject::connect(pick, &QToolButton::clicked, pick, [n, pick] { open_picker(n, pick); });
+        n->picker_icon = gfxHandle(pick);
     }
+}
 
+// Any other modifier: a field to type the value in, showing the default;
+// typing in it selects the row.
+void add_value_field(RowBuild& r) {
+    ModifierNode* n = r.n;
+    auto* field = new QLineEdit(r.row);
+    field->setObjectName("vfield");
+    field->setFixedWidth(220);
+    if ((n->flags & modflag::DEFAULT) && n->default_text) field->setText(q(n->default_text));
+    QObject::connect(field, &QLineEdit::textEdited, field, [n] {
+        if (!n->dialog_set) select_node(n);
+    });
+    QObject::connect(field, &QLineEdit::returnPressed, field, [n] { select_node(n); });
+    r.layout->addWidget(field);
+    n->value_widget = gfxHandle(field);
+    n->text_field = gfxHandle(field);
+    add_picker_icon(r);
+}
+
+bool build_row(LevelBuild& level, ModifierNode* n) {
+    RowBuild r = start_row(level, n);
+    add_select_toggle(r);
+    add_sub_level_icon(r);
     if (n->type == ModType::FLAG) {
         // the keyword alone
     } else if (n->type == ModType::TOGGLE) {
-        auto* pair = new QWidget(row);
-        pair->setObjectName("toggle");
-        auto* pl = new QHBoxLayout(pair);
-        pl->setContentsMargins(0, 0, 0, 0);
-        auto* on = new QRadioButton("On", pair);
-        on->setObjectName("On");
-        auto* off = new QRadioButton("Off", pair);
-        off->setObjectName("Off");
-        auto* group = new QButtonGroup(pair);
-        group->addButton(on);
-        group->addButton(off);
-        pl->addWidget(on);
-        pl->addWidget(off);
-        ((n->flags & modflag::DEFAULT) && n->default_int ? on : off)->setChecked(true);
-        QObject::connect(on, &QRadioButton::clicked, on, [n] { select_node(n); });
-        QObject::connect(off, &QRadioButton::clicked, off, [n] { select_node(n); });
-        rl->addWidget(pair);
-        n->value_widget = gfxHandle(pair);
-        n->on_button = gfxHandle(on);
-        n->off_button = gfxHandle(off);
+        add_on_off(r);
     } else if (is_choice(n)) {
-        QStringList entries;
-        for (int i = 0; i < n->choice_count; ++i) entries << q(n->choices[i]);
-        QPushButton* b = menu_button(row, n, entries, true);
-        if ((n->flags & modflag::DEFAULT) && n->default_text && entries.contains(q(n->default_text)))
-            b->setText(q(n->default_text));
-        b->setProperty(kBuiltText, b->text());
-        n->value_widget = gfxHandle(b);
-        buttons.push_back(b);
+        add_choice_button(r);
     } else if (n->widget_kind == WK_TEXTFONT) {
-        QPushButton* b = menu_button(row, n, system_fonts(), false);
-        n->value_widget = gfxHandle(b);
-        buttons.push_back(b);
+        add_font_button(r);
     } else {
-        auto* field = new QLineEdit(row);
-        field->setObjectName("vfield");
-        field->setFixedWidth(220);
-        if ((n->flags & modflag::DEFAULT) && n->default_text) field->setText(q(n->default_text));
-        QObject::connect(field, &QLineEdit::textEdited, field, [n] {
-            if (!n->dialog_set) select_node(n);
-        });
-        QObject::connect(field, &QLineEdit::returnPressed, field, [n] { select_node(n); });
-        rl->addWidget(field);
-        n->value_widget = gfxHandle(field);
-        n->text_field = gfxHandle(field);
-        if (n->type == ModType::ATTRIBUTE) {
-            QToolButton* pick = icon_button(row, "picker", "select.ico");
-            QObject::connect(pick, &QToolButton::clicked, pick, [n, pick] { open_attribute_picker(n, pick); });
-            n->picker_icon = gfxHandle(pick);
-        } else if (n->flags & modflag::WIDGET) {
-            QToolButton* pick = icon_button(row, "picker", "select.ico");
-            QObject::connect(pick, &QToolButton::clicked, pick, [n, pick] { open_picker(n, pick); });
-            n->picker_icon = gfxHandle(pick);
-        }
+        add_value_field(r);
     }
-    rl->addStretch(1);
+    r.layout->addStretch(1);
 
     return ensure_sub_level(n);
 }
@@ -920,14 +983,12 @@ bool ensure_sub_level(ModifierNode* n) {
 
 void level_closed(GfxWidget, void*) { prompt_hide(); }
 
-QWidget* build_level(ModifierNode* first, const char* title, bool top, const char* name, bool* failed) {
+// The level's popup, known to levels() from the start.
+GfxWidget open_popup(LevelBuild& b, const char* title) {
     GfxWidget popup = gfxCreatePopup("mod_menu", title);
-    QWidget* pw = gfxQWidget(popup);
-    if (!pw) {
-        *failed = true;
-        return nullptr;
-    }
-    levels()[pw] = Level{first, top};
+    b.pw = gfxQWidget(popup);
+    if (!b.pw) return popup;
+    levels()[b.pw] = Level{b.first, b.top};
     gfxSetPopupCloseProc(
         popup,
         [](GfxWidget p, void*) {
@@ -935,60 +996,67 @@ QWidget* build_level(ModifierNode* first, const char* title, bool top, const cha
             gfxUnmapWidget(p);
         },
         nullptr);
+    return popup;
+}
 
-    if (top && name) {
-        const std::string picture = path_join(data_folder(), "images", std::string(name) + ".ico");
-        struct stat sb;
-        if (stat(picture.c_str(), &sb) == 0) {
-            GfxWidget frame = gfxCreateForm(popup, "picture", GFX_BORDER_FRAMED, 2);
-            gfxSetBackground(frame, 0x00F0FFFF);  // ivory1
-            gfxCreateImage(frame, picture.c_str());
-        }
-    }
+// The command's picture above the top level's rows, when it has one.
+void add_picture(GfxWidget popup, const char* name) {
+    const std::string picture = path_join(data_folder(), "images", std::string(name) + ".ico");
+    struct stat sb;
+    if (stat(picture.c_str(), &sb) != 0) return;
+    GfxWidget frame = gfxCreateForm(popup, "picture", GFX_BORDER_FRAMED, 2);
+    gfxSetBackground(frame, 0x00F0FFFF);  // ivory1
+    gfxCreateImage(frame, picture.c_str());
+}
 
-    // The rows scroll; the buttons below them stay in sight (fit_to_screen).
-    auto* area = new QScrollArea(pw);
+// The rows scroll; the buttons below them stay in sight (fit_to_screen).
+void add_rows_area(LevelBuild& b) {
+    auto* area = new QScrollArea(b.pw);
     area->setObjectName("rows");
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* rows = new QWidget(area);
-    auto* rows_layout = new QVBoxLayout(rows);
+    b.rows = new QWidget(area);
+    auto* rows_layout = new QVBoxLayout(b.rows);
     rows_layout->setContentsMargins(0, 0, 0, 0);
-    rows_layout->setSpacing(pw->layout()->spacing());
+    rows_layout->setSpacing(b.pw->layout()->spacing());
     rows_layout->setAlignment(Qt::AlignTop);
-    area->setWidget(rows);
-    pw->layout()->addWidget(area);
+    area->setWidget(b.rows);
+    b.pw->layout()->addWidget(area);
+}
 
-    std::vector<QWidget*> toggles, buttons;
-    for (ModifierNode* n = first; n; n = n->next) {
+// A row for each node shown, the toggles and the value buttons each of one
+// width; false when a sub-level could not be built.
+bool add_rows(LevelBuild& b) {
+    for (ModifierNode* n = b.first; n; n = n->next) {
         if (n->flags & modflag::NOT_SHOWN) continue;
-        if (!build_row(rows, n, toggles, buttons)) {
-            levels().erase(pw);
-            delete pw;
-            *failed = true;
-            return nullptr;
-        }
+        if (!build_row(b, n)) return false;
     }
     auto common_width = [](std::vector<QWidget*>& ws) {
         int w = 0;
         for (QWidget* x : ws) w = std::max(w, x->sizeHint().width());
         for (QWidget* x : ws) x->setFixedWidth(w);
     };
-    common_width(toggles);
-    common_width(buttons);
+    common_width(b.toggles);
+    common_width(b.buttons);
+    return true;
+}
 
+// Execute, Back (below the top level), Cancel and Reset.
+void add_button_bar(LevelBuild& b) {
+    QWidget* pw = b.pw;
+    ModifierNode* first = b.first;
     auto* bar = new QWidget(pw);
     bar->setObjectName("buttons");
     auto* bl = new QHBoxLayout(bar);
     auto add = [&](const char* label, std::function<void()> f) {
-        auto* b = new QPushButton(label, bar);
-        b->setObjectName(label);
-        QObject::connect(b, &QPushButton::clicked, b, std::move(f));
-        bl->addWidget(b);
+        auto* button = new QPushButton(label, bar);
+        button->setObjectName(label);
+        QObject::connect(button, &QPushButton::clicked, button, std::move(f));
+        bl->addWidget(button);
     };
     add("Execute", [first] { execute(first); });
-    if (!top)
+    if (!b.top)
         add("Back", [first, pw] {
             prompt_hide();
             hide_sub_levels_below(first);
@@ -997,9 +1065,27 @@ QWidget* build_level(ModifierNode* first, const char* title, bool top, const cha
     add("Cancel", [first] { cancel(first); });
     add("Reset", [first] { reset_level(first); });
     pw->layout()->addWidget(bar);
-    pw->installEventFilter(new LevelKeys(pw, first));
-    fit_to_screen(pw);
-    return pw;
+}
+
+QWidget* build_level(ModifierNode* first, const char* title, bool top, const char* name, bool* failed) {
+    LevelBuild b{first, top};
+    GfxWidget popup = open_popup(b, title);
+    if (!b.pw) {
+        *failed = true;
+        return nullptr;
+    }
+    if (top && name) add_picture(popup, name);
+    add_rows_area(b);
+    if (!add_rows(b)) {
+        levels().erase(b.pw);
+        delete b.pw;
+        *failed = true;
+        return nullptr;
+    }
+    add_button_bar(b);
+    b.pw->installEventFilter(new LevelKeys(b.pw, first));
+    fit_to_screen(b.pw);
+    return b.pw;
 }
 
 // Puts a node's remembered value into its widget; false when it has none
