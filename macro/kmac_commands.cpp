@@ -5,6 +5,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
@@ -14,6 +15,7 @@
 #include "macro/kmac.h"
 #include "platform/lumsys/lumsys.h"
 
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -102,12 +104,12 @@ void runkmac(ValueNode* values, char) {
     if (!buffer) abort_command(ABORT_NORMAL);
     int n = kmac::kmac_load_file(file.c_str(), buffer, line_buffer_size);
     if (n) {
+        const int error = errno;
         // The box follows the flag as the quiet option left it; then, since
         // nothing runs that would give the flag back, it is restored here.
-        if (n == msg::kmac::file_cannot_open && is_interactive() && cmd_hooks().io_message)
-            cmd_hooks().io_message(file.c_str(), 1);
+        if (n == msg::kmac::file_cannot_open) report_file_problem(FileUse::read, file.c_str(), error);
         if (quiet) set_interactive(was_interactive);
-        report_load_error("\nerror (" + std::to_string(n) + "): ", n, buffer);
+        if (n != msg::kmac::file_cannot_open) report_load_error("\nerror (" + std::to_string(n) + "): ", n, buffer);
         abort_command(ABORT_NORMAL);
     }
     if (!echo) set_echo(0);
@@ -122,6 +124,10 @@ void kminput(ValueNode* values, char) {
     char* buffer = line_buffer();
     if (!buffer) abort_command(ABORT_NORMAL);
     int n = kmac::kmac_load_file(file.c_str(), buffer, line_buffer_size);
+    if (n == msg::kmac::file_cannot_open) {
+        report_file_problem(FileUse::read, file.c_str(), errno);
+        abort_command(ABORT_NORMAL);
+    }
     if (n) {
         report_load_error("\nerror: ", n, buffer);
         abort_command(ABORT_NORMAL);

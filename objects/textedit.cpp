@@ -1,6 +1,7 @@
 // drawtfil places the lines of a text file as texts; edittext edits the
 // strings of picked texts, or the text attribute values of picked entities,
 // in the text-edit dialog or by a find-and-replace given as options.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/input.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
@@ -98,9 +100,7 @@ void drawtfil(ValueNode* values, char) {
 
     std::FILE* f = gfxOpenInputFile(name, "rb");
     if (!f) {
-        if (is_interactive()) gfxIOMessage(name, GFX_IO_READ);
-        const std::string message = std::string("\nCannot open ") + name + ".\n";
-        console_print(message.c_str());
+        report_file_problem(FileUse::read, name, errno);
         abort_command(ABORT_NORMAL);
     }
     for (;;) {

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <strings.h>
 
 #include "cmdproc/context.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/input.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/runner.h"
@@ -536,8 +538,7 @@ int attribute_page(int entity, const char* page, int undo) {
     const std::string path = path_join(data ? data : ".", "attpage.def");
     std::string text;
     if (!read_file(path, &text)) {
-        if (is_interactive()) gfxIOMessage(path.c_str(), GFX_IO_READ);
-        print_message("app_msg", msg::app::drawing_cannot_open, path.c_str());
+        report_file_problem(FileUse::read, path.c_str(), errno);
         return 0;
     }
     AttpagePage def;

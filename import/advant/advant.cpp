@@ -10,6 +10,7 @@
 #include "import/advant/advant.h"
 
 #include <dlfcn.h>
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/input.h"
 #include "cmdproc/msg_ids.h"
 #include "cmdproc/option_ids.h"
@@ -203,8 +205,10 @@ void abbadvant(ValueNode* values, char) {
         store_display_colours();
         std::error_code ec;
         fs::create_directories(out.parent_path(), ec);
+        errno = ec.value();
         if (ec || dbSavePart(ctx(), out.c_str(), nullptr) != DB_SAVE_OK) {
-            print_message("app_msg", msg::app::file_cannot_write, out.c_str());
+            // A whole batch would bring a box for every picture: the console only.
+            report_file_problem(FileUse::write, out.c_str(), errno, false);
             ++failed;
             continue;
         }

@@ -332,7 +332,7 @@ TEST_F(Pages, BadPageFilesAreReported) {
         const char* page;
         std::vector<std::string> messages;
     } rows[] = {
-        {nullptr, "Pump", {"attpage.def cannot be opened"}},
+        {nullptr, "Pump", {"attpage.def cannot be read: it does not exist."}},
         {"Pump\n TAG\n", "Pump", {"Bad entry on the attribute page:  TAG"}},
         {"Pump\nValve\n TAG Tag\n", "Pump", {"The attribute page Pump has no entries."}},
         {"Valve\n TAG Tag\n", "Pump", {"There is no attribute page Pump.", "The attribute pages are read from"}},

@@ -120,7 +120,7 @@ TEST_F(KmacCommands, LoadErrorsArePrintedAndTheQuietFlagIsGivenBack) {
     missing.text(1, (kmac_test::temp_dir() / "missing.km").string()).flag(3);
     run(runkmac, missing.head());
     EXPECT_FALSE(kmac::kmac_is_running());
-    EXPECT_EQ(console_text.rfind("\nerror (60): ", 0), 0u) << console_text;
+    EXPECT_NE(console_text.find("missing.km cannot be read: it does not exist."), std::string::npos) << console_text;
     EXPECT_EQ(is_interactive(), 1);
 
     console_text.clear();
@@ -134,7 +134,7 @@ TEST_F(KmacCommands, LoadErrorsArePrintedAndTheQuietFlagIsGivenBack) {
 
 TEST_F(KmacCommands, FileErrorBoxOnlyWhenInteractiveAndNotQuiet) {
     static int boxes = 0;
-    cmd_hooks().io_message = [](const char*, int mode) { boxes += mode == 1; };
+    cmd_hooks().warning_box = [](const char*) { ++boxes; };
     struct Case {
         int interactive;
         bool quiet;
@@ -151,7 +151,7 @@ TEST_F(KmacCommands, FileErrorBoxOnlyWhenInteractiveAndNotQuiet) {
         EXPECT_EQ(boxes, c.box) << c.interactive << c.quiet;
         EXPECT_EQ(is_interactive(), c.interactive) << c.interactive << c.quiet;
     }
-    cmd_hooks().io_message = nullptr;
+    cmd_hooks().warning_box = nullptr;
 }
 
 TEST_F(KmacCommands, TitleOpensTheInputDialogAndKminputRunsWithItsValues) {

@@ -72,7 +72,8 @@ const std::vector<ProgramCase> kAnnotation = {
                               "Draw TextFile File {home}/none.txt : X 1 Y 1 \n"
                               "SaveAs Graphic File {home}/texts.vzd :\nExit Quarn :\n",
                    .out = {"Text defaults of viewport SHEET:\n Height 2.000000, width from the height",
-                           " Aligned left, on the bottom line.\n Font Arial.", "Cannot open {home}/none.txt."},
+                           " Aligned left, on the bottom line.\n Font Arial.",
+                           "The file {home}/none.txt cannot be read: it does not exist."},
                    .drawings = {{"texts.vzd", expect_texts}}}}},
 };
 

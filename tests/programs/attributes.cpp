@@ -110,6 +110,22 @@ const std::vector<ProgramCase> kAttributes = {
                                          kSymbol + 1);
                                      EXPECT_EQ(dbVerify(a.context(), nullptr, nullptr), 0);
                                  }}}}}},
+    // A data folder without the page definitions: Edit Attribute names the
+    // file it cannot read, and why.
+    {.name = "MissingAttributePageFileIsNamedWithWhy",
+     .prepare =
+         [](ProgramRun& run) {
+             make_pump_drawing(run);
+             run.link_shipped_data("data", "attpage.def");
+         },
+     .launches = {{.keldarc = "Open Graphic File {home}/pump.vzd :\n"
+                              "Edit Attribute : " +
+                              kSymbolId + "\nExit Quarn :\n",
+                   .answers = "cancel",
+                   .data = "{home}/data",
+                   .timeout_ms = 20000,
+                   .out = {"The file {home}/data/attpage.def cannot be read: it does not exist."},
+                   .not_err = {"quarn-test: attpage-field"}}}},
     // The drawing defines TAG, STAGES and SPARE; the names are typed in
     // other cases. Each command finds the definition, and the values stored
     // name it: no second definition is made.

@@ -146,6 +146,17 @@ const std::vector<ProgramCase> kImporters = {
          };
          return l;
      }()}},
+    // A target under a regular file: each picture's file is named with why,
+    // and the batch counts it failed.
+    {.name = "AdvantBatchIntoAPathThroughAFileSaysWhy",
+     .files = {{"plain", "not a folder\n"}},
+     .prepare = [](ProgramRun& run) { touch(run, "pictures/a.g"); },
+     .launches = {[] {
+         Launch l = converting("Input Advant Source {home}/pictures Target {home}/plain/out :\n", ADVANT_PLUGIN);
+         l.out = {"The file {home}/plain/out/a.vzd cannot be written: {home}/plain is not a folder.",
+                  "0 pictures converted, 1 failed."};
+         return l;
+     }()}},
     {.name = "AdvantSinglePictureIsOneUndoStep",
      .prepare = [](ProgramRun& run) { touch(run, "one.g"); },
      .launches = {[] {

@@ -54,16 +54,16 @@ ProgramCase load_error(const char* name, const char* file, const char* options, 
     Launch l{.keldarc = std::string("Run Kmac File \"{home}/bad.km\"") + options + " :\nExit Quarn :\n",
              .env = kCommaLocale,
              .out_any_case = {"exit quarn :"},
-             .check = [printed, line](ProgramRun&, const RunResult& r) {
-                 const std::size_t at = r.out.find(printed);
+             .check = [printed, line](ProgramRun& run, const RunResult& r) {
+                 const std::size_t at = r.out.find(run.expand(printed));
                  ASSERT_NE(at, std::string::npos);
                  const std::size_t end = r.out.find('\n', at);
-                 EXPECT_GT(end, at + printed.size());
+                 EXPECT_GT(end, at + run.expand(printed).size());
                  if (!line.empty()) {
                      EXPECT_EQ(r.out.compare(end + 1, line.size(), line), 0);
                  }
              }};
-    (box ? l.err : l.not_err) = {"quarn-test: message Cannot read the file {home}/bad.km"};
+    (box ? l.err : l.not_err) = {"quarn-test: message The file {home}/bad.km cannot be read"};
     ProgramCase c{.name = name, .launches = {l}};
     if (file) c.files = {{"bad.km", file}};
     return c;
@@ -95,9 +95,10 @@ const std::vector<ProgramCase> kMacro = {
     fopen_refused("FopenOfAFolderForReadingIsRefused", "folder", "r", "cannot be read: it is a folder"),
     summing("MacroComputesWritesAFileAndTypesTheExit", "", false),
     summing("MacroComputesWritesAFileAndTypesTheExitWithEcho", " Echo", true),
-    load_error("LoadErrorOfAMissingFileShowsTheBox", nullptr, "", "error (60): ", "", true),
+    load_error("LoadErrorOfAMissingFileShowsTheBox", nullptr, "", "The file {home}/bad.km cannot be read: ", "", true),
     // quiet: no questions, no box
-    load_error("LoadErrorOfAMissingFileQuietShowsNoBox", nullptr, " Quiet", "error (60): ", "", false),
+    load_error("LoadErrorOfAMissingFileQuietShowsNoBox", nullptr, " Quiet",
+               "The file {home}/bad.km cannot be read: ", "", false),
     load_error("LoadErrorOfAnIncompleteConditionPrintsTheLine", "x = 1\nfor (3\nend\n", "", "error (2): ", "for (3",
                false),
     load_error("LoadErrorOfAMainWithoutFinish", "main\nline\n", " Quiet", "error (85): ", "", false),

@@ -186,10 +186,11 @@ const std::vector<ProgramCase> kRobust = {
             "The file {home}/pipe.vzd cannot be read: it is a FIFO."),
     refused("OpenOfAFolderIsRefused", "Open Graphic File {home}/folder.vzd", "The file {home}/folder.vzd cannot be read: it is a folder."),
     refused("MacroFromAFifoIsRefused", "Run Kmac File {home}/pipe.vzd",
-            "error (60): The macro file cannot be opened.\n{home}/pipe.vzd is not a regular file\n"),
-    refused("MacroFromDevZeroIsRefused", "Run Kmac File /dev/zero", "/dev/zero is not a regular file\n"),
+            "The file {home}/pipe.vzd cannot be read: it is a FIFO."),
+    refused("MacroFromDevZeroIsRefused", "Run Kmac File /dev/zero",
+            "The file /dev/zero cannot be read: it is a character device."),
     refused("MacroFromAFolderIsRefused", "Run Kmac File {home}/folder.vzd",
-            "error (60): The macro file cannot be opened.\n{home}/folder.vzd is a folder\n"),
+            "The file {home}/folder.vzd cannot be read: it is a folder."),
     refused("BackgroundFromAFifoIsRefused", "Load Background File {home}/pipe.vzd",
             "The file {home}/pipe.vzd cannot be read: it is a FIFO."),
     refused("ReplayOfAFifoIsRefused", "Replay Commands File {home}/pipe.vzd",
@@ -414,7 +415,7 @@ const std::vector<ProgramCase> kRobust = {
                               "Run Kmac File \"{home}/long.km\" :\nExit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
                    .out = {"The drawing {home}/new.vzd was written by a newer version of Quarn",
-                           "{home}/macros.km is a folder", "points 500\n"},
+                           "The file {home}/macros.km cannot be read: it is a folder.", "points 500\n"},
                    .not_out = {"damaged"},
                    .before =
                        [](ProgramRun& run) {

@@ -414,6 +414,17 @@ ProgramCase not_waited_on(const char* name, const std::string& command, const st
             .launches = {l}};
 }
 
+// Readers that name the file and why it cannot be read: a missing one, one
+// behind a missing folder, one under a regular file, a folder.
+ProgramCase reader_says_why(const char* name, const std::string& command, const std::string& said) {
+    Launch l = starting(command + " :\nExit Quarn :\n");
+    l.out = {said};
+    return {.name = name,
+            .files = {{"plain", "not a folder\n"}},
+            .prepare = [](ProgramRun& run) { ASSERT_TRUE(QDir(run.folder()).mkdir("folder")); },
+            .launches = {l}};
+}
+
 // ---- names
 
 // A path of 19 folders of 200 characters and a drawing in the last.
@@ -570,6 +581,19 @@ std::vector<ProgramCase> cases() {
                                 "The file {home}/pipe cannot be written: it is a FIFO."));
     out.push_back(not_waited_on("ConsoleLogToAFifoIsRefused", "Record Console File {home}/pipe",
                                 "The file {home}/pipe cannot be written: it is a FIFO."));
+    out.push_back(reader_says_why("TextFileBehindAMissingFolderSaysWhy",
+                                  "Draw TextFile File {home}/nofolder/a.txt : X 1 Y 1 ",
+                                  "The file {home}/nofolder/a.txt cannot be read: the folder {home}/nofolder does "
+                                  "not exist."));
+    out.push_back(reader_says_why("TextFileUnderAPlainFileSaysWhy", "Draw TextFile File {home}/plain/a.txt : X 1 Y 1 ",
+                                  "The file {home}/plain/a.txt cannot be read: {home}/plain is not a folder."));
+    out.push_back(reader_says_why("TextFileThatIsAFolderSaysWhy", "Draw TextFile File {home}/folder : X 1 Y 1 ",
+                                  "The file {home}/folder cannot be read: it is a folder."));
+    out.push_back(reader_says_why("MacroBehindAMissingFolderSaysWhy", "Run Kmac File {home}/nofolder/a.km",
+                                  "The file {home}/nofolder/a.km cannot be read: the folder {home}/nofolder does "
+                                  "not exist."));
+    out.push_back(reader_says_why("MacroUnderAPlainFileSaysWhy", "Run Kmac File {home}/plain/a.km",
+                                  "The file {home}/plain/a.km cannot be read: {home}/plain is not a folder."));
     return out;
 }
 

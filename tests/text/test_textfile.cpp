@@ -58,7 +58,8 @@ TEST_F(TextFile, ALongLineIsKeptWhole) {
 
 TEST_F(TextFile, AFileThatCannotBeOpenedIsReported) {
     run("Draw TextFile File missing.txt : X 10 Y 100 \n");
-    EXPECT_NE(console_text().find("Cannot open missing.txt."), std::string::npos) << console_text();
+    EXPECT_NE(console_text().find("The file missing.txt cannot be read: it does not exist."), std::string::npos)
+        << console_text();
     run("Draw TextFile : X 10 Y 100 \n");
     EXPECT_NE(console_text().find("A filename must be entered."), std::string::npos) << console_text();
     EXPECT_TRUE(of_type(EntityType::TEXT).empty());
