@@ -166,24 +166,26 @@ void store_vertex_edit(int e, int new_sub, const std::vector<Point2>& pts) {
     redraw_entity(e, REDRAW_PLAIN);
 }
 
-// Two points, from and to; anything else ends the command.
+// Two points, from and to; anything else ends the command (the curve is
+// already picked, so a finish says so).
 Point2 pick_displacement() {
     const Picks r = identify_locations(kActiveViewport, 2, LOCS_PLAIN, msg::kelda::pick_stretch_from_and_to, nullptr,
                                        nullptr);
-    if (!r || r->count != 2) abort_command(ABORT_NORMAL);
+    if (!r || r->count != 2) give_up_after(pick_end(r), nullptr, 0);
     return {r->points[1].x - r->points[0].x, r->points[1].y - r->points[0].y};
 }
 
 Point2 pick_one_point(int prompt) {
     const Picks r = identify_locations(kActiveViewport, 1, LOCS_PLAIN, prompt, nullptr, nullptr);
-    if (!r || r->count != 1) abort_command(ABORT_NORMAL);
+    if (!r || r->count != 1) give_up_after(pick_end(r), nullptr, 0);
     return r->points[0];
 }
 
 void move_vertices(int e, int sub, std::vector<Point2> pts) {
     Picks r = identify_locations(kActiveViewport, kMaxVertexPicks, LOCS_PLAIN, msg::kelda::pick_vertices_to_move,
                                  nullptr, "");
-    if (!r || r->count < 1 || r->end != ':') abort_command(ABORT_NORMAL);
+    if (!r || r->count < 1) give_up_after(pick_end(r), nullptr, 0);
+    if (r->end != ':') give_up_before(Wanted::points, r);
     std::vector<bool> chosen(pts.size(), false);
     const int last = static_cast<int>(pts.size()) - 1;
     for (int i = 0; i < r->count; ++i) {
@@ -597,14 +599,13 @@ void chgstg(ValueNode* values, char) {
                 redraw_entity(e, REDRAW_PLAIN);
             }
         } else {
-            if (end != ':') {
-                unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
-                abort_command(ABORT_NORMAL);
-            }
+            if (end != ':')
+                give_up_before(Wanted::points, PickEnd{static_cast<int>(ids.size()), end, true}, ids.data(),
+                               static_cast<int>(ids.size()));
             Picks p = identify_locations(kActiveViewport, kMaxStringRun, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED,
                                          msg::kelda::pick_new_route_points, nullptr, nullptr);
             unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
-            if (!p || p->count < 2) abort_command(ABORT_NORMAL);
+            if (!p || p->count < 2) give_up_after(pick_end(p), nullptr, 0);
             const std::vector<Point2> run(p->points, p->points + p->count);
             end = p->end;
             p.reset();

@@ -127,7 +127,8 @@ const EntityTypeMask& clip_mask(bool with_netline) {
 }
 
 // The window (two corners) or the fence; fewer than 4 points ends the
-// command with code 0. Returns the end of the pick.
+// command with code 0, saying so when the pick was finished short. Returns
+// the end of the pick.
 char pick_region(bool window, std::vector<Point2>& polygon) {
     polygon.clear();
     Picks r = window ? identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_window_corners,
@@ -136,6 +137,7 @@ char pick_region(bool window, std::vector<Point2>& polygon) {
                                           LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
                                           msg::kelda::pick_fence_points, nullptr, nullptr);
     if (!r) abort_command(ABORT_NORMAL);
+    const PickEnd got = pick_end(r);
     const char end = r->end;
     if (window && r->count >= 2) {
         const Point2 a = r->points[0], b = r->points[1];
@@ -144,7 +146,7 @@ char pick_region(bool window, std::vector<Point2>& polygon) {
         polygon.assign(r->points, r->points + r->count);
     }
     r.reset();
-    if (polygon.size() < 4) abort_command(ABORT_NORMAL);
+    if (polygon.size() < 4) give_up(got);
     return end;
 }
 
@@ -623,7 +625,7 @@ void clipent(ValueNode* values, char terminator) {
         r.reset();
         Picks pts = identify_locations(kActiveViewport, 2, 0, msg::kelda::pick_clip_points, nullptr, nullptr);
         unhighlight_entities(&e, 1);
-        if (!pts || pts->count != 2) abort_command(ABORT_NORMAL);
+        if (!pts || pts->count != 2) give_up_after(pick_end(pts), nullptr, 0);
         const Point2 p = pts->points[0], q = pts->points[1];
         const char end = pts->end;
         pts.reset();

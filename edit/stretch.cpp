@@ -82,10 +82,7 @@ char stretch_found(int16_t* ids, int enclosed, int crossing, const Point2* regio
     if (total == 0) abort_command(ABORT_NORMAL);
     highlight_entities(ids, total, 1);
     Picks r = identify_locations(kActiveViewport, 2, LOCS_IGNORED, msg::kelda::pick_stretch_from_and_to, nullptr, "");
-    if (!r || r->count != 2) {
-        unhighlight_entities(ids, total);
-        abort_command(ABORT_NORMAL);
-    }
+    if (!r || r->count != 2) give_up_after(pick_end(r), ids, total);
     const Point2 from = r->points[0], to = r->points[1];
     const char end = r->end;
     r.reset();
@@ -238,7 +235,8 @@ void strarea(ValueNode* values, char) {
         if (window) {
             Picks r = identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_window_corners,
                                          nullptr, "");
-            if (!r || r->count != 2 || r->end != ':') abort_command(ABORT_NORMAL);
+            if (!r || r->count != 2) give_up(r);
+            if (r->end != ':') give_up_before(Wanted::points, r);
             const Point2 a = r->points[0], b = r->points[1];
             r.reset();
             const Point2 lo{std::fmin(a.x, b.x), std::fmin(a.y, b.y)};
@@ -254,7 +252,7 @@ void strarea(ValueNode* values, char) {
             Picks r = identify_locations(kActiveViewport, kMaxFence,
                                          LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
                                          msg::kelda::pick_window_corners, nullptr, "");
-            if (!r || r->count < 4) abort_command(ABORT_NORMAL);
+            if (!r || r->count < 4) give_up(r);
             std::vector<Point2> fence(r->points, r->points + r->count);
             r.reset();
             const int n = static_cast<int>(fence.size());
@@ -280,10 +278,7 @@ void strent(ValueNode*, char) {
         if (r->count == 0) abort_command(ABORT_NORMAL);
         const int e = r->ids[0];
         const Point2 pick = r->points ? r->points[0] : Point2{0, 0};
-        if (r->end != ':') {
-            unhighlight_entities(r->ids, r->count);
-            abort_command(ABORT_NOT_CONTINUED);
-        }
+        if (r->end != ':') give_up_before(Wanted::points, pick_end(r), r->ids, r->count, ABORT_NOT_CONTINUED);
         r.reset();
         const int16_t one = static_cast<int16_t>(e);
 
@@ -295,7 +290,7 @@ void strent(ValueNode*, char) {
         Picks loc = identify_locations(kActiveViewport, 2, 0, msg::kelda::pick_vertex_from_and_to, nullptr, nullptr);
         if (display) gfxClearTmpGroup(display, GFX_TMP_EDITING);
         unhighlight_entities(&one, 1);
-        if (!loc || loc->count != 2) abort_command(ABORT_NO_LOCATION);
+        if (!loc || loc->count != 2) give_up_after(pick_end(loc), nullptr, 0, ABORT_NO_LOCATION);
         const Point2 from = loc->points[0], to = loc->points[1];
         const char end = loc->end;
         loc.reset();

@@ -506,10 +506,7 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
     const char picked_end = r->end;
     r.reset();
     const int16_t id = static_cast<int16_t>(netline);
-    if (picked_end != ':') {
-        unhighlight_entities(&id, 1);
-        abort_command(ABORT_NORMAL);
-    }
+    if (picked_end != ':') give_up_before(Wanted::points, PickEnd{1, picked_end, true}, &id, 1);
     if (s.follow) {
         NearestSegment ns{};
         if (nearest_segment(ctx(), netline, pick.x, pick.y, &ns))
@@ -532,7 +529,7 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
         dbDeleteEntity(ctx(), preview);
     }
     unhighlight_entities(&id, 1);
-    if (!at || at->count == 0) abort_command(ABORT_NORMAL);
+    if (!at || at->count == 0) give_up_after(pick_end(at), nullptr, 0);
     const bool mirror = at->codes && at->codes[0] == kTurnCodeMirror;
     const uint16_t saved = s.params.flags;
     if (mirror) s.params.flags |= kSymbolMirrored;

@@ -110,7 +110,7 @@ void copyatts(ValueNode* values, char) {
     const std::vector<std::string> only = named_attributes(values);
     for (;;) {
         Picks r = pick(1000, ENTS_PLAIN, msg::kelda::pick_copy_source_then_targets, nullptr);
-        if (r->count < 2) abort_command(ABORT_NORMAL);
+        if (r->count < 2) give_up(r);
         const int source = r->ids[0];
         if (!dbGetSrec(db(), source, RecordType::ATTRIBUTE_VALUE, 0, 1)) {
             print_message("app_msg", msg::app::no_values_to_copy);

@@ -262,11 +262,10 @@ void drawlab(ValueNode* values, char terminator) {
     job.has_fill = (job.fill.flags & kFillUsed) != 0;
     for (;;) {
         char end = 0;
-        const std::vector<Point2> leader = take_points(
-            identify_locations(kActiveViewport, kMaxLeaderPoints, kLeaderPickFlags, msg::kelda::pick_leader_points,
-                               nullptr, nullptr),
-            &end);
-        if (leader.size() < 2) abort_command(ABORT_NORMAL);
+        const Picks r = identify_locations(kActiveViewport, kMaxLeaderPoints, kLeaderPickFlags,
+                                           msg::kelda::pick_leader_points, nullptr, nullptr);
+        if (!r || r->count < 2) give_up(r);
+        const std::vector<Point2> leader = take_points(r, &end);
         const std::vector<int16_t> ids = make_label(job, leader, strings.next());
         if (job.grouped) group(ids);
         if (end != ':') break;
@@ -292,13 +291,12 @@ int arrowhead(const ArrowJob& job, Point2 tip, Point2 toward) {
 }
 
 void arrows_at_points(const ArrowJob& job, bool along, char* end) {
-    const std::vector<Point2> pts = take_points(
-        along ? identify_locations(kActiveViewport, kMaxLeaderPoints, kLeaderPickFlags,
-                                   msg::kelda::pick_arrow_line_points, nullptr, nullptr)
-              : identify_locations(kActiveViewport, 2, kLeaderPickFlags, msg::kelda::pick_arrowhead_tip_and_direction,
-                                   nullptr, nullptr),
-        end);
-    if (pts.size() < 2) abort_command(ABORT_NORMAL);
+    const Picks r = along ? identify_locations(kActiveViewport, kMaxLeaderPoints, kLeaderPickFlags,
+                                               msg::kelda::pick_arrow_line_points, nullptr, nullptr)
+                          : identify_locations(kActiveViewport, 2, kLeaderPickFlags,
+                                               msg::kelda::pick_arrowhead_tip_and_direction, nullptr, nullptr);
+    if (!r || r->count < 2) give_up(r);
+    const std::vector<Point2> pts = take_points(r, end);
     const int a = arrowhead(job, pts[0], pts[1]);
     if (!a || !along) return;
     const int line = new_line_entity(pts.data(), static_cast<int>(pts.size()) - 1, nullptr, job.layer, job.depth, 0, 1,

@@ -243,7 +243,7 @@ int place_multipoint(DrawSymbol& s, int parent, char* end) {
 
 int place_by_line(DrawSymbol& s, int parent, char* end) {
     Picks l = locations(2, LOCS_PLAIN, msg::kelda::give_symbol_points);
-    if (!l || l->count != 2) abort_command(ABORT_NORMAL);
+    if (!l || l->count != 2) give_up(l);
     const Point2 a = l->points[0], b = l->points[1];
     *end = l->end;
     l.reset();
@@ -253,7 +253,7 @@ int place_by_line(DrawSymbol& s, int parent, char* end) {
 
 int place_in_box(DrawSymbol& s, int parent, char* end) {
     Picks l = locations(2, LOCS_BOX | LOCS_NO_CORNER_SORT, msg::kelda::give_symbol_box_corners);
-    if (!l || l->count != 2) abort_command(ABORT_NORMAL);
+    if (!l || l->count != 2) give_up(l);
     const Point2 corners[2] = {l->points[0], l->points[1]};
     *end = l->end;
     l.reset();

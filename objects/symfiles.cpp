@@ -330,8 +330,8 @@ void defsym(ValueNode* values, char) {
             prompt = msg::kelda::give_symbol_two_reference_points;
         }
         Picks r = identify_locations(kActiveViewport, refs, LOCS_PLAIN, prompt, nullptr, nullptr);
+        if (!r || r->count != refs) give_up_after(pick_end(r), ids.data(), static_cast<int>(ids.size()));
         unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
-        if (!r || r->count != refs) abort_command(ABORT_NORMAL);
         const std::vector<Point2> points(r->points, r->points + r->count);
         r.reset();
         file_symbol(false, name, ids.data(), static_cast<int>(ids.size()), points.data(), real, attributes, as_typed,
@@ -377,7 +377,7 @@ void defsym(ValueNode* values, char) {
         if (end == ':') {
             Picks l = identify_locations(kActiveViewport, 1, LOCS_IGNORED, msg::kelda::pick_symbol_base_point, nullptr,
                                          nullptr);
-            if (!l || l->count != 1) give_up_groups(ids);
+            if (!l || l->count != 1) give_up_after(pick_end(l), ids.data(), static_cast<int>(ids.size()));
             base = l->points[0];
         }
         unhighlight_entities(ids.data(), static_cast<int>(ids.size()));

@@ -22,22 +22,39 @@ std::function<void(const SavedDrawing&)> holds(std::vector<std::pair<int, size_t
     };
 }
 
-// One early-finished command after `before`, then the drawing saved; the
-// output holds `said` and none of the other messages.
+using Check = std::function<void(const SavedDrawing&)>;
+
+// One early-finished command after `before`, then the drawing saved and
+// checked; the output holds `said` and none of the other messages.
 ProgramCase finished_early(const char* name, const std::string& before, const std::string& command, const char* said,
-                           std::vector<std::pair<int, size_t>> left) {
+                           Check check) {
     std::vector<std::string> others;
     for (const char* m : {kPointsShort, kEntitiesShort, kPointsNeverAsked})
         if (!said || std::string(m) != said) others.emplace_back(m);
     Launch l{.keldarc = before + command + "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
              .not_out = others,
-             .drawings = {{"left.vzd", holds(std::move(left))}}};
+             .drawings = {{"left.vzd", std::move(check)}}};
     if (said) l.out = {said};
     return {.name = name, .launches = {l}};
+}
+ProgramCase finished_early(const char* name, const std::string& before, const std::string& command, const char* said,
+                           std::vector<std::pair<int, size_t>> left) {
+    return finished_early(name, before, command, said, holds(std::move(left)));
 }
 
 const std::string kLine = "Draw Line : X 0 Y 100 X 200 Y 100 \n";
 const std::string kNet = "Draw Netline : X 0 Y 100 X 200 Y 100 \n";
+
+// The drawing holds kLine's line alone, where it was drawn.
+void line_unmoved(const SavedDrawing& s) {
+    ASSERT_TRUE(s.loaded());
+    const auto lines = s.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].x0, 0);
+    EXPECT_EQ(lines[0].y0, 100);
+    EXPECT_EQ(lines[0].x1, 200);
+    EXPECT_EQ(lines[0].y1, 100);
+}
 
 const std::vector<ProgramCase> kPicks = {
     // A draw command needing two points, given one.
@@ -65,6 +82,42 @@ const std::vector<ProgramCase> kPicks = {
                    {{EntityType::LINE, 0}}),
     finished_early("BreakNetlineAbortedBeforeTheBreakPointSaysNothing", kNet, "Break Netline : X 100 Y 100 \x02\n",
                    nullptr, {{EntityType::NETLINE, 1}}),
+    // Stretch: the window by its corners, the fence by three points at
+    // least, then the move from and to (the region found entities, so a
+    // finish there says so even before the first point), and one vertex's
+    // move. An abort during the move stays silent.
+    finished_early("StretchWindowOneCornerFinishedSaysThePointsWereShort", kLine, "Stretch Area Window : X -10 Y 90 \n",
+                   kPointsShort, line_unmoved),
+    finished_early("StretchFenceTwoPointsFinishedSaysThePointsWereShort", kLine,
+                   "Stretch Area : X -10 Y 90 X 50 Y 90 \n", kPointsShort, line_unmoved),
+    finished_early("StretchMoveOnePointFinishedSaysThePointsWereShort", kLine,
+                   "Stretch Area Window : X -10 Y 90 X 100 Y 110 X 0 Y 0 \n", kPointsShort, line_unmoved),
+    finished_early("StretchMoveFinishedBeforeItsFirstPointSaysThePointsWereShort", kLine,
+                   "Stretch Area Window : X -10 Y 90 X 100 Y 110 \n", kPointsShort, line_unmoved),
+    finished_early("StretchMoveAbortedSaysNothing", kLine, "Stretch Area Window : X -10 Y 90 X 100 Y 110 \x02\n",
+                   nullptr, line_unmoved),
+    finished_early("StretchEntityOnePointFinishedSaysThePointsWereShort", kLine,
+                   "Stretch Entity : X 190 Y 100 X 0 Y 0 \n", kPointsShort, line_unmoved),
+    // Delete by two corners, and Clip Entity's two points.
+    finished_early("DeleteAreaWindowOneCornerFinishedSaysThePointsWereShort", kLine,
+                   "Delete Area Window : X -10 Y 90 \n", kPointsShort, line_unmoved),
+    finished_early("ClipEntityOnePointFinishedSaysThePointsWereShort", kLine, "Clip Entity : X 100 Y 100 X 50 Y 100 \n",
+                   kPointsShort, line_unmoved),
+    // A component needs its place on the picked netline; a symbol placed
+    // by a line or a box its two points.
+    finished_early("DrawComponentFinishedBeforeItsPlaceSaysThePointsWereShort", kNet,
+                   "Draw Component Name valve Mode 0 : X 100 Y 100 \n", kPointsShort,
+                   {{EntityType::NETLINE, 1}, {EntityType::SYMBOL, 0}}),
+    finished_early("DrawSymbolByALineOnePointFinishedSaysThePointsWereShort", "",
+                   "Draw Symbol Name pump Mode 0 Line : X 100 Y 100 \n", kPointsShort, {{EntityType::SYMBOL, 0}}),
+    finished_early("DrawSymbolInABoxOneCornerFinishedSaysThePointsWereShort", "",
+                   "Draw Symbol Name pump Mode 0 Box : X 100 Y 100 \n", kPointsShort, {{EntityType::SYMBOL, 0}}),
+    // Copy Attribute picks its source and then the targets in one pick.
+    finished_early("CopyAttributeSourceAloneFinishedSaysTheEntitiesWereShort", kLine, "Copy Attribute : X 100 Y 100 \n",
+                   kEntitiesShort, line_unmoved),
+    // A label needs a leader of two points.
+    finished_early("DrawLabelOneLeaderPointFinishedSaysThePointsWereShort", "", "Draw Label String P-1 : X 0 Y 0 \n",
+                   kPointsShort, {{EntityType::TEXT, 0}, {EntityType::LINE, 0}, {EntityType::STRING, 0}}),
 };
 
 }  // namespace
