@@ -319,6 +319,115 @@ void read_terminal(DrawingContext* d, int e, TerminalRow& t) {
     if (data && CoordinateList::count(length) >= 1) std::memcpy(&t.at, data, sizeof t.at);
 }
 
+// A net list as it is gathered: the drawing, the list, the networks the
+// entities join by their links, and where each netline's row is.
+struct NetDump {
+    DrawingContext* d;
+    NetList* list;
+    Groups groups = {};
+    std::unordered_map<int, size_t> netline_at = {};
+};
+
+void add_terminal(NetDump& dump, int e) {
+    TerminalRow t;
+    read_terminal(dump.d, e, t);
+    dump.groups.find(e);
+    if (t.component) dump.groups.join(e, t.component);
+    dump.list->terminal_at.emplace(e, dump.list->terminals.size());
+    dump.list->terminals.push_back(t);
+}
+
+void add_netline(NetDump& dump, int e) {
+    DrawingContext* d = dump.d;
+    NetlineRow n;
+    n.id = e;
+    n.from = first_parent(d, e, kLinkNetStart);
+    n.to = first_parent(d, e, kLinkNetEnd);
+    n.length = polyline_length(d, e);
+    n.internal = dbHasAttrNoCase(d, e, "Internal") != nullptr;
+    n.label = child_texts(d, e, kLinkLabelText);
+    dump.groups.find(e);
+    if (n.from) dump.groups.join(e, n.from);
+    if (n.to) dump.groups.join(e, n.to);
+    dump.netline_at.emplace(e, dump.list->netlines.size());
+    dump.list->netlines.push_back(std::move(n));
+}
+
+// Components: the symbols that own terminals, in the order of their ids.
+void add_components(NetDump& dump) {
+    NetList* list = dump.list;
+    for (const TerminalRow& t : list->terminals) {
+        if (!t.component) continue;
+        auto [it, fresh] = list->component_at.emplace(t.component, list->components.size());
+        if (fresh) {
+            ComponentRow c;
+            c.id = t.component;
+            c.name = dbShortSymbolName(dbGetSymbolName(dump.d, t.component));
+            c.label = child_texts(dump.d, t.component, kLinkSymbolParts);
+            list->components.push_back(std::move(c));
+        }
+        list->components[it->second].terminals.push_back(t.id);
+    }
+    std::sort(list->components.begin(), list->components.end(),
+              [](const ComponentRow& a, const ComponentRow& b) { return a.id < b.id; });
+    for (size_t i = 0; i < list->components.size(); ++i) list->component_at[list->components[i].id] = i;
+}
+
+// Networks numbered in the order of their first entity.
+void number_networks(NetDump& dump) {
+    NetList* list = dump.list;
+    std::unordered_map<int, int> number_of;
+    std::vector<std::pair<int, int>> members;  // (entity, kind 0 terminal 1 netline 2 component)
+    for (size_t i = 0; i < list->terminals.size(); ++i) members.push_back({list->terminals[i].id, 0});
+    for (size_t i = 0; i < list->netlines.size(); ++i) members.push_back({list->netlines[i].id, 1});
+    for (size_t i = 0; i < list->components.size(); ++i) members.push_back({list->components[i].id, 2});
+    std::sort(members.begin(), members.end());
+    for (const auto& [e, kind] : members) {
+        const int root = dump.groups.find(e);
+        auto [it, fresh] = number_of.emplace(root, static_cast<int>(list->networks.size()) + 1);
+        if (fresh) {
+            NetworkRow n;
+            n.number = it->second;
+            list->networks.push_back(std::move(n));
+        }
+        NetworkRow& net = list->networks[static_cast<size_t>(it->second) - 1];
+        if (kind == 0) {
+            const size_t i = list->terminal_at[e];
+            list->terminals[i].network = net.number;
+            net.terminals.push_back(i);
+        } else if (kind == 1) {
+            const size_t i = dump.netline_at[e];
+            list->netlines[i].network = net.number;
+            net.netlines.push_back(i);
+            net.length += list->netlines[i].length;
+        } else {
+            const size_t i = list->component_at[e];
+            list->components[i].network = net.number;
+            net.components.push_back(i);
+        }
+    }
+}
+
+// The runs of each network, every netline in exactly one.
+void trace_runs(NetDump& dump) {
+    std::unordered_map<int, char> traced;
+    for (NetworkRow& net : dump.list->networks) {
+        for (size_t i : net.netlines) {
+            const int id = dump.list->netlines[i].id;
+            if (traced.count(id)) continue;
+            NetTrace* t = dbTraceNet(dump.d, id, nullptr);
+            if (!t) {
+                net.runs.push_back({0, id, 0});
+                traced.emplace(id, 1);
+                continue;
+            }
+            net.runs.emplace_back(t->ids, t->ids + t->count);
+            for (int k = 1; k < t->count; k += 2) traced.emplace(t->ids[k], 1);
+            dbFreeTrace(&t);
+        }
+    }
+}
+
 }  // namespace
 
 NetList* dbDumpNet(DrawingContext* d, int* error) {
@@ -333,97 +442,15 @@ NetList* dbDumpNet(DrawingContext* d, int* error) {
         return nullptr;
     }
     list->d = d;
-    Groups groups;
-    std::unordered_map<int, size_t> netline_at;
+    NetDump dump{d, list};
     for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
         const int type = dbEntityType(d, e);
-        if (type == EntityType::TERMINAL) {
-            TerminalRow t;
-            read_terminal(d, e, t);
-            groups.find(e);
-            if (t.component) groups.join(e, t.component);
-            list->terminal_at.emplace(e, list->terminals.size());
-            list->terminals.push_back(t);
-        } else if (type == EntityType::NETLINE) {
-            NetlineRow n;
-            n.id = e;
-            n.from = first_parent(d, e, kLinkNetStart);
-            n.to = first_parent(d, e, kLinkNetEnd);
-            n.length = polyline_length(d, e);
-            n.internal = dbHasAttrNoCase(d, e, "Internal") != nullptr;
-            n.label = child_texts(d, e, kLinkLabelText);
-            groups.find(e);
-            if (n.from) groups.join(e, n.from);
-            if (n.to) groups.join(e, n.to);
-            netline_at.emplace(e, list->netlines.size());
-            list->netlines.push_back(std::move(n));
-        }
+        if (type == EntityType::TERMINAL) add_terminal(dump, e);
+        else if (type == EntityType::NETLINE) add_netline(dump, e);
     }
-    // Components: the symbols that own terminals.
-    for (const TerminalRow& t : list->terminals) {
-        if (!t.component) continue;
-        auto [it, fresh] = list->component_at.emplace(t.component, list->components.size());
-        if (fresh) {
-            ComponentRow c;
-            c.id = t.component;
-            c.name = dbShortSymbolName(dbGetSymbolName(d, t.component));
-            c.label = child_texts(d, t.component, kLinkSymbolParts);
-            list->components.push_back(std::move(c));
-        }
-        list->components[it->second].terminals.push_back(t.id);
-    }
-    std::sort(list->components.begin(), list->components.end(),
-              [](const ComponentRow& a, const ComponentRow& b) { return a.id < b.id; });
-    for (size_t i = 0; i < list->components.size(); ++i) list->component_at[list->components[i].id] = i;
-
-    // Networks numbered in the order of their first entity.
-    std::unordered_map<int, int> number_of;
-    std::vector<std::pair<int, int>> members;  // (entity, kind 0 terminal 1 netline 2 component)
-    for (size_t i = 0; i < list->terminals.size(); ++i) members.push_back({list->terminals[i].id, 0});
-    for (size_t i = 0; i < list->netlines.size(); ++i) members.push_back({list->netlines[i].id, 1});
-    for (size_t i = 0; i < list->components.size(); ++i) members.push_back({list->components[i].id, 2});
-    std::sort(members.begin(), members.end());
-    for (const auto& [e, kind] : members) {
-        const int root = groups.find(e);
-        auto [it, fresh] = number_of.emplace(root, static_cast<int>(list->networks.size()) + 1);
-        if (fresh) {
-            NetworkRow n;
-            n.number = it->second;
-            list->networks.push_back(std::move(n));
-        }
-        NetworkRow& net = list->networks[static_cast<size_t>(it->second) - 1];
-        if (kind == 0) {
-            const size_t i = list->terminal_at[e];
-            list->terminals[i].network = net.number;
-            net.terminals.push_back(i);
-        } else if (kind == 1) {
-            const size_t i = netline_at[e];
-            list->netlines[i].network = net.number;
-            net.netlines.push_back(i);
-            net.length += list->netlines[i].length;
-        } else {
-            const size_t i = list->component_at[e];
-            list->components[i].network = net.number;
-            net.components.push_back(i);
-        }
-    }
-    // The runs of each network, every netline in exactly one.
-    std::unordered_map<int, char> traced;
-    for (NetworkRow& net : list->networks) {
-        for (size_t i : net.netlines) {
-            const int id = list->netlines[i].id;
-            if (traced.count(id)) continue;
-            NetTrace* t = dbTraceNet(d, id, nullptr);
-            if (!t) {
-                net.runs.push_back({0, id, 0});
-                traced.emplace(id, 1);
-                continue;
-            }
-            net.runs.emplace_back(t->ids, t->ids + t->count);
-            for (int k = 1; k < t->count; k += 2) traced.emplace(t->ids[k], 1);
-            dbFreeTrace(&t);
-        }
-    }
+    add_components(dump);
+    number_networks(dump);
+    trace_runs(dump);
     return list;
 }
 
