@@ -289,11 +289,7 @@ int confirm_overwrite(const char* path) {
     return 1;
 }
 
-int require_file(const char* path) {
-    if (file_exists(path)) return 1;
-    gfxIOMessage(path ? path : "", GFX_IO_READ);
-    return 0;
-}
+int require_file(const char* path) { return file_exists(path) ? 1 : 0; }
 
 void report_unreadable(const char* path) {
     const InputFile state = gfxInputFileState(path);

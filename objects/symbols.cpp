@@ -10,6 +10,7 @@
 // is not a "Module". The preview instance is deleted on every way out.
 #include "objects/symbols.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -473,7 +474,7 @@ std::string existing_symbol_name(ValueNode* values, int name_option, int as_type
         if (state != InputFile::missing && state != InputFile::regular) {
             report_file_problem(FileUse::read, path, 0);
         } else {
-            if (resolved && is_interactive()) gfxIOMessage(path, GFX_IO_READ);
+            if (resolved) report_file_problem(FileUse::read, path, ENOENT);
             print_message("app_msg", msg::app::symbol_does_not_exist, name.c_str());
         }
         abort_command(ABORT_NORMAL);

@@ -79,8 +79,9 @@ void set_palette() {
 template <typename F>
 bool load_side(F& file, const char* path) {
     if (file.same_file(path)) return true;
+    errno = 0;
     if (file.load(path)) return true;
-    gfxIOMessage(path, 1);
+    report_file_problem(FileUse::read, path, errno);
     return false;
 }
 

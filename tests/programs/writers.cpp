@@ -415,12 +415,13 @@ ProgramCase not_waited_on(const char* name, const std::string& command, const st
 }
 
 // Readers that name the file and why it cannot be read: a missing one, one
-// behind a missing folder, one under a regular file, a folder.
+// behind a missing folder, one under a regular file, a folder. A Bailey
+// display stands beside them for the side files read after it.
 ProgramCase reader_says_why(const char* name, const std::string& command, const std::string& said) {
     Launch l = starting(command + " :\nExit Quarn :\n");
     l.out = {said};
     return {.name = name,
-            .files = {{"plain", "not a folder\n"}},
+            .files = {{"plain", "not a folder\n"}, {"display.dt", "bp 1,PAGE1\n"}},
             .prepare = [](ProgramRun& run) { ASSERT_TRUE(QDir(run.folder()).mkdir("folder")); },
             .launches = {l}};
 }
@@ -591,6 +592,14 @@ std::vector<ProgramCase> cases() {
                                   "The file {home}/folder cannot be read: it is a folder."));
     out.push_back(reader_says_why("MacroBehindAMissingFolderSaysWhy", "Run Kmac File {home}/nofolder/a.km",
                                   "The file {home}/nofolder/a.km cannot be read: the folder {home}/nofolder does "
+                                  "not exist."));
+    out.push_back(reader_says_why("ReplayOfAMissingFileSaysWhy", "Replay Commands File {home}/none.txt",
+                                  "The file {home}/none.txt cannot be read: it does not exist."));
+    out.push_back(reader_says_why("MissingSymbolFileSaysWhy", "Draw Symbol Name {home}/none Astyped Mode 0 : X 0 Y 0 ",
+                                  "The file {home}/none.sym cannot be read: it does not exist."));
+    out.push_back(reader_says_why("BaileyTagsBehindAMissingFolderSayWhy",
+                                  "Input Bailey File {home}/display.dt Tags {home}/nofolder/tags.txt",
+                                  "The file {home}/nofolder/tags.txt cannot be read: the folder {home}/nofolder does "
                                   "not exist."));
     out.push_back(reader_says_why("MacroUnderAPlainFileSaysWhy", "Run Kmac File {home}/plain/a.km",
                                   "The file {home}/plain/a.km cannot be read: {home}/plain is not a folder."));
