@@ -56,17 +56,8 @@ int build_component(Point2 at, int iso, const SymbolParameters* params, const ch
     AttributeNode* own = nullptr;
     const int first = dbBuildSymbol(ctx(), name, kBuildPlace, params, &at, 1, iso, active_viewport, active_layer,
                                     active_depth, 0, &own);
-    const int instance = new_symbol_entity(&at, iso, 1, params, name, layer, depth, font, weight, active_viewport, 1);
-    if (!instance) {
-        for (int p = first, next = 0; p; p = next) {
-            next = dbPartNext(ctx(), p);
-            dbDeleteEntity(ctx(), p);
-        }
-        return 0;
-    }
-    dbStackUndo(ctx(), instance, kUndoCreated);
-    dbSymRefSrecs(ctx(), instance);
-    attach_attributes(instance, own);
+    const int instance = link_symbol_instance(first, own, &at, iso, 1, params, name, layer, depth, font, weight);
+    if (!instance) return 0;
     if (dbRegen(ctx(), instance)) redraw_entity(instance, REDRAW_PLAIN);
     renumber_member_lists(first);
     int pen_font = 0, pen_weight = 1;

@@ -385,6 +385,23 @@ void substitute_label_tag(int entity, const char* label) {
         dbDeleteSrec(ctx(), entity, RecordType::TEXT_STRING, 0, 1);
 }
 
+int link_symbol_instance(int first_part, const AttributeNode* own, const Point2* points, int iso, int count,
+                         const SymbolParameters* params, const char* name, int layer, int depth, int font, int weight) {
+    const int instance = new_symbol_entity(points, iso, count, params, name, layer, depth, font, weight,
+                                           active_viewport, 1);
+    if (!instance) {
+        for (int p = first_part, next = 0; p; p = next) {
+            next = dbPartNext(ctx(), p);
+            dbDeleteEntity(ctx(), p);
+        }
+        return 0;
+    }
+    dbStackUndo(ctx(), instance, kUndoCreated);
+    dbSymRefSrecs(ctx(), instance);
+    attach_attributes(instance, own);
+    return instance;
+}
+
 int place_symbol(int kind, const Point2* points, int iso, int count, const uint8_t* codes, SymbolParameters* params,
                  const char* name, const char* label, const AttributeNode* attributes, int parent, int snap_count,
                  const Point2* snaps, int layer, int depth, int font, int weight, int open_page) {
@@ -407,17 +424,8 @@ int place_symbol(int kind, const Point2* points, int iso, int count, const uint8
                                         &own);
         int instance = 0;
         if (kind != PLACE_PARTS_ONLY) {
-            instance = new_symbol_entity(at, iso, per, params, name, layer, depth, font, weight, active_viewport, 1);
-            if (!instance) {
-                for (int p = first, next = 0; p; p = next) {
-                    next = dbPartNext(ctx(), p);
-                    dbDeleteEntity(ctx(), p);
-                }
-                return 0;
-            }
-            dbStackUndo(ctx(), instance, kUndoCreated);
-            dbSymRefSrecs(ctx(), instance);
-            attach_attributes(instance, own);
+            instance = link_symbol_instance(first, own, at, iso, per, params, name, layer, depth, font, weight);
+            if (!instance) return 0;
             attach_attributes(instance, attributes);
             if (parent) {
                 const int16_t child = static_cast<int16_t>(instance);

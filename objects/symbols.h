@@ -37,6 +37,13 @@ int place_symbol(int kind, const Point2* points, int iso, int count, const uint8
                  const char* name, const char* label, const AttributeNode* attributes, int parent, int snap_count,
                  const Point2* snaps, int layer, int depth, int font, int weight, int open_page);
 
+// Makes the instance that owns the fresh part chain from `first_part` (the
+// points, sub-number and count as new_symbol_entity takes them, in the
+// active viewport), stacks its undo, links its references and attaches the
+// definition's own attributes. Returns the instance; when none could be
+// made the parts are deleted and it returns 0.
+int link_symbol_instance(int first_part, const AttributeNode* own, const Point2* points, int iso, int count,
+                         const SymbolParameters* params, const char* name, int layer, int depth, int font, int weight);
 // Rewrites the member lists of a fresh part chain onto the parts' own
 // numbers and registers the parts' attribute values with their definitions.
 void renumber_member_lists(int first_part);
