@@ -219,20 +219,27 @@ void unhighlight(const LabelTarget& label) {
     if (label.entity) unhighlight_entities(&label.entity, 1);
 }
 
-char box_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& label) {
-    Picks r = identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_window_corners, nullptr,
-                                 nullptr);
-    unhighlight(label);
-    if (!r || r->count < 2) give_up(r);
+// Lets go of a pick of two points, fits the next string between them by
+// `fit` and places it; returns the pick's end.
+char place_fitted(const TextCommand& c, TextStrings& strings, const LabelTarget& label, Picks& r,
+                  int (*fit)(const char*, Point2, Point2, TextParameters*, Point2*)) {
     const Point2 a = r->points[0], b = r->points[1];
     const char end = r->end;
     r.reset();
     TextParameters params = c.text.params;
     Point2 at;
     const std::string s = strings.next();
-    if (!fit_text_to_box(s.c_str(), a, b, &params, &at)) abort_command(ABORT_NORMAL);
+    if (!fit(s.c_str(), a, b, &params, &at)) abort_command(ABORT_NORMAL);
     place_text(c, s, at, params, label);
     return end;
+}
+
+char box_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& label) {
+    Picks r = identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_window_corners, nullptr,
+                                 nullptr);
+    unhighlight(label);
+    if (!r || r->count < 2) give_up(r);
+    return place_fitted(c, strings, label, r, fit_text_to_box);
 }
 
 char line_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& label) {
@@ -240,15 +247,7 @@ char line_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& la
                                  nullptr, nullptr);
     unhighlight(label);
     if (!r || r->count < 2) give_up(pick_end(r), nullptr, 0, kTooFewPoints);
-    const Point2 a = r->points[0], b = r->points[1];
-    const char end = r->end;
-    r.reset();
-    TextParameters params = c.text.params;
-    Point2 at;
-    const std::string s = strings.next();
-    if (!fit_text_to_line(s.c_str(), a, b, &params, &at)) abort_command(ABORT_NORMAL);
-    place_text(c, s, at, params, label);
-    return end;
+    return place_fitted(c, strings, label, r, fit_text_to_line);
 }
 
 char tnode_pass(const TextCommand& c, TextStrings& strings) {
