@@ -61,8 +61,6 @@ bool fisher_open_lists(FisherLists& lists, const char* home, const std::string& 
 // (reported with the file box).
 bool fisher_save_lists(const FisherLists& lists);
 void fisher_note_tag(FisherLists& lists, const std::string& tag);
-// The lines of a text file, CR LF read as LF.
-std::vector<std::string> fisher_split_lines(const std::string& text);
 
 AniData* fisher_alarm_condition(const FisherLists& lists, const std::string& tag);
 std::optional<std::string> fisher_dsr_panel(const FisherLists& lists, const std::string& tag);

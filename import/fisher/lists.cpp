@@ -16,6 +16,7 @@
 #include "filecmd/filecmd.h"
 #include "import/fisher/fisher.h"
 #include "import/fisher/fisher_internal.h"
+#include "import/tdc/reader.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumtrend/lumtrend.h"
 #include "platform/lumwin/lumwin.h"
@@ -48,7 +49,7 @@ FisherLists::Lines read_lines(const std::string& home, const char* name) {
     std::string text;
     if (!fisher_read_file(path_join(home, name), &text)) return {};
     FisherLists::Lines out;
-    for (const std::string& line : fisher_split_lines(text)) out.push_back(words(line));
+    for (const std::string& line : tdc::split_lines(text)) out.push_back(words(line));
     return out;
 }
 
@@ -60,20 +61,6 @@ void insert_tag(FisherLists& lists, const std::string& tag, const std::string& p
 }
 
 }  // namespace
-
-std::vector<std::string> fisher_split_lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(std::move(line));
-        start = end + 1;
-    }
-    return out;
-}
 
 bool fisher_open_lists(FisherLists& lists, const char* home, const std::string& picture) {
     if (!home) return false;

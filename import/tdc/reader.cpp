@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/lumsys/lumsys.h"
 
@@ -266,9 +267,7 @@ int object_colour(const Object& o) {
     return base + (half ? 8 : 0);
 }
 
-namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
     while (start < text.size()) {
@@ -276,18 +275,16 @@ std::vector<std::string> lines_of(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
+        out.push_back(std::move(line));
         start = end + 1;
     }
     return out;
 }
 
-}  // namespace
-
 bool read_enumerations(const std::string& text, Tables* t) {
     int count = -1;
     std::string previous_group;
-    for (const std::string& line : lines_of(text)) {
+    for (const std::string& line : split_lines(text)) {
         LexToken* tokens = gfxTokenize(line.c_str(), "=,{}/");
         if (!tokens) continue;
         const LexToken* first = tokens;
@@ -321,7 +318,7 @@ bool read_enumerations(const std::string& text, Tables* t) {
 }
 
 bool read_que_keys(const std::string& text, Tables* t) {
-    for (const std::string& line : lines_of(text)) {
+    for (const std::string& line : split_lines(text)) {
         size_t cut = line.find(' ');
         if (cut == std::string::npos) cut = line.find('\t');
         if (cut == std::string::npos) continue;

@@ -116,6 +116,9 @@ struct Tables {
     std::string picture_name;
 };
 
+// The lines of a text, CR LF read as LF; a final line end starts no line.
+std::vector<std::string> split_lines(const std::string& text);
+
 bool read_enumerations(const std::string& text, Tables* t);
 bool read_que_keys(const std::string& text, Tables* t);
 // False when the source holds no record "VARIABLES".

@@ -7,6 +7,7 @@
 
 #include "import/fisher/fisher_internal.h"
 #include "import/fisher/fisher_reader.h"
+#include "import/tdc/reader.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST(FisherReader, TagNames) {
 }
 
 TEST(FisherReader, CrLfListFilesReadAsLf) {
-    EXPECT_EQ(fisher_split_lines("a b\r\nc\n\r\nd"), (std::vector<std::string>{"a b", "c", "", "d"}));
+    EXPECT_EQ(tdc::split_lines("a b\r\nc\n\r\nd"), (std::vector<std::string>{"a b", "c", "", "d"}));
 }
 
 }  // namespace
