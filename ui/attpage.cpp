@@ -29,6 +29,7 @@
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
+#include "platform/lumdb/attrmerge.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin.h"
@@ -172,26 +173,6 @@ AttpageParse attpage_parse(const std::string& file_text, const char* page, Attpa
 
 namespace {
 
-std::string join_values(const Srec* r) {
-    std::string out;
-    char buf[64];
-    const int n = AttributeValue::valueCount(r->sub, r->data, r->length);
-    for (int i = 0; i < n; ++i) {
-        if (r->sub == kAttrInteger) {
-            int32_t v = 0;
-            AttributeValue::integer(r->data, r->length, i, &v);
-            std::snprintf(buf, sizeof buf, "%d", v);
-        } else {
-            double v = 0;
-            AttributeValue::real(r->data, r->length, i, &v);
-            std::snprintf(buf, sizeof buf, "%g", v);
-        }
-        if (i) out += ' ';
-        out += buf;
-    }
-    return out;
-}
-
 // The name of a parameter record: its text up to the first '='.
 bool parameter_named(const Srec* r, const std::string& name, std::string* value) {
     const int n = RavonaMmiParameter::nameLength(r->data, r->length);
@@ -248,7 +229,7 @@ std::string fill_one(int entity, const AttpageEntry& e) {
     case AttpageKind::real: {
         Srec* r = dbHasAttr(db(), entity, e.name.c_str());
         const int sub = e.kind == AttpageKind::integer ? kAttrInteger : kAttrReal;
-        return r && r->sub == sub ? join_values(r) : std::string();
+        return r && r->sub == sub ? dbAttrNumbersText(r) : std::string();
     }
     case AttpageKind::text: {
         const char* t = dbHasTextAttr(db(), entity, e.name.c_str());

@@ -37,26 +37,12 @@ bool value_text(DrawingContext* d, int e, const char* name, std::string* out) {
     Srec* r = dbHasAttr(d, e, name);
     if (!r) return false;
     out->clear();
-    char buf[64];
-    const int n = AttributeValue::valueCount(r->sub, r->data, r->length);
     if (r->sub == kAttrText) {
         const char* t = AttributeValue::text(r->data, r->length);
         if (t) *out = t;
         return true;
     }
-    for (int i = 0; i < n; ++i) {
-        if (r->sub == kAttrInteger) {
-            int32_t v = 0;
-            AttributeValue::integer(r->data, r->length, i, &v);
-            std::snprintf(buf, sizeof buf, "%d", v);
-        } else {
-            double v = 0;
-            AttributeValue::real(r->data, r->length, i, &v);
-            std::snprintf(buf, sizeof buf, "%g", v);
-        }
-        if (i) *out += ' ';
-        *out += buf;
-    }
+    *out = dbAttrNumbersText(r);
     return true;
 }
 
@@ -106,4 +92,24 @@ int dbMergeAttr(DrawingContext* d, const char* first, const char* second, const 
     }
     say(message, std::to_string(changed) + (changed == 1 ? " entity" : " entities") + " merged into " + into + ".");
     return changed > 0 ? 1 : 0;
+}
+
+std::string dbAttrNumbersText(const Srec* r) {
+    std::string out;
+    char buf[64];
+    const int n = AttributeValue::valueCount(r->sub, r->data, r->length);
+    for (int i = 0; i < n; ++i) {
+        if (r->sub == kAttrInteger) {
+            int32_t v = 0;
+            AttributeValue::integer(r->data, r->length, i, &v);
+            std::snprintf(buf, sizeof buf, "%d", v);
+        } else {
+            double v = 0;
+            AttributeValue::real(r->data, r->length, i, &v);
+            std::snprintf(buf, sizeof buf, "%g", v);
+        }
+        if (i) out += ' ';
+        out += buf;
+    }
+    return out;
 }

@@ -1,7 +1,14 @@
-// lumdb: merging the values of two attributes into one text attribute.
+// lumdb: merging the values of two attributes into one text attribute, and
+// the text of an integer or real value record.
 #pragma once
 
+#include <string>
+
 #include "platform/lumdb/records.h"
+
+// The values of an integer or real value record as text: integers "%d" and
+// reals "%g" (any other record is read as reals), separated by a blank.
+std::string dbAttrNumbersText(const Srec* r);
 
 // Receives each message text of the library (a line without its newline).
 using DbMessageProc = void (*)(const char* text);
