@@ -95,15 +95,16 @@ constexpr const char* kFilter = "Entity Filter";
 constexpr const char* kWin = "Window";
 constexpr const char* kPwin = "Polygon Window";
 
-const GfxMenuEntry kLocationMenu[] = {{nullptr, "Finish", 102},
-                                      {nullptr, "Next", 101},
-                                      {nullptr, "Abort", 106},
-                                      {nullptr, "Reset", 11},
-                                      {nullptr, "Free Digitise", 12},
-                                      {nullptr, "Undo", 104},
-                                      {nullptr, "-", 0},
-                                      {nullptr, "Coordinate...", 103},
-                                      {nullptr, "Array...", 9},
+// The entries that open the location and the entity menu, and those that
+// close them.
+#define PICK_ENTRIES                                                                                                  \
+    {nullptr, "Finish", 102}, {nullptr, "Next", 101}, {nullptr, "Abort", 106}, {nullptr, "Reset", 11},                \
+        {nullptr, "Free Digitise", 12}, {nullptr, "Undo", 104}, {nullptr, "-", 0}, {nullptr, "Coordinate...", 103}, { \
+        nullptr, "Array...", 9                                                                                        \
+    }
+#define INCLUDE_ENTRIES {nullptr, "-", 0}, {nullptr, "Include", 26}, {nullptr, "Exclude", 27}, FILTER_ENTRIES(kFilter)
+
+const GfxMenuEntry kLocationMenu[] = {PICK_ENTRIES,
                                       {nullptr, "X0Y0", 121},
                                       {nullptr, "Local Origin", 7},
                                       {nullptr, "Reference", 10},
@@ -122,20 +123,9 @@ const GfxMenuEntry kLocationMenu[] = {{nullptr, "Finish", 102},
                                       {nullptr, "Boundary", 25},
                                       {nullptr, "Close", 33},
                                       {nullptr, "Continuous", 60},
-                                      {nullptr, "-", 0},
-                                      {nullptr, "Include", 26},
-                                      {nullptr, "Exclude", 27},
-                                      FILTER_ENTRIES(kFilter)};
+                                      INCLUDE_ENTRIES};
 
-const GfxMenuEntry kEntityMenu[] = {{nullptr, "Finish", 102},
-                                    {nullptr, "Next", 101},
-                                    {nullptr, "Abort", 106},
-                                    {nullptr, "Reset", 11},
-                                    {nullptr, "Free Digitise", 12},
-                                    {nullptr, "Undo", 104},
-                                    {nullptr, "-", 0},
-                                    {nullptr, "Coordinate...", 103},
-                                    {nullptr, "Array...", 9},
+const GfxMenuEntry kEntityMenu[] = {PICK_ENTRIES,
                                     {kWin, "Inside", 112},
                                     {kWin, "Outside", 113},
                                     {kWin, "Cross", 114},
@@ -156,10 +146,7 @@ const GfxMenuEntry kEntityMenu[] = {{nullptr, "Finish", 102},
                                     {nullptr, "Network", 63},
                                     {nullptr, "Marked", 58},
                                     {nullptr, "Last Selected", 65},
-                                    {nullptr, "-", 0},
-                                    {nullptr, "Include", 26},
-                                    {nullptr, "Exclude", 27},
-                                    FILTER_ENTRIES(kFilter)};
+                                    INCLUDE_ENTRIES};
 
 const GfxMenuEntry kViewMenu[] = {{nullptr, "Finish", 102},       {nullptr, "Next", 101}, {nullptr, "Abort", 106},
                                   {nullptr, "Reset", 11},         {nullptr, "Undo", 104}, {nullptr, "-", 0},
