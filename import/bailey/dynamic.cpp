@@ -166,6 +166,19 @@ void value_element(const BaileyLine& line, const Tag& t) {
     if (field) variable_animation(field, expr, format_of(line), line.integer(8));
 }
 
+// The rectangle animation of a boxed element's symbol, its expression that
+// of the element's mode line (`*mode`); null when no mode line fits or the
+// symbol has no such animation.
+AniData* mode_rectangle(int sym, const BaileyLine& line, const Tag& t, const std::vector<std::string>** mode) {
+    const auto* l = choose(bailey_modes().find(line.name, line.integer(0), -1), "mode", 4, t, line.integer(9));
+    if (!l) return nullptr;
+    AniData* ani = rvReadAniData(ctx(), sym, ANI_RECTANGLE);
+    if (!ani) return nullptr;
+    set_text(&ani->rectangle->expression, word(*l, 3));
+    *mode = l;
+    return ani;
+}
+
 void bar_element(const BaileyLine& line, const Tag& t) {
     const double x = line.real(3), y = line.real(4), w = line.real(5), h = line.real(10);
     const bool vertical = line.integer(1) == kVertical;
@@ -178,13 +191,11 @@ void bar_element(const BaileyLine& line, const Tag& t) {
     const int sym = bailey_place("bar", {x, y}, &corner, corner.x - x, corner.y - y, kBoxedSymbolFlags,
                                  live ? line.integer(6) : kGreyLayer, 2);
     if (!sym || !live) return;
-    const auto* l = choose(bailey_modes().find(line.name, line.integer(0), -1), "mode", 4, t, line.integer(9));
-    if (!l) return;
-    AniData* ani = rvReadAniData(ctx(), sym, ANI_RECTANGLE);
+    const std::vector<std::string>* l = nullptr;
+    AniData* ani = mode_rectangle(sym, line, t, &l);
     if (!ani) return;
     AniRectangle* r = ani->rectangle;
     const std::string expr = word(*l, 3);
-    set_text(&r->expression, expr);
     set_text(&r->lower_left, word(*l, 4));
     set_text(&r->upper_right, word(*l, 5));
     if (vertical) {
@@ -220,13 +231,11 @@ void arrow_element(const BaileyLine& line, const Tag& t) {
     const int sym = bailey_place(name, lo, &hi, hi.x - lo.x, hi.y - lo.y, kBoxedSymbolFlags,
                                  grey ? kGreyLayer : line.integer(6), 2);
     if (!sym) return;
-    const auto* l = choose(bailey_modes().find(line.name, line.integer(0), -1), "mode", 4, t, line.integer(9));
-    if (!l) return;
-    AniData* ani = rvReadAniData(ctx(), sym, ANI_RECTANGLE);
+    const std::vector<std::string>* l = nullptr;
+    AniData* ani = mode_rectangle(sym, line, t, &l);
     if (!ani) return;
     AniRectangle* r = ani->rectangle;
     const std::string expr = word(*l, 3);
-    set_text(&r->expression, expr);
     set_text(&r->expression2, expr);
     set_text(&r->lower_left, "0");
     set_text(&r->upper_right, "1");
