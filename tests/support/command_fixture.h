@@ -28,40 +28,20 @@
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
 #include "tests/support/plain_surface.h"
+#include "tests/support/session_fixture.h"
 
-// Everything the commands printed to the console.
-inline std::string& console_text() {
-    static std::string t;
-    return t;
-}
-
-class CommandTest : public ::testing::Test {
+class CommandTest : public SessionTest {
 protected:
     PlainSurface surface;
     GfxDisplay display = nullptr;
-    std::filesystem::path dir, old_cwd;
 
     virtual void register_commands() = 0;
     // The units code of the sheet (0 millimetres).
     virtual int sheet_units() const { return 0; }
 
     void SetUp() override {
-        old_cwd = std::filesystem::current_path();
-        char tmpl[] = "/tmp/quarn_cmd_XXXXXX";
-        dir = mkdtemp(tmpl);
-        std::filesystem::current_path(dir);
-
-        cmd_hooks() = CmdHooks{};
-        input_reset();
-        console_reset();
-        console_text().clear();
-        ConsoleSinks sinks{};
-        sinks.console_append = [](const char* t) { console_text() += t; };
-        console_set_sinks(sinks);
+        SessionTest::SetUp();
         console_set_output(1);
-        modcache_reset(16);
-        menu_groups_free();
-        free_value_list();
 
         drawing_context = new DrawingContext{};
         ASSERT_TRUE(dbInitDB(drawing_context));
@@ -95,13 +75,7 @@ protected:
     }
 
     void TearDown() override {
-        input_reset();
-        modcache_reset(16);
-        menu_groups_free();
-        free_value_list();
-        console_set_sinks(ConsoleSinks{});
-        cmd_hooks() = CmdHooks{};
-        for (int i = 0; command_table[i].name; ++i) command_table[i].handler = nullptr;
+        end_session();
         regen_install();
         gfxClearSys(1);
         drawing_context->display = nullptr;
@@ -109,8 +83,7 @@ protected:
         gfxFreeDisplaySystem(display);
         delete drawing_context;
         drawing_context = nullptr;
-        std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
+        leave_folder();
     }
 
     void run(const std::string& text) {
