@@ -30,15 +30,10 @@ protected:
         ctx = new DrawingContext{};
         ASSERT_TRUE(dbInitDB(ctx));
         for (int i = 0; i < 256; ++i) ctx->layer_table[i] = static_cast<uint16_t>(0x8000 + i + 1);
-        std::vector<uint32_t> colours(GFX_COLOUR_COUNT, 0x00FFFFFF);
-        display = gfxCreateDisplaySystem(&surface, colours.data(), GFX_COLOUR_COUNT, nullptr, nullptr);
+        display = plain_display(surface);
         ASSERT_NE(display, nullptr);
         ctx->display = display;
-        GfxViewDefinition sheet;
-        sheet.width = 1000;
-        sheet.height = 800;
-        gfxSetViewDefinition(display, 0, sheet);
-        gfxZoomSheet(display, 0, 0, 0, 1000, 800);
+        show_sheet(display);
         gfxOpenSoftfont(display, "Kelda");
         ViewportData vp{};
         std::snprintf(vp.name, sizeof vp.name, "SHEET");

@@ -77,15 +77,10 @@ protected:
         std::memset(depth_visible, 1, sizeof depth_visible);
         active_viewport = 0;
 
-        std::vector<uint32_t> colours(GFX_COLOUR_COUNT, 0x00FFFFFF);
-        display = gfxCreateDisplaySystem(&surface, colours.data(), int(colours.size()), nullptr, nullptr);
+        display = plain_display(surface);
         ASSERT_NE(display, nullptr);
         drawing_context->display = display;
-        GfxViewDefinition sheet;
-        sheet.width = 1000;
-        sheet.height = 800;
-        ASSERT_EQ(gfxSetViewDefinition(display, 0, sheet), 1);
-        ASSERT_EQ(gfxZoomSheet(display, 0, 0, 0, 1000, 800), 1);
+        ASSERT_TRUE(show_sheet(display));
 
         ViewportData vp{};
         std::strcpy(vp.name, "Sheet");

@@ -47,15 +47,10 @@ protected:
         ASSERT_TRUE(dbInitDB(drawing_context));
         for (int i = 0; i < 256; ++i) drawing_context->layer_table[i] = uint16_t(0x8000 + i + 1);
         std::memset(depth_visible, 1, sizeof depth_visible);
-        std::vector<uint32_t> colours(GFX_COLOUR_COUNT, 0x00FFFFFF);
-        display = gfxCreateDisplaySystem(&surface, colours.data(), GFX_COLOUR_COUNT, nullptr, nullptr);
+        display = plain_display(surface);
         ASSERT_NE(display, nullptr);
         drawing_context->display = display;
-        GfxViewDefinition sheet;
-        sheet.width = 1000;
-        sheet.height = 800;
-        ASSERT_EQ(gfxSetViewDefinition(display, 0, sheet), 1);
-        ASSERT_EQ(gfxZoomSheet(display, 0, 0, 0, 1000, 800), 1);
+        ASSERT_TRUE(show_sheet(display));
         ViewportData vp{};
         std::snprintf(vp.name, sizeof vp.name, "SHEET");
         vp.width = 1000;

@@ -2,6 +2,9 @@
 // 800 pixels, no repaint and no cursor.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/lumview/lumview.h"
 
 class PlainSurface : public LumSurface {
@@ -11,3 +14,20 @@ public:
     void request_repaint() override {}
     void set_cursor_shape(LumCursorShape) override {}
 };
+
+// A display system on `surface` with every colour white; null when none
+// could be made.
+inline GfxDisplay plain_display(PlainSurface& surface) {
+    std::vector<uint32_t> colours(GFX_COLOUR_COUNT, 0x00FFFFFF);
+    return gfxCreateDisplaySystem(&surface, colours.data(), GFX_COLOUR_COUNT, nullptr, nullptr);
+}
+
+// Window 0 of `display` shows the sheet (0, 0) to (1000, 800), one pixel per
+// unit; false when the view or the zoom is refused.
+inline bool show_sheet(GfxDisplay display) {
+    GfxViewDefinition sheet;
+    sheet.width = 1000;
+    sheet.height = 800;
+    const bool viewed = gfxSetViewDefinition(display, 0, sheet) == 1;
+    return gfxZoomSheet(display, 0, 0, 0, 1000, 800) == 1 && viewed;
+}
