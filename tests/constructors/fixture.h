@@ -35,12 +35,7 @@ protected:
         ctx->display = display;
         show_sheet(display);
         gfxOpenSoftfont(display, "Kelda");
-        ViewportData vp{};
-        std::snprintf(vp.name, sizeof vp.name, "SHEET");
-        vp.width = 1000;
-        vp.height = 800;
-        vp.reserved2 = 1.0;
-        vp.shown = 1;
+        ViewportData vp = sheet_viewport();
         ASSERT_NE(dbNewViewport(ctx, &vp, 1.0, 0), 0);
         drawing_context = ctx;
         active_layer = 0;

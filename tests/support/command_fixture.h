@@ -51,12 +51,7 @@ protected:
         ASSERT_NE(display, nullptr);
         drawing_context->display = display;
         ASSERT_TRUE(show_sheet(display));
-        ViewportData vp{};
-        std::snprintf(vp.name, sizeof vp.name, "SHEET");
-        vp.width = 1000;
-        vp.height = 800;
-        vp.reserved2 = 1.0;
-        vp.shown = 1;
+        ViewportData vp = sheet_viewport();
         vp.units = static_cast<int16_t>(sheet_units());
         ASSERT_NE(dbNewViewport(drawing_context, &vp, 1.0, 0), 0);
         active_layer = 0;

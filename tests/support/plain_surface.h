@@ -1,10 +1,13 @@
 // The surface of a display for tests that draw without a window: 1000 by
-// 800 pixels, no repaint and no cursor.
+// 800 pixels, no repaint and no cursor; a display on it, the sheet shown in
+// its window 0 and the sheet's viewport record.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "platform/lumdb/records.h"
 #include "platform/lumview/lumview.h"
 
 class PlainSurface : public LumSurface {
@@ -30,4 +33,15 @@ inline bool show_sheet(GfxDisplay display) {
     sheet.height = 800;
     const bool viewed = gfxSetViewDefinition(display, 0, sheet) == 1;
     return gfxZoomSheet(display, 0, 0, 0, 1000, 800) == 1 && viewed;
+}
+
+// The viewport record of that sheet: "SHEET", 1000 by 800 at scale 1, shown.
+inline ViewportData sheet_viewport() {
+    ViewportData vp{};
+    std::snprintf(vp.name, sizeof vp.name, "SHEET");
+    vp.width = 1000;
+    vp.height = 800;
+    vp.reserved2 = 1.0;
+    vp.shown = 1;
+    return vp;
 }
