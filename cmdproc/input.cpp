@@ -695,119 +695,153 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
     }
 }
 
+namespace {
+
+// One call of read_text: how much of g_text is the text, and its quoting.
+struct TextRead {
+    size_t typed = 0;  // characters of g_text that are the text
+    enum Quoting { off, by_key, by_quote } quoting = off;
+    bool key_quote_echoed = false;  // key-code quoting was opened with an echoed '"'
+    char previous = 0;              // the character read before (0 after an escaped quote)
+};
+
+// What a record does to the text: read on, end the call with the text
+// (finished), or end it with an answer that is no text.
+struct TextStep {
+    enum Kind { read_on, finished, answer } kind;
+    ReadResult result;
+};
+constexpr TextStep kTextReadOn{TextStep::read_on, ReadResult::done};
+constexpr TextStep kTextFinished{TextStep::finished, ReadResult::done};
+TextStep text_answered(ReadResult r) { return TextStep{TextStep::answer, r}; }
+
+// Back: at the start of the text an answer, else one character erased;
+// erasing the last one ends quoting.
+TextStep text_back(TextRead& t) {
+    if (t.typed == 0) return text_answered(ReadResult::back);
+    erase_char();
+    --t.typed;
+    if (t.typed == 0) {
+        // Quoting ends: its echoed opening quote goes too, so the echo
+        // line (and a recording made from it) reads like the text.
+        if ((t.quoting == TextRead::by_key && t.key_quote_echoed) || t.quoting == TextRead::by_quote) erase_char();
+        t.quoting = TextRead::off;
+        t.key_quote_echoed = false;
+    }
+    t.previous = t.typed ? g_text[t.typed - 1] : 0;
+    return kTextReadOn;
+}
+
+// KEY_QUOTE switches quoting on and off. Key-code quoting is echoed as
+// double quotes, so that a recorded value with blanks replays as one value.
+void toggle_key_quoting(TextRead& t) {
+    if (t.quoting == TextRead::off) {
+        t.quoting = TextRead::by_key;
+        echo_char('"');
+        t.key_quote_echoed = true;
+        return;
+    }
+    if (t.quoting == TextRead::by_key && t.key_quote_echoed) echo_char('"');
+    t.quoting = TextRead::off;
+    t.key_quote_echoed = false;
+}
+
+// A line end inside an unquoted text. In a replayed or recorded file (or a
+// macro line) it ends the value, and the line end is then read again as the
+// end of the command line: "File a" followed by a line "SaveAs ..." is no
+// file "aSaveAs". Typed, it is refused.
+TextStep line_end_in_text(TextRead& t) {
+    if (!g_last_from_file) {
+        beep();
+        return kTextReadOn;
+    }
+    if (t.typed > 0 && g_text[t.typed - 1] == '\r') --t.typed;  // a CR LF line end
+    g_unread_newline = true;
+    echo_blank();
+    return kTextFinished;
+}
+
+// One more character of the text, echoed.
+void append_text(TextRead& t, char c) {
+    g_text.resize(t.typed);
+    g_text += c;
+    ++t.typed;
+    if (c == '"' && t.quoting == TextRead::by_key) echo_char('\\');  // replays as a quote inside the value
+    echo_char(c);
+    t.previous = c;
+}
+
+// One character: a blank or line end may end the text (or, before it, be
+// skipped or answer), a '"' may escape, open or close quoting; any other
+// character is part of the text.
+TextStep text_character(TextRead& t, char c) {
+    const bool unquoted = t.quoting == TextRead::off;
+    if (is_blank(c) && t.typed > 0 && unquoted) {
+        echo_blank();
+        return kTextFinished;
+    }
+    if (c == '\n' && t.typed == 0 && unquoted) return text_answered(ReadResult::end_of_line);
+    if (is_blank(c) && t.typed == 0) {
+        t.previous = c;
+        return kTextReadOn;
+    }
+    if (c == '\n' && unquoted) return line_end_in_text(t);
+    if (c == '"' && t.previous == '\\' && t.typed > 0 && g_text[t.typed - 1] == '\\') {
+        // \" is a quote in the text, in place of the backslash.
+        g_text[t.typed - 1] = '"';
+        echo_char(c);
+        t.previous = 0;
+        return kTextReadOn;
+    }
+    if (c == '"' && t.typed == 0 && unquoted) {
+        t.quoting = TextRead::by_quote;
+        echo_char(c);
+        t.previous = c;
+        return kTextReadOn;
+    }
+    if (c == '"' && t.quoting == TextRead::by_quote) {
+        echo_char(c);
+        echo_blank();
+        return kTextFinished;
+    }
+    append_text(t, c);
+    return kTextReadOn;
+}
+
+// One input record read inside a text.
+TextStep text_record(TextRead& t, const InputRecord& r) {
+    if (r.kind == RECORD_LOCATION) return kTextReadOn;
+    prompt_hide();
+    if (r.key_code == KEY_BACK) return text_back(t);
+    if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) return text_answered(ReadResult::abort);
+    if (r.key_code == KEY_QUOTE) {
+        toggle_key_quoting(t);
+        return kTextReadOn;
+    }
+    if (r.key_code != 0) return kTextReadOn;  // other key codes mean nothing here
+    return text_character(t, r.character);
+}
+
+}  // namespace
+
 char* read_text(int /*level*/, ReadResult* result) {
     ReadResult dummy;
     ReadResult& res = result ? *result : dummy;
-    size_t typed = 0;
-    enum { OFF, BY_KEY, BY_QUOTE } quoting = OFF;
-    bool key_quote_echoed = false;
-    char previous = 0;
+    TextRead t;
     mark_word_start();
     g_text.clear();
-
-    auto finish = [&]() -> char* {
-        g_text.resize(typed);
-        res = ReadResult::done;
-        return g_text.data();
-    };
-
     for (;;) {
         InputRecord r;
         if (!read_input(&r, false)) {
             res = ReadResult::end_of_input;
             return nullptr;
         }
-        if (r.kind == RECORD_LOCATION) continue;
-        prompt_hide();
-        if (r.key_code == KEY_BACK) {
-            if (typed == 0) {
-                res = ReadResult::back;
-                return nullptr;
-            }
-            erase_char();
-            --typed;
-            if (typed == 0) {
-                // Quoting ends: its echoed opening quote goes too, so the echo
-                // line (and a recording made from it) reads like the text.
-                if ((quoting == BY_KEY && key_quote_echoed) || quoting == BY_QUOTE) erase_char();
-                quoting = OFF;
-                key_quote_echoed = false;
-            }
-            previous = typed ? g_text[typed - 1] : 0;
-            continue;
-        }
-        if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) {
-            res = ReadResult::abort;
-            return nullptr;
-        }
-        if (r.key_code == KEY_QUOTE) {
-            // Key-code quoting is echoed as double quotes, so that a recorded
-            // value with blanks replays as one value.
-            if (quoting == OFF) {
-                quoting = BY_KEY;
-                echo_char('"');
-                key_quote_echoed = true;
-            } else {
-                if (quoting == BY_KEY && key_quote_echoed) echo_char('"');
-                quoting = OFF;
-                key_quote_echoed = false;
-            }
-            continue;
-        }
-        if (r.key_code != 0) continue;
-
-        const char c = r.character;
-        if (is_blank(c) && typed > 0 && quoting == OFF) {
-            echo_blank();
-            return finish();
-        }
-        if (c == '\n' && typed == 0 && quoting == OFF) {
-            res = ReadResult::end_of_line;
-            return nullptr;
-        }
-        if (is_blank(c) && typed == 0) {
-            previous = c;
-            continue;
-        }
-        if (c == '\n' && quoting == OFF) {
-            // In a replayed or recorded file (or a macro line) a line end
-            // inside a value ends the value, and the line end is then read
-            // again as the end of the command line: "File a" followed by a
-            // line "SaveAs ..." is no file "aSaveAs". Typed, it is refused.
-            if (g_last_from_file) {
-                if (typed > 0 && g_text[typed - 1] == '\r') --typed;  // a CR LF line end
-                g_unread_newline = true;
-                echo_blank();
-                return finish();
-            }
-            beep();
-            continue;
-        }
-        if (c == '"') {
-            if (previous == '\\' && typed > 0 && g_text[typed - 1] == '\\') {
-                g_text[typed - 1] = '"';
-                echo_char(c);
-                previous = 0;
-                continue;
-            }
-            if (typed == 0 && quoting == OFF) {
-                quoting = BY_QUOTE;
-                echo_char(c);
-                previous = c;
-                continue;
-            }
-            if (quoting == BY_QUOTE) {
-                echo_char(c);
-                echo_blank();
-                return finish();
-            }
-        }
-        g_text.resize(typed);
-        g_text += c;
-        ++typed;
-        if (c == '"' && quoting == BY_KEY) echo_char('\\');  // replays as a quote inside the value
-        echo_char(c);
-        previous = c;
+        const TextStep s = text_record(t, r);
+        if (s.kind == TextStep::read_on) continue;
+        res = s.result;
+        if (s.kind == TextStep::answer) return nullptr;
+        g_text.resize(t.typed);
+        return g_text.data();
     }
 }
 
