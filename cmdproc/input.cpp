@@ -867,107 +867,146 @@ char* read_line() {
     }
 }
 
+namespace {
+
+// One call of read_number_token: the characters of the number so far.
+struct NumberRead {
+    std::string text;
+    bool point = false;     // text holds a '.'
+    bool too_long = false;  // more than kNumberMax characters: refused at its end
+};
+
+// What a record does to the number: read on, end the call with the number
+// (valued), or end it with an answer that is none.
+struct NumberStep {
+    enum Kind { read_on, valued, answer } kind;
+    ReadResult result;
+};
+constexpr NumberStep kNumberReadOn{NumberStep::read_on, ReadResult::done};
+NumberStep number_valued(ReadResult r) { return NumberStep{NumberStep::valued, r}; }
+NumberStep number_answered(ReadResult r) { return NumberStep{NumberStep::answer, r}; }
+
+double number_value(const std::string& text) {
+    double v = 0;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    std::from_chars(b, e, v);
+    return v;
+}
+
+// The number reader peeks at each record and takes it only when it is its.
+void take_peeked() {
+    InputRecord t;
+    read_input(&t, false);
+}
+
+// Back: at the start of the number an answer, else one character erased.
+NumberStep number_back(NumberRead& n) {
+    take_peeked();
+    if (n.text.empty()) return number_answered(ReadResult::back);
+    erase_char();
+    if (n.text.back() == '.') n.point = false;
+    n.text.pop_back();
+    return kNumberReadOn;
+}
+
+// A number too long ends: refused whole, not cut; the echo goes, the number
+// is asked again. A blank that ended it is taken, any other character is
+// left to be read.
+void refuse_too_long(NumberRead& n, char c) {
+    for (size_t i = 0; i < n.text.size(); ++i) erase_char();
+    n.text.clear();
+    n.point = n.too_long = false;
+    prompt_refuse_msg(msg::kelda::value_outside_limits);
+    beep();
+    flush_events();
+    if (is_blank(c)) take_peeked();
+}
+
+// A '-', '.' or digit: taken when it fits where it stands (a '-' first, one
+// '.'), else refused with the queued input discarded.
+void number_character(NumberRead& n, char c) {
+    take_peeked();
+    const bool ok = (c == '-' && n.text.empty()) || (c == '.' && !n.point) || (c >= '0' && c <= '9');
+    if (ok && n.text.size() >= kNumberMax) {
+        n.too_long = true;
+        return;
+    }
+    if (!ok) {
+        flush_events();
+        return;
+    }
+    if (c == '.') n.point = true;
+    n.text += c;
+    echo_char(c);
+}
+
+// A character that is no part of a number: refused before the number; after
+// it, ',' (taken) ends it with next and any other (left to be read) with done.
+NumberStep number_ends(NumberRead& n, char c) {
+    if (n.text.empty()) {
+        take_peeked();
+        flush_events();
+        return kNumberReadOn;
+    }
+    if (c == ',') {
+        take_peeked();
+        echo_char(c);
+        return number_valued(ReadResult::next);
+    }
+    echo_blank();
+    return number_valued(ReadResult::done);
+}
+
+// One input record read inside a number.
+NumberStep number_record(NumberRead& n, const InputRecord& r) {
+    if (r.kind == RECORD_LOCATION) {
+        take_peeked();
+        return kNumberReadOn;
+    }
+    if (r.key_code == KEY_BACK) return number_back(n);
+    if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) {
+        take_peeked();
+        return number_answered(ReadResult::abort);
+    }
+    if (r.key_code != 0) {
+        take_peeked();  // other key codes mean nothing here
+        return kNumberReadOn;
+    }
+    const char c = r.character;
+    const bool number_char = c == '-' || c == '.' || (c >= '0' && c <= '9');
+    if (n.too_long && (is_blank(c) || !number_char)) {
+        refuse_too_long(n, c);
+        return kNumberReadOn;
+    }
+    if (is_blank(c)) {
+        take_peeked();
+        if (n.text.empty()) return kNumberReadOn;
+        echo_blank();
+        return number_valued(ReadResult::done);
+    }
+    if (!number_char) return number_ends(n, c);
+    number_character(n, c);
+    return kNumberReadOn;
+}
+
+}  // namespace
+
 double read_number_token(ReadResult* result) {
     ReadResult dummy;
     ReadResult& res = result ? *result : dummy;
-    std::string text;
-    bool point = false;
-    bool too_long = false;  // more than kNumberMax characters: refused at its end
+    NumberRead n;
     mark_word_start();
-
-    auto value = [&]() -> double {
-        double v = 0;
-        const char* b = text.data();
-        const char* e = b + text.size();
-        std::from_chars(b, e, v);
-        return v;
-    };
-    auto take = []() {
-        InputRecord t;
-        read_input(&t, false);
-    };
-
     for (;;) {
         InputRecord r;
         if (!read_input(&r, true)) {
             res = ReadResult::end_of_input;
             return 0;
         }
-        if (r.kind == RECORD_LOCATION) {
-            take();
-            continue;
-        }
-        if (r.key_code == KEY_BACK) {
-            take();
-            if (text.empty()) {
-                res = ReadResult::back;
-                return 0;
-            }
-            erase_char();
-            if (text.back() == '.') point = false;
-            text.pop_back();
-            continue;
-        }
-        if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) {
-            take();
-            res = ReadResult::abort;
-            return 0;
-        }
-        if (r.key_code != 0) {
-            take();
-            continue;
-        }
-        const char c = r.character;
-        const bool number_char = c == '-' || c == '.' || (c >= '0' && c <= '9');
-        const bool ends = is_blank(c) || !number_char;
-        if (too_long && ends) {
-            // Refused whole, not cut: the echo goes, the number is asked again.
-            for (size_t i = 0; i < text.size(); ++i) erase_char();
-            text.clear();
-            point = too_long = false;
-            prompt_refuse_msg(msg::kelda::value_outside_limits);
-            beep();
-            flush_events();
-            if (is_blank(c)) take();
-            continue;
-        }
-        if (is_blank(c)) {
-            take();
-            if (text.empty()) continue;
-            echo_blank();
-            res = ReadResult::done;
-            return value();
-        }
-        if (number_char) {
-            take();
-            const bool ok = (c == '-' && text.empty()) || (c == '.' && !point) || (c >= '0' && c <= '9');
-            if (ok && text.size() >= kNumberMax) {
-                too_long = true;
-                continue;
-            }
-            if (!ok) {
-                flush_events();
-                continue;
-            }
-            if (c == '.') point = true;
-            text += c;
-            echo_char(c);
-            continue;
-        }
-        if (text.empty()) {
-            take();
-            flush_events();
-            continue;
-        }
-        if (c == ',') {
-            take();
-            echo_char(c);
-            res = ReadResult::next;
-            return value();
-        }
-        echo_blank();
-        res = ReadResult::done;
-        return value();
+        const NumberStep s = number_record(n, r);
+        if (s.kind == NumberStep::read_on) continue;
+        res = s.result;
+        return s.kind == NumberStep::valued ? number_value(n.text) : 0;
     }
 }
 
