@@ -480,75 +480,95 @@ int dbBuildSymbol(DrawingContext* d, const char* name, int mode, const SymbolPar
     return made.front();
 }
 
-int dbFileSymbol(DrawingContext* d, const char* path, const int16_t* ids, int count, const Point2* reference,
-                 double real, const ViewportData* viewport, const AttributeNode* attributes, int reference_count,
-                 int flag) {
-    if (!d || !path || !*path || !ids || count < 1) return 2;
-    KeepOpen keep;
-    Database out = new_database();
-    if (!out) return 2;
-    DrawingContext* to = out.get();
+namespace {
 
+// One filing of a symbol: the drawing it is taken from, the database it is
+// built in, and which drawing entity became which symbol entity.
+struct SymbolFiling {
+    DrawingContext* from;
+    DrawingContext* to;
     std::unordered_map<int, int> number;  // drawing entity -> symbol entity
-    std::vector<int> order;
+    std::vector<int> order;               // the drawing entities, in the order given
+};
+
+// A symbol entity for each ordinary drawing entity of ids, once each; false
+// when none is left or one cannot be made.
+bool number_entities(SymbolFiling& f, const int16_t* ids, int count) {
     for (int i = 0; i < count; ++i) {
         const int e = ids[i];
-        if (e < kFirstOrdinaryEntity || dbEntityType(d, e) < 0 || number.count(e)) continue;
-        const int ne = dbNewEntity(to);
-        if (!ne) return 2;
-        number[e] = ne;
-        order.push_back(e);
+        if (e < kFirstOrdinaryEntity || dbEntityType(f.from, e) < 0 || f.number.count(e)) continue;
+        const int ne = dbNewEntity(f.to);
+        if (!ne) return false;
+        f.number[e] = ne;
+        f.order.push_back(e);
     }
-    if (order.empty()) return 2;
+    return !f.order.empty();
+}
 
+SymbolHeader symbol_header(size_t entries, const Point2* reference, double real, const ViewportData* viewport,
+                           int reference_count, int flag) {
     SymbolHeader h{};
-    h.entries = static_cast<int32_t>(order.size());
+    h.entries = static_cast<int32_t>(entries);
     h.reference_count = static_cast<uint16_t>(reference_count < 1 ? 1 : reference_count > 3 ? 3 : reference_count);
     h.placement_points = static_cast<uint16_t>(h.reference_count - 1);
     h.real = real;
     h.flag = static_cast<uint16_t>(flag);
     h.units = viewport ? viewport->units : 0;
     for (int i = 0; i < h.reference_count && reference; ++i) h.reference[i] = reference[i];
+    return h;
+}
 
-    const int snap = dbFindAttrIndex(d, "Snap");
-    for (int e : order) {
-        const int ne = number[e];
-        const int type = dbEntityType(d, e);
-        dbSetType(to, ne, type);
-        dbSetLayer(to, ne, dbEntityLayer(d, e));
-        dbSetDepth(to, ne, dbEntityDepth(d, e));
-        dbSetPartRole(to, ne, static_cast<uint16_t>(dbPartRole(d, e)));
-        if (snap && (type == EntityType::CPOINT || type == EntityType::TERMINAL) && dbHasAttr(d, e, "Snap"))
-            h.has_snaps = 1;
-        bool ok = true;
-        each_record(d, e, [&](const Srec& r) {
-            if (!ok) return;
-            if (r.type == RecordType::ATTRIBUTE_VALUE) {
-                std::vector<unsigned char> body;
-                int def = 0;
-                if (remap_attribute(d, to, r, &body, &def)) {
-                    ok = dbAddSrec(to, ne, r.type, r.sub, static_cast<int>(body.size()), body.data()) != 0;
-                    dbAddAttrMember(to, def, ne);
-                }
-                return;
-            }
-            if (is_list(r.type)) {
-                // Links stay only between entities of the symbol.
-                std::vector<int16_t> kept;
-                for (int i = 0; r.data && i + 1 < r.length; i += 2) {
-                    int16_t id;
-                    std::memcpy(&id, r.data + i, 2);
-                    auto it = number.find(id);
-                    if (it != number.end()) kept.push_back(static_cast<int16_t>(it->second));
-                }
-                if (!kept.empty())
-                    ok = dbAddSrec(to, ne, r.type, r.sub, static_cast<int>(kept.size() * 2), kept.data()) != 0;
-                return;
-            }
-            ok = dbAddSrec(to, ne, r.type, r.sub, r.data ? r.length : 0, r.data) != 0;
-        });
-        if (!ok) return 2;
+// A list record keeps only its links between entities of the symbol, and
+// none at all when no link is left.
+bool copy_links(SymbolFiling& f, int ne, const Srec& r) {
+    std::vector<int16_t> kept;
+    for (int i = 0; r.data && i + 1 < r.length; i += 2) {
+        int16_t id;
+        std::memcpy(&id, r.data + i, 2);
+        auto it = f.number.find(id);
+        if (it != f.number.end()) kept.push_back(static_cast<int16_t>(it->second));
     }
+    if (kept.empty()) return true;
+    return dbAddSrec(f.to, ne, r.type, r.sub, static_cast<int>(kept.size() * 2), kept.data()) != 0;
+}
+
+// One record of a drawing entity onto symbol entity ne: an attribute value
+// under the symbol's own attribute, a list with its links renumbered, any
+// other as it is.
+bool copy_record(SymbolFiling& f, int ne, const Srec& r) {
+    if (r.type == RecordType::ATTRIBUTE_VALUE) {
+        std::vector<unsigned char> body;
+        int def = 0;
+        if (!remap_attribute(f.from, f.to, r, &body, &def)) return true;
+        const bool ok = dbAddSrec(f.to, ne, r.type, r.sub, static_cast<int>(body.size()), body.data()) != 0;
+        dbAddAttrMember(f.to, def, ne);
+        return ok;
+    }
+    if (is_list(r.type)) return copy_links(f, ne, r);
+    return dbAddSrec(f.to, ne, r.type, r.sub, r.data ? r.length : 0, r.data) != 0;
+}
+
+// Drawing entity e as its symbol entity: type, layer, depth, role and
+// records. A snapping point or terminal marks the header.
+bool copy_entity(SymbolFiling& f, int e, int snap, SymbolHeader& h) {
+    const int ne = f.number[e];
+    const int type = dbEntityType(f.from, e);
+    dbSetType(f.to, ne, type);
+    dbSetLayer(f.to, ne, dbEntityLayer(f.from, e));
+    dbSetDepth(f.to, ne, dbEntityDepth(f.from, e));
+    dbSetPartRole(f.to, ne, static_cast<uint16_t>(dbPartRole(f.from, e)));
+    if (snap && (type == EntityType::CPOINT || type == EntityType::TERMINAL) && dbHasAttr(f.from, e, "Snap"))
+        h.has_snaps = 1;
+    bool ok = true;
+    each_record(f.from, e, [&](const Srec& r) {
+        if (ok) ok = copy_record(f, ne, r);
+    });
+    return ok;
+}
+
+// The attributes given with the symbol, each on its first entity under an
+// attribute of the symbol's own.
+void file_attributes(DrawingContext* to, const AttributeNode* attributes) {
     for (const AttributeNode* a = attributes; a; a = a->next) {
         if (!a->name[0]) continue;
         const int def = dbNewAttrEntity(to, a->name, a->type);
@@ -560,8 +580,11 @@ int dbFileSymbol(DrawingContext* d, const char* path, const int16_t* ids, int co
         if (dbAddSrec(to, 1, RecordType::ATTRIBUTE_VALUE, a->type, static_cast<int>(body.size()), body.data()))
             dbAddAttrMember(to, def, 1);
     }
-    if (!dbAddSrec(to, 1, RecordType::SYMBOL_HEADER, 0, sizeof h, &h)) return 2;
+}
 
+// The symbol database written to path: 0 written, 1 the file cannot be
+// written (errno says why), 2 any other failure.
+int save_symbol(DrawingContext* to, const char* path) {
     const int rc = dbSavePart(to, path, nullptr);
     const int why = errno;
     // A symbol filed anew is read again at its next use.
@@ -569,6 +592,26 @@ int dbFileSymbol(DrawingContext* d, const char* path, const int16_t* ids, int co
     errno = why;  // why the file could not be written
     if (rc == DB_SAVE_OK) return 0;
     return rc == DB_SAVE_CANNOT_WRITE ? 1 : 2;
+}
+
+}  // namespace
+
+int dbFileSymbol(DrawingContext* d, const char* path, const int16_t* ids, int count, const Point2* reference,
+                 double real, const ViewportData* viewport, const AttributeNode* attributes, int reference_count,
+                 int flag) {
+    if (!d || !path || !*path || !ids || count < 1) return 2;
+    KeepOpen keep;
+    Database out = new_database();
+    if (!out) return 2;
+    SymbolFiling f{d, out.get(), {}, {}};
+    if (!number_entities(f, ids, count)) return 2;
+    SymbolHeader h = symbol_header(f.order.size(), reference, real, viewport, reference_count, flag);
+    const int snap = dbFindAttrIndex(d, "Snap");
+    for (int e : f.order)
+        if (!copy_entity(f, e, snap, h)) return 2;
+    file_attributes(f.to, attributes);
+    if (!dbAddSrec(f.to, 1, RecordType::SYMBOL_HEADER, 0, sizeof h, &h)) return 2;
+    return save_symbol(f.to, path);
 }
 
 std::string dbDrawingSymbolFolder(DrawingContext* d) {
