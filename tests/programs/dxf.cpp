@@ -277,6 +277,47 @@ void expect_labels_kept(ProgramRun& run, const RunResult&) {
     for (const auto& [text, at] : back) EXPECT_EQ(text.find("#LABEL"), std::string::npos) << text;
 }
 
+// Copies of labelled components, one moved, relabelled and short of a
+// part, one turned: ezdxf finds each copy's label as the attribute of the
+// copy's insert, at the copy's place, and our own import brings every label
+// back where the drawing showed it.
+void expect_copied_labels_kept(ProgramRun& run, const RunResult&) {
+    int status = 0;
+    const std::string inserts = run_ezdxf(run.at("."),
+                                          "from ezdxf import recover\n"
+                                          "doc, auditor = recover.readfile('" +
+                                              run.at("copies.dxf") +
+                                              "')\n"
+                                              "for e in doc.modelspace().query('INSERT'):\n"
+                                              "    p = e.dxf.insert\n"
+                                              "    print(e.dxf.name, '%g %g %g' % (p.x, p.y, e.dxf.rotation),\n"
+                                              "          [(a.dxf.tag, a.dxf.text, '%.6g %.6g' % (a.dxf.insert.x, "
+                                              "a.dxf.insert.y)) for a in e.attribs])\n",
+                                          &status);
+    EXPECT_EQ(status, 0) << inserts;
+    EXPECT_EQ(inserts,
+              "pump 200 100 0 [('TAG', 'P-1', '188 78')]\n"
+              "valve 500 100 0 [('TAG', 'V1', '494 82')]\n"
+              "pump 250 320 0 [('TAG', 'P-2', '238 298')]\n"
+              "valve 500 100 90 [('TAG', 'V1', '518 94')]\n");
+    const auto shown = texts_with_places(run.at("copies.vzd"));
+    const auto back = texts_with_places(run.at("again.vzd"));
+    for (const char* label : {"P-1", "P-2", "V1"}) {
+        const auto [a, a_end] = shown.equal_range(label);
+        std::vector<Point2> want, got;
+        for (auto i = a; i != a_end; ++i) want.push_back(i->second);
+        const auto [b, b_end] = back.equal_range(label);
+        for (auto i = b; i != b_end; ++i) got.push_back(i->second);
+        ASSERT_EQ(got.size(), want.size()) << label;
+        for (const Point2& w : want) {
+            bool found = false;
+            for (const Point2& g : got) found = found || std::hypot(w.x - g.x, w.y - g.y) < 1e-6;
+            EXPECT_TRUE(found) << label << " at " << w.x << ", " << w.y;
+        }
+    }
+    EXPECT_EQ(shown.count("V1"), 2u);
+}
+
 const std::vector<ProgramCase> kDxf = {
     {.name = "ExportedDrawingImportsAgainMovedByTheOffsetAndIsSaved",
      .launches = {{.keldarc = "Draw Line Layer 4 : X 0 Y 0 X 100 Y 50 \n"
@@ -359,6 +400,25 @@ const std::vector<ProgramCase> kDxf = {
                    .not_out = {"does not exist"},
                    .files = {file_lacks("labels.dxf", "#LABEL"), file_lacks("labels.dxf", "#label")},
                    .check = expect_labels_kept}}},
+    {.name = "ACopiedComponentKeepsItsLabelInTheExportAtTheCopysPlace",
+     .launches = {{.keldarc = "Draw Netline Square 0 : X 100 Y 100 X 300 Y 100 \n"
+                              "Draw Component Name pump Label P-1 Mode 0 : X 200 Y 100 X 200 Y 100 \n"
+                              "Draw Symbol Name valve Label V1 Mode 0 : X 500 Y 100 \n"
+                              "Move Entity Copy : Window X 150 Y 50 X 250 Y 150 : X 0 Y 0 X 0 Y 200 \n"
+                              "Move Entity : Window X 150 Y 250 X 250 Y 350 : X 0 Y 0 X 50 Y 20 \n"
+                              "Edit Text Find P-1 Replace P-2 : Window X 150 Y 250 X 300 Y 350 \n"
+                              // The copy's circle goes: its parts no longer match the
+                              // definition one for one.
+                              "Delete Entity : X 250 Y 330 \n"
+                              "Rotate Entity Copy Angle 90 : Window X 450 Y 50 X 550 Y 150 : X 500 Y 100 \n"
+                              "Dump Network File {home}/report.txt :\n"
+                              "SaveAs Graphic File {home}/copies.vzd :\nOutput Dxf File {home}/copies.dxf :\n"
+                              "New Graphic :\nInput Dxf File {home}/copies.dxf :\n"
+                              "SaveAs Graphic File {home}/again.vzd :\nExit Quarn :\n",
+                   .out = {"12 entities found.", "11 entities found."},
+                   .files = {file_has("report.txt", "         P-1\n"),
+                             file_has("report.txt", "         P-2\n"), file_lacks("copies.dxf", "#LABEL")},
+                   .check = expect_copied_labels_kept}}},
     {.name = "PaperSpaceEntitiesAreSkippedAndCountedInTheClosingLine",
      .files = {{"paper.dxf", paper_space_dxf()}},
      .launches = {{.keldarc = "Input Dxf File {home}/paper.dxf :\nSaveAs Graphic File {home}/paper.vzd :\n"
