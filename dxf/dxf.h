@@ -38,8 +38,18 @@ bool dxf_export(std::FILE* out, int viewport, double linetype_scale, double widt
 
 // A DXF text value (group 1) as the drawing holds it: each \U+XXXX escape
 // (either case of hexadecimal digits; a surrogate pair as one) becomes its
-// character in UTF-8; anything else stays as read.
+// character in UTF-8, and so does \U+ with eight hexadecimal digits of a
+// character beyond the basic plane; anything else stays as read.
 std::string dxf_decode_text(const std::string& s);
+// A code page of DXF files before AutoCAD 2007: the characters of its
+// bytes 0x80 to 0xFF.
+struct DxfCodePage;
+// The code page that a $DWGCODEPAGE value names (ANSI_1252, ANSI_1250,
+// ANSI_1251 or ISO8859-1, in either case), or null for one not known.
+const DxfCodePage* dxf_code_page(const std::string& name);
+// Text of that code page in UTF-8; ASCII stays as it is.
+std::string dxf_from_code_page(const std::string& s, const DxfCodePage& page);
+
 // A drawing text as a DXF text value: ASCII as it is, every other
 // character as \U+XXXX, a backslash that would begin an escape as
 // \U+005C; bytes that are not UTF-8 as they are.

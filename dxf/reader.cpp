@@ -58,6 +58,9 @@ constexpr double kFullTurn = cmd::kTurn;
 constexpr int kProgressLines = 4096;  // lines between looks at the clock for a progress report
 constexpr std::chrono::milliseconds kProgressInterval{100};
 
+// The $ACADVER of AutoCAD 2007, the first release whose files hold UTF-8.
+constexpr char kFirstUtf8Version[] = "AC1021";
+
 // The first line of a binary DXF file (its sentinel, up to the line end).
 constexpr char kBinarySentinel[] = "AutoCAD Binary DXF";
 
@@ -242,6 +245,11 @@ struct Reader {
     std::vector<std::unique_ptr<Linetype>> linetypes;
     std::vector<std::unique_ptr<Layer>> layers;
     std::string name;  // the value of the last group 0 an entry reader met
+    // The code page of the file's text values, from its HEADER: none for a
+    // file of AutoCAD 2007 or later (UTF-8), one without $DWGCODEPAGE or
+    // one whose code page is not known (its bytes are kept as they stand).
+    const DxfCodePage* code_page = nullptr;
+    bool unknown_page_reported = false;
 
     // One group's value.
     std::string text;
@@ -402,6 +410,8 @@ struct Reader {
                     while (n && (s[n - 1] == ' ' || s[n - 1] == '\t')) --n;
                 }
                 text.assign(s, n);
+                if (code_page && std::any_of(text.begin(), text.end(), [](char c) { return c & 0x80; }))
+                    text = dxf_from_code_page(text, *code_page);
                 break;
             }
             case GroupClass::Real: {
@@ -564,9 +574,23 @@ struct Reader {
         }
     }
 
+    // The code page of the text values that follow the HEADER: the one
+    // named for a file before AutoCAD 2007 (AC1021); a file without a
+    // version is an old one.
+    void choose_code_page(const std::string& version, const std::string& page) {
+        code_page = nullptr;
+        if (page.empty() || (!version.empty() && version >= kFirstUtf8Version)) return;
+        code_page = dxf_code_page(page);
+        if (!code_page && !unknown_page_reported) {
+            print_message("dxf_msg", msg::dxf::code_page_not_known, page.c_str());
+            unknown_page_reported = true;
+        }
+    }
+
     void read_header() {
         double ext[4] = {};
         int ext_read = 0;
+        std::string version, page;
         for (;;) {
             const long code = read_one_group();
             if (code == 0) {
@@ -574,6 +598,7 @@ struct Reader {
                     print_message("dxf_msg", msg::dxf::header_without_endsec);
                     throw Stop{};
                 }
+                choose_code_page(version, page);
                 // A header of an empty drawing holds its extents reversed
                 // (1e20 as the minimum, -1e20 as the maximum): no extents.
                 if (ext_read == 4 && ext[0] <= ext[2] && ext[1] <= ext[3]) {
@@ -588,7 +613,11 @@ struct Reader {
             const std::string var = text;
             if (var == "$ACADVER") {
                 read_to(1);
+                version = text;
                 print_message("dxf_msg", msg::dxf::file_version, text.c_str());
+            } else if (var == "$DWGCODEPAGE") {
+                read_to(3);
+                page = text;
             } else if (var == "$EXTMIN" || var == "$EXTMAX") {
                 const int k = var == "$EXTMIN" ? 0 : 2;
                 read_to(10);

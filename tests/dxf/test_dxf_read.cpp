@@ -5,6 +5,7 @@
 
 #include "tests/support/command_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -451,6 +452,57 @@ doc.saveas(sys.argv[1] if len(sys.argv) > 1 else ')" +
 
 namespace {
 
+// The HEADER decides how the texts that follow are read: in the code page
+// that $DWGCODEPAGE names before AutoCAD 2007 (AC1021), and without
+// $ACADVER; as UTF-8 from 2007 on; as read without a code page or with one
+// not known, which is named once. Escapes are read in every case, and
+// names in the tables are read in the code page too (as the console shows).
+TEST_F(DxfRead, TheHeaderSaysInWhichCodePageTheTextsAreRead) {
+    const struct {
+        const char* version;  // none when empty
+        const char* page;     // none when empty
+        const char* in;
+        const char* drawing;
+        bool unknown;
+    } cases[] = {
+        {"AC1015", "ANSI_1252", "\xD6l \\U+03B1 \\U+0001F600", "\u00d6l \u03b1 \U0001F600", false},
+        {"", "ANSI_1252", "\xD6l", "\u00d6l", false},
+        {"AC1009", "ANSI_1251", "\xCD\xE0", "\u041d\u0430", false},
+        {"AC1021", "ANSI_1252", "\xC3\x96l \\U+00E4", "\u00d6l \u00e4", false},
+        {"AC1032", "DOS850", "\xC3\x96l", "\u00d6l", false},
+        {"AC1018", "", "\xD6l", "\xD6l", false},
+        {"AC1015", "DOS850", "\x99l \\U+00E4", "\x99l \u00e4", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.page);
+        console_text().clear();
+        const std::vector<int> before = of_type(EntityType::TEXT);
+        std::string header;
+        if (*c.page) header += dxf_groups({{9, "$DWGCODEPAGE"}, {3, c.page}});
+        if (*c.version) header += dxf_groups({{9, "$ACADVER"}, {1, c.version}});
+        const std::string text = dxf_groups({{0, "TEXT"}, {10, "0"}, {20, "0"}, {40, "2"}, {1, c.in}});
+        const std::string layers = dxf_groups(
+            {{0, "TABLE"}, {2, "LAYER"}, {70, "1"}, {0, "LAYER"}, {2, c.in}, {70, "0"}, {0, "ENDTAB"}});
+        import(put("page.dxf",
+                   section("HEADER", header) + section("TABLES", layers) + section("ENTITIES", text + text) + kEof));
+        std::vector<int> texts;
+        for (int e : of_type(EntityType::TEXT))
+            if (std::find(before.begin(), before.end(), e) == before.end()) texts.push_back(e);
+        ASSERT_EQ(texts.size(), 2u) << console_text();
+        EXPECT_EQ(text_of(texts[0]), c.drawing);
+        EXPECT_EQ(text_of(texts[1]), c.drawing);
+        const std::string said = console_text();
+        if (!std::strchr(c.in, '\\')) {
+            EXPECT_NE(said.find(std::string("Layer ") + c.drawing + " becomes layer"), std::string::npos) << said;
+        }
+        const size_t named = said.find(std::string("The code page ") + c.page + " is not known:");
+        EXPECT_EQ(named != std::string::npos, c.unknown) << said;
+        if (c.unknown) {
+            EXPECT_EQ(said.find("is not known", said.find(':', named)), std::string::npos) << "named once\n" << said;
+        }
+    }
+}
+
 TEST_F(DxfRead, AFileLargerThanTheDrawingStopsWithAMessageAndKeepsWhatWasRead) {
     std::string e;
     e.reserve(40000 * 48);
@@ -467,6 +519,31 @@ TEST_F(DxfRead, AFileLargerThanTheDrawingStopsWithAMessageAndKeepsWhatWasRead) {
 
 namespace {
 
+// Code pages by their $DWGCODEPAGE names: bytes 0x80 to 0xFF become their
+// characters, ASCII stays; a byte the code page leaves undefined is the
+// control character of its value.
+TEST(DxfText, CodePagesReadTheirHighBytesAsTheirCharacters) {
+    const struct {
+        const char* page;
+        const char* in;
+        const char* drawing;
+    } cases[] = {
+        {"ANSI_1252", "\xD6lk\xFChler \x80\x96\x84\x93 \x81", "\u00d6lk\u00fchler \u20ac\u2013\u201e\u201c \u0081"},
+        {"ansi_1252", "\xFF", "\u00ff"},
+        {"ANSI_1250", "\x8A\xB3\xBF\xF3", "\u0160\u0142\u017c\u00f3"},
+        {"ANSI_1251", "\xCD\xE0\xF1\xEE\xF1 \xB9\xA8", "\u041d\u0430\u0441\u043e\u0441 \u2116\u0401"},
+        {"ISO8859-1", "\x80\xD6", "\u0080\u00d6"},
+        {"ISO 8859-1", "plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        const DxfCodePage* page = dxf_code_page(c.page);
+        ASSERT_NE(page, nullptr) << c.page;
+        EXPECT_EQ(dxf_from_code_page(c.in, *page), c.drawing) << c.page;
+    }
+    for (const char* unknown : {"ANSI_932", "DOS850", "", "ANSI_12520", "UTF-8"})
+        EXPECT_EQ(dxf_code_page(unknown), nullptr) << unknown;
+}
+
 // Text values between the file's \U+XXXX escapes and the drawing's UTF-8.
 TEST(DxfText, EscapesBecomeTheirCharactersAndOnlyAsciiIsWrittenAsItIs) {
     const struct {
@@ -480,6 +557,19 @@ TEST(DxfText, EscapesBecomeTheirCharactersAndOnlyAsciiIsWrittenAsItIs) {
         {"\\U+DE00", "\\U+DE00"},
         {"\\U+12G4 \\U+12", "\\U+12G4 \\U+12"},  // not four hexadecimal digits
         {"\\u+03B1", "\\u+03B1"},
+        // Eight digits (as ezdxf writes them) only for a character beyond
+        // the basic plane; otherwise four, and the rest are letters.
+        {"\\U+0001F600", "\U0001F600"},
+        {"\\U+0001f600F00D", "\U0001F600F00D"},
+        {"\\U+0010FFFF.", "\U0010FFFF."},
+        {"\\U+00E4BC", "\u00e4BC"},
+        {"\\U+0142BCDE", "\u0142BCDE"},
+        {"\\U+00110000",
+         "\x11"
+         "0000"},
+        {"\\U+0001F60",
+         "\x01"
+         "F60"},
     };
     for (const auto& r : reads) EXPECT_EQ(dxf_decode_text(r.in), r.drawing) << r.in;
 

@@ -175,6 +175,28 @@ void make_escaped_texts(ProgramRun& run) {
     ASSERT_EQ(status, 0) << out;
 }
 
+// A DXF file of the release given that ezdxf writes in the text encoding
+// given (it names the encoding's code page in $DWGCODEPAGE and writes a
+// character outside it as \U+ and four or eight hexadecimal digits), with
+// the texts given (Python raw strings), one under the other.
+std::function<void(ProgramRun&)> ezdxf_file(std::string name, std::string release, std::string encoding,
+                                            std::vector<std::string> texts) {
+    return [=](ProgramRun& run) {
+        std::string script = "doc = ezdxf.new('" + release + "')\ndoc.encoding = '" + encoding + "'\n";
+        for (size_t i = 0; i < texts.size(); ++i)
+            script += "doc.modelspace().add_text(r'" + texts[i] + "', dxfattribs={'insert': (0, " +
+                      std::to_string(10 * i) + "), 'height': 2.5})\n";
+        int status = 0;
+        const std::string out = run_ezdxf(run.at("."), script + "doc.saveas('" + run.at(name) + "')\n", &status);
+        ASSERT_EQ(status, 0) << out;
+    };
+}
+std::function<void(ProgramRun&)> all_of(std::vector<std::function<void(ProgramRun&)>> steps) {
+    return [=](ProgramRun& run) {
+        for (const auto& step : steps) step(run);
+    };
+}
+
 // The saved drawing holds each text once, as given (in UTF-8).
 std::function<void(const SavedDrawing&)> texts_are(std::vector<std::string> want) {
     return [want](const SavedDrawing& s) {
@@ -390,6 +412,51 @@ const std::vector<ProgramCase> kDxf = {
                                const RunResult&) {
                        EXPECT_EQ(ezdxf_texts(run, "again.dxf"), "TEXT 10 20 Pump \u03b1\u2192\u03a9\n");
                    }}}},
+    // Files before AutoCAD 2007 hold their texts in the code page that
+    // $DWGCODEPAGE names; a file of 2007 or later holds UTF-8 whatever its
+    // header names. Our export of the texts imports again as the same.
+    {.name = "TextsOfAnOlderFileAreReadInItsCodePageAndOfA2007FileAsUtf8",
+     .prepare = all_of({ezdxf_file("western.dxf", "R2000", "cp1252", {"Pumpe Zulauf \u00d6lk\u00fchler", "\u2013 5 \u20ac"}),
+                        ezdxf_file("central.dxf", "R2000", "cp1250", {"Zaw\u00f3r \u0142o\u017cysko"}),
+                        ezdxf_file("cyrillic.dxf", "R2000", "cp1251", {"\u041d\u0430\u0441\u043e\u0441 \u21161"}),
+                        ezdxf_file("utf8.dxf", "R2007", "cp1252", {"\u00d6lk\u00fchler"})}),
+     .launches = {{.keldarc = "Input Dxf File {home}/western.dxf :\nInput Dxf File {home}/central.dxf :\n"
+                              "Input Dxf File {home}/cyrillic.dxf :\nInput Dxf File {home}/utf8.dxf :\n"
+                              "SaveAs Graphic File {home}/texts.vzd :\nOutput Dxf File {home}/texts.dxf :\n"
+                              "New Graphic :\nInput Dxf File {home}/texts.dxf :\n"
+                              "SaveAs Graphic File {home}/again.vzd :\nExit Quarn :\n",
+                   .out = {"DXF file version AC1015.", "DXF file version AC1021."},
+                   .not_out = {"is not known"},
+                   .drawings = {{"texts.vzd", texts_are({"Pumpe Zulauf \u00d6lk\u00fchler", "\u2013 5 \u20ac",
+                                                        "Zaw\u00f3r \u0142o\u017cysko",
+                                                        "\u041d\u0430\u0441\u043e\u0441 \u21161",
+                                                        "\u00d6lk\u00fchler"})},
+                                {"again.vzd", texts_are({"Pumpe Zulauf \u00d6lk\u00fchler", "\u2013 5 \u20ac",
+                                                        "Zaw\u00f3r \u0142o\u017cysko",
+                                                        "\u041d\u0430\u0441\u043e\u0441 \u21161",
+                                                        "\u00d6lk\u00fchler"})}}}}},
+    // A code page we have no table for: its name is given once for the
+    // file, and its bytes stay as they were.
+    {.name = "AnUnknownCodePageIsNamedOnceAndItsTextsKeptAsTheyStand",
+     .prepare = ezdxf_file("japanese.dxf", "R2000", "cp932", {"\u30dd\u30f3\u30d7", "\u5f01"}),
+     .launches = {{.keldarc = "Input Dxf File {home}/japanese.dxf :\nSaveAs Graphic File {home}/japanese.vzd :\n"
+                              "Exit Quarn :\n",
+                   .out = {"The code page ANSI_932 is not known: its texts are kept as they stand.",
+                           "DXF import: 2 entities read."},
+                   .drawings = {{"japanese.vzd", texts_are({"\x83|\x83\x93\x83v", "\x95\xd9"})}},
+                   .check = [](ProgramRun&, const RunResult& r) {
+                       EXPECT_EQ(occurrences(r.out, "is not known"), 1) << r.out;
+                   }}}},
+    // ezdxf writes a character beyond the basic plane as \U+ and eight
+    // hexadecimal digits; four digits followed by more hexadecimal letters
+    // are still the character of the four and the letters.
+    {.name = "EightDigitEscapesComeInAsTheirCharactersAndFourDigitOnesBeforeLettersStay",
+     .prepare = all_of({ezdxf_file("plane.dxf", "R2000", "cp1251", {"\u0142BC \U0001F600F00D"}),
+                        ezdxf_file("letters.dxf", "R2000", "cp1252", {"\\U+00E4BC \\U+0142BCDE"})}),
+     .launches = {{.keldarc = "Input Dxf File {home}/plane.dxf :\nInput Dxf File {home}/letters.dxf :\n"
+                              "SaveAs Graphic File {home}/plane.vzd :\nExit Quarn :\n",
+                   .files = {file_has("plane.dxf", "\\U+0142BC \\U+0001f600F00D")},
+                   .drawings = {{"plane.vzd", texts_are({"\u0142BC \U0001F600F00D", "\u00e4BC \u0142BCDE"})}}}}},
     {.name = "ComponentLabelsGoOutAsAttributesOfTheirInsertsAndComeBackWhereTheyShow",
      .launches = {{.keldarc = "Draw Symbol Name pump Label P-101 : X 100 Y 100 \n"
                               "Draw Symbol Name valve Label V1 : X 200 Y 100 \n"
