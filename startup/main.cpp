@@ -118,6 +118,7 @@ int app_main(int argc, char** argv, void* instance, int show_mode) {
     int r = app_init(argc, argv, instance, show_mode);
     if (r != 0) return r;
     command_loop();
+    gfxSaveToplevelGeometry();
     return 0;
 }
 

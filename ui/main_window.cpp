@@ -432,6 +432,7 @@ void exit_request() {
     if (drawing_has_unsaved_changes()) {
         if (!gfxMessageConfirmDiscard("app_msg", msg::app::exit_despite_unsaved_changes)) return;
     }
+    gfxSaveToplevelGeometry();
     gfxDestroyToplevel();
     std::fflush(stdout);
     std::exit(0);

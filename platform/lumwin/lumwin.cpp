@@ -445,10 +445,74 @@ int gfxInitialize(const char* app_name, void*, int, GfxCloseHandler close_handle
 bool gfxInitialized() { return st().top != nullptr; }
 GfxWidget gfxToplevel() { return gfxHandle(st().top); }
 
+namespace {
+
+const char* const kToplevelGeometry = "geometry/main_window";
+
+QString rect_text(const QRect& r) {
+    return QString("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+// The main window's place on a first start: most of the screen's free area,
+// centred, and no less than its content needs while the screen has room.
+QRect first_start_geometry(const QRect& area, QSize least) {
+    QRect r(QPoint(0, 0),
+            QSize(area.width() * 17 / 20, area.height() * 17 / 20).expandedTo(least).boundedTo(area.size()));
+    r.moveCenter(area.center());
+    return r;
+}
+
+// A window's place kept inside a screen's free area, no smaller than the
+// window's content allows while the area has room.
+QRect fit_inside(QRect r, QSize least, const QRect& area) {
+    r.setSize(r.size().expandedTo(least).boundedTo(area.size()));
+    r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
+    r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
+    return r;
+}
+
+// Before its first showing the main window takes the place it had when the
+// program last ended, else most of the screen, centred. A place saved on a
+// screen of quite another size is not taken. A place set by the caller
+// stays as it is. Returns whether the window was placed.
+bool place_toplevel(TopLevel* top) {
+    if (top->isVisible() || top->testAttribute(Qt::WA_Resized) || top->testAttribute(Qt::WA_Moved)) return false;
+    const QByteArray saved = settings().value(kToplevelGeometry).toByteArray();
+    if (saved.isEmpty() || !top->restoreGeometry(saved))
+        top->setGeometry(first_start_geometry(screen_area(top), top->minimumSizeHint()));
+    return true;
+}
+
+// Once shown, with its frame, the main window is kept inside its screen.
+void keep_inside_screen(TopLevel* top) {
+    const QRect area = screen_area(top);
+    const QRect frame = top->frameGeometry();
+    const QSize margins = frame.size() - top->size();
+    const QRect fitted = fit_inside(frame, top->minimumSizeHint() + margins, area);
+    if (fitted == frame) return;
+    top->resize(fitted.size() - margins);
+    top->move(fitted.topLeft());
+}
+
+}  // namespace
+
 void gfxMapToplevel(int iconic) {
-    if (!st().top) return;
-    if (iconic) st().top->showMinimized();
-    else st().top->show();
+    TopLevel* top = st().top;
+    if (!top) return;
+    const bool placed = place_toplevel(top);
+    if (iconic) top->showMinimized();
+    else top->show();
+    if (placed) keep_inside_screen(top);
+    if (testmode::on())
+        gfxTestTrace("window",
+                     (rect_text(top->frameGeometry()) + " on " + rect_text(screen_area(top))).toUtf8().constData());
+}
+
+void gfxSaveToplevelGeometry() {
+    TopLevel* top = st().top;
+    if (!top || !top->isVisible()) return;
+    settings().setValue(kToplevelGeometry, top->saveGeometry());
+    settings().sync();
 }
 
 void gfxDestroyToplevel() {

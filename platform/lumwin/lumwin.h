@@ -37,8 +37,14 @@ using GfxCloseHandler = void (*)();
 int gfxInitialize(const char* app_name, void* instance, int show_mode, GfxCloseHandler close_handler);
 bool gfxInitialized();
 GfxWidget gfxToplevel();
-// Shows the top level (iconic != 0: minimised).
+// Shows the top level (iconic != 0: minimised). Shown for the first time
+// without a place of its own, it takes the place kept by
+// gfxSaveToplevelGeometry, else most of the screen, centred; never more than
+// the screen.
 void gfxMapToplevel(int iconic);
+// Keeps the shown top level's place and size in the settings store for the
+// next start.
+void gfxSaveToplevelGeometry();
 void gfxDestroyToplevel();
 void gfxSetTitle(const char* title);
 const char* gfxGetTitle();

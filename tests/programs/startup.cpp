@@ -1,9 +1,45 @@
 // Starting and ending the program: the banner and title, the start-up file
 // typing commands in order, a broken or missing data folder, stored
 // environment values and arguments with blanks.
+#include <QRect>
+
+#include <cstdio>
+
 #include "tests/programs/program.h"
 
 namespace {
+
+// A headless screen of the given size for the offscreen platform.
+std::string screen_file(int width, int height) {
+    return "{\"screens\": [{\"name\": \"s\", \"x\": 0, \"y\": 0, \"width\": " + std::to_string(width) +
+           ", \"height\": " + std::to_string(height) + ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
+}
+std::pair<std::string, std::string> on_screen(const std::string& file) {
+    return {"QT_QPA_PLATFORM", "offscreen:configfile={home}/" + file};
+}
+
+// The main window's frame and its screen's free area when it was shown, as
+// the test mode traces them.
+struct WindowPlace {
+    QRect frame, screen;
+};
+WindowPlace window_place(const RunResult& r) {
+    WindowPlace p;
+    const size_t at = r.err.find("quarn-test: window ");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "the window was not shown";
+        return p;
+    }
+    int w, h, x, y, sw, sh, sx, sy;
+    if (std::sscanf(r.err.c_str() + at, "quarn-test: window %dx%d+%d+%d on %dx%d+%d+%d", &w, &h, &x, &y, &sw, &sh, &sx,
+                    &sy) != 8) {
+        ADD_FAILURE() << "unreadable window trace";
+        return p;
+    }
+    return {QRect(x, y, w, h), QRect(sx, sy, sw, sh)};
+}
+// The place the first launch of the row below left its window at.
+QRect first_place;
 
 const std::vector<ProgramCase> kStartUp = {
     {.name = "StartsShowsBannerAndTitleAndExitsWithZero",
@@ -115,6 +151,46 @@ const std::vector<ProgramCase> kStartUp = {
                                      EXPECT_EQ(got, (std::vector<std::vector<double>>{{100, 200, 300, 50},
                                                                                       {0, 0, -10.5, 20}}));
                                  }}}}}},
+    // On a first start the window takes most of the screen, centred; the
+    // place it had at the exit is kept for the next start, on a screen of
+    // about the same size, and kept inside a smaller one.
+    {.name = "TheWindowOpensOnMostOfTheScreenThenWhereItWasLeft",
+     .files = {{"s1000.json", screen_file(1000, 800)},
+               {"s1100.json", screen_file(1100, 800)},
+               {"s900.json", screen_file(900, 650)}},
+     .launches = {{.keldarc = "Exit Quarn :\n",
+                   .env = {on_screen("s1000.json")},
+                   .files = {file_has("config/quarn/quarn.ini", "main_window=")},
+                   .check =
+                       [](ProgramRun&, const RunResult& r) {
+                           const WindowPlace p = window_place(r);
+                           EXPECT_EQ(p.screen, QRect(0, 0, 1000, 800));
+                           EXPECT_TRUE(p.screen.contains(p.frame)) << p.frame.x() << "," << p.frame.y();
+                           EXPECT_GE(p.frame.width(), 800);
+                           EXPECT_GE(p.frame.height(), 640);
+                           EXPECT_LE((p.frame.center() - p.screen.center()).manhattanLength(), 4);
+                           first_place = p.frame;
+                       }},
+                  {.keldarc = "Exit Quarn :\n",
+                   .env = {on_screen("s1100.json")},
+                   .check =
+                       [](ProgramRun&, const RunResult& r) {
+                           EXPECT_EQ(window_place(r).frame, first_place);  // not made over for the wider screen
+                       }},
+                  {.keldarc = "Exit Quarn :\n",
+                   .env = {on_screen("s900.json")},
+                   .check =
+                       [](ProgramRun&, const RunResult& r) {
+                           const WindowPlace p = window_place(r);
+                           EXPECT_TRUE(p.screen.contains(p.frame));
+                           EXPECT_EQ(p.frame.size(), QSize(first_place.width(), 650));
+                       }},
+                  // A kept place that cannot be read counts as none.
+                  {.keldarc = "Exit Quarn :\n",
+                   .env = {on_screen("s1000.json")},
+                   .before = [](ProgramRun& run) { run.put("config/quarn/quarn.ini", "[geometry]\nmain_window=12\n"); },
+                   .check = [](ProgramRun&,
+                               const RunResult& r) { EXPECT_EQ(window_place(r).frame, first_place); }}}},
 };
 
 }  // namespace
