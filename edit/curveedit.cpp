@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cmdproc/commands.h"
@@ -302,8 +303,24 @@ void change_area_attributes(const AreaEdit& a, int e) {
     }
 }
 
+// What the value change of a boundary edit did, said when the boundary
+// itself was then kept.
+std::string changed_values(const AreaEdit& a) {
+    if (!a.hatch) return a.remove_fill ? "the polygon's fill was removed" : "the polygon's fill was changed";
+    if (a.spacing && a.angle) return "the hatch's spacing and angle were changed";
+    return a.spacing ? "the hatch's spacing was changed" : "the hatch's angle was changed";
+}
+
+void redraw_changed(int e) {
+    redraw_entity(e, REDRAW_ERASE);
+    dbRegen(ctx(), e);
+    redraw_entity(e, REDRAW_PLAIN);
+}
+
 // Picks the boundary points of a boundary operation. Leaves with code 7 when
-// nothing was picked and code 4 when too few points were.
+// nothing was picked and code 4 when too few points were. The
+// values were written before the points were asked for, so such an end
+// keeps them, shows them and says so.
 Picks pick_boundary_points(const AreaEdit& a, int e, const std::vector<int16_t>& ids, bool changed) {
     int flags = LOCS_IGNORED, prompt = msg::kelda::pick_boundaries_to_remove, least = 1;
     if (a.boundary == opt::chgxh::hole) {
@@ -319,13 +336,18 @@ Picks pick_boundary_points(const AreaEdit& a, int e, const std::vector<int16_t>&
     Picks r = identify_locations(kActiveViewport, kMaxBoundaryPoints, flags, prompt, nullptr, nullptr);
     unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
     clear_markers();
-    if (!r) abort_command(ABORT_ENTITY_PICK);
-    if (r->count < least) {
-        r.reset();
-        if (changed) dbRegen(ctx(), e);
-        abort_command(ABORT_NO_LOCATION);
-    }
-    return r;
+    if (r && r->count >= least) return r;
+    const AbortCode code = r ? ABORT_NO_LOCATION : ABORT_ENTITY_PICK;
+    const PickEnd got = pick_end(r);
+    r.reset();
+    if (!changed) give_up_after(got, nullptr, 0, code);
+    redraw_changed(e);
+    // No result: the pick was cancelled or ended before its first point.
+    const bool none = got.count == 0 && got.end != '\n';
+    print_message("app_msg",
+                  none ? msg::app::boundary_no_points_values_kept : msg::app::boundary_points_short_values_kept,
+                  changed_values(a).c_str());
+    abort_command(code);
 }
 
 void area_edit(const AreaEdit& a) {
@@ -352,12 +374,12 @@ void area_edit(const AreaEdit& a) {
         }
         const int e = ids[0];
         if (picked_end != ':') {
+            if (!changed)
+                give_up_before(Wanted::points, PickEnd{1, picked_end, true}, ids.data(), 1, ABORT_NOT_CONTINUED);
             unhighlight_entities(ids.data(), static_cast<int>(ids.size()));
-            if (changed) {
-                redraw_entity(e, REDRAW_ERASE);
-                dbRegen(ctx(), e);
-                redraw_entity(e, REDRAW_PLAIN);
-            }
+            redraw_changed(e);
+            if (picked_end == '\n')
+                print_message("app_msg", msg::app::boundary_never_asked_values_kept, changed_values(a).c_str());
             abort_command(ABORT_NOT_CONTINUED);
         }
         Picks p = pick_boundary_points(a, e, ids, changed);
@@ -367,15 +389,9 @@ void area_edit(const AreaEdit& a) {
         if (a.boundary == opt::chgxh::hole) {
             add_hole(e, pts.data(), static_cast<int>(pts.size()) - 1);
         } else if (a.boundary == opt::chgxh::subtract) {
-            if (subtract_boundaries(e, pts.data(), static_cast<int>(pts.size())) == 0 && changed) {
-                redraw_entity(e, REDRAW_ERASE);
-                dbRegen(ctx(), e);
-                redraw_entity(e, REDRAW_PLAIN);
-            }
+            if (subtract_boundaries(e, pts.data(), static_cast<int>(pts.size())) == 0 && changed) redraw_changed(e);
         } else if (!replace_coord_run(e, pts.data(), static_cast<int>(pts.size())) && changed) {
-            redraw_entity(e, REDRAW_ERASE);
-            dbRegen(ctx(), e);
-            redraw_entity(e, REDRAW_PLAIN);
+            redraw_changed(e);
         }
         if (end != ':') break;
     }

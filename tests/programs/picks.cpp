@@ -2,6 +2,9 @@
 // needs: the command ends with one message saying which pick came short and
 // that nothing was changed. A pick aborted, or finished before its first
 // answer to leave a repeating command, ends it without a word.
+#include <cstring>
+
+#include "geometry/construct_records.h"
 #include "tests/programs/program.h"
 
 namespace {
@@ -56,7 +59,80 @@ void line_unmoved(const SavedDrawing& s) {
     EXPECT_EQ(lines[0].y1, 100);
 }
 
+// Change Hatch and Change Polygon write their values before they ask for
+// the boundary's points: a boundary pick that comes short keeps the values
+// and says so.
+constexpr const char* kHatch = "Draw Hatch Spacing 5 : X 100 Y 100 X 300 Y 100 X 300 Y 300 X 100 Y 300 X 100 Y 100 \n";
+constexpr const char* kPolygon = "Draw Polygon : X 0 Y 0 X 100 Y 0 X 100 Y 100 X 0 Y 100 \n";
+
+// The one hatch of the drawing has this spacing and angle (degrees) and
+// its outer boundary alone.
+Check hatch_is(double spacing, double angle) {
+    return [spacing, angle](const SavedDrawing& s) {
+        ASSERT_TRUE(s.loaded());
+        const auto hatches = s.entities(EntityType::XHATCH);
+        ASSERT_EQ(hatches.size(), 1u);
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(s.context(), hatches[0], RecordType::XHATCH_DATA, 0, 1, &length);
+        ASSERT_TRUE(data && length >= int(sizeof(XhatchData)));
+        XhatchData x{};
+        std::memcpy(&x, data, sizeof x);
+        EXPECT_NEAR(x.spacing, spacing, 1e-12);
+        EXPECT_NEAR(x.angle, angle / 57.29577951, 1e-6);
+        EXPECT_EQ(dbGetSrec(s.context(), hatches[0], RecordType::COORDINATE_LIST, kCoordHole, 1), nullptr)
+            << "no hole was added";
+    };
+}
+
+// The one polygon of the drawing keeps its five corners, filled in
+// `colour` (none: no fill).
+Check polygon_is(int colour) {
+    return [colour](const SavedDrawing& s) {
+        ASSERT_TRUE(s.loaded());
+        const auto polygons = s.entities(EntityType::POLYGON);
+        ASSERT_EQ(polygons.size(), 1u);
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(s.context(), polygons[0], RecordType::FONT_DATA, kFontDataPatternFill,
+                                                  1, &length);
+        if (colour == 0) {
+            EXPECT_EQ(data, nullptr);
+        } else {
+            ASSERT_TRUE(data && length >= int(sizeof(PatternFill)));
+            PatternFill f{};
+            std::memcpy(&f, data, sizeof f);
+            EXPECT_EQ(f.colour, colour);
+        }
+        EXPECT_EQ(s.points(polygons[0]).size(), 5u) << "the boundary was kept";
+    };
+}
+
 const std::vector<ProgramCase> kPicks = {
+    finished_early("ChangeHatchHoleShortKeepsTheNewSpacingAndSaysSo", kHatch,
+                   "Change Hatch Hole Spacing 2 : X 100 Y 200 X 150 Y 150 X 250 Y 150 \n",
+                   "The point pick was finished before the boundary had the points it needs: the hatch's spacing was "
+                   "changed, but the boundary was kept.",
+                   hatch_is(2, 45)),
+    finished_early("ChangeHatchModifyShortKeepsTheNewSpacingAndAngleAndSaysSo", kHatch,
+                   "Change Hatch Modify Spacing 3 Angle 30 : X 100 Y 200 X 150 Y 150 \n",
+                   "The point pick was finished before the boundary had the points it needs: the hatch's spacing and "
+                   "angle were changed, but the boundary was kept.",
+                   hatch_is(3, 30)),
+    // Cancelled before its first point, the boundary pick still leaves the
+    // values written.
+    finished_early("ChangeHatchSubtractCancelledKeepsTheNewAngleAndSaysSo", kHatch,
+                   "Change Hatch Subtract Angle 10 : X 100 Y 200 \x02\n",
+                   "No boundary points were picked: the hatch's angle was changed, but the boundary was kept.",
+                   hatch_is(5, 10)),
+    finished_early("ChangeHatchHoleShortWithNoOtherValuesChangesNothing", kHatch,
+                   "Change Hatch Hole : X 100 Y 200 X 150 Y 150 \n", kPointsShort, hatch_is(5, 45)),
+    finished_early("ChangePolygonModifyShortKeepsTheNewFillAndSaysSo", kPolygon,
+                   "Change Polygon Modify Colour 3 : X 50 Y 0 X 60 Y 10 \n",
+                   "The point pick was finished before the boundary had the points it needs: the polygon's fill was "
+                   "changed, but the boundary was kept.",
+                   polygon_is(3)),
+    finished_early("ChangePolygonHoleShortWithNoOtherValuesChangesNothing", kPolygon,
+                   "Change Polygon Hole : X 50 Y 0 X 20 Y 20 X 40 Y 20 \n", kPointsShort, polygon_is(0)),
+
     // A draw command needing two points, given one.
     finished_early("DrawLineOnePointFinishedSaysThePointsWereShort", "", "Draw Line : X 0 Y 0 \n", kPointsShort,
                    {{EntityType::LINE, 0}}),
