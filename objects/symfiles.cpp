@@ -173,9 +173,11 @@ void file_symbol(bool from_families, const char* name, const int16_t* ids, int c
         print_message("app_msg", msg::app::symbol_written_to, symbol.c_str());
         return;
     }
-    // Filing families writes many files: their reasons go to the console only.
-    if (rc == 1) report_file_problem(FileUse::write, symbol.c_str(), errno, !from_families);
-    else print_message("app_msg", msg::app::symbol_not_written, symbol.c_str());
+    // Every failure names the file and why in the one form. A file that
+    // cannot be written is also shown in a box, but not while filing
+    // families, which writes many files; a filing that failed before any
+    // file was touched is said on the console.
+    report_file_problem(FileUse::write, symbol.c_str(), errno, rc == 1 && !from_families);
     abort_command(ABORT_NORMAL);
 }
 

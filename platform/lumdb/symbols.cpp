@@ -492,7 +492,7 @@ struct SymbolFiling {
 };
 
 // A symbol entity for each ordinary drawing entity of ids, once each; false
-// when none is left or one cannot be made.
+// when one cannot be made.
 bool number_entities(SymbolFiling& f, const int16_t* ids, int count) {
     for (int i = 0; i < count; ++i) {
         const int e = ids[i];
@@ -502,7 +502,7 @@ bool number_entities(SymbolFiling& f, const int16_t* ids, int count) {
         f.number[e] = ne;
         f.order.push_back(e);
     }
-    return !f.order.empty();
+    return true;
 }
 
 SymbolHeader symbol_header(size_t entries, const Point2* reference, double real, const ViewportData* viewport,
@@ -582,8 +582,16 @@ void file_attributes(DrawingContext* to, const AttributeNode* attributes) {
     }
 }
 
+// A filing that failed before any file was touched: 2, with errno saying
+// why (EINVAL nothing to file, ENOMEM no room for it).
+int not_filed(int error) {
+    errno = error;
+    return 2;
+}
+
 // The symbol database written to path: 0 written, 1 the file cannot be
-// written (errno says why), 2 any other failure.
+// written (errno says why; 0 when what stands at the name is the reason),
+// 2 any other failure.
 int save_symbol(DrawingContext* to, const char* path) {
     const int rc = dbSavePart(to, path, nullptr);
     const int why = errno;
@@ -591,7 +599,11 @@ int save_symbol(DrawingContext* to, const char* path) {
     cache().erase(resolved(path));
     errno = why;  // why the file could not be written
     if (rc == DB_SAVE_OK) return 0;
-    return rc == DB_SAVE_CANNOT_WRITE ? 1 : 2;
+    if (rc == DB_SAVE_BAD_ARGUMENT) return not_filed(EINVAL);
+    // What stands at the name (a FIFO, a folder, a read-only file) is
+    // itself the reason: no error number goes with it.
+    if (rc == DB_SAVE_REFUSED) errno = 0;
+    return 1;
 }
 
 }  // namespace
@@ -599,18 +611,19 @@ int save_symbol(DrawingContext* to, const char* path) {
 int dbFileSymbol(DrawingContext* d, const char* path, const int16_t* ids, int count, const Point2* reference,
                  double real, const ViewportData* viewport, const AttributeNode* attributes, int reference_count,
                  int flag) {
-    if (!d || !path || !*path || !ids || count < 1) return 2;
+    if (!d || !path || !*path || !ids || count < 1) return not_filed(EINVAL);
     KeepOpen keep;
     Database out = new_database();
-    if (!out) return 2;
+    if (!out) return not_filed(ENOMEM);
     SymbolFiling f{d, out.get(), {}, {}};
-    if (!number_entities(f, ids, count)) return 2;
+    if (!number_entities(f, ids, count)) return not_filed(ENOMEM);
+    if (f.order.empty()) return not_filed(EINVAL);
     SymbolHeader h = symbol_header(f.order.size(), reference, real, viewport, reference_count, flag);
     const int snap = dbFindAttrIndex(d, "Snap");
     for (int e : f.order)
-        if (!copy_entity(f, e, snap, h)) return 2;
+        if (!copy_entity(f, e, snap, h)) return not_filed(ENOMEM);
     file_attributes(f.to, attributes);
-    if (!dbAddSrec(f.to, 1, RecordType::SYMBOL_HEADER, 0, sizeof h, &h)) return 2;
+    if (!dbAddSrec(f.to, 1, RecordType::SYMBOL_HEADER, 0, sizeof h, &h)) return not_filed(ENOMEM);
     return save_symbol(f.to, path);
 }
 

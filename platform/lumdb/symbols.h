@@ -111,9 +111,11 @@ int dbSymRefSrecs(DrawingContext* d, int instance);
 // Writes the entities `ids` of d as the symbol file `path`: the reference
 // points (1 to 3), the real and the flag go into its header, the viewport
 // record gives its units, the attribute list its own attributes. Member
-// links between the entities are kept, links to others dropped. 0 success,
-// 1 the file cannot be written (errno says why), 2 nothing to write or a bad
-// argument.
+// links between the entities are kept, links to others dropped. 0 success;
+// 1 the file cannot be written: errno says why, or is 0 when the reason is
+// what stands at the name (a FIFO, a folder, a read-only file); 2 nothing
+// was filed: errno is EINVAL for nothing to file or a bad argument, ENOMEM
+// when there was no room for it.
 int dbFileSymbol(DrawingContext* d, const char* path, const int16_t* ids, int count, const Point2* reference,
                  double real, const ViewportData* viewport, const AttributeNode* attributes, int reference_count,
                  int flag);

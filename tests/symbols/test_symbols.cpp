@@ -5,6 +5,9 @@
 
 #include "tests/support/command_fixture.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +16,9 @@
 
 #include "cmdproc/console.h"
 #include "cmdproc/context.h"
+#include "cmdproc/commands.h"
+#include "cmdproc/fileerror.h"
+#include "cmdproc/runner.h"
 #include "geometry/construct.h"
 #include "objects/objects.h"
 #include "objects/symbols.h"
@@ -456,6 +462,64 @@ TEST_F(Symbols, ParameterChanges) {
         run("Change Symbol Parameters Angle " + std::to_string(typed) + " : ID " + std::to_string(s) + " \n");
         EXPECT_NEAR(params_of(s).angle, stored * M_PI / 180, 1e-9) << typed;
     }
+}
+
+// A filing that fails says why, in the form every writer uses: a target
+// refused for what stands at its name is a file that cannot be written (no
+// error number: the FIFO is the reason), and a filing given nothing it can
+// hold says so on the console, where it once said only "was not written".
+TEST_F(Symbols, AFilingThatFailsNamesTheFileAndWhy) {
+    const int line = make_line({0, 0}, {10, 0});
+    const std::string fifo = file("pipe.sym");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Point2 origin{0, 0};
+    struct Case {
+        const char* what;
+        std::string path;
+        int16_t entity;
+        int rc, error;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a FIFO at the name", fifo, int16_t(line), 1, 0, "it is a FIFO"},
+        {"a missing folder", file("none/x.sym"), int16_t(line), 1, ENOENT,
+         "the folder " + file("none") + " does not exist"},
+        {"nothing that can go into a symbol", file("empty.sym"), int16_t(kDrawingEntity), 2, EINVAL,
+         "the system reports \"Invalid argument\""},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(dbFileSymbol(drawing_context, c.path.c_str(), &c.entity, 1, &origin, 1.0,
+                               dbViewport(drawing_context, 0), nullptr, 1, 0),
+                  c.rc)
+            << c.what;
+        EXPECT_EQ(errno, c.error) << c.what;
+        EXPECT_EQ(file_problem_text(FileUse::write, c.path.c_str(), c.error),
+                  "The file " + c.path + " cannot be written: " + c.reason + ".")
+            << c.what;
+    }
+    struct stat sb {};
+    ASSERT_EQ(stat(fifo.c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISFIFO(sb.st_mode)) << "the FIFO stays";
+    EXPECT_FALSE(std::filesystem::exists(file("empty.sym")));
+
+    // Through the command: the filing given only the drawing entity.
+    static std::string g_empty;
+    g_empty = file("empty");
+    register_command_handler("listsym", [](ValueNode*, char) {
+        const int16_t drawing = kDrawingEntity;
+        const Point2 at{0, 0};
+        ::file_symbol(false, (g_empty + ".sym").c_str(), &drawing, 1, &at, 1.0, nullptr, true, 0, 0);
+        abort_command(ABORT_NORMAL);
+    });
+    run("List Symbol Used :\n");
+    objects_register_symfiles();
+    EXPECT_NE(console_text().find("The file " + g_empty +
+                                  ".sym cannot be written: the system reports \"Invalid "
+                                  "argument\"."),
+              std::string::npos)
+        << console_text();
+    EXPECT_EQ(console_text().find("was not written"), std::string::npos) << console_text();
 }
 
 }  // namespace
