@@ -1,3 +1,4 @@
+Zoom Window : X -100 Y -100 X 100 Y 100 
 Draw Circle Radius 10 : X 0 Y 0 
 Draw Line : X -5 Y 7 X 8 Y 0 X -5 Y -7 X -5 Y 7 
 Draw Line : X -7 Y -7 X -12 Y -14 X 12 Y -14 X 7 Y -7 
