@@ -343,14 +343,19 @@ void chgfont(ValueNode* values, char) {
     FontSource source;
     int reference = 0;
     const EntityTypeMask* targets = font_source(values, &source, &reference);
-    for (;;) {
+    for (bool first = true;; first = false) {
         Picks r = identify_entities(kActiveViewport, 10000, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_entities, targets,
                                     nullptr);
         if (reference) {
             const int16_t id = static_cast<int16_t>(reference);
             unhighlight_entities(&id, 1);
         }
-        if (!r || r->end == 0 || r->count == 0) abort_command(ABORT_NORMAL);
+        if (!r || r->end == 0 || r->count == 0) {
+            // A later round left with no targets is the way out; the first
+            // one, after its reference was picked, came short of targets.
+            if (first && reference) give_up_after(PickEnd{0, r ? r->end : '\0', true}, nullptr, 0);
+            abort_command(ABORT_NORMAL);
+        }
         unhighlight_entities(r->ids, r->count);
         for (int i = 0; i < r->count; ++i) change_font(r->ids[i], source);
         if (r->end != ':') return;

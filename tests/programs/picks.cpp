@@ -107,6 +107,13 @@ Check polygon_is(int colour) {
 }
 
 const std::vector<ProgramCase> kPicks = {
+    // Change Font Reference finished after its reference, before any
+    // target, came short; finished at the start of a later round it is
+    // left as any repeating command is.
+    finished_early("ChangeFontFinishedAfterItsReferenceSaysTheEntitiesWereShort", kLine,
+                   "Change Font Reference : X 100 Y 100 \n", kEntitiesShort, line_unmoved),
+    finished_early("ChangeFontLeftAfterARoundSaysNothing", kLine, "Change Font Pen Weight 3 : X 100 Y 100 : \n",
+                   nullptr, line_unmoved),
     finished_early("ChangeHatchHoleShortKeepsTheNewSpacingAndSaysSo", kHatch,
                    "Change Hatch Hole Spacing 2 : X 100 Y 200 X 150 Y 150 X 250 Y 150 \n",
                    "The point pick was finished before the boundary had the points it needs: the hatch's spacing was "
