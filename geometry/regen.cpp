@@ -378,8 +378,16 @@ int local_strokes(const char* text, const TextParameters& t, std::vector<GfxPoin
             p = nl + 1;
         }
     };
+    auto chars = [](std::string_view s) {
+        size_t n = 0;
+        for (size_t i = 0; i < s.size(); ++n) {
+            unsigned c;
+            i += gfxTextChar(s.data() + i, s.size() - i, &c);
+        }
+        return n;
+    };
     auto line_width = [&](std::string_view s) {
-        return s.empty() ? 0.0 : (s.size() - 1) * l.advance + 0.8 * l.height * l.width_factor;
+        return s.empty() ? 0.0 : (static_cast<double>(chars(s)) - 1) * l.advance + 0.8 * l.height * l.width_factor;
     };
     double width = 0;
     size_t line_count = 0;
@@ -398,7 +406,6 @@ int local_strokes(const char* text, const TextParameters& t, std::vector<GfxPoin
     st.width_factor = l.width_factor;
     st.slant = std::isfinite(t.slant) ? t.slant : 0.0;
     st.alignment = 1;
-    char one[2] = {0, 0};
     int count = 0;
     out.reserve(gfxTextPointCount(text));
     size_t li = 0;
@@ -406,9 +413,13 @@ int local_strokes(const char* text, const TextParameters& t, std::vector<GfxPoin
         double lw = line_width(s);
         double ox = h == 4 ? -lw : h == 2 ? -lw / 2 : 0;
         double base = -static_cast<double>(li) * l.pitch + oy;
-        for (size_t k = 0; k < s.size(); ++k) {
-            one[0] = s[k];
-            count += gfxTextVectors(one, ox + k * l.advance, base, st, out);
+        size_t k = 0;  // the character's place in the line
+        for (size_t at = 0; at < s.size(); ++k) {
+            unsigned c;
+            const size_t n = gfxTextChar(s.data() + at, s.size() - at, &c);
+            const std::string one(s.substr(at, n));
+            count += gfxTextVectors(one.c_str(), ox + static_cast<double>(k) * l.advance, base, st, out);
+            at += n;
         }
         ++li;
     });

@@ -524,5 +524,10 @@ size_t gfxTextPointCount(const char* text);
 // The bounding box of exactly what gfxTextVectors draws (x0, y0, x1, y1).
 // Returns 0 when the text draws nothing (then the box is the point (x, y)).
 int gfxTextExtents(const char* text, double x, double y, const GfxTextStyle& style, double box[4]);
+// The character at p, n > 0 bytes left: a well-formed UTF-8 sequence is one
+// character (the texts read from DXF files hold those), any other byte the
+// Latin-1 character of its value (typed texts hold those). Returns the
+// bytes it takes; the font draws a character it lacks as '?'.
+size_t gfxTextChar(const char* p, size_t n, unsigned* c);
 // 1 when the font has the character (a blank has no strokes but exists).
 int gfxFontHasChar(unsigned char c);

@@ -364,7 +364,42 @@ const std::array<int, 256>& glyph_points() {
 constexpr double kAdvance = 4.8;
 constexpr double kLineSpacing = 1.5;
 
+// The glyph slot of a character: its own, or '?' for one the font lacks.
+unsigned char glyph_of(unsigned c) {
+    return c < 256 && has_glyph(static_cast<unsigned char>(c)) ? static_cast<unsigned char>(c) : '?';
+}
+
+// The characters of p[0, n).
+size_t char_count(const char* p, size_t n) {
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++count) {
+        unsigned c;
+        i += gfxTextChar(p + i, n - i, &c);
+    }
+    return count;
+}
+
 }  // namespace
+
+size_t gfxTextChar(const char* p, size_t n, unsigned* c) {
+    const auto b = [p](size_t k) { return static_cast<unsigned char>(p[k]); };
+    const unsigned char lead = b(0);
+    size_t len = 0;
+    unsigned v = 0, least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) len = 2, v = lead & 0x1Fu, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF) len = 3, v = lead & 0x0Fu, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4) len = 4, v = lead & 0x07u, least = 0x10000;
+    if (len > 0 && len <= n) {
+        size_t k = 1;
+        for (; k < len && (b(k) & 0xC0) == 0x80; ++k) v = (v << 6) | (b(k) & 0x3Fu);
+        if (k == len && v >= least && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
+            *c = v;
+            return len;
+        }
+    }
+    *c = lead;
+    return 1;
+}
 
 int gfxFontHasChar(unsigned char c) { return has_glyph(c) ? 1 : 0; }
 
@@ -372,8 +407,12 @@ size_t gfxTextPointCount(const char* text) {
     if (!text) return 0;
     const auto& points = glyph_points();
     size_t n = 0;
-    for (const char* p = text; *p; ++p)
-        if (*p != '\n') n += static_cast<size_t>(points[static_cast<unsigned char>(*p)]);
+    const size_t size = std::strlen(text);
+    for (size_t i = 0; i < size;) {
+        unsigned c;
+        i += gfxTextChar(text + i, size - i, &c);
+        if (c != '\n') n += static_cast<size_t>(points[glyph_of(c)]);
+    }
     return n;
 }
 
@@ -394,7 +433,7 @@ int gfxTextVectors(const char* text, double x, double y, const GfxTextStyle& sty
     for (const char* p = text; *p;) {
         const char* nl = std::strchr(p, '\n');
         const size_t n = nl ? static_cast<size_t>(nl - p) : std::strlen(p);
-        longest = std::max(longest, n);
+        longest = std::max(longest, char_count(p, n));
         if (!nl) break;
         ++line_count;
         p = nl + 1;
@@ -409,12 +448,14 @@ int gfxTextVectors(const char* text, double x, double y, const GfxTextStyle& sty
     for (size_t li = 0; li < line_count; ++li) {
         const char* nl = std::strchr(l, '\n');
         const size_t n = nl ? static_cast<size_t>(nl - l) : std::strlen(l);
-        double lw = n * kAdvance * ux;
+        double lw = static_cast<double>(char_count(l, n)) * kAdvance * ux;
         double ox = col == 0 ? 0 : col == 1 ? (width - lw) / 2 - width / 2 : width - lw - width;
         double base = -static_cast<double>(li) * kLineSpacing * style.height + oy;
-        for (size_t k = 0; k < n; ++k) {
-            unsigned char ch = static_cast<unsigned char>(l[k]);
-            const Glyph& g = table[has_glyph(ch) ? ch : '?'];
+        size_t k = 0;  // the character's place in the line
+        for (size_t at = 0; at < n; ++k) {
+            unsigned ch;
+            at += gfxTextChar(l + at, n - at, &ch);
+            const Glyph& g = table[glyph_of(ch)];
             double cx = ox + k * kAdvance * ux;
             for (const Polyline& pl : g)
                 for (size_t i = 0; i + 1 < pl.size(); ++i)

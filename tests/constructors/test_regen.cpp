@@ -272,6 +272,23 @@ TEST_F(DrawingTest, TextsInAPlaneAreCarriedLikeTheirPoints) {
     EXPECT_NEAR(r[0].back().y, iso.back().y, 1e-12);
 }
 
+// A text laid out with its spacing, centred: the UTF-8 of a Latin-1
+// letter takes one place, as the letter typed does.
+TEST_F(DrawingTest, AUtf8LetterIsLaidOutAsTheLatin1LetterItStandsFor) {
+    TextParameters t = text_params(2.0f);
+    t.spacing = 0.5f;
+    t.alignment = kTextAlignCentre | kTextAlignBottom;
+    std::vector<GfxPoint> utf8, latin1;
+    text_strokes("\xC3\x96l \xC3\xBC", 10, 20, 0, t, utf8);
+    text_strokes("\xD6l \xFC", 10, 20, 0, t, latin1);
+    ASSERT_EQ(utf8.size(), latin1.size());
+    ASSERT_FALSE(utf8.empty());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        EXPECT_DOUBLE_EQ(utf8[i].x, latin1[i].x);
+        EXPECT_DOUBLE_EQ(utf8[i].y, latin1[i].y);
+    }
+}
+
 TEST_F(DrawingTest, DamagedRecordsFailTheRegeneration) {
     int e = new_line_entity(nullptr, -1, nullptr, 0, 0, 0, 1, 0, 0);
     EXPECT_EQ(e, 0);

@@ -72,6 +72,41 @@ TEST(StrokeFont, CharactersSitOnTheBaselineAndAccentsRiseAboveTheirLetter) {
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].x, b[i].x);
 }
 
+// A text holds UTF-8 (read from a DXF file) or Latin-1 bytes (typed): a
+// well-formed UTF-8 sequence is drawn as one character, its own glyph or
+// '?', and any other byte as its Latin-1 character, one advance each.
+TEST(StrokeFont, AUtf8SequenceIsOneCharacterAndAnyOtherByteItsLatin1One) {
+    const struct {
+        const char* text;
+        const char* drawn_as;
+    } cases[] = {
+        {"\xC3\x96lk\xC3\xBChler", "\xD6lk\xFChler"},  // UTF-8 of Latin-1 letters
+        {"\xD6lk\xFChler", "\xD6lk\xFChler"},          // Latin-1 as typed
+        {"P\xE2\x82\xAC"
+         "1",
+         "P?1"},                       // a character the font lacks
+        {"\xF0\x9F\x98\x80!", "?!"},   // beyond the basic plane
+        {"\xC3\n\xC3", "\xC3\n\xC3"},  // a cut sequence: Latin-1 bytes
+        {"\xC3\x96\nA\xCE\xB1", "\xD6\nA?"},
+    };
+    for (const auto& c : cases) {
+        std::vector<GfxPoint> got, want;
+        gfxTextVectors(c.text, 1, 2, height6(), got);
+        gfxTextVectors(c.drawn_as, 1, 2, height6(), want);
+        ASSERT_EQ(got.size(), want.size()) << c.text;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, want[i].x) << c.text;
+            EXPECT_EQ(got[i].y, want[i].y) << c.text;
+        }
+        EXPECT_EQ(gfxTextPointCount(c.text), want.size()) << c.text;
+        GfxTextStyle centred = height6();
+        centred.alignment = 5;
+        const Ext a = extents(c.text, centred), b = extents(c.drawn_as, centred);
+        EXPECT_EQ(a.x0, b.x0) << c.text;
+        EXPECT_EQ(a.x1, b.x1) << c.text;
+    }
+}
+
 TEST(StrokeFont, BlanksAdvanceAndLinesFollowOneAndAHalfHeightsApart) {
     Ext one = extents("A", height6()), spaced = extents("A  A", height6());
     EXPECT_DOUBLE_EQ(spaced.x1, 3 * 4.8 + one.x1);
