@@ -125,6 +125,16 @@ std::vector<int> drop_instance_parts(int instance) {
     return kept;
 }
 
+// The name a family gives itself: the SymName text of its first CPOINT
+// that has one; empty when none has.
+std::string family_symbol_name(const int16_t* ids, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (dbEntityType(ctx(), ids[i]) != EntityType::CPOINT) continue;
+        if (const char* s = dbHasTextAttr(ctx(), ids[i], "SymName"); s && *s) return s;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string symbol_name_key(const char* name) {
@@ -152,12 +162,8 @@ bool symbol_name_matches(const char* stored, const char* pattern) {
 void file_symbol(bool from_families, const char* name, const int16_t* ids, int count, const Point2* reference,
                  double real, const AttributeNode* attributes, bool as_typed, int reference_count, int flag) {
     std::string symbol = name ? name : "";
-    if (symbol.empty()) {
-        for (int i = 0; i < count && symbol.empty(); ++i) {
-            if (dbEntityType(ctx(), ids[i]) != EntityType::CPOINT) continue;
-            if (const char* s = dbHasTextAttr(ctx(), ids[i], "SymName"); s && *s) symbol = filing_path(s, as_typed);
-        }
-    }
+    if (symbol.empty())
+        if (const std::string own = family_symbol_name(ids, count); !own.empty()) symbol = filing_path(own, as_typed);
     if (symbol.empty()) {
         print_message("app_msg", msg::app::no_symbol_name);
         abort_command(ABORT_NORMAL);
@@ -347,12 +353,9 @@ void defsym(ValueNode* values, char) {
             std::vector<int16_t> members(family, family + n);
             std::free(family);
             if (n > 1) {
-                // The family's name comes from its own SymName: it must stay in the symbol folder.
-                for (int16_t m : members) {
-                    const char* s = dbEntityType(ctx(), m) == EntityType::CPOINT ? dbHasTextAttr(ctx(), m, "SymName")
-                                                                                 : nullptr;
-                    if (!s) continue;
-                    const std::string text = s;
+                // The family's name comes from its own SymName (the one the
+                // filing takes): it must stay in the symbol folder.
+                if (const std::string text = family_symbol_name(members.data(), n); !text.empty()) {
                     if (text.find("..") != std::string::npos || text[0] == '/' || text[0] == '\\' ||
                         text.find(':') != std::string::npos) {
                         console_print(
@@ -362,7 +365,6 @@ void defsym(ValueNode* values, char) {
                     }
                     const std::string target = filing_path(text, as_typed);
                     if (!target.empty() && !confirm_overwrite(target.c_str())) abort_command(ABORT_NORMAL);
-                    break;
                 }
                 file_symbol(true, nullptr, members.data(), n, nullptr, real, attributes, as_typed, 1, flag);
             }

@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -89,6 +90,26 @@ void make_box_drawing(ProgramRun& run) {
         dbAddAttr(d, inlet, "CbType", 1, "IN-");
         const int16_t part = int16_t(inlet);
         dbConnect(d, box, &part, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
+    });
+}
+
+// A family to file as a symbol: a placing point whose own SymName is left
+// empty, and a point of the family whose SymName leads out of the symbol
+// folder.
+void make_escaping_family(ProgramRun& run) {
+    save_drawing(run, "family.vzd", [](DrawingContext* d) {
+        dbNewAttrEntity(d, "SymPlacement", kAttrFlag);
+        dbNewAttrEntity(d, "SymName", kAttrText);
+        const int anchor = dbNewEntity(d), named = dbNewEntity(d);
+        for (const auto& [e, at] : {std::pair{anchor, Point2{0, 0}}, std::pair{named, Point2{5, 5}}}) {
+            dbSetType(d, e, EntityType::CPOINT);
+            dbAddSrec(d, e, RecordType::COORDINATE_LIST, 0, sizeof at, &at);
+        }
+        dbAddAttr(d, anchor, "SymPlacement", 0, nullptr);
+        dbAddAttr(d, anchor, "SymName", 1, "");
+        dbAddAttr(d, named, "SymName", 1, "../escaped");
+        const int16_t member = int16_t(named);
+        dbConnect(d, anchor, &member, 1, RecordType::CHILD_LIST, kLinkUserGroup);
     });
 }
 
@@ -381,6 +402,17 @@ const std::vector<ProgramCase> kSymbols = {
                        EXPECT_EQ(component_labels(run.at("report.txt")),
                                  (std::vector<std::string>{"pump P-1", "pump P-2", "valve V-1", "valve V-2"}));
                    }}}},
+    // The name a family is filed under is the one checked: a first SymName
+    // left empty lets no later one lead out of the symbol folder.
+    {.name = "AFamilyNameThatLeavesTheSymbolFolderIsRefusedAfterAnEmptyOne",
+     .prepare = make_escaping_family,
+     .launches = {{.keldarc = "Open Graphic File {home}/family.vzd :\n"
+                              "Select Symbol Folder {home}/lib :\n"
+                              "Define Symbol Families :\nExit Quarn :\n",
+                   .out = {"The symbol name ../escaped leaves the symbol folder; nothing was written."},
+                   .not_out = {"Symbol written to"},
+                   .files = {missing("escaped.sym"), missing("lib/escaped.sym")},
+                   .before = [](ProgramRun& run) { std::filesystem::create_directories(run.at("lib")); }}}},
     // A symbol that cannot fit says why.
     {.name = "ASymbolThatCannotFitANetlineSaysWhy",
      .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 10 Y 0 \n"

@@ -367,6 +367,22 @@ TEST_F(Symbols, FamilyNamesStayInTheSymbolFolder) {
         dbDeleteEntity(drawing_context, anchor);
         dbDeleteEntity(drawing_context, body);
     }
+    // The name the filing takes is the one looked at: a first SymName left
+    // empty does not let the next one, which names the file, through.
+    {
+        const int anchor = new_point_entity(EntityType::CPOINT, {0, 0}, 0, -1, -200, -1, 1);
+        const int16_t named = static_cast<int16_t>(new_point_entity(EntityType::CPOINT, {1, 1}, 0, -1, -200, -1, 1));
+        dbAddAttr(drawing_context, anchor, "SymPlacement", 0, nullptr);
+        dbAddAttr(drawing_context, anchor, "SymName", 1, "");
+        dbAddAttr(drawing_context, named, "SymName", 1, "../escaped");
+        dbConnect(drawing_context, anchor, &named, 1, RecordType::CHILD_LIST, kLinkUserGroup);
+        console_text().clear();
+        run("Define Symbol Families :\n");
+        EXPECT_NE(console_text().find("leaves the symbol folder"), std::string::npos) << console_text();
+        EXPECT_FALSE(std::filesystem::exists(file("escaped.sym")));
+        dbDeleteEntity(drawing_context, anchor);
+        dbDeleteEntity(drawing_context, named);
+    }
     // A name inside the folder is written there.
     const int anchor = new_point_entity(EntityType::CPOINT, {0, 0}, 0, -1, -200, -1, 1);
     const int16_t body = static_cast<int16_t>(make_line({0, 0}, {5, 5}));
