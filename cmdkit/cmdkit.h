@@ -13,7 +13,9 @@
 //   the font options, the default pen and sizes, views by name, layer sets;
 // - the creation options and finish_created_entity (creation.h);
 // - the picks and the holder of their answers (picks.h, idents/idents.h,
-//   with give_up, which ends a command after a pick);
+//   with give_up, which ends a command after a pick, and
+//   pick_entities_or_end and end_unanswered, which end it on a pick that
+//   came back without an answer);
 // - the entity constructors, redraw_entity and the plane geometry
 //   (geometry/construct.h, geometry/geom2d.h: read_coordinate_list);
 // - the angle constants and angles::fold (platform/lumsys/angles.h).

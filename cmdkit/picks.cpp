@@ -39,3 +39,9 @@ void give_up_after(PickEnd pick, const int16_t* held, int n, AbortCode code) {
                       pick.entities ? msg::app::entity_pick_finished_short : msg::app::point_pick_finished_short);
     end_command(held, n, code);
 }
+
+Picks end_unanswered(Picks r, const PickEnds& ends) {
+    if (!r || (ends.abort_key && r->end == 0)) abort_command(ends.aborted);
+    if (ends.empty_ends && r->count == 0) abort_command(ends.empty);
+    return r;
+}

@@ -115,6 +115,32 @@ inline std::vector<Point2> take_points(const Picks& r, char* end) {
     return std::vector<Point2>(r->points, r->points + r->count);
 }
 
+// How a pick that came back without an answer ends the command, each
+// command with the end codes of its own. The identification gives no result
+// when it could not be read at all (aborted); the Abort key, and input that
+// runs out in the pick, give a result with no end and no answers, which a
+// command takes either as aborted too or as an empty pick.
+//
+//     Picks r = pick_entities_or_end(100, ENTS_PLAIN, PROMPT, nullptr,
+//                                    {.aborted = ABORT_ENTITY_PICK, .empty_ends = true});
+struct PickEnds {
+    AbortCode aborted = ABORT_NORMAL;  // the end code of an aborted pick
+    bool abort_key = false;            // the Abort key counts as aborted (else: an empty pick)
+    bool empty_ends = false;           // a pick without answers ends the command too,
+    AbortCode empty = ABORT_NORMAL;    // with this code
+};
+
+// Ends the command as `ends` says when the pick `r` came back without an
+// answer; else gives it back (never null).
+Picks end_unanswered(Picks r, const PickEnds& ends);
+
+// Up to `maximum` entities of the active viewport (of the types of `mask`,
+// of any type when null), the command ended as `ends` says when none came.
+inline Picks pick_entities_or_end(int maximum, int flags, msg::Of<msg::kelda_msg> prompt, const EntityTypeMask* mask,
+                                  const PickEnds& ends) {
+    return end_unanswered(identify_entities(kActiveViewport, maximum, flags, prompt, mask, nullptr), ends);
+}
+
 // Up to `maximum` entities of the active viewport, of the given types (of
 // any type when none are given), picked with the identification flags
 // `flags` and the kelda_msg prompt `prompt`; null when the pick was aborted.

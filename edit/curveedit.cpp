@@ -104,14 +104,10 @@ int first_given(const ValueNode* values, int first, int last) {
     return 0;
 }
 
-// Picks entities of the given types; an abort ends the command with
-// `end_on_abort`, nothing picked with code 0.
-EntityPick pick_entities(int maximum, int flags, int prompt, const EntityTypeMask& mask, AbortCode end_on_abort) {
-    EntityPick pick = pick_entity_ids(maximum, flags, prompt, &mask);
-    if (pick.aborted) abort_command(end_on_abort);
-    if (pick.ids.empty()) abort_command(ABORT_NORMAL);
-    return pick;
-}
+// The curve edits end on a pick without entities (and on an abort with the
+// code each gives).
+constexpr PickEnds kEndsWhenNone{.empty_ends = true};
+constexpr PickEnds kAbortedOrNone{.aborted = ABORT_ENTITY_PICK, .empty_ends = true};
 
 // ---- chgcurve ----
 
@@ -127,8 +123,11 @@ int bspline_degree(int e) {
 void change_degree(int degree) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::BSPLINE});
     for (;;) {
-        const auto [ids, end, aborted] = pick_entities(kManyCurves, ENTS_KEEP_HIGHLIGHTS,
-                                                       msg::kelda::pick_bsplines_for_degree, mask, ABORT_NORMAL);
+        char end = 0;
+        const std::vector<int16_t> ids = take_ids(
+            pick_entities_or_end(kManyCurves, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_bsplines_for_degree, &mask,
+                                 kEndsWhenNone),
+            &end);
         clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
         for (int16_t e : ids) {
             redraw_entity(e, REDRAW_ERASE);
@@ -356,9 +355,11 @@ void area_edit(const AreaEdit& a) {
     const int one_prompt = a.hatch ? msg::kelda::pick_hatch_to_change : msg::kelda::pick_polygon_to_change;
     const int many_prompt = a.hatch ? msg::kelda::pick_hatches_to_change : msg::kelda::pick_polygons_to_change;
     for (;;) {
-        const auto [ids, picked_end, aborted] = pick_entities(a.boundary ? 1 : kManyAreas, ENTS_KEEP_HIGHLIGHTS,
-                                                              a.boundary ? one_prompt : many_prompt, mask,
-                                                              ABORT_ENTITY_PICK);
+        char picked_end = 0;
+        const std::vector<int16_t> ids = take_ids(
+            pick_entities_or_end(a.boundary ? 1 : kManyAreas, ENTS_KEEP_HIGHLIGHTS,
+                                 a.boundary ? one_prompt : many_prompt, &mask, kAbortedOrNone),
+            &picked_end);
         const bool changed = a.attributes();
         if (changed)
             for (int16_t e : ids) change_area_attributes(a, e);
@@ -409,8 +410,9 @@ template <typename Record, typename Change>
 void change_parameters(int type, int record_type, int prompt, Change change) {
     const EntityTypeMask mask = entityTypeMaskOf({type});
     for (;;) {
-        const auto [ids, end, aborted] = pick_entities(kManyAreas, ENTS_KEEP_HIGHLIGHTS, prompt, mask,
-                                                       ABORT_ENTITY_PICK);
+        char end = 0;
+        const std::vector<int16_t> ids = take_ids(
+            pick_entities_or_end(kManyAreas, ENTS_KEEP_HIGHLIGHTS, prompt, &mask, kAbortedOrNone), &end);
         clear_highlight_flags(ids.data(), static_cast<int>(ids.size()));
         for (int16_t e : ids) {
             redraw_entity(e, REDRAW_ERASE);
@@ -596,10 +598,10 @@ void chgstg(ValueNode* values, char) {
     const double distance = real_option(values, opt::chgstg::distance);
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING});
     for (;;) {
-        EntityPick picked = pick_entities(square ? kManyCurves : 1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_strings,
-                                          mask, ABORT_NORMAL);
-        const std::vector<int16_t>& ids = picked.ids;
-        char end = picked.end;
+        char end = 0;
+        const std::vector<int16_t> ids = take_ids(pick_entities_or_end(square ? kManyCurves : 1, ENTS_KEEP_HIGHLIGHTS,
+                                                                       msg::kelda::pick_strings, &mask, kEndsWhenNone),
+                                                  &end);
         if (square) {
             for (int16_t e : ids) {
                 unhighlight_entities(&e, 1);

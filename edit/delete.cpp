@@ -541,9 +541,8 @@ void delent(ValueNode* values, char terminator) {
     const int flags = has_option(values, opt::delent::keep) ? ENTS_KEEP_HIGHLIGHTS
                                                             : ENTS_KEEP_HIGHLIGHTS | ENTS_FAMILIES;
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, 32000, flags, msg::kelda::pick_entities, nullptr, nullptr);
-        if (!r) abort_command(ABORT_ENTITY_PICK);
-        if (r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = pick_entities_or_end(32000, flags, msg::kelda::pick_entities, nullptr,
+                                       {.aborted = ABORT_ENTITY_PICK, .empty_ends = true});
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
         const char end = r->end;
         r.reset();
@@ -597,10 +596,8 @@ void echoent(ValueNode* values, char terminator) {
         redraw_all_windows();
     } else if (has_option(values, opt::echoent::blank)) {
         for (;;) {
-            Picks r = identify_entities(kActiveViewport, 5000, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_entities, nullptr,
-                                        nullptr);
-            if (!r) abort_command(ABORT_ENTITY_PICK);
-            if (r->count == 0) abort_command(ABORT_NORMAL);
+            Picks r = pick_entities_or_end(5000, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_entities, nullptr,
+                                           {.aborted = ABORT_ENTITY_PICK, .empty_ends = true});
             const std::vector<int16_t> ids(r->ids, r->ids + r->count);
             const char end = r->end;
             r.reset();

@@ -95,9 +95,7 @@ void explode_command(ValueNode* values, int loose_option, std::initializer_list<
     const bool loose = has_option(values, loose_option);
     char end = ':';
     while (end == ':') {
-        Picks r = identify_entities(kActiveViewport, 5000, ENTS_KEEP_HIGHLIGHTS, prompt, &mask, nullptr);
-        if (!r) abort_command(ABORT_NORMAL);
-        if (r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = pick_entities_or_end(5000, ENTS_KEEP_HIGHLIGHTS, prompt, &mask, {.empty_ends = true});
         end = r->end;
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
         r.reset();
@@ -185,10 +183,8 @@ void measure_entity_length() {
                                                          EntityType::NETLINE, EntityType::BSPLINE, EntityType::BEZIER});
     char end = ':';
     while (end == ':') {
-        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, msg::kelda::pick_entity_to_measure, &mask,
-                                    nullptr);
-        if (!r) abort_command(ABORT_NORMAL);
-        if (r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = pick_entities_or_end(1, ENTS_KEEP_POINTS, msg::kelda::pick_entity_to_measure, &mask,
+                                       {.empty_ends = true});
         end = r->end;
         const int e = r->ids[0];
         const Point2 pick = r->points ? r->points[0] : Point2{0, 0};
@@ -217,10 +213,9 @@ void measure_entity_length() {
 void measure_point_distance() {
     char end = ':';
     while (end == ':') {
-        Picks r = identify_locations(kActiveViewport, 1000, LOCS_IGNORED, msg::kelda::pick_points_to_measure, nullptr,
-                                     nullptr);
-        if (!r) abort_command(ABORT_NORMAL);
-        if (r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = end_unanswered(identify_locations(kActiveViewport, 1000, LOCS_IGNORED,
+                                                    msg::kelda::pick_points_to_measure, nullptr, nullptr),
+                                 {.empty_ends = true});
         end = r->end;
         const std::vector<Point2> pts(r->points, r->points + r->count);
         r.reset();
@@ -280,9 +275,7 @@ void measarea(ValueNode* values, char) {
     char end = ':';
     while (end == ':') {
         if (entities) {
-            Picks r = identify_entities(kActiveViewport, 2, 0, 0, &mask, nullptr);
-            if (!r) abort_command(ABORT_NORMAL);
-            if (r->count == 0) abort_command(ABORT_NORMAL);
+            Picks r = pick_entities_or_end(2, 0, 0, &mask, {.empty_ends = true});
             end = r->end;
             const int e = r->ids[0];
             r.reset();
@@ -307,13 +300,12 @@ void measarea(ValueNode* values, char) {
             }
             report_area(tally, gross, net, entity_units(e));
         } else {
-            Picks r = identify_locations(
-                kActiveViewport, 512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED | LOCS_CLOSE, 0, nullptr, nullptr);
-            if (!r) abort_command(ABORT_NORMAL);
-            end = r->end;
-            const std::vector<Point2> pts(r->points, r->points + r->count);
-            r.reset();
-            if (pts.empty()) abort_command(ABORT_NORMAL);
+            const std::vector<Point2> pts = take_points(
+                end_unanswered(identify_locations(kActiveViewport, 512,
+                                                  LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED | LOCS_CLOSE, 0,
+                                                  nullptr, nullptr),
+                               {.empty_ends = true}),
+                &end);
             if (pts.size() < 4) {
                 print_message("app_msg", msg::app::not_enough_data_points);
                 continue;
@@ -336,9 +328,7 @@ void measure_entity_angle() {
         {EntityType::STRING, EntityType::POLYGON, EntityType::LINE, EntityType::XHATCH, EntityType::NETLINE});
     char end = ':';
     while (end == ':') {
-        Picks r = identify_entities(kActiveViewport, 2, ENTS_KEEP_POINTS, msg::kelda::pick_angle_lines, &mask, nullptr);
-        if (!r) abort_command(ABORT_NORMAL);
-        if (r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = pick_entities_or_end(2, ENTS_KEEP_POINTS, msg::kelda::pick_angle_lines, &mask, {.empty_ends = true});
         end = r->end;
         std::vector<Point2> seg;
         for (int i = 0; i < r->count && i < 2; ++i) {
@@ -367,10 +357,9 @@ void measure_entity_angle() {
 void measure_point_angle() {
     char end = ':';
     while (end == ':') {
-        Picks r = identify_locations(kActiveViewport, 3, LOCS_IGNORED, msg::kelda::identify_angle_points, nullptr,
-                                     nullptr);
-        if (!r) abort_command(ABORT_NORMAL);
-        if (r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = end_unanswered(
+            identify_locations(kActiveViewport, 3, LOCS_IGNORED, msg::kelda::identify_angle_points, nullptr, nullptr),
+            {.empty_ends = true});
         end = r->end;
         const std::vector<Point2> p(r->points, r->points + r->count);
         r.reset();

@@ -272,8 +272,7 @@ int trim_mode_of(const ValueNode* values, int no_trim, int trim_first, int trim_
 
 // Picks the two entities of a cycle; returns the end of the pick.
 char pick_two(const EntityTypeMask& mask, FilletPick picks[2]) {
-    Picks r = identify_entities(kActiveViewport, 2, ENTS_KEEP_POINTS, 0, &mask, nullptr);
-    if (!r) abort_command(ABORT_LOCATION_PICK);
+    Picks r = pick_entities_or_end(2, ENTS_KEEP_POINTS, 0, &mask, {.aborted = ABORT_LOCATION_PICK});
     if (r->count != 2 || !r->points) give_up(pick_end(r), nullptr, 0, ABORT_BAD_DEFINITION);
     for (int i = 0; i < 2; ++i) picks[i] = {r->ids[i], r->points[i]};
     return r->end;

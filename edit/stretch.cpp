@@ -272,10 +272,8 @@ void strent(ValueNode*, char) {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::STRING, EntityType::POLYGON, EntityType::LINE,
                                                   EntityType::XHATCH, EntityType::DIMENSION, EntityType::SYMBOL});
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS,
-                                    msg::kelda::pick_entities, &mask, nullptr);
-        if (!r) abort_command(ABORT_ENTITY_PICK);
-        if (r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = pick_entities_or_end(1, ENTS_KEEP_HIGHLIGHTS | ENTS_KEEP_POINTS, msg::kelda::pick_entities, &mask,
+                                       {.aborted = ABORT_ENTITY_PICK, .empty_ends = true});
         const int e = r->ids[0];
         const Point2 pick = r->points ? r->points[0] : Point2{0, 0};
         if (r->end != ':') give_up_before(Wanted::points, pick_end(r), r->ids, r->count, ABORT_NOT_CONTINUED);

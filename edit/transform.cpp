@@ -366,9 +366,8 @@ namespace {
         }
     }
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, kMaxEntities, ENTS_KEEP_HIGHLIGHTS, msg::kelda::identify_entities,
-                                    nullptr, nullptr);
-        if (!r || r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = pick_entities_or_end(kMaxEntities, ENTS_KEEP_HIGHLIGHTS, msg::kelda::identify_entities, nullptr,
+                                       {.empty_ends = true});
         clear_highlight_flags(r->ids, r->count);
         for (int i = 0; i < r->count; ++i) {
             const int e = r->ids[i];
@@ -625,9 +624,8 @@ void chgisop(ValueNode* values, char) {
         filter = &mask;
     }
     for (;;) {
-        Picks ents = identify_entities(kActiveViewport, kMaxEntities, ENTS_KEEP_HIGHLIGHTS,
-                                       msg::kelda::identify_entities, filter, nullptr);
-        if (!ents || ents->count == 0) abort_command(ABORT_NORMAL);
+        Picks ents = pick_entities_or_end(kMaxEntities, ENTS_KEEP_HIGHLIGHTS, msg::kelda::identify_entities, filter,
+                                          {.empty_ends = true});
         char end = ents->end;
         Point2 base{0, 0};
         if (about) {

@@ -567,16 +567,3 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, msg::Of<ms
         if (o.done) return o.result;
     }
 }
-
-EntityPick pick_entity_ids(int maximum, int flags, msg::Of<msg::kelda_msg> prompt, const EntityTypeMask* mask) {
-    EntityPick pick;
-    IdentsResult* r = identify_entities(-1, maximum, flags, prompt, mask, nullptr);
-    if (!r) {
-        pick.aborted = true;
-        return pick;
-    }
-    pick.ids.assign(r->ids, r->ids + r->count);
-    pick.end = r->end;
-    free_idents(&r);
-    return pick;
-}

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/msgid.h"
@@ -217,14 +216,6 @@ enum IdentsEntityFlag : int {
 };
 IdentsResult* identify_entities(int viewport, int maximum, int flags, msg::Of<msg::kelda_msg> prompt,
                                 const EntityTypeMask* mask, const char* prompt_text);
-// The same in the active viewport, with the answers copied out and the
-// result freed: `aborted` when the identification was aborted.
-struct EntityPick {
-    std::vector<int16_t> ids;
-    char end = 0;
-    bool aborted = false;
-};
-EntityPick pick_entity_ids(int maximum, int flags, msg::Of<msg::kelda_msg> prompt, const EntityTypeMask* mask);
 int entity_selectable(int entity, int family_member, int flags);
 // Adds entities in order, skipping highlighted ones (chosen or excluded).
 void add_entities(const int16_t* ids, int n, IdentsResult* result, int flags, int maximum);

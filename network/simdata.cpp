@@ -57,14 +57,8 @@ void report_symbol(int e) {
     if (!name.empty()) print_message("ravona_msg", msg::ravona::copied_to, name.c_str());
 }
 
-// Picks; null or empty results end the command with `end`.
-std::vector<int16_t> pick(int maximum, int flags, int prompt, const EntityTypeMask* mask, char* ended,
-                          int end = ABORT_NORMAL) {
-    EntityPick pick = pick_entity_ids(maximum, flags, prompt, mask);
-    if (pick.aborted) abort_command(end);
-    if (ended) *ended = pick.end;
-    return pick.ids;
-}
+// A pick that must give an entity: none picked ends the command.
+constexpr PickEnds kEntityNeeded{.empty_ends = true};
 
 void copy_records(int from, int to, int type, bool first_only) {
     for (int n = 1;; ++n) {
@@ -85,9 +79,10 @@ void delete_all(int e, int type) {
 void copy_block_parameters() {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::CPOINT, EntityType::SYMBOL});
     for (;;) {
-        const std::vector<int16_t> source = pick(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_block_parameter_source,
-                                                 &mask, nullptr);
-        if (source.empty()) abort_command(ABORT_NORMAL);
+        const std::vector<int16_t> source = take_ids(
+            pick_entities_or_end(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_block_parameter_source, &mask,
+                                 kEntityNeeded),
+            nullptr);
         const int s = source[0];
         const char* module = dbHasTextAttr(ctx(), s, "Module");
         if (!module) {
@@ -97,8 +92,8 @@ void copy_block_parameters() {
         }
         const std::string source_module = module;
         char end = 0;
-        const std::vector<int16_t> targets = pick(kManyTargets, ENTS_PLAIN, msg::kelda::pick_block_parameter_targets,
-                                                  &mask, &end);
+        const std::vector<int16_t> targets = take_ids(
+            pick_entities_or_end(kManyTargets, ENTS_PLAIN, msg::kelda::pick_block_parameter_targets, &mask, {}), &end);
         unhighlight_entities(source.data(), 1);
         if (targets.empty()) abort_command(ABORT_NORMAL);
         console_print("\n");
@@ -133,9 +128,9 @@ bool has_animation(int e) {
 
 void copy_animation(bool state) {
     for (;;) {
-        const std::vector<int16_t> source = pick(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_animation_source, nullptr,
-                                                 nullptr);
-        if (source.empty()) abort_command(ABORT_NORMAL);
+        const std::vector<int16_t> source = take_ids(
+            pick_entities_or_end(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_animation_source, nullptr, kEntityNeeded),
+            nullptr);
         const int s = source[0];
         if (!has_animation(s)) {
             unhighlight_entities(source.data(), 1);
@@ -143,8 +138,8 @@ void copy_animation(bool state) {
             abort_command(ABORT_NORMAL);
         }
         char end = 0;
-        const std::vector<int16_t> targets = pick(kManyTargets, ENTS_PLAIN, msg::kelda::pick_animation_targets, nullptr,
-                                                  &end);
+        const std::vector<int16_t> targets = take_ids(
+            pick_entities_or_end(kManyTargets, ENTS_PLAIN, msg::kelda::pick_animation_targets, nullptr, {}), &end);
         unhighlight_entities(source.data(), 1);
         if (targets.empty()) abort_command(ABORT_NORMAL);
         console_print("\n");
@@ -175,7 +170,8 @@ void each_target(bool drawing, F apply) {
     }
     for (;;) {
         char end = 0;
-        const std::vector<int16_t> ids = pick(kManyTargets, ENTS_PLAIN, msg::kelda::identify_entities, nullptr, &end);
+        const std::vector<int16_t> ids = take_ids(
+            pick_entities_or_end(kManyTargets, ENTS_PLAIN, msg::kelda::identify_entities, nullptr, {}), &end);
         if (ids.empty()) return;
         for (int16_t e : ids) apply(e);
         if (end != ':') return;
@@ -202,8 +198,8 @@ void configure_variable_animation() {
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::TNODE});
     for (;;) {
         char end = 0;
-        const std::vector<int16_t> ids = pick(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_text_node, &mask, &end);
-        if (ids.empty()) abort_command(ABORT_NORMAL);
+        const std::vector<int16_t> ids = take_ids(
+            pick_entities_or_end(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_text_node, &mask, kEntityNeeded), &end);
         const int e = ids[0];
         dbStackUndo(ctx(), e, kUndoChanged);
         config_ani_dialog(ctx(), &e, 1, ANI_VARIABLE, 0);
@@ -234,9 +230,10 @@ void configure_animation(int mode) {
     const EntityTypeMask mask = entityTypeMaskOf({type});
     for (;;) {
         char end = 0;
-        const std::vector<int16_t> ids = pick(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_entity_to_animate,
-                                              type >= 0 ? &mask : nullptr, &end);
-        if (ids.empty()) abort_command(ABORT_NORMAL);
+        const std::vector<int16_t> ids = take_ids(
+            pick_entities_or_end(1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_entity_to_animate,
+                                 type >= 0 ? &mask : nullptr, kEntityNeeded),
+            &end);
         const int e = ids[0];
         TrendBase* base = nullptr;
         if (mode == ANI_TREND) {
@@ -382,7 +379,8 @@ void rv_delmmipar(ValueNode* values, char) {
 void rv_cpymmipar(ValueNode*, char) {
     for (;;) {
         char end = 0;
-        const std::vector<int16_t> ids = pick(kManyTargets, ENTS_PLAIN, -1, nullptr, &end, ABORT_ENTITY_PICK);
+        const std::vector<int16_t> ids = take_ids(
+            pick_entities_or_end(kManyTargets, ENTS_PLAIN, -1, nullptr, {.aborted = ABORT_ENTITY_PICK}), &end);
         if (ids.size() < 2) abort_command(ABORT_NORMAL);
         const int source = ids[0];
         std::vector<std::string> texts;
@@ -431,7 +429,8 @@ void rv_cfggr(ValueNode* values, char) {
     else if (find_option(opt::rv_cfggr::graphic, values)) mode = ANI_GRAPHIC;
     else if (find_option(opt::rv_cfggr::trend, values)) mode = ANI_TREND;
     if (!mode && find_option(opt::rv_cfggr::remove, values)) {
-        for (int16_t e : pick(kManyTargets, ENTS_PLAIN, msg::kelda::pick_entities, nullptr, nullptr)) {
+        for (int16_t e : take_ids(
+                 pick_entities_or_end(kManyTargets, ENTS_PLAIN, msg::kelda::pick_entities, nullptr, {}), nullptr)) {
             dbStackUndo(ctx(), e, kUndoChanged);
             rvRemoveAniData(ctx(), e);
             dbDeleteAttr(ctx(), e, "AnimGraphic");

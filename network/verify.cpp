@@ -137,10 +137,9 @@ void verent(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        const auto [ids, end, aborted] = pick_entity_ids(kManyEntities, ENTS_PLAIN, msg::kelda::pick_entities, nullptr);
-        if (aborted) abort_command(ABORT_NORMAL);
-        for (int16_t e : ids) print_entity_records(e, level, hex);
-        if (end != ':') break;
+        const Picks r = pick_entities_or_end(kManyEntities, ENTS_PLAIN, msg::kelda::pick_entities, nullptr, {});
+        for (int16_t e : take_ids(r, nullptr)) print_entity_records(e, level, hex);
+        if (r->end != ':') break;
     }
     abort_command(ABORT_NORMAL);
 }
@@ -167,12 +166,11 @@ void hient(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        const auto [ids, end, aborted] = pick_entity_ids(kManyEntities,
-                                                         action == ACTION_HIGHLIGHT ? ENTS_KEEP_HIGHLIGHTS : ENTS_PLAIN,
-                                                         msg::kelda::pick_entities, nullptr);
-        if (aborted) abort_command(ABORT_ENTITY_PICK);
-        for (int16_t e : ids) act(e, action);
-        if (end != ':') break;
+        const Picks r = pick_entities_or_end(kManyEntities,
+                                             action == ACTION_HIGHLIGHT ? ENTS_KEEP_HIGHLIGHTS : ENTS_PLAIN,
+                                             msg::kelda::pick_entities, nullptr, {.aborted = ABORT_ENTITY_PICK});
+        for (int16_t e : take_ids(r, nullptr)) act(e, action);
+        if (r->end != ':') break;
     }
     abort_command(ABORT_NORMAL);
 }

@@ -25,13 +25,8 @@ namespace {
 
 DrawingContext* db() { return cmd::ctx(); }
 
-// An entity pick that ends the command (code ABORT_ENTITY_PICK) without an
-// answer or an end.
-Picks pick(int maximum, int flags, int prompt, const EntityTypeMask* mask) {
-    Picks r = identify_entities(kActiveViewport, maximum, flags, prompt, mask, nullptr);
-    if (!r || r->end == 0) abort_command(ABORT_ENTITY_PICK);
-    return r;
-}
+// The attribute-value picks end the command, with the pick's code, when aborted.
+constexpr PickEnds kAbortedPick{.aborted = ABORT_ENTITY_PICK, .abort_key = true};
 
 // The name of an attribute value's definition, null when it has none.
 const char* definition_name(const Srec* value) {
@@ -92,8 +87,8 @@ void addatt(ValueNode* values, char) {
     const ValueNode* step_option = find_option(opt::addatt::step, values);
     const int step = !step_option ? 0 : option_int(step_option, 0) == 0 ? 1 : -1;
     for (;;) {
-        Picks r = pick(10000, ENTS_PLAIN, msg::kelda::pick_entities, nullptr);
-        if (r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = pick_entities_or_end(10000, ENTS_PLAIN, msg::kelda::pick_entities, nullptr,
+                                       {.aborted = ABORT_ENTITY_PICK, .abort_key = true, .empty_ends = true});
         for (int i = 0; i < r->count; ++i) {
             dbStackUndo(db(), r->ids[i], kUndoChanged);
             attach_attributes(r->ids[i], list);
@@ -109,7 +104,8 @@ void addatt(ValueNode* values, char) {
 void copyatts(ValueNode* values, char) {
     const std::vector<std::string> only = named_attributes(values);
     for (;;) {
-        Picks r = pick(1000, ENTS_PLAIN, msg::kelda::pick_copy_source_then_targets, nullptr);
+        Picks r = pick_entities_or_end(1000, ENTS_PLAIN, msg::kelda::pick_copy_source_then_targets, nullptr,
+                                       kAbortedPick);
         if (r->count < 2) give_up(r);
         const int source = r->ids[0];
         if (!dbGetSrec(db(), source, RecordType::ATTRIBUTE_VALUE, 0, 1)) {
@@ -184,7 +180,7 @@ void delatt(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     for (;;) {
-        Picks r = pick(10000, ENTS_PLAIN, msg::kelda::pick_entities, nullptr);
+        Picks r = pick_entities_or_end(10000, ENTS_PLAIN, msg::kelda::pick_entities, nullptr, kAbortedPick);
         int count = 0;
         for (int i = 0; i < r->count; ++i) count += delete_values(r->ids[i], all, names);
         print_message("app_msg", msg::app::attribute_values_deleted, count);
@@ -223,8 +219,8 @@ void mergatt(ValueNode* values, char) {
 void editap(ValueNode* values, char) {
     const ValueNode* page_option = find_option(opt::editap::page, values);
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, 1, ENTS_PLAIN, msg::kelda::identify_entities, nullptr, nullptr);
-        if (!r || r->end == 0 || r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = pick_entities_or_end(1, ENTS_PLAIN, msg::kelda::identify_entities, nullptr,
+                                       {.abort_key = true, .empty_ends = true});
         const int e = r->ids[0];
         const char end = r->end;
         r.reset();

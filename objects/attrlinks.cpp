@@ -24,12 +24,8 @@ constexpr AbortCode ABORT_NO_FAMILY = 14;
 
 DrawingContext* db() { return cmd::ctx(); }
 
-// Picks entities; an aborted pick ends the command with `aborted_code`.
-Picks pick(int maximum, int flags, int prompt, const EntityTypeMask* mask, AbortCode aborted_code) {
-    Picks r = identify_entities(kActiveViewport, maximum, flags, prompt, mask, nullptr);
-    if (!r || r->end == 0) abort_command(aborted_code);
-    return r;
-}
+// Most link picks end the command, with the pick's code, when aborted.
+constexpr PickEnds kAbortedPick{.aborted = ABORT_ENTITY_PICK, .abort_key = true};
 
 void stack_changed(const int16_t* ids, int n) {
     for (int i = 0; i < n; ++i) dbStackUndo(db(), ids[i], kUndoChanged);
@@ -161,7 +157,8 @@ void linkent(ValueNode* values, char) {
     const bool parents_and_children = find_option(opt::linkent::parents, values) != nullptr;
     for (;;) {
         if (!parents_and_children) {
-            Picks r = pick(5000, ENTS_PLAIN, msg::kelda::pick_entities_to_link, nullptr, ABORT_NORMAL);
+            Picks r = pick_entities_or_end(5000, ENTS_PLAIN, msg::kelda::pick_entities_to_link, nullptr,
+                                           {.abort_key = true});
             if (r->count < 2) {
                 unhighlight_entities(r->ids, r->count);
                 abort_command(ABORT_TOO_FEW);
@@ -171,7 +168,8 @@ void linkent(ValueNode* values, char) {
             if (r->end != ':') return;
             continue;
         }
-        Picks parents = pick(5000, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_link_parents, nullptr, ABORT_ENTITY_PICK);
+        Picks parents = pick_entities_or_end(5000, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_link_parents, nullptr,
+                                             kAbortedPick);
         if (parents->end != ':') {
             unhighlight_entities(parents->ids, parents->count);
             abort_command(ABORT_NOT_CONTINUED);
@@ -202,7 +200,7 @@ void unlink_entities(ValueNode* values, char) {
         mask = kUnlinkChildren | kUnlinkEquals;
     }
     for (;;) {
-        Picks r = pick(5000, ENTS_PLAIN, msg::kelda::identify_entities, nullptr, ABORT_ENTITY_PICK);
+        Picks r = pick_entities_or_end(5000, ENTS_PLAIN, msg::kelda::identify_entities, nullptr, kAbortedPick);
         const char end = r->end;
         std::vector<int16_t> concerned(r->ids, r->ids + r->count);
         r.reset();
@@ -250,8 +248,9 @@ int highlight_lists(int e, int which) {
 void verfam(ValueNode* values, char) {
     const ValueNode* lists = find_option(opt::verfam::lists, values);
     for (;;) {
-        Picks r = pick(1, ENTS_PLAIN, msg::kelda::pick_family_entity, nullptr, ABORT_ENTITY_PICK);
-        if (r->count == 0) abort_command(ABORT_ENTITY_PICK);
+        Picks r = pick_entities_or_end(
+            1, ENTS_PLAIN, msg::kelda::pick_family_entity, nullptr,
+            {.aborted = ABORT_ENTITY_PICK, .abort_key = true, .empty_ends = true, .empty = ABORT_ENTITY_PICK});
         const char end = r->end;
         int16_t e = r->ids[0];
         r.reset();

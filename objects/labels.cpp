@@ -314,9 +314,8 @@ const EntityTypeMask& arrow_targets() {
 
 void arrows_on_entity(const ArrowJob& job, const ValueNode* values, char* end) {
     DrawingContext* d = cmd::ctx();
-    Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, msg::kelda::pick_entity_for_arrowheads,
-                                &arrow_targets(), nullptr);
-    if (!r || r->count < 1) abort_command(ABORT_NORMAL);
+    Picks r = pick_entities_or_end(1, ENTS_KEEP_POINTS, msg::kelda::pick_entity_for_arrowheads, &arrow_targets(),
+                                   {.empty_ends = true});
     const int e = r->ids[0];
     const Point2 q = r->points ? r->points[0] : Point2{0, 0};
     *end = r->end;

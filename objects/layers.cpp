@@ -307,9 +307,8 @@ void listdep(ValueNode*, char) {
 
 // The entities of an echo pick; the command ends when the pick is aborted.
 std::vector<int> echo_picks() {
-    Picks r = identify_entities(kActiveViewport, kManyEntities, ENTS_EVERY_VIEWPORT, msg::kelda::pick_entities_to_echo,
-                                nullptr, nullptr);
-    if (!r || r->end == 0) abort_command(ABORT_NORMAL);
+    Picks r = pick_entities_or_end(kManyEntities, ENTS_EVERY_VIEWPORT, msg::kelda::pick_entities_to_echo, nullptr,
+                                   {.abort_key = true});
     return std::vector<int>(r->ids, r->ids + r->count);
 }
 
@@ -414,9 +413,8 @@ void rebuild_symbol(int e) {
 template <class Move>
 void for_each_picked(int flags, Move move) {
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, kManyEntities, flags, 0, nullptr, nullptr);
-        if (!r || r->end == 0) abort_command(ABORT_ENTITY_PICK);
-        if (r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = pick_entities_or_end(kManyEntities, flags, 0, nullptr,
+                                       {.aborted = ABORT_ENTITY_PICK, .abort_key = true, .empty_ends = true});
         const bool more = r->end == ':';
         std::vector<int> ids(r->ids, r->ids + r->count);
         r.reset();

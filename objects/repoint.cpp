@@ -439,9 +439,9 @@ void chgsym(ValueNode* values, char) {
     }
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
     for (;;) {
-        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_symbols,
-                                                         &mask);
-        if (aborted) abort_command(ABORT_NORMAL);
+        char end = 0;
+        const std::vector<int16_t> ids = take_ids(
+            pick_entities_or_end(kManySymbols, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_symbols, &mask, {}), &end);
         for (int16_t e : ids) {
             SymbolParameters p;
             if (!read_params(e, &p) || (p.flags & kSymbolExploded)) continue;

@@ -371,9 +371,8 @@ void defsym(ValueNode* values, char) {
             dbFlag(ctx(), e);
         }
     } else {
-        Picks r = identify_entities(kActiveViewport, kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS,
-                                    msg::kelda::identify_entities, nullptr, nullptr);
-        if (!r || r->end == 0) abort_command(ABORT_NORMAL);
+        Picks r = pick_entities_or_end(kManyEntities, ENTS_FAMILIES | ENTS_KEEP_HIGHLIGHTS,
+                                       msg::kelda::identify_entities, nullptr, {.abort_key = true});
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
         const char end = r->end;
         r.reset();
@@ -397,9 +396,9 @@ void expsym(ValueNode* values, char) {
     const int mode = find_option(opt::expsym::delete_, values) ? 2 : 1;
     const EntityTypeMask mask = entityTypeMaskOf({EntityType::SYMBOL});
     for (;;) {
-        const auto [ids, end, aborted] = pick_entity_ids(kManySymbols, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_symbols,
-                                                         &mask);
-        if (aborted) abort_command(ABORT_NORMAL);
+        char end = 0;
+        const std::vector<int16_t> ids = take_ids(
+            pick_entities_or_end(kManySymbols, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_symbols, &mask, {}), &end);
         for (int16_t e : ids) {
             int length = 0;
             unsigned char* pdata = dbGetSrecData(ctx(), e, RecordType::SYMBOL_PARAMETERS, 0, 1, &length);

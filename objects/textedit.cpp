@@ -245,10 +245,9 @@ void edittext(ValueNode* values, char) {
 
     char end = ':';
     while (end == ':') {
-        Picks r = identify_entities(kActiveViewport, maximum, ENTS_KEEP_HIGHLIGHTS,
-                                    attributes ? msg::kelda::identify_entities : msg::kelda::identify_texts,
-                                    attributes ? nullptr : &text_mask, nullptr);
-        if (!r || r->count == 0) abort_command(ABORT_NORMAL);
+        Picks r = pick_entities_or_end(maximum, ENTS_KEEP_HIGHLIGHTS,
+                                       attributes ? msg::kelda::identify_entities : msg::kelda::identify_texts,
+                                       attributes ? nullptr : &text_mask, {.empty_ends = true});
         const std::vector<int16_t> ids(r->ids, r->ids + r->count);
         end = r->end;
         r.reset();

@@ -98,9 +98,8 @@ void drawtnod(ValueNode* values, char) {
         std::vector<int16_t> parents;
         if (members) {
             const EntityTypeMask mask_of = entityTypeMaskOf({EntityType::SYMBOL, EntityType::TERMINAL});
-            Picks r = identify_entities(kActiveViewport, kMaxParents, ENTS_KEEP_HIGHLIGHTS,
-                                        msg::kelda::identify_text_node_parents, &mask_of, nullptr);
-            if (!r || r->count == 0) abort_command(ABORT_NORMAL);
+            Picks r = pick_entities_or_end(kMaxParents, ENTS_KEEP_HIGHLIGHTS, msg::kelda::identify_text_node_parents,
+                                           &mask_of, {.empty_ends = true});
             parents.assign(r->ids, r->ids + r->count);
         }
         Picks r = identify_locations(kActiveViewport, kMaxPoints, LOCS_IGNORED, msg::kelda::pick_points_to_place_at,

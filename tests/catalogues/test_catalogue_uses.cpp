@@ -50,10 +50,18 @@ struct NumberTaker {
     const char* catalogue;
 };
 const NumberTaker kNumberTakers[] = {
-    {"prompt_show_msg", 0, "kelda_msg"},  {"identify_locations", 3, "kelda_msg"}, {"identify_entities", 3, "kelda_msg"},
-    {"identify_views", 2, "kelda_msg"},   {"pick_entity_ids", 2, "kelda_msg"},    {"message_box", 0, "kelda_msg"},
-    {"show_box", 0, "kelda_msg"},         {"refuse_at", 0, "kelda_msg"},          {"report_error", 0, "kmac_msg"},
-    {"report_load_error", 1, "kmac_msg"}, {"prompt_refuse_msg", 0, "kelda_msg"},  {"refuse", 0, "kelda_msg"},
+    {"prompt_show_msg", 0, "kelda_msg"},
+    {"identify_locations", 3, "kelda_msg"},
+    {"identify_entities", 3, "kelda_msg"},
+    {"identify_views", 2, "kelda_msg"},
+    {"pick_entities_or_end", 2, "kelda_msg"},
+    {"message_box", 0, "kelda_msg"},
+    {"show_box", 0, "kelda_msg"},
+    {"refuse_at", 0, "kelda_msg"},
+    {"report_error", 0, "kmac_msg"},
+    {"report_load_error", 1, "kmac_msg"},
+    {"prompt_refuse_msg", 0, "kelda_msg"},
+    {"refuse", 0, "kelda_msg"},
 };
 
 // Tables of buttons whose field `field` is a help number of `catalogue`.

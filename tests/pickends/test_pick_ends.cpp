@@ -1,7 +1,8 @@
-// How the commands that pick entities end when the pick comes back without
-// an answer: aborted with the Abort key (as when the input runs out in the
-// pick) or finished before the first entity. Each command keeps its own end codes, so
-// a reader, a macro or a test can tell which of these happened.
+// How the commands that pick entities or points end when the pick comes
+// back without an answer: aborted with the Abort key (as when the input runs
+// out in the pick) or finished before the first answer. Each command keeps
+// its own end codes, so a reader, a macro or a test can tell which of these
+// happened.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,15 +38,17 @@ protected:
         else queue_string("\n");
         console_text().clear();
         command_loop();
-        EXPECT_NE(console_text().find(":Ent"), std::string::npos) << "no entity pick was asked for";
+        EXPECT_TRUE(console_text().find(":Ent") != std::string::npos ||
+                    console_text().find(":Loc") != std::string::npos)
+            << "no pick was asked for";
         return abort_code;
     }
 };
 
 struct Case {
-    const char* line;  // the command up to its entity pick
+    const char* line;  // the command up to its pick
     int aborted;       // the end code after the Abort key
-    int finished;      // ... after a pick finished before its first entity
+    int finished;      // ... after a pick finished before its first answer
 };
 
 constexpr int kNormal = ABORT_NORMAL;
@@ -83,6 +86,10 @@ const Case kCases[] = {
     {"Stretch Entity : ", kNormal, kNormal},
     {"Explode Curve : ", kNormal, kNormal},
     {"Measure Distance Entity : ", kNormal, kNormal},
+    // Measures at points.
+    {"Measure Distance : ", kNormal, kNormal},
+    {"Measure Angle : ", kNormal, kNormal},
+    {"Measure Area : ", kNormal, kNormal},
     {"Generate Fillet Radius 5 : ", ABORT_BAD_DEFINITION, ABORT_BAD_DEFINITION},
     {"Move Entity Grid Spacing 10 : ", kNormal, kNormal},
     {"Measure Angle Entity : ", kNormal, kNormal},
@@ -102,7 +109,7 @@ TEST_F(PickEnds, EachCommandEndsWithItsCodeForEveryEmptyPick) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(end_code(c.line, Ending::abort_key), c.aborted) << "after the Abort key";
-        EXPECT_EQ(end_code(c.line, Ending::finished), c.finished) << "after a pick finished empty";
+        EXPECT_EQ(end_code(c.line, Ending::finished), c.finished) << "after a pick finished before its first answer";
     }
 }
 
