@@ -234,6 +234,65 @@ TEST(CurveParameters, ClosedSplineIsSmoothAtItsJoint) {
     EXPECT_NEAR(dist(o, {1, 0}), 0, 1e-12);
 }
 
+// An interpolating spline is smooth to the second derivative at every knot
+// it passes, the joint of a closed one included, and straight (no bending)
+// at the ends of an open one; consecutive repeats of a point carry no span.
+TEST(CurveParameters, SplinesAreSmoothThroughEveryKnotAndFreeAtOpenEnds) {
+    struct Case {
+        const char* what;
+        std::vector<P> points;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"open, six points, one repeated", {{0, 0}, {1, 2}, {1, 2}, {3, 3}, {4, 1}, {6, 2}, {7, 0}}, false},
+        {"open, uneven spans", {{0, 0}, {0.2, 0.1}, {3, 2}, {3.5, -1}, {8, 0}}, false},
+        {"closed, five distinct points", {{2, 0}, {1, 2}, {-1, 1.5}, {-2, -1}, {0.5, -2}, {2, 0}}, true},
+    };
+    const double e = 1e-5;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Curve spl;
+        make_spline(spl, k.points);
+        // The distinct points and their chord-length parameters.
+        std::vector<P> knots;
+        for (const P& q : k.points)
+            if (knots.empty() || q.x != knots.back().x || q.y != knots.back().y) knots.push_back(q);
+        std::vector<double> u{0.0};
+        for (size_t i = 1; i < knots.size(); ++i) u.push_back(u.back() + dist(knots[i - 1], knots[i]));
+        for (double& v : u) v /= u.back();
+        const auto first = [&](double t, double s) {  // one-sided derivative, s = +1 or -1
+            const P a = at(spl, t), b = at(spl, t + s * e);
+            return P{(b.x - a.x) / (s * e), (b.y - a.y) / (s * e)};
+        };
+        const auto second = [&](double t, double s) {
+            const P a = at(spl, t), b = at(spl, t + s * e), c = at(spl, t + 2 * s * e);
+            return P{(a.x - 2 * b.x + c.x) / (e * e), (a.y - 2 * b.y + c.y) / (e * e)};
+        };
+        for (size_t i = 0; i < knots.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(dist(at(spl, u[i]), knots[i]), 0, 1e-9);
+            const bool end = i == 0 || i + 1 == knots.size();
+            if (end && !k.closed) {
+                // A natural end: no second derivative.
+                const P m = second(u[i], i == 0 ? 1 : -1);
+                EXPECT_NEAR(m.x, 0, 0.05);
+                EXPECT_NEAR(m.y, 0, 0.05);
+                continue;
+            }
+            // Left and right of the knot (of the joint: the last span and the first).
+            const double left = i == 0 ? 1.0 : u[i], right = i + 1 == knots.size() ? 0.0 : u[i];
+            const P d1 = first(left, -1), d2 = first(right, 1);
+            EXPECT_NEAR(dist(d1, d2), 0, 1e-3 * std::hypot(d1.x, d1.y));
+            const P m1 = second(left, -1), m2 = second(right, 1);
+            EXPECT_NEAR(dist(m1, m2), 0, 0.05 * (1 + std::hypot(m1.x, m1.y)));
+        }
+    }
+    // Two points, or two after repeats, make the straight piece between them.
+    Curve two;
+    make_spline(two, {{1, 1}, {1, 1}, {5, 4}, {5, 4}});
+    EXPECT_NEAR(dist(at(two, 0.25), {2, 1.75}), 0, 1e-12);
+}
+
 TEST(CurveObjects, BadInputIsRefusedAndLeavesTheObjectEmpty) {
     const double c0[3] = {0, 0, 0}, ref[3] = {1, 0, 0}, zero[3] = {0, 0, 0};
     const double nan3[3] = {std::nan(""), 0, 0};
