@@ -961,111 +961,129 @@ bool read_vertices(const double* v, int count, std::vector<double>& x, std::vect
     return true;
 }
 
-// Cubic pieces of the spline through the points, chord-length parameters;
-// a closed list (last point equal to the first, three distinct points or
-// more) gives a periodic spline, smooth at the joint.
-bool build_spline(std::vector<double> x, std::vector<double> y, std::vector<CurvePiece>& out) {
-    // Consecutive repeats carry no span.
-    std::vector<double> px, py;
+// The knots of an interpolating spline and what its steps work out from
+// them: the chord-length span of each knot to the next, as parameters that
+// sum to 1, and the second derivatives at the knots (per coordinate).
+struct SplineKnots {
+    std::vector<double> x, y;
+    std::vector<double> h;
+    std::vector<double> mx, my;
+    size_t count() const { return x.size(); }
+    size_t spans() const { return x.size() - 1; }
+};
+
+// The points as knots: consecutive repeats carry no span.
+SplineKnots distinct_knots(const std::vector<double>& x, const std::vector<double>& y) {
+    SplineKnots k;
     for (size_t i = 0; i < x.size(); ++i)
-        if (px.empty() || x[i] != px.back() || y[i] != py.back()) {
-            px.push_back(x[i]);
-            py.push_back(y[i]);
+        if (k.x.empty() || x[i] != k.x.back() || y[i] != k.y.back()) {
+            k.x.push_back(x[i]);
+            k.y.push_back(y[i]);
         }
-    const size_t n = px.size();
-    if (n < 2) return false;
-    if (n == 2) {
-        CurvePiece p;
-        p.x = {px[0], px[1]};
-        p.y = {py[0], py[1]};
-        out.push_back(p);
-        return true;
-    }
-    const bool closed = n >= 4 && px[0] == px[n - 1] && py[0] == py[n - 1];
-    const size_t spans = n - 1;
-    std::vector<double> h(spans);
+    return k;
+}
+
+// The spans' chord lengths as parameters 0..1; false when the chords have
+// no finite length.
+bool chord_parameters(SplineKnots& k) {
+    k.h.resize(k.spans());
     double total = 0.0;
-    for (size_t i = 0; i < spans; ++i) {
-        h[i] = std::hypot(px[i + 1] - px[i], py[i + 1] - py[i]);
-        total += h[i];
+    for (size_t i = 0; i < k.spans(); ++i) {
+        k.h[i] = std::hypot(k.x[i + 1] - k.x[i], k.y[i + 1] - k.y[i]);
+        total += k.h[i];
     }
     if (!(total > 0.0) || !std::isfinite(total)) return false;
-    for (double& v : h) v /= total;  // parameters 0..1
-    // Second derivatives M (per coordinate) at the knots.
-    std::vector<double> mx(n, 0.0), my(n, 0.0);
-    if (!closed) {
-        // Natural end conditions: M_0 = M_{n-1} = 0; tridiagonal for 1..n-2.
-        const size_t m = n - 2;
-        std::vector<double> diag(m), up(m), lo(m), rx(m), ry(m);
-        for (size_t k = 0; k < m; ++k) {
-            const size_t i = k + 1;
-            lo[k] = h[i - 1];
-            diag[k] = 2.0 * (h[i - 1] + h[i]);
-            up[k] = h[i];
-            rx[k] = 6.0 * ((px[i + 1] - px[i]) / h[i] - (px[i] - px[i - 1]) / h[i - 1]);
-            ry[k] = 6.0 * ((py[i + 1] - py[i]) / h[i] - (py[i] - py[i - 1]) / h[i - 1]);
-        }
-        for (size_t k = 1; k < m; ++k) {
-            const double w = lo[k] / diag[k - 1];
-            diag[k] -= w * up[k - 1];
-            rx[k] -= w * rx[k - 1];
-            ry[k] -= w * ry[k - 1];
-        }
-        for (size_t k = m; k-- > 0;) {
-            const double nxv = k + 1 < m ? mx[k + 2] : 0.0;
-            const double nyv = k + 1 < m ? my[k + 2] : 0.0;
-            mx[k + 1] = (rx[k] - up[k] * nxv) / diag[k];
-            my[k + 1] = (ry[k] - up[k] * nyv) / diag[k];
-        }
-    } else {
-        // Periodic: N = n - 1 distinct knots, cyclic tridiagonal system solved
-        // by Sherman-Morrison.
-        const size_t N = n - 1;
-        std::vector<double> a(N), b(N), c(N), rx(N), ry(N);
-        for (size_t i = 0; i < N; ++i) {
-            const size_t ip = (i + N - 1) % N;
-            const double hp = h[ip], hi = h[i];
-            a[i] = hp;
-            b[i] = 2.0 * (hp + hi);
-            c[i] = hi;
-            const size_t inx = (i + 1) % N;
-            rx[i] = 6.0 * ((px[inx] - px[i]) / hi - (px[i] - px[ip]) / hp);
-            ry[i] = 6.0 * ((py[inx] - py[i]) / hi - (py[i] - py[ip]) / hp);
-        }
-        auto thomas = [](std::vector<double> aa, std::vector<double> bb, std::vector<double> cc,
-                         std::vector<double> d) {
-            const size_t m = bb.size();
-            for (size_t k = 1; k < m; ++k) {
-                const double w = aa[k] / bb[k - 1];
-                bb[k] -= w * cc[k - 1];
-                d[k] -= w * d[k - 1];
-            }
-            std::vector<double> xs(m);
-            xs[m - 1] = d[m - 1] / bb[m - 1];
-            for (size_t k = m - 1; k-- > 0;) xs[k] = (d[k] - cc[k] * xs[k + 1]) / bb[k];
-            return xs;
-        };
-        const double alpha = c[N - 1], beta = a[0];  // corners
-        const double gamma = -b[0];
-        std::vector<double> bb(b);
-        bb[0] -= gamma;
-        bb[N - 1] -= alpha * beta / gamma;
-        std::vector<double> u(N, 0.0);
-        u[0] = gamma;
-        u[N - 1] = alpha;
-        const std::vector<double> z = thomas(a, bb, c, u);
-        for (int coord = 0; coord < 2; ++coord) {
-            const std::vector<double>& r = coord == 0 ? rx : ry;
-            const std::vector<double> yv = thomas(a, bb, c, r);
-            const double fact = (yv[0] + beta * yv[N - 1] / gamma) / (1.0 + z[0] + beta * z[N - 1] / gamma);
-            std::vector<double>& mm = coord == 0 ? mx : my;
-            for (size_t i = 0; i < N; ++i) mm[i] = yv[i] - fact * z[i];
-            mm[N] = mm[0];
-        }
+    for (double& v : k.h) v /= total;
+    return true;
+}
+
+// Natural end conditions, M_0 = M_{n-1} = 0: a tridiagonal system for the
+// inner knots 1..n-2, solved by elimination.
+void natural_second_derivatives(SplineKnots& k) {
+    const std::vector<double>&px = k.x, &py = k.y, &h = k.h;
+    std::vector<double>&mx = k.mx, &my = k.my;
+    const size_t m = k.count() - 2;
+    std::vector<double> diag(m), up(m), lo(m), rx(m), ry(m);
+    for (size_t j = 0; j < m; ++j) {
+        const size_t i = j + 1;
+        lo[j] = h[i - 1];
+        diag[j] = 2.0 * (h[i - 1] + h[i]);
+        up[j] = h[i];
+        rx[j] = 6.0 * ((px[i + 1] - px[i]) / h[i] - (px[i] - px[i - 1]) / h[i - 1]);
+        ry[j] = 6.0 * ((py[i + 1] - py[i]) / h[i] - (py[i] - py[i - 1]) / h[i - 1]);
     }
+    for (size_t j = 1; j < m; ++j) {
+        const double w = lo[j] / diag[j - 1];
+        diag[j] -= w * up[j - 1];
+        rx[j] -= w * rx[j - 1];
+        ry[j] -= w * ry[j - 1];
+    }
+    for (size_t j = m; j-- > 0;) {
+        const double nxv = j + 1 < m ? mx[j + 2] : 0.0;
+        const double nyv = j + 1 < m ? my[j + 2] : 0.0;
+        mx[j + 1] = (rx[j] - up[j] * nxv) / diag[j];
+        my[j + 1] = (ry[j] - up[j] * nyv) / diag[j];
+    }
+}
+
+// The solution of the tridiagonal system with sub-diagonal a, diagonal b,
+// super-diagonal c and right-hand side d (Thomas's algorithm).
+std::vector<double> solve_tridiagonal(std::vector<double> a, std::vector<double> b, std::vector<double> c,
+                                      std::vector<double> d) {
+    const size_t m = b.size();
+    for (size_t k = 1; k < m; ++k) {
+        const double w = a[k] / b[k - 1];
+        b[k] -= w * c[k - 1];
+        d[k] -= w * d[k - 1];
+    }
+    std::vector<double> xs(m);
+    xs[m - 1] = d[m - 1] / b[m - 1];
+    for (size_t k = m - 1; k-- > 0;) xs[k] = (d[k] - c[k] * xs[k + 1]) / b[k];
+    return xs;
+}
+
+// A closed spline: N = n - 1 distinct knots, a cyclic tridiagonal system
+// solved by Sherman-Morrison; the last knot repeats the first.
+void periodic_second_derivatives(SplineKnots& k) {
+    const std::vector<double>&px = k.x, &py = k.y, &h = k.h;
+    const size_t N = k.count() - 1;
+    std::vector<double> a(N), b(N), c(N), rx(N), ry(N);
+    for (size_t i = 0; i < N; ++i) {
+        const size_t ip = (i + N - 1) % N;
+        const double hp = h[ip], hi = h[i];
+        a[i] = hp;
+        b[i] = 2.0 * (hp + hi);
+        c[i] = hi;
+        const size_t inx = (i + 1) % N;
+        rx[i] = 6.0 * ((px[inx] - px[i]) / hi - (px[i] - px[ip]) / hp);
+        ry[i] = 6.0 * ((py[inx] - py[i]) / hi - (py[i] - py[ip]) / hp);
+    }
+    const double alpha = c[N - 1], beta = a[0];  // corners
+    const double gamma = -b[0];
+    std::vector<double> bb(b);
+    bb[0] -= gamma;
+    bb[N - 1] -= alpha * beta / gamma;
+    std::vector<double> u(N, 0.0);
+    u[0] = gamma;
+    u[N - 1] = alpha;
+    const std::vector<double> z = solve_tridiagonal(a, bb, c, u);
+    for (int coord = 0; coord < 2; ++coord) {
+        const std::vector<double>& r = coord == 0 ? rx : ry;
+        const std::vector<double> yv = solve_tridiagonal(a, bb, c, r);
+        const double fact = (yv[0] + beta * yv[N - 1] / gamma) / (1.0 + z[0] + beta * z[N - 1] / gamma);
+        std::vector<double>& mm = coord == 0 ? k.mx : k.my;
+        for (size_t i = 0; i < N; ++i) mm[i] = yv[i] - fact * z[i];
+        mm[N] = mm[0];
+    }
+}
+
+// One cubic Bezier piece a span, from the knots and their second
+// derivatives; the last piece ends at parameter 1 exactly.
+void add_spline_pieces(const SplineKnots& k, std::vector<CurvePiece>& out) {
+    const std::vector<double>&px = k.x, &py = k.y, &mx = k.mx, &my = k.my;
     double u = 0.0;
-    for (size_t i = 0; i < spans; ++i) {
-        const double hi = h[i];
+    for (size_t i = 0; i < k.spans(); ++i) {
+        const double hi = k.h[i];
         // End derivatives of span i.
         const double d0x = (px[i + 1] - px[i]) / hi - hi * (2.0 * mx[i] + mx[i + 1]) / 6.0;
         const double d0y = (py[i + 1] - py[i]) / hi - hi * (2.0 * my[i] + my[i + 1]) / 6.0;
@@ -1076,9 +1094,33 @@ bool build_spline(std::vector<double> x, std::vector<double> y, std::vector<Curv
         p.y = {py[i], py[i] + hi * d0y / 3.0, py[i + 1] - hi * d1y / 3.0, py[i + 1]};
         p.u0 = u;
         u += hi;
-        p.u1 = i + 1 == spans ? 1.0 : u;
+        p.u1 = i + 1 == k.spans() ? 1.0 : u;
         out.push_back(p);
     }
+}
+
+// Cubic pieces of the spline through the points, chord-length parameters;
+// a closed list (last point equal to the first, three distinct points or
+// more) gives a periodic spline, smooth at the joint. Two points give the
+// straight piece between them.
+bool build_spline(const std::vector<double>& x, const std::vector<double>& y, std::vector<CurvePiece>& out) {
+    SplineKnots k = distinct_knots(x, y);
+    const size_t n = k.count();
+    if (n < 2) return false;
+    if (n == 2) {
+        CurvePiece p;
+        p.x = {k.x[0], k.x[1]};
+        p.y = {k.y[0], k.y[1]};
+        out.push_back(p);
+        return true;
+    }
+    if (!chord_parameters(k)) return false;
+    k.mx.assign(n, 0.0);
+    k.my.assign(n, 0.0);
+    const bool closed = n >= 4 && k.x[0] == k.x[n - 1] && k.y[0] == k.y[n - 1];
+    if (closed) periodic_second_derivatives(k);
+    else natural_second_derivatives(k);
+    add_spline_pieces(k, out);
     return true;
 }
 
