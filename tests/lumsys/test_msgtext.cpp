@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -37,7 +38,12 @@ const char* const kCatalogue =
     "19\n"
     "20 first\n"
     "20 second\n"
-    "  21 indented number\n";
+    "  21 indented number\n"
+    "22 %-----d|%+ #0-5d|%.999f\n"
+    "23 %------d\n"
+    "24 %.1000f\n"
+    "25 %d|%i|%d|%c|%d\n"
+    "26 %o %X %E %hhd %lli %G\n";
 
 class MsgTextTest : public ::testing::Test {
 protected:
@@ -54,7 +60,7 @@ protected:
 struct MsgCase {
     int number;
     std::vector<MsgArg> args;
-    const char* expected;  // null: refused or missing
+    std::optional<std::string> expected;  // none: refused or missing
 };
 
 TEST_F(MsgTextTest, FormatsAndRefusesEntriesByTheirArguments) {
@@ -76,21 +82,29 @@ TEST_F(MsgTextTest, FormatsAndRefusesEntriesByTheirArguments) {
         {19, {}, ""},
         {20, {}, "first"},
         {21, {}, "indented number"},
+        // Five flags and three precision digits at the most.
+        {22, {1, 2, 0.0}, "1|+2   |0." + std::string(999, '0')},
+        {23, {1}, std::nullopt},
+        {24, {1.0}, std::nullopt},
+        // A real for an integer: truncated, NaN as 0, clamped beyond the range;
+        // character 0 writes nothing.
+        {25, {-7.9, std::nan(""), 1e19, 0, -1e19}, "-7|0|9223372036854775807||-9223372036854775808"},
+        {26, {8, 255, 1.5, 300, 7LL, 0.25}, "10 FF 1.500000E+00 300 7 0.25"},
         // Refused: unsafe conversions, too few arguments, wrong kinds.
-        {6, {1}, nullptr},
-        {7, {5, 1}, nullptr},
-        {8, {"one"}, nullptr},
-        {9, {12}, nullptr},
-        {10, {"12"}, nullptr},
-        {5, {1.0, 2, 2.5, 'Q', 5}, nullptr},  // %x takes an integer only
-        {12, {1}, nullptr},                   // width beyond 3 digits
-        {14, {"x"}, nullptr},
-        {16, {"x"}, nullptr},
-        {18, {}, nullptr},
+        {6, {1}, std::nullopt},
+        {7, {5, 1}, std::nullopt},
+        {8, {"one"}, std::nullopt},
+        {9, {12}, std::nullopt},
+        {10, {"12"}, std::nullopt},
+        {5, {1.0, 2, 2.5, 'Q', 5}, std::nullopt},  // %x takes an integer only
+        {12, {1}, std::nullopt},                   // width beyond 3 digits
+        {14, {"x"}, std::nullopt},
+        {16, {"x"}, std::nullopt},
+        {18, {}, std::nullopt},
         // Missing entries.
-        {11, {}, nullptr},
-        {0, {}, nullptr},
-        {-1, {}, nullptr},
+        {11, {}, std::nullopt},
+        {0, {}, std::nullopt},
+        {-1, {}, std::nullopt},
     };
     for (const MsgCase& c : cases) {
         SCOPED_TRACE(c.number);
@@ -99,7 +113,7 @@ TEST_F(MsgTextTest, FormatsAndRefusesEntriesByTheirArguments) {
             EXPECT_EQ(got, nullptr) << got;
         } else {
             ASSERT_NE(got, nullptr);
-            EXPECT_STREQ(got, c.expected);
+            EXPECT_EQ(got, *c.expected);
         }
     }
 }
