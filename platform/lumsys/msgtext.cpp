@@ -126,6 +126,126 @@ std::unique_ptr<Catalogue> load_catalogue(const std::string& path, const char* n
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// One conversion of a message text: '%' with its flags, width and
+// precision as printf takes them (the length letters are dropped: the
+// argument's own type decides), and the conversion letter.
+struct Conversion {
+    std::string spec = "%";
+    char letter = 0;
+};
+
+// At most `most` characters of `text` from `j` that `take` accepts, added to
+// the conversion; false when there are more.
+template <class Take>
+bool read_run(const std::string& text, std::size_t& j, int most, Conversion& c, Take take) {
+    int taken = 0;
+    while (j < text.size() && take(text[j])) {
+        if (++taken > most) return false;
+        c.spec += text[j++];
+    }
+    return true;
+}
+
+// Reads the conversion whose '%' is at text[i]; `j` is left on its letter.
+// False for one with more than five flags or three digits of width or
+// precision, or one cut off by the end of the text.
+bool read_conversion(const std::string& text, std::size_t i, std::size_t& j, Conversion& c) {
+    const std::size_t n = text.size();
+    j = i + 1;
+    if (!read_run(text, j, 5, c, [](char ch) { return ch != '\0' && std::strchr("-+ #0", ch); })) return false;
+    if (!read_run(text, j, 3, c, is_digit)) return false;
+    if (j < n && text[j] == '.') {
+        c.spec += text[j++];
+        if (!read_run(text, j, 3, c, is_digit)) return false;
+    }
+    if (j < n && (text[j] == 'h' || text[j] == 'l')) {
+        const char l = text[j++];
+        if (j < n && text[j] == l) ++j;
+    } else if (j < n && text[j] == 'z') {
+        ++j;
+    }
+    if (j >= n) return false;
+    c.letter = text[j];
+    return true;
+}
+
+// The printf results of one argument in `piece` (of `size` bytes): the
+// length written, negative when the argument does not fit the conversion.
+constexpr int kMismatch = -1;
+
+int format_signed(const Conversion& c, const MsgArg& a, char* piece, std::size_t size) {
+    if (a.kind == MsgArg::Text) return kMismatch;
+    long long v = a.integer;
+    if (a.kind == MsgArg::Real) {
+        v = a.real != a.real    ? 0
+            : a.real >= 9.2e18  ? LLONG_MAX
+            : a.real <= -9.2e18 ? LLONG_MIN
+                                : static_cast<long long>(a.real);
+    }
+    return std::snprintf(piece, size, (c.spec + "ll" + c.letter).c_str(), v);
+}
+
+int format_unsigned(const Conversion& c, const MsgArg& a, char* piece, std::size_t size) {
+    if (a.kind != MsgArg::Int) return kMismatch;
+    return std::snprintf(piece, size, (c.spec + "ll" + c.letter).c_str(), static_cast<unsigned long long>(a.integer));
+}
+
+// Character 0 writes nothing.
+int format_character(const Conversion& c, const MsgArg& a, char* piece, std::size_t size) {
+    if (a.kind != MsgArg::Int) return kMismatch;
+    const char ch = static_cast<char>(a.integer);
+    if (ch == '\0') {
+        piece[0] = '\0';
+        return 0;
+    }
+    return std::snprintf(piece, size, (c.spec + 'c').c_str(), static_cast<int>(static_cast<unsigned char>(ch)));
+}
+
+int format_real(const Conversion& c, const MsgArg& a, char* piece, std::size_t size) {
+    if (a.kind == MsgArg::Text) return kMismatch;
+    const double v = a.kind == MsgArg::Real ? a.real : static_cast<double>(a.integer);
+    return std::snprintf(piece, size, (c.spec + c.letter).c_str(), v);
+}
+
+int format_text(const Conversion& c, const MsgArg& a, char* piece, std::size_t size) {
+    if (a.kind != MsgArg::Text) return kMismatch;
+    return std::snprintf(piece, size, (c.spec + 's').c_str(), a.text ? a.text : "(null)");
+}
+
+int format_argument(const Conversion& c, const MsgArg& a, char* piece, std::size_t size) {
+    switch (c.letter) {
+    case 'd':
+    case 'i': return format_signed(c, a, piece, size);
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o': return format_unsigned(c, a, piece, size);
+    case 'c': return format_character(c, a, piece, size);
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G': return format_real(c, a, piece, size);
+    case 's': return format_text(c, a, piece, size);
+    default: return kMismatch;
+    }
+}
+
+// Adds what one argument wrote to `out`. A text argument may be longer than
+// the scratch piece: it is written again whole.
+void append_argument(const Conversion& c, const MsgArg& a, const char* piece, std::size_t size, int written,
+                     std::string& out) {
+    if (c.letter == 's' && static_cast<std::size_t>(written) >= size) {
+        std::string s = a.text ? a.text : "(null)";
+        std::vector<char> big(static_cast<std::size_t>(written) + 1);
+        std::snprintf(big.data(), big.size(), (c.spec + 's').c_str(), s.c_str());
+        out.append(big.data(), static_cast<std::size_t>(written));
+    } else {
+        out.append(piece, std::min(static_cast<std::size_t>(written), size - 1));
+    }
+}
+
 // Formats `text` with the arguments into `out`; false when the text does not
 // fit its arguments.
 bool format_message(const std::string& text, const MsgArg* args, int count, std::string& out) {
@@ -143,102 +263,14 @@ bool format_message(const std::string& text, const MsgArg* args, int count, std:
             ++i;
             continue;
         }
-        // %[flags][width][.precision][length]conversion
-        std::string spec = "%";
-        std::size_t j = i + 1;
-        int flags = 0;
-        while (j < n && text[j] != '\0' && std::strchr("-+ #0", text[j])) {
-            if (++flags > 5) return false;
-            spec += text[j++];
-        }
-        int width_digits = 0;
-        while (j < n && is_digit(text[j])) {
-            if (++width_digits > 3) return false;
-            spec += text[j++];
-        }
-        if (j < n && text[j] == '.') {
-            spec += text[j++];
-            int precision_digits = 0;
-            while (j < n && is_digit(text[j])) {
-                if (++precision_digits > 3) return false;
-                spec += text[j++];
-            }
-        }
-        // Length letters are read and dropped: the argument's own type decides.
-        if (j < n && (text[j] == 'h' || text[j] == 'l')) {
-            const char c = text[j++];
-            if (j < n && text[j] == c) ++j;
-        } else if (j < n && text[j] == 'z') {
-            ++j;
-        }
-        if (j >= n) return false;
-        const char conv = text[j];
+        Conversion c;
+        std::size_t j = 0;
+        if (!read_conversion(text, i, j, c)) return false;
         if (next >= count) return false;
         const MsgArg& a = args[next++];
-        int written = 0;
-        switch (conv) {
-        case 'd':
-        case 'i': {
-            if (a.kind == MsgArg::Text) return false;
-            long long v = a.integer;
-            if (a.kind == MsgArg::Real) {
-                v = a.real != a.real    ? 0
-                    : a.real >= 9.2e18  ? LLONG_MAX
-                    : a.real <= -9.2e18 ? LLONG_MIN
-                                        : static_cast<long long>(a.real);
-            }
-            written = std::snprintf(piece, sizeof piece, (spec + "ll" + conv).c_str(), v);
-            break;
-        }
-        case 'u':
-        case 'x':
-        case 'X':
-        case 'o': {
-            if (a.kind != MsgArg::Int) return false;
-            written = std::snprintf(piece, sizeof piece, (spec + "ll" + conv).c_str(),
-                                    static_cast<unsigned long long>(a.integer));
-            break;
-        }
-        case 'c': {
-            if (a.kind != MsgArg::Int) return false;
-            const char c = static_cast<char>(a.integer);
-            if (c == '\0') {
-                written = 0;
-                piece[0] = '\0';
-                break;
-            }
-            written = std::snprintf(piece, sizeof piece, (spec + 'c').c_str(),
-                                    static_cast<int>(static_cast<unsigned char>(c)));
-            break;
-        }
-        case 'f':
-        case 'F':
-        case 'e':
-        case 'E':
-        case 'g':
-        case 'G': {
-            if (a.kind == MsgArg::Text) return false;
-            const double v = a.kind == MsgArg::Real ? a.real : static_cast<double>(a.integer);
-            written = std::snprintf(piece, sizeof piece, (spec + conv).c_str(), v);
-            break;
-        }
-        case 's': {
-            if (a.kind != MsgArg::Text) return false;
-            written = std::snprintf(piece, sizeof piece, (spec + 's').c_str(), a.text ? a.text : "(null)");
-            break;
-        }
-        default: return false;
-        }
+        const int written = format_argument(c, a, piece, sizeof piece);
         if (written < 0) return false;
-        // A text argument may be longer than the scratch piece: copy it whole.
-        if (conv == 's' && static_cast<std::size_t>(written) >= sizeof piece) {
-            std::string s = a.text ? a.text : "(null)";
-            std::vector<char> big(static_cast<std::size_t>(written) + 1);
-            std::snprintf(big.data(), big.size(), (spec + 's').c_str(), s.c_str());
-            out.append(big.data(), static_cast<std::size_t>(written));
-        } else {
-            out.append(piece, std::min(static_cast<std::size_t>(written), sizeof piece - 1));
-        }
+        append_argument(c, a, piece, sizeof piece, written, out);
         i = j;
     }
     if (out.size() > kMaxMessage) out.resize(kMaxMessage);
