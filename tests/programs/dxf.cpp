@@ -273,20 +273,25 @@ std::multimap<std::string, Point2> texts_with_places(const std::string& path) {
     return out;
 }
 
+// What ezdxf prints for each INSERT `e` of the file's model space by the
+// given loop body; its reading must succeed.
+std::string ezdxf_inserts(ProgramRun& run, const std::string& file, const std::string& body) {
+    int status = 0;
+    const std::string out = run_ezdxf(run.at("."),
+                                      "from ezdxf import recover\n"
+                                      "doc, auditor = recover.readfile('" +
+                                          run.at(file) + "')\nfor e in doc.modelspace().query('INSERT'):\n" + body,
+                                      &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
 // Labelled components exported: ezdxf finds each label as the attribute of
 // its insert, and our own import of the file brings each label back where
 // the drawing showed it; the unlabelled valve gives no attribute.
 void expect_labels_kept(ProgramRun& run, const RunResult&) {
-    int status = 0;
-    const std::string inserts = run_ezdxf(run.at("."),
-                                          "from ezdxf import recover\n"
-                                          "doc, auditor = recover.readfile('" +
-                                              run.at("labels.dxf") +
-                                              "')\n"
-                                              "for e in doc.modelspace().query('INSERT'):\n"
-                                              "    print(e.dxf.name, [(a.dxf.tag, a.dxf.text) for a in e.attribs])\n",
-                                          &status);
-    EXPECT_EQ(status, 0) << inserts;
+    const std::string inserts = ezdxf_inserts(run, "labels.dxf",
+                                              "    print(e.dxf.name, [(a.dxf.tag, a.dxf.text) for a in e.attribs])\n");
     EXPECT_EQ(inserts, "pump [('TAG', 'P-101')]\nvalve [('TAG', 'V1')]\nvalve []\n");
     const auto shown = texts_with_places(run.at("labels.vzd"));
     const auto back = texts_with_places(run.at("again.vzd"));
@@ -304,19 +309,11 @@ void expect_labels_kept(ProgramRun& run, const RunResult&) {
 // copy's insert, at the copy's place, and our own import brings every label
 // back where the drawing showed it.
 void expect_copied_labels_kept(ProgramRun& run, const RunResult&) {
-    int status = 0;
-    const std::string inserts = run_ezdxf(run.at("."),
-                                          "from ezdxf import recover\n"
-                                          "doc, auditor = recover.readfile('" +
-                                              run.at("copies.dxf") +
-                                              "')\n"
-                                              "for e in doc.modelspace().query('INSERT'):\n"
+    const std::string inserts = ezdxf_inserts(run, "copies.dxf",
                                               "    p = e.dxf.insert\n"
                                               "    print(e.dxf.name, '%g %g %g' % (p.x, p.y, e.dxf.rotation),\n"
                                               "          [(a.dxf.tag, a.dxf.text, '%.6g %.6g' % (a.dxf.insert.x, "
-                                              "a.dxf.insert.y)) for a in e.attribs])\n",
-                                          &status);
-    EXPECT_EQ(status, 0) << inserts;
+                                              "a.dxf.insert.y)) for a in e.attribs])\n");
     EXPECT_EQ(inserts,
               "pump 200 100 0 [('TAG', 'P-1', '188 78')]\n"
               "valve 500 100 0 [('TAG', 'V1', '494 82')]\n"
