@@ -405,6 +405,8 @@ std::string discard_input_line() {
     }
 }
 
+bool last_input_from_file() { return g_last_from_file; }
+
 int queued_event_count() {
     int n = g_string ? 1 : 0;
     for (InputEvent* e = g_head; e; e = e->next) ++n;

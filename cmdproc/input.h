@@ -105,6 +105,9 @@ int queued_event_count();  // events in the queue
 // Fills *record with the next item; with peek the item stays to be read
 // again. Returns 1, or 0 when no source can deliver anything (see above).
 int read_input(InputRecord* record, bool peek);
+// Whether the item read last came from the running macro or a replayed
+// file rather than from the window.
+bool last_input_from_file();
 
 void* select_keyword(KeywordList* list, int level, ReadResult* result, InputRecord* record);
 char* read_text(int level, ReadResult* result);  // valid until the next call

@@ -239,8 +239,15 @@ void add_exclusion(int entity) {
     highlight_entities(&id, 1, 1);
 }
 
+// The recording that takes the answers of a pick. A macro or a replayed
+// file that types with echo off leaves its command lines out of the
+// recording, so the answers it types stay out too: the recorded line that
+// ran the macro or the file types them again when replayed. Answers given
+// in the window are kept, as the command asking for them waits for them.
+static FILE* answer_recording() { return echo_on() || !last_input_from_file() ? command_recording() : nullptr; }
+
 void record_points(const Point2* points, int n) {
-    FILE* f = command_recording();
+    FILE* f = answer_recording();
     if (!f) return;
     for (int i = 0; i < n; ++i) {
         char x[64], y[64];
@@ -252,7 +259,7 @@ void record_points(const Point2* points, int n) {
 }
 
 void record_ids(const int16_t* ids, int n) {
-    FILE* f = command_recording();
+    FILE* f = answer_recording();
     if (!f) return;
     for (int i = 0; i < n; ++i) {
         std::fprintf(f, "id%d ", ids[i]);
@@ -261,7 +268,7 @@ void record_ids(const int16_t* ids, int n) {
 }
 
 void record_end(char end, int count, int maximum) {
-    FILE* f = command_recording();
+    FILE* f = answer_recording();
     if (!f) return;
     if (count != maximum) std::fputc(end == '\n' ? '|' : end, f);
     std::fflush(f);

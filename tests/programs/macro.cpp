@@ -88,6 +88,24 @@ ProgramCase fopen_refused(const char* name, const char* what, const char* mode, 
             .launches = {l}};
 }
 
+// A command recording taken while a macro or a replay types its commands
+// with echo off: the line that ran them is recorded and their picks are
+// not, so replaying the recording types every pick once, through the macro
+// or the file, and draws the one line again.
+ProgramCase recorded_then_replayed(const char* name, const char* typed) {
+    return {.name = name,
+            .files = {{"line.km", "Draw Line : X 0 Y 0 X 10 Y 0 \n"}, {"first.txt", "\nDRaw LIne :\\\nx0y0 x10y0 |\n"}},
+            .launches = {{.keldarc = std::string("Record Commands File {home}/rec.txt :\n") + typed +
+                                     "Record Commands Stop :\nExit Quarn :\n",
+                          .files = {file_lacks("rec.txt", "x0y0")}},
+                         {.keldarc = "Replay Commands File {home}/rec.txt :\nSaveAs Graphic File {home}/out.vzd :\n"
+                                     "Exit Quarn :\n",
+                          .not_out = {"is not a keyword here"},
+                          .drawings = {{"out.vzd", [](const SavedDrawing& s) {
+                                            EXPECT_EQ(s.entities(EntityType::LINE).size(), 1u);
+                                        }}}}}};
+}
+
 const std::vector<ProgramCase> kMacro = {
     fopen_refused("FopenOfAFifoForReadingIsRefused", "pipe", "r", "cannot be read: it is a FIFO"),
     fopen_refused("FopenOfAFifoForWritingIsRefused", "pipe", "w", "cannot be written: it is a FIFO"),
@@ -138,6 +156,8 @@ const std::vector<ProgramCase> kMacro = {
                            "line 2 x 10.000000 y 0.000000 x 10.000000 y 2.500000\n"
                            "lines 2\n"},
                    .not_err = {"quarn-test: ask"}}}},
+    recorded_then_replayed("RecordingOfAMacroRunReplaysItsPicksOnce", "Run Kmac File \"{home}/line.km\" :\n"),
+    recorded_then_replayed("RecordingOfAReplayReplaysItsPicksOnce", "Replay Commands File {home}/first.txt :\n"),
 };
 
 }  // namespace
