@@ -482,9 +482,15 @@ int save_drawing_file(const char* path) {
     DrawingContext* d = drawing_context;
     uint32_t colours[kDisplayColourCount];
     for (int i = 0; i < kDisplayColourCount; ++i) colours[i] = display_colour(i);
+    // The colours and the part status are written anew for every save and
+    // are no edit of the user's: kept out of the undo list, an undo after a
+    // save that failed takes back the last edit, not these records.
+    const int ignoring = dbUndoIgnored();
+    dbUndoIgnore(1);
     replace_record(d, RecordType::DISPLAY_COLOUR_TABLE, colours, sizeof colours);
     PartStatus ps{static_cast<uint32_t>(part_status)};
     replace_record(d, RecordType::PART_STATUS, &ps, sizeof ps);
+    dbUndoIgnore(ignoring);
 
     if (output_file_refused(path)) return 0;
     progress_start("Saving drawing:");

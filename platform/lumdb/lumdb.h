@@ -293,6 +293,8 @@ constexpr int kUndoViewport = 5;  // before a viewport rescale
 
 // While set, dbInitUndo and dbStackUndo do nothing (macros run this way).
 void dbUndoIgnore(int flag);
+// Whether dbUndoIgnore is set.
+int dbUndoIgnored();
 // Opens a new step with the label (an empty previous step is reused).
 int dbInitUndo(DrawingContext* d, const char* label);
 // Records e for the open step (one is opened without a label when none is).

@@ -153,6 +153,7 @@ void clearUndo(LumdbState* s) {
 using namespace lumdb;
 
 void dbUndoIgnore(int flag) { g_ignore = flag != 0; }
+int dbUndoIgnored() { return g_ignore ? 1 : 0; }
 
 int dbInitUndo(DrawingContext* d, const char* label) {
     LumdbState* s = state(d);

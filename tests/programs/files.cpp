@@ -42,6 +42,25 @@ const std::vector<ProgramCase> kFiles = {
                            // the deletion of the first lines, then the lines themselves
                            "STeps 3 :\nUndone: 0 entities removed, 2 restored, 0 changed.\n"
                            "Undone: 2 entities removed, 0 restored, 0 changed.\nNothing left to undo.\n"}}}},
+    // A save that fails leaves nothing of its own to undo: the undo after it
+    // takes back the last edit, here a reversed flow.
+    {.name = "AFailedSaveLeavesTheLastEditToUndo",
+     .launches = {{.keldarc = "Draw Netline Square 0 : X 0 Y 0 X 100 Y 0 \n"
+                              "Change Network Reverse : X 50 Y 0 \n"
+                              "SaveAs Graphic File {home}/nowhere/flow.vzd :\nUndo Last Yes :\n"
+                              "SaveAs Graphic File {home}/flow.vzd :\nExit Quarn :\n",
+                   .answers = "yes,yes",
+                   .out = {"The file {home}/nowhere/flow.vzd cannot be written",
+                           "UNDo last Yes :\nUndone: 0 entities removed, 0 restored, 3 changed.\n"},
+                   .drawings = {{"flow.vzd",
+                                 [](const SavedDrawing& s) {
+                                     const std::vector<int> netlines = s.entities(EntityType::NETLINE);
+                                     ASSERT_EQ(netlines.size(), 1u);
+                                     const std::vector<Point2> at = s.points(netlines[0]);
+                                     ASSERT_EQ(at.size(), 2u);
+                                     EXPECT_EQ(at[0].x, 0) << "the flow runs from the first point again";
+                                     EXPECT_EQ(at[1].x, 100);
+                                 }}}}}},
     {.name = "NameRulesOfTheSaveCommands",
      .launches = {{.keldarc = "saveas graphic file d1 :\n"
                               "saveas graphic file d2.SYM :\n"
