@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
         "Every command of the command table with the words that type it. Type the\n"
         "verb and the object (unique beginnings are enough, `?` lists the choices),\n"
         "then the modifiers with their values, then `:` to run the command.\n"
+        "A command without modifiers (Verify Network, Zoom Window) starts as soon\n"
+        "as its words are typed: at the keyboard, go on with its picks, since a\n"
+        "`:` typed then finishes its first pick with nothing picked.\n"
         "Commands of the menu \"hidden\" have no menu entry; they are typed, or sent\n"
         "by toolbar buttons and dialogs.\n\n");
     std::printf("Generated from `data/vn` by `tools/gen_commands_doc.cpp`; do not edit by hand.\n\n");
