@@ -28,6 +28,7 @@
 #include "geometry/regen.h"
 #include "platform/lumdb/label_holder.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/nets.h"
 #include "platform/lumdb/symbols.h"
 #include "platform/lumsys/curves/curves.h"
 #include "ui/main_window.h"
@@ -554,14 +555,7 @@ struct Writer {
     static std::vector<std::pair<int, std::string>> instance_labels(DrawingContext* d, int e, const Definition& def) {
         std::vector<std::pair<int, std::string>> out;
         if (std::find(def.holder.begin(), def.holder.end(), 1) == def.holder.end()) return out;
-        std::vector<int> parts;
-        int length = 0;
-        const unsigned char* list = dbGetSrecData(d, e, RecordType::CHILD_LIST, kLinkSymbolParts, 1, &length);
-        for (int i = 0; list && i + 1 < length; i += 2) {
-            int16_t id;
-            std::memcpy(&id, list + i, 2);
-            if (id) parts.push_back(id);
-        }
+        const std::vector<int16_t> parts = dbListIds(d, e, RecordType::CHILD_LIST, kLinkSymbolParts);
         for (size_t k = 0; k < parts.size(); ++k) {
             if (dbEntityType(d, parts[k]) != EntityType::TEXT) continue;
             const auto from = std::find(def.ids.begin(), def.ids.end(), dbPartSource(d, parts[k]));
