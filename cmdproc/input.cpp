@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "cmdproc/console.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/msg_ids.h"
@@ -54,15 +56,78 @@ size_t g_macro_pos = 0;
 bool g_macro_in_progress = false;
 
 // replay
-struct Suspended {
+//
+// A replayed file is read through a buffer of its own. The reader looks
+// ahead at most three bytes (a backslash before CR LF) and counts the line
+// ends it takes, so the place of the byte read last is known at any moment
+// without reading the file again; a suspended file keeps its count and its
+// offset, and goes on from both when it is reopened.
+struct ReplayFile {
+    static constexpr size_t kChunk = 64 * 1024;
+    std::FILE* file = nullptr;
     std::string path;
-    long offset;
-    bool line_open;  // its line end is still to come
+    dev_t device = 0;  // which file it is: a file on the stack is not replayed again
+    ino_t inode = 0;
+    long base = 0;  // the file offset of buf[0]
+    std::vector<char> buf;
+    size_t pos = 0, len = 0;
+    long line_ends = 0;         // line ends taken
+    bool newline_last = false;  // the byte taken last was a line end
+    bool line_open = false;     // a line is being read: its line end is still to come
+
+    // The byte `ahead` bytes past the position, or EOF.
+    int at(size_t ahead) {
+        if (pos + ahead >= len && !fill(ahead)) return EOF;
+        return static_cast<unsigned char>(buf[pos + ahead]);
+    }
+    bool fill(size_t ahead) {
+        if (pos > 0) {  // the bytes not taken move to the front
+            std::memmove(buf.data(), buf.data() + pos, len - pos);
+            base += static_cast<long>(pos);
+            len -= pos;
+            pos = 0;
+        }
+        if (buf.size() < kChunk) buf.resize(kChunk);
+        while (len <= ahead) {
+            const size_t n = std::fread(buf.data() + len, 1, buf.size() - len, file);
+            if (n == 0) return false;
+            len += n;
+        }
+        return true;
+    }
+    void take(size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            newline_last = buf[pos++] == '\n';
+            if (newline_last) ++line_ends;
+        }
+    }
+    long offset() const { return base + static_cast<long>(pos); }
+    // The line of the byte taken last: a line end belongs to the line it ends.
+    int line() const { return static_cast<int>(line_ends + (newline_last ? 0 : 1)); }
+    bool same_file(const struct stat& sb) const { return device == sb.st_dev && inode == sb.st_ino; }
+    // Closes the file and drops the buffer; the place is kept to go on from.
+    void suspend() {
+        if (file) std::fclose(file);
+        file = nullptr;
+        base = offset();
+        pos = len = 0;
+        buf = {};
+    }
+    // Opens `file` again where it was left; false when it cannot be.
+    bool resume() {
+        std::FILE* f = gfxOpenInputFile(path.c_str(), "rb");
+        if (!f) return false;
+        if (std::fseek(f, base, SEEK_SET) != 0) {
+            std::fclose(f);
+            return false;
+        }
+        file = f;
+        return true;
+    }
 };
-FILE* g_replay = nullptr;
-std::string g_replay_path;
+ReplayFile g_replay;  // the file being read (g_replay.file null: none)
 bool g_replaying = false;
-std::vector<Suspended> g_replay_stack;
+std::vector<ReplayFile> g_replay_stack;  // suspended files, the newest last
 
 // flags and echo
 int g_echo = 1;
@@ -75,8 +140,14 @@ FILE* g_recording = nullptr;
 std::string g_text;             // read_text's text, of any length
 bool g_last_from_file = false;  // the item read last came from a macro or a replayed file
 bool g_unread_newline = false;  // a line end to deliver again
-// A line of a replayed file is being read: its line end is still to come.
-bool g_file_line_open = false;
+// The command loop has taken the group word of a command that has not ended
+// yet (see command_line_state).
+bool g_inside_command = false;
+// A replayed file ended while another goes on after it, and what ends the
+// file's last line is still to be delivered: a line end for a line the file
+// left open, or an abort for a command it left unfinished.
+enum class FileEnd { none, line_end, abort };
+FileEnd g_file_end = FileEnd::none;
 std::string g_line;
 
 void free_event(InputEvent* e) {
@@ -155,17 +226,10 @@ bool read_macro(InputRecord* r, bool peek) {
 // Reopens the newest suspended replay file that can be reopened.
 bool resume_suspended() {
     while (!g_replay_stack.empty()) {
-        Suspended s = std::move(g_replay_stack.back());
+        ReplayFile s = std::move(g_replay_stack.back());
         g_replay_stack.pop_back();
-        FILE* f = gfxOpenInputFile(s.path.c_str(), "rb");
-        if (!f) continue;
-        if (std::fseek(f, s.offset, SEEK_SET) != 0) {
-            std::fclose(f);
-            continue;
-        }
-        g_replay = f;
-        g_replay_path = std::move(s.path);
-        g_file_line_open = s.line_open;
+        if (!s.resume()) continue;
+        g_replay = std::move(s);
         // The rest of an outer file is still a replay: its commands are not
         // counted for autosave and do not grey the menu bar.
         g_replaying = true;
@@ -174,46 +238,83 @@ bool resume_suspended() {
     return false;
 }
 
+// The last replayed file has ended: the window takes over again.
+void end_of_replays() {
+    set_echo(1);
+    command_prompt();
+    if (cmd_hooks().menubar_set_sensitive) cmd_hooks().menubar_set_sensitive(1);
+    set_interactive(1);
+    set_cursor_normal();
+}
+
+void key_record(InputRecord* r, int code) {
+    *r = InputRecord{};
+    r->kind = RECORD_CHARACTER;
+    r->key_code = code;
+}
+
+// Delivers what ends a replayed file's last line (g_file_end); with peek it
+// stays to be read again.
+void file_end_record(InputRecord* r, bool peek) {
+    if (g_file_end == FileEnd::abort) key_record(r, KEY_ABORT);
+    else char_record(r, '\n');
+    if (!peek) g_file_end = FileEnd::none;
+}
+
+// A file has ended while another is to go on after it. Its last line ends
+// with it, so that nothing of the next file's line is read into it: a
+// command it left unfinished is aborted there, as a failed command ends its
+// line, with one message naming the file's last line; a line it left open
+// (a comment, blanks) gets its line end. True when something is to be
+// delivered for it.
+bool end_nested_file(const ReplayFile& ended) {
+    if (g_inside_command) {
+        std::string text;
+        if (msg_text("kelda_msg", msg::kelda::file_ended_inside_command, text))
+            console_print_always(("\n" + ended.path + ":" + std::to_string(ended.line()) + ": " + text + "\n").c_str());
+        g_file_end = FileEnd::abort;
+    } else if (ended.line_open) {
+        g_file_end = FileEnd::line_end;
+    }
+    return g_file_end != FileEnd::none;
+}
+
 // Step 2: the replay file. Returns true with a delivered character.
 bool read_replay(InputRecord* r, bool peek) {
-    while (g_replay) {
+    // A file that ended inside a command goes on with the one it suspended
+    // once the command has ended.
+    if (!g_replay.file && !g_replay_stack.empty() && !resume_suspended()) {
+        end_of_replays();
+        return false;
+    }
+    while (g_replay.file) {
         flush_window_input(true);
-        long at = std::ftell(g_replay);
-        int c = std::fgetc(g_replay);
         // A backslash before a line end joins the lines.
+        int c = g_replay.at(0);
         while (c == '\\') {
-            int d = std::fgetc(g_replay);
-            if (d == '\n') {
-                at = std::ftell(g_replay);
-                c = std::fgetc(g_replay);
-                continue;
-            }
-            if (d == '\r') {
-                int e = std::fgetc(g_replay);
-                if (e == '\n') {
-                    at = std::ftell(g_replay);
-                    c = std::fgetc(g_replay);
-                    continue;
-                }
-            }
-            // Any other byte after the backslash is read again later.
-            std::fseek(g_replay, at + 1, SEEK_SET);
-            break;
+            const int d = g_replay.at(1);
+            const size_t joined = d == '\n' ? 2 : d == '\r' && g_replay.at(2) == '\n' ? 3 : 0;
+            if (!joined) break;  // the backslash is delivered, the byte after it read later
+            g_replay.take(joined);
+            c = g_replay.at(0);
         }
         if (c == EOF) {
-            std::fclose(g_replay);
-            g_replay = nullptr;
+            ReplayFile ended = std::move(g_replay);
+            ended.suspend();
+            g_replay = ReplayFile{};
             g_replaying = false;
-            g_replay_path.clear();
+            if (!g_replay_stack.empty() && end_nested_file(ended)) {
+                file_end_record(r, peek);
+                return true;
+            }
             if (resume_suspended()) continue;
-            set_echo(1);
-            command_prompt();
-            if (cmd_hooks().menubar_set_sensitive) cmd_hooks().menubar_set_sensitive(1);
-            set_interactive(1);
-            set_cursor_normal();
+            end_of_replays();
             return false;
         }
-        if (peek) std::fseek(g_replay, at, SEEK_SET);
+        if (!peek) {
+            g_replay.take(1);
+            g_replay.line_open = c != '\n';
+        }
         char_record(r, static_cast<char>(c));
         return true;
     }
@@ -382,26 +483,24 @@ std::string discard_input_line() {
         g_macro_pos = 0;
         return rest;
     }
-    if ((kmac_is_running() && !kmac_user_turn()) || !g_replay || !g_file_line_open) return {};
-    g_file_line_open = false;
+    if ((kmac_is_running() && !kmac_user_turn()) || !g_replay.file || !g_replay.line_open) return {};
+    g_replay.line_open = false;
     std::string rest;
     for (;;) {
-        const long at = std::ftell(g_replay);
-        const int c = std::fgetc(g_replay);
-        if (c == EOF) {
-            std::fseek(g_replay, at, SEEK_SET);  // the next read ends the file
-            return rest;
+        const int c = g_replay.at(0);
+        if (c == EOF) return rest;  // the next read ends the file
+        if (c == '\\') {
+            // A backslash before a line end joins the lines.
+            const int d = g_replay.at(1);
+            const size_t joined = d == '\n' ? 2 : d == '\r' && g_replay.at(2) == '\n' ? 3 : 0;
+            if (joined) {
+                g_replay.take(joined);
+                continue;
+            }
         }
+        g_replay.take(1);
         if (c == '\n') return rest;
-        if (c != '\\') {
-            rest += static_cast<char>(c);
-            continue;
-        }
-        // A backslash before a line end joins the lines.
-        const int d = std::fgetc(g_replay);
-        if (d == '\n' || (d == '\r' && std::fgetc(g_replay) == '\n')) continue;
-        rest += '\\';
-        std::fseek(g_replay, at + 1, SEEK_SET);
+        rest += static_cast<char>(c);
     }
 }
 
@@ -426,11 +525,11 @@ int read_input(InputRecord* record, bool peek) {
         return 1;
     }
     g_last_from_file = true;
-    if (read_macro(r, peek)) return 1;
-    if (read_replay(r, peek)) {
-        if (!peek) g_file_line_open = r->character != '\n';
+    if (g_file_end != FileEnd::none) {
+        file_end_record(r, peek);
         return 1;
     }
+    if (read_macro(r, peek) || read_replay(r, peek)) return 1;
     g_last_from_file = false;
     if (read_queue(r, peek)) return 1;
     *r = InputRecord{};
@@ -1012,25 +1111,38 @@ double read_number_token(ReadResult* result) {
     }
 }
 
-void replay_command_file(const char* path) {
-    if (!path) return;
-    if (g_replay) {
-        long offset = std::ftell(g_replay);
-        g_replay_stack.push_back({g_replay_path, offset, g_file_line_open});
-        std::fclose(g_replay);
-        g_replay = nullptr;
-        g_replaying = false;
+ReplayStart replay_command_file(const char* path) {
+    if (!path) return ReplayStart::unreadable;
+    std::FILE* f = gfxOpenInputFile(path, "rb");
+    // The file that asked for it goes on where it stopped.
+    if (!f) return ReplayStart::unreadable;
+    struct stat sb {};
+    if (fstat(fileno(f), &sb) != 0) {
+        std::fclose(f);
+        return ReplayStart::unreadable;
     }
-    FILE* f = gfxOpenInputFile(path, "rb");
-    if (!f) {
-        // The file that asked for it goes on where it stopped.
-        resume_suspended();
-        return;
+    // A file that replays itself, directly or through others, would never
+    // end: it is refused, and so is a chain of replays deeper than the limit.
+    bool on_stack = g_replay.file && g_replay.same_file(sb);
+    for (const ReplayFile& s : g_replay_stack) on_stack = on_stack || s.same_file(sb);
+    const ReplayStart refused = on_stack                              ? ReplayStart::on_stack
+                                : replay_depth() >= kReplayDepthLimit ? ReplayStart::too_deep
+                                                                      : ReplayStart::started;
+    if (refused != ReplayStart::started) {
+        std::fclose(f);
+        return refused;
     }
-    g_replay = f;
-    g_replay_path = path;
+    if (g_replay.file) {
+        g_replay.suspend();
+        g_replay_stack.push_back(std::move(g_replay));
+    }
+    g_replay = ReplayFile{};
+    g_replay.file = f;
+    g_replay.path = path;
+    g_replay.device = sb.st_dev;
+    g_replay.inode = sb.st_ino;
     g_replaying = true;
-    g_file_line_open = false;
+    return ReplayStart::started;
 }
 
 bool is_replaying() { return g_replaying; }
@@ -1043,25 +1155,15 @@ bool input_place(std::string* file, int* line) {
         if (line) *line = at;
         return true;
     }
-    if (!g_replay) return false;
-    // Counted only when asked (a refusal is rare, every byte is not): the
-    // line of the byte read last is one more than the line ends before it.
-    const long at = std::ftell(g_replay);
-    int n = 1;
-    if (FILE* f = gfxOpenInputFile(g_replay_path.c_str(), "rb")) {
-        for (long i = 0; i + 1 < at; ++i) {
-            const int c = std::fgetc(f);
-            if (c == EOF) break;
-            if (c == '\n') ++n;
-        }
-        std::fclose(f);
-    }
-    if (file) *file = g_replay_path;
-    if (line) *line = n;
+    if (!g_replay.file) return false;
+    if (file) *file = g_replay.path;
+    if (line) *line = g_replay.line();
     return true;
 }
 
-int replay_depth() { return (g_replay ? 1 : 0) + static_cast<int>(g_replay_stack.size()); }
+int replay_depth() { return (g_replay.file ? 1 : 0) + static_cast<int>(g_replay_stack.size()); }
+
+void command_line_state(bool inside) { g_inside_command = inside; }
 
 // ---------------------------------------------------------------- flags
 
@@ -1158,9 +1260,8 @@ FILE* command_recording() { return g_recording; }
 
 void input_reset() {
     flush_events();
-    if (g_replay) std::fclose(g_replay);
-    g_replay = nullptr;
-    g_replay_path.clear();
+    g_replay.suspend();
+    g_replay = ReplayFile{};
     g_replay_stack.clear();
     g_replaying = false;
     g_macro_line.clear();
@@ -1168,7 +1269,8 @@ void input_reset() {
     g_macro_in_progress = false;
     g_unread_newline = false;
     g_last_from_file = false;
-    g_file_line_open = false;
+    g_inside_command = false;
+    g_file_end = FileEnd::none;
     g_echo_line.clear();
     g_last_command.clear();
     g_recording = nullptr;

@@ -114,7 +114,13 @@ char* read_text(int level, ReadResult* result);  // valid until the next call
 char* read_line();                               // valid until the next call
 double read_number_token(ReadResult* result);
 
-void replay_command_file(const char* path);
+// Starts replaying a command file; a file being read suspends until the new
+// one ends. Refused (nothing changes) when the file cannot be read, when it
+// is being replayed already (it would replay itself for ever) and when the
+// replays nest kReplayDepthLimit deep.
+enum class ReplayStart { started, unreadable, on_stack, too_deep };
+constexpr int kReplayDepthLimit = 32;
+ReplayStart replay_command_file(const char* path);
 // The longest number the readers take (characters); a longer one is refused.
 constexpr size_t kLongestNumber = 50;
 
@@ -124,6 +130,12 @@ bool is_replaying();
 // the byte read last. False for typed input.
 bool input_place(std::string* file, int* line);
 int replay_depth();  // files open or suspended
+// The command loop says when it has taken the group word of a command
+// (inside) and when it asks for the next one (not inside). A replayed file
+// that ends inside a command while another file is to go on after it aborts
+// that command, with a message, instead of reading on into the other file's
+// line.
+void command_line_state(bool inside);
 
 // ---- flags ----
 void set_echo(int flag);  // sets echo and the console-output flag

@@ -692,10 +692,11 @@ Level read_group(CommandLine& c) {
         for (int i = 0; i < menu_group_count; ++i) add_keyword(groups, menu_groups[i].verb, &menu_groups[i], i);
         groups_generation = menu_groups_generation;
     }
+    command_line_state(false);
     current_group = static_cast<MenuGroup*>(select_keyword(groups, LEVEL_GROUP, &c.rr, nullptr));
     if (cmd_hooks().startup_picture_end) cmd_hooks().startup_picture_end();
     switch (c.rr) {
-    case ReadResult::done: return Level::command;
+    case ReadResult::done: command_line_state(true); return Level::command;
     case ReadResult::end_of_line: command_prompt(); break;
     case ReadResult::comment_star:
     case ReadResult::comment_dot:

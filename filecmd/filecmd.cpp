@@ -115,7 +115,7 @@ static_assert(opt::clsdraw::file == opt::clsmdl::file && opt::clsdraw::discard =
 static_assert(opt::saveas::file == opt::saveas_d::file);
 
 // End codes of the file commands (besides ABORT_NORMAL).
-enum : int { END_NO_REPLAY_FILE = 1, END_NO_XML_FILE = 10 };
+enum : int { END_NO_REPLAY_FILE = 1, END_REPLAY_REFUSED = 2, END_NO_XML_FILE = 10 };
 
 GfxElement element_of(int entity) {
     if (!drawing_context) return 0;
@@ -907,6 +907,7 @@ void repcom(ValueNode* values, char) {
     }
     const char* file = option_text(values, opt::repcom::file);
     if (!file) abort_command(END_NO_REPLAY_FILE);
+    const int interactive = is_interactive();
     if (find_option(opt::repcom::quiet, values)) set_interactive(0);
     if (!require_file(file)) {
         // No replay starts, so nothing would switch echo and the
@@ -915,8 +916,25 @@ void repcom(ValueNode* values, char) {
         set_interactive(1);
         return;
     }
-    replay_command_file(file);
-    if (!find_option(opt::repcom::echo, values)) set_echo(0);
+    std::string refusal;
+    switch (replay_command_file(file)) {
+    case ReplayStart::started:
+        if (!find_option(opt::repcom::echo, values)) set_echo(0);
+        return;
+    case ReplayStart::unreadable:
+        report_unreadable(file);
+        set_interactive(1);
+        return;
+    case ReplayStart::on_stack: msg_text("app_msg", msg::app::replay_file_replays_itself, refusal, file); break;
+    case ReplayStart::too_deep:
+        msg_text("app_msg", msg::app::replays_nest_too_deep, refusal, kReplayDepthLimit, file);
+        break;
+    }
+    // Refused: the replays go on as they were, and the rest of this line
+    // goes with the command.
+    set_interactive(interactive);
+    console_report(refusal.c_str());
+    abort_command(END_REPLAY_REFUSED);
 }
 
 // ---------------------------------------------------------------- regen, exit

@@ -300,9 +300,19 @@ private:
 
 // --- status bar --------------------------------------------------------------
 
+// The prompt field changes several times a command (the command, each pick's
+// prompt, "Command ?"), and every change lays out and paints the status bar
+// again: a replay with echo spent more on that than on its commands. The
+// label takes the newest text before the program waits for input and at the
+// latest after kShowMs; `prompt_text` is always the newest.
 class StatusBar : public QStatusBar {
 public:
+    static constexpr int kShowMs = 40;
     explicit StatusBar(QWidget* parent) : QStatusBar(parent) {
+        timer.setSingleShot(true);
+        timer.setInterval(kShowMs);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] { show_prompt(); });
+        all().insert(this);
         prompt = new QLabel(this);
         prompt->setObjectName("status_prompt");
         prompt->setTextFormat(Qt::PlainText);
@@ -317,6 +327,24 @@ public:
         progress->hide();
         addPermanentWidget(progress);
     }
+    ~StatusBar() override { all().erase(this); }
+    void set_prompt(const char* text) {
+        prompt_text = text ? text : "";
+        if (!timer.isActive()) timer.start();
+    }
+    void show_prompt() {
+        timer.stop();
+        const QString text = q(prompt_text.c_str());
+        if (prompt->text() != text) prompt->setText(text);
+    }
+    static std::set<StatusBar*>& all() {
+        static std::set<StatusBar*> bars;
+        return bars;
+    }
+    static void show_all() {
+        for (StatusBar* b : all()) b->show_prompt();
+    }
+    QTimer timer;
     QLabel* prompt;
     QLabel* help;
     QProgressBar* progress;
@@ -539,6 +567,7 @@ int gfx1Event() {
     if (!st().app) return 0;
     // What was printed shows before the program waits.
     gfxREConsoleFlush();
+    StatusBar::show_all();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return 1;
 }
@@ -1182,9 +1211,12 @@ namespace {
 // Console text is laid out in pieces, never a character at a time: the
 // echo writes one character per call, and every insertion into a text
 // block lays the whole block out again, so appending a long line character
-// by character cost the square of its length. Text waits in `pending` and
-// goes into the document at each line end, before the program waits for
-// input, when the text is read, and at the latest after kFlushMs.
+// by character cost the square of its length. Nor a line at a time: each
+// insertion lays out and paints the console again, which cost a replay with
+// echo more than its commands. Text waits in `pending` and goes into the
+// document before the program waits for input, when the text is read, and
+// at the latest after kFlushMs, so a long replay paints the console a few
+// times a second with every line whole and in order.
 class Console : public QPlainTextEdit {
 public:
     static constexpr int kFlushMs = 40;
@@ -1202,23 +1234,17 @@ public:
     }
     ~Console() override { all().erase(this); }
     void append_text(const char* text) {
-        const char* nl = std::strrchr(text, '\n');
-        if (!nl) {
-            pending += q(text);
-            if (!timer.isActive()) timer.start();
-            return;
-        }
-        // Whole lines go in now; what follows the last line end waits.
-        pending += QString::fromUtf8(text, static_cast<qsizetype>(nl + 1 - text));
-        flush();
-        if (nl[1]) append_text(nl + 1);
+        // Bytes wait, not characters: the echo hands over a character of
+        // several bytes one byte at a time.
+        pending += text;
+        if (!timer.isActive()) timer.start();
     }
     void flush() {
         timer.stop();
-        if (pending.isEmpty()) return;
+        if (pending.empty()) return;
         QTextCursor cur(document());
         cur.movePosition(QTextCursor::End);
-        cur.insertText(pending);
+        cur.insertText(QString::fromUtf8(pending.data(), static_cast<qsizetype>(pending.size())));
         pending.clear();
         QScrollBar* sb = verticalScrollBar();
         sb->setValue(sb->maximum());
@@ -1228,8 +1254,8 @@ public:
         pending.clear();
     }
     void erase_char() {
-        if (!pending.isEmpty()) {
-            if (pending.back() != '\n') pending.chop(1);
+        if (!pending.empty()) {
+            if (pending.back() != '\n') pending.pop_back();
             return;
         }
         QTextCursor cur(document());
@@ -1245,7 +1271,7 @@ public:
         for (Console* c : all()) c->flush();
     }
     std::string text_copy;
-    QString pending;
+    std::string pending;
     QTimer timer;
 };
 }  // namespace
@@ -1337,8 +1363,7 @@ const char* gfxGetStatusValue(GfxWidget bar, int field) {
 void gfxSetStatusString(GfxWidget bar, const char* text) {
     StatusBar* sb = as_status(bar);
     if (!sb) return;
-    sb->prompt_text = text ? text : "";
-    sb->prompt->setText(q(text));
+    sb->set_prompt(text);
 }
 
 const char* gfxGetStatusString(GfxWidget bar) {

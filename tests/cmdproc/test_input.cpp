@@ -335,7 +335,9 @@ TEST_F(InputTest, NestedReplaySuspendsTheOuterFile) {
     replay_command_file((dir / "missing").c_str());
     EXPECT_EQ(replay_depth(), 2);
     while (read_input(&r, false)) got += r.character;
-    EXPECT_EQ(got, "1ab2");
+    // The inner file's last line ends with it: the outer file's next byte
+    // is not read into it.
+    EXPECT_EQ(got, "1ab\n2");
     EXPECT_EQ(replay_depth(), 0);
 }
 

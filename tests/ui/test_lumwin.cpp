@@ -7,8 +7,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -139,6 +141,42 @@ TEST_F(LumwinTest, ConsoleAppendsText) {
     gfxREConsoleAppend(c, "Dr");
     gfxREConsoleAppend(c, "aw Line");
     EXPECT_STREQ(gfxREConsoleText(c), "\nCommand: Draw Line");
+}
+
+// The echo hands the console one byte at a time, line after line, as a
+// replay with echo does; what shows is every line whole and in order, a
+// character of two bytes as one, a byte taken back gone, the prompt last.
+// The status prompt shows the newest of the texts given in between.
+TEST_F(LumwinTest, EchoedLinesShowWholeAndInOrderWithTheNewestPrompt) {
+    GfxWidget area = gfxCreateMainArea("main_area");
+    GfxWidget c = gfxCreateREConsoleWidget(area, 4, 10);
+    auto echo = [&](const std::string& text) {
+        for (char ch : text) {
+            const char one[2] = {ch, 0};
+            gfxREConsoleAppend(c, one);
+        }
+    };
+    std::string want;
+    for (int i = 0; i < 300; ++i) {
+        const std::string line = "\nCommand: DRaw LINE :Loc X " + std::to_string(i) + " Y 1 ";
+        echo(line);
+        want += line;
+    }
+    echo("\nCommand: * \xc3\xb6lk\xc3\xbchler x");
+    gfxREConsoleEraseChar(c);
+    echo("\nCommand: ");
+    want += "\nCommand: * \xc3\xb6lk\xc3\xbchler \nCommand: ";
+    EXPECT_EQ(std::string(gfxREConsoleText(c)), want);
+
+    GfxWidget sb = gfxCreateStatusBar(gfxToplevel(), "status_bar");
+    for (const char* text : {"Draw Line... ", "Pick the first point.", "Command ?"}) gfxSetStatusString(sb, text);
+    EXPECT_STREQ(gfxGetStatusString(sb), "Command ?");
+    auto* label = gfxQWidget(sb)->findChild<QLabel*>("status_prompt");
+    ASSERT_TRUE(label);
+    QElapsedTimer shown;
+    shown.start();
+    while (label->text() != "Command ?" && shown.elapsed() < 2000) QCoreApplication::processEvents();
+    EXPECT_EQ(label->text(), "Command ?");
 }
 
 TEST_F(LumwinTest, KeyCodesOfTheCanvas) {
