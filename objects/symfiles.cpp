@@ -30,6 +30,7 @@
 #include "objects/symbols.h"
 #include "objects/symfiles.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumdb/nets.h"
 #include "platform/lumdb/symbols.h"
 #include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin.h"
@@ -90,40 +91,6 @@ void clear_traversal_flags() {
 struct TraversalGuard {
     ~TraversalGuard() { clear_traversal_flags(); }
 };
-
-bool has_netlines(int terminal) {
-    for (int kind : {kLinkNetStart, kLinkNetEnd})
-        if (dbFirstIndex(ctx(), terminal, RecordType::CHILD_LIST, kind) ||
-            dbFirstIndex(ctx(), terminal, RecordType::PARENT_LIST, kind))
-            return true;
-    return false;
-}
-
-// An exploded symbol is its exploded parts: the instance's own parts go
-// (stacked for undo), except terminals that netlines end at, which stay and
-// stand for their exploded copies. Returns the kept terminals.
-std::vector<int> drop_instance_parts(int instance) {
-    std::vector<int> parts, kept;
-    int length = 0;
-    const unsigned char* list = dbGetSrecData(ctx(), instance, RecordType::CHILD_LIST, kLinkSymbolParts, 1, &length);
-    for (int i = 0; list && i + 1 < length; i += 2) {
-        int16_t id;
-        std::memcpy(&id, list + i, 2);
-        if (id) parts.push_back(id);
-    }
-    for (int p : parts) {
-        if (dbEntityType(ctx(), p) == EntityType::TERMINAL && has_netlines(p)) {
-            dbStackUndo(ctx(), p, kUndoChanged);
-            kept.push_back(p);
-            continue;
-        }
-        redraw_entity(p, REDRAW_ERASE);
-        dbStackUndo(ctx(), p, kUndoDeleted);
-        dbUnlink(ctx(), p, kUnlinkAll, kLinkAnyKind);
-        dbDeleteEntity(ctx(), p);
-    }
-    return kept;
-}
 
 // The name a family gives itself: the SymName text of its first CPOINT
 // that has one; empty when none has.
@@ -189,37 +156,41 @@ void file_symbol(bool from_families, const char* name, const int16_t* ids, int c
 
 int explode_symbol(int instance, int mode, const Point2* points, int count, const SymbolParameters* params,
                    const char* name) {
-    const std::vector<int> kept = drop_instance_parts(instance);
+    // An instance with parts of its own shows them as they stand: its label,
+    // whatever the user changed, deleted or hung under it. They become the
+    // exploded parts, with their links to netlines and to each other. As
+    // ordinary entities they show what they showed as parts: a text loses
+    // the label holder's tag it still holds.
+    const std::vector<int16_t> own = dbListIds(ctx(), instance, RecordType::CHILD_LIST, kLinkSymbolParts);
+    if (!own.empty()) {
+        for (int16_t p : own) {
+            redraw_entity(p, REDRAW_ERASE);
+            dbStackUndo(ctx(), p, kUndoChanged);
+            substitute_label_tag(p, "");
+        }
+        const int n = static_cast<int>(own.size());
+        dbDisconnect(ctx(), instance, own.data(), n, RecordType::CHILD_LIST, kLinkSymbolParts);
+        if (mode == 1) dbConnect(ctx(), instance, own.data(), n, RecordType::CHILD_LIST, kLinkExplodedParts);
+        for (int16_t p : own) {
+            dbRegen(ctx(), p);
+            redraw_entity(p, REDRAW_PLAIN);
+        }
+        return own.front();
+    }
+    // Without parts it showed its definition, which is built for it.
     const int first = dbBuildSymbol(ctx(), name, kBuildExplode, params, points, count, 0,
                                     dbEntityViewport(ctx(), instance), dbEntityLayer(ctx(), instance),
                                     dbEntityDepth(ctx(), instance), 0, nullptr);
     renumber_member_lists(first);
-    // A terminal kept for its netlines stands for its exploded copy.
     for (int p = first; p; p = dbPartNext(ctx(), p)) {
-        bool stands_in = false;
-        for (int k : kept) stands_in = stands_in || dbPartSource(ctx(), k) == dbPartSource(ctx(), p);
-        if (stands_in) continue;
         if (mode == 1) {
             const int16_t child = static_cast<int16_t>(p);
             dbConnect(ctx(), instance, &child, 1, RecordType::CHILD_LIST, kLinkExplodedParts);
         }
+        substitute_label_tag(p, "");
         dbRegen(ctx(), p);
         redraw_entity(p, REDRAW_PLAIN);
         dbStackUndo(ctx(), p, kUndoCreated);
-    }
-    // Copies that a kept terminal stands for go.
-    for (int p = first, next = 0; p; p = next) {
-        next = dbPartNext(ctx(), p);
-        for (int k : kept)
-            if (dbPartSource(ctx(), k) == dbPartSource(ctx(), p)) {
-                dbDeleteEntity(ctx(), p);
-                break;
-            }
-    }
-    for (int k : kept) {
-        const int16_t child = static_cast<int16_t>(k);
-        dbDisconnect(ctx(), instance, &child, 1, RecordType::CHILD_LIST, kLinkSymbolParts);
-        if (mode == 1) dbConnect(ctx(), instance, &child, 1, RecordType::CHILD_LIST, kLinkExplodedParts);
     }
     return first;
 }

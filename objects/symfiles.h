@@ -33,7 +33,8 @@ bool symbol_name_matches(const char* stored, const char* pattern);
 void file_symbol(bool from_families, const char* name, const int16_t* ids, int count, const Point2* reference,
                  double real, const AttributeNode* attributes, bool as_typed, int reference_count, int flag);
 
-// Builds the exploded parts of an instance (linked under it in mode 1) in
-// place of its own parts; returns the first new part.
+// Turns an instance into its exploded parts (linked under it in mode 1):
+// its own parts as they stand, or, when it has none, its definition built
+// anew; texts keep no label holder's tag. Returns the first exploded part.
 int explode_symbol(int instance, int mode, const Point2* points, int count, const SymbolParameters* params,
                    const char* name);

@@ -4,10 +4,12 @@
 #include "tests/programs/program.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <vector>
 
+#include "platform/lumdb/verify.h"
 #include "tests/dxf/dxf_support.h"
 
 namespace {
@@ -337,6 +339,52 @@ void expect_copied_labels_kept(ProgramRun& run, const RunResult&) {
     EXPECT_EQ(shown.count("V1"), 2u);
 }
 
+// A pump dropped into a netline with the label P-101, then exploded by the
+// command given: the saved drawing and the export hold the label as the one
+// ordinary text where it showed and no holder tag (ezdxf reads it as a
+// TEXT), the netline's halves still end at its terminals, and one undo
+// brings the component back with its label (exploded again afterwards for
+// the drawing saved).
+ProgramCase exploded_component(std::string name, std::string explode, size_t instances_left) {
+    const auto exploded = [instances_left](const SavedDrawing& s) {
+        EXPECT_EQ(s.entities(EntityType::SYMBOL).size(), instances_left);
+        texts_are({"P-101"})(s);
+        text_at("P-101", 188, 78)(s);
+        EXPECT_EQ(dbVerify(s.context(), nullptr, nullptr), 0);
+        int linked = 0;
+        for (int n : s.entities(EntityType::NETLINE))
+            linked += dbFirstIndex(s.context(), n, RecordType::PARENT_LIST, kLinkNetStart) &&
+                      dbFirstIndex(s.context(), n, RecordType::PARENT_LIST, kLinkNetEnd);
+        EXPECT_EQ(linked, 2) << "both halves of the netline still end at the pump's terminals";
+    };
+    const auto undone = [](const SavedDrawing& s) {
+        const std::vector<int> symbols = s.entities(EntityType::SYMBOL), texts = s.entities(EntityType::TEXT);
+        ASSERT_EQ(symbols.size(), 1u);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(s.text(texts[0]), "P-101");
+        EXPECT_EQ(dbFirstIndex(s.context(), texts[0], RecordType::PARENT_LIST, kLinkSymbolParts), symbols[0]);
+        const unsigned char* params = dbGetSrecData(s.context(), symbols[0], RecordType::SYMBOL_PARAMETERS, 0, 1,
+                                                    nullptr);
+        ASSERT_NE(params, nullptr);
+        SymbolParameters p{};
+        std::memcpy(&p, params, sizeof p);
+        EXPECT_FALSE(p.flags & kSymbolExploded) << "no longer exploded";
+    };
+    return {.name = std::move(name),
+            .launches = {{.keldarc = "Draw Netline Square 0 : X 100 Y 100 X 300 Y 100 \n"
+                                     "Draw Component Name pump Label P-101 Mode 0 : X 200 Y 100 X 200 Y 100 \n" +
+                                     explode + " : X 200 Y 110 \nOutput Dxf File {home}/exploded.dxf :\n" +
+                                     "Undo Last :\nSaveAs Graphic File {home}/undone.vzd :\n" + explode +
+                                     " : X 200 Y 110 \nSaveAs Graphic File {home}/exploded.vzd :\nExit Quarn :\n",
+                          .out = {"Undone: "},
+                          .not_out = {"Cannot fit"},
+                          .files = {file_lacks("exploded.dxf", "LABEL"), file_lacks("exploded.dxf", "label")},
+                          .drawings = {{"exploded.vzd", exploded}, {"undone.vzd", undone}},
+                          .check = [](ProgramRun& run, const RunResult&) {
+                              EXPECT_EQ(ezdxf_texts(run, "exploded.dxf"), "TEXT 188 78 P-101\n");
+                          }}}};
+}
+
 const std::vector<ProgramCase> kDxf = {
     {.name = "ExportedDrawingImportsAgainMovedByTheOffsetAndIsSaved",
      .launches = {{.keldarc = "Draw Line Layer 4 : X 0 Y 0 X 100 Y 50 \n"
@@ -506,6 +554,8 @@ const std::vector<ProgramCase> kDxf = {
      .launches = {{.keldarc = "Input Dxf File {home}/limits.dxf :\nExit Quarn :\n",
                    .out = {"DXF import: 3 entities read; 1 MINSERT grid(s) read as one copy each; 1 in a tilted "
                            "plane read as if flat."}}}},
+    exploded_component("AnExplodedComponentKeepsItsLabelAsAnOrdinaryText", "Explode Symbol", 1),
+    exploded_component("AComponentExplodedAndDeletedLeavesItsLabelAsAnOrdinaryText", "Explode Symbol Delete", 0),
 };
 
 }  // namespace

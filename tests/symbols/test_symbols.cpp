@@ -332,6 +332,66 @@ TEST_F(Symbols, DefinePlaceAndExplodeGiveTheOriginalEntities) {
     EXPECT_EQ(dbFirstIndex(drawing_context, lines[0], RecordType::PARENT_LIST, 0), 0) << "no link is left";
 }
 
+// Exploding keeps what the instance showed: its own parts as they stand
+// (its label in the holder's text, a part the user moved, none of a part
+// the user deleted), as ordinary entities without the holder's tag; an
+// instance without parts showed its definition, whose texts come without
+// the tag too. With Delete nothing is left under an instance; without, the
+// parts hang under the exploded instance, which keeps none as its own.
+TEST_F(Symbols, ExplodingKeepsWhatTheInstanceShowed) {
+    const std::string name = file_symbol(
+        "tagged", {static_cast<int16_t>(make_line({0, 0}, {10, 0})), static_cast<int16_t>(make_line({0, 5}, {10, 5})),
+                   static_cast<int16_t>(make_text("Tag #LABEL", {0, 10}))});
+    const struct {
+        const char* options;
+        bool own_parts;
+        std::vector<std::vector<Point2>> lines;
+        const char* text;
+    } cases[] = {
+        {"", true, {{{50, 50}, {60, 50}}}, "Tag P-1"},
+        {"Delete", true, {{{50, 50}, {60, 50}}}, "Tag P-1"},
+        {"", false, {{{50, 50}, {60, 50}}, {{50, 55}, {60, 55}}}, "Tag "},
+        {"Delete", false, {{{50, 50}, {60, 50}}, {{50, 55}, {60, 55}}}, "Tag "},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.options) + (c.own_parts ? " own parts" : " no parts");
+        int instance = 0;
+        if (c.own_parts) {
+            run("Draw Symbol Name " + name + " Label P-1 Mode 0 : X 50 Y 45 \n");
+            ASSERT_EQ(of_type(EntityType::SYMBOL).size(), 1u) << console_text();
+            instance = of_type(EntityType::SYMBOL)[0];
+            const auto lines = of_type(EntityType::LINE);
+            ASSERT_EQ(lines.size(), 2u);
+            const Point2 moved[2] = {{50, 50}, {60, 50}};
+            dbModifySrec(drawing_context, lines[0], RecordType::COORDINATE_LIST, 0, 1, moved, sizeof moved);
+            dbUnlink(drawing_context, lines[1], kUnlinkAll, kLinkAnyKind);
+            dbDeleteEntity(drawing_context, lines[1]);
+        } else {
+            SymbolParameters p{};
+            p.x_scale = p.y_scale = 1;
+            const Point2 at{50, 50};
+            instance = new_symbol_entity(&at, 0, 1, &p, name.c_str(), -1, -200, 0, 1, -1, 1);
+        }
+        run(std::string("Explode Symbol ") + c.options + " : ID " + std::to_string(instance) + " \n");
+        const auto lines = of_type(EntityType::LINE);
+        const auto texts = of_type(EntityType::TEXT);
+        ASSERT_EQ(lines.size(), c.lines.size()) << what;
+        for (size_t i = 0; i < lines.size(); ++i) expect_points(points(lines[i]), c.lines[i], what);
+        ASSERT_EQ(texts.size(), 1u) << what;
+        EXPECT_EQ(text_of(texts[0]), c.text) << what;
+        const bool deleted = c.options[0] != 0;
+        EXPECT_EQ(of_type(EntityType::SYMBOL).size(), deleted ? 0u : 1u) << what;
+        for (int e : {lines[0], texts[0]}) {
+            EXPECT_EQ(dbFirstIndex(drawing_context, e, RecordType::PARENT_LIST, kLinkSymbolParts), 0) << what;
+            EXPECT_EQ(dbFirstIndex(drawing_context, e, RecordType::PARENT_LIST, kLinkExplodedParts),
+                      deleted ? 0 : instance)
+                << what;
+        }
+        for (int type : {EntityType::SYMBOL, EntityType::LINE, EntityType::TEXT})
+            for (int e : of_type(type)) dbDeleteEntity(drawing_context, e);
+    }
+}
+
 TEST_F(Symbols, ListingGroupsNamesByFile) {
     const Point2 at{0, 0};
     SymbolParameters p{};
