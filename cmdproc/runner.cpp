@@ -697,6 +697,7 @@ Level read_group(CommandLine& c) {
     switch (c.rr) {
     case ReadResult::done: return Level::command;
     case ReadResult::end_of_line: command_prompt(); break;
+    case ReadResult::abort: erase_word(); break;  // the word begun goes with it
     case ReadResult::comment_star:
     case ReadResult::comment_dot:
         read_line();  // a comment line: dropped
