@@ -145,6 +145,12 @@ void wait_once() {
     if (auto act = std::exchange(at_wait, nullptr)) act();
 }
 std::string label_shown() { return gfxIsMapped(prompt_msg) ? gfxGetLabelText(prompt_msg) : ""; }
+// A click on the toolbar button of that icon.
+void click_toolbar(const char* icon) {
+    for (ToolbarEntry* e = toolbar_list; e; e = e->next)
+        if (e->icon && std::strcmp(e->icon, icon) == 0 && e->widget)
+            if (auto* b = qobject_cast<QAbstractButton*>(gfxQWidget(static_cast<GfxWidget>(e->widget)))) b->click();
+}
 
 // Input that goes nowhere says so: an unknown word given up with Enter
 // leaves its refusal in the prompt label; "100,200" during a location pick
@@ -202,11 +208,7 @@ TEST_F(WindowCommands, InputThatGoesNowhereSaysSoAndTheEchoHoldsWhatWasTaken) {
     // A toolbar button while a command's dialog is open: that line is given
     // up and the button's command typed on a line of its own.
     SetUp();
-    at_wait = [] {
-        for (ToolbarEntry* e = toolbar_list; e; e = e->next)
-            if (e->icon && std::strcmp(e->icon, "circle") == 0 && e->widget)
-                if (auto* b = qobject_cast<QAbstractButton*>(gfxQWidget(static_cast<GfxWidget>(e->widget)))) b->click();
-    };
+    at_wait = [] { click_toolbar("circle"); };
     cmd_hooks().wait_for_event = wait_once;
     queue_string("Draw Line @");
     run();
@@ -302,6 +304,50 @@ TEST_F(WindowCommands, ARefusedKeystrokeLeavesTheLineWithWhatWasTakenAndItsMessa
             EXPECT_NE(text.find(std::string("Command: ") + c.recorded), std::string::npos) << c.name << "\n" << text;
         }
     }
+}
+
+// A command started from the toolbar while another's dialog is open closes
+// that dialog with the line it gives up: once the new command has run no
+// dialog is left on screen.
+TEST_F(WindowCommands, AToolbarCommandClosesTheDialogOfTheLineItReplaces) {
+    const auto dialog = [](const char* title) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == "mod_menu" && w->windowTitle() == title) return w;
+        return nullptr;
+    };
+    const auto execute = [](QWidget* top) {
+        QWidget* bar = top ? top->findChild<QWidget*>("buttons", Qt::FindDirectChildrenOnly) : nullptr;
+        if (auto* b = bar ? bar->findChild<QAbstractButton*>("Execute") : nullptr) b->click();
+    };
+    Typist t;
+    t.steps = {"", "", ""};
+    t.look = [&](size_t i) {
+        switch (i) {
+        case 0:
+            ASSERT_NE(dialog("Draw Circle"), nullptr);
+            click_toolbar("box");
+            break;
+        case 1:
+            EXPECT_EQ(dialog("Draw Circle"), nullptr) << "beside the Draw Box dialog";
+            ASSERT_NE(dialog("Draw Box"), nullptr);
+            execute(dialog("Draw Box"));
+            queue_string("100,50 \n");  // where the box goes
+            break;
+        default:
+            EXPECT_EQ(dialog("Draw Circle"), nullptr) << "after Draw Box";
+            EXPECT_EQ(dialog("Draw Box"), nullptr);
+            break;
+        }
+    };
+    typist = &t;
+    cmd_hooks().wait_for_event = type_next;
+    click_toolbar("circle");
+    run();
+    cmd_hooks().wait_for_event = nullptr;
+    typist = nullptr;
+    EXPECT_EQ(t.step, t.steps.size());
+    EXPECT_EQ(entities(EntityType::STRING).size(), 1u) << console();  // the box
+    EXPECT_EQ(entities(EntityType::ARC).size(), 0u);
 }
 
 // What the window showed while a pick waited for the user.
