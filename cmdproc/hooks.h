@@ -56,6 +56,8 @@ struct CmdHooks {
                                  ModifierNode* current);
     // Destroys the dialogs a node holds (before the node is freed).
     void (*modifier_destroy_dialogs)(ModifierNode* node);
+    // Hides every level of a tree's dialog (its command line is over).
+    void (*modifier_dialog_hide)(ModifierNode* tree);
 
     // Undo step of the runner (the holder of the drawing context installs
     // dbUndoIgnore and dbInitUndo(drawing_context, label)); null: no undo step.

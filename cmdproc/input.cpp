@@ -551,7 +551,7 @@ struct KeywordMatch {
     std::string word;      // the characters taken, as they came
     int alive;             // candidates left (what '?' lists)
     int last = -1;         // the candidate that took the last character
-    bool refused = false;  // a keystroke of this word was refused
+    bool refused = false;  // a keystroke was refused, and no key taken since
     std::string refusal;   // what the prompt label says of it
     ReadResult* res;
 };
@@ -656,9 +656,11 @@ Word complete_on_blank(KeywordMatch& m, char c) {
 }
 
 // A character no candidate takes: nothing echoed, the queued input
-// discarded, and the prompt label says what was refused (shown again after
-// each further key of the word, and left standing by the line end that
-// gives the word up, so that a word typed blind is not lost in silence).
+// discarded, and the prompt label says what was refused. The label stays
+// until a key is taken: a blank is refused with it (it completes nothing,
+// the word typed not being the one taken so far), a further refused key
+// shows its own refusal, and the line end that gives the word up leaves it,
+// so that a word typed blind is not lost in silence.
 void refuse_keystroke(KeywordMatch& m, char c) {
     if (!m.refused) {
         m.refused = true;
@@ -745,8 +747,14 @@ Word take_character(KeywordMatch& m, char c) {
 Word keyword_record(KeywordMatch& m, const InputRecord& r) {
     if (r.kind == RECORD_LOCATION)
         return m.typed == 0 && m.level == LEVEL_IDENT ? answered(ReadResult::location) : kReadOn;
-    // The line end that gives up a refused word leaves its message standing.
-    if (!(m.refused && r.key_code == 0 && r.character == '\n')) prompt_hide();
+    if (m.refused && r.key_code == 0 && (r.character == '\n' || is_blank(r.character))) {
+        // The line end gives the refused word up; a blank is refused too.
+        if (r.character == '\n') return answered(ReadResult::end_of_line);
+        refuse_keystroke(m, r.character);
+        return kReadOn;
+    }
+    prompt_hide();  // a key taken: the message of a refusal goes
+    m.refused = false;
     if (r.key_code == KEY_BACK) return back_one(m);
     if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) return answered(ReadResult::abort);
     if (r.key_code == KEY_SELECT) return select_by_code(m);

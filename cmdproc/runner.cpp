@@ -675,8 +675,16 @@ struct CommandLine {
     ReadResult rr = ReadResult::done;  // how the last word was read
 };
 
+// The line is over, given up or run: the dialog opened for it goes too, so
+// that no Execute is left on screen for a line that is no more.
+void close_dialog(CommandLine& c) {
+    if (c.dialog_used && c.tree && cmd_hooks().modifier_dialog_hide) cmd_hooks().modifier_dialog_hide(c.tree);
+    c.dialog_used = false;
+}
+
 // Abort or an empty line at any level after the first: a fresh prompt.
-Level start_over() {
+Level start_over(CommandLine& c) {
+    close_dialog(c);
     command_prompt();
     return Level::group;
 }
@@ -698,6 +706,7 @@ Level read_group(CommandLine& c) {
     switch (c.rr) {
     case ReadResult::done: command_line_state(true); return Level::command;
     case ReadResult::end_of_line: command_prompt(); break;
+    case ReadResult::abort: erase_word(); break;  // the word begun goes with it
     case ReadResult::comment_star:
     case ReadResult::comment_dot:
         read_line();  // a comment line: dropped
@@ -722,7 +731,7 @@ Level read_command(CommandLine& c) {
         c.dialog_used = false;
         return Level::modifier;
     case ReadResult::abort:
-    case ReadResult::end_of_line: return start_over();
+    case ReadResult::end_of_line: return start_over(c);
     case ReadResult::back: erase_word(); return Level::group;
     default: return Level::command;
     }
@@ -758,9 +767,10 @@ Level execute(CommandLine& c) {
         }
         return Level::modifier;
     }
+    close_dialog(c);
     echo_char(':');
     if (run_command(current_group, current_command, value_list) == 0) return Level::quit;
-    return start_over();
+    return start_over(c);
 }
 
 Level read_modifier(CommandLine& c) {
@@ -775,7 +785,7 @@ Level read_modifier(CommandLine& c) {
         apply_enables(m, true);
         return m->type == ModType::FLAG ? Level::modifier : Level::value;
     case ReadResult::abort:
-    case ReadResult::end_of_line: return start_over();
+    case ReadResult::end_of_line: return start_over(c);
     case ReadResult::back: return back_over_modifier(c);
     case ReadResult::dialog:
         if (c.tree) {
@@ -832,7 +842,7 @@ Level read_value(CommandLine& c) {
         const bool not_found = std::exchange(g_name_not_found, false);
         if (not_found && input_place(nullptr, nullptr)) {
             discard_input_line();
-            return start_over();
+            return start_over(c);
         }
         flush_events();
         erase_word();
@@ -843,7 +853,7 @@ Level read_value(CommandLine& c) {
         return Level::value;
     }
     case ReadResult::abort:
-    case ReadResult::end_of_line: return start_over();
+    case ReadResult::end_of_line: return start_over(c);
     case ReadResult::back:
         erase_word();
         pop_parameter_value();

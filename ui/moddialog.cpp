@@ -552,10 +552,8 @@ void execute(ModifierNode* first) {
 }
 
 void cancel(ModifierNode* first) {
-    ModifierNode* root = root_of(first);
     prompt_hide();
-    hide_sub_levels_below(root);
-    if (QWidget* top = top_popup(root)) top->hide();
+    modifier_dialog_hide(root_of(first));
     queue_key_code(KEY_ABORT);
 }
 
@@ -1289,6 +1287,12 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
     }
 }
 
+void modifier_dialog_hide(ModifierNode* tree) {
+    if (!tree) return;
+    hide_sub_levels_below(tree);
+    if (QWidget* top = top_popup(tree)) top->hide();
+}
+
 void modifier_destroy_dialogs(ModifierNode* node) {
     if (!node) return;
     picker_forget(node);
@@ -1314,5 +1318,6 @@ void moddialog_install_hooks() {
     h.modifier_build = modifier_build;
     h.modifier_dialog_show = modifier_dialog_show;
     h.modifier_destroy_dialogs = modifier_destroy_dialogs;
+    h.modifier_dialog_hide = modifier_dialog_hide;
     ui_hooks().font_pickers_init = font_pickers_init;
 }

@@ -22,6 +22,8 @@ void moddialog_install_hooks();
 int modifier_build(ModifierNode* tree, const char* name);
 void modifier_dialog_show(const char* group_word, const char* command_word, const char* name, ModifierNode* tree,
                           ModifierNode* current);
+// Hides every level of a tree's dialog.
+void modifier_dialog_hide(ModifierNode* tree);
 // Destroys the popups a node holds (its own level's, and its sub-level's
 // unless that is a linked sub-file's).
 void modifier_destroy_dialogs(ModifierNode* node);

@@ -145,6 +145,12 @@ void wait_once() {
     if (auto act = std::exchange(at_wait, nullptr)) act();
 }
 std::string label_shown() { return gfxIsMapped(prompt_msg) ? gfxGetLabelText(prompt_msg) : ""; }
+// A click on the toolbar button of that icon.
+void click_toolbar(const char* icon) {
+    for (ToolbarEntry* e = toolbar_list; e; e = e->next)
+        if (e->icon && std::strcmp(e->icon, icon) == 0 && e->widget)
+            if (auto* b = qobject_cast<QAbstractButton*>(gfxQWidget(static_cast<GfxWidget>(e->widget)))) b->click();
+}
 
 // Input that goes nowhere says so: an unknown word given up with Enter
 // leaves its refusal in the prompt label; "100,200" during a location pick
@@ -202,11 +208,7 @@ TEST_F(WindowCommands, InputThatGoesNowhereSaysSoAndTheEchoHoldsWhatWasTaken) {
     // A toolbar button while a command's dialog is open: that line is given
     // up and the button's command typed on a line of its own.
     SetUp();
-    at_wait = [] {
-        for (ToolbarEntry* e = toolbar_list; e; e = e->next)
-            if (e->icon && std::strcmp(e->icon, "circle") == 0 && e->widget)
-                if (auto* b = qobject_cast<QAbstractButton*>(gfxQWidget(static_cast<GfxWidget>(e->widget)))) b->click();
-    };
+    at_wait = [] { click_toolbar("circle"); };
     cmd_hooks().wait_for_event = wait_once;
     queue_string("Draw Line @");
     run();
@@ -215,6 +217,137 @@ TEST_F(WindowCommands, InputThatGoesNowhereSaysSoAndTheEchoHoldsWhatWasTaken) {
     EXPECT_NE(text.find("Command: DRaw LINE \nCommand: DRaw CIrcle"), std::string::npos) << text;
     queue_key_code(KEY_ABORT);
     run();
+}
+
+// Keys typed one at a time, the reader waiting before each as it waits for
+// a user: '\x1b' is Escape, '\b' Backspace, '\n' Return. At the wait after
+// the last key of each step `look` sees the window.
+struct Typist {
+    std::vector<std::string> steps;
+    std::function<void(size_t step)> look;
+    size_t step = 0, key = 0;
+};
+Typist* typist = nullptr;
+
+void type_key(char c) {
+    QWidget* w = gfxQWidget(canvas);
+    const auto send = [w](int key, const QString& text) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &e);
+    };
+    if (c == '\x1b') send(Qt::Key_Escape, {});
+    else if (c == '\b') send(Qt::Key_Backspace, {});
+    else if (c == '\n') send(Qt::Key_Return, "\r");
+    else send(std::toupper(static_cast<unsigned char>(c)), QString(QChar(c)));
+}
+
+void type_next() {
+    Typist& t = *typist;
+    if (t.key == t.steps[t.step].size()) {
+        t.look(t.step++);
+        t.key = 0;
+        if (t.step == t.steps.size()) {
+            cmd_hooks().wait_for_event = nullptr;
+            return;
+        }
+        if (t.steps[t.step].empty()) return;  // looked at again at the next wait
+    }
+    type_key(t.steps[t.step][t.key++]);
+}
+
+// A refused keystroke leaves the line holding only what was taken, and its
+// message standing until the next key that is taken: a blank right after it
+// completes nothing, Escape leaves no letter behind for the next command's
+// echo (nor for the recording made from it), and a key taken again hides
+// the message.
+TEST_F(WindowCommands, ARefusedKeystrokeLeavesTheLineWithWhatWasTakenAndItsMessageStanding) {
+    const std::string fo = "No keyword here begins with fo; type ? to list the keywords.";
+    const std::string zq = "No keyword here begins with zq; type ? to list the keywords.";
+    struct Step {
+        const char* keys;
+        std::string label;  // the prompt label after them ("": hidden)
+        const char* echo;   // the echo line after them
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* recorded;  // the last command line recorded
+    } cases[] = {
+        {"blank after the refusal",
+         {{"fo", fo, "F"}, {" ", fo, "F"}, {"\b", "", ""}, {"fi", "", "Fi"}, {" ", "", "Find "}, {"\x1b", "", ""}},
+         ""},
+        {"escape after the refusal", {{"zq", zq, "Z"}, {"\x1b", "", ""}, {"zoom extents :", "", ""}}, "Zoom Extents :"},
+        {"escape and backspace",
+         {{"zq", zq, "Z"}, {"\x1b\b", "", ""}, {"draw line : 0,0 50,50 \n", "", ""}},
+         "DRaw LINE :"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Typist t;
+        for (const Step& s : c.steps) t.steps.push_back(s.keys);
+        t.look = [&](size_t i) {
+            const Step& s = c.steps[i];
+            EXPECT_EQ(label_shown(), s.label) << c.name << ", after \"" << s.keys << "\"";
+            std::string echo = echo_line_text();
+            echo.erase(std::remove(echo.begin(), echo.end(), '\x1b'), echo.end());
+            EXPECT_EQ(echo, s.echo) << c.name << ", after \"" << s.keys << "\"";
+        };
+        typist = &t;
+        cmd_hooks().wait_for_event = type_next;
+        run();
+        cmd_hooks().wait_for_event = nullptr;
+        typist = nullptr;
+        EXPECT_EQ(t.step, c.steps.size()) << c.name;
+        EXPECT_STREQ(last_command(), c.recorded) << c.name;
+        const std::string text = console();
+        if (*c.recorded) {
+            EXPECT_NE(text.find(std::string("Command: ") + c.recorded), std::string::npos) << c.name << "\n" << text;
+        }
+    }
+}
+
+// A command started from the toolbar while another's dialog is open closes
+// that dialog with the line it gives up: once the new command has run no
+// dialog is left on screen.
+TEST_F(WindowCommands, AToolbarCommandClosesTheDialogOfTheLineItReplaces) {
+    const auto dialog = [](const char* title) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == "mod_menu" && w->windowTitle() == title) return w;
+        return nullptr;
+    };
+    const auto execute = [](QWidget* top) {
+        QWidget* bar = top ? top->findChild<QWidget*>("buttons", Qt::FindDirectChildrenOnly) : nullptr;
+        if (auto* b = bar ? bar->findChild<QAbstractButton*>("Execute") : nullptr) b->click();
+    };
+    Typist t;
+    t.steps = {"", "", ""};
+    t.look = [&](size_t i) {
+        switch (i) {
+        case 0:
+            ASSERT_NE(dialog("Draw Circle"), nullptr);
+            click_toolbar("box");
+            break;
+        case 1:
+            EXPECT_EQ(dialog("Draw Circle"), nullptr) << "beside the Draw Box dialog";
+            ASSERT_NE(dialog("Draw Box"), nullptr);
+            execute(dialog("Draw Box"));
+            queue_string("100,50 \n");  // where the box goes
+            break;
+        default:
+            EXPECT_EQ(dialog("Draw Circle"), nullptr) << "after Draw Box";
+            EXPECT_EQ(dialog("Draw Box"), nullptr);
+            break;
+        }
+    };
+    typist = &t;
+    cmd_hooks().wait_for_event = type_next;
+    click_toolbar("circle");
+    run();
+    cmd_hooks().wait_for_event = nullptr;
+    typist = nullptr;
+    EXPECT_EQ(t.step, t.steps.size());
+    EXPECT_EQ(entities(EntityType::STRING).size(), 1u) << console();  // the box
+    EXPECT_EQ(entities(EntityType::ARC).size(), 0u);
 }
 
 // What the window showed while a pick waited for the user.
