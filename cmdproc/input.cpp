@@ -101,6 +101,13 @@ struct ReplayFile {
             if (newline_last) ++line_ends;
         }
     }
+    // A backslash before a line end joins the lines: how many bytes the
+    // backslash and the line end at the position take (0: none stands there).
+    size_t joint() {
+        if (at(0) != '\\') return 0;
+        const int d = at(1);
+        return d == '\n' ? 2 : d == '\r' && at(2) == '\n' ? 3 : 0;
+    }
     long offset() const { return base + static_cast<long>(pos); }
     // The line of the byte taken last: a line end belongs to the line it ends.
     int line() const { return static_cast<int>(line_ends + (newline_last ? 0 : 1)); }
@@ -289,15 +296,9 @@ bool read_replay(InputRecord* r, bool peek) {
     }
     while (g_replay.file) {
         flush_window_input(true);
-        // A backslash before a line end joins the lines.
-        int c = g_replay.at(0);
-        while (c == '\\') {
-            const int d = g_replay.at(1);
-            const size_t joined = d == '\n' ? 2 : d == '\r' && g_replay.at(2) == '\n' ? 3 : 0;
-            if (!joined) break;  // the backslash is delivered, the byte after it read later
-            g_replay.take(joined);
-            c = g_replay.at(0);
-        }
+        // Joined lines are one; any other backslash is delivered.
+        while (const size_t n = g_replay.joint()) g_replay.take(n);
+        const int c = g_replay.at(0);
         if (c == EOF) {
             ReplayFile ended = std::move(g_replay);
             ended.suspend();
@@ -487,17 +488,12 @@ std::string discard_input_line() {
     g_replay.line_open = false;
     std::string rest;
     for (;;) {
+        if (const size_t n = g_replay.joint()) {
+            g_replay.take(n);
+            continue;
+        }
         const int c = g_replay.at(0);
         if (c == EOF) return rest;  // the next read ends the file
-        if (c == '\\') {
-            // A backslash before a line end joins the lines.
-            const int d = g_replay.at(1);
-            const size_t joined = d == '\n' ? 2 : d == '\r' && g_replay.at(2) == '\n' ? 3 : 0;
-            if (joined) {
-                g_replay.take(joined);
-                continue;
-            }
-        }
         g_replay.take(1);
         if (c == '\n') return rest;
         rest += static_cast<char>(c);
