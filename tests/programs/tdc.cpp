@@ -220,8 +220,9 @@ ProgramCase texts_with_line_ends(const char* name, std::string (*lines)(const Re
     Launch l = importing("out.vzd");
     l.not_out = {"not processed", "holds nothing"};
     l.drawings = {{"out.vzd", [first](const SavedDrawing& s) {
+                       const Drawing d = read(s);
                        std::vector<std::string> texts;
-                       for (const Saved* t : read(s).of_type(EntityType::TEXT)) texts.push_back(t->text);
+                       for (const Saved* t : d.of_type(EntityType::TEXT)) texts.push_back(t->text);
                        EXPECT_EQ(texts, (std::vector<std::string>{first, "AFTER"}));
                    }}};
     return {.name = name, .files = {{"PLANT.DX", lines(picture)}}, .prepare = tdc_home, .launches = {l}};
