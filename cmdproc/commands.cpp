@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "cmdproc/fileerror.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
@@ -340,9 +341,11 @@ void store_groups(const std::vector<MenuGroup>& groups) {
 }  // namespace
 
 int menubar_load_file(GfxWidget menubar, const char* path) {
-    FILE* f = std::fopen(path, "rb");
+    InputFile state = InputFile::missing;
+    FILE* f = open_program_file(path, &state);
     if (!f) {
-        if (is_interactive() && cmd_hooks().io_message) cmd_hooks().io_message(path, 1);
+        // A refused file has been reported for what it is.
+        if (state == InputFile::missing && is_interactive() && cmd_hooks().io_message) cmd_hooks().io_message(path, 1);
         print_command_file_error(91, path);
         return 0;
     }

@@ -35,14 +35,19 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// What kind of thing other than a regular file stands at a name.
-int kind_reason(const struct stat& sb) {
-    if (S_ISDIR(sb.st_mode)) return msg::app::reason_is_folder;
-    if (S_ISFIFO(sb.st_mode)) return msg::app::reason_is_fifo;
-    if (S_ISCHR(sb.st_mode)) return msg::app::reason_is_character_device;
-    if (S_ISBLK(sb.st_mode)) return msg::app::reason_is_block_device;
-    if (S_ISSOCK(sb.st_mode)) return msg::app::reason_is_socket;
-    return msg::app::reason_not_regular;
+// What kind of thing other than a regular file stands at a name, with the
+// words for it when app_msg itself cannot be read.
+struct KindReason {
+    int number;
+    const char* words;
+};
+KindReason kind_reason(const struct stat& sb) {
+    if (S_ISDIR(sb.st_mode)) return {msg::app::reason_is_folder, "it is a folder"};
+    if (S_ISFIFO(sb.st_mode)) return {msg::app::reason_is_fifo, "it is a FIFO"};
+    if (S_ISCHR(sb.st_mode)) return {msg::app::reason_is_character_device, "it is a character device"};
+    if (S_ISBLK(sb.st_mode)) return {msg::app::reason_is_block_device, "it is a block device"};
+    if (S_ISSOCK(sb.st_mode)) return {msg::app::reason_is_socket, "it is a socket"};
+    return {msg::app::reason_not_regular, "it is not a regular file"};
 }
 
 // The folder the file would be in, when it is missing or is no folder (a
@@ -114,7 +119,7 @@ std::string write_reason(const char* path, int error) {
 std::string read_reason(const char* path, int error) {
     struct stat sb {};
     if (stat(path, &sb) == 0) {
-        if (!S_ISREG(sb.st_mode)) return text_of(kind_reason(sb));
+        if (!S_ISREG(sb.st_mode)) return text_of(kind_reason(sb).number);
         if (access(path, R_OK) != 0 && (errno == EACCES || errno == EPERM))
             return text_of(msg::app::reason_no_permission);
         return errno_reason(FileUse::read, error);
@@ -134,6 +139,20 @@ std::string trimmed(const std::string& text) {
     return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
 }
 
+// The report on the console, and in a box while the program is interactive.
+void say(const std::string& text, bool box) {
+    console_print_message(text.c_str());
+    if (box && is_interactive() && cmd_hooks().warning_box) cmd_hooks().warning_box(trimmed(text).c_str());
+}
+
+// The words of the report on a catalogue when app_msg, which holds them, cannot be read.
+std::string catalogue_reason(const std::string& path) {
+    struct stat sb {};
+    if (stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode)) return kind_reason(sb).words;
+    if (access(path.c_str(), R_OK) != 0 && (errno == EACCES || errno == EPERM)) return "permission is denied";
+    return "the system cannot read it";
+}
+
 }  // namespace
 
 std::string file_problem_reason(FileUse use, const char* path, int error) {
@@ -149,7 +168,30 @@ std::string file_problem_text(FileUse use, const char* path, int error) {
 
 void report_file_problem(FileUse use, const char* path, int error, bool box) {
     std::string out;
-    if (!msg_text("app_msg", message_of(use), out, path ? path : "", file_problem_reason(use, path, error))) return;
-    console_print_message(out.c_str());
-    if (box && is_interactive() && cmd_hooks().warning_box) cmd_hooks().warning_box(trimmed(out).c_str());
+    if (msg_text("app_msg", message_of(use), out, path ? path : "", file_problem_reason(use, path, error)))
+        say(out, box);
+}
+
+std::FILE* open_program_file(const char* path, InputFile* state) {
+    InputFile found = InputFile::missing;
+    std::FILE* f = gfxOpenInputFile(path, "rb", &found);
+    const int error = errno;
+    if (state) *state = found;
+    if (!f && found != InputFile::missing) report_file_problem(FileUse::read, path, error);
+    return f;
+}
+
+void report_unreadable_catalogues() {
+    const char* data = get_gfxdata();
+    if (!data) return;
+    for (const char* name : msg::catalogues) {
+        const InputFile state = gfxMsgCatalogueState(name);
+        if (state == InputFile::regular || state == InputFile::missing) continue;
+        const std::string path = path_join(data, name);
+        if (gfxMsgCatalogueState("app_msg") == InputFile::regular) {
+            report_file_problem(FileUse::read, path.c_str(), EIO);
+            continue;
+        }
+        say("\nThe file " + path + " cannot be read: " + catalogue_reason(path) + ".\n", true);
+    }
 }

@@ -9,7 +9,10 @@
 // entries of app_msg.
 #pragma once
 
+#include <cstdio>
 #include <string>
+
+#include "platform/lumsys/lumsys.h"
 
 enum class FileUse { read, write };
 
@@ -22,3 +25,17 @@ std::string file_problem_text(FileUse use, const char* path, int error);
 // shows it in a warning box as well (the box hook of the main window)
 // unless `box` is false.
 void report_file_problem(FileUse use, const char* path, int error, bool box = true);
+
+// Opens a file the program reads for itself (the menu file, the modifier
+// files and their cache) through the check of every
+// input file, so a FIFO or a device there is never waited on. What stands
+// at the name when it is no regular file, or one that cannot be read, is
+// reported as above; a missing file gives null without a word, each reader
+// going on without it in its own way. *state (may be null) tells which.
+std::FILE* open_program_file(const char* path, InputFile* state = nullptr);
+
+// Reports each message catalogue of the data folder that could not be read
+// for what stands at its name (a FIFO, a folder, a file without read
+// permission); a missing one is passed over. Said in English when app_msg,
+// which holds the words of the report, is one of them.
+void report_unreadable_catalogues();

@@ -10,6 +10,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/hooks.h"
 #include "platform/lumsys/lumsys.h"
 #include "cmdproc/msg_ids.h"
@@ -605,7 +606,7 @@ void print_modifier_file_error(const char* name, int number, const char* line) {
 }
 
 ModifierNode* read_modifier_path(const char* path, const char* name) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = open_program_file(path);
     if (!f) return nullptr;
     gfxPfileStart(0);
     ModifierNode* first = nullptr;
@@ -681,7 +682,9 @@ ModifierNode* read_modifier_path(const char* path, const char* name) {
 
 ModifierNode* read_modifier_file(const char* name) {
     if (!name || !*name) return nullptr;
-    if (FILE* f = std::fopen(name, "rb")) {
+    // Only a regular file of that name is taken; anything else standing there
+    // (a folder, a FIFO) leaves the one of the data folder.
+    if (FILE* f = gfxOpenInputFile(name, "rb")) {
         std::fclose(f);
         return read_modifier_path(name, name);
     }
@@ -719,7 +722,7 @@ void modcache_reset(int slots) {
 void modcache_load() {
     const char* data = get_gfxdata();
     std::string path = path_join(data ? data : "", "modcache");
-    FILE* f = data ? std::fopen(path.c_str(), "rb") : nullptr;
+    FILE* f = data ? open_program_file(path.c_str()) : nullptr;
     modcache_reset(0);
     if (!f) {
         modcache_reset(kDefaultSlots);

@@ -10,6 +10,7 @@
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
@@ -99,6 +100,7 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
     zoom_drawing();
     dbSetRegenMode(1);
     console_print(banner_text());
+    report_unreadable_catalogues();
     set_window_title("Unnamed");
     gfxMapToplevel(0);
     startup_open(start_file);

@@ -168,6 +168,11 @@ int main(int argc, char** argv) {
             text += "inline constexpr Id<" + file + "> " + e.name + "{" + std::to_string(e.number) + "};\n";
         text += "}  // namespace " + space + "\n";
     }
+    // Every catalogue by its file name, for what looks at them all.
+    text += "inline constexpr const char* catalogues[] = {";
+    for (size_t i = 0; i < catalogues.size(); ++i)
+        text += (i ? ", \"" : "\"") + catalogues[i].filename().string() + "\"";
+    text += "};\n";
     text += "}  // namespace msg\n";
     if (!ok) return 1;
 

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <strings.h>
 
@@ -500,15 +499,6 @@ private:
     }
 };
 
-bool read_file(const std::string& path, std::string* text) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    *text = s.str();
-    return true;
-}
-
 int attribute_type(const char* name) { return dbAttrType(db(), name); }
 
 }  // namespace
@@ -518,7 +508,7 @@ int attribute_page(int entity, const char* page, int undo) {
     const char* data = get_kddata();
     const std::string path = path_join(data ? data : ".", "attpage.def");
     std::string text;
-    if (!read_file(path, &text)) {
+    if (!gfxReadInputFile(path.c_str(), &text)) {
         report_file_problem(FileUse::read, path.c_str(), errno);
         return 0;
     }

@@ -43,16 +43,22 @@ bool raw_record(Stream* s, std::string* out) {
         s->position += 1 + n;
         return true;
     }
-    // A line ends with a line feed, after a carriage return or alone (a
-    // source copied through a system that writes bare line feeds).
-    if (s->position >= b.size()) return false;
-    for (size_t i = s->position; i < b.size(); ++i)
-        if (b[i] == '\n') {
-            const size_t end = i > s->position && b[i - 1] == '\r' ? i - 1 : i;
-            out->assign(reinterpret_cast<const char*>(&b[s->position]), end - s->position);
+    // The line ends at the next line feed: after a carriage return, or alone
+    // when the source has bare line ends (set_record_mode).
+    const unsigned char* base = b.data();
+    for (size_t from = s->position; from < b.size();) {
+        const auto* hit = static_cast<const unsigned char*>(std::memchr(base + from, '\n', b.size() - from));
+        if (!hit) break;
+        const size_t i = static_cast<size_t>(hit - base);
+        const bool after_cr = i > s->position && b[i - 1] == '\r';
+        if (after_cr || s->bare_lines) {
+            const size_t end = after_cr ? i - 1 : i;
+            out->assign(reinterpret_cast<const char*>(base + s->position), end - s->position);
             s->position = i + 1;
             return true;
         }
+        from = i + 1;
+    }
     s->position = b.size();
     return false;
 }
@@ -140,7 +146,12 @@ bool open_stream(const std::string& path, Stream* out) {
     return true;
 }
 
-void set_record_mode(Stream* s) { s->counted = !s->bytes.empty() && s->bytes[0] == 0; }
+void set_record_mode(Stream* s) {
+    static const unsigned char kCrLf[] = {'\r', '\n'};
+    const auto& b = s->bytes;
+    s->counted = !b.empty() && b[0] == 0;
+    s->bare_lines = std::search(b.begin(), b.end(), std::begin(kCrLf), std::end(kCrLf)) == b.end();
+}
 
 std::string trim_record(const std::string& text) {
     size_t a = text.find_first_not_of(' ');
@@ -156,7 +167,7 @@ bool read_record(Stream* s, std::string* out, size_t* start, bool trim) {
         if (!raw_record(s, out)) return false;
         if (trim) *out = trim_record(*out);
         if (out->empty()) continue;
-        if (*out == "\f\r" || *out == "\f") {  // a page break (the latter with bare line feeds)
+        if (*out == "\f\r" || (s->bare_lines && *out == "\f")) {  // a page break
             std::string header;
             for (int i = 0; i < 2 && raw_record(s, &header); ++i) {
             }

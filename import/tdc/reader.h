@@ -36,12 +36,17 @@ enum ObjectType : int {
 struct Stream {
     std::vector<unsigned char> bytes;
     size_t position = 0;
-    bool counted = false;  // the record mode
+    bool counted = false;     // the record mode
+    bool bare_lines = false;  // text mode: lines end at a line feed alone (no CR LF in the source)
 };
 
 // The whole file, or false when it cannot be read as a regular file.
 bool open_stream(const std::string& path, Stream* out);
-// The record mode from the first byte: counted when it is 0.
+// The record mode from the first byte: counted when it is 0. In text mode
+// a source that holds a CR LF anywhere ends its records only at CR LF (a
+// lone line feed is a character of its record, as in a text's string); one
+// without any, copied through a system that writes bare line feeds, ends
+// them at the line feed.
 void set_record_mode(Stream* s);
 
 // The next record (empty records and page breaks with their two header

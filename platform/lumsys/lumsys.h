@@ -266,6 +266,14 @@ const char* gfxInputFileProblem(InputFile state);
 // Opens a regular file for reading (mode "r" or "rb"); null otherwise, with
 // the reason in *state (may be null).
 std::FILE* gfxOpenInputFile(const char* path, const char* mode = "rb", InputFile* state = nullptr);
+// The whole of a regular file opened so; false otherwise, or when a read
+// fails (*state is then unreadable), with *out left empty.
+bool gfxReadInputFile(const char* path, std::string* out, InputFile* state = nullptr);
+// What stood at the file of a message catalogue in the data folder when it
+// was read through that check (it is read now when nothing has asked for it
+// yet): regular when its texts are in use; missing as well without a data
+// folder or for a name that is no catalogue's.
+InputFile gfxMsgCatalogueState(const char* catalogue);
 
 // Room for any path the system can open (PATH_MAX and its end): a file name
 // is kept whole in a buffer of this size, never cut to another name.

@@ -8,11 +8,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,10 +23,17 @@ constexpr std::size_t kMaxMessage = 64 * 1024;
 
 using Catalogue = MsgCatalogue;
 
+// A catalogue as read, and what stood at its name: null unless the file
+// was a regular one that read.
+struct LoadedCatalogue {
+    std::unique_ptr<Catalogue> texts;
+    InputFile state = InputFile::missing;
+};
+
 struct Catalogues {
     std::mutex lock;
-    // Keyed by the file's path; a null catalogue marks a missing file.
-    std::map<std::string, std::unique_ptr<Catalogue>> loaded;
+    // Keyed by the file's path.
+    std::map<std::string, LoadedCatalogue> loaded;
     std::set<std::pair<std::string, int>> refused;  // reported once each
 };
 
@@ -116,12 +123,23 @@ void parse_catalogue(std::istream& in, const char* name, Catalogue* cat) {
     }
 }
 
-std::unique_ptr<Catalogue> load_catalogue(const std::string& path, const char* name) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    auto cat = std::make_unique<Catalogue>();
-    parse_catalogue(in, name, cat.get());
-    return cat;
+// Read through the check of every input file: a FIFO or a device in the
+// data folder is refused, never waited on.
+LoadedCatalogue load_catalogue(const std::string& path, const char* name) {
+    LoadedCatalogue out;
+    std::string text;
+    if (!gfxReadInputFile(path.c_str(), &text, &out.state)) return out;
+    std::istringstream in(text);
+    out.texts = std::make_unique<Catalogue>();
+    parse_catalogue(in, name, out.texts.get());
+    return out;
+}
+
+// The catalogue of that path, read the first time it is asked for; the lock is held.
+const LoadedCatalogue& catalogue_at(Catalogues& c, const std::string& path, const char* name) {
+    auto it = c.loaded.find(path);
+    if (it == c.loaded.end()) it = c.loaded.emplace(path, load_catalogue(path, name)).first;
+    return it->second;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -288,6 +306,14 @@ bool msg_format_text(const std::string& text, const MsgArg* args, int count, std
     return format_message(text, args, count, out);
 }
 
+InputFile gfxMsgCatalogueState(const char* catalogue) {
+    const char* data = get_gfxdata();
+    if (!valid_catalogue_name(catalogue) || !data) return InputFile::missing;
+    Catalogues& c = catalogues();
+    std::lock_guard<std::mutex> guard(c.lock);
+    return catalogue_at(c, path_join(data, catalogue), catalogue).state;
+}
+
 char* gfxGetMsgText_va(const char* catalogue, int number, const MsgArg* args, int count) {
     if (!valid_catalogue_name(catalogue)) return nullptr;
     if (count < 0 || (count > 0 && !args)) return nullptr;
@@ -299,11 +325,10 @@ char* gfxGetMsgText_va(const char* catalogue, int number, const MsgArg* args, in
     {
         Catalogues& c = catalogues();
         std::lock_guard<std::mutex> guard(c.lock);
-        auto it = c.loaded.find(path);
-        if (it == c.loaded.end()) it = c.loaded.emplace(path, load_catalogue(path, catalogue)).first;
-        if (!it->second) return nullptr;
-        auto entry = it->second->find(number);
-        if (entry == it->second->end()) return nullptr;
+        const LoadedCatalogue& loaded = catalogue_at(c, path, catalogue);
+        if (!loaded.texts) return nullptr;
+        auto entry = loaded.texts->find(number);
+        if (entry == loaded.texts->end()) return nullptr;
         text = entry->second;
     }
 

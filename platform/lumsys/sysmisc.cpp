@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -130,4 +131,22 @@ std::FILE* gfxOpenInputFile(const char* path, const char* mode, InputFile* state
         close(fd);
     }
     return f;
+}
+
+bool gfxReadInputFile(const char* path, std::string* out, InputFile* state) {
+    InputFile dummy;
+    InputFile& st = state ? *state : dummy;
+    out->clear();
+    std::FILE* f = gfxOpenInputFile(path, "rb", &st);
+    if (!f) return false;
+    char block[8192];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) out->append(block, n);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno;
+    std::fclose(f);
+    if (!failed) return true;
+    out->clear();
+    st = InputFile::unreadable;
+    errno = error;
+    return false;
 }

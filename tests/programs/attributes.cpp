@@ -2,6 +2,8 @@
 // mode answers the page: once cancelled, once filled in), linked and
 // checked; a damaged drawing checked and repaired. The saved drawings are
 // read back.
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/lumdb/verify.h"
@@ -66,6 +68,28 @@ void make_pointless_drawing(ProgramRun& run) {
 
 const std::string kSymbolId = "ID " + std::to_string(kSymbol) + " ";
 
+// A data folder without the page definitions, or with a FIFO in their
+// place: Edit Attribute names the file it cannot read, and why, at once.
+ProgramCase attribute_pages_unread(const char* name, bool fifo, const std::string& why) {
+    return {.name = name,
+            .prepare =
+                [fifo](ProgramRun& run) {
+                    make_pump_drawing(run);
+                    run.link_shipped_data("data", "attpage.def");
+                    if (fifo) {
+                        ASSERT_EQ(::mkfifo(run.at("data/attpage.def").c_str(), 0600), 0);
+                    }
+                },
+            .launches = {{.keldarc = "Open Graphic File {home}/pump.vzd :\n"
+                                     "Edit Attribute : " +
+                                     kSymbolId + "\nExit Quarn :\n",
+                          .answers = "cancel",
+                          .data = "{home}/data",
+                          .timeout_ms = 20000,
+                          .out = {"The file {home}/data/attpage.def cannot be read: " + why + "."},
+                          .not_err = {"quarn-test: attpage-field"}}}};
+}
+
 const std::vector<ProgramCase> kAttributes = {
     {.name = "PageCancelledThenAcceptedReachesTheSavedDrawing",
      .prepare = make_pump_drawing,
@@ -110,22 +134,8 @@ const std::vector<ProgramCase> kAttributes = {
                                          kSymbol + 1);
                                      EXPECT_EQ(dbVerify(a.context(), nullptr, nullptr), 0);
                                  }}}}}},
-    // A data folder without the page definitions: Edit Attribute names the
-    // file it cannot read, and why.
-    {.name = "MissingAttributePageFileIsNamedWithWhy",
-     .prepare =
-         [](ProgramRun& run) {
-             make_pump_drawing(run);
-             run.link_shipped_data("data", "attpage.def");
-         },
-     .launches = {{.keldarc = "Open Graphic File {home}/pump.vzd :\n"
-                              "Edit Attribute : " +
-                              kSymbolId + "\nExit Quarn :\n",
-                   .answers = "cancel",
-                   .data = "{home}/data",
-                   .timeout_ms = 20000,
-                   .out = {"The file {home}/data/attpage.def cannot be read: it does not exist."},
-                   .not_err = {"quarn-test: attpage-field"}}}},
+    attribute_pages_unread("MissingAttributePageFileIsNamedWithWhy", false, "it does not exist"),
+    attribute_pages_unread("AttributePageFileThatIsAFifoIsRefusedAtOnce", true, "it is a FIFO"),
     // The drawing defines TAG, STAGES and SPARE; the names are typed in
     // other cases. Each command finds the definition, and the values stored
     // name it: no second definition is made.

@@ -67,12 +67,20 @@ ProgramRun::~ProgramRun() {
 
 void ProgramRun::link_shipped_data(const std::string& name, const std::string& except) {
     QDir data(home.filePath(QString::fromStdString(name)));
-    ASSERT_TRUE(QDir().mkpath(data.path()));
     QDir shipped(QString(QUARN_TEST_DATA_DIR));
-    for (const QString& n : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-        if (n.toStdString() != except) {
-            ASSERT_TRUE(QFile::link(shipped.filePath(n), data.filePath(n)));
-        }
+    // The folders down to the one that holds `except` are made; the rest are links.
+    QStringList steps = QString::fromStdString(except).split('/', Qt::SkipEmptyParts);
+    for (;;) {
+        ASSERT_TRUE(QDir().mkpath(data.path()));
+        const QString step = steps.isEmpty() ? QString() : steps.takeFirst();
+        for (const QString& n : shipped.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (n != step) {
+                ASSERT_TRUE(QFile::link(shipped.filePath(n), data.filePath(n)));
+            }
+        if (steps.isEmpty()) return;
+        data.setPath(data.filePath(step));
+        shipped.setPath(shipped.filePath(step));
+    }
 }
 
 namespace {

@@ -103,7 +103,8 @@ public:
     bool holds(const std::string& name) const { return exists(QString::fromStdString(name)); }
     RunResult launch(const Launch& l);
     // Makes the folder `name` a data folder like the shipped one: links to
-    // each of its files but `except`.
+    // each of its files but `except`. An `except` inside a folder of it
+    // ("mods/delent") makes that folder of links to its other files.
     void link_shipped_data(const std::string& name, const std::string& except);
     // Opens a file of the folder and holds an exclusive lock on it until
     // the row ends, as another running program would.

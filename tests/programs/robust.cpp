@@ -61,6 +61,28 @@ ProgramCase refused(const char* name, const std::string& command, const std::str
     return {.name = name, .prepare = pipe_and_folder, .launches = {l}};
 }
 
+// A file the program reads from its data folder that is a FIFO is refused
+// at once, in the one form, and never waited on: without a menu file the
+// start-up ends as it does when the file is missing; without the others it
+// goes on, and a command whose modifier file is refused runs without its
+// modifiers.
+ProgramCase data_file_is_fifo(const char* name, const std::string& file, const std::string& keldarc, Exit exit,
+                              std::vector<std::string> out, std::vector<std::string> err = {}) {
+    Launch l = starting(keldarc);
+    l.data = "{home}/data";
+    l.exit = exit;
+    l.out = std::move(out);
+    l.out.push_back("The file {home}/data/" + file + " cannot be read: it is a FIFO.");
+    l.err = std::move(err);
+    return {.name = name,
+            .prepare =
+                [file](ProgramRun& run) {
+                    run.link_shipped_data("data", file);
+                    ASSERT_EQ(::mkfifo(run.at("data/" + file).c_str(), 0600), 0);
+                },
+            .launches = {l}};
+}
+
 // Echoing costs in proportion to what is printed: each replays in well under
 // a second in an optimised build (they took minutes when every echoed
 // character laid the console's line out again). The bound leaves room for
@@ -197,6 +219,19 @@ const std::vector<ProgramCase> kRobust = {
             "The file {home}/pipe.vzd cannot be read: it is a FIFO."),
     refused("ReplayOfAFolderIsRefused", "Replay Commands File {home}/folder.vzd",
             "The file {home}/folder.vzd cannot be read: it is a folder."),
+    data_file_is_fifo("AMenuFileThatIsAFifoEndsTheStartUp", "vn", "Exit Quarn :\n", Exit::NonZero, {},
+                      {"the menu file {home}/data/vn is missing or broken"}),
+    data_file_is_fifo("AMessageCatalogueThatIsAFifoIsRefusedAndTheStartUpGoesOn", "kelda_msg", "Exit Quarn :\n",
+                      Exit::Zero, {"QUARN 4.0"}),
+    // Its words are those of the report: it is said in English.
+    data_file_is_fifo("TheCatalogueOfTheFileMessagesThatIsAFifoIsRefusedAndTheStartUpGoesOn", "app_msg",
+                      "Open Graphic File {home}/none.vzd :\nExit Quarn :\n", Exit::Zero, {"QUARN 4.0"}),
+    data_file_is_fifo("AModifierCacheThatIsAFifoIsRefusedAndTheStartUpGoesOn", "modcache", "Exit Quarn :\n",
+                      Exit::Zero, {"QUARN 4.0"}),
+    data_file_is_fifo("AModifierFileOfTheCacheThatIsAFifoIsRefusedAtStartUp", "mods/drawline", "Exit Quarn :\n",
+                      Exit::Zero, {"QUARN 4.0"}),
+    data_file_is_fifo("AModifierFileThatIsAFifoIsRefusedWhenItsCommandIsChosen", "mods/listlay",
+                      "List Layer :\nExit Quarn :\n", Exit::Zero, {"LISt Layer"}),
     // A drawing named at start-up that is a FIFO does not block either.
     {.name = "DrawingNamedAtStartUpThatIsAFifoDoesNotBlock",
      .prepare = pipe_and_folder,

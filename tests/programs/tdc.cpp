@@ -207,6 +207,27 @@ std::string as_bare_lines(const Records& records) {
     return out;
 }
 
+// A picture of two texts, the first `first`, written by `lines`: both
+// texts come in whole, in order.
+ProgramCase texts_with_line_ends(const char* name, std::string (*lines)(const Records&), const std::string& first) {
+    const Records picture = variables() +
+                            object("PICTURE",
+                                   Records{attr("PICTURE NAME", "LINES")} +
+                                       object("TEXT", {attr("STRING", "   " + first), attr("POSITION (X, Y)", "(4, 2)"),
+                                                       attr("COLOR", "WHITE")}) +
+                                       object("TEXT", {attr("STRING", "   AFTER"), attr("POSITION (X, Y)", "(4, 6)"),
+                                                       attr("COLOR", "WHITE")}));
+    Launch l = importing("out.vzd");
+    l.not_out = {"not processed", "holds nothing"};
+    l.drawings = {{"out.vzd", [first](const SavedDrawing& s) {
+                       const Drawing d = read(s);
+                       std::vector<std::string> texts;
+                       for (const Saved* t : d.of_type(EntityType::TEXT)) texts.push_back(t->text);
+                       EXPECT_EQ(texts, (std::vector<std::string>{first, "AFTER"}));
+                   }}};
+    return {.name = name, .files = {{"PLANT.DX", lines(picture)}}, .prepare = tdc_home, .launches = {l}};
+}
+
 Launch dumping() {
     return {.keldarc =
                 "Input Tdc File {home}/PLANT.DX Dump Enumerations {home}/enum.txt Quekeys {home}/keys.txt :\n"
@@ -272,6 +293,10 @@ const std::vector<ProgramCase> kTdc = {
                       l.files = {file_starts("PLANT.txt", sample_picture()[0] + "\n" + sample_picture()[1] + "\n")};
                       return l;
                   }()}},
+    // A line feed inside a record of a CR LF source is a character of the
+    // record; a source without any CR LF ends its lines at the line feed.
+    texts_with_line_ends("ALineFeedInATextOfACrLfPictureIsKeptInTheText", as_text, "AB\nCD"),
+    texts_with_line_ends("APictureWithBareLineFeedsReadsItsTexts", as_bare_lines, "AB CD"),
     nothing_in("AnEmptyPictureSaysSoAndKeepsTheOldDump", ""),
     nothing_in("APictureOfOneUnendedLineSaysSoAndKeepsTheOldDump", "PICTURE"),
     symbol_target("ASubpictureOverAFifoSaysItIsAFifo", SymbolTarget::Fifo, "it is a FIFO"),
