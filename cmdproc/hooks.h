@@ -60,9 +60,12 @@ struct CmdHooks {
     void (*modifier_dialog_hide)(ModifierNode* tree);
 
     // Undo step of the runner (the holder of the drawing context installs
-    // dbUndoIgnore and dbInitUndo(drawing_context, label)); null: no undo step.
+    // dbUndoIgnore, dbInitUndo(drawing_context, label) and
+    // dbDropUnchangedUndo(drawing_context)); null: no undo step. undo_end
+    // follows every command that undo_begin opened a step for.
     void (*undo_ignore)(int flag);
     void (*undo_begin)(const char* label);
+    void (*undo_end)();
 
     // The type of an attribute definition, for ATTRIBUTE values (the holder of
     // the drawing context installs dbAttrType): 1 flag, 2 integer, 3 real,

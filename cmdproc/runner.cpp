@@ -23,8 +23,8 @@
 //
 // The runner (run_command) brackets every handler the same way: pending
 // highlights drawn, an undo step opened (none in macros), the handler run
-// under the abort catch, then the cursor, menus, status, autosave and a
-// redraw. abort_command throws the one exception type only the runner
+// under the abort catch, the step dropped when it changed nothing, then the
+// cursor, menus, status, autosave and a redraw. abort_command throws the one exception type only the runner
 // catches, so a handler gives up from any depth without unwinding by hand.
 #include "cmdproc/runner.h"
 
@@ -644,6 +644,8 @@ int run_command(MenuGroup* group, MenuItem* item, ValueNode* values) {
     }
     --g_handler_depth;
     if (abort_code == ABORT_EXIT) return 0;
+    // A command that changed nothing, however it ended, leaves no step.
+    if (!macro && h.undo_end) h.undo_end();
     if (aborted) drop_rest_of_line();
 
     if (!macro && !is_replaying()) {

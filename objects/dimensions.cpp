@@ -69,6 +69,10 @@ const char* const kTwoTolerances = "\n 2 tolerance values must be entered.\n";
 const char* const kOtherKind = "\nMust align to the same dimension type.\n";
 const char* const kNullDimension = "\nNull value dimension ignored.\n";
 
+// The reference dimension and the arc are one entity each: a pick without
+// one ends the command.
+constexpr PickEnds kOneEntity{.empty_ends = true};
+
 bool has(const ValueNode* list, int option) { return find_option(option, list) != nullptr; }
 
 int current_viewport() { return active_viewport >= 0 && active_viewport < kViewportCount ? active_viewport : 0; }
@@ -164,14 +168,13 @@ void read_options(const ValueNode* list, int kind, DimensionJob* job) {
 // kind picked with its point, or the end of the command.
 void pick_reference(int kind, DimensionStructure* ref, Point2* at) {
     for (;;) {
-        Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_POINTS, msg::kelda::pick_dimension_settings_source,
-                                    &mask_of(EntityType::DIMENSION), nullptr);
+        Picks r = pick_entities_or_end(1, ENTS_KEEP_POINTS, msg::kelda::pick_dimension_settings_source,
+                                       &mask_of(EntityType::DIMENSION), kOneEntity);
         char end = 0;
         Point2 p{};
-        if (r && r->count == 1 && r->points) p = r->points[0];
+        if (r->points) p = r->points[0];
         const std::vector<int16_t> ids = take_ids(r, &end);
         r.reset();
-        if (ids.size() != 1) give_up();
         if (end != ':') give_up_before(Wanted::points, PickEnd{1, end, true}, ids.data(), 1);
         unhighlight_entities(ids.data(), 1);
         if (!recordRead(dbGetSrec(cmd::ctx(), ids[0], RecordType::DIMENSION_STRUCTURE, 0, 1), ref))
@@ -199,10 +202,10 @@ bool null_dimension(const DimensionStructure& s) {
 void pick_arc(int viewport, bool tied, DimensionStructure* s) {
     char end = 0;
     const std::vector<int16_t> ids = take_ids(
-        identify_entities(tied ? viewport : kActiveViewport, 1, ENTS_PLAIN, msg::kelda::pick_arc_to_dimension,
-                          &mask_of(EntityType::ARC), nullptr),
+        end_unanswered(identify_entities(tied ? viewport : kActiveViewport, 1, ENTS_PLAIN,
+                                         msg::kelda::pick_arc_to_dimension, &mask_of(EntityType::ARC), nullptr),
+                       kOneEntity),
         &end);
-    if (ids.size() != 1) give_up();
     if (end != ':') give_up_before(Wanted::points, PickEnd{1, end, true}, ids.data(), 1);
     unhighlight_entities(ids.data(), 1);
     std::vector<Point2> pts;
@@ -287,14 +290,16 @@ void draw_dimension(const ValueNode* list, int kind) {
         }
         const int needed = round ? 1 : has(list, opt::drawldim::continue_) ? 1 : kind == DIM_ANGULAR ? 4 : 3;
         const int n = needed + (job.manual ? 1 : 0);
-        Picks r = identify_locations(kActiveViewport, n, LOCS_PLAIN, msg::kelda::pick_dimension_points, nullptr,
-                                     nullptr);
-        if (!r) abort_command(ABORT_NORMAL);
-        const std::vector<Point2> pts = take_points(r, &end);
-        r.reset();
+        const std::vector<Point2> pts = take_points(
+            end_unanswered(
+                identify_locations(kActiveViewport, n, LOCS_PLAIN, msg::kelda::pick_dimension_points, nullptr, nullptr),
+                {}),
+            &end);
         if (static_cast<int>(pts.size()) < needed || pts.empty()) {
-            // A dimension of an arc or a continued one has its entity already.
-            const PickEnd short_pick{static_cast<int>(pts.size()), end, false};
+            // Next (':') cannot go on from too few points: the pick came
+            // short as when it was finished. A dimension of an arc or a
+            // continued one has its entity already.
+            const PickEnd short_pick{static_cast<int>(pts.size()), end == ':' ? '\n' : end, false};
             if (round || has(list, opt::drawldim::continue_)) give_up_after(short_pick, nullptr, 0);
             give_up(short_pick);
         }

@@ -483,6 +483,7 @@ void ui_install_hooks() {
     h.create_pulldown = hook_create_pulldown;
     h.undo_ignore = dbUndoIgnore;
     h.undo_begin = [](const char* label) { dbInitUndo(drawing_context, label); };
+    h.undo_end = [] { dbDropUnchangedUndo(drawing_context); };
     h.attribute_type = [](const char* name) { return dbAttrType(drawing_context, name); };
     h.attribute_spelling = [](const char* name) {
         return dbAttrName(drawing_context, dbFindAttrAnyCase(drawing_context, name));

@@ -111,6 +111,9 @@ struct LumdbState {
     bool viewport_known[kViewportCount]{};
 
     std::vector<std::unique_ptr<lumdb::Step>> steps;  // oldest first
+    // The oldest steps let go for the open step; they come back when it is
+    // dropped as having changed nothing (oldest first).
+    std::vector<std::unique_ptr<lumdb::Step>> let_go;
     bool step_open = false;
     bool restoring = false;
     int changes = 0;

@@ -299,6 +299,11 @@ int dbUndoIgnored();
 int dbInitUndo(DrawingContext* d, const char* label);
 // Records e for the open step (one is opened without a label when none is).
 int dbStackUndo(DrawingContext* d, int e, int kind);
+// Drops the open step when undoing it would change nothing: it holds no
+// entry, or only entities made and deleted again within it (a ghost) and
+// entities that stand as they did when it began. A command that ended
+// without a change, whatever way it ended, so leaves no step.
+void dbDropUnchangedUndo(DrawingContext* d);
 // Undoes the newest step: returns the number of entries it restored (at
 // least 1), 0 when there was no step.
 int dbUndoLast(DrawingContext* d);

@@ -13,6 +13,11 @@
 //     explicit dbStackUndo adds an entry to the open step; the first entry
 //     per entity and step wins, so the snapshot is the state before the
 //     whole command; dbStackUndo opens an unnamed step when none is open;
+//   - dbDropUnchangedUndo (the runner, after each command) drops the open
+//     step when undoing it would change nothing: no entry, or only entities
+//     made and deleted again or left as they stood (a ghost drawn while a
+//     pick ran, a pick aborted after its entities were stacked); the oldest
+//     steps let go for it come back;
 //   - dbUndoLast drops empty steps from the newest end, takes the newest
 //     step off, deletes the entities it created, then puts back the
 //     snapshots (newest first) with recording switched off, and leaves no
@@ -20,9 +25,10 @@
 //   - dbUndoIgnore (macros) and a size of 0 stop recording altogether.
 //
 // Invariants: an entity appears at most once per step; no entry is made
-// while restoring; the list never holds more than the set size (the oldest
-// steps go first); `changes` counts every change since the last clear,
-// which is what "unsaved changes" asks.
+// while restoring; the list never holds more steps with entries than the
+// set size (the oldest go first, when a new step takes its first entry,
+// and are kept aside until the next step opens); `changes` counts every
+// change since the last clear, which is what "unsaved changes" asks.
 //
 // Why snapshots and not inverse operations: a command may change an entity
 // many times and through link partners; a snapshot taken once restores it
@@ -31,6 +37,7 @@
 // changes made in place through dbGetSrecData, which the library cannot
 // see.
 #include <algorithm>
+#include <iterator>
 
 #include "platform/lumdb/internal.h"
 
@@ -93,21 +100,31 @@ bool recording(LumdbState* s) {
 
 Step* openStep(LumdbState* s) { return s->steps.back().get(); }
 
-void trimSteps(LumdbState* s) {
-    while (static_cast<int>(s->steps.size()) > std::max(g_max_steps, 0)) s->steps.erase(s->steps.begin());
+// Keeps the newest steps up to the set size, not counting an open step
+// that has no entry yet. Those let go for the open step's first entry wait
+// in let_go until its command has ended, in case it changed nothing.
+void trimSteps(LumdbState* s, bool for_open_step = false) {
+    size_t keep = static_cast<size_t>(std::max(g_max_steps, 0));
+    if (keep > 0 && s->step_open && !s->steps.empty() && openStep(s)->entries.empty()) ++keep;
+    while (s->steps.size() > keep) {
+        if (for_open_step) s->let_go.push_back(std::move(s->steps.front()));
+        s->steps.erase(s->steps.begin());
+    }
     if (s->steps.empty()) s->step_open = false;
 }
 
+// The oldest steps are let go only when the new one takes its first entry:
+// a command that changes nothing costs no step of the history.
 void newStep(LumdbState* s, const char* label) {
     if (s->step_open && !s->steps.empty() && openStep(s)->entries.empty()) {
         openStep(s)->label = label ? label : "";
         return;
     }
+    s->let_go.clear();
     auto st = std::make_unique<Step>();
     st->label = label ? label : "";
     s->steps.push_back(std::move(st));
     s->step_open = true;
-    trimSteps(s);
 }
 
 void record(DrawingContext* d, int e, bool created) {
@@ -125,7 +142,9 @@ void record(DrawingContext* d, int e, bool created) {
         u.before = takeSnapshot(*en);
     }
     st->mark(e);
+    const bool first = st->entries.empty();
     st->entries.push_back(std::move(u));
+    if (first) trimSteps(s, true);
 }
 
 // Drops empty steps from the newest end (the open one included).
@@ -136,6 +155,33 @@ void dropEmpty(LumdbState* s) {
     }
 }
 
+bool sameAsSnapshot(const Entity& en, const Snapshot& snap) {
+    const EntityHeader& h = en.header;
+    if (h.type != snap.type || h.layer != snap.layer || h.viewport != snap.viewport || h.depth != snap.depth ||
+        en.attr_type != snap.attr_type || (en.flags & kStoredFlags) != (snap.flags & kStoredFlags))
+        return false;
+    const EntityBase& b = en.base;
+    if (b.linked_id != snap.base.linked_id || b.scratch != snap.base.scratch || b.words[0] != snap.base.words[0] ||
+        b.words[1] != snap.base.words[1] || en.records.size() != snap.records.size())
+        return false;
+    for (size_t i = 0; i < snap.records.size(); ++i) {
+        const Record& r = *en.records[i];
+        if (r.type != snap.records[i].type || r.sub != snap.records[i].sub || r.bytes != snap.records[i].bytes)
+            return false;
+    }
+    return true;
+}
+
+// Undoing the entry would leave its entity as it stands: made and deleted
+// again within the step, or back as the snapshot has it.
+bool changesNothing(LumdbState* s, const UndoEntry& u) {
+    Entity* en = entity(s, u.entity);
+    if (u.created) return en == nullptr;
+    if (!en) return false;
+    flushViewport(s, u.entity);
+    return sameAsSnapshot(*en, u.before);
+}
+
 }  // namespace
 
 void touch(DrawingContext* d, int e) { record(d, e, false); }
@@ -144,6 +190,7 @@ void noteCreated(DrawingContext* d, int e) { record(d, e, true); }
 void clearUndo(LumdbState* s) {
     if (!s) return;
     s->steps.clear();
+    s->let_go.clear();
     s->step_open = false;
     s->changes = 0;
 }
@@ -175,6 +222,18 @@ int dbStackUndo(DrawingContext* d, int e, int kind) {
     return 1;
 }
 
+void dbDropUnchangedUndo(DrawingContext* d) {
+    LumdbState* s = state(d);
+    if (!s || !s->step_open || s->steps.empty()) return;
+    for (const UndoEntry& u : openStep(s)->entries)
+        if (!changesNothing(s, u)) return;
+    s->steps.pop_back();
+    s->step_open = false;
+    s->steps.insert(s->steps.begin(), std::make_move_iterator(s->let_go.begin()),
+                    std::make_move_iterator(s->let_go.end()));
+    s->let_go.clear();
+}
+
 int dbUndoLast(DrawingContext* d) { return dbUndoLast(d, nullptr); }
 
 int dbUndoLast(DrawingContext* d, UndoCounts* counts) {
@@ -183,6 +242,7 @@ int dbUndoLast(DrawingContext* d, UndoCounts* counts) {
     LumdbState* s = state(d);
     if (!s) return 0;
     dropEmpty(s);
+    s->let_go.clear();
     if (s->steps.empty()) return 0;
     std::unique_ptr<Step> st = std::move(s->steps.back());
     s->steps.pop_back();
@@ -230,7 +290,10 @@ const UndoStep* dbUndoRoot(int* steps, int* changes) {
 
 void dbSetUndoSize(int n) {
     g_max_steps = std::max(n, 0);
-    if (LumdbState* s = state(openDrawing())) trimSteps(s);
+    if (LumdbState* s = state(openDrawing())) {
+        s->let_go.clear();
+        trimSteps(s);
+    }
 }
 
 void dbCountUnsavedChange(DrawingContext* d) {

@@ -16,7 +16,10 @@
 // entry must be of the catalogue its call asks: print_message("app_msg",
 // msg::kelda::...) fails, as does a msg:: name the header does not hold, and
 // so does a number kept under a name of the source's own (enum { PROMPT_X =
-// 120 }): the catalogue names its entries.
+// 120 }): the catalogue names its entries. Every prompt is looked up,
+// whatever its number, and one above 500 handed to an identification
+// routine fails even when the catalogue held it, since those routines show
+// no prompt above 500.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -43,18 +46,24 @@ const fs::path kRoot = QUARN_SOURCE_ROOT;
 
 const char* const kCatalogues[] = {"app_msg", "kelda_msg", "intf_msg", "dxf_msg", "ravona_msg", "kmac_msg"};
 
-// Functions whose argument `arg` (0-based) is a number of `catalogue`.
+// The highest prompt the identification routines show: above it they print
+// "(IDENTS prompt not mapped yet)" in its place.
+constexpr long kHighestShownPrompt = 500;
+
+// Functions whose argument `arg` (0-based) is a number of `catalogue`, and
+// the highest number they show (0: any).
 struct NumberTaker {
     const char* function;
     int arg;
     const char* catalogue;
+    long highest = 0;
 };
 const NumberTaker kNumberTakers[] = {
     {"prompt_show_msg", 0, "kelda_msg"},
-    {"identify_locations", 3, "kelda_msg"},
-    {"identify_entities", 3, "kelda_msg"},
-    {"identify_views", 2, "kelda_msg"},
-    {"pick_entities_or_end", 2, "kelda_msg"},
+    {"identify_locations", 3, "kelda_msg", kHighestShownPrompt},
+    {"identify_entities", 3, "kelda_msg", kHighestShownPrompt},
+    {"identify_views", 2, "kelda_msg", kHighestShownPrompt},
+    {"pick_entities_or_end", 2, "kelda_msg", kHighestShownPrompt},
     {"message_box", 0, "kelda_msg"},
     {"show_box", 0, "kelda_msg"},
     {"refuse_at", 0, "kelda_msg"},
@@ -71,9 +80,6 @@ struct HelpTable {
     const char* catalogue;
 };
 const HelpTable kHelpTables[] = {{"IdentsButton", 3, "intf_msg"}, {"SideButton", 2, "kelda_msg"}};
-
-// The highest prompt number the identification routines show.
-constexpr long kMaxPrompt = 500;
 
 std::string read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -230,6 +236,7 @@ public:
     std::set<std::string> wrong_catalogue;  // "where: msg::app::... handed to a call of kelda_msg"
     std::set<std::string> unknown_names;    // "where: msg::kelda::..." the header does not hold
     std::set<std::string> local_numbers;    // "where: PROMPT_X = 120 of kelda_msg": a number kept under a local name
+    std::set<std::string> unshown;          // "where: identify_views prompt 999": above what the call shows
 
     void scan_source(const fs::path& path) {
         const std::string text = strip_comments(read_all(path));
@@ -295,8 +302,9 @@ private:
                 const auto& a = arguments();
                 if (static_cast<int>(a.size()) <= taker.arg) continue;
                 for (const Number& n : numbers_of(a[taker.arg], constants)) {
-                    if (std::string(taker.catalogue) == "kelda_msg" && (n.value < 0 || n.value > kMaxPrompt)) continue;
                     add(taker.catalogue, n, where);
+                    if (taker.highest > 0 && n.value > taker.highest)
+                        unshown.insert(where + ": " + function + " prompt " + std::to_string(n.value));
                 }
             }
             // f("app_msg", n, ...) and f(kApp, n, ...).
@@ -320,7 +328,6 @@ private:
         static const std::regex prompt(R"re(\b(PROMPT_\w+|k\w*Prompt\w*)\s*=\s*(-?\d+)\b)re");
         for (auto m = std::sregex_iterator(t.begin(), t.end(), prompt); m != std::sregex_iterator(); ++m) {
             const long n = std::stol((*m)[2]);
-            if (n > kMaxPrompt) continue;
             add("kelda_msg", n, where);
             if (n > 0)
                 local_numbers.insert(where + ": " + std::string((*m)[1]) + " = " + std::to_string(n) + " of kelda_msg");
@@ -396,6 +403,8 @@ TEST(CatalogueUses, EveryNumberTheProgramAsksForIsInItsCatalogue) {
     EXPECT_EQ(missing, std::set<std::string>{}) << "entries the program asks for but its catalogues do not hold";
     EXPECT_EQ(s.wrong_catalogue, std::set<std::string>{}) << "named entries handed to a call of another catalogue";
     EXPECT_EQ(s.unknown_names, std::set<std::string>{}) << "msg:: names that no catalogue gives";
+    EXPECT_EQ(s.unshown, std::set<std::string>{})
+        << "prompts above " << kHighestShownPrompt << ", which the identification routines do not show";
     EXPECT_EQ(s.local_numbers, std::set<std::string>{})
         << "catalogue numbers kept under a name of their own: give the entry a \"#: name\" line in its catalogue and "
            "use msg::<catalogue>::<name>";
@@ -423,6 +432,7 @@ TEST(CatalogueUses, ScannerReadsEachFormOfUse) {
                            "    identify_entities(-1, 1, 0, 403, nullptr, nullptr);\n"
                            "    identify_locations(-1, 1, 0, -1, nullptr, \"x\");\n"
                            "    prompt_show_msg(b ? 404 : 405);\n"
+                           "    identify_views(1, 0, 999);\n"
                            "    print_message(\"app_msg\", msg::app::no_such_viewport, n);\n"
                            "    identify_entities(-1, 1, 0, kPickThem, nullptr, nullptr);\n"
                            "    print_message(\"dxf_msg\", b ? msg::dxf::binary_file : msg::kelda::pick_entities);\n"
@@ -433,8 +443,8 @@ TEST(CatalogueUses, ScannerReadsEachFormOfUse) {
     s.scan_source(file);
     std::set<std::string> got;
     for (const Use& u : s.uses) got.insert(u.catalogue + " " + std::to_string(u.number));
-    std::set<std::string> want = {"kelda_msg 401", "kelda_msg 402", "dxf_msg 7",     "app_msg 9",   "app_msg 8",
-                                  "kelda_msg 403", "kelda_msg 404", "kelda_msg 405", "intf_msg 450"};
+    std::set<std::string> want = {"kelda_msg 401", "kelda_msg 402", "dxf_msg 7",     "app_msg 9",     "app_msg 8",
+                                  "kelda_msg 403", "kelda_msg 404", "kelda_msg 405", "kelda_msg 999", "intf_msg 450"};
     const std::set<std::string> named = {"kelda_msg " + std::to_string(msg::kelda::pick_terminals),
                                          "app_msg " + std::to_string(msg::app::no_such_viewport),
                                          "dxf_msg " + std::to_string(msg::dxf::binary_file)};
@@ -444,6 +454,7 @@ TEST(CatalogueUses, ScannerReadsEachFormOfUse) {
     EXPECT_EQ(s.wrong_catalogue,
               std::set<std::string>{where + ": msg::kelda::pick_entities handed to a call of dxf_msg"});
     EXPECT_EQ(s.unknown_names, std::set<std::string>{where + ": msg::kelda::no_such_entry"});
+    EXPECT_EQ(s.unshown, std::set<std::string>{where + ": identify_views prompt 999"});
     const std::set<std::string> local = {
         where + ": MSG_DONE = 7 of dxf_msg", where + ": PROMPT_PICK = 401 of kelda_msg",
         where + ": kHatchPrompt = 402 of kelda_msg", where + ": kMsgWide = 8 of app_msg"};

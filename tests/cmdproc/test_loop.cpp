@@ -85,7 +85,8 @@ void pick_handler(ValueNode*, char) {
 
 struct Counters {
     std::vector<std::string> undo_labels;
-    int undo_ignored = 0, menubar_off = 0, menubar_on = 0, status = 0, redraw = 0, tmpgfx = 0, autosave = 0;
+    int undo_ignored = 0, undo_ended = 0, menubar_off = 0, menubar_on = 0, status = 0, redraw = 0, tmpgfx = 0,
+        autosave = 0;
     std::vector<int> plain;
     std::vector<std::string> dialogs;
 } g_count;
@@ -161,6 +162,7 @@ protected:
         h.attribute_type = attribute_types;
         h.undo_begin = [](const char* l) { g_count.undo_labels.push_back(l); };
         h.undo_ignore = [](int f) { g_count.undo_ignored += f; };
+        h.undo_end = [] { ++g_count.undo_ended; };
         h.menubar_set_sensitive = [](int f) { ++(f ? g_count.menubar_on : g_count.menubar_off); };
         h.status_update = [] { ++g_count.status; };
         h.redraw_all = [] { ++g_count.redraw; };
@@ -360,6 +362,7 @@ TEST_F(LoopTest, RunnerStepsAndAfterSteps) {
 
     EXPECT_EQ(run("draw line layer 2 :"), "1=2");
     EXPECT_EQ(g_count.undo_labels, std::vector<std::string>{"Draw Line"});
+    EXPECT_EQ(g_count.undo_ended, 1);
     EXPECT_EQ(g_count.menubar_off, 1);
     EXPECT_EQ(g_count.menubar_on, 1);
     EXPECT_EQ(g_count.status, 1);
@@ -370,6 +373,7 @@ TEST_F(LoopTest, RunnerStepsAndAfterSteps) {
 
     // An abort with any code but EXIT gets the same after-steps.
     EXPECT_EQ(run("fail now :"), "failing");
+    EXPECT_EQ(g_count.undo_ended, 2);
     EXPECT_EQ(g_count.autosave, 2);
     EXPECT_EQ(g_count.redraw, 2);
     // A command marked as doing its own redraw is not redrawn.
@@ -401,6 +405,7 @@ TEST_F(LoopTest, MacroAndReplayLeaveTheWindowAlone) {
     EXPECT_EQ(run(""), "1=4");
     EXPECT_TRUE(g_count.undo_labels.empty());
     EXPECT_EQ(g_count.undo_ignored, 1);
+    EXPECT_EQ(g_count.undo_ended, 0);
     EXPECT_EQ(g_count.menubar_off, 0);
     EXPECT_EQ(g_count.status, 0);
     EXPECT_EQ(g_count.autosave, 0);

@@ -113,12 +113,66 @@ TEST_F(UndoTest, EachCommandIsUndoneExactly) {
         c.command(*this);
         ASSERT_NE(dumpDrawing(d), before) << "the command changed nothing";
         ASSERT_EQ(missingInverse(d), "");
+        dbDropUnchangedUndo(d);  // the runner's end of the command keeps a step that changed
         EXPECT_GT(dbUndoLast(d), 0);
         EXPECT_EQ(dumpDrawing(d), before);
         EXPECT_EQ(missingInverse(d), "");
         ASSERT_NE(dbViewport(d, 1), nullptr);
         EXPECT_DOUBLE_EQ(dbViewport(d, 1)->width, 20.0);
     }
+}
+
+// Commands that end without a change, each as the runner brackets it.
+const UndoCase kNoChange[] = {
+    {"nothing stacked", [](UndoTest&) {}},
+    {"a ghost drawn while a pick ran, then deleted",
+     [](UndoTest& t) {
+         const int ghost = addLine(t.d, 0, 0, 5, 5);
+         dbDeleteEntity(t.d, ghost);
+     }},
+    {"an entity stacked, then the pick aborted", [](UndoTest& t) { dbStackUndo(t.d, t.line(), kUndoChanged); }},
+    {"a layer changed and changed back",
+     [](UndoTest& t) {
+         dbStackUndo(t.d, t.line(), kUndoLayer);
+         const int was = dbEntityLayer(t.d, t.line());
+         dbSetLayer(t.d, t.line(), was + 1);
+         dbSetLayer(t.d, t.line(), was);
+     }},
+    {"a viewport stacked and left", [](UndoTest& t) { dbStackUndo(t.d, kFirstViewportEntity + 1, kUndoViewport); }},
+};
+
+// A command that ended without a change leaves no step, and no older step
+// is let go for it: the undo after it takes back the last change.
+TEST_F(UndoTest, ACommandThatChangesNothingLeavesNoStep) {
+    dbSetUndoSize(2);
+    std::vector<std::string> states{dumpDrawing(d)};
+    for (int i = 0; i < 2; ++i) {
+        dbInitUndo(d, "draw line");
+        dbStackUndo(d, addLine(d, i, 0, i, 1), kUndoCreated);
+        dbDropUnchangedUndo(d);
+        states.push_back(dumpDrawing(d));
+    }
+    for (const UndoCase& c : kNoChange) {
+        SCOPED_TRACE(c.name);
+        dbInitUndo(d, c.name);
+        c.command(*this);
+        ASSERT_EQ(dumpDrawing(d), states.back());
+        dbDropUnchangedUndo(d);
+        int steps = 0;
+        const UndoStep* root = dbUndoRoot(&steps, nullptr);
+        EXPECT_EQ(steps, 2);
+        ASSERT_NE(root, nullptr);
+        EXPECT_STREQ(root->label, "draw line");
+    }
+    // The undo command's own step: it undid the newest, and the end of it
+    // leaves the older one.
+    dbInitUndo(d, "undo last");
+    ASSERT_GT(dbUndoLast(d), 0);
+    dbDropUnchangedUndo(d);
+    EXPECT_EQ(dumpDrawing(d), states[1]);
+    ASSERT_GT(dbUndoLast(d), 0);
+    EXPECT_EQ(dumpDrawing(d), states[0]);
+    EXPECT_EQ(dbUndoLast(d), 0);
 }
 
 // What an undo did, by kind: an entity the step made is removed, one it

@@ -100,6 +100,11 @@ const Case kCases[] = {
     {"Echo Layer Pick 0 : ", kNormal, kNormal},
     {"Edit Text : ", kNormal, kNormal},
     {"Draw Arrow Nearer : ", kNormal, kNormal},
+    // Dimensions: the points, the reference of a continued one, the arc.
+    {"Draw LinearDim : ", kNormal, kNormal},
+    {"Draw AngularDim : ", kNormal, kNormal},
+    {"Draw LinearDim Continue : ", kNormal, kNormal},
+    {"Draw RadialDim : ", kNormal, kNormal},
     {"Define Symbol Name {home}/a.sym : ", kNormal, kNormal},
     {"Explode Symbol : ", kNormal, kNormal},
     {"Change Symbol Parameters Scale 2 : ", kNormal, kNormal},

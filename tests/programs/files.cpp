@@ -42,6 +42,16 @@ const std::vector<ProgramCase> kFiles = {
                            // the deletion of the first lines, then the lines themselves
                            "STeps 3 :\nUndone: 0 entities removed, 2 restored, 0 changed.\n"
                            "Undone: 2 entities removed, 0 restored, 0 changed.\nNothing left to undo.\n"}}}},
+    // A command that ends without a change leaves no step: the text whose
+    // position pick was aborted (its ghost made and deleted again) is
+    // passed over, and the undo takes back the line before it.
+    {.name = "AnAbortedCommandLeavesNoStepToUndo",
+     .launches = {{.keldarc = "Draw Line : X 10 Y 10 X 50 Y 50 \nDraw Text String x : \x02\n"
+                              "Undo Last Yes :\nUndo Last Yes :\nExit Quarn :\n",
+                   .answers = "yes",
+                   .out = {"UNDo last Yes :\nUndone: 1 entities removed, 0 restored, 0 changed.\nCommand: \n"
+                           "Command: UNDo last Yes :\nNothing left to undo.\n"},
+                   .not_out = {"Undone: 0 entities removed, 0 restored, 0 changed."}}}},
     // A save that fails leaves nothing of its own to undo: the undo after it
     // takes back the last edit, here a reversed flow.
     {.name = "AFailedSaveLeavesTheLastEditToUndo",

@@ -47,6 +47,7 @@ ProgramCase finished_early(const char* name, const std::string& before, const st
 
 const std::string kLine = "Draw Line : X 0 Y 100 X 200 Y 100 \n";
 const std::string kNet = "Draw Netline : X 0 Y 100 X 200 Y 100 \n";
+const std::string kArc = "Draw Arc Radius 50 Start 0 End 90 : X 500 Y 500 \n";
 
 // The drawing holds kLine's line alone, where it was drawn.
 void line_unmoved(const SavedDrawing& s) {
@@ -155,6 +156,16 @@ const std::vector<ProgramCase> kPicks = {
     // A dimension needs three points; text between two.
     finished_early("LinearDimTwoPointsFinishedSaysThePointsWereShort", "",
                    "Draw LinearDim Horizontal : X 0 Y 0 X 100 Y 0 \n", kPointsShort, {{EntityType::DIMENSION, 0}}),
+    // Next (':') cannot go on from too few points either: each dimension
+    // command says so, the arc's after its arc was picked.
+    finished_early("LinearDimOnePointThenNextSaysThePointsWereShort", "", "Draw LinearDim : X 10 Y 10 : \n",
+                   kPointsShort, {{EntityType::DIMENSION, 0}}),
+    finished_early("AngularDimThreePointsThenNextSaysThePointsWereShort", "",
+                   "Draw AngularDim : X 0 Y 0 X 10 Y 0 X 20 Y 10 : \n", kPointsShort, {{EntityType::DIMENSION, 0}}),
+    finished_early("RadialDimNextWithoutAPointSaysThePointsWereShort", kArc, "Draw RadialDim : X 550 Y 500 : : \n",
+                   kPointsShort, {{EntityType::ARC, 1}, {EntityType::DIMENSION, 0}}),
+    finished_early("DiameterDimNextWithoutAPointSaysThePointsWereShort", kArc, "Draw DiameterDim : X 550 Y 500 : : \n",
+                   kPointsShort, {{EntityType::ARC, 1}, {EntityType::DIMENSION, 0}}),
     finished_early("TextBetweenOnePointFinishedSaysThePointsWereShort", "", "Draw Text String ABC Between : X 0 Y 0 \n",
                    kPointsShort, {{EntityType::TEXT, 0}}),
     // Silent ends: a repeating command left by Finish before its next
