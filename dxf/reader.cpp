@@ -42,6 +42,8 @@ namespace {
 constexpr int kLineSize = 1024;  // a line keeps at most 1023 characters
 constexpr int kMaxLinetypeDashes = 16;
 constexpr int kMaxPolylineVertices = 1024;
+// POLYLINE flags (group 70) of the kinds that hold world coordinates.
+constexpr int k3dPolyline = 8, kPolygonMesh = 16, kPolyfaceMesh = 64;
 constexpr int kMaxNesting = 32;          // insertion levels below a top-level INSERT
 constexpr long kMaxInsertions = 200000;  // insertions of one import, nested ones included
 constexpr int kIdChunk = 32;
@@ -331,7 +333,10 @@ struct Reader {
         status_progress(static_cast<int>(100.0 * done / static_cast<double>(file_size)), nullptr);
     }
 
-    void report_line() { print_message("dxf_msg", msg::dxf::at_line, static_cast<int>(line_number), line); }
+    void report_line() { report_line(line_number, line); }
+    static void report_line(long number, const char* text) {
+        print_message("dxf_msg", msg::dxf::at_line, static_cast<int>(number), text);
+    }
 
     [[noreturn]] void end_of_file() {
         print_message("dxf_msg", msg::dxf::file_ends_early, static_cast<int>(line_number));
@@ -872,15 +877,20 @@ struct Reader {
     }
 
     void skip_unknown(const std::string& kind) {
+        not_read(kind, line_number, line);
+        skip_to_zero();
+    }
+    // Counts an entity of a kind that is not read; the first of the kind is
+    // reported where it begins (line `number`, which reads `text`).
+    void not_read(const std::string& kind, long number, const char* text) {
         auto it = std::find_if(skipped.begin(), skipped.end(), [&](const auto& k) { return k.first == kind; });
         if (it == skipped.end()) {
             print_message("dxf_msg", msg::dxf::entity_not_read, kind.c_str());
-            report_line();
+            report_line(number, text);
             skipped.emplace_back(kind, 1);
         } else {
             ++it->second;
         }
-        skip_to_zero();
     }
 
     // The closing line of every import: the entities read, then what was
@@ -1056,8 +1066,19 @@ struct Reader {
     }
 
     std::vector<int16_t> read_polyline() {
+        const long start = line_number;
+        const std::string start_text = line;
         EntityGroups g;
         read_entity_groups(g);
+        // A polyface mesh (its vertices followed by face records) or a
+        // polygon mesh (a grid of vertices) is a surface, not a line.
+        if (g.flags() & (kPolyfaceMesh | kPolygonMesh)) {
+            while (name != "SEQEND") skip_to_zero();
+            skip_to_zero();
+            not_read(g.flags() & kPolyfaceMesh ? "POLYLINE (polyface mesh)" : "POLYLINE (polygon mesh)", start,
+                     start_text.c_str());
+            return {};
+        }
         const bool closed = g.flags() & 1;
         bool spline = g.flags() & 4;
         int curve_type = 0;
@@ -1065,9 +1086,9 @@ struct Reader {
             curve_type = g.ints[EntityGroups::kCurveType];
             spline = curve_type != 0;
         }
-        // A 3-D polyline or a mesh has world coordinates; a 2-D one lies in
-        // its own coordinate system.
-        const bool three_d = g.flags() & (8 | 16 | 64);
+        // A 3-D polyline has world coordinates; a 2-D one lies in its own
+        // coordinate system.
+        const bool three_d = g.flags() & k3dPolyline;
         const bool mirror = mirrored(g) && !three_d;
         std::vector<Point2> pts;
         while (name != "SEQEND") {

@@ -161,19 +161,23 @@ std::string ezdxf_texts(ProgramRun& run, const std::string& name) {
     return out;
 }
 
+// A DXF file that ezdxf writes: a drawing of the release given, `doc`,
+// that the script fills (its model space is `msp`).
+std::function<void(ProgramRun&)> ezdxf_drawing(std::string name, std::string script, std::string release = "R12") {
+    return [=](ProgramRun& run) {
+        int status = 0;
+        const std::string out = run_ezdxf(run.at("."),
+                                          "doc = ezdxf.new('" + release + "')\nmsp = doc.modelspace()\n" + script +
+                                              "doc.saveas('" + run.at(name) + "')\n",
+                                          &status);
+        ASSERT_EQ(status, 0) << out;
+    };
+}
+
 // Text values of a DXF file made by ezdxf, as ezdxf writes characters
 // outside its code page: as \U+xxxx.
-void make_escaped_texts(ProgramRun& run) {
-    int status = 0;
-    const std::string out = run_ezdxf(run.at("."),
-                                      "doc = ezdxf.new('R12')\n"
-                                      "doc.modelspace().add_text('Pump \u03b1\u2192\u03a9', "
-                                      "dxfattribs={'insert': (10, 20), 'height': 2.5})\n"
-                                      "doc.saveas('" +
-                                          run.at("escaped.dxf") + "')\n",
-                                      &status);
-    ASSERT_EQ(status, 0) << out;
-}
+const auto make_escaped_texts = ezdxf_drawing(
+    "escaped.dxf", "msp.add_text('Pump \u03b1\u2192\u03a9', dxfattribs={'insert': (10, 20), 'height': 2.5})\n");
 
 // A DXF file of the release given that ezdxf writes in the text encoding
 // given (it names the encoding's code page in $DWGCODEPAGE and writes a
@@ -181,15 +185,11 @@ void make_escaped_texts(ProgramRun& run) {
 // the texts given (Python raw strings), one under the other.
 std::function<void(ProgramRun&)> ezdxf_file(std::string name, std::string release, std::string encoding,
                                             std::vector<std::string> texts) {
-    return [=](ProgramRun& run) {
-        std::string script = "doc = ezdxf.new('" + release + "')\ndoc.encoding = '" + encoding + "'\n";
-        for (size_t i = 0; i < texts.size(); ++i)
-            script += "doc.modelspace().add_text(r'" + texts[i] + "', dxfattribs={'insert': (0, " +
-                      std::to_string(10 * i) + "), 'height': 2.5})\n";
-        int status = 0;
-        const std::string out = run_ezdxf(run.at("."), script + "doc.saveas('" + run.at(name) + "')\n", &status);
-        ASSERT_EQ(status, 0) << out;
-    };
+    std::string script = "doc.encoding = '" + encoding + "'\n";
+    for (size_t i = 0; i < texts.size(); ++i)
+        script += "msp.add_text(r'" + texts[i] + "', dxfattribs={'insert': (0, " + std::to_string(10 * i) +
+                  "), 'height': 2.5})\n";
+    return ezdxf_drawing(std::move(name), script, std::move(release));
 }
 std::function<void(ProgramRun&)> all_of(std::vector<std::function<void(ProgramRun&)>> steps) {
     return [=](ProgramRun& run) {
@@ -335,6 +335,28 @@ void expect_copied_labels_kept(ProgramRun& run, const RunResult&) {
         }
     }
     EXPECT_EQ(shown.count("V1"), 2u);
+}
+
+// A line beside a polyface mesh of two faces and a polygon mesh of 3 by 3
+// vertices, all away from the origin.
+const auto make_meshes = ezdxf_drawing("meshes.dxf",
+                                       "msp.add_line((50, 50), (60, 60))\n"
+                                       "pf = msp.add_polyface()\n"
+                                       "pf.append_face([(10, 10, 0), (20, 10, 0), (20, 20, 0)])\n"
+                                       "pf.append_face([(10, 10, 0), (20, 20, 0), (10, 20, 0), (5, 15, 0)])\n"
+                                       "pf = msp.add_polyface()\n"
+                                       "pf.append_face([(30, 10, 0), (40, 10, 0), (40, 20, 0)])\n"
+                                       "mesh = msp.add_polymesh(size=(3, 3))\n"
+                                       "for i in range(3):\n"
+                                       "    for j in range(3):\n"
+                                       "        mesh.set_mesh_vertex((i, j), (30 + 5 * i, 30 + 5 * j, i))\n");
+
+// The drawing saved holds the one line and nothing that reaches the origin.
+void expect_line_only(const SavedDrawing& s) {
+    ASSERT_EQ(s.lines().size(), 1u);
+    EXPECT_TRUE(s.entities(EntityType::STRING).empty());
+    for (int e = dbNextEntity(s.context(), 0); e; e = dbNextEntity(s.context(), e))
+        for (const Point2& p : s.points(e)) EXPECT_FALSE(p.x == 0 && p.y == 0) << "entity " << e;
 }
 
 const std::vector<ProgramCase> kDxf = {
@@ -506,6 +528,16 @@ const std::vector<ProgramCase> kDxf = {
      .launches = {{.keldarc = "Input Dxf File {home}/limits.dxf :\nExit Quarn :\n",
                    .out = {"DXF import: 3 entities read; 1 MINSERT grid(s) read as one copy each; 1 in a tilted "
                            "plane read as if flat."}}}},
+    {.name = "PolyfaceAndPolygonMeshesAreSkippedAndCountedWithNoStrokeToTheOrigin",
+     .prepare = make_meshes,
+     .launches = {{.keldarc = "Input Dxf File {home}/meshes.dxf :\nSaveAs Graphic File {home}/meshes.vzd :\n"
+                              "Exit Quarn :\n",
+                   .out = {"The entity POLYLINE (polyface mesh) is not read; it is skipped.",
+                           "The entity POLYLINE (polygon mesh) is not read; it is skipped.",
+                           "DXF import: 1 entities read; POLYLINE (polyface mesh) 2, POLYLINE (polygon mesh) 1 "
+                           "skipped."},
+                   .not_out = {"where a VERTEX belongs"},
+                   .drawings = {{"meshes.vzd", expect_line_only}}}}},
 };
 
 }  // namespace
