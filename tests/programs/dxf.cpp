@@ -359,6 +359,25 @@ void expect_line_only(const SavedDrawing& s) {
         for (const Point2& p : s.points(e)) EXPECT_FALSE(p.x == 0 && p.y == 0) << "entity " << e;
 }
 
+// What the reader drops for the closing line, once and more than once: a
+// polyline over the vertex limit, circles and arcs of radius 0 or below,
+// and attribute definitions outside a block.
+const auto make_dropped = all_of({ezdxf_drawing("once.dxf",
+                                                "msp.add_line((0, 0), (5, 5))\n"
+                                                "msp.add_polyline2d([(i, i % 2) for i in range(1500)])\n"
+                                                "msp.add_circle((10, 10), 0)\n"
+                                                "msp.add_circle((20, 10), -2)\n"
+                                                "msp.add_arc((30, 10), 0, 0, 90)\n"
+                                                "msp.add_attdef('TAG', (1, 1), dxfattribs={'height': 2})\n"),
+                                  ezdxf_drawing("twice.dxf",
+                                                "msp.add_polyline2d([(i, i % 3) for i in range(1025)])\n"
+                                                "msp.add_polyline2d([(i, 0) for i in range(2000)], close=True)\n"
+                                                "msp.add_circle((10, 10), 0)\n"
+                                                "msp.add_arc((30, 10), 0, 0, 90)\n"
+                                                "msp.add_arc((40, 10), -1, 10, 20)\n"
+                                                "msp.add_attdef('TAG', (1, 1), dxfattribs={'height': 2})\n"
+                                                "msp.add_attdef('NOTE', (1, 5), dxfattribs={'height': 2})\n")});
+
 const std::vector<ProgramCase> kDxf = {
     {.name = "ExportedDrawingImportsAgainMovedByTheOffsetAndIsSaved",
      .launches = {{.keldarc = "Draw Line Layer 4 : X 0 Y 0 X 100 Y 50 \n"
@@ -538,6 +557,21 @@ const std::vector<ProgramCase> kDxf = {
                            "skipped."},
                    .not_out = {"where a VERTEX belongs"},
                    .drawings = {{"meshes.vzd", expect_line_only}}}}},
+    {.name = "ACutPolylineCirclesAndArcsOfNoRadiusAndATopLevelAttdefAreCountedInTheClosingLine",
+     .prepare = make_dropped,
+     .launches = {{.keldarc = "Input Dxf File {home}/once.dxf :\nSaveAs Graphic File {home}/once.vzd :\n"
+                              "New Graphic :\nInput Dxf File {home}/twice.dxf :\nExit Quarn :\n",
+                   .out = {"The entity ATTDEF is not read; it is skipped.",
+                           "DXF import: 2 entities read; ATTDEF 1 skipped; 1 polyline cut to its first 1024 "
+                           "vertices; 2 circles of no radius left out; 1 arc of no radius left out.",
+                           "DXF import: 2 entities read; ATTDEF 2 skipped; 2 polylines cut to their first 1024 "
+                           "vertices; 1 circle of no radius left out; 2 arcs of no radius left out."},
+                   .drawings = {{"once.vzd", [](const SavedDrawing& s) {
+                                     const std::vector<int> strings = s.entities(EntityType::STRING);
+                                     ASSERT_EQ(strings.size(), 1u);
+                                     EXPECT_EQ(s.points(strings[0]).size(), 1024u);
+                                     EXPECT_TRUE(s.entities(EntityType::ARC).empty());
+                                 }}}}}},
 };
 
 }  // namespace
