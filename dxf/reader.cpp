@@ -1063,7 +1063,7 @@ struct Reader {
         const double height = g.real[40];
         const double width_factor = g.r(41, 1.0);
         t.height = static_cast<float>(height);
-        t.width = static_cast<float>(height * width_factor / 1.3);
+        t.width = dxf_character_width(t.height, width_factor, kDxfCharacterSpacing);
         // Seen from below, the baseline runs along the mirror image of its
         // direction; the glyphs stay upright, as in a mirrored block.
         const double angle = g.r(50) / kDegreesPerRadian;

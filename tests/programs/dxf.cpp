@@ -378,6 +378,39 @@ const auto make_dropped = all_of({ezdxf_drawing("once.dxf",
                                                 "msp.add_attdef('TAG', (1, 1), dxfattribs={'height': 2})\n"
                                                 "msp.add_attdef('NOTE', (1, 5), dxfattribs={'height': 2})\n")});
 
+// Texts of width factors 1 (not written), 0.8, 0.75 and one of seven
+// digits, the last two turned and slanted.
+const auto make_widths = ezdxf_drawing("widths.dxf",
+                                       "msp.add_text('w1', dxfattribs={'insert': (0, 0), 'height': 2.5})\n"
+                                       "msp.add_text('w08', dxfattribs={'insert': (0, 5), 'height': 2.5, "
+                                       "'width': 0.8})\n"
+                                       "msp.add_text('w075', dxfattribs={'insert': (0, 10), 'height': 2.5, "
+                                       "'width': 0.75, 'rotation': 30, 'oblique': 15})\n"
+                                       "msp.add_text('w7', dxfattribs={'insert': (0, 15), 'height': 1.2, "
+                                       "'width': 0.7123456, 'rotation': 271.5, 'oblique': -12.25})\n");
+
+// ezdxf's reading of our export: each text's width factor ("-": none
+// written), angle and slant; a second import and export writes the same.
+void expect_widths_kept(ProgramRun& run, const RunResult&) {
+    int status = 0;
+    const std::string out = run_ezdxf(run.at("."),
+                                      "from ezdxf import recover\n"
+                                      "doc, auditor = recover.readfile('" +
+                                          run.at("once.dxf") +
+                                          "')\n"
+                                          "for t in doc.modelspace().query('TEXT'):\n"
+                                          "    w = '%.7f' % t.dxf.width if t.dxf.hasattr('width') else '-'\n"
+                                          "    print(t.dxf.text, w, '%.7f %.7f' % (t.dxf.rotation, t.dxf.oblique))\n",
+                                      &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out,
+              "w1 - 0.0000000 0.0000000\n"
+              "w08 0.8000000 0.0000000 0.0000000\n"
+              "w075 0.7500000 30.0000000 15.0000000\n"
+              "w7 0.7123456 271.5000000 -12.2500000\n");
+    EXPECT_EQ(run.get("once.dxf"), run.get("twice.dxf"));
+}
+
 const std::vector<ProgramCase> kDxf = {
     {.name = "ExportedDrawingImportsAgainMovedByTheOffsetAndIsSaved",
      .launches = {{.keldarc = "Draw Line Layer 4 : X 0 Y 0 X 100 Y 50 \n"
@@ -572,6 +605,14 @@ const std::vector<ProgramCase> kDxf = {
                                      EXPECT_EQ(s.points(strings[0]).size(), 1024u);
                                      EXPECT_TRUE(s.entities(EntityType::ARC).empty());
                                  }}}}}},
+    // A width factor comes back as read, and 1 is not written; so do a
+    // text's angle and slant. A second import and export writes the same.
+    {.name = "ATextsWidthFactorAngleAndSlantGoOutAsReadAndStayThroughASecondRound",
+     .prepare = make_widths,
+     .launches = {{.keldarc = "Input Dxf File {home}/widths.dxf :\nOutput Dxf File {home}/once.dxf :\n"
+                              "New Graphic :\nInput Dxf File {home}/once.dxf :\n"
+                              "Output Dxf File {home}/twice.dxf :\nExit Quarn :\n",
+                   .check = expect_widths_kept}}},
 };
 
 }  // namespace
