@@ -57,3 +57,9 @@ std::string dxf_encode_text(const std::string& s);
 
 // A double in the shortest form that reads back as the same value.
 std::string dxf_format_real(double v);
+
+// A TEXT's width factor (group 41) is its character pitch, the character
+// width times 1 + the character spacing, over its height. The character
+// width that the drawing holds for a text of the height it holds and of
+// that width factor and spacing.
+float dxf_character_width(float height, double width_factor, float spacing);

@@ -42,6 +42,8 @@ namespace {
 constexpr int kLineSize = 1024;  // a line keeps at most 1023 characters
 constexpr int kMaxLinetypeDashes = 16;
 constexpr int kMaxPolylineVertices = 1024;
+// POLYLINE flags (group 70) of the kinds that hold world coordinates.
+constexpr int k3dPolyline = 8, kPolygonMesh = 16, kPolyfaceMesh = 64;
 constexpr int kMaxNesting = 32;          // insertion levels below a top-level INSERT
 constexpr long kMaxInsertions = 200000;  // insertions of one import, nested ones included
 constexpr int kIdChunk = 32;
@@ -230,8 +232,10 @@ struct Reader {
     long insertions = 0;
     int kept = 0;
     // Read with a limit, for the summary: entities skipped in paper space,
-    // MINSERT grids read as one copy, entities of a tilted plane read flat.
-    int paper = 0, grids = 0, tilted = 0;
+    // MINSERT grids read as one copy, entities of a tilted plane read flat,
+    // polylines cut to their first kMaxPolylineVertices vertices, circles
+    // and arcs left out for a radius of zero or below.
+    int paper = 0, grids = 0, tilted = 0, cut_polylines = 0, no_radius_circles = 0, no_radius_arcs = 0;
     bool in_block_ = false;       // reading a block's entities
     bool paper_attribs_ = false;  // the ATTRIBs that follow belong to a skipped INSERT
     // Entity kinds that are not read, in the order first met, with how
@@ -331,7 +335,10 @@ struct Reader {
         status_progress(static_cast<int>(100.0 * done / static_cast<double>(file_size)), nullptr);
     }
 
-    void report_line() { print_message("dxf_msg", msg::dxf::at_line, static_cast<int>(line_number), line); }
+    void report_line() { report_line(line_number, line); }
+    static void report_line(long number, const char* text) {
+        print_message("dxf_msg", msg::dxf::at_line, static_cast<int>(number), text);
+    }
 
     [[noreturn]] void end_of_file() {
         print_message("dxf_msg", msg::dxf::file_ends_early, static_cast<int>(line_number));
@@ -863,6 +870,8 @@ struct Reader {
         if (kind == "INSERT") return void(read_insert(block));
         if (kind == "DIMENSION") return void(read_dimension(block));
         if (kind == "ENDBLK" && block) return;
+        // An attribute definition outside a block defines nothing.
+        if (kind == "ATTDEF" && !block) return skip_unknown(kind);
         if (kind == "SEQEND" || kind == "ATTDEF" || kind == "ENDBLK") {
             if (kind == "SEQEND") paper_attribs_ = false;
             skip_to_zero();
@@ -872,26 +881,35 @@ struct Reader {
     }
 
     void skip_unknown(const std::string& kind) {
+        not_read(kind, line_number, line);
+        skip_to_zero();
+    }
+    // Counts an entity of a kind that is not read; the first of the kind is
+    // reported where it begins (line `number`, which reads `text`).
+    void not_read(const std::string& kind, long number, const char* text) {
         auto it = std::find_if(skipped.begin(), skipped.end(), [&](const auto& k) { return k.first == kind; });
         if (it == skipped.end()) {
             print_message("dxf_msg", msg::dxf::entity_not_read, kind.c_str());
-            report_line();
+            report_line(number, text);
             skipped.emplace_back(kind, 1);
         } else {
             ++it->second;
         }
-        skip_to_zero();
     }
 
     // The closing line of every import: the entities read, then what was
     // left out or read with a limit: the kinds skipped with their counts
-    // ("LWPOLYLINE 60, MTEXT 14 skipped"), paper space, MINSERT grids and
-    // tilted planes.
+    // ("LWPOLYLINE 60, MTEXT 14 skipped"), paper space, MINSERT grids,
+    // tilted planes, cut polylines and circles and arcs of no radius.
     void print_summary() const {
         std::string notes, note;
         const auto add = [&] {
             notes += (notes.empty() ? "" : "; ") + note;
             note.clear();
+        };
+        // A count in the message for one or in the one for more.
+        const auto add_count = [&](int n, msg::Id<msg::dxf_msg> one, msg::Id<msg::dxf_msg> more, const auto&... args) {
+            if (n && msg_text("dxf_msg", n == 1 ? one : more, note, n, args...)) add();
         };
         if (!skipped.empty()) {
             std::string kinds;
@@ -902,6 +920,9 @@ struct Reader {
         if (paper && msg_text("dxf_msg", msg::dxf::summary_paper_space, note, paper)) add();
         if (grids && msg_text("dxf_msg", msg::dxf::summary_minsert_grids, note, grids)) add();
         if (tilted && msg_text("dxf_msg", msg::dxf::summary_tilted, note, tilted)) add();
+        add_count(cut_polylines, msg::dxf::summary_polyline_cut, msg::dxf::summary_polylines_cut, kMaxPolylineVertices);
+        add_count(no_radius_circles, msg::dxf::summary_circle_no_radius, msg::dxf::summary_circles_no_radius);
+        add_count(no_radius_arcs, msg::dxf::summary_arc_no_radius, msg::dxf::summary_arcs_no_radius);
         if (notes.empty()) return void(print_message("dxf_msg", msg::dxf::import_summary, kept));
         print_message("dxf_msg", msg::dxf::import_summary_notes, kept, notes.c_str());
     }
@@ -976,6 +997,10 @@ struct Reader {
         EntityGroups g;
         read_entity_groups(g);
         if (paper_space(g) || (circle ? !require(g, {10, 20, 40}) : !require(g, {10, 20, 40, 50, 51}))) return {};
+        if (!(g.real[40] > 0)) {
+            ++(circle ? no_radius_circles : no_radius_arcs);
+            return {};
+        }
         note_tilt(g);
         const KdFont* style;
         const int layer = layer_of(g, &style);
@@ -1038,7 +1063,7 @@ struct Reader {
         const double height = g.real[40];
         const double width_factor = g.r(41, 1.0);
         t.height = static_cast<float>(height);
-        t.width = static_cast<float>(height * width_factor / 1.3);
+        t.width = dxf_character_width(t.height, width_factor, kDxfCharacterSpacing);
         // Seen from below, the baseline runs along the mirror image of its
         // direction; the glyphs stay upright, as in a mirrored block.
         const double angle = g.r(50) / kDegreesPerRadian;
@@ -1056,8 +1081,19 @@ struct Reader {
     }
 
     std::vector<int16_t> read_polyline() {
+        const long start = line_number;
+        const std::string start_text = line;
         EntityGroups g;
         read_entity_groups(g);
+        // A polyface mesh (its vertices followed by face records) or a
+        // polygon mesh (a grid of vertices) is a surface, not a line.
+        if (g.flags() & (kPolyfaceMesh | kPolygonMesh)) {
+            while (name != "SEQEND") skip_to_zero();
+            skip_to_zero();
+            not_read(g.flags() & kPolyfaceMesh ? "POLYLINE (polyface mesh)" : "POLYLINE (polygon mesh)", start,
+                     start_text.c_str());
+            return {};
+        }
         const bool closed = g.flags() & 1;
         bool spline = g.flags() & 4;
         int curve_type = 0;
@@ -1065,11 +1101,12 @@ struct Reader {
             curve_type = g.ints[EntityGroups::kCurveType];
             spline = curve_type != 0;
         }
-        // A 3-D polyline or a mesh has world coordinates; a 2-D one lies in
-        // its own coordinate system.
-        const bool three_d = g.flags() & (8 | 16 | 64);
+        // A 3-D polyline has world coordinates; a 2-D one lies in its own
+        // coordinate system.
+        const bool three_d = g.flags() & k3dPolyline;
         const bool mirror = mirrored(g) && !three_d;
         std::vector<Point2> pts;
+        bool cut = false;
         while (name != "SEQEND") {
             if (name != "VERTEX") {
                 print_message("dxf_msg", msg::dxf::polyline_entry_not_vertex, name.c_str());
@@ -1080,12 +1117,13 @@ struct Reader {
             EntityGroups v;
             read_entity_groups(v);
             const bool fitting = v.flags() & 8;
-            if (v.has_real(10) && v.has_real(20) && !(spline && fitting) &&
-                static_cast<int>(pts.size()) < kMaxPolylineVertices)
-                pts.push_back(point(v, 0, mirror));
+            if (!v.has_real(10) || !v.has_real(20) || (spline && fitting)) continue;
+            if (static_cast<int>(pts.size()) < kMaxPolylineVertices) pts.push_back(point(v, 0, mirror));
+            else cut = true;
         }
         skip_to_zero();
         if (paper_space(g) || pts.size() < 2) return {};
+        if (cut) ++cut_polylines;
         if (!three_d) note_tilt(g);
         const KdFont* style;
         const int layer = layer_of(g, &style);

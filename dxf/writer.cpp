@@ -79,6 +79,52 @@ struct Pattern {
     double elements[kMaxPatternElements] = {};
 };
 
+// The decimal that a float stands for: the shortest one that reads back as it.
+double decimal_of(float v) {
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    double d = 0;
+    std::from_chars(b, r.ptr, d);
+    return d;
+}
+
+// A value of the drawing that is held as a float, in the units it is
+// written in (v): the decimal of the fewest digits near v that `back`, the
+// reading of the written value, turns into the same float again, so that a
+// text read and written keeps what it was read as, not the digits of its
+// float's binary rounding. v itself when no decimal of 17 digits does.
+template <class Back>
+double shortest_reading(double v, float stored, Back back) {
+    char b[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::scientific, digits - 1);
+        double d = 0;
+        std::from_chars(b, r.ptr, d);
+        if (static_cast<float>(back(d)) == stored) return d;
+    }
+    return v;
+}
+
+// A text's angle or slant (radians, as the drawing holds it) in degrees.
+double degrees_of(float radians) {
+    return shortest_reading(radians * kDegreesPerRadian, radians,
+                            [](double degrees) { return degrees / kDegreesPerRadian; });
+}
+
+// The character width of a text of that height and width factor whose
+// pitch is `pitch` times its character width.
+float character_width(float height, double width_factor, double pitch) {
+    return static_cast<float>(height * width_factor / pitch);
+}
+
+// The width factor of a text of that height (not 0), character width and
+// spacing.
+double width_factor_of(float height, double width, float spacing) {
+    const double pitch = 1 + decimal_of(spacing);
+    return shortest_reading(pitch * width / height, static_cast<float>(width),
+                            [&](double factor) { return character_width(height, factor, pitch); });
+}
+
 // Where an entity goes: its layer, line type and viewport.
 struct Place {
     int layer = 0;
@@ -424,7 +470,7 @@ struct Writer {
         double w = tp.width;
         if (escapes && (tp.flags & kTextFlagWidthFromHeight)) w = 0.666 * tp.height;
         const double h0 = tp.height;
-        const double wf = h0 != 0 ? (tp.spacing + 1) * w / h0 : 1.0;
+        const double wf = h0 != 0 ? width_factor_of(tp.height, w, tp.spacing) : 1.0;
         const double f = convert(d, &at, &at, 1, p.viewport);
         const double h = h0 * f;
         const double down = tp.angle - cmd::kHalfPi;
@@ -448,10 +494,10 @@ struct Writer {
                 integer(70, 0);
             }
             group(7, "STANDARD");
-            if (tp.angle != 0) real(50, tp.angle * kDegreesPerRadian);
+            if (tp.angle != 0) real(50, degrees_of(tp.angle));
             real(40, h);
             if (wf != 1) real(41, wf);
-            if (tp.slant != 0) real(51, tp.slant * kDegreesPerRadian);
+            if (tp.slant != 0) real(51, degrees_of(tp.slant));
         }
     }
 
@@ -917,6 +963,10 @@ std::string dxf_format_real(double v) {
     char b[32];
     const auto r = std::to_chars(b, b + sizeof b, v);
     return std::string(b, r.ptr);
+}
+
+float dxf_character_width(float height, double width_factor, float spacing) {
+    return character_width(height, width_factor, 1 + decimal_of(spacing));
 }
 
 bool dxf_export(std::FILE* out, int viewport, double linetype_scale, double width_factor) {

@@ -163,19 +163,23 @@ std::string ezdxf_texts(ProgramRun& run, const std::string& name) {
     return out;
 }
 
+// A DXF file that ezdxf writes: a drawing of the release given, `doc`,
+// that the script fills (its model space is `msp`).
+std::function<void(ProgramRun&)> ezdxf_drawing(std::string name, std::string script, std::string release = "R12") {
+    return [=](ProgramRun& run) {
+        int status = 0;
+        const std::string out = run_ezdxf(run.at("."),
+                                          "doc = ezdxf.new('" + release + "')\nmsp = doc.modelspace()\n" + script +
+                                              "doc.saveas('" + run.at(name) + "')\n",
+                                          &status);
+        ASSERT_EQ(status, 0) << out;
+    };
+}
+
 // Text values of a DXF file made by ezdxf, as ezdxf writes characters
 // outside its code page: as \U+xxxx.
-void make_escaped_texts(ProgramRun& run) {
-    int status = 0;
-    const std::string out = run_ezdxf(run.at("."),
-                                      "doc = ezdxf.new('R12')\n"
-                                      "doc.modelspace().add_text('Pump \u03b1\u2192\u03a9', "
-                                      "dxfattribs={'insert': (10, 20), 'height': 2.5})\n"
-                                      "doc.saveas('" +
-                                          run.at("escaped.dxf") + "')\n",
-                                      &status);
-    ASSERT_EQ(status, 0) << out;
-}
+const auto make_escaped_texts = ezdxf_drawing(
+    "escaped.dxf", "msp.add_text('Pump \u03b1\u2192\u03a9', dxfattribs={'insert': (10, 20), 'height': 2.5})\n");
 
 // A DXF file of the release given that ezdxf writes in the text encoding
 // given (it names the encoding's code page in $DWGCODEPAGE and writes a
@@ -183,15 +187,11 @@ void make_escaped_texts(ProgramRun& run) {
 // the texts given (Python raw strings), one under the other.
 std::function<void(ProgramRun&)> ezdxf_file(std::string name, std::string release, std::string encoding,
                                             std::vector<std::string> texts) {
-    return [=](ProgramRun& run) {
-        std::string script = "doc = ezdxf.new('" + release + "')\ndoc.encoding = '" + encoding + "'\n";
-        for (size_t i = 0; i < texts.size(); ++i)
-            script += "doc.modelspace().add_text(r'" + texts[i] + "', dxfattribs={'insert': (0, " +
-                      std::to_string(10 * i) + "), 'height': 2.5})\n";
-        int status = 0;
-        const std::string out = run_ezdxf(run.at("."), script + "doc.saveas('" + run.at(name) + "')\n", &status);
-        ASSERT_EQ(status, 0) << out;
-    };
+    std::string script = "doc.encoding = '" + encoding + "'\n";
+    for (size_t i = 0; i < texts.size(); ++i)
+        script += "msp.add_text(r'" + texts[i] + "', dxfattribs={'insert': (0, " + std::to_string(10 * i) +
+                  "), 'height': 2.5})\n";
+    return ezdxf_drawing(std::move(name), script, std::move(release));
 }
 std::function<void(ProgramRun&)> all_of(std::vector<std::function<void(ProgramRun&)>> steps) {
     return [=](ProgramRun& run) {
@@ -385,6 +385,80 @@ ProgramCase exploded_component(std::string name, std::string explode, size_t ins
                           }}}};
 }
 
+// A line beside a polyface mesh of two faces and a polygon mesh of 3 by 3
+// vertices, all away from the origin.
+const auto make_meshes = ezdxf_drawing("meshes.dxf",
+                                       "msp.add_line((50, 50), (60, 60))\n"
+                                       "pf = msp.add_polyface()\n"
+                                       "pf.append_face([(10, 10, 0), (20, 10, 0), (20, 20, 0)])\n"
+                                       "pf.append_face([(10, 10, 0), (20, 20, 0), (10, 20, 0), (5, 15, 0)])\n"
+                                       "pf = msp.add_polyface()\n"
+                                       "pf.append_face([(30, 10, 0), (40, 10, 0), (40, 20, 0)])\n"
+                                       "mesh = msp.add_polymesh(size=(3, 3))\n"
+                                       "for i in range(3):\n"
+                                       "    for j in range(3):\n"
+                                       "        mesh.set_mesh_vertex((i, j), (30 + 5 * i, 30 + 5 * j, i))\n");
+
+// The drawing saved holds the one line and nothing that reaches the origin.
+void expect_line_only(const SavedDrawing& s) {
+    ASSERT_EQ(s.lines().size(), 1u);
+    EXPECT_TRUE(s.entities(EntityType::STRING).empty());
+    for (int e = dbNextEntity(s.context(), 0); e; e = dbNextEntity(s.context(), e))
+        for (const Point2& p : s.points(e)) EXPECT_FALSE(p.x == 0 && p.y == 0) << "entity " << e;
+}
+
+// What the reader drops for the closing line, once and more than once: a
+// polyline over the vertex limit, circles and arcs of radius 0 or below,
+// and attribute definitions outside a block.
+const auto make_dropped = all_of({ezdxf_drawing("once.dxf",
+                                                "msp.add_line((0, 0), (5, 5))\n"
+                                                "msp.add_polyline2d([(i, i % 2) for i in range(1500)])\n"
+                                                "msp.add_circle((10, 10), 0)\n"
+                                                "msp.add_circle((20, 10), -2)\n"
+                                                "msp.add_arc((30, 10), 0, 0, 90)\n"
+                                                "msp.add_attdef('TAG', (1, 1), dxfattribs={'height': 2})\n"),
+                                  ezdxf_drawing("twice.dxf",
+                                                "msp.add_polyline2d([(i, i % 3) for i in range(1025)])\n"
+                                                "msp.add_polyline2d([(i, 0) for i in range(2000)], close=True)\n"
+                                                "msp.add_circle((10, 10), 0)\n"
+                                                "msp.add_arc((30, 10), 0, 0, 90)\n"
+                                                "msp.add_arc((40, 10), -1, 10, 20)\n"
+                                                "msp.add_attdef('TAG', (1, 1), dxfattribs={'height': 2})\n"
+                                                "msp.add_attdef('NOTE', (1, 5), dxfattribs={'height': 2})\n")});
+
+// Texts of width factors 1 (not written), 0.8, 0.75 and one of seven
+// digits, the last two turned and slanted.
+const auto make_widths = ezdxf_drawing("widths.dxf",
+                                       "msp.add_text('w1', dxfattribs={'insert': (0, 0), 'height': 2.5})\n"
+                                       "msp.add_text('w08', dxfattribs={'insert': (0, 5), 'height': 2.5, "
+                                       "'width': 0.8})\n"
+                                       "msp.add_text('w075', dxfattribs={'insert': (0, 10), 'height': 2.5, "
+                                       "'width': 0.75, 'rotation': 30, 'oblique': 15})\n"
+                                       "msp.add_text('w7', dxfattribs={'insert': (0, 15), 'height': 1.2, "
+                                       "'width': 0.7123456, 'rotation': 271.5, 'oblique': -12.25})\n");
+
+// ezdxf's reading of our export: each text's width factor ("-": none
+// written), angle and slant; a second import and export writes the same.
+void expect_widths_kept(ProgramRun& run, const RunResult&) {
+    int status = 0;
+    const std::string out = run_ezdxf(run.at("."),
+                                      "from ezdxf import recover\n"
+                                      "doc, auditor = recover.readfile('" +
+                                          run.at("once.dxf") +
+                                          "')\n"
+                                          "for t in doc.modelspace().query('TEXT'):\n"
+                                          "    w = '%.7f' % t.dxf.width if t.dxf.hasattr('width') else '-'\n"
+                                          "    print(t.dxf.text, w, '%.7f %.7f' % (t.dxf.rotation, t.dxf.oblique))\n",
+                                      &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out,
+              "w1 - 0.0000000 0.0000000\n"
+              "w08 0.8000000 0.0000000 0.0000000\n"
+              "w075 0.7500000 30.0000000 15.0000000\n"
+              "w7 0.7123456 271.5000000 -12.2500000\n");
+    EXPECT_EQ(run.get("once.dxf"), run.get("twice.dxf"));
+}
+
 const std::vector<ProgramCase> kDxf = {
     {.name = "ExportedDrawingImportsAgainMovedByTheOffsetAndIsSaved",
      .launches = {{.keldarc = "Draw Line Layer 4 : X 0 Y 0 X 100 Y 50 \n"
@@ -556,6 +630,39 @@ const std::vector<ProgramCase> kDxf = {
                            "plane read as if flat."}}}},
     exploded_component("AnExplodedComponentKeepsItsLabelAsAnOrdinaryText", "Explode Symbol", 1),
     exploded_component("AComponentExplodedAndDeletedLeavesItsLabelAsAnOrdinaryText", "Explode Symbol Delete", 0),
+    {.name = "PolyfaceAndPolygonMeshesAreSkippedAndCountedWithNoStrokeToTheOrigin",
+     .prepare = make_meshes,
+     .launches = {{.keldarc = "Input Dxf File {home}/meshes.dxf :\nSaveAs Graphic File {home}/meshes.vzd :\n"
+                              "Exit Quarn :\n",
+                   .out = {"The entity POLYLINE (polyface mesh) is not read; it is skipped.",
+                           "The entity POLYLINE (polygon mesh) is not read; it is skipped.",
+                           "DXF import: 1 entities read; POLYLINE (polyface mesh) 2, POLYLINE (polygon mesh) 1 "
+                           "skipped."},
+                   .not_out = {"where a VERTEX belongs"},
+                   .drawings = {{"meshes.vzd", expect_line_only}}}}},
+    {.name = "ACutPolylineCirclesAndArcsOfNoRadiusAndATopLevelAttdefAreCountedInTheClosingLine",
+     .prepare = make_dropped,
+     .launches = {{.keldarc = "Input Dxf File {home}/once.dxf :\nSaveAs Graphic File {home}/once.vzd :\n"
+                              "New Graphic :\nInput Dxf File {home}/twice.dxf :\nExit Quarn :\n",
+                   .out = {"The entity ATTDEF is not read; it is skipped.",
+                           "DXF import: 2 entities read; ATTDEF 1 skipped; 1 polyline cut to its first 1024 "
+                           "vertices; 2 circles of no radius left out; 1 arc of no radius left out.",
+                           "DXF import: 2 entities read; ATTDEF 2 skipped; 2 polylines cut to their first 1024 "
+                           "vertices; 1 circle of no radius left out; 2 arcs of no radius left out."},
+                   .drawings = {{"once.vzd", [](const SavedDrawing& s) {
+                                     const std::vector<int> strings = s.entities(EntityType::STRING);
+                                     ASSERT_EQ(strings.size(), 1u);
+                                     EXPECT_EQ(s.points(strings[0]).size(), 1024u);
+                                     EXPECT_TRUE(s.entities(EntityType::ARC).empty());
+                                 }}}}}},
+    // A width factor comes back as read, and 1 is not written; so do a
+    // text's angle and slant. A second import and export writes the same.
+    {.name = "ATextsWidthFactorAngleAndSlantGoOutAsReadAndStayThroughASecondRound",
+     .prepare = make_widths,
+     .launches = {{.keldarc = "Input Dxf File {home}/widths.dxf :\nOutput Dxf File {home}/once.dxf :\n"
+                              "New Graphic :\nInput Dxf File {home}/once.dxf :\n"
+                              "Output Dxf File {home}/twice.dxf :\nExit Quarn :\n",
+                   .check = expect_widths_kept}}},
 };
 
 }  // namespace
