@@ -541,7 +541,7 @@ void delete_autosave() {
 void autosave_after_command() {
     if (autosave_interval <= 0) return;
     if (autosave_counter % autosave_interval == 0) {
-        prompt_show_msg(201);
+        prompt_show_msg(msg::kelda::autosaving);
         if (cmd_hooks().flush_window_input) cmd_hooks().flush_window_input();
         save_drawing_file(autosave_path().c_str());
         prompt_hide();

@@ -282,9 +282,11 @@ const std::vector<ProgramCase> kSymbols = {
                               "Draw Symbol Name {home}/tagged Astyped Label P-7 Mode 0 : X 100 Y 100 \n"
                               "SaveAs Graphic File {home}/placed.vzd :\n"
                               "Change Symbol Rebuild : Viewport \n"
-                              "SaveAs Graphic File {home}/rebuilt.vzd :\n"
-                              "Undo Last :\nSaveAs Graphic File {home}/undone.vzd :\nExit Quarn :\n",
-                   .out = {"1 symbols changed."},
+                              "Undo Last :\nSaveAs Graphic File {home}/undone.vzd :\n"  // a save ends the undo list
+                              "Change Symbol Rebuild : Viewport \n"
+                              "SaveAs Graphic File {home}/rebuilt.vzd :\nExit Quarn :\n",
+                   .out = {"1 symbols changed.", "Undone: "},
+                   .not_out = {"Nothing left to undo"},
                    .drawings = {{"placed.vzd", labelled("P-7")},
                                 {"rebuilt.vzd", labelled("P-7")},
                                 {"undone.vzd", labelled("P-7")}}}}},
