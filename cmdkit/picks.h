@@ -82,6 +82,13 @@ inline PickEnd pick_end(const Picks& r) {
     if (!r) return {};
     return {r->count, r->end, r->ids != nullptr};
 }
+// A pick that came short of the answers a round needs: Next (':') cannot go
+// on from it, so it ends the command as a finished one does.
+inline PickEnd came_short(PickEnd pick) {
+    if (pick.end == ':') pick.end = '\n';
+    return pick;
+}
+inline PickEnd came_short(const Picks& r) { return came_short(pick_end(r)); }
 
 // The pick came short of the answers the command needs (said when it was
 // finished after some answers). `code` is the end code the command gives.

@@ -137,7 +137,7 @@ char pick_region(bool window, std::vector<Point2>& polygon) {
                                           LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
                                           msg::kelda::pick_fence_points, nullptr, nullptr);
     if (!r) abort_command(ABORT_NORMAL);
-    const PickEnd got = pick_end(r);
+    const PickEnd got = came_short(r);
     const char end = r->end;
     if (window && r->count >= 2) {
         const Point2 a = r->points[0], b = r->points[1];
@@ -622,7 +622,7 @@ void clipent(ValueNode* values, char terminator) {
         r.reset();
         Picks pts = identify_locations(kActiveViewport, 2, 0, msg::kelda::pick_clip_points, nullptr, nullptr);
         unhighlight_entities(&e, 1);
-        if (!pts || pts->count != 2) give_up_after(pick_end(pts), nullptr, 0);
+        if (!pts || pts->count != 2) give_up_after(came_short(pts), nullptr, 0);
         const Point2 p = pts->points[0], q = pts->points[1];
         const char end = pts->end;
         pts.reset();

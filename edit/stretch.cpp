@@ -82,7 +82,7 @@ char stretch_found(int16_t* ids, int enclosed, int crossing, const Point2* regio
     if (total == 0) abort_command(ABORT_NORMAL);
     highlight_entities(ids, total, 1);
     Picks r = identify_locations(kActiveViewport, 2, LOCS_IGNORED, msg::kelda::pick_stretch_from_and_to, nullptr, "");
-    if (!r || r->count != 2) give_up_after(pick_end(r), ids, total);
+    if (!r || r->count != 2) give_up_after(came_short(r), ids, total);
     const Point2 from = r->points[0], to = r->points[1];
     const char end = r->end;
     r.reset();
@@ -235,7 +235,7 @@ void strarea(ValueNode* values, char) {
         if (window) {
             Picks r = identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_window_corners,
                                          nullptr, "");
-            if (!r || r->count != 2) give_up(r);
+            if (!r || r->count != 2) give_up(came_short(r));
             if (r->end != ':') give_up_before(Wanted::points, r);
             const Point2 a = r->points[0], b = r->points[1];
             r.reset();

@@ -584,7 +584,7 @@ char draw_one_netline(DrawNet& s) {
     Picks r = identify_locations(kActiveViewport, kMaxNetPoints, LOCS_NETLINE, msg::kelda::pick_netline_points, nullptr,
                                  nullptr);
     if (!r) abort_command(ABORT_LOCATION_PICK);
-    if (r->count < 2) give_up(r);
+    if (r->count < 2) give_up(came_short(r));
     std::vector<Point2> pts(r->points, r->points + r->count);
     char end = r->end;
     r.reset();

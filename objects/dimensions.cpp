@@ -296,10 +296,8 @@ void draw_dimension(const ValueNode* list, int kind) {
                 {}),
             &end);
         if (static_cast<int>(pts.size()) < needed || pts.empty()) {
-            // Next (':') cannot go on from too few points: the pick came
-            // short as when it was finished. A dimension of an arc or a
-            // continued one has its entity already.
-            const PickEnd short_pick{static_cast<int>(pts.size()), end == ':' ? '\n' : end, false};
+            // A dimension of an arc or a continued one has its entity already.
+            const PickEnd short_pick = came_short(PickEnd{static_cast<int>(pts.size()), end, false});
             if (round || has(list, opt::drawldim::continue_)) give_up_after(short_pick, nullptr, 0);
             give_up(short_pick);
         }

@@ -264,7 +264,7 @@ void drawlab(ValueNode* values, char terminator) {
         char end = 0;
         const Picks r = identify_locations(kActiveViewport, kMaxLeaderPoints, kLeaderPickFlags,
                                            msg::kelda::pick_leader_points, nullptr, nullptr);
-        if (!r || r->count < 2) give_up(r);
+        if (!r || r->count < 2) give_up(came_short(r));
         const std::vector<Point2> leader = take_points(r, &end);
         const std::vector<int16_t> ids = make_label(job, leader, strings.next());
         if (job.grouped) group(ids);

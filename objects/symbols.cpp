@@ -244,7 +244,7 @@ int place_multipoint(DrawSymbol& s, int parent, char* end) {
 
 int place_by_line(DrawSymbol& s, int parent, char* end) {
     Picks l = locations(2, LOCS_PLAIN, msg::kelda::give_symbol_points);
-    if (!l || l->count != 2) give_up(l);
+    if (!l || l->count != 2) give_up(came_short(l));
     const Point2 a = l->points[0], b = l->points[1];
     *end = l->end;
     l.reset();

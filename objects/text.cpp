@@ -246,7 +246,7 @@ char line_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& la
     Picks r = identify_locations(kActiveViewport, 2, LOCS_CONNECT | LOCS_RUBBER_LINE, msg::kelda::pick_text_line_ends,
                                  nullptr, nullptr);
     unhighlight(label);
-    if (!r || r->count < 2) give_up(pick_end(r), nullptr, 0, kTooFewPoints);
+    if (!r || r->count < 2) give_up(came_short(r), nullptr, 0, kTooFewPoints);
     return place_fitted(c, strings, label, r, fit_text_to_line);
 }
 

@@ -212,6 +212,27 @@ const std::vector<ProgramCase> kPicks = {
     // A label needs a leader of two points.
     finished_early("DrawLabelOneLeaderPointFinishedSaysThePointsWereShort", "", "Draw Label String P-1 : X 0 Y 0 \n",
                    kPointsShort, {{EntityType::TEXT, 0}, {EntityType::LINE, 0}, {EntityType::STRING, 0}}),
+
+    // Next (':') after too few answers cannot go on to the next round
+    // either: each says the pick came short, as when it was finished. A
+    // round given in full goes on to the next.
+    finished_early("DrawNetlineOnePointThenNextSaysThePointsWereShort", "",
+                   "Draw Netline : X 0 Y 0 X 200 Y 0 : X 0 Y 50 : \n", kPointsShort, {{EntityType::NETLINE, 1}}),
+    finished_early("TextBetweenOnePointThenNextSaysThePointsWereShort", "",
+                   "Draw Text String ABC Between : X 0 Y 0 : \n", kPointsShort, {{EntityType::TEXT, 0}}),
+    finished_early("DeleteAreaWindowOneCornerThenNextSaysThePointsWereShort", kLine,
+                   "Delete Area Window : X -10 Y 90 : \n", kPointsShort, line_unmoved),
+    finished_early("ClipEntityOnePointThenNextSaysThePointsWereShort", kLine,
+                   "Clip Entity : X 100 Y 100 X 50 Y 100 : \n", kPointsShort, line_unmoved),
+    finished_early("DrawLabelOneLeaderPointThenNextSaysThePointsWereShort", "", "Draw Label String P-1 : X 0 Y 0 : \n",
+                   kPointsShort, {{EntityType::TEXT, 0}, {EntityType::LINE, 0}, {EntityType::STRING, 0}}),
+    finished_early("DrawSymbolByALineOnePointThenNextSaysThePointsWereShort", "",
+                   "Draw Symbol Name pump Mode 0 Line : X 100 Y 100 X 200 Y 100 X 300 Y 300 : \n", kPointsShort,
+                   {{EntityType::SYMBOL, 1}}),
+    finished_early("StretchWindowOneCornerThenNextSaysThePointsWereShort", kLine,
+                   "Stretch Area Window : X -10 Y 90 : \n", kPointsShort, line_unmoved),
+    finished_early("StretchMoveOnePointThenNextSaysThePointsWereShort", kLine,
+                   "Stretch Area Window : X -10 Y 90 X 100 Y 110 X 0 Y 0 : \n", kPointsShort, line_unmoved),
 };
 
 }  // namespace
