@@ -108,6 +108,13 @@ const Case kCases[] = {
     {"Define Symbol Name {home}/a.sym : ", kNormal, kNormal},
     {"Explode Symbol : ", kNormal, kNormal},
     {"Change Symbol Parameters Scale 2 : ", kNormal, kNormal},
+    // Points that go on in rounds while they end with Next.
+    {"Draw Netline : ", ABORT_LOCATION_PICK, kNormal},
+    {"Draw Text String ABC Between : ", 2, 2},  // too few points have a code of their own
+    {"Delete Area Window : ", kNormal, kNormal},
+    {"Clip Entity : ", kNormal, kNormal},
+    {"Draw Label String P-1 : ", kNormal, kNormal},
+    {"Stretch Area Window : ", kNormal, kNormal},
 };
 
 TEST_F(PickEnds, EachCommandEndsWithItsCodeForEveryEmptyPick) {
