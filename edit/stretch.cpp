@@ -252,7 +252,7 @@ void strarea(ValueNode* values, char) {
             Picks r = identify_locations(kActiveViewport, kMaxFence,
                                          LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
                                          msg::kelda::pick_window_corners, nullptr, "");
-            if (!r || r->count < 4) give_up(r);
+            if (!r || r->count < 4) give_up(came_short(r));
             std::vector<Point2> fence(r->points, r->points + r->count);
             r.reset();
             const int n = static_cast<int>(fence.size());
@@ -288,7 +288,7 @@ void strent(ValueNode*, char) {
         Picks loc = identify_locations(kActiveViewport, 2, 0, msg::kelda::pick_vertex_from_and_to, nullptr, nullptr);
         if (display) gfxClearTmpGroup(display, GFX_TMP_EDITING);
         unhighlight_entities(&one, 1);
-        if (!loc || loc->count != 2) give_up_after(pick_end(loc), nullptr, 0, ABORT_NO_LOCATION);
+        if (!loc || loc->count != 2) give_up_after(came_short(loc), nullptr, 0, ABORT_NO_LOCATION);
         const Point2 from = loc->points[0], to = loc->points[1];
         const char end = loc->end;
         loc.reset();

@@ -520,7 +520,7 @@ char place_on_netline(DrawComponent& s, ValueNode* values, bool first) {
         dbDeleteEntity(ctx(), preview);
     }
     unhighlight_entities(&id, 1);
-    if (!at || at->count == 0) give_up_after(pick_end(at), nullptr, 0);
+    if (!at || at->count == 0) give_up_after(came_short(at), nullptr, 0);
     const bool mirror = at->codes && at->codes[0] == kTurnCodeMirror;
     const uint16_t saved = s.params.flags;
     if (mirror) s.params.flags |= kSymbolMirrored;

@@ -647,7 +647,7 @@ void brknet(ValueNode* values, char) {
         Picks r = identify_locations(kActiveViewport, 1, LOCS_PLAIN, msg::kelda::pick_break_point, nullptr, nullptr);
         const int16_t id = static_cast<int16_t>(n);
         unhighlight_entities(&id, 1);
-        if (!r || r->count == 0) give_up_after(pick_end(r), nullptr, 0);
+        if (!r || r->count == 0) give_up_after(came_short(r), nullptr, 0);
         const Point2 at = r->points[0];
         const char end = r->end;
         r.reset();

@@ -295,7 +295,7 @@ void arrows_at_points(const ArrowJob& job, bool along, char* end) {
                                                msg::kelda::pick_arrow_line_points, nullptr, nullptr)
                           : identify_locations(kActiveViewport, 2, kLeaderPickFlags,
                                                msg::kelda::pick_arrowhead_tip_and_direction, nullptr, nullptr);
-    if (!r || r->count < 2) give_up(r);
+    if (!r || r->count < 2) give_up(came_short(r));
     const std::vector<Point2> pts = take_points(r, end);
     const int a = arrowhead(job, pts[0], pts[1]);
     if (!a || !along) return;

@@ -254,7 +254,7 @@ int place_by_line(DrawSymbol& s, int parent, char* end) {
 
 int place_in_box(DrawSymbol& s, int parent, char* end) {
     Picks l = locations(2, LOCS_BOX | LOCS_NO_CORNER_SORT, msg::kelda::give_symbol_box_corners);
-    if (!l || l->count != 2) give_up(l);
+    if (!l || l->count != 2) give_up(came_short(l));
     const Point2 corners[2] = {l->points[0], l->points[1]};
     *end = l->end;
     l.reset();

@@ -238,7 +238,7 @@ char box_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& lab
     Picks r = identify_locations(kActiveViewport, 2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_window_corners, nullptr,
                                  nullptr);
     unhighlight(label);
-    if (!r || r->count < 2) give_up(r);
+    if (!r || r->count < 2) give_up(came_short(r));
     return place_fitted(c, strings, label, r, fit_text_to_box);
 }
 
@@ -334,7 +334,7 @@ char point_pass(const TextCommand& c, TextStrings& strings, const LabelTarget& l
     unhighlight(label);
     if (!r || r->count == 0) {
         // Along a curve, the curve was already picked.
-        if (c.along) give_up_after(pick_end(r), nullptr, 0);
+        if (c.along) give_up_after(came_short(r), nullptr, 0);
         give_up();
     }
     const std::vector<Point2> points(r->points, r->points + r->count);

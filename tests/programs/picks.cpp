@@ -233,6 +233,25 @@ const std::vector<ProgramCase> kPicks = {
                    "Stretch Area Window : X -10 Y 90 : \n", kPointsShort, line_unmoved),
     finished_early("StretchMoveOnePointThenNextSaysThePointsWereShort", kLine,
                    "Stretch Area Window : X -10 Y 90 X 100 Y 110 X 0 Y 0 : \n", kPointsShort, line_unmoved),
+    finished_early("StretchFenceTwoPointsThenNextSaysThePointsWereShort", kLine,
+                   "Stretch Area : X -10 Y 90 X 50 Y 90 : \n", kPointsShort, line_unmoved),
+    finished_early("StretchEntityOnePointThenNextSaysThePointsWereShort", kLine,
+                   "Stretch Entity : X 190 Y 100 X 0 Y 0 : \n", kPointsShort, line_unmoved),
+    finished_early("TextFitOneCornerThenNextSaysThePointsWereShort", "", "Draw Text String ABC Fit : X 0 Y 0 : \n",
+                   kPointsShort, {{EntityType::TEXT, 0}}),
+    finished_early("DrawSymbolInABoxOneCornerThenNextSaysThePointsWereShort", "",
+                   "Draw Symbol Name pump Mode 0 Box : X 100 Y 100 : \n", kPointsShort, {{EntityType::SYMBOL, 0}}),
+    finished_early("DrawArrowTipAloneThenNextSaysThePointsWereShort", "", "Draw Arrow : X 0 Y 0 : \n", kPointsShort,
+                   {{EntityType::LINE, 0}, {EntityType::POLYGON, 0}}),
+    // After the entity that goes on by itself, a Next without the point.
+    finished_early("BreakNetlineNextWithoutTheBreakPointSaysThePointsWereShort", kNet,
+                   "Break Netline : X 100 Y 100 : \n", kPointsShort, {{EntityType::NETLINE, 1}}),
+    finished_early("DrawComponentNextWithoutItsPlaceSaysThePointsWereShort", kNet,
+                   "Draw Component Name valve Mode 0 : X 100 Y 100 : \n", kPointsShort,
+                   {{EntityType::NETLINE, 1}, {EntityType::SYMBOL, 0}}),
+    finished_early("TextAlongNextWithoutAPointSaysThePointsWereShort", kLine,
+                   "Draw Text String ABC Along : X 100 Y 100 : \n", kPointsShort,
+                   {{EntityType::LINE, 1}, {EntityType::TEXT, 0}}),
 };
 
 }  // namespace
