@@ -132,8 +132,7 @@ struct ReplayFile {
         return true;
     }
 };
-ReplayFile g_replay;  // the file being read (g_replay.file null: none)
-bool g_replaying = false;
+ReplayFile g_replay;                     // the file being read (g_replay.file null: none)
 std::vector<ReplayFile> g_replay_stack;  // suspended files, the newest last
 
 // flags and echo
@@ -236,10 +235,9 @@ bool resume_suspended() {
         ReplayFile s = std::move(g_replay_stack.back());
         g_replay_stack.pop_back();
         if (!s.resume()) continue;
-        g_replay = std::move(s);
         // The rest of an outer file is still a replay: its commands are not
         // counted for autosave and do not grey the menu bar.
-        g_replaying = true;
+        g_replay = std::move(s);
         return true;
     }
     return false;
@@ -303,7 +301,6 @@ bool read_replay(InputRecord* r, bool peek) {
             ReplayFile ended = std::move(g_replay);
             ended.suspend();
             g_replay = ReplayFile{};
-            g_replaying = false;
             if (!g_replay_stack.empty() && end_nested_file(ended)) {
                 file_end_record(r, peek);
                 return true;
@@ -1145,11 +1142,10 @@ ReplayStart replay_command_file(const char* path) {
     g_replay.path = path;
     g_replay.device = sb.st_dev;
     g_replay.inode = sb.st_ino;
-    g_replaying = true;
     return ReplayStart::started;
 }
 
-bool is_replaying() { return g_replaying; }
+bool is_replaying() { return g_replay.file != nullptr; }
 
 bool input_place(std::string* file, int* line) {
     if (kmac_is_running() && !kmac_user_turn()) {
@@ -1267,7 +1263,6 @@ void input_reset() {
     g_replay.suspend();
     g_replay = ReplayFile{};
     g_replay_stack.clear();
-    g_replaying = false;
     g_macro_line.clear();
     g_macro_pos = 0;
     g_macro_in_progress = false;

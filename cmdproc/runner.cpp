@@ -24,8 +24,9 @@
 // The runner (run_command) brackets every handler the same way: pending
 // highlights drawn, an undo step opened (none in macros), the handler run
 // under the abort catch, the step dropped when it changed nothing, then the
-// cursor, menus, status, autosave and a redraw. abort_command throws the one exception type only the runner
-// catches, so a handler gives up from any depth without unwinding by hand.
+// cursor, menus, status, autosave and a redraw. abort_command throws the one
+// exception type only the runner catches, so a handler gives up from any
+// depth without unwinding by hand.
 #include "cmdproc/runner.h"
 
 #include <charconv>

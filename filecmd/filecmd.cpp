@@ -909,22 +909,19 @@ void repcom(ValueNode* values, char) {
     if (!file) abort_command(END_NO_REPLAY_FILE);
     const int interactive = is_interactive();
     if (find_option(opt::repcom::quiet, values)) set_interactive(0);
-    if (!require_file(file)) {
-        // No replay starts, so nothing would switch echo and the
-        // interactive flag back on: leave them on.
+    // No replay starts, so nothing would switch echo and the interactive
+    // flag back on: leave them on.
+    const auto unreadable = [file] {
         report_unreadable(file);
         set_interactive(1);
-        return;
-    }
+    };
+    if (!require_file(file)) return unreadable();
     std::string refusal;
     switch (replay_command_file(file)) {
     case ReplayStart::started:
         if (!find_option(opt::repcom::echo, values)) set_echo(0);
         return;
-    case ReplayStart::unreadable:
-        report_unreadable(file);
-        set_interactive(1);
-        return;
+    case ReplayStart::unreadable: return unreadable();
     case ReplayStart::on_stack: msg_text("app_msg", msg::app::replay_file_replays_itself, refusal, file); break;
     case ReplayStart::too_deep:
         msg_text("app_msg", msg::app::replays_nest_too_deep, refusal, kReplayDepthLimit, file);

@@ -65,17 +65,6 @@ bool file_stamp(const std::string& path, std::time_t* mtime, long long* size) {
     return true;
 }
 
-bool read_whole(const std::string& path, std::string* out) {
-    std::FILE* f = gfxOpenInputFile(path.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-    std::fclose(f);
-    return true;
-}
-
 bool iequal(const std::string& a, const char* b) {
     const size_t n = std::strlen(b);
     if (a.size() != n) return false;
@@ -196,7 +185,7 @@ bool BaileyTagDatabase::load(const std::string& path) {
     std::string text;
     std::time_t mtime = 0;
     long long size = -1;
-    if (!file_stamp(path, &mtime, &size) || !read_whole(path, &text)) return false;
+    if (!file_stamp(path, &mtime, &size) || !gfxReadInputFile(path.c_str(), &text)) return false;
     load_text(std::move(text));
     path_ = path;
     mtime_ = mtime;
@@ -273,7 +262,7 @@ bool BaileyModeFile::load(const std::string& path, std::vector<std::string>* war
     std::string text;
     std::time_t mtime = 0;
     long long size = -1;
-    if (!file_stamp(path, &mtime, &size) || !read_whole(path, &text)) return false;
+    if (!file_stamp(path, &mtime, &size) || !gfxReadInputFile(path.c_str(), &text)) return false;
     load_text(text, warnings);
     path_ = path;
     mtime_ = mtime;

@@ -400,12 +400,8 @@ int gfxReplaceTogether(const std::vector<std::pair<std::string, std::string>>& f
 int gfxRollForward(const std::string& marker, const std::vector<std::string>& targets) {
     struct stat sb {};
     if (lstat(marker.c_str(), &sb) != 0) return 0;
-    std::FILE* f = gfxOpenInputFile(marker.c_str(), "rb");
-    if (!f) return -1;
     std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
+    if (!gfxReadInputFile(marker.c_str(), &text)) return -1;
     const auto lines = marker_lines(text);
     // Every line must name a temporary of one of the targets, beside it.
     std::vector<std::string> followed;
