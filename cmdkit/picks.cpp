@@ -7,6 +7,8 @@ namespace {
 
 bool finished(const PickEnd& pick) { return pick.end == '\n'; }
 
+PickAnswers answers_of(const PickEnd& pick) { return pick.entities ? PickAnswers::entities : PickAnswers::points; }
+
 [[noreturn]] void end_command(const int16_t* ids, int n, AbortCode code) {
     if (ids && n > 0) unhighlight_entities(ids, n);
     abort_command(code);
@@ -15,28 +17,19 @@ bool finished(const PickEnd& pick) { return pick.end == '\n'; }
 }  // namespace
 
 void give_up(PickEnd pick, const int16_t* ids, int n, AbortCode code) {
-    if (finished(pick) && pick.count > 0)
-        print_message("app_msg",
-                      pick.entities ? msg::app::entity_pick_finished_short : msg::app::point_pick_finished_short);
+    if (finished(pick) && pick.count > 0) say_pick_came_short(pick_short_message(answers_of(pick)));
     end_command(ids, n, code);
 }
 
 void give_up_before(Wanted next, PickEnd pick, const int16_t* ids, int n, AbortCode code) {
-    if (finished(pick) && pick.count > 0) {
-        if (pick.entities)
-            print_message("app_msg", next == Wanted::points ? msg::app::entity_pick_finished_before_points
-                                                            : msg::app::entity_pick_finished_before_entities);
-        else
-            print_message("app_msg", next == Wanted::points ? msg::app::point_pick_finished_before_points
-                                                            : msg::app::point_pick_finished_before_entities);
-    }
+    if (finished(pick) && pick.count > 0)
+        say_pick_came_short(pick_finished_before_message(
+            answers_of(pick), next == Wanted::points ? PickAnswers::points : PickAnswers::entities));
     end_command(ids, n, code);
 }
 
 void give_up_after(PickEnd pick, const int16_t* held, int n, AbortCode code) {
-    if (finished(pick))
-        print_message("app_msg",
-                      pick.entities ? msg::app::entity_pick_finished_short : msg::app::point_pick_finished_short);
+    if (finished(pick)) say_pick_came_short(pick_short_message(answers_of(pick)));
     end_command(held, n, code);
 }
 

@@ -1046,6 +1046,9 @@ void number_character(NumberRead& n, char c) {
 // A character that is no part of a number: refused before the number; after
 // it, ',' (taken) ends it with next and any other (left to be read) with done.
 NumberStep number_ends(NumberRead& n, char c) {
+    // In a file the line end ends what asked for the number: it is left to
+    // be read, so the number is not looked for on the next line.
+    if (n.text.empty() && c == '\n' && g_last_from_file) return number_answered(ReadResult::end_of_line);
     if (n.text.empty()) {
         take_peeked();
         flush_events();

@@ -112,6 +112,8 @@ bool last_input_from_file();
 void* select_keyword(KeywordList* list, int level, ReadResult* result, InputRecord* record);
 char* read_text(int level, ReadResult* result);  // valid until the next call
 char* read_line();                               // valid until the next call
+// A number ended by a blank (done) or a comma (next). A line end before the
+// number, read from a file, ends it with end_of_line and stays to be read.
 double read_number_token(ReadResult* result);
 
 // Starts replaying a command file; a file being read suspends until the new

@@ -69,6 +69,8 @@ struct CommandAbort {
 };
 
 int g_handler_depth = 0;
+unsigned g_commands_run = 0;     // the number of the last command started
+unsigned g_running_command = 0;  // the command that runs now (0 none)
 
 bool is_text_type(int32_t t) {
     return t == int32_t(ModType::STRING) || t == int32_t(ModType::FILENAME) || t == int32_t(ModType::ATTRIBUTE);
@@ -606,6 +608,8 @@ void drop_rest_of_line() {
 
 }  // namespace
 
+unsigned running_command() { return g_running_command; }
+
 const char* current_modifier_file() { return current_command ? current_command->command_name : nullptr; }
 
 int run_command(MenuGroup* group, MenuItem* item, ValueNode* values) {
@@ -637,12 +641,14 @@ int run_command(MenuGroup* group, MenuItem* item, ValueNode* values) {
     const uint32_t flag = item->flag;  // the handler may replace the menu items
     abort_code = 0;
     ++g_handler_depth;
+    const unsigned outer = std::exchange(g_running_command, ++g_commands_run);
     bool aborted = false;
     try {
         item->handler(values, ':');
     } catch (const CommandAbort&) {
         aborted = true;  // abort_code holds the code
     }
+    g_running_command = outer;
     --g_handler_depth;
     if (abort_code == ABORT_EXIT) return 0;
     // A command that changed nothing, however it ended, leaves no step.

@@ -67,6 +67,10 @@ void command_loop();
 int run_command(MenuGroup* group, MenuItem* item, ValueNode* values);
 // Ends the running handler with `code` (does not return). Only while a handler runs.
 [[noreturn]] void abort_command(AbortCode code);
+// The number of the command that runs now: each run of a command takes the
+// next number, so that what one command left is told from the next one's.
+// 0 while no command runs.
+unsigned running_command();
 // Prints catalogue message `number` formatted with the arguments (integers,
 // reals, texts) through console_print; nothing when the catalogue has no such
 // message. A named entry (msg::app::...) is checked against the catalogue

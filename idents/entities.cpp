@@ -189,6 +189,7 @@ IdentsResult* finish_entity_idents(EntityRun& run, char end) {
     gfxClearTmpGroup(d, GFX_TMP_PICKS);
     gfxClearTmpGroup(d, GFX_TMP_ORIGIN);
     if (!(run.flags & ENTS_KEEP_HIGHLIGHTS) || end == 0) unhighlight_entities(r->ids, r->count);
+    else if (end == '\n') keep_line_end_highlights(r->ids, r->count);
     set_idents_menu(IDENT_NONE);
     release_exclusions();
     idents_bar_select(IDENT_NONE);
@@ -332,23 +333,25 @@ void allow_types(const EntityTypeMask* mask) {
 }
 
 // A location: a window corner or polygon vertex while one is being drawn,
-// else the entity under it (its root, a chain from it, or itself).
-void pick_at(EntityRun& run, double x, double y, double sx, double sy) {
+// else the entity under it (its root, a chain from it, or itself). False
+// when a file's location found nothing: the pick ends as aborted.
+bool pick_at(EntityRun& run, double x, double y, double sx, double sy) {
     Point2 sheet{x, y};
     if (run.viewport != 0) dbViewToView(drawing_context, x, y, run.viewport, 0, &sheet.x, &sheet.y);
     if (run.selection_state == SEL_PWINDOW) {
         polygon_vertex(run, sheet, sx, sy);
-        return;
+        return true;
     }
     if (run.selection_state == SEL_WINDOW) {
         window_corner(run, sheet, sx, sy);
-        return;
+        return true;
     }
     show_current_position(x, y);
     int e = entity_at(x, y, run.viewport, run.restrict_view, 0);
     if (!e) {
+        if (refused_in_file(msg::kelda::nothing_to_pick_at, place_text({x, y}).c_str())) return false;
         bell();
-        return;
+        return true;
     }
     set_last({x, y});
     if (run.pick_mode == PICK_ROOT) {
@@ -360,7 +363,7 @@ void pick_at(EntityRun& run, double x, double y, double sx, double sy) {
     }
     if (run.pick_mode == PICK_NETWORK) {
         add_network(run, e);
-        return;
+        return true;
     }
     if (run.selection_state == SEL_CHAIN) {
         int16_t* chain = nullptr;
@@ -370,28 +373,32 @@ void pick_at(EntityRun& run, double x, double y, double sx, double sy) {
         const int n = trace_chain(e, pick, &chain, ev);
         add_entities(chain, n, run.result, run.flags, run.maximum);
         std::free(chain);
-        return;
+        return true;
     }
     const int16_t id = static_cast<int16_t>(e);
     const int before = run.result->count;
     add_entities(&id, 1, run.result, run.flags, run.maximum);
     if (run.flags & ENTS_KEEP_POINTS)
         for (int i = before; i < run.result->count; ++i) run.result->points[i] = {x, y};
+    return true;
 }
 
 // Id: entity numbers typed until one is taken (or back); a wrong one rings
-// the bell and is asked again.
+// the bell and is asked again. From a file, a wrong one ends its line and
+// the pick, and the line end before a number ends the keyword.
 Outcome typed_id(EntityRun& run) {
     for (;;) {
         ReadResult rr = ReadResult::done;
         const double v = read_number_token(&rr);
-        if (rr == ReadResult::back) return kReadOn;
+        if (rr == ReadResult::back || rr == ReadResult::end_of_line) return kReadOn;
         if (rr != ReadResult::done && rr != ReadResult::next) return finish(run, 0);
         const double t = std::trunc(v);
         const int e = (t >= 1 && t <= 32767) ? static_cast<int>(t) : 0;
+        const int named = t >= -2147483648.0 && t <= 2147483647.0 ? static_cast<int>(t) : 0;
         // The drawing, its viewports and the attribute definitions are no
         // entities a command may change or delete.
         if (e && e < kFirstOrdinaryEntity && dbEntityHeader(drawing_context, e)) {
+            if (refused_in_file(msg::kelda::id_of_no_ordinary_entity, e)) return finish(run, 0);
             std::string text;
             if (msg_text("kelda_msg", msg::kelda::not_an_ordinary_entity, text, e)) prompt_refuse_text(text.c_str());
             bell();
@@ -399,6 +406,7 @@ Outcome typed_id(EntityRun& run) {
             continue;
         }
         if (!e || !entity_selectable(e, 0, run.flags)) {
+            if (refused_in_file(msg::kelda::no_entity_to_pick_by_id, named)) return finish(run, 0);
             bell();
             erase_echo_word();
             continue;
@@ -514,6 +522,7 @@ Outcome entity_answer(EntityRun& run, int code) {
 
 IdentsResult* identify_entities(int viewport, int maximum, int flags, msg::Of<msg::kelda_msg> prompt,
                                 const EntityTypeMask* mask, const char* prompt_text) {
+    check_line_open(IDENT_ENTITIES);
     idents_mode = IDENT_ENTITIES;
     if (maximum > 100) maximum = 65536;
     if (maximum < 1) maximum = 1;
@@ -555,15 +564,19 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, msg::Of<ms
             return nullptr;
         }
         if (code == IDENTS_LOCATION) {
-            pick_at(run, x, y, sx, sy);
+            if (!pick_at(run, x, y, sx, sy)) return finish_entity_idents(run, 0);
             continue;
         }
         // ':' or newline while a polygon window is drawn closes it first.
-        if (run.selection_state == SEL_PWINDOW && (code == IDENTS_NEXT || code == IDENTS_FINISH)) {
+        const bool closing = run.selection_state == SEL_PWINDOW && (code == IDENTS_NEXT || code == IDENTS_FINISH);
+        if (closing) {
             run.remembered_end = code == IDENTS_NEXT ? ':' : '\n';
             code = KW_CLOSE;
         }
         const Outcome o = entity_answer(run, code);
         if (o.done) return o.result;
+        // In a file the line end ends the pick, though the polygon it closed
+        // chose nothing.
+        if (closing && run.remembered_end == '\n' && last_input_from_file()) return finish_entity_idents(run, '\n');
     }
 }

@@ -17,7 +17,8 @@
 // The prompts are numbers of kelda_msg (msg::Of, platform/lumsys/msgid.h).
 namespace msg {
 struct kelda_msg;
-}
+struct app_msg;
+}  // namespace msg
 
 struct IdentsResult {
     uint16_t count;     // answers
@@ -261,6 +262,23 @@ int entities_in_window(int maximum, int16_t* ids, int viewport, int flags, Point
                        const uint8_t* types);
 int entities_in_polygon(int maximum, int16_t* ids, int viewport, int flags, const Point2* points, int count,
                         const uint8_t* types);
+
+// ---- a pick's line in a file ----
+// In a file (a start-up file, a replayed file, a macro's command text) the
+// end of a line ends whatever pick is open, and a pick that a command asks
+// for after it, in the same command, is not read from the next line: the
+// command ends there as one whose pick came short, said with the file and
+// line. What a pick answers, for the messages of one that came short:
+enum class PickAnswers { points, entities, views };
+// The message of a pick of `finished` answers that was finished before the
+// command had the answers it needs from it.
+msg::Id<msg::app_msg> pick_short_message(PickAnswers finished);
+// The message of one finished where Next (':') was needed to go on to a
+// pick of `next` answers.
+msg::Id<msg::app_msg> pick_finished_before_message(PickAnswers finished, PickAnswers next);
+// Says an app_msg message of a pick that came short: with the file and
+// line while the answers come from a file, else on the console.
+void say_pick_came_short(msg::Id<msg::app_msg> message);
 
 // ---- bars, menus and dialogs (need the widget layer) ----
 // Builds the three identification bars under `parent`; returns the height

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "cmdproc/context.h"
+#include "cmdproc/input.h"
+#include "cmdproc/msg_ids.h"
+#include "cmdproc/msgtext.h"
 #include "idents/idents.h"
 #include "platform/lumview/lumview.h"
 
@@ -48,5 +51,31 @@ void snap_to_viewport_grid(int viewport, double* x, double* y);
 
 // The entity under a model location of `viewport` (restrict -1: any view).
 int entity_at(double x, double y, int viewport, int restrict_view, int mode);
+
+// The end of a pick's line in a file (lineend.cpp).
+// True when the answer read last came from a file: `text` is said with the
+// file and line, the rest of that line is dropped, and the caller ends its
+// pick as aborted. False for a typed answer, with nothing said (the caller
+// rings the bell and asks again).
+bool refused_in_file(const std::string& text);
+// The same for a kelda_msg message formatted with its arguments.
+template <class... A>
+bool refused_in_file(msg::Id<msg::kelda_msg> message, const A&... args) {
+    if (!last_input_from_file()) return false;
+    std::string text;
+    return msg_text("kelda_msg", message, text, args...) && refused_in_file(text);
+}
+// A location as it is typed: "100,200".
+std::string place_text(Point2 p);
+// read_location took a line end (`rec`): read from a file, it ends the line
+// for every further pick of the running command.
+void note_line_end(int kind, const InputRecord& rec);
+// The entities that an entity pick ended by its line's end leaves
+// highlighted for its command.
+void keep_line_end_highlights(const int16_t* ids, int n);
+// At the start of a pick of `kind`: when an earlier pick of the running
+// command took the end of its line in a file, the command ends here as one
+// whose pick came short, said with the file and line.
+void check_line_open(int kind);
 
 }  // namespace idents_detail

@@ -449,6 +449,7 @@ LocationOutcome location_answer(LocationRun& run, int code) {
 
 IdentsResult* identify_locations(int viewport, int maximum, int flags, msg::Of<msg::kelda_msg> prompt,
                                  const IdentsGhost* ghost, const char* prompt_text) {
+    check_line_open(IDENT_LOCATIONS);
     idents_mode = IDENT_LOCATIONS;
     if (maximum > 100) maximum = 32000;
     if (maximum < 1) maximum = 1;

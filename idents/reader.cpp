@@ -145,7 +145,10 @@ bool apply_location(int kind, int viewport, Point2 p, bool picked, double* x, do
     return true;
 }
 
-enum class Num { value, comma, abort, back };
+// How a number read ended: a value ended by a blank (or anything else) or
+// a comma, aborted, Back, or a file line's end before any digit (the line
+// end stays to be read: it ends the pick).
+enum class Num { value, comma, abort, back, line_end };
 
 Num read_number(double* v) {
     ReadResult r = ReadResult::done;
@@ -154,6 +157,7 @@ Num read_number(double* v) {
     case ReadResult::done: return Num::value;
     case ReadResult::next: return Num::comma;
     case ReadResult::back: return Num::back;
+    case ReadResult::end_of_line: return Num::line_end;
     default: return Num::abort;  // abort, or nothing more can arrive
     }
 }
@@ -464,7 +468,7 @@ Step control_answer(LocationRead& r, ReadResult res, const InputRecord& rec) {
     case ReadResult::end_of_input: return answer(IDENTS_ABORT);
     case ReadResult::back: return answer(IDENTS_BACK);
     case ReadResult::execute: return answer(IDENTS_NEXT);
-    case ReadResult::end_of_line: return answer(IDENTS_FINISH);
+    case ReadResult::end_of_line: note_line_end(r.kind, rec); return answer(IDENTS_FINISH);
     case ReadResult::next:
         // ',' after an X or IX value: the x stands, y stays the last one.
         if (s.previous_keyword == KW_X || s.previous_keyword == KW_IX) {
@@ -510,6 +514,7 @@ Step typed_coordinate(LocationRead& r, int code) {
     const Num n = read_number(&v);
     if (n == Num::abort) return answer(IDENTS_ABORT);
     if (n == Num::back) return kNote;
+    if (n == Num::line_end) return kAgain;
     switch (code) {
     case KW_X:
     case KW_IX: {
@@ -544,6 +549,7 @@ Step array_keyword(LocationRead& r, int code) {
         const Num n = read_number(&v);
         if (n == Num::abort) return answer(IDENTS_ABORT);
         if (n == Num::back) return kNote;
+        if (n == Num::line_end) return kAgain;
         s.array_angle = v / kDegree;
         s.array_mode = 2;
         s.previous_keyword = 0;
@@ -564,6 +570,7 @@ Step array_keyword(LocationRead& r, int code) {
         const Num n = read_number(&v);
         if (n == Num::abort) return answer(IDENTS_ABORT);
         if (n == Num::back) return kNote;
+        if (n == Num::line_end) return kAgain;
         const double count = std::trunc(v);
         if (!(count >= 1)) {
             prompt_refuse_msg(msg::kelda::value_outside_limits);

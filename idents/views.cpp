@@ -61,6 +61,7 @@ IdentsResult* finish_view_idents(IdentsResult* r, char end, int n) {
 }  // namespace
 
 IdentsResult* identify_views(int n, int flags, msg::Of<msg::kelda_msg> prompt) {
+    check_line_open(IDENT_VIEWS);
     idents_mode = IDENT_VIEWS;
     if (n < 1) n = 1;
     if (n > 32000) n = 32000;
@@ -93,6 +94,10 @@ IdentsResult* identify_views(int n, int flags, msg::Of<msg::kelda_msg> prompt) {
             show_current_position(x, y);
             const int v = view_at(x, y, !(flags & VIEWS_NO_SHEET));
             if (v < 0) {
+                if (refused_in_file(msg::kelda::no_viewport_to_pick_at, place_text({x, y}).c_str())) {
+                    finish_view_idents(r, 0, n);
+                    return nullptr;
+                }
                 bell();
                 continue;
             }
@@ -104,13 +109,18 @@ IdentsResult* identify_views(int n, int flags, msg::Of<msg::kelda_msg> prompt) {
         case KW_ID: {
             ReadResult rr = ReadResult::done;
             const double value = read_number_token(&rr);
-            if (rr == ReadResult::back) break;
+            if (rr == ReadResult::back || rr == ReadResult::end_of_line) break;
             if (rr != ReadResult::done && rr != ReadResult::next) {
                 finish_view_idents(r, 0, n);
                 return nullptr;
             }
             const double t = std::trunc(value);
             if (!(t >= 0 && t <= 31) || !dbViewport(drawing_context, static_cast<int>(t))) {
+                const int named = t >= -2147483648.0 && t <= 2147483647.0 ? static_cast<int>(t) : 0;
+                if (refused_in_file(msg::kelda::no_viewport_to_pick_by_id, named)) {
+                    finish_view_idents(r, 0, n);
+                    return nullptr;
+                }
                 bell();
                 break;
             }

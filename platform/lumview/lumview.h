@@ -364,7 +364,8 @@ int gfxRemoveSoftfont(GfxDisplay display, const char* name);
 
 // The entity nearest to (x, y) (model coordinates of `view`) whose vectors
 // pass within the pick box (a square `pick_box` pixels wide centred on the
-// location, in any window showing it). `restrict_view` -1 looks in every
+// location, in pixels of each window's view, whether the window shows the
+// location or not). `restrict_view` -1 looks in every
 // view, else only in that one. mode 1 finds highlighted elements too, 0
 // passes over them. Returns the entity number, or 0.
 int gfxIdentifyEntityMloc(GfxDisplay display, double x, double y, int view, int restrict_view, const uint8_t* types,

@@ -355,11 +355,13 @@ int gfxIdentifyEntityMloc(GfxDisplay d, double x, double y, int view, int restri
     for (int w = 0; w < GFX_MAX_WINDOWS; ++w) {
         const Window& win = d->windows[w];
         if (!win.exists) continue;
+        // The pick box keeps its size in pixels of the window's view, and
+        // the location is looked for on the whole sheet: a typed one may
+        // lie where the window does not look.
         double half = pick_box / 2.0 / win.view.ppu;
         Box aperture;
         aperture.add(loc.x - half, loc.y - half);
         aperture.add(loc.x + half, loc.y + half);
-        if (!window_sheet_box(win).intersects(aperture)) continue;
         d->index.query(d->elements, aperture, [&](int s) {
             const Element& e = d->elements[s];
             if (!element_findable(d, e, false) || !type_allowed(types, e.type) || !view_allowed(e, restrict_view))

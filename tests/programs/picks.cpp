@@ -252,6 +252,74 @@ const std::vector<ProgramCase> kPicks = {
     finished_early("TextAlongNextWithoutAPointSaysThePointsWereShort", kLine,
                    "Draw Text String ABC Along : X 100 Y 100 : \n", kPointsShort,
                    {{EntityType::LINE, 1}, {EntityType::TEXT, 0}}),
+
+    // In a file nobody answers a pick again: an entity number that cannot
+    // be picked, or a location where nothing lies, ends its line with one
+    // message naming the place, and the next line runs (CR LF line ends
+    // and a nested file alike).
+    {.name = "ARefusedIdOrAnEmptyPlaceInAFileEndsItsLineAndTheNextLineRuns",
+     .files = {{"r.cmd", "Delete Entity : ID 30001\r\nDraw Line : X 9 Y 9 X 8 Y 8\r\n"}},
+     .launches = {{.keldarc = kLine + "Delete Entity : ID 30000\n"
+                                      "Draw Line : X 0 Y 3 X 1 Y 1\n"
+                                      "Delete Entity : ID 1\r\n"
+                                      "Draw Line : X 5 Y 5 X 6 Y 6\r\n"
+                                      "Delete Entity : X 700 Y 500\n"
+                                      "Draw Line : X 7 Y 7 X 6 Y 6\n"
+                                      "Replay Commands File {home}/r.cmd :\n"
+                                      "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"\n{home}/keldarc:2: There is no entity 30000 that may be picked here; nothing of this "
+                           "line is run.\n",
+                           "\n{home}/keldarc:4: Entity 1 is the drawing, a viewport or an attribute definition, "
+                           "which commands do not change; nothing of this line is run.\n",
+                           "\n{home}/keldarc:6: Nothing that may be picked here lies at 700,500; nothing of this "
+                           "line is run.\n",
+                           "\n{home}/r.cmd:1: There is no entity 30001 that may be picked here; nothing of this "
+                           "line is run.\n"},
+                   .drawings = {{"left.vzd", holds({{EntityType::LINE, 5}})}}}}},
+    // A pick open at the end of its line ends there: the viewport pick of
+    // a dimension finds no viewport at a point and says so; finished by
+    // the line end, it says the points were never asked for. Neither reads
+    // the next line.
+    {.name = "ALineEndEndsTheViewportPickOfADimensionAndTheNextLineRuns",
+     .launches = {{.keldarc = "Define Viewport Name Detail Scale 2 : X 100 Y 100 X 300 Y 250 X 150 Y 150 \n"
+                              "Draw LinearDim : X 0 Y 0 X 50 Y 0 X 25 Y 20\n"
+                              "Draw Line : X 0 Y 3 X 1 Y 1\n"
+                              "Draw LinearDim :\n"
+                              "Draw Line : X 5 Y 5 X 6 Y 6\n"
+                              "Draw LinearDim : X 150 Y 150 X 10 Y 400 X 50 Y 400\n"
+                              "Draw Line : X 7 Y 7 X 6 Y 6\n"
+                              "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"\n{home}/keldarc:2: No viewport that may be picked here lies at 0,0; nothing of this "
+                           "line is run.\n",
+                           "\n{home}/keldarc:4: The viewport pick was finished, so the points this command needs "
+                           "were never asked for: nothing was changed. End the viewport pick with Next (:) to go on "
+                           "to the points.\n",
+                           std::string("\n{home}/keldarc:6: ") + kPointsShort + "\n"},
+                   .drawings = {{"left.vzd", holds({{EntityType::LINE, 3}, {EntityType::DIMENSION, 0}})}}}}},
+    // A location typed as coordinates finds what lies there on the sheet,
+    // shown in the window or not: a line and a netline far outside the
+    // view are deleted and given a component.
+    {.name = "ATypedPickFindsWhatLiesOffTheScreen",
+     .launches = {{.keldarc = "Change Sheet Width 6000 Height 6000 :\n"
+                              "Draw Line : X 3000 Y 3000 X 3010 Y 3000\n"
+                              "Draw Line : X 3000 Y 4000 X 3010 Y 4000\n"
+                              "Delete Entity : X 3005 Y 3000\n"
+                              "Draw Netline : X 3000 Y 5000 X 3200 Y 5000\n"
+                              "Draw Component Name valve Mode 0 : X 3100 Y 5000 X 3100 Y 5000\n"
+                              "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .drawings = {{"left.vzd", [](const SavedDrawing& s) {
+                                     holds({{EntityType::NETLINE, 2}, {EntityType::SYMBOL, 1}})(s);
+                                     int at_3000 = 0, at_4000 = 0;
+                                     for (const auto& l : s.lines()) {
+                                         at_3000 += l.x0 == 3000 && l.y0 == 3000;
+                                         at_4000 += l.x0 == 3000 && l.y0 == 4000;
+                                     }
+                                     EXPECT_EQ(at_3000, 0) << "the line picked off the screen was deleted";
+                                     EXPECT_EQ(at_4000, 1);
+                                 }}}}}},
 };
 
 }  // namespace

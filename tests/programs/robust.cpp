@@ -364,25 +364,27 @@ const std::vector<ProgramCase> kRobust = {
                            ":5: Modifier Spacing is required.",
                            "\n{home}/m.km:2: The value is outside the allowed limits. Allowed: from 0 to 255.\n",
                            "\n{home}/m.km:6: error (90): "}}}},
-    // The drawing entity and the viewports are no entities to change: typed
-    // as IDs they are refused with a message (on the console during a
-    // replay) and the next number is asked; the sheet survives and the line
-    // is deleted.
+    // The drawing entity and the viewports are no entities to change: given
+    // as IDs in a file they are refused with a message naming the place, and
+    // the rest of the line goes with the command; the sheet survives, and
+    // the next line deletes the line.
     {.name = "DrawingAndViewportEntitiesAreRefusedByTheirNumbers",
      .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 100 Y 0 \n"
                               "Draw Line : X 0 Y 50 X 100 Y 50 \n"
-                              "Delete Entity : ID 2 1 1025 :\n"
-                              "Move Entity : ID 2 1026 : X 0 Y 0 X 0 Y 10 \n"
+                              "Delete Entity : ID 2 1 1026 :\n"
+                              "Move Entity : ID 1 1026 : X 0 Y 0 X 0 Y 10 \n"
+                              "Delete Entity : ID 1025 :\n"
                               "SaveAs Graphic File \"{home}/d.vzd\" :\nExit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
                    .out = {":3: Entity 2 is the drawing, a viewport or an attribute definition",
-                           ":3: Entity 1 is the drawing", ":4: Entity 2 is the drawing"},
+                           ":4: Entity 1 is the drawing"},
+                   .not_out = {":3: Entity 1 is the drawing"},
                    .check =
                        [](ProgramRun& run, const RunResult&) {
                            const std::string saved = dump(run, "d.vzd");
                            EXPECT_TRUE(has(saved, "e2 t1 ")) << saved;   // the sheet
                            EXPECT_FALSE(has(saved, "e1025 ")) << saved;  // the line went
-                           EXPECT_TRUE(has(saved, "e1026 ")) << saved;   // and the other moved
+                           EXPECT_TRUE(has(saved, "e1026 ")) << saved;   // the other stayed
                        }}}},
     // In a replayed file a line end inside a value ends the value, and the
     // line end then abandons the command line (only ':' runs a command): the
