@@ -74,6 +74,9 @@ struct ReplayFile {
     long line_ends = 0;         // line ends taken
     bool newline_last = false;  // the byte taken last was a line end
     bool line_open = false;     // a line is being read: its line end is still to come
+    // The echo and console output the file runs with, kept while a file it
+    // replays runs with its own.
+    int echo = 1, console = 1;
 
     // The byte `ahead` bytes past the position, or EOF.
     int at(size_t ahead) {
@@ -236,8 +239,11 @@ bool resume_suspended() {
         g_replay_stack.pop_back();
         if (!s.resume()) continue;
         // The rest of an outer file is still a replay: its commands are not
-        // counted for autosave and do not grey the menu bar.
+        // counted for autosave and do not grey the menu bar. It runs on as
+        // it ran before, whatever the file it replayed switched.
         g_replay = std::move(s);
+        g_echo = g_replay.echo;
+        console_set_output(g_replay.console);
         return true;
     }
     return false;
@@ -1137,6 +1143,8 @@ ReplayStart replay_command_file(const char* path) {
         return refused;
     }
     if (g_replay.file) {
+        g_replay.echo = g_echo;
+        g_replay.console = console_output_on();
         g_replay.suspend();
         g_replay_stack.push_back(std::move(g_replay));
     }
@@ -1148,7 +1156,10 @@ ReplayStart replay_command_file(const char* path) {
     return ReplayStart::started;
 }
 
-bool is_replaying() { return g_replay.file != nullptr; }
+// A file suspended under one that has ended is still being replayed while
+// it waits to be reopened: what ends the inner file's last command belongs
+// to the replay.
+bool is_replaying() { return g_replay.file != nullptr || !g_replay_stack.empty(); }
 
 bool input_place(std::string* file, int* line) {
     if (kmac_is_running() && !kmac_user_turn()) {

@@ -117,15 +117,18 @@ char* read_line();                               // valid until the next call
 double read_number_token(ReadResult* result);
 
 // Starts replaying a command file; a file being read suspends until the new
-// one ends. Refused (nothing changes) when the file cannot be read, when it
-// is being replayed already (it would replay itself for ever) and when the
-// replays nest kReplayDepthLimit deep.
+// one ends, and then goes on with the echo and console output it had.
+// Refused (nothing changes) when the file cannot be read, when it is being
+// replayed already (it would replay itself for ever) and when the replays
+// nest kReplayDepthLimit deep.
 enum class ReplayStart { started, unreadable, on_stack, too_deep };
 constexpr int kReplayDepthLimit = 32;
 ReplayStart replay_command_file(const char* path);
 // The longest number the readers take (characters); a longer one is refused.
 constexpr size_t kLongestNumber = 50;
 
+// Whether a file is being replayed; also while one that has ended waits
+// for the file it suspended to be reopened.
 bool is_replaying();
 // Where the input being read comes from, when it is not typed: the running
 // macro's file and statement line, else the replayed file and the line of

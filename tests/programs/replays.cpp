@@ -105,6 +105,40 @@ const std::vector<ProgramCase> kReplays = {
                   {.keldarc = "Replay Commands File {home}/s.cmd :\nExit Quarn :\n",
                    .timeout_ms = 20000,
                    .out = {"\n{home}/s.cmd:2: The file ended inside a command"}}}},
+    // The command a nested file leaves unfinished belongs to the replay,
+    // though the file has ended before the start-up file is reopened: it
+    // is not counted for autosave as a typed command would be.
+    {.name = "ACommandANestedFileLeavesUnfinishedIsNotCountedAsTyped",
+     .files = {{"r.cmd", "Draw Line : X 6 Y"}},
+     .launches = {{.keldarc = "Set Environment Autosave 1 :\n"
+                              "Replay Commands File {home}/r.cmd :\n"
+                              "Verify Database :\n"
+                              "Exit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"\n{home}/r.cmd:1: The file ended inside a command"},
+                   .files = {missing("#asave.vzd")}}}},
+    // A file replayed without its echo runs silenced; the file that goes on
+    // after it, deeper ones included, gets back its own echo and console:
+    // the failed save and the counts are said, and the commands echoed.
+    {.name = "AFileGoesOnWithItsOwnEchoAfterAQuietNestedReplay",
+     .files = {{"q.cmd", "Draw Line : X 0 Y 0 X 1 Y 1 \n"},
+               {"o.cmd", "Replay Commands File {home}/q.cmd Echo :\n"
+                         "Replay Commands File {home}/q.cmd :\n"
+                         "Draw Line : X 0 Y 2 X 1 Y 2 \n"
+                         "Replay Commands File {home}/q.cmd Echo :\n"
+                         "Draw Line : X 0 Y 3 X 1 Y 3 \n"},
+               {"e.cmd", "Replay Commands File {home}/q.cmd :\nDraw Line : X 0 Y 4 X 1 Y 4 \n"}},
+     .launches = {{.keldarc = "Replay Commands File {home}/q.cmd :\n"
+                              "SaveAs Graphic File {home}/nofolder/x.vzd :\n"
+                              "Verify Database :\n"
+                              "Replay Commands File {home}/o.cmd :\n"
+                              "Replay Commands File {home}/e.cmd Echo :\n"
+                              "Exit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"The file {home}/nofolder/x.vzd cannot be written: the folder {home}/nofolder does not "
+                           "exist.",
+                           "0 problems found.", "X 0 Y 4 X 1 Y 4"},
+                   .not_out = {"X 0 Y 2 X 1 Y 2", "X 0 Y 3 X 1 Y 3"}}}},
     // A file that ends between commands, or inside a comment line without
     // its line end, says nothing; nor does the start-up file, after which
     // the user may finish what it began.
