@@ -18,15 +18,55 @@
 
 namespace {
 
-std::string text_of(int number) {
-    std::string out;
-    msg_text("app_msg", number, out);
-    return out;
-}
+// The words of the one form in English, said when app_msg cannot give its
+// own (it is missing, or it cannot be read): a file problem is never silent.
+struct English {
+    int number;
+    const char* words;
+};
+constexpr English kEnglish[] = {
+    {msg::app::file_cannot_be_written, "\nThe file %s cannot be written: %s."},
+    {msg::app::file_cannot_be_read, "\nThe file %s cannot be read: %s."},
+    {msg::app::reason_folder_missing, "the folder %s does not exist"},
+    {msg::app::reason_not_a_folder, "%s is not a folder"},
+    {msg::app::reason_no_permission, "permission is denied"},
+    {msg::app::reason_folder_not_writable, "you may not write in the folder %s"},
+    {msg::app::reason_disk_full, "the disk is full"},
+    {msg::app::reason_quota_used, "the disk quota is used up"},
+    {msg::app::reason_too_large, "the file would be larger than the system allows"},
+    {msg::app::reason_read_only_system, "the file system is read-only"},
+    {msg::app::reason_name_too_long, "the name is too long"},
+    {msg::app::reason_does_not_exist, "it does not exist"},
+    {msg::app::reason_is_folder, "it is a folder"},
+    {msg::app::reason_is_fifo, "it is a FIFO"},
+    {msg::app::reason_is_character_device, "it is a character device"},
+    {msg::app::reason_is_block_device, "it is a block device"},
+    {msg::app::reason_is_socket, "it is a socket"},
+    {msg::app::reason_not_regular, "it is not a regular file"},
+    {msg::app::reason_read_only, "it is read-only"},
+    {msg::app::reason_bad_link, "it is a symbolic link that leads nowhere"},
+    {msg::app::reason_system, "the system reports \"%s\""},
+};
 
-std::string text_of(int number, const std::string& argument) {
+// Entry `number` of app_msg with its texts put in for its %s, in the
+// catalogue's words, else in English.
+template <class... A>
+std::string text_of(int number, const A&... arguments) {
     std::string out;
-    msg_text("app_msg", number, out, argument);
+    if (msg_text("app_msg", number, out, std::string(arguments).c_str()...)) return out;
+    const std::string given[] = {std::string(), std::string(arguments)...};
+    for (const English& e : kEnglish) {
+        if (e.number != number) continue;
+        size_t next = 1;
+        for (const char* p = e.words; *p; ++p) {
+            if (p[0] == '%' && p[1] == 's') {
+                if (next < std::size(given)) out += given[next++];
+                ++p;
+            } else {
+                out += *p;
+            }
+        }
+    }
     return out;
 }
 
@@ -35,19 +75,14 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// What kind of thing other than a regular file stands at a name, with the
-// words for it when app_msg itself cannot be read.
-struct KindReason {
-    int number;
-    const char* words;
-};
-KindReason kind_reason(const struct stat& sb) {
-    if (S_ISDIR(sb.st_mode)) return {msg::app::reason_is_folder, "it is a folder"};
-    if (S_ISFIFO(sb.st_mode)) return {msg::app::reason_is_fifo, "it is a FIFO"};
-    if (S_ISCHR(sb.st_mode)) return {msg::app::reason_is_character_device, "it is a character device"};
-    if (S_ISBLK(sb.st_mode)) return {msg::app::reason_is_block_device, "it is a block device"};
-    if (S_ISSOCK(sb.st_mode)) return {msg::app::reason_is_socket, "it is a socket"};
-    return {msg::app::reason_not_regular, "it is not a regular file"};
+// What kind of thing other than a regular file stands at a name.
+int kind_reason(const struct stat& sb) {
+    if (S_ISDIR(sb.st_mode)) return msg::app::reason_is_folder;
+    if (S_ISFIFO(sb.st_mode)) return msg::app::reason_is_fifo;
+    if (S_ISCHR(sb.st_mode)) return msg::app::reason_is_character_device;
+    if (S_ISBLK(sb.st_mode)) return msg::app::reason_is_block_device;
+    if (S_ISSOCK(sb.st_mode)) return msg::app::reason_is_socket;
+    return msg::app::reason_not_regular;
 }
 
 // The folder the file would be in, when it is missing or is no folder (a
@@ -119,7 +154,7 @@ std::string write_reason(const char* path, int error) {
 std::string read_reason(const char* path, int error) {
     struct stat sb {};
     if (stat(path, &sb) == 0) {
-        if (!S_ISREG(sb.st_mode)) return text_of(kind_reason(sb).number);
+        if (!S_ISREG(sb.st_mode)) return text_of(kind_reason(sb));
         if (access(path, R_OK) != 0 && (errno == EACCES || errno == EPERM))
             return text_of(msg::app::reason_no_permission);
         return errno_reason(FileUse::read, error);
@@ -145,14 +180,6 @@ void say(const std::string& text, bool box) {
     if (box && is_interactive() && cmd_hooks().warning_box) cmd_hooks().warning_box(trimmed(text).c_str());
 }
 
-// The words of the report on a catalogue when app_msg, which holds them, cannot be read.
-std::string catalogue_reason(const std::string& path) {
-    struct stat sb {};
-    if (stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode)) return kind_reason(sb).words;
-    if (access(path.c_str(), R_OK) != 0 && (errno == EACCES || errno == EPERM)) return "permission is denied";
-    return "the system cannot read it";
-}
-
 }  // namespace
 
 std::string file_problem_reason(FileUse use, const char* path, int error) {
@@ -161,15 +188,11 @@ std::string file_problem_reason(FileUse use, const char* path, int error) {
 }
 
 std::string file_problem_text(FileUse use, const char* path, int error) {
-    std::string out;
-    msg_text("app_msg", message_of(use), out, path ? path : "", file_problem_reason(use, path, error));
-    return trimmed(out);
+    return trimmed(text_of(message_of(use), path ? path : "", file_problem_reason(use, path, error)));
 }
 
 void report_file_problem(FileUse use, const char* path, int error, bool box) {
-    std::string out;
-    if (msg_text("app_msg", message_of(use), out, path ? path : "", file_problem_reason(use, path, error)))
-        say(out, box);
+    say(text_of(message_of(use), path ? path : "", file_problem_reason(use, path, error)), box);
 }
 
 std::FILE* open_program_file(const char* path, InputFile* state) {
@@ -181,17 +204,13 @@ std::FILE* open_program_file(const char* path, InputFile* state) {
     return f;
 }
 
-void report_unreadable_catalogues() {
+void report_unusable_catalogues() {
     const char* data = get_gfxdata();
     if (!data) return;
     for (const char* name : msg::catalogues) {
         const InputFile state = gfxMsgCatalogueState(name);
-        if (state == InputFile::regular || state == InputFile::missing) continue;
+        if (state == InputFile::regular) continue;
         const std::string path = path_join(data, name);
-        if (gfxMsgCatalogueState("app_msg") == InputFile::regular) {
-            report_file_problem(FileUse::read, path.c_str(), EIO);
-            continue;
-        }
-        say("\nThe file " + path + " cannot be read: " + catalogue_reason(path) + ".\n", true);
+        report_file_problem(FileUse::read, path.c_str(), state == InputFile::missing ? ENOENT : EIO);
     }
 }

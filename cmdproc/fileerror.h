@@ -6,7 +6,8 @@
 // that is missing or is no folder, a folder, a FIFO, a device, a read-only
 // file), then from the system's error number of the failed call (no
 // permission, a full disk, a read-only file system, ...). The texts are
-// entries of app_msg.
+// entries of app_msg; where app_msg cannot give them, they are said in
+// English.
 #pragma once
 
 #include <cstdio>
@@ -34,8 +35,8 @@ void report_file_problem(FileUse use, const char* path, int error, bool box = tr
 // going on without it in its own way. *state (may be null) tells which.
 std::FILE* open_program_file(const char* path, InputFile* state = nullptr);
 
-// Reports each message catalogue of the data folder that could not be read
-// for what stands at its name (a FIFO, a folder, a file without read
-// permission); a missing one is passed over. Said in English when app_msg,
-// which holds the words of the report, is one of them.
-void report_unreadable_catalogues();
+// Reports each message catalogue of the data folder that is missing or
+// could not be read for what stands at its name (a FIFO, a folder, a file
+// without read permission). Said in English when app_msg, which holds the
+// words of the report, is one of them.
+void report_unusable_catalogues();

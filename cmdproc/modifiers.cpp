@@ -1,9 +1,11 @@
 // Modifier files, their trees and the modifier cache.
 #include "cmdproc/modifiers.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -606,8 +608,19 @@ void print_modifier_file_error(const char* name, int number, const char* line) {
 }
 
 ModifierNode* read_modifier_path(const char* path, const char* name) {
-    FILE* f = open_program_file(path);
-    if (!f) return nullptr;
+    // A file refused for what stands at its name (a FIFO, a folder) is said
+    // once, at start-up or when its command is first chosen; each later
+    // choice of the command goes on without it in silence, until a
+    // regular file stands there.
+    static std::set<std::string> refused;
+    if (refused.count(path) && gfxInputFileState(path) != InputFile::regular) return nullptr;
+    InputFile state = InputFile::missing;
+    FILE* f = open_program_file(path, &state);
+    if (!f) {
+        if (state != InputFile::missing) refused.insert(path);
+        return nullptr;
+    }
+    refused.erase(path);
     gfxPfileStart(0);
     ModifierNode* first = nullptr;
     ModifierNode* last = nullptr;
@@ -722,7 +735,10 @@ void modcache_reset(int slots) {
 void modcache_load() {
     const char* data = get_gfxdata();
     std::string path = path_join(data ? data : "", "modcache");
-    FILE* f = data ? open_program_file(path.c_str()) : nullptr;
+    InputFile state = InputFile::missing;
+    FILE* f = data ? open_program_file(path.c_str(), &state) : nullptr;
+    // One that is missing is said as a refused one is (open_program_file).
+    if (data && state == InputFile::missing) report_file_problem(FileUse::read, path.c_str(), ENOENT);
     modcache_reset(0);
     if (!f) {
         modcache_reset(kDefaultSlots);

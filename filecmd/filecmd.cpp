@@ -57,10 +57,15 @@ struct OpenRecord {
 OpenRecord g_log{"console log"};
 OpenRecord g_recording{"command recording"};
 
-void record_failed(OpenRecord& r) {
+// A write to the record failed with the system's error number `error`.
+void record_failed(OpenRecord& r, int error) {
     if (r.failed || !r.open()) return;
     r.failed = true;  // first, so the message is not copied into a failed log
-    print_message("app_msg", msg::app::record_file_cannot_be_written, r.kind, r.name.c_str());
+    const std::string why = file_problem_reason(FileUse::write, r.name.c_str(), error);
+    std::string text;
+    if (msg_text("app_msg", msg::app::record_file_cannot_be_written, text, r.kind, r.name.c_str(), why.c_str()))
+        console_print_message(text.c_str());
+    else report_file_problem(FileUse::write, r.name.c_str(), error, false);
 }
 
 // Ends the record: true when its file now holds it whole.
@@ -205,13 +210,14 @@ void fresh_drawing() {
 void log_write(const char* text) {
     if (!g_log.open() || g_log.failed || !text) return;
     if (std::fputs(text, g_log.stream) < 0 || std::fflush(g_log.stream) != 0 || std::ferror(g_log.stream))
-        record_failed(g_log);
+        record_failed(g_log, errno);
 }
 void log_back() {
     if (g_log.open() && !g_log.failed) std::fseek(g_log.stream, -1, SEEK_CUR);
 }
 
-void recording_failed() { record_failed(g_recording); }
+// Called right after the flush that failed: errno is its error.
+void recording_failed() { record_failed(g_recording, errno); }
 
 void picture_timeout(void*) { startup_picture_end(); }
 

@@ -100,7 +100,7 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
     zoom_drawing();
     dbSetRegenMode(1);
     console_print(banner_text());
-    report_unreadable_catalogues();
+    report_unusable_catalogues();
     set_window_title("Unnamed");
     gfxMapToplevel(0);
     startup_open(start_file);

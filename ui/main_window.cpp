@@ -10,13 +10,13 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <sys/stat.h>
 
 #include <QSizePolicy>
 #include <QWidget>
 
 #include "cmdproc/commands.h"
 #include "cmdproc/console.h"
+#include "cmdproc/fileerror.h"
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/msg_ids.h"
@@ -42,11 +42,6 @@ constexpr std::chrono::milliseconds kProgressInterval{250};
 
 GfxWidget board, prompt_form, button_area, about_popup;
 std::string title_text;
-
-bool file_exists(const std::string& path) {
-    struct stat sb;
-    return stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
-}
 
 // ---- console sinks ----
 
@@ -287,20 +282,27 @@ void status_update() {
     set_window_title(drawing_name[0] ? drawing_name : "Unnamed");
 }
 
-const char* toolbar_file() {
+const char* toolbar_file(bool report) {
     static std::string path;
+    // Anything but a regular file at a name is passed by, and said with report.
+    const auto usable = [report](const std::string& at) {
+        const InputFile state = gfxInputFileState(at.c_str());
+        if (report && state != InputFile::regular && state != InputFile::missing)
+            report_file_problem(FileUse::read, at.c_str(), 0);
+        return state == InputFile::regular;
+    };
     const char* home = std::getenv("HOME");
     if (home && *home) {
         path = path_join(home, "toolbar.dat");
-        if (file_exists(path)) return path.c_str();
+        if (usable(path)) return path.c_str();
     }
     path = path_join(data_folder(), "toolbar.dat");
-    return file_exists(path) ? path.c_str() : nullptr;
+    return usable(path) ? path.c_str() : nullptr;
 }
 
 void toolbar_load(GfxWidget parent, int) {
     toolbar_free(toolbar_list);
-    toolbar_list = toolbar_parse_file(toolbar_file());
+    toolbar_list = toolbar_parse_file(toolbar_file(true));
     if (!toolbar_list) return;
     GfxWidget column = gfxCreateColumn(parent, "toolbar_rows", GFX_BORDER_NONE, 0, 0);
     GfxWidget row = nullptr;

@@ -55,8 +55,10 @@ const char* data_folder();
 void about_box();
 // Builds the toolbar rows from toolbar.dat into `board`.
 void toolbar_load(GfxWidget board, int y);
-// The toolbar file: HOME's toolbar.dat when it exists, else the data folder's.
-const char* toolbar_file();
+// The toolbar file: HOME's toolbar.dat when it is a regular file, else the
+// data folder's. With `report`, anything else standing at either name (a
+// FIFO, a folder) is reported in the one form.
+const char* toolbar_file(bool report = false);
 
 // Installs the console sinks and the window hooks of the command spine.
 void ui_install_hooks();

@@ -72,8 +72,14 @@ ProgramCase data_file_is_fifo(const char* name, const std::string& file, const s
     l.data = "{home}/data";
     l.exit = exit;
     l.out = std::move(out);
-    l.out.push_back("The file {home}/data/" + file + " cannot be read: it is a FIFO.");
+    const std::string said = "The file {home}/data/" + file + " cannot be read: it is a FIFO.";
+    l.out.push_back(said);
     l.err = std::move(err);
+    // Said once, however many readers pass it by.
+    l.check = [said](ProgramRun& run, const RunResult& r) {
+        const std::string at = run.expand(said);
+        EXPECT_EQ(r.out.find(at), r.out.rfind(at)) << r.out;
+    };
     return {.name = name,
             .prepare =
                 [file](ProgramRun& run) {
@@ -81,6 +87,18 @@ ProgramCase data_file_is_fifo(const char* name, const std::string& file, const s
                     ASSERT_EQ(::mkfifo(run.at("data/" + file).c_str(), 0600), 0);
                 },
             .launches = {l}};
+}
+
+// A file of the data folder that is missing is said at start in the one
+// form, in English when the words of the form are in the missing file; the
+// start-up goes on without it, and a file problem after it is said too.
+ProgramCase data_file_is_missing(const char* name, const std::string& file, const std::string& keldarc,
+                                 std::vector<std::string> out) {
+    Launch l = starting(keldarc);
+    l.data = "{home}/data";
+    l.out = std::move(out);
+    l.out.push_back("The file {home}/data/" + file + " cannot be read: it does not exist.");
+    return {.name = name, .prepare = [file](ProgramRun& run) { run.link_shipped_data("data", file); }, .launches = {l}};
 }
 
 // Echoing costs in proportion to what is printed: each replays in well under
@@ -228,10 +246,19 @@ const std::vector<ProgramCase> kRobust = {
                       "Open Graphic File {home}/none.vzd :\nExit Quarn :\n", Exit::Zero, {"QUARN 4.0"}),
     data_file_is_fifo("AModifierCacheThatIsAFifoIsRefusedAndTheStartUpGoesOn", "modcache", "Exit Quarn :\n",
                       Exit::Zero, {"QUARN 4.0"}),
-    data_file_is_fifo("AModifierFileOfTheCacheThatIsAFifoIsRefusedAtStartUp", "mods/drawline", "Exit Quarn :\n",
-                      Exit::Zero, {"QUARN 4.0"}),
+    // Refused at start-up, it is not read again when its command is chosen.
+    data_file_is_fifo("AModifierFileOfTheCacheThatIsAFifoIsRefusedAtStartUp", "mods/drawline",
+                      "Draw Line : X 0 Y 0 X 1 Y 1 \nExit Quarn :\n", Exit::Zero, {"QUARN 4.0"}),
     data_file_is_fifo("AModifierFileThatIsAFifoIsRefusedWhenItsCommandIsChosen", "mods/listlay",
                       "List Layer :\nExit Quarn :\n", Exit::Zero, {"LISt Layer"}),
+    data_file_is_fifo("AToolbarFileThatIsAFifoIsRefusedAndTheStartUpGoesOn", "toolbar.dat", "Exit Quarn :\n",
+                      Exit::Zero, {"QUARN 4.0"}),
+    data_file_is_missing("AMissingCatalogueOfTheFileMessagesIsSaidAndSoIsAFailedSave", "app_msg",
+                         "SaveAs Graphic File {home}/nofolder/x.vzd :\nExit Quarn :\n",
+                         {"The file {home}/nofolder/x.vzd cannot be written: the folder {home}/nofolder does not "
+                          "exist."}),
+    data_file_is_missing("AMissingMessageCatalogueIsSaidAtStart", "kelda_msg", "Exit Quarn :\n", {"QUARN 4.0"}),
+    data_file_is_missing("AMissingModifierCacheIsSaidAtStart", "modcache", "Exit Quarn :\n", {"QUARN 4.0"}),
     // A drawing named at start-up that is a FIFO does not block either.
     {.name = "DrawingNamedAtStartUpThatIsAFifoDoesNotBlock",
      .prepare = pipe_and_folder,

@@ -358,15 +358,16 @@ std::string line_kept(const std::string& command, int i) {
     return command == "Record Commands" ? "x0y" + n + " x100y" + n : "X 0 Y " + n + " X 100 Y " + n;
 }
 
-// A recording or a console log that cannot be written says so at the first
-// failed write and at the stop, and its file keeps what was recorded before;
+// A recording or a console log that cannot be written says so, with why, at
+// the first failed write, and again at the stop, and its file keeps what was recorded before;
 // one that ends well holds it all.
 ProgramCase record_on_a_full_disk(const char* name, const char* command, const char* kind, const char* made) {
     const std::string file = std::string("{home}/r.txt");
     Launch full = starting(std::string(command) + " File " + file + " :\n" + lines_of(400) + command +
                            " Stop :\nExit Quarn :\n");
     full.file_size_limit = 4096;
-    full.out = {"The " + std::string(kind) + " " + file + " cannot be written: nothing more goes into it",
+    full.out = {"The " + std::string(kind) + " " + file +
+                    " cannot be written: the file would be larger than the system allows; nothing more goes into it",
                 "The " + std::string(kind) + " " + file +
                     " is not whole: it holds only what was recorded before the failed write."};
     full.files = {file_has("r.txt", line_kept(command, 1)), file_lacks("r.txt", line_kept(command, 399)),
@@ -374,7 +375,7 @@ ProgramCase record_on_a_full_disk(const char* name, const char* command, const c
     full.check = [](ProgramRun& run, const RunResult& r) {
         EXPECT_EQ(QDir(run.folder()).entryList({"*.saving.*"}, QDir::Files | QDir::Hidden).size(), 0);
         // Said once at the failed write, not at every write after it.
-        const std::string said = "cannot be written: nothing more";
+        const std::string said = "cannot be written: the file would";
         EXPECT_EQ(r.out.find(said), r.out.rfind(said)) << r.out;
     };
     Launch well = starting(std::string(command) + " File " + file + " :\n" + lines_of(3) + command +
