@@ -108,10 +108,11 @@ void console_putc(char c) {
     console_print_input(s);
 }
 
-void console_log_back() {
-    if (!may_write() || g_echo_tail == 0) return;
-    --g_echo_tail;
-    if (cmd_hooks().console_log_back) cmd_hooks().console_log_back();
+void console_log_back(size_t bytes) {
+    if (!may_write() || g_echo_tail < bytes || bytes == 0) return;
+    g_echo_tail -= bytes;
+    if (cmd_hooks().console_log_back)
+        for (size_t i = 0; i < bytes; ++i) cmd_hooks().console_log_back();
     if (g_sinks.console_erase_char) g_sinks.console_erase_char();
 }
 

@@ -6,6 +6,8 @@
 // them (`prompt_field_text`, `prompt_label_text`, `prompt_label_visible`).
 #pragma once
 
+#include <cstddef>
+
 #include "platform/lumsys/msgid.h"
 
 // The prompt messages are numbers of kelda_msg (msg::Of).
@@ -35,11 +37,11 @@ void console_print_input(const char* text);
 void console_putc(char c);
 // The same for a catalogue message (print_message).
 void console_print_message(const char* text);
-// Under the same condition, takes back the last character of the echo: the
-// console log's write position moves back one byte and the console widget
-// drops the character. Only characters the echo wrote at the end of the
-// console's last line are taken back.
-void console_log_back();
+// Under the same condition, takes back the last character of the echo, of
+// `bytes` bytes: the console log's write position moves back by them and
+// the console widget drops the character as it shows. Only characters the
+// echo wrote at the end of the console's last line are taken back.
+void console_log_back(size_t bytes = 1);
 void console_set_output(int flag);  // the console-output flag (set_echo sets it)
 int console_output_on();
 

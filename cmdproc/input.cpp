@@ -828,7 +828,7 @@ TextStep text_answered(ReadResult r) { return TextStep{TextStep::answer, r}; }
 TextStep text_back(TextRead& t) {
     if (t.typed == 0) return text_answered(ReadResult::back);
     erase_char();
-    --t.typed;
+    t.typed -= gfxTextLastCharSize({g_text.data(), t.typed});  // one character, as the echo took it
     if (t.typed == 0) {
         // Quoting ends: its echoed opening quote goes too, so the echo
         // line (and a recording made from it) reads like the text.
@@ -964,7 +964,7 @@ char* read_line() {
         if (r.key_code == KEY_BACK) {
             if (g_line.empty()) return nullptr;
             erase_char();
-            g_line.pop_back();
+            g_line.resize(g_line.size() - gfxTextLastCharSize(g_line));
             continue;
         }
         if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) return nullptr;
@@ -1214,21 +1214,29 @@ void echo_char(char c) {
 
 void echo_blank() { echo_char(' '); }
 
+namespace {
+
+// The echo line's last character goes, as the console shows it: a UTF-8
+// sequence whole, any other byte alone.
+void drop_echoed_char() {
+    const size_t n = gfxTextLastCharSize(g_echo_line);
+    g_echo_line.resize(g_echo_line.size() - n);
+    console_log_back(n);
+}
+
+}  // namespace
+
 void erase_char() {
     if (!g_echo) return;
     if (!g_echo_line.empty() && g_echo_line.back() == kWordMark) g_echo_line.pop_back();
     if (g_echo_line.empty()) return;
-    g_echo_line.pop_back();
-    console_log_back();
+    drop_echoed_char();
 }
 
 void erase_word() {
     if (!g_echo) return;
     if (!g_echo_line.empty() && g_echo_line.back() == kWordMark) g_echo_line.pop_back();
-    while (!g_echo_line.empty() && g_echo_line.back() != kWordMark) {
-        g_echo_line.pop_back();
-        console_log_back();
-    }
+    while (!g_echo_line.empty() && g_echo_line.back() != kWordMark) drop_echoed_char();
 }
 
 void reecho_line() {

@@ -18,6 +18,7 @@
 #include "platform/lumdb/label_holder.h"
 #include "platform/lumsys/angles.h"
 #include "platform/lumsys/curves/curves.h"
+#include "platform/lumsys/lumsys.h"
 #include "cmdproc/msg_ids.h"
 
 namespace {
@@ -378,16 +379,9 @@ int local_strokes(const char* text, const TextParameters& t, std::vector<GfxPoin
             p = nl + 1;
         }
     };
-    auto chars = [](std::string_view s) {
-        size_t n = 0;
-        for (size_t i = 0; i < s.size(); ++n) {
-            unsigned c;
-            i += gfxTextChar(s.data() + i, s.size() - i, &c);
-        }
-        return n;
-    };
     auto line_width = [&](std::string_view s) {
-        return s.empty() ? 0.0 : (static_cast<double>(chars(s)) - 1) * l.advance + 0.8 * l.height * l.width_factor;
+        return s.empty() ? 0.0
+                         : (static_cast<double>(gfxTextCharCount(s)) - 1) * l.advance + 0.8 * l.height * l.width_factor;
     };
     double width = 0;
     size_t line_count = 0;

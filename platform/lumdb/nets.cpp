@@ -13,6 +13,7 @@
 
 #include "platform/lumdb/label_holder.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/lumsys.h"
 
 namespace {
 
@@ -471,10 +472,14 @@ NetListCounts dbNetCounts(const NetList* list) {
 
 namespace {
 
+// A report leaves in UTF-8: each character of its texts by the one rule of
+// gfxTextChar, so a typed Latin-1 letter and an imported UTF-8 one read
+// alike in every editor and program.
 class Out {
 public:
     Out(FILE* f, NetWriter w) : file_(f), writer_(w) {}
-    void put(const std::string& s) {
+    void put(const std::string& text) {
+        const std::string s = gfxTextToUtf8(text);
         if (file_) {
             if (std::fwrite(s.data(), 1, s.size(), file_) != s.size()) ok_ = false;
         } else if (writer_) {
@@ -482,11 +487,15 @@ public:
         }
     }
     void printf(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        char buffer[512];
-        va_list args;
+        va_list args, again;
         va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
+        va_copy(again, args);
+        const int n = std::vsnprintf(nullptr, 0, format, args);
         va_end(args);
+        std::string buffer(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
+        if (n > 0) std::vsnprintf(buffer.data(), buffer.size(), format, again);
+        va_end(again);
+        buffer.resize(n > 0 ? static_cast<size_t>(n) : 0);
         put(buffer);
     }
     int result() const { return ok_ && (!file_ || !std::ferror(file_)) ? 1 : 0; }
@@ -524,6 +533,27 @@ std::string plural(int n, const char* one, const char* many) { return std::to_st
 
 std::string or_dash(const std::string& s) { return s.empty() ? "-" : s; }
 
+// A text on one line of a table or a flow path: each line break in it (CR
+// LF, LF or CR) shows as a blank.
+std::string one_line(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+        out += s[i] == '\r' || s[i] == '\n' ? ' ' : s[i];
+    }
+    return out;
+}
+
+// A column of a table: the text on one line, padded with blanks to `width`
+// characters (not bytes: a letter outside ASCII takes one place).
+std::string column(const std::string& s, size_t width) {
+    std::string out = one_line(s);
+    const size_t n = gfxTextCharCount(out);
+    if (n < width) out.append(width - n, ' ');
+    return out;
+}
+
 }  // namespace
 
 int dbPrintNet(const NetList* list, FILE* file, NetWriter writer) {
@@ -543,9 +573,9 @@ int dbPrintNet(const NetList* list, FILE* file, NetWriter writer) {
             out.put("\n  Terminal  Direction  Allowed  In  Out  Component             X           Y\n");
             for (size_t i : net.terminals) {
                 const TerminalRow& t = list->terminals[i];
-                out.printf("  %-8d  %-9s  %-7s  %2d  %3d  %-16s  %10.3f  %10.3f\n", t.id, direction_word(t),
-                           allowed_word(t).c_str(), t.in, t.out, component_word(*list, t.component).c_str(), t.at.x,
-                           t.at.y);
+                out.printf("  %-8d  %-9s  %-7s  %2d  %3d  %s  %10.3f  %10.3f\n", t.id, direction_word(t),
+                           allowed_word(t).c_str(), t.in, t.out, column(component_word(*list, t.component), 16).c_str(),
+                           t.at.x, t.at.y);
             }
         }
         if (!net.netlines.empty()) {
@@ -555,7 +585,7 @@ int dbPrintNet(const NetList* list, FILE* file, NetWriter writer) {
                 std::string label = or_dash(n.label);
                 if (n.internal) label += " (internal)";
                 out.printf("  %-8d  %-8s  %-8s  %10.3f  %s\n", n.id, id_or_dash(n.from).c_str(),
-                           id_or_dash(n.to).c_str(), n.length, label.c_str());
+                           id_or_dash(n.to).c_str(), n.length, one_line(label).c_str());
             }
         }
         if (!net.components.empty()) {
@@ -564,8 +594,8 @@ int dbPrintNet(const NetList* list, FILE* file, NetWriter writer) {
                 const ComponentRow& k = list->components[i];
                 std::string terminals;
                 for (int t : k.terminals) terminals += (terminals.empty() ? "" : ",") + std::to_string(t);
-                out.printf("  %-9d  %-16s  %-16s  %s\n", k.id, k.name.c_str(), terminals.c_str(),
-                           or_dash(k.label).c_str());
+                out.printf("  %-9d  %s  %-16s  %s\n", k.id, column(k.name, 16).c_str(), terminals.c_str(),
+                           one_line(or_dash(k.label)).c_str());
             }
         }
     }
@@ -581,7 +611,7 @@ int ftnet(const NetList* list, FILE* file, NetWriter writer) {
         std::string s = std::to_string(id);
         auto it = list->terminal_at.find(id);
         if (it != list->terminal_at.end() && list->terminals[it->second].component)
-            s += " [" + component_word(*list, list->terminals[it->second].component) + "]";
+            s += " [" + one_line(component_word(*list, list->terminals[it->second].component)) + "]";
         return s;
     };
     std::unordered_map<int, size_t> netline_at;
@@ -592,7 +622,7 @@ int ftnet(const NetList* list, FILE* file, NetWriter writer) {
             for (size_t i : net.terminals) out.put("  " + terminal(list->terminals[i].id) + "\n");
             for (size_t i : net.components)
                 if (list->components[i].terminals.empty())
-                    out.put("  " + component_word(*list, list->components[i].id) + "\n");
+                    out.put("  " + one_line(component_word(*list, list->components[i].id)) + "\n");
             continue;
         }
         for (const std::vector<int32_t>& run : net.runs) {
@@ -601,8 +631,8 @@ int ftnet(const NetList* list, FILE* file, NetWriter writer) {
                 const NetlineRow& n = list->netlines[netline_at[run[k]]];
                 char length[32];
                 std::snprintf(length, sizeof length, "%.3f", n.length);
-                line += " --" + std::to_string(n.id) + (n.label.empty() ? "" : " " + n.label) + " (" + length +
-                        ")--> " + terminal(run[k + 1]);
+                line += " --" + std::to_string(n.id) + (n.label.empty() ? "" : " " + one_line(n.label)) + " (" +
+                        length + ")--> " + terminal(run[k + 1]);
             }
             out.put(line + "\n");
         }

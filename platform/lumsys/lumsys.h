@@ -207,6 +207,29 @@ int gfxEmptyString(const char* text);
 int gfxPatternMatch(const char* text, const char* pattern);
 
 // ---------------------------------------------------------------------------
+// Characters of a text's bytes
+
+// A text's bytes hold Latin-1 (the keyboard stores a letter outside ASCII as
+// its Latin-1 byte) or UTF-8 (texts read from DXF files and other imports).
+// One rule reads both, on screen, in print and in every file written for
+// people or other programs: a well-formed UTF-8 sequence is one character,
+// any other byte the Latin-1 character of its value.
+//
+// The character at p, n > 0 bytes left. Returns the bytes it takes.
+size_t gfxTextChar(const char* p, size_t n, unsigned* c);
+// The number of characters of the text.
+size_t gfxTextCharCount(std::string_view text);
+// The bytes of the text's last character (0 for an empty text).
+size_t gfxTextLastCharSize(std::string_view text);
+// The bytes at the end of the text that begin a UTF-8 sequence and could
+// still become a whole one with more bytes (0 to 3): what a writer handed
+// the text a byte at a time holds back until the rest has come.
+size_t gfxTextOpenTail(std::string_view text);
+// The text in UTF-8: each character by the rule above in its UTF-8 form, so
+// a UTF-8 sequence stays as it is and a Latin-1 byte becomes two bytes.
+std::string gfxTextToUtf8(std::string_view text);
+
+// ---------------------------------------------------------------------------
 // Folders
 
 // Lists `folder`: the names of its files that match `pattern`

@@ -1,6 +1,8 @@
-// Environment substitution, empty-text test and wild-card matching.
+// Environment substitution, empty-text test, wild-card matching and the
+// characters of a text's bytes.
 #include "platform/lumsys/lumsys.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -85,4 +87,87 @@ int gfxPatternMatch(const char* text, const char* pattern) {
     }
     while (*p == '*') ++p;
     return *p == '\0';
+}
+
+size_t gfxTextChar(const char* p, size_t n, unsigned* c) {
+    const auto b = [p](size_t k) { return static_cast<unsigned char>(p[k]); };
+    const unsigned char lead = b(0);
+    size_t len = 0;
+    unsigned v = 0, least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) len = 2, v = lead & 0x1Fu, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF) len = 3, v = lead & 0x0Fu, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4) len = 4, v = lead & 0x07u, least = 0x10000;
+    if (len > 0 && len <= n) {
+        size_t k = 1;
+        for (; k < len && (b(k) & 0xC0) == 0x80; ++k) v = (v << 6) | (b(k) & 0x3Fu);
+        if (k == len && v >= least && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
+            *c = v;
+            return len;
+        }
+    }
+    *c = lead;
+    return 1;
+}
+
+size_t gfxTextCharCount(std::string_view text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++count) {
+        unsigned c;
+        i += gfxTextChar(text.data() + i, text.size() - i, &c);
+    }
+    return count;
+}
+
+namespace {
+
+constexpr size_t kLongestSequence = 4;
+
+bool is_continuation(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; }
+
+}  // namespace
+
+size_t gfxTextLastCharSize(std::string_view text) {
+    // A sequence that ends the text has only continuation bytes after its
+    // lead, so at most one does, and reading from the start finds the same.
+    for (size_t k = std::min(kLongestSequence, text.size()); k > 1; --k) {
+        unsigned c;
+        if (gfxTextChar(text.data() + text.size() - k, k, &c) == k) return k;
+    }
+    return text.empty() ? 0 : 1;
+}
+
+size_t gfxTextOpenTail(std::string_view text) {
+    // The lead is at most three bytes back; after it only continuation bytes.
+    for (size_t k = 1; k < kLongestSequence && k <= text.size(); ++k) {
+        if (is_continuation(text[text.size() - k])) continue;
+        // The sequence begun there is open when more continuation bytes may
+        // make it whole: of the bytes a second one may have, one of the two
+        // ends of the range always fits (the others only need to be
+        // continuation bytes).
+        for (const char fill : {'\x80', '\xBF'}) {
+            std::string whole(text.substr(text.size() - k));
+            whole.append(kLongestSequence - k, fill);
+            unsigned c;
+            if (gfxTextChar(whole.data(), whole.size(), &c) > k) return k;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+std::string gfxTextToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        unsigned c;
+        const size_t n = gfxTextChar(text.data() + i, text.size() - i, &c);
+        if (n > 1 || c < 0x80) {
+            out.append(text.data() + i, n);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        i += n;
+    }
+    return out;
 }

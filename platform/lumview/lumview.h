@@ -504,7 +504,7 @@ int gfxGenerateEllipseVectors(double a, double b, double inclination, double sta
 
 // ---------------------------------------------------------------------------
 // Stroke font: a built-in vector font for printable ASCII and the Latin-1
-// letters, the same on every machine. A character cell is `height` high and
+// characters (U+00A0 to U+00FF), the same on every machine. A character cell is `height` high and
 // 0.8 * height * width_factor wide (advance), strokes lie within it.
 // alignment 1-9 as a keypad, 1 bottom-left ... 9 top-right of the text's
 // cell box (the box of the advance widths and the cell height); lines end at
@@ -525,10 +525,8 @@ size_t gfxTextPointCount(const char* text);
 // The bounding box of exactly what gfxTextVectors draws (x0, y0, x1, y1).
 // Returns 0 when the text draws nothing (then the box is the point (x, y)).
 int gfxTextExtents(const char* text, double x, double y, const GfxTextStyle& style, double box[4]);
-// The character at p, n > 0 bytes left: a well-formed UTF-8 sequence is one
-// character (the texts read from DXF files hold those), any other byte the
-// Latin-1 character of its value (typed texts hold those). Returns the
-// bytes it takes; the font draws a character it lacks as '?'.
-size_t gfxTextChar(const char* p, size_t n, unsigned* c);
+// A text's characters are read by gfxTextChar (lumsys): a well-formed UTF-8
+// sequence is one character, any other byte its Latin-1 one; the font draws
+// a character it lacks as '?'.
 // 1 when the font has the character (a blank has no strokes but exists).
 int gfxFontHasChar(unsigned char c);

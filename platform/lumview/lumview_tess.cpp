@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/lumsys/angles.h"
+#include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
 
 namespace {
@@ -91,9 +92,10 @@ int gfxGenerateEllipseVectors(double a, double b, double inclination, double sta
 }
 
 // ---------------------------------------------------------------------------
-// Stroke font. Glyphs on a grid: x 0 to 4, capitals 0 to 6 high, small
-// letters 4, descenders to -2; the advance is 4.8 grid units; one grid unit
-// is a sixth of the text height. A glyph is a list of polylines separated by
+// Stroke font: printable ASCII and every Latin-1 character. Glyphs on a
+// grid: x 0 to 4, capitals 0 to 6 high, small letters 4, descenders to -2;
+// the advance is 4.8 grid units; one grid unit is a sixth of the text
+// height. A glyph is a list of polylines separated by
 // ';', each a list of "x,y" points.
 
 namespace {
@@ -293,6 +295,60 @@ const Latin kLatin[64] = {
     {'y', DIAER, nullptr},
 };
 
+// 0xA0 to 0xBF, the signs: strokes of their own, and characters of the
+// font drawn smaller (superscripts, fractions, ordinals), each scaled about
+// the grid's origin and moved by (dx, dy).
+struct Smaller {
+    char c;  // 0: none
+    double scale, dx, dy;
+};
+struct Sign {
+    const char* own;
+    Smaller smaller[2];
+};
+constexpr const char* kCircle = "2,0.5 0.7,1.2 0,2.5 0,3.5 0.7,4.8 2,5.5 3.3,4.8 4,3.5 4,2.5 3.3,1.2 2,0.5";
+const Sign kSigns[32] = {
+    {"", {}},                                          // no-break space
+    {"2,4 2,3.5;2,2 2,-2", {}},                        // inverted !
+    {"4,3 3,4 1,4 0,3 0,1 1,0 3,0 4,1;2,5 2,-1", {}},  // cent
+    {"4,5 3,6 2,6 1,5 1,1 0,0 4,0;0,3 3,3", {}},       // pound
+    {"1,2.5 1,3.5 1.5,4 2.5,4 3,3.5 3,2.5 2.5,2 1.5,2 1,2.5;0.3,1.3 1.2,2.2;3.7,1.3 2.8,2.2;"
+     "0.3,4.7 1.2,3.8;3.7,4.7 2.8,3.8",
+     {}},                                                 // currency
+    {"0,6 2,3 4,6;2,3 2,0;0.5,2 3.5,2;0.5,3 3.5,3", {}},  // yen
+    {"2,6.5 2,3.5;2,2.5 2,-0.5", {}},                     // broken bar
+    {"3.5,5.5 3,6 1,6 0.5,5.5 0.5,5 1,4.5 3,3.5 3.5,3 3.5,2.5 3,2;"
+     "1,4 0.5,3.5 0.5,3 1,2.5 3,1.5 3.5,1 3.5,0.5 3,0 1,0 0.5,0.5",
+     {}},                                                                   // section
+    {"1,5.5 1,5;3,5.5 3,5", {}},                                            // diaeresis
+    {nullptr, {}},                                                          // copyright: below
+    {"1,3.3 3,3.3", {{'a', 0.5, 1, 4}}},                                    // feminine ordinal
+    {"2,1.5 0.5,3 2,4.5;3.5,1.5 2,3 3.5,4.5", {}},                          // left guillemet
+    {"0,3.5 4,3.5 4,2", {}},                                                // not
+    {"0.5,3 3.5,3", {}},                                                    // soft hyphen
+    {nullptr, {}},                                                          // registered: below
+    {"0.5,5.2 3.5,5.2", {}},                                                // macron
+    {"1.5,6 1,5.5 1,5 1.5,4.5 2.5,4.5 3,5 3,5.5 2.5,6 1.5,6", {}},          // degree
+    {"2,2 2,5;0,3.5 4,3.5;0,0.5 4,0.5", {}},                                // plus-minus
+    {"", {{'2', 0.5, 1, 3}}},                                               // superscript 2
+    {"", {{'3', 0.5, 1, 3}}},                                               // superscript 3
+    {"1.5,4.7 2.5,5.5", {}},                                                // acute
+    {"0,4 0,-2;0,1 1,0 3,0 4,1;4,4 4,0", {}},                               // micro
+    {"2.5,0 2.5,6;3.5,0 3.5,6;4,6 1.5,6 0.5,5.2 0.5,3.8 1.5,3 2.5,3", {}},  // pilcrow
+    {"2,3.25 2,2.75", {}},                                                  // middle dot
+    {"2,0 2,-0.5 2.5,-1 1.5,-2", {}},                                       // cedilla
+    {"", {{'1', 0.5, 1, 3}}},                                               // superscript 1
+    {"1,3.3 3,3.3", {{'o', 0.5, 1, 4}}},                                    // masculine ordinal
+    {"0.5,1.5 2,3 0.5,4.5;2,1.5 3.5,3 2,4.5", {}},                          // right guillemet
+    {"0.5,0 3.5,6", {{'1', 0.4, 0, 3.6}, {'4', 0.4, 2.4, 0}}},              // one quarter
+    {"0.5,0 3.5,6", {{'1', 0.4, 0, 3.6}, {'2', 0.4, 2.4, 0}}},              // one half
+    {"0.5,0 3.5,6", {{'3', 0.4, 0, 3.6}, {'4', 0.4, 2.4, 0}}},              // three quarters
+    {"4,-1 3,-2 1,-2 0,-1 0,0 2,1 2,2;2,3.5 2,4", {}},                      // inverted ?
+};
+// The copyright and registered signs: a circle round a small C and R.
+constexpr const char* kCopyright = "2.8,3.6 2.4,3.9 1.6,3.9 1.2,3.5 1.2,2.5 1.6,2.1 2.4,2.1 2.8,2.4";
+constexpr const char* kRegistered = "1.5,1.8 1.5,4.2 2.5,4.2 3,3.8 3,3.4 2.5,3 1.5,3;2.2,3 3,1.8";
+
 using Polyline = std::vector<GfxPoint>;
 using Glyph = std::vector<Polyline>;
 
@@ -326,6 +382,21 @@ const std::array<Glyph, 256>& glyphs() {
     static const std::array<Glyph, 256> table = [] {
         std::array<Glyph, 256> t;
         for (int c = 32; c < 127; ++c) parse_into(kAscii[c - 32], t[c]);
+        for (int c = 0xA0; c < 0xC0; ++c) {
+            const Sign& sign = kSigns[c - 0xA0];
+            if (sign.own) parse_into(sign.own, t[c]);
+            for (const Smaller& m : sign.smaller) {
+                if (!m.c) continue;
+                for (Polyline pl : t[static_cast<unsigned char>(m.c)]) {
+                    for (GfxPoint& p : pl) p = {m.dx + m.scale * p.x, m.dy + m.scale * p.y};
+                    t[c].push_back(std::move(pl));
+                }
+            }
+        }
+        for (const auto& [c, inside] : {std::pair{0xA9, kCopyright}, std::pair{0xAE, kRegistered}}) {
+            parse_into(kCircle, t[c]);
+            parse_into(inside, t[c]);
+        }
         for (int c = 0xC0; c <= 0xFF; ++c) {
             const Latin& l = kLatin[c - 0xC0];
             if (l.own) {
@@ -345,7 +416,7 @@ const std::array<Glyph, 256>& glyphs() {
     return table;
 }
 
-bool has_glyph(unsigned char c) { return (c >= 32 && c < 127) || c >= 0xC0; }
+bool has_glyph(unsigned char c) { return (c >= 32 && c < 127) || c >= 0xA0; }
 
 // The points each character's strokes take (two a stroke), so that a text's
 // strokes are given room once.
@@ -369,37 +440,7 @@ unsigned char glyph_of(unsigned c) {
     return c < 256 && has_glyph(static_cast<unsigned char>(c)) ? static_cast<unsigned char>(c) : '?';
 }
 
-// The characters of p[0, n).
-size_t char_count(const char* p, size_t n) {
-    size_t count = 0;
-    for (size_t i = 0; i < n; ++count) {
-        unsigned c;
-        i += gfxTextChar(p + i, n - i, &c);
-    }
-    return count;
-}
-
 }  // namespace
-
-size_t gfxTextChar(const char* p, size_t n, unsigned* c) {
-    const auto b = [p](size_t k) { return static_cast<unsigned char>(p[k]); };
-    const unsigned char lead = b(0);
-    size_t len = 0;
-    unsigned v = 0, least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) len = 2, v = lead & 0x1Fu, least = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF) len = 3, v = lead & 0x0Fu, least = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4) len = 4, v = lead & 0x07u, least = 0x10000;
-    if (len > 0 && len <= n) {
-        size_t k = 1;
-        for (; k < len && (b(k) & 0xC0) == 0x80; ++k) v = (v << 6) | (b(k) & 0x3Fu);
-        if (k == len && v >= least && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-            *c = v;
-            return len;
-        }
-    }
-    *c = lead;
-    return 1;
-}
 
 int gfxFontHasChar(unsigned char c) { return has_glyph(c) ? 1 : 0; }
 
@@ -433,7 +474,7 @@ int gfxTextVectors(const char* text, double x, double y, const GfxTextStyle& sty
     for (const char* p = text; *p;) {
         const char* nl = std::strchr(p, '\n');
         const size_t n = nl ? static_cast<size_t>(nl - p) : std::strlen(p);
-        longest = std::max(longest, char_count(p, n));
+        longest = std::max(longest, gfxTextCharCount({p, n}));
         if (!nl) break;
         ++line_count;
         p = nl + 1;
@@ -448,7 +489,7 @@ int gfxTextVectors(const char* text, double x, double y, const GfxTextStyle& sty
     for (size_t li = 0; li < line_count; ++li) {
         const char* nl = std::strchr(l, '\n');
         const size_t n = nl ? static_cast<size_t>(nl - l) : std::strlen(l);
-        double lw = static_cast<double>(char_count(l, n)) * kAdvance * ux;
+        double lw = static_cast<double>(gfxTextCharCount({l, n})) * kAdvance * ux;
         double ox = col == 0 ? 0 : col == 1 ? (width - lw) / 2 - width / 2 : width - lw - width;
         double base = -static_cast<double>(li) * kLineSpacing * style.height + oy;
         size_t k = 0;  // the character's place in the line

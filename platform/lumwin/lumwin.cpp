@@ -77,6 +77,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/lumsys/lumsys.h"
 #include "platform/lumwin/lumwin_internal.h"
 #include "platform/lumwin/lumwin_qt.h"
 #include "platform/lumwin/testmode.h"
@@ -1229,7 +1230,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         timer.setSingleShot(true);
         timer.setInterval(kFlushMs);
-        QObject::connect(&timer, &QTimer::timeout, this, [this] { flush(); });
+        QObject::connect(&timer, &QTimer::timeout, this, [this] { flush(false); });
         all().insert(this);
     }
     ~Console() override { all().erase(this); }
@@ -1239,28 +1240,55 @@ public:
         pending += text;
         if (!timer.isActive()) timer.start();
     }
-    void flush() {
+    // Shows the waiting bytes, each character by the rule of gfxTextChar. A
+    // flush on the timer keeps back a UTF-8 sequence not yet whole; any
+    // other shows everything, a byte without the rest of its sequence as
+    // its Latin-1 character. When the rest comes after all, what was shown
+    // of the sequence is taken back and the whole shows as one character.
+    void flush(bool whole = true) {
         timer.stop();
-        if (pending.empty()) return;
+        const size_t hold = whole ? 0 : gfxTextOpenTail(pending);
+        if (pending.size() == hold) return;
+        const std::string bytes = shown_open + pending.substr(0, pending.size() - hold);
+        pending.erase(0, pending.size() - hold);
         QTextCursor cur(document());
         cur.movePosition(QTextCursor::End);
-        cur.insertText(QString::fromUtf8(pending.data(), static_cast<qsizetype>(pending.size())));
-        pending.clear();
+        // Each byte of the open sequence shows as one character.
+        cur.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, static_cast<int>(shown_open.size()));
+        const std::string utf8 = gfxTextToUtf8(bytes);
+        cur.insertText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        shown_open = bytes.substr(bytes.size() - gfxTextOpenTail(bytes));
         QScrollBar* sb = verticalScrollBar();
         sb->setValue(sb->maximum());
     }
     void discard() {
         timer.stop();
         pending.clear();
+        shown_open.clear();
     }
+    // Takes back one character as it shows, and never a line end.
     void erase_char() {
         if (!pending.empty()) {
-            if (pending.back() != '\n') pending.pop_back();
+            if (pending.back() == '\n') return;
+            const size_t n = gfxTextLastCharSize(shown_open + pending);
+            if (n <= pending.size()) {
+                pending.resize(pending.size() - n);
+                return;
+            }
+            // The character began in what shows: that part goes too.
+            const size_t shown = n - pending.size();
+            pending.clear();
+            shown_open.resize(shown_open.size() - shown);
+            QTextCursor cur(document());
+            cur.movePosition(QTextCursor::End);
+            cur.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, static_cast<int>(shown));
+            cur.removeSelectedText();
             return;
         }
         QTextCursor cur(document());
         cur.movePosition(QTextCursor::End);
         if (cur.atBlockStart()) return;
+        if (!shown_open.empty()) shown_open.pop_back();
         cur.deletePreviousChar();
     }
     static std::set<Console*>& all() {
@@ -1272,6 +1300,9 @@ public:
     }
     std::string text_copy;
     std::string pending;
+    // The bytes at the end of the shown text that begin a UTF-8 sequence
+    // not yet whole, each shown as its Latin-1 character.
+    std::string shown_open;
     QTimer timer;
 };
 }  // namespace

@@ -151,3 +151,50 @@ TEST(PathJoin, SeparatorsAndAbsoluteNames) {
 }
 
 }  // namespace
+
+// The one rule for a text's bytes: a well-formed UTF-8 sequence is one
+// character, any other byte its Latin-1 character.
+TEST(TextChars, AUtf8SequenceIsOneCharacterAndAnyOtherByteItsLatin1One) {
+    struct Case {
+        std::string text;
+        size_t chars;      // characters
+        size_t last;       // bytes of the last character
+        std::string utf8;  // the text in UTF-8
+    };
+    const Case cases[] = {
+        {"", 0, 0, ""},
+        {"abc", 3, 1, "abc"},
+        {"q\xE9q", 3, 1, "q\xC3\xA9q"},              // typed Latin-1
+        {"q\xC3\xA9", 2, 2, "q\xC3\xA9"},            // UTF-8 stays as it is
+        {"\xE2\x82\xAC 5", 3, 1, "\xE2\x82\xAC 5"},  // a three-byte sequence
+        {"5 \xE2\x82\xAC", 3, 3, "5 \xE2\x82\xAC"},
+        {"\xF0\x9F\x98\x80", 1, 4, "\xF0\x9F\x98\x80"},  // four bytes
+        {"\xB0"
+         "C \xB5m",
+         5, 1,
+         "\xC2\xB0"
+         "C \xC2\xB5m"},                                     // degree and micro signs, Latin-1
+        {"\xC3\xA9\xA9", 2, 1, "\xC3\xA9\xC2\xA9"},          // a stray continuation byte
+        {"\xE9\x80", 2, 1, "\xC3\xA9\xC2\x80"},              // a sequence cut short
+        {"\xC0\xAF", 2, 1, "\xC3\x80\xC2\xAF"},              // overlong: two Latin-1 bytes
+        {"\xED\xA0\x80", 3, 1, "\xC3\xAD\xC2\xA0\xC2\x80"},  // a surrogate
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gfxTextCharCount(c.text), c.chars) << c.text;
+        EXPECT_EQ(gfxTextLastCharSize(c.text), c.last) << c.text;
+        EXPECT_EQ(gfxTextToUtf8(c.text), c.utf8) << c.text;
+        EXPECT_EQ(gfxTextToUtf8(c.utf8), c.utf8) << c.text;  // once UTF-8, it stays
+    }
+}
+
+// What a writer handed bytes one at a time keeps back: the beginning of a
+// sequence that more bytes may still make whole, and nothing else.
+TEST(TextChars, AnOpenTailIsASequenceThatMayStillBecomeWhole) {
+    const std::pair<std::string, size_t> cases[] = {
+        {"", 0},     {"ab", 0},           {"a\xC3", 1}, {"a\xC3\xA9", 0}, {"\xE2\x82", 2},
+        {"\xE2", 1}, {"\xF0\x9F\x98", 3}, {"\xE0", 1},  {"\xE0\x80", 0},  // overlong already
+        {"\xED", 1}, {"\xED\xA0", 0},                                     // a surrogate already
+        {"\xF4", 1}, {"\xF4\x90", 0},     {"\xF5", 0},  {"\xE9q", 0},     {"\xA9", 0},
+    };
+    for (const auto& [text, open] : cases) EXPECT_EQ(gfxTextOpenTail(text), open) << text;
+}

@@ -1,6 +1,7 @@
 // The built-in stroke font: coverage, layout and extents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -26,9 +27,10 @@ GfxTextStyle height6() {
 
 }  // namespace
 
-TEST(StrokeFont, CoversPrintableAsciiAndLatin1Letters) {
+TEST(StrokeFont, CoversPrintableAsciiAndEveryLatin1Character) {
     for (int c = 33; c < 256; ++c) {
-        bool expected = c < 127 || c >= 0xC0;
+        if (c == 0xA0) continue;  // the no-break space, drawn as a blank
+        bool expected = c < 127 || c >= 0xA0;
         EXPECT_EQ(gfxFontHasChar(static_cast<unsigned char>(c)), expected ? 1 : 0) << c;
         if (!expected) continue;
         std::string s(1, static_cast<char>(c));
@@ -40,7 +42,38 @@ TEST(StrokeFont, CoversPrintableAsciiAndLatin1Letters) {
     EXPECT_EQ(gfxTextVectors(" ", 0, 0, height6(), strokes), 0);
     EXPECT_TRUE(gfxFontHasChar(' '));
     EXPECT_FALSE(gfxFontHasChar(0x7F));
-    EXPECT_FALSE(gfxFontHasChar(0xA9));
+    EXPECT_FALSE(gfxFontHasChar(0x9F));
+    EXPECT_TRUE(gfxFontHasChar(0xA0));
+    EXPECT_EQ(gfxTextVectors("\xA0", 0, 0, height6(), strokes), 0);
+}
+
+// The signs U+00A0 to U+00BF are drawn as themselves, never as '?': each
+// within its cell, one advance each, and the same from a Latin-1 byte as
+// from its UTF-8 sequence.
+TEST(StrokeFont, TheLatin1SignsAreDrawnWithinTheirCell) {
+    std::vector<GfxPoint> question;
+    gfxTextVectors("?", 0, 0, height6(), question);
+    for (int c = 0xA1; c < 0xC0; ++c) {
+        const std::string latin1(1, static_cast<char>(c));
+        const std::string utf8 = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        std::vector<GfxPoint> a, b;
+        gfxTextVectors(latin1.c_str(), 0, 0, height6(), a);
+        gfxTextVectors(utf8.c_str(), 0, 0, height6(), b);
+        EXPECT_EQ(a.size(), b.size()) << c;
+        const auto same_point = [](const GfxPoint& p, const GfxPoint& q) { return p.x == q.x && p.y == q.y; };
+        EXPECT_FALSE(a.size() == question.size() && std::equal(a.begin(), a.end(), question.begin(), same_point)) << c;
+        const Ext e = extents(latin1.c_str(), height6());
+        EXPECT_GE(e.x0, 0) << c;
+        EXPECT_LE(e.x1, 4) << c;
+        EXPECT_GE(e.y0, -2) << c;
+        EXPECT_LE(e.y1, 7.5) << c;
+        // The next character starts one advance on.
+        EXPECT_DOUBLE_EQ(extents((latin1 + "|").c_str(), height6()).x1, 4.8 + 2) << c;
+    }
+    // The superscripts are the font's own digits, half size, raised.
+    const Ext two = extents("\xB2", height6());
+    EXPECT_DOUBLE_EQ(two.y1 - two.y0, 3);
+    EXPECT_DOUBLE_EQ(two.y0, 3);
 }
 
 // The count that text layout reserves room by is what the strokes take:

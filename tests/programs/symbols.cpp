@@ -4,8 +4,10 @@
 // valve dropped into a netline and a crossing with a gap. The saved
 // drawing, the console and the report files are checked as a user would.
 #include <QDir>
+#include <QString>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,6 +113,107 @@ void make_escaping_family(ProgramRun& run) {
         const int16_t member = int16_t(named);
         dbConnect(d, anchor, &member, 1, RecordType::CHILD_LIST, kLinkUserGroup);
     });
+}
+
+// A net of three terminals and two netlines between them: the first netline
+// labelled in Latin-1 (as typed), the second in UTF-8 (as imported) over two
+// lines; the middle terminal is a part of the component "Pümpe", named in
+// UTF-8.
+void make_lettered_net(ProgramRun& run) {
+    save_drawing(run, "net.vzd", [](DrawingContext* d) {
+        const auto text = [d](const char* s) {
+            const int t = dbNewEntity(d);
+            dbSetType(d, t, EntityType::TEXT);
+            dbAddSrec(d, t, RecordType::TEXT_STRING, 0, static_cast<int>(std::strlen(s)) + 1, s);
+            return int16_t(t);
+        };
+        int16_t terminals[3];
+        for (int i = 0; i < 3; ++i) {
+            terminals[i] = int16_t(dbNewEntity(d));
+            dbSetType(d, terminals[i], EntityType::TERMINAL);
+            const Point2 at{100.0 * i, 0};
+            dbAddSrec(d, terminals[i], RecordType::COORDINATE_LIST, 0, sizeof at, &at);
+            const TerminalType any{kTerminalAnyCount};
+            dbAddSrec(d, terminals[i], RecordType::TERMINAL_TYPE, 0, sizeof any, &any);
+        }
+        const char* labels[2] = {
+            "K\xFChler 20\xB0"
+            "C",
+            "\xC3\x96l\r\nZulauf"};
+        for (int i = 0; i < 2; ++i) {
+            const int16_t n = int16_t(dbNewEntity(d));
+            dbSetType(d, n, EntityType::NETLINE);
+            const Point2 ends[2] = {{100.0 * i, 0}, {100.0 * (i + 1), 0}};
+            dbAddSrec(d, n, RecordType::COORDINATE_LIST, 0, sizeof ends, ends);
+            dbConnect(d, terminals[i], &n, 1, RecordType::CHILD_LIST, kLinkNetStart);
+            dbConnect(d, terminals[i + 1], &n, 1, RecordType::CHILD_LIST, kLinkNetEnd);
+            const int16_t label = text(labels[i]);
+            dbConnect(d, n, &label, 1, RecordType::CHILD_LIST, kLinkLabelText);
+        }
+        const int pump = dbNewEntity(d);
+        dbSetType(d, pump, EntityType::SYMBOL);
+        dbAddSrec(d, pump, RecordType::TEXT_STRING, 0, 7, "P\xC3\xBCmpe");
+        dbConnect(d, pump, &terminals[1], 1, RecordType::CHILD_LIST, kLinkSymbolParts);
+    });
+}
+
+// The lines of a report file between the line `header` and the next empty
+// one, each as its characters (the file must be UTF-8).
+std::vector<QString> table_rows(const std::string& file, const std::string& header) {
+    std::vector<QString> rows;
+    bool in = false;
+    for (const std::string& line : lines_of(file)) {
+        if (in && line.empty()) break;
+        if (in) rows.push_back(QString::fromStdString(line));
+        in = in || line == header;
+    }
+    return rows;
+}
+
+// The whole file reads as UTF-8: no byte of it is refused.
+void expect_utf8(ProgramRun& run, const std::string& name) {
+    const std::string bytes = run.get(name);
+    EXPECT_EQ(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toStdString(), bytes) << name;
+}
+
+void expect_lettered_reports(ProgramRun& run, const RunResult&) {
+    for (const char* name : {"net.txt", "paths.txt", "net.csv"}) expect_utf8(run, name);
+    // The rows of a table are equally wide, in characters: the component
+    // named outside ASCII takes no more room than "-".
+    const std::string terminals = "  Terminal  Direction  Allowed  In  Out  Component             X           Y";
+    const std::vector<QString> rows = table_rows(run.at("net.txt"), terminals);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const QString& row : rows) EXPECT_EQ(row.size(), rows[0].size()) << row.toStdString();
+    EXPECT_TRUE(rows[1].contains(QString::fromUtf8("P\xC3\xBCmpe"))) << rows[1].toStdString();
+    const std::string netlines = "  Netline   From      To            Length  Label";
+    const std::vector<QString> labelled = table_rows(run.at("net.txt"), netlines);
+    ASSERT_EQ(labelled.size(), 2u);
+    EXPECT_TRUE(
+        labelled[0].endsWith(QString::fromUtf8("K\xC3\xBChler 20\xC2\xB0"
+                                               "C")))
+        << labelled[0].toStdString();
+    EXPECT_TRUE(labelled[1].endsWith(QString::fromUtf8("\xC3\x96l Zulauf"))) << labelled[1].toStdString();
+    // A flow path stays on one line.
+    const std::vector<std::string> paths = lines_of(run.at("paths.txt"));
+    int path_lines = 0;
+    for (const std::string& l : paths)
+        if (l.rfind("  ", 0) == 0) {
+            ++path_lines;
+            EXPECT_NE(l.find("\xC3\x96l Zulauf (100.000)--> "), std::string::npos) << l;
+            EXPECT_NE(l.find("K\xC3\xBChler 20\xC2\xB0"
+                             "C (100.000)--> "),
+                      std::string::npos)
+                << l;
+        }
+    EXPECT_EQ(path_lines, 1);
+    // The CSV keeps the label's line break inside its quotes.
+    const std::string csv = run.get("net.csv");
+    EXPECT_NE(csv.find(",no,K\xC3\xBChler 20\xC2\xB0"
+                       "C\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find(",no,\"\xC3\x96l\r\nZulauf\"\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",P\xC3\xBCmpe,"), std::string::npos) << csv;
 }
 
 // An empty drawing that defines the text attribute "Label".
@@ -369,6 +472,16 @@ const std::vector<ProgramCase> kSymbols = {
                        EXPECT_EQ(component_labels(run.at("report.txt")),
                                  (std::vector<std::string>{"pump -", "instrument -", "valve -"}));
                    }}}},
+    // Labels typed (Latin-1) and imported (UTF-8), one over two lines: the
+    // reports are UTF-8, the printed tables pad by characters and a line
+    // break shows as a blank.
+    {.name = "NetworkReportsReadAsUtf8AndKeepTheirColumns",
+     .prepare = make_lettered_net,
+     .launches = {{.keldarc = "Open Graphic File {home}/net.vzd :\n"
+                              "Dump Network File {home}/net.txt :\n"
+                              "Dump Network File {home}/paths.txt Form 0 :\n"
+                              "Extract Attribute File {home}/net.csv :\nExit Quarn :\n",
+                   .check = expect_lettered_reports}}},
     // A label given later (here the holder's text edited by its number)
     // fills it: it shows and is reported.
     {.name = "ALabelGivenLaterFindsTheHolder",

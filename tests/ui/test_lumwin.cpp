@@ -143,6 +143,67 @@ TEST_F(LumwinTest, ConsoleAppendsText) {
     EXPECT_STREQ(gfxREConsoleText(c), "\nCommand: Draw Line");
 }
 
+// The console shows each character by the one rule of the stroke font: a
+// UTF-8 sequence as one character, any other byte as its Latin-1 one, even
+// when a sequence's bytes come apart around a wait; an erase takes back one
+// character as it shows, wherever its bytes are.
+TEST_F(LumwinTest, ConsoleShowsBytesByTheOneRuleAndErasesACharacterAsShown) {
+    GfxWidget area = gfxCreateMainArea("main_area");
+    GfxWidget c = gfxCreateREConsoleWidget(area, 4, 10);
+    struct Step {
+        const char* append;  // null: erase one character
+        bool wait;           // shown whole after it (else, with an append, one character erased)
+        const char* shown;   // the console's text then, in UTF-8
+    };
+    const Step steps[] = {
+        {"q\xE9q", true, "q\xC3\xA9q"},  // typed Latin-1
+        {nullptr, true, "q\xC3\xA9"},
+        {nullptr, false, "q"},
+        {" \xC3\x96l \xB0"
+         "C",
+         true,
+         "q \xC3\x96l \xC2\xB0"
+         "C"},  // UTF-8 and Latin-1 mixed
+        {" \xE2\x82", true,
+         "q \xC3\x96l \xC2\xB0"
+         "C \xC3\xA2\xC2\x82"},  // shown before its end came
+        {"\xAC", true,
+         "q \xC3\x96l \xC2\xB0"
+         "C \xE2\x82\xAC"},  // then one character
+        {nullptr, false,
+         "q \xC3\x96l \xC2\xB0"
+         "C "},
+        {"\xC3", true,
+         "q \xC3\x96l \xC2\xB0"
+         "C \xC3\x83"},
+        {"\xA9", true,
+         "q \xC3\x96l \xC2\xB0"
+         "C \xC3\xA9"},
+        {nullptr, false,
+         "q \xC3\x96l \xC2\xB0"
+         "C "},
+        {"\xE2\x82", true,
+         "q \xC3\x96l \xC2\xB0"
+         "C \xC3\xA2\xC2\x82"},
+        {"\xAC", false,
+         "q \xC3\x96l \xC2\xB0"
+         "C "},  // erased whole: the part shown and the part waiting
+        {"\n", true,
+         "q \xC3\x96l \xC2\xB0"
+         "C \n"},
+        {nullptr, false,
+         "q \xC3\x96l \xC2\xB0"
+         "C \n"},  // never a line end
+    };
+    for (const Step& s : steps) {
+        if (s.append) gfxREConsoleAppend(c, s.append);
+        if (!s.append || !s.wait) gfxREConsoleEraseChar(c);
+        else gfxREConsoleFlush();
+        EXPECT_EQ(std::string(gfxREConsoleText(c)), s.shown) << (s.append ? s.append : "(erase)");
+    }
+    gfxREConsoleClear(c);
+}
+
 // The echo hands the console one byte at a time, line after line, as a
 // replay with echo does; what shows is every line whole and in order, a
 // character of two bytes as one, a byte taken back gone, the prompt last.

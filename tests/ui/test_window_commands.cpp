@@ -29,6 +29,7 @@
 #include "cmdproc/runner.h"
 #include "geometry/regen.h"
 #include "idents/idents.h"
+#include "platform/lumdb/label_holder.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
 #include "platform/lumview/lumview_qt.h"
@@ -304,6 +305,60 @@ TEST_F(WindowCommands, ARefusedKeystrokeLeavesTheLineWithWhatWasTakenAndItsMessa
             EXPECT_NE(text.find(std::string("Command: ") + c.recorded), std::string::npos) << c.name << "\n" << text;
         }
     }
+}
+
+// A letter outside ASCII typed into a text is stored as its Latin-1 byte and
+// echoed as that letter; Backspace takes back one character as it shows,
+// and the text drawn is what the echo showed.
+TEST_F(WindowCommands, ALatin1LetterTypedEchoesAsItselfAndBackspaceTakesOneCharacter) {
+    struct Step {
+        const char* keys;
+        const char* shown;  // the end of the console's last line after them (UTF-8)
+    };
+    const std::vector<Step> steps = {
+        {"draw text string q\xE9q", "STRing q\xC3\xA9q"}, {"\b", "STRing q\xC3\xA9"}, {"\b", "STRing q"},
+        {"\xB0\xB5", "STRing q\xC2\xB0\xC2\xB5"},  // degree and micro signs
+        {"\b\xE9", "STRing q\xC2\xB0\xC3\xA9"},           {" : 10,10 \n", ""},
+    };
+    Typist t;
+    for (const Step& s : steps) t.steps.push_back(s.keys);
+    t.look = [&](size_t i) {
+        if (!*steps[i].shown) return;
+        const std::string text = console();
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        const std::string shown = steps[i].shown;
+        EXPECT_TRUE(last.size() >= shown.size() && last.compare(last.size() - shown.size(), shown.size(), shown) == 0)
+            << "after \"" << steps[i].keys << "\": " << last;
+    };
+    typist = &t;
+    cmd_hooks().wait_for_event = type_next;
+    run();
+    cmd_hooks().wait_for_event = nullptr;
+    typist = nullptr;
+    EXPECT_EQ(t.step, steps.size());
+    const std::vector<int> texts = entities(EntityType::TEXT);
+    ASSERT_EQ(texts.size(), 1u) << console();
+    EXPECT_EQ(dbVisibleText(drawing_context, texts[0]), "q\xB0\xE9");
+    EXPECT_NE(console().find("STRing q\xC2\xB0\xC3\xA9 :"), std::string::npos) << console();
+}
+
+// A word of a replayed or queued line in UTF-8 that is refused goes from the
+// echo whole, a character at a time as it shows, and nothing before it.
+TEST_F(WindowCommands, ARefusedWordInUtf8IsTakenBackWhole) {
+    at_wait = [] {
+        console();  // the word shows while the program waits
+        queue_string(" ");
+        cmd_hooks().wait_for_event = wait_once;
+        at_wait = [] { queue_string("5 : 100,200 300,50 \n"); };
+    };
+    cmd_hooks().wait_for_event = wait_once;
+    queue_string("Draw Line Layer \xC3\xB6\xE2\x82\xAC");
+    run();
+    cmd_hooks().wait_for_event = nullptr;
+    ASSERT_EQ(entities(EntityType::LINE).size(), 1u) << console();
+    const std::string text = console();
+    EXPECT_NE(text.find("DRaw LINE LAyer 5 :"), std::string::npos) << text;
+    EXPECT_EQ(std::string(last_command()).find("LAyer 5 :"), std::string(last_command()).size() - 9) << last_command();
 }
 
 // A command started from the toolbar while another's dialog is open closes
