@@ -55,6 +55,14 @@ bool holds_records(const tdc::Stream& s) {
     return tdc::read_record(&copy, &r, nullptr, false);
 }
 
+// Says where the source's line ends change, once it has been read through.
+void report_line_ends(const char* source, const tdc::Stream& s) {
+    if (s.change_at == std::string::npos) return;
+    static const char kCrLf[] = "CR LF", kBare[] = "a bare line feed";
+    print_message("ravona_msg", msg::ravona::tdc_line_ends_change, source, tdc::line_of(s, s.change_at),
+                  s.bare_lines ? kBare : kCrLf, s.bare_lines ? kCrLf : kBare);
+}
+
 void dump(const char* source, tdc::Stream* s) {
     const std::string path = dump_path(source);
     // An old dump is never replaced by an empty one.
@@ -67,7 +75,9 @@ void dump(const char* source, tdc::Stream* s) {
     if (stat(path.c_str(), &st) == 0 && is_interactive() &&
         !gfxMessageConfirmDiscard("app_msg", msg::app::file_exists_overwrite, path.c_str()))
         return;
-    if (!write_text(path, tdc::dump_records(s))) report_file_problem(FileUse::write, path.c_str(), errno);
+    const std::string records = tdc::dump_records(s);
+    report_line_ends(source, *s);
+    if (!write_text(path, records)) report_file_problem(FileUse::write, path.c_str(), errno);
 }
 
 }  // namespace
@@ -114,7 +124,9 @@ void intdc(ValueNode* values, char) {
     };
     read_enumerations(table(enumerations), &im.tables);
     read_que_keys(table(que_keys), &im.tables);
-    if (!read_variables(&source, &im.tables)) {
+    const bool has_variables = read_variables(&source, &im.tables);
+    report_line_ends(path, source);  // the whole source has been read
+    if (!has_variables) {
         print_message("ravona_msg", msg::ravona::tdc_no_variables, path);
         abort_command(ABORT_NORMAL);
     }

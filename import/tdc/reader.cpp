@@ -18,8 +18,9 @@ namespace tdc {
 
 namespace {
 
-constexpr size_t kColonColumn = 20;  // attribute names are padded to put the colon here
-constexpr int kMaxDepth = 64;        // objects nested deeper end their parse
+constexpr size_t kColonColumn = 20;       // attribute names are padded to put the colon here
+constexpr int kMaxDepth = 64;             // objects nested deeper end their parse
+constexpr size_t kMaxRecordLength = 255;  // the longest record a TDC system writes
 
 bool starts_with(const std::string& text, const char* word) {
     const size_t n = std::strlen(word);
@@ -27,6 +28,45 @@ bool starts_with(const std::string& text, const char* word) {
 }
 
 bool equals(const std::string& text, const char* word) { return strcasecmp(text.c_str(), word) == 0; }
+
+// A piece of a line that is on its own a record of the picture's frame:
+// "BEGIN", "END" or (with `attributes`) an attribute record, blanks around
+// it aside.
+bool frame_record(const unsigned char* p, size_t n, bool attributes) {
+    while (n && (*p == ' ')) ++p, --n;
+    while (n && (p[n - 1] == ' ' || p[n - 1] == '\r')) --n;
+    const char* c = reinterpret_cast<const char*>(p);
+    if ((n == 5 && strncasecmp(c, "BEGIN", 5) == 0) || (n == 3 && strncasecmp(c, "END", 3) == 0)) return true;
+    return attributes && n >= kColonColumn && c[kColonColumn - 1] == ':';
+}
+
+// In a CR LF source: whether the lone line feed at `lf` of the record that
+// starts at `start` is a line end of a stretch whose line ends were changed
+// to bare line feeds, not a character of the record (a line feed in a
+// text's string). It is when the piece of the record it ends is "BEGIN"
+// or "END" (the piece that begins the record may well be the attribute
+// whose string holds the line feed), or the line after it is a record of
+// the frame, attributes included; when the record would run on past any
+// record's length; or when no CR LF follows at all.
+bool changed_line_end(const Stream& s, size_t start, size_t lf) {
+    const unsigned char* b = s.bytes.data();
+    const size_t size = s.bytes.size();
+    const void* before = ::memrchr(b + start, '\n', lf - start);
+    const size_t piece = before ? static_cast<size_t>(static_cast<const unsigned char*>(before) - b) + 1 : start;
+    if (frame_record(b + piece, lf - piece, false)) return true;
+    const void* next = std::memchr(b + lf + 1, '\n', size - lf - 1);
+    const size_t end = next ? static_cast<size_t>(static_cast<const unsigned char*>(next) - b) : size;
+    if (frame_record(b + lf + 1, end - lf - 1, true)) return true;
+    if (lf - start > kMaxRecordLength) return true;
+    for (const unsigned char* at = b + lf + 1;
+         (at = static_cast<const unsigned char*>(std::memchr(at, '\n', static_cast<size_t>(b + size - at)))); ++at)
+        if (at[-1] == '\r') return false;
+    return true;
+}
+
+void note_change(Stream* s, size_t at) {
+    if (at < s->change_at) s->change_at = at;
+}
 
 // One record in the current mode, untouched; false at the end.
 bool raw_record(Stream* s, std::string* out) {
@@ -44,17 +84,28 @@ bool raw_record(Stream* s, std::string* out) {
         return true;
     }
     // The line ends at the next line feed: after a carriage return, or alone
-    // when the source has bare line ends (set_record_mode).
+    // where the source has bare line ends (set_record_mode). A carriage
+    // return before the line feed is no part of the record either way.
     const unsigned char* base = b.data();
     for (size_t from = s->position; from < b.size();) {
         const auto* hit = static_cast<const unsigned char*>(std::memchr(base + from, '\n', b.size() - from));
         if (!hit) break;
         const size_t i = static_cast<size_t>(hit - base);
         const bool after_cr = i > s->position && b[i - 1] == '\r';
-        if (after_cr || s->bare_lines) {
+        bool bare = s->bare_lines || i >= s->bare_from;
+        if (!after_cr && !bare && changed_line_end(*s, s->position, i)) {
+            s->bare_from = i;
+            note_change(s, i);
+            bare = true;
+        }
+        if (after_cr || bare) {
             const size_t end = after_cr ? i - 1 : i;
+            // A CR LF in a source of bare line feeds, other than the CR LF
+            // that ends a page break (FF CR, its own CR LF made a line feed).
+            if (after_cr && s->bare_lines && !(end - s->position == 1 && b[s->position] == '\f')) note_change(s, i);
             out->assign(reinterpret_cast<const char*>(base + s->position), end - s->position);
             s->position = i + 1;
+            s->bare_record = bare;
             return true;
         }
         from = i + 1;
@@ -147,10 +198,19 @@ bool open_stream(const std::string& path, Stream* out) {
 }
 
 void set_record_mode(Stream* s) {
-    static const unsigned char kCrLf[] = {'\r', '\n'};
     const auto& b = s->bytes;
     s->counted = !b.empty() && b[0] == 0;
-    s->bare_lines = std::search(b.begin(), b.end(), std::begin(kCrLf), std::end(kCrLf)) == b.end();
+    // The first line end tells how the source ends its lines.
+    const void* first = b.empty() ? nullptr : std::memchr(b.data(), '\n', b.size());
+    const size_t at = first ? static_cast<size_t>(static_cast<const unsigned char*>(first) - b.data()) : 0;
+    s->bare_lines = !first || at == 0 || b[at - 1] != '\r';
+    s->bare_from = std::string::npos;
+    s->change_at = std::string::npos;
+}
+
+int line_of(const Stream& s, size_t position) {
+    const size_t end = std::min(position, s.bytes.size());
+    return static_cast<int>(std::count(s.bytes.begin(), s.bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n')) + 1;
 }
 
 std::string trim_record(const std::string& text) {
@@ -167,7 +227,7 @@ bool read_record(Stream* s, std::string* out, size_t* start, bool trim) {
         if (!raw_record(s, out)) return false;
         if (trim) *out = trim_record(*out);
         if (out->empty()) continue;
-        if (*out == "\f\r" || (s->bare_lines && *out == "\f")) {  // a page break
+        if (*out == "\f\r" || (s->bare_record && *out == "\f")) {  // a page break
             std::string header;
             for (int i = 0; i < 2 && raw_record(s, &header); ++i) {
             }

@@ -4,10 +4,13 @@
 // picture variables, QUE_KEY translations) that one import reads.
 //
 // A source is read as bytes from memory; a "stream position" is an offset
-// into them. Text mode: a record is a line ended by CR LF or by a bare LF
-// (a lone CR is an ordinary character). Counted mode (first byte 0): a length byte and
-// that many bytes; zero length bytes are padding. Records of any length are
-// kept whole.
+// into them. Text mode: a record is a line; the source's first line end
+// tells how its lines end. A CR LF there makes a CR LF source, whose lone
+// line feeds are characters of their records (as in a text's string); a
+// bare line feed there makes a source of bare line feeds, whose records
+// end at the line feed. Counted mode (first byte 0): a length byte and
+// that many bytes; zero length bytes are padding. Records of any length
+// are kept whole.
 #pragma once
 
 #include <cstdint>
@@ -37,17 +40,30 @@ struct Stream {
     std::vector<unsigned char> bytes;
     size_t position = 0;
     bool counted = false;     // the record mode
-    bool bare_lines = false;  // text mode: lines end at a line feed alone (no CR LF in the source)
+    bool bare_lines = false;  // text mode: the first line end is a bare line feed
+    // A CR LF source whose line ends were changed midway: from this
+    // position on its lines end at a bare line feed as well.
+    size_t bare_from = std::string::npos;
+    // The first line end of the other kind than the source's own (a line
+    // feed ending a record of a CR LF source, a CR LF of a source of bare
+    // line feeds), once reading met it; none when it has not.
+    size_t change_at = std::string::npos;
+    bool bare_record = false;  // the last record read ended at a bare line feed
 };
 
 // The whole file, or false when it cannot be read as a regular file.
 bool open_stream(const std::string& path, Stream* out);
-// The record mode from the first byte: counted when it is 0. In text mode
-// a source that holds a CR LF anywhere ends its records only at CR LF (a
-// lone line feed is a character of its record, as in a text's string); one
-// without any, copied through a system that writes bare line feeds, ends
-// them at the line feed.
+// The record mode from the first byte: counted when it is 0; in text
+// mode, how lines end from the first line end. A CR LF source whose line
+// ends turn into bare line feeds midway is read at those from the first
+// one on: a lone line feed is taken for a line end when the piece of the
+// record it ends is "BEGIN" or "END", when the line after it is one of
+// those or an attribute record, when the record would run on past 255
+// characters, or when no CR LF follows. A CR LF in a source of bare line feeds ends its
+// record as well. Either change is noted in `change_at`.
 void set_record_mode(Stream* s);
+// The line (from 1) that the byte at `position` stands on.
+int line_of(const Stream& s, size_t position);
 
 // The next record (empty records and page breaks with their two header
 // records skipped), trimmed when asked. False at the end of the input; an

@@ -228,6 +228,33 @@ ProgramCase texts_with_line_ends(const char* name, std::string (*lines)(const Re
     return {.name = name, .files = {{"PLANT.DX", lines(picture)}}, .prepare = tdc_home, .launches = {l}};
 }
 
+// The sample picture with a page break (form feed, carriage return) and
+// its two header records after its first `at` records.
+Records with_page_break(size_t at) {
+    Records r = sample_picture();
+    r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), {"\f\r", "PAGE 2", "TDC PICTURE SOURCE"});
+    return r;
+}
+
+// The records of a source whose first `first` records end with `head` and
+// the rest with `tail`.
+std::string with_line_ends(const Records& records, size_t first, const char* head, const char* tail) {
+    std::string out;
+    for (size_t i = 0; i < records.size(); ++i) out += records[i] + (i < first ? head : tail);
+    return out;
+}
+
+// The sample picture imports whole from `source`; the console says `says`
+// (nothing about line ends when it is empty).
+ProgramCase sample_from(const char* name, const std::string& source, const std::string& says) {
+    Launch l = importing("out.vzd");
+    l.not_out = {"not processed", "holds nothing", "VARIABLES"};
+    if (says.empty()) l.not_out.push_back("line ends");
+    else l.out = {says};
+    l.drawings = {{"out.vzd", expect_sample_picture}};
+    return {.name = name, .files = {{"PLANT.DX", source}}, .prepare = tdc_home, .launches = {l}};
+}
+
 Launch dumping() {
     return {.keldarc =
                 "Input Tdc File {home}/PLANT.DX Dump Enumerations {home}/enum.txt Quekeys {home}/keys.txt :\n"
@@ -297,6 +324,18 @@ const std::vector<ProgramCase> kTdc = {
     // record; a source without any CR LF ends its lines at the line feed.
     texts_with_line_ends("ALineFeedInATextOfACrLfPictureIsKeptInTheText", as_text, "AB\nCD"),
     texts_with_line_ends("APictureWithBareLineFeedsReadsItsTexts", as_bare_lines, "AB CD"),
+    // A CR LF source whose line ends were converted to line feeds keeps its
+    // page break as FF CR LF: the first line end makes it a source of line
+    // feeds, and the page break still hides its header.
+    sample_from("ACrLfPictureConvertedToLineFeedsImportsWithItsPageBreak",
+                with_line_ends(with_page_break(9), 0, "", "\n"), ""),
+    sample_from("APictureWithPageBreakAndCrLfImports", with_line_ends(with_page_break(9), 0, "", "\r\n"), ""),
+    // Line ends that change midway: the picture comes in whole and the
+    // console says at which line.
+    sample_from("APictureWhoseCrLfTurnsIntoLineFeedsSaysWhere", with_line_ends(with_page_break(9), 40, "\r\n", "\n"),
+                "The line ends of the TDC picture {home}/PLANT.DX change at line 41 from CR LF to a bare line feed"),
+    sample_from("APictureWhoseLineFeedsTurnIntoCrLfSaysWhere", with_line_ends(with_page_break(9), 40, "\n", "\r\n"),
+                "The line ends of the TDC picture {home}/PLANT.DX change at line 41 from a bare line feed to CR LF"),
     nothing_in("AnEmptyPictureSaysSoAndKeepsTheOldDump", ""),
     nothing_in("APictureOfOneUnendedLineSaysSoAndKeepsTheOldDump", "PICTURE"),
     symbol_target("ASubpictureOverAFifoSaysItIsAFifo", SymbolTarget::Fifo, "it is a FIFO"),
@@ -319,6 +358,21 @@ const std::vector<ProgramCase> kTdc = {
                       l.check = expect_same_as_text_mode;
                       return l;
                   }()}},
+    // The picture's palette on the layers (layer j on colour j mod 16) comes
+    // back when the saved picture is opened; the layers of colour 0 get
+    // their default.
+    {.name = "AnImportedPictureKeepsItsLayerColoursWhenOpenedAgain",
+     .files = {{"PLANT.DX", as_text(sample_picture())}},
+     .prepare = tdc_home,
+     .launches = {importing("out.vzd"),
+                  {.keldarc =
+                       "Open Graphic File {home}/out.vzd :\nSaveAs Graphic File {home}/again.vzd :\nExit Quarn :\n",
+                   .drawings = {{"again.vzd",
+                                 [](const SavedDrawing& s) {
+                                     const uint16_t* t = s.context()->layer_table;
+                                     for (int j = 0; j < 256; ++j)
+                                         EXPECT_EQ(t[j], 0x8000 | (j % 16 ? j % 16 : j + 1)) << "layer " << j;
+                                 }}}}}},
     {.name = "WithoutTheSymbolFolderNothingIsImported",
      .prepare =
          [](ProgramRun& run) {
