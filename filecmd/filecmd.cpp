@@ -41,6 +41,13 @@ int startup_picture_flag = 0;
 
 namespace {
 
+// The words of the layer table: bit 15 shows the layer, the rest is its
+// colour number; a new drawing gives layer n the colour n + 1.
+constexpr int kLayerTableSize = 256;
+constexpr uint16_t kLayerVisibleBit = 0x8000;
+constexpr uint16_t kLayerColourBits = 0x7FFF;
+constexpr uint16_t default_layer_colour(int layer) { return static_cast<uint16_t>(layer + 1); }
+
 // A console log or a command recording. It goes straight into the file the
 // user named (and was told of when it began), each piece handed to the
 // system as it is recorded, so a program that is killed or crashes leaves
@@ -454,7 +461,13 @@ int load_drawing_file(const char* path) {
         for (int i = 0; DisplayColourTable::colour(colours, len, i, &c); ++i)
             gfxSetDisplayColour(drawing_display(), i, c);
     }
-    for (int i = 0; i < 256; ++i) d->layer_table[i] = static_cast<uint16_t>((layers[i] & 0x8000) | (i + 1));
+    // Each layer keeps the colour and visibility the file holds; one that
+    // holds no colour gets its default, layer + 1.
+    for (int i = 0; i < kLayerTableSize; ++i) {
+        const uint16_t colour = layers[i] & kLayerColourBits;
+        d->layer_table[i] = static_cast<uint16_t>((layers[i] & kLayerVisibleBit) |
+                                                  (colour ? colour : default_layer_colour(i)));
+    }
     if (ui_hooks().layer_tool_refresh) ui_hooks().layer_tool_refresh();
     set_size_class(size_class);
     if (version > 4) gfxSetDisplayReverseOrder(drawing_display());

@@ -78,6 +78,21 @@ const std::vector<ProgramCase> kLayers = {
                                      EXPECT_EQ(t[43], 0x8000 | 7);
                                      EXPECT_EQ(t[39], 39 % 31 + 1) << "hidden layers keep their visibility bit clear";
                                  }}}}}},
+    // The colours and the visibility of the layers come back as they were
+    // saved when the drawing is opened again (and saved once more here).
+    {.name = "LayerColoursAndVisibilityComeBackOnOpening",
+     .launches = {{.keldarc = saving("Select Colour Colour 7 Layers 4 :\n"
+                                     "Echo Layer Remove 9 :\nSelect Colour Colour 12 Layers 9 :\n",
+                                     "coloured.vzd")},
+                  {.keldarc = saving("Open Graphic File {home}/coloured.vzd :\nList Layer Colours :\n", "again.vzd"),
+                   .out = {" Colour 7\n Layers: 4,6\n"},
+                   .drawings = {{"again.vzd", [](const SavedDrawing& s) {
+                                     const uint16_t* t = s.context()->layer_table;
+                                     EXPECT_EQ(t[4], 0x8000 | 7);
+                                     EXPECT_EQ(t[9], 12) << "a hidden layer stays hidden";
+                                     EXPECT_EQ(t[5], 0x8000 | 6) << "the others keep layer + 1";
+                                     EXPECT_EQ(t[255], 0x8000 | 256);
+                                 }}}}}},
     {.name = "PickedEntitiesChooseTheVisibleLayersAndDepths",
      .launches = {{.keldarc = saving(
                        "Draw Line Layer 4 Depth 3 : X 0 Y 100 X 400 Y 100 \n"
