@@ -49,11 +49,30 @@ struct DxfCodePage;
 const DxfCodePage* dxf_code_page(const std::string& name);
 // Text of that code page in UTF-8; ASCII stays as it is.
 std::string dxf_from_code_page(const std::string& s, const DxfCodePage& page);
+// UTF-8 text in that code page: a character that it lacks as \U+XXXX (a
+// surrogate pair beyond the basic plane); bytes that are not UTF-8 stay.
+std::string dxf_to_code_page(const std::string& s, const DxfCodePage& page);
+// The code page the export names in its HEADER ($DWGCODEPAGE), the one a
+// file without it is taken to have.
+inline constexpr char kDxfExportCodePage[] = "ANSI_1252";
 
 // A drawing text as a DXF text value: ASCII as it is, every other
 // character as \U+XXXX, a backslash that would begin an escape as
 // \U+005C; bytes that are not UTF-8 as they are.
 std::string dxf_encode_text(const std::string& s);
+
+// A drawing text as the contents of a TEXT, ATTRIB or ATTDEF, so that a
+// reader takes it back as it stands: a percent sign that would begin a
+// control code ("%%" and a letter or digits) is written as "%%%", and a
+// caret as "^ ". Nothing else changes.
+std::string dxf_escape_text_codes(const std::string& s);
+// The contents of a TEXT or ATTRIB as the drawing holds it: "%%%" is a
+// percent sign, "%%d", "%%p" and "%%c" the degree, plus-minus and diameter
+// signs, "%%" and three digits the character of that number; the
+// underline, overline and strike-through switches ("%%u", "%%o", "%%k")
+// go. Caret notation: "^ " is a caret, "^A" to "^_" the control
+// characters 1 to 31 ("^I" a tab). Anything else stays as read.
+std::string dxf_read_text_codes(const std::string& s);
 
 // A double in the shortest form that reads back as the same value.
 std::string dxf_format_real(double v);

@@ -42,6 +42,7 @@ namespace {
 constexpr int kLineSize = 1024;  // a line keeps at most 1023 characters
 constexpr int kMaxLinetypeDashes = 16;
 constexpr int kMaxPolylineVertices = 1024;
+constexpr int kBulgeCode = 42;  // a VERTEX's bulge: tan(a quarter of the arc's angle) to the next vertex
 // POLYLINE flags (group 70) of the kinds that hold world coordinates.
 constexpr int k3dPolyline = 8, kPolygonMesh = 16, kPolyfaceMesh = 64;
 constexpr int kMaxNesting = 32;          // insertion levels below a top-level INSERT
@@ -233,9 +234,11 @@ struct Reader {
     int kept = 0;
     // Read with a limit, for the summary: entities skipped in paper space,
     // MINSERT grids read as one copy, entities of a tilted plane read flat,
-    // polylines cut to their first kMaxPolylineVertices vertices, circles
-    // and arcs left out for a radius of zero or below.
-    int paper = 0, grids = 0, tilted = 0, cut_polylines = 0, no_radius_circles = 0, no_radius_arcs = 0;
+    // polylines cut to their first kMaxPolylineVertices vertices, polylines
+    // whose bulges were read as straight segments, circles and arcs left
+    // out for a radius of zero or below.
+    int paper = 0, grids = 0, tilted = 0, cut_polylines = 0, bulged_polylines = 0, no_radius_circles = 0,
+        no_radius_arcs = 0;
     bool in_block_ = false;       // reading a block's entities
     bool paper_attribs_ = false;  // the ATTRIBs that follow belong to a skipped INSERT
     // Entity kinds that are not read, in the order first met, with how
@@ -900,7 +903,8 @@ struct Reader {
     // The closing line of every import: the entities read, then what was
     // left out or read with a limit: the kinds skipped with their counts
     // ("LWPOLYLINE 60, MTEXT 14 skipped"), paper space, MINSERT grids,
-    // tilted planes, cut polylines and circles and arcs of no radius.
+    // tilted planes, cut polylines, polylines whose bulges became chords
+    // and circles and arcs of no radius.
     void print_summary() const {
         std::string notes, note;
         const auto add = [&] {
@@ -921,6 +925,7 @@ struct Reader {
         if (grids && msg_text("dxf_msg", msg::dxf::summary_minsert_grids, note, grids)) add();
         if (tilted && msg_text("dxf_msg", msg::dxf::summary_tilted, note, tilted)) add();
         add_count(cut_polylines, msg::dxf::summary_polyline_cut, msg::dxf::summary_polylines_cut, kMaxPolylineVertices);
+        add_count(bulged_polylines, msg::dxf::summary_polyline_bulges, msg::dxf::summary_polylines_bulges);
         add_count(no_radius_circles, msg::dxf::summary_circle_no_radius, msg::dxf::summary_circles_no_radius);
         add_count(no_radius_arcs, msg::dxf::summary_arc_no_radius, msg::dxf::summary_arcs_no_radius);
         if (notes.empty()) return void(print_message("dxf_msg", msg::dxf::import_summary, kept));
@@ -1076,8 +1081,8 @@ struct Reader {
         t.line_spacing = kDxfLineSpacing;
         if (!attrib && (g.flags() & 2)) t.flags |= kTextFlagSwitch;
         const Point2 at = point(g, 0, mirrored(g));
-        return one(new_text_entity_as_is(dxf_decode_text(g.text[1]).c_str(), at.x, at.y, 0, &t, nullptr, layer,
-                                         kActiveDepth, 0, 1, kActiveViewport, 0));
+        return one(new_text_entity_as_is(dxf_read_text_codes(dxf_decode_text(g.text[1])).c_str(), at.x, at.y, 0, &t,
+                                         nullptr, layer, kActiveDepth, 0, 1, kActiveViewport, 0));
     }
 
     std::vector<int16_t> read_polyline() {
@@ -1107,6 +1112,9 @@ struct Reader {
         const bool mirror = mirrored(g) && !three_d;
         std::vector<Point2> pts;
         bool cut = false;
+        // The stored vertices that begin an arc segment (a bulge, group 42,
+        // not 0): read as the chord of that arc.
+        std::vector<char> bulge;
         while (name != "SEQEND") {
             if (name != "VERTEX") {
                 print_message("dxf_msg", msg::dxf::polyline_entry_not_vertex, name.c_str());
@@ -1118,12 +1126,20 @@ struct Reader {
             read_entity_groups(v);
             const bool fitting = v.flags() & 8;
             if (!v.has_real(10) || !v.has_real(20) || (spline && fitting)) continue;
-            if (static_cast<int>(pts.size()) < kMaxPolylineVertices) pts.push_back(point(v, 0, mirror));
-            else cut = true;
+            if (static_cast<int>(pts.size()) < kMaxPolylineVertices) {
+                pts.push_back(point(v, 0, mirror));
+                bulge.push_back(v.has_real(kBulgeCode) && v.real[kBulgeCode] != 0);
+            } else {
+                cut = true;
+            }
         }
         skip_to_zero();
         if (paper_space(g) || pts.size() < 2) return {};
         if (cut) ++cut_polylines;
+        // The last vertex of an open polyline begins no segment; a spline's
+        // vertices are control points.
+        if (!closed) bulge.back() = 0;
+        if (!spline && std::find(bulge.begin(), bulge.end(), 1) != bulge.end()) ++bulged_polylines;
         if (!three_d) note_tilt(g);
         const KdFont* style;
         const int layer = layer_of(g, &style);
@@ -1267,7 +1283,8 @@ struct Reader {
         sp.y_scale = sp.x_scale > 0 ? std::fabs(m.det()) / sp.x_scale : 0.0;
         sp.flags = kSymbolExploded | (m.det() < 0 ? kSymbolMirrored : 0);
         const Point2 at = m.apply(b.base);
-        const int sym = new_symbol_entity(&at, 0, 1, &sp, b.name.c_str(), layer, 0, 0, 1, kActiveViewport, 1);
+        const int sym = new_symbol_entity(&at, 0, 1, &sp, dxf_decode_text(b.name).c_str(), layer, 0, 0, 1,
+                                          kActiveViewport, 1);
         if (!sym) return;
         dbStackUndo(cmd::ctx(), sym, kUndoCreated);
         redraw_entity(sym, REDRAW_PLAIN);

@@ -6,11 +6,13 @@
 // Some writers (ezdxf) write a character beyond the basic plane as
 // \U+ and eight hexadecimal digits of its code point.
 //
-// The export declares no code page, so the only characters that every
-// reader takes alike are ASCII: everything else goes as \U+XXXX, a
-// character beyond the basic plane as its surrogate pair. Bytes that are
-// not UTF-8 (texts imported from a file of another code page) are written
-// as they are, as they were read.
+// The export names the code page ANSI_1252, the one a file without it is
+// taken to have. Its texts are written in ASCII: everything else goes as
+// \U+XXXX, a character beyond the basic plane as its surrogate pair, which
+// every reader takes alike. Bytes that are not UTF-8 (texts imported from a
+// file of another code page) are written as they are, as they were read.
+// Block names, which readers take as names and do not decode, are written
+// in the code page itself where it holds their characters.
 #include <cstdint>
 #include <string>
 
@@ -228,6 +230,41 @@ std::string dxf_from_code_page(const std::string& s, const DxfCodePage& page) {
     return out;
 }
 
+namespace {
+
+// The escapes of a character outside the basic plane or the code page.
+void append_escapes(std::string& out, uint32_t u) {
+    if (u < 0x10000) {
+        append_escape(out, u);
+    } else {
+        append_escape(out, 0xD800 + ((u - 0x10000) >> 10));
+        append_escape(out, 0xDC00 + ((u - 0x10000) & 0x3FF));
+    }
+}
+
+}  // namespace
+
+std::string dxf_to_code_page(const std::string& s, const DxfCodePage& page) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = 0;
+        const uint32_t u = c < 0x80 ? c : utf8_at(s, i, &n);
+        if (c < 0x80 || n == 0) {
+            out += s[i++];
+            continue;
+        }
+        int byte = -1;
+        for (int k = 0; k < 128 && byte < 0; ++k)
+            if (static_cast<uint32_t>(page.high ? page.high[k] : 0x80 + k) == u) byte = 0x80 + k;
+        if (byte >= 0) out += static_cast<char>(byte);
+        else append_escapes(out, u);
+        i += n;
+    }
+    return out;
+}
+
 std::string dxf_encode_text(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -247,13 +284,80 @@ std::string dxf_encode_text(const std::string& s) {
             out += s[i++];
             continue;
         }
-        if (u < 0x10000) {
-            append_escape(out, u);
-        } else {
-            append_escape(out, 0xD800 + ((u - 0x10000) >> 10));
-            append_escape(out, 0xDC00 + ((u - 0x10000) & 0x3FF));
-        }
+        append_escapes(out, u);
         i += n;
+    }
+    return out;
+}
+
+// Control codes of a text value (TEXT, ATTRIB, ATTDEF): "%%" and a letter
+// or three digits, and caret notation ("^I" a tab, "^ " a caret).
+namespace {
+
+constexpr char kPercent = '%';
+constexpr char kCaret = '^';
+constexpr char kCaretFirst = 'A';  // "^A" to "^_" stand for the control characters 1 to 31
+constexpr char kCaretLast = '_';
+constexpr char kCaretOffset = 64;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string dxf_escape_text_codes(const std::string& s) {
+    if (s.find_first_of("%^") == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == kPercent && i + 1 < s.size() && s[i + 1] == kPercent) out += "%%%";
+        else if (s[i] == kCaret) out += "^ ";
+        else out += s[i];
+    }
+    return out;
+}
+
+std::string dxf_read_text_codes(const std::string& s) {
+    if (s.find_first_of("%^") == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == kCaret && i + 1 < s.size()) {
+            const char c = s[i + 1];
+            if (c == ' ') out += kCaret;
+            else if (c >= kCaretFirst && c <= kCaretLast) out += static_cast<char>(c - kCaretOffset);
+            else out.append(s, i, 2);
+            i += 2;
+            continue;
+        }
+        if (s[i] != kPercent || i + 2 >= s.size() || s[i + 1] != kPercent) {
+            out += s[i++];
+            continue;
+        }
+        const char c = s[i + 2];
+        switch (c) {
+        case '%': out += kPercent; break;
+        case 'd':
+        case 'D': append_utf8(out, 0x00B0); break;  // degree sign
+        case 'p':
+        case 'P': append_utf8(out, 0x00B1); break;  // plus-minus sign
+        case 'c':
+        case 'C': append_utf8(out, 0x2300); break;  // diameter sign
+        case 'u':
+        case 'U':
+        case 'o':
+        case 'O':
+        case 'k':
+        case 'K': break;  // under-, over-, strike-through: not shown
+        default:
+            if (i + 4 < s.size() && is_digit(c) && is_digit(s[i + 3]) && is_digit(s[i + 4])) {
+                const uint32_t code = static_cast<uint32_t>((c - '0') * 100 + (s[i + 3] - '0') * 10 + (s[i + 4] - '0'));
+                if (code > 0) append_utf8(out, code);
+                i += 5;
+                continue;
+            }
+            out.append(s, i, 3);  // no code: kept as it stands
+        }
+        i += 3;
     }
     return out;
 }

@@ -125,6 +125,22 @@ double width_factor_of(float height, double width, float spacing) {
                             [&](double factor) { return character_width(height, factor, pitch); });
 }
 
+// A symbol's file name as a block name that DXF readers take: the
+// characters that a table name may not hold (those that no file name of
+// Windows holds, the comma, the back quote, the semicolon and the equal
+// sign) and control characters become "_", and so do blanks at either end,
+// which readers trim. Characters outside ASCII stay, written in the code
+// page of the file.
+std::string legal_block_name(const std::string& name) {
+    static constexpr char kRefused[] = "<>/\\\":;?*=`,|";
+    std::string out = name.empty() ? "_" : name;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::strchr(kRefused, c)) c = '_';
+    if (out.front() == ' ') out.front() = '_';
+    if (out.back() == ' ') out.back() = '_';
+    return out;
+}
+
 // Where an entity goes: its layer, line type and viewport.
 struct Place {
     int layer = 0;
@@ -487,7 +503,7 @@ struct Writer {
             }
             head(kind, p, false);
             point(10, q);
-            group(1, dxf_encode_text(lines[k]));
+            group(1, dxf_encode_text(dxf_escape_text_codes(lines[k])));
             if (std::strcmp(kind, "TEXT") != 0) {
                 if (std::strcmp(kind, "ATTDEF") == 0) group(3, kLabelPrompt);
                 group(2, kLabelAttributeTag);
@@ -771,6 +787,8 @@ struct Writer {
         const double ox = v ? v->origin_x : 0, oy = v ? v->origin_y : 0, w = v ? v->width : 0, h = v ? v->height : 0;
         group(0, "SECTION");
         group(2, "HEADER");
+        group(9, "$DWGCODEPAGE");
+        group(3, kDxfExportCodePage);
         group(9, "$EXTMIN");
         real(10, ox);
         real(20, oy);
@@ -886,12 +904,16 @@ struct Writer {
             const std::string name = text_string(d, e, kTextStringText);
             if (block_names.count(name)) continue;
             // Distinct symbols get distinct block names, even when their
-            // file names agree or differ only by case.
-            std::string block = base_name(name);
-            for (int k = 2; taken.count(upper(block)); ++k) block = base_name(name) + "_" + std::to_string(k);
-            if (write_block(name, block)) {
+            // file names agree, differ only by case or by characters that a
+            // block name may not hold. The BLOCK and every INSERT of the
+            // symbol write the same name.
+            const std::string legal = legal_block_name(base_name(name));
+            std::string block = legal;
+            for (int k = 2; taken.count(upper(block)); ++k) block = legal + "_" + std::to_string(k);
+            const std::string written = dxf_to_code_page(block, *dxf_code_page(kDxfExportCodePage));
+            if (write_block(name, written)) {
                 taken[upper(block)] = 1;
-                block_names[name] = block;
+                block_names[name] = written;
             }
         }
         group(0, "ENDSEC");

@@ -3,6 +3,9 @@
 // drawing are checked as a user would keep them.
 #include "tests/programs/program.h"
 
+#include <QFile>
+
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -64,6 +67,28 @@ std::string overfull_dxf() {
     for (int i = 0; i < 200; ++i) s += groups({{0, "INSERT"}, {2, "B"}, {10, "0"}, {20, "0"}});
     s += groups({{0, "ENDBLK"}, {0, "ENDSEC"}});
     return s + entities_section(groups({{0, "INSERT"}, {2, "C"}, {10, "0"}, {20, "0"}}));
+}
+
+// A POLYLINE of the vertices given, each (x, y, bulge; bulge 0 writes no
+// group 42), with the header flags given.
+std::string polyline(const char* flags, std::initializer_list<std::array<const char*, 3>> vertices) {
+    std::string s = groups({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, flags}});
+    for (const auto& [x, y, bulge] : vertices) {
+        s += groups({{0, "VERTEX"}, {8, "0"}, {10, x}, {20, y}});
+        if (std::strcmp(bulge, "0") != 0) s += groups({{42, bulge}});
+    }
+    return s + groups({{0, "SEQEND"}});
+}
+
+// Polylines with bulges: a half circle, a closed square whose closing side
+// bulges, an open one whose only bulge stands on its last vertex (which
+// begins no segment) and a spline whose control points carry one.
+std::string bulges_dxf() {
+    return entities_section(
+        polyline("0", {{"0", "0", "1"}, {"10", "0", "0"}}) +
+        polyline("1", {{"0", "20", "0"}, {"10", "20", "0"}, {"10", "30", "0"}, {"0", "30", "-0.5"}}) +
+        polyline("0", {{"0", "40", "0"}, {"10", "40", "0.4"}}) +
+        polyline("4", {{"0", "50", "0.3"}, {"5", "55", "0"}, {"10", "50", "0"}}));
 }
 
 // The full drawing says how many entities it kept, and the summary agrees.
@@ -286,6 +311,69 @@ std::string ezdxf_inserts(ProgramRun& run, const std::string& file, const std::s
                                       &status);
     EXPECT_EQ(status, 0) << out;
     return out;
+}
+
+// ezdxf's reading of a file (`reader`: "ezdxf.readfile" or the recovering
+// "recover.readfile"): its block names, sorted, then each INSERT of model
+// space by its block's name and whether that block is defined.
+std::string ezdxf_blocks(ProgramRun& run, const std::string& file, const std::string& reader) {
+    int status = 0;
+    const std::string out = run_ezdxf(run.at("."),
+                                      "from ezdxf import recover\n"
+                                      "r = " +
+                                          reader + "('" + run.at(file) +
+                                          "')\n"
+                                          "doc = r[0] if isinstance(r, tuple) else r\n"
+                                          "print(sorted(b.name for b in doc.blocks if not b.name.startswith('*')))\n"
+                                          "for e in doc.modelspace().query('INSERT'):\n"
+                                          "    print(e.dxf.name, e.dxf.name in doc.blocks)\n",
+                                      &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+// Symbols whose file names hold characters that a block name may not, or
+// a letter outside ASCII.
+const char* const kOddSymbolNames[] = {"v\"q", "v;q", "v=q", "v\u00e9"};
+
+void put_odd_symbols(ProgramRun& run) {
+    for (const char* name : kOddSymbolNames)
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(run.at("plain.sym")),
+                                QString::fromStdString(run.at(std::string(name) + ".sym"))));
+}
+
+void expect_legal_block_names(ProgramRun& run, const RunResult&) {
+    const std::string want =
+        "['v_q', 'v_q_2', 'v_q_3', 'v\u00e9']\n"
+        "v_q True\nv_q_2 True\nv_q_3 True\nv\u00e9 True\nv_q True\n";
+    EXPECT_EQ(ezdxf_blocks(run, "names.dxf", "recover.readfile"), want);
+    EXPECT_EQ(ezdxf_blocks(run, "names.dxf", "ezdxf.readfile"), want);
+    // The same drawing written again gives the same names.
+    EXPECT_EQ(run.get("names.dxf"), run.get("again.dxf"));
+}
+
+// Texts whose percent signs and carets a DXF reader takes for codes.
+const std::vector<std::string> kCodedTexts = {"p%%d 100%%", "q^Ir", "a^b^", "100%%"};
+
+// ezdxf reads each text as it was written, and those that its plain
+// reading can give back come back as they stand; the import reads them
+// back to the same bytes.
+void expect_codes_kept(ProgramRun& run, const RunResult&) {
+    int status = 0;
+    const std::string out = run_ezdxf(run.at("."),
+                                      "from ezdxf import recover\n"
+                                      "doc, auditor = recover.readfile('" +
+                                          run.at("codes.dxf") +
+                                          "')\n"
+                                          "for t in doc.modelspace().query('TEXT'):\n"
+                                          "    print(repr(t.dxf.text), repr(t.plain_text()))\n",
+                                      &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(has(out, "'p%%%%d 100%%%%' ")) << out;
+    EXPECT_TRUE(has(out, "'q^ Ir' 'q^Ir'\n")) << out;
+    EXPECT_TRUE(has(out, "'a^ b^ ' ")) << out;
+    EXPECT_TRUE(has(out, "'100%%%%' '100%%'\n")) << out;
+    texts_are(kCodedTexts)(SavedDrawing(run.at("codes.vzd")));
 }
 
 // Labelled components exported: ezdxf finds each label as the attribute of
@@ -655,6 +743,47 @@ const std::vector<ProgramCase> kDxf = {
                                      EXPECT_EQ(s.points(strings[0]).size(), 1024u);
                                      EXPECT_TRUE(s.entities(EntityType::ARC).empty());
                                  }}}}}},
+    // Bulges are read as the chords of their arcs, and the closing line
+    // counts the polylines that held them: an exported ellipse among them.
+    {.name = "PolylinesWithBulgesAreCountedInTheClosingLine",
+     .files = {{"bulges.dxf", bulges_dxf()}},
+     .launches = {{.keldarc = "Input Dxf File {home}/bulges.dxf :\nSaveAs Graphic File {home}/bulges.vzd :\n"
+                              "Exit Quarn :\n",
+                   .out = {"DXF import: 4 entities read; 2 polylines with bulges read as straight segments."},
+                   .drawings = {{"bulges.vzd", [](const SavedDrawing& s) {
+                                     const std::vector<int> strings = s.entities(EntityType::STRING);
+                                     ASSERT_EQ(strings.size(), 3u);
+                                     EXPECT_EQ(s.points(strings[0]).size(), 2u) << "the half circle's chord";
+                                     EXPECT_EQ(s.points(strings[1]).size(), 5u);
+                                 }}}},
+                  // Two ellipses, at each point one.
+                  {.keldarc = "Draw Ellipse Major 20 : X 500 Y 500 X 600 Y 500 \n"
+                              "Output Dxf File {home}/ellipse.dxf :\nNew Graphic :\n"
+                              "Input Dxf File {home}/ellipse.dxf :\nExit Quarn :\n",
+                   .out = {"DXF import: 2 entities read; 2 polylines with bulges read as straight segments."}}}},
+    // Block names are legal DXF names, one per symbol, the same in its BLOCK
+    // and its INSERTs; a letter outside ASCII is written as the file writes
+    // texts. ezdxf reads the file, and so does the import.
+    {.name = "SymbolsWithOddFileNamesGoOutAsLegalUniqueBlockNames",
+     .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 10 Y 10 \nSaveAs Graphic File {home}/plain.sym :\nExit Quarn :\n"},
+                  {.keldarc = "Select Symbol Folder {home} :\n"
+                              "Draw Symbol Name v\\\"q : X 100 Y 100 \nDraw Symbol Name v;q : X 200 Y 100 \n"
+                              "Draw Symbol Name v=q : X 300 Y 100 \nDraw Symbol Name v\u00e9 : X 400 Y 100 \n"
+                              "Draw Symbol Name v\\\"q : X 500 Y 100 \n"
+                              "Output Dxf File {home}/names.dxf :\nOutput Dxf File {home}/again.dxf :\n"
+                              "New Graphic :\nInput Dxf File {home}/names.dxf :\nExit Quarn :\n",
+                   .out = {"DXF import: 5 entities read."},
+                   .not_out = {"is not defined", "does not exist"},
+                   .before = put_odd_symbols,
+                   .check = expect_legal_block_names}}},
+    // A percent sign that would begin a control code is written as one
+    // itself, and so is a caret: a reader takes the text as it stands.
+    {.name = "PercentSignsAndCaretsOfATextGoOutAsTheyStand",
+     .launches = {{.keldarc = "Draw Text String \"p%%d 100%%\" : X 10 Y 10 \nDraw Text String q^Ir : X 10 Y 30 \n"
+                              "Draw Text String a^b^ : X 10 Y 50 \nDraw Text String 100%% : X 10 Y 70 \n"
+                              "Output Dxf File {home}/codes.dxf :\nNew Graphic :\nInput Dxf File {home}/codes.dxf :\n"
+                              "SaveAs Graphic File {home}/codes.vzd :\nExit Quarn :\n",
+                   .check = expect_codes_kept}}},
     // A width factor comes back as read, and 1 is not written; so do a
     // text's angle and slant. A second import and export writes the same.
     {.name = "ATextsWidthFactorAngleAndSlantGoOutAsReadAndStayThroughASecondRound",
