@@ -38,6 +38,7 @@ struct EntityRun {
     char remembered_end = 0;
     std::vector<int> edges;  // drawn polygon edges, newest last
     int outline = 0;
+    bool refused = false;  // an answer read from a file found nothing: the pick ends as aborted
 };
 
 EntityRun* g_run = nullptr;  // the running identification (for add_entities)
@@ -69,6 +70,19 @@ void sheet_screen(double x, double y, double* sx, double* sy) {
 int window_bits(const EntityRun& run) {
     return (run.window_mode ? run.window_mode : GFX_SELECT_INSIDE) |
            (run.flags & ENTS_BLANKED_TOO ? GFX_SELECT_BLANKED : 0);
+}
+
+// Nothing was found: the bell, or from a file the end of the line and of
+// the pick, said with kelda_msg `message`.
+template <class... A>
+void found_nothing(EntityRun& run, msg::Id<msg::kelda_msg> message, const A&... args) {
+    if (refused_in_file(message, args...)) run.refused = true;
+    else bell();
+}
+
+// A window's corners as they are typed.
+std::string corner_text(int corner, const EntityRun& run) {
+    return place_text({run.vertices[corner][0], run.vertices[corner][1]});
 }
 
 // Adds what a window or polygon found; the bell when nothing.
@@ -107,7 +121,7 @@ bool close_polygon(EntityRun& run) {
     run.vertex_count = 0;
     run.edges.clear();
     if (got <= 0) {
-        bell();
+        found_nothing(run, msg::kelda::nothing_to_pick_in_polygon, corner_text(0, run).c_str());
         return false;
     }
     add_found(run, found, got);
@@ -142,6 +156,11 @@ void window_corner(EntityRun& run, Point2 sheet, double sx, double sy) {
     std::vector<int32_t> found(size_t(capacity), 0);
     const int got = gfxIdentifyWindow(drawing_display(), found.data(), capacity, x1, y1, x2, y2, window_bits(run),
                                       run.restrict_view, pick_types());
+    if (got <= 0) {
+        found_nothing(run, msg::kelda::nothing_to_pick_in_window, corner_text(0, run).c_str(),
+                      corner_text(2, run).c_str());
+        return;
+    }
     add_found(run, found, got);
 }
 
@@ -160,8 +179,9 @@ void polygon_vertex(EntityRun& run, Point2 sheet, double sx, double sy) {
     run.vertex_count = n + 1;
 }
 
-// Adds every entity of the drawing that `take` accepts, in database order.
-void whole_drawing(EntityRun& run, int (*take)(int e)) {
+// Adds every entity of the drawing that `take` accepts, in database order
+// (Viewport, Marked or Last: `code`).
+void whole_drawing(EntityRun& run, int code, int (*take)(int e)) {
     cancel_pick_window(run);
     const int before = run.result->count;
     for (int e = dbNextEntity(drawing_context, 0); e && !full(run.result, run.maximum);
@@ -172,7 +192,7 @@ void whole_drawing(EntityRun& run, int (*take)(int e)) {
         add_entities(&id, 1, run.result, run.flags, run.maximum);
     }
     const int added = run.result->count - before;
-    if (added == 0) bell();
+    if (added == 0) found_nothing(run, msg::kelda::keyword_finds_nothing_to_pick, idents_keyword(code));
     else print_message("kelda_msg", msg::kelda::entities_found, added);
 }
 
@@ -333,25 +353,23 @@ void allow_types(const EntityTypeMask* mask) {
 }
 
 // A location: a window corner or polygon vertex while one is being drawn,
-// else the entity under it (its root, a chain from it, or itself). False
-// when a file's location found nothing: the pick ends as aborted.
-bool pick_at(EntityRun& run, double x, double y, double sx, double sy) {
+// else the entity under it (its root, a chain from it, or itself).
+void pick_at(EntityRun& run, double x, double y, double sx, double sy) {
     Point2 sheet{x, y};
     if (run.viewport != 0) dbViewToView(drawing_context, x, y, run.viewport, 0, &sheet.x, &sheet.y);
     if (run.selection_state == SEL_PWINDOW) {
         polygon_vertex(run, sheet, sx, sy);
-        return true;
+        return;
     }
     if (run.selection_state == SEL_WINDOW) {
         window_corner(run, sheet, sx, sy);
-        return true;
+        return;
     }
     show_current_position(x, y);
     int e = entity_at(x, y, run.viewport, run.restrict_view, 0);
     if (!e) {
-        if (refused_in_file(msg::kelda::nothing_to_pick_at, place_text({x, y}).c_str())) return false;
-        bell();
-        return true;
+        found_nothing(run, msg::kelda::nothing_to_pick_at, place_text({x, y}).c_str());
+        return;
     }
     set_last({x, y});
     if (run.pick_mode == PICK_ROOT) {
@@ -363,7 +381,7 @@ bool pick_at(EntityRun& run, double x, double y, double sx, double sy) {
     }
     if (run.pick_mode == PICK_NETWORK) {
         add_network(run, e);
-        return true;
+        return;
     }
     if (run.selection_state == SEL_CHAIN) {
         int16_t* chain = nullptr;
@@ -373,14 +391,13 @@ bool pick_at(EntityRun& run, double x, double y, double sx, double sy) {
         const int n = trace_chain(e, pick, &chain, ev);
         add_entities(chain, n, run.result, run.flags, run.maximum);
         std::free(chain);
-        return true;
+        return;
     }
     const int16_t id = static_cast<int16_t>(e);
     const int before = run.result->count;
     add_entities(&id, 1, run.result, run.flags, run.maximum);
     if (run.flags & ENTS_KEEP_POINTS)
         for (int i = before; i < run.result->count; ++i) run.result->points[i] = {x, y};
-    return true;
 }
 
 // Id: entity numbers typed until one is taken (or back); a wrong one rings
@@ -489,7 +506,10 @@ Outcome entity_answer(EntityRun& run, int code) {
             refuse_word();
             break;
         }
-        whole_drawing(run, code == KW_VIEWPORT ? take_active_viewport : code == KW_MARKED ? take_marked : take_last);
+        whole_drawing(run, code,
+                      code == KW_VIEWPORT ? take_active_viewport
+                      : code == KW_MARKED ? take_marked
+                                          : take_last);
         break;
     case KW_ID: return typed_id(run);
     case KW_PROPOGATE:
@@ -564,7 +584,8 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, msg::Of<ms
             return nullptr;
         }
         if (code == IDENTS_LOCATION) {
-            if (!pick_at(run, x, y, sx, sy)) return finish_entity_idents(run, 0);
+            pick_at(run, x, y, sx, sy);
+            if (run.refused) return finish_entity_idents(run, 0);
             continue;
         }
         // ':' or newline while a polygon window is drawn closes it first.
@@ -575,6 +596,7 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, msg::Of<ms
         }
         const Outcome o = entity_answer(run, code);
         if (o.done) return o.result;
+        if (run.refused) return finish_entity_idents(run, 0);
         // In a file the line end ends the pick, though the polygon it closed
         // chose nothing.
         if (closing && run.remembered_end == '\n' && last_input_from_file()) return finish_entity_idents(run, '\n');

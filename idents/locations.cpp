@@ -148,7 +148,16 @@ enum : int {
     SNAP_LOCATION = 1,      // x, y hold the snapped location
     SNAP_POINTS_ADDED = 2,  // Generate, Chain or Boundary added their points
     SNAP_FILLED = 3,        // ... and the result is full
+    SNAP_REFUSED = 4,       // nothing lay under a location read from a file: the pick ends as aborted
 };
+
+// Nothing lies under a snap's location: the bell, or from a file the end of
+// the line and of the pick.
+int nothing_under(Point2 at) {
+    if (refused_in_file(msg::kelda::nothing_to_pick_at, place_text(at).c_str())) return SNAP_REFUSED;
+    bell();
+    return SNAP_NONE;
+}
 
 Point2 into_view(Point2 p, int from, int to) {
     if (from != to && from >= 0 && to >= 0) dbViewToView(drawing_context, p.x, p.y, from, to, &p.x, &p.y);
@@ -171,10 +180,7 @@ int apply_snap(LocationRun& run, double* x, double* y) {
     const int v = run.viewport;
     if (const int kind = snap_kind(run.snap)) {
         const int e = entity_at(at.x, at.y, v, -1, 1);
-        if (!e) {
-            bell();
-            return SNAP_NONE;
-        }
+        if (!e) return nothing_under(at);
         const int ev = dbEntityViewport(drawing_context, e);
         Point2 out[2];
         double par = 0;
@@ -189,10 +195,7 @@ int apply_snap(LocationRun& run, double* x, double* y) {
     }
     if (run.snap == KW_INTOF) {
         const int e = entity_at(at.x, at.y, v, -1, 1);
-        if (!e) {
-            bell();
-            return SNAP_NONE;
-        }
+        if (!e) return nothing_under(at);
         const int ev = dbEntityViewport(drawing_context, e);
         if (!run.intof_first) {
             run.intof_first = e;
@@ -217,10 +220,7 @@ int apply_snap(LocationRun& run, double* x, double* y) {
     }
     if (run.snap == KW_INTOF1) {
         const int e1 = entity_at(at.x, at.y, v, -1, 1);
-        if (!e1) {
-            bell();
-            return SNAP_NONE;
-        }
+        if (!e1) return nothing_under(at);
         // Highlighted for the moment of the second look-up, which passes
         // over highlighted entities.
         const int16_t first = static_cast<int16_t>(e1);
@@ -254,10 +254,7 @@ int apply_snap(LocationRun& run, double* x, double* y) {
             for (int i = 0; i < n; ++i) pts[i] = into_view(pts[i], active_viewport, v);
     } else {
         const int e = entity_at(at.x, at.y, v, -1, 0);
-        if (!e) {
-            bell();
-            return SNAP_NONE;
-        }
+        if (!e) return nothing_under(at);
         const Point2 ref = into_view(at, v, dbEntityViewport(drawing_context, e));
         n = run.snap == KW_GENERATE ? entity_points(e, ref, run.maximum, v, &pts)
                                     : chain_points(e, ref, run.maximum, v, &pts);
@@ -347,6 +344,7 @@ LocationOutcome take_location(LocationRun& run, double x, double y) {
         const int snapped = apply_snap(run, &x, &y);
         if (snapped == SNAP_NONE || snapped == SNAP_POINTS_ADDED) return kGoOn;
         if (snapped == SNAP_FILLED) return ended(run, ':', true);
+        if (snapped == SNAP_REFUSED) return ended(run, 0, false);
     }
     apply_lock(run, &x, &y);
     GfxDisplay d = drawing_display();

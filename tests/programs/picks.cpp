@@ -277,6 +277,27 @@ const std::vector<ProgramCase> kPicks = {
                            "\n{home}/r.cmd:1: There is no entity 30001 that may be picked here; nothing of this "
                            "line is run.\n"},
                    .drawings = {{"left.vzd", holds({{EntityType::LINE, 5}})}}}}},
+    // The same for a snap, a window, a polygon and Marked that find nothing.
+    {.name = "ASnapAWindowOrAKeywordThatFindsNothingInAFileEndsItsLine",
+     .launches = {{.keldarc = kLine + "Draw Line : End X 700 Y 500 X 0 Y 0\n"
+                                      "Draw Line : X 0 Y 3 X 1 Y 1\n"
+                                      "Delete Entity : Window X 500 Y 500 X 600 Y 550\n"
+                                      "Draw Line : X 5 Y 5 X 6 Y 6\n"
+                                      "Delete Entity : Pwindow X 500 Y 500 X 600 Y 500 X 600 Y 550\n"
+                                      "Draw Line : X 7 Y 7 X 6 Y 6\n"
+                                      "Delete Entity : Marked\n"
+                                      "Draw Line : X 8 Y 8 X 6 Y 6\n"
+                                      "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"\n{home}/keldarc:2: Nothing that may be picked here lies at 700,500; nothing of this "
+                           "line is run.\n",
+                           "\n{home}/keldarc:4: Nothing that may be picked here lies in the window from 500,500 to "
+                           "600,550; nothing of this line is run.\n",
+                           "\n{home}/keldarc:6: Nothing that may be picked here lies in the polygon from 500,500; "
+                           "nothing of this line is run.\n",
+                           "\n{home}/keldarc:8: \"Marked\" finds nothing that may be picked here; nothing of this "
+                           "line is run.\n"},
+                   .drawings = {{"left.vzd", holds({{EntityType::LINE, 5}})}}}}},
     // A pick open at the end of its line ends there: the viewport pick of
     // a dimension finds no viewport at a point and says so; finished by
     // the line end, it says the points were never asked for. Neither reads
