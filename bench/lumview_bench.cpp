@@ -135,6 +135,38 @@ void BM_WindowSelect(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowSelect)->Arg(10)->Arg(200)->Arg(2700)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// Polygon selection, inside or crossing, with a diamond about the sheet's
+// middle holding about a tenth of the lines.
+void BM_PolygonSelect(benchmark::State& state) {
+    Scene s(30000);
+    const double v[] = {420, 150, 0, 570, 297, 0, 420, 444, 0, 270, 297, 0, 420, 150, 0};
+    std::vector<int32_t> ids(65536);
+    long selected = 0;
+    for (auto _ : state) selected += gfxIdentifyPwin(s.d, ids.data(), 65536, v, 5, 5, -1, nullptr);
+    state.counters["hits"] = benchmark::Counter(static_cast<double>(selected) / state.iterations());
+}
+BENCHMARK(BM_PolygonSelect)->Unit(benchmark::kMicrosecond);
+
+// Every element replaced by a copy moved a little, as a regeneration or a
+// move over everything does, with ever more elements on the same sheet: the
+// time per element should not grow with how thickly they lie.
+void BM_ReplaceEvery(benchmark::State& state) {
+    Scene s(static_cast<int>(state.range(0)));
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> x(0, 841), y(0, 594), step(-8, 8);
+    for (auto _ : state)
+        for (GfxElement e : s.elements) {
+            GfxElementData data;
+            GfxPoint p[2];
+            p[0] = {x(rng), y(rng)};
+            p[1] = {p[0].x + step(rng), p[0].y + step(rng)};
+            data.add_polyline(p, 2);
+            gfxReplaceElement(s.d, e, std::move(data));
+        }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReplaceEvery)->Arg(3000)->Arg(30000)->Arg(120000)->Unit(benchmark::kMillisecond);
+
 // Building the scene: one element per regenerated entity.
 void BM_CreateElements(benchmark::State& state) {
     for (auto _ : state) {
