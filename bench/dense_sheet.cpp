@@ -10,7 +10,6 @@
 
 #include <QTemporaryDir>
 
-#include <cstdlib>
 #include <string>
 
 #include "cmdproc/console.h"
@@ -23,6 +22,7 @@
 #include "platform/lumwin/lumwin.h"
 #include "platform/lumwin/lumwin_qt.h"
 #include "startup/register_all.h"
+#include "tests/support/headless_window.h"
 #include "ui/display.h"
 #include "ui/main_window.h"
 
@@ -37,11 +37,7 @@ bool setup_once() {
     if (state) return state > 0;
     state = -1;
     static QTemporaryDir home;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("HOME", home.path().toUtf8().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
-    setenv("QUARN_TEST_MODE", "1", 1);
-    setenv("QUARN_DATA", QUARN_TEST_DATA_DIR, 0);
+    headless_window_environment(home);
     if (gfxInitialize("QUARN", nullptr, 0, exit_request) != 0) return false;
     register_all_commands();
     regen_install();

@@ -125,7 +125,10 @@ private:
 // Hashed uniform grid over the sheet; elements covering many cells live in
 // one list that every query looks through. The cells are an open-addressed
 // table and their lists are chains through one pool of entries, so that
-// elements come and go without an allocation each.
+// elements come and go without an allocation each. Each element knows its
+// entries, and each entry the one before it, so that taking an element out
+// costs the cells it covers, not the length of their chains (see
+// lumview_pick.cpp).
 class SpatialIndex {
 public:
     void reset(double cell);
@@ -150,6 +153,11 @@ private:
         int32_t slot;
         int32_t next;  // the next entry of the cell, or of the free list
     };
+    // What only removal reads, kept apart from the entries that queries walk.
+    struct Link {
+        int32_t prev;     // the entry before in the cell's chain, kEnd for the first
+        int32_t sibling;  // the element's next entry, in the order of its cells
+    };
     static uint64_t key(int64_t x, int64_t y) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
     }
@@ -159,6 +167,7 @@ private:
     Cell* find(uint64_t k);  // the cell of key k, or null
     Cell& find_or_add(uint64_t k);
     void regrow(size_t places);
+    int32_t new_entry();  // a free entry of the pool (its links unset)
     int32_t cell_of(double v) const;
     double cell_ = 8.0;
     std::vector<Cell> table_;  // a power of two long, at most half full
@@ -166,11 +175,15 @@ private:
     size_t cells_used_ = 0;      // table places holding a cell
     size_t cells_occupied_ = 0;  // cells whose list holds an entry
     std::vector<Entry> entries_;
+    std::vector<Link> links_;  // beside entries_, entry by entry
     int32_t free_entry_ = kEnd;
     // The sheet box of each indexed slot (empty for the others), packed, so
     // that a search reads 32 bytes per candidate rather than its element.
     std::vector<Box> boxes_;
     std::vector<int> big_;
+    // By slot: the element's first entry, or its position in big_; kEnd
+    // while it is not indexed.
+    std::vector<int32_t> place_;
     std::vector<uint32_t> stamp_;
     uint32_t stamp_now_ = 0;
     size_t count_ = 0;

@@ -1,4 +1,21 @@
 // Spatial index and picking: near a point, in a window, in a polygon.
+//
+// The index is a uniform grid over the sheet (cells about 1/128 of its
+// larger side, coarser when too many elements cover many cells), hashed so
+// that only cells holding something take room. Each cell's list is a chain
+// through one pool of entries, one entry per (element, cell).
+//
+// A full sheet puts many elements in each cell, and every regeneration,
+// move or stretch takes an element out and puts it back. So an element
+// knows where it is indexed: its entries are linked to one another (the
+// first one kept by slot) and each entry knows the one before it in its
+// cell's chain. Taking an element out unlinks its own entries and never
+// walks a cell's chain: the cost is that of the cells it covers, however
+// many others share them. An element covering too many cells lives in the
+// list every query reads, where it knows its position and leaves by a swap
+// with the last. Queries read only the slot and the next link of each
+// entry; the links that removal needs lie apart, so the walk of a chain
+// reads what it did before and the answers are the same.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -23,9 +40,11 @@ void SpatialIndex::reset(double cell) {
     shift_ = 64;
     cells_used_ = cells_occupied_ = 0;
     entries_ = {};
+    links_ = {};
     free_entry_ = kEnd;
     big_.clear();
     boxes_.clear();
+    place_.clear();
     count_ = 0;
 }
 
@@ -48,7 +67,8 @@ SpatialIndex::Cell* SpatialIndex::find(uint64_t k) {
 
 // Lays the table out anew with `places` places, keeping only the cells that
 // hold entries (cells whose lists emptied are dropped here, so the table
-// follows what is indexed rather than every cell ever met).
+// follows what is indexed rather than every cell ever met). Entries stay
+// where they are: only the cells move.
 void SpatialIndex::regrow(size_t places) {
     std::vector<Cell> old;
     old.swap(table_);
@@ -83,6 +103,18 @@ SpatialIndex::Cell& SpatialIndex::find_or_add(uint64_t k) {
     return table_[i];
 }
 
+int32_t SpatialIndex::new_entry() {
+    int32_t n = free_entry_;
+    if (n != kEnd) {
+        free_entry_ = entries_[n].next;
+        return n;
+    }
+    n = static_cast<int32_t>(entries_.size());
+    entries_.push_back({});
+    links_.push_back({});
+    return n;
+}
+
 void SpatialIndex::insert(ElementStore& elements, int slot) {
     Element& e = elements[slot];
     if (e.indexed || e.sheet.empty()) return;
@@ -92,27 +124,33 @@ void SpatialIndex::insert(ElementStore& elements, int slot) {
     e.cy1 = cell_of(e.sheet.y1);
     e.indexed = true;
     ++count_;
-    if (boxes_.size() <= static_cast<size_t>(slot)) boxes_.resize(static_cast<size_t>(slot) + 1);
+    if (boxes_.size() <= static_cast<size_t>(slot)) {
+        boxes_.resize(static_cast<size_t>(slot) + 1);
+        place_.resize(static_cast<size_t>(slot) + 1, kEnd);
+    }
     boxes_[slot] = e.sheet;
     if ((double(e.cx1) - e.cx0 + 1) * (double(e.cy1) - e.cy0 + 1) > double(kMaxCellsPerElement)) {
         e.big = true;
+        place_[slot] = static_cast<int32_t>(big_.size());
         big_.push_back(slot);
         return;
     }
     e.big = false;
+    // The element's entries, linked in the order of its cells (x, then y),
+    // the order in which remove() walks them again.
+    int32_t last = kEnd;
     for (int64_t x = e.cx0; x <= e.cx1; ++x)
         for (int64_t y = e.cy0; y <= e.cy1; ++y) {
+            const int32_t n = new_entry();
             Cell& c = find_or_add(key(x, y));
-            int32_t n = free_entry_;
-            if (n != kEnd) {
-                free_entry_ = entries_[n].next;
-            } else {
-                n = static_cast<int32_t>(entries_.size());
-                entries_.push_back({});
-            }
             if (c.head == kEnd) ++cells_occupied_;
+            else links_[c.head].prev = n;
             entries_[n] = {slot, c.head};
+            links_[n] = {kEnd, kEnd};
             c.head = n;
+            if (last == kEnd) place_[slot] = n;
+            else links_[last].sibling = n;
+            last = n;
         }
 }
 
@@ -122,27 +160,32 @@ void SpatialIndex::remove(ElementStore& elements, int slot) {
     e.indexed = false;
     --count_;
     boxes_[slot] = Box{};
+    const int32_t at = place_[slot];
+    place_[slot] = kEnd;
     if (e.big) {
-        auto it = std::find(big_.begin(), big_.end(), slot);
-        if (it != big_.end()) {
-            *it = big_.back();
-            big_.pop_back();
-        }
+        // Swapped with the last of the list, which takes this place.
+        const int moved = big_.back();
+        big_[at] = moved;
+        place_[moved] = at;
+        big_.pop_back();
         return;
     }
+    int32_t n = at;
     for (int64_t x = e.cx0; x <= e.cx1; ++x)
         for (int64_t y = e.cy0; y <= e.cy1; ++y) {
-            Cell* c = find(key(x, y));
-            if (!c) continue;
-            for (int32_t* link = &c->head; *link != kEnd; link = &entries_[*link].next) {
-                const int32_t n = *link;
-                if (entries_[n].slot != slot) continue;
-                *link = entries_[n].next;
-                entries_[n].next = free_entry_;
-                free_entry_ = n;
-                if (c->head == kEnd) --cells_occupied_;
-                break;
+            const int32_t next = entries_[n].next, prev = links_[n].prev, sibling = links_[n].sibling;
+            if (prev != kEnd) {
+                entries_[prev].next = next;
+            } else {
+                // The first of its cell: the cell starts at the next one.
+                Cell* c = find(key(x, y));
+                c->head = next;
+                if (next == kEnd) --cells_occupied_;
             }
+            if (next != kEnd) links_[next].prev = prev;
+            entries_[n].next = free_entry_;
+            free_entry_ = n;
+            n = sibling;
         }
 }
 

@@ -2,7 +2,9 @@
 // against a plain walk over every element.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
+#include <string>
 
 #include "fixture.h"
 
@@ -327,4 +329,198 @@ TEST_F(SceneTest, ExtremeCoordinatesNeitherHangNorOverflow) {
     EXPECT_EQ(window_ids(d, 490, 490, 530, 510, 1, -1, nullptr, 400), Ids{1});
     int found = gfxIdentifyEntityMloc(d, 510, 501, 0, -1, nullptr, 10, 1);
     EXPECT_TRUE(found == 1 || found >= 100) << found;
+}
+
+// ---------------------------------------------------------------------------
+// A full sheet: thousands of elements sharing each cell, taken out, moved
+// and put back at random; every pick answers as a plain scan over the
+// elements does.
+
+namespace {
+
+struct Line {
+    double x0, y0, x1, y1;
+    uint64_t made;  // creation order: the later one is drawn on top
+};
+
+bool inside_box(double x, double y, double x0, double y0, double x1, double y1) {
+    return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+}
+
+// Whether the segment meets the box (clipping it to the box's four sides).
+bool segment_meets_box(const Line& s, double x0, double y0, double x1, double y1) {
+    double t0 = 0, t1 = 1;
+    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {s.x0 - x0, x1 - s.x0, s.y0 - y0, y1 - s.y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+double segment_distance(const Line& s, double x, double y) {
+    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / len2, 0.0, 1.0) : 0;
+    return std::hypot(s.x0 + t * dx - x, s.y0 + t * dy - y);
+}
+
+double side(double ax, double ay, double bx, double by, double px, double py) {
+    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+// A convex polygon, counter-clockwise.
+struct Convex {
+    std::vector<GfxPoint> corners;
+    bool contains(double x, double y) const {
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const GfxPoint& a = corners[i];
+            const GfxPoint& b = corners[(i + 1) % corners.size()];
+            if (side(a.x, a.y, b.x, b.y, x, y) < 0) return false;
+        }
+        return true;
+    }
+    bool crosses_edge(const Line& s) const {
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const GfxPoint& a = corners[i];
+            const GfxPoint& b = corners[(i + 1) % corners.size()];
+            const double d1 = side(a.x, a.y, b.x, b.y, s.x0, s.y0), d2 = side(a.x, a.y, b.x, b.y, s.x1, s.y1);
+            const double d3 = side(s.x0, s.y0, s.x1, s.y1, a.x, a.y), d4 = side(s.x0, s.y0, s.x1, s.y1, b.x, b.y);
+            if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0))) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(SceneTest, PicksOnAFullSheetAnswerAsAScanAfterHeavyChurn) {
+    // The sheet is 1000 wide: cells of 1000 / 128. Most elements crowd into
+    // a square of 120 units (some 15 x 15 cells, hundreds of entries each);
+    // a fifth span up to 8 x 8 cells and a few far more (the list every
+    // query reads); some are stacked exactly on one another.
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> crowd(400, 520), anywhere(0, 1000), unit(0, 1);
+    std::map<int, Line> lines;  // by entity
+    std::map<int, GfxElement> handles;
+    uint64_t made = 0;
+    int next_entity = 1;
+    auto random_line = [&](int kind) {
+        Line s{};
+        double reach = kind % 5 == 0 ? 60 : 8;  // a fifth cover many cells
+        if (kind % 97 == 0) reach = 600;        // beyond what the cells hold
+        s.x0 = kind % 50 == 0 ? anywhere(rng) : crowd(rng);
+        s.y0 = kind % 50 == 0 ? anywhere(rng) : crowd(rng);
+        s.x1 = s.x0 + (unit(rng) * 2 - 1) * reach;
+        s.y1 = s.y0 + (unit(rng) * 2 - 1) * reach;
+        return s;
+    };
+    auto make = [&](const Line& shape) {
+        Line s = shape;
+        s.made = made++;
+        const int entity = next_entity++;
+        lines[entity] = s;
+        handles[entity] = line(entity, s.x0, s.y0, s.x1, s.y1);
+    };
+    for (int i = 0; i < 12000; ++i) make(random_line(i));
+    const Line stacked{450, 450, 470, 462, 0};
+    for (int i = 0; i < 300; ++i) make(stacked);
+
+    auto pick_near = [&](double x, double y, int box) {
+        const double half = box / 2.0;
+        int best = 0;
+        double best_dist = 0;
+        uint64_t best_made = 0;
+        for (const auto& [entity, s] : lines) {
+            if (!segment_meets_box(s, x - half, y - half, x + half, y + half)) continue;
+            const double dist = segment_distance(s, x, y);
+            if (!best || dist < best_dist - 1e-9 || (std::fabs(dist - best_dist) <= 1e-9 && s.made > best_made)) {
+                best = entity;
+                best_dist = dist;
+                best_made = s.made;
+            }
+        }
+        return best;
+    };
+    auto check = [&](const std::string& when) {
+        const int capacity = static_cast<int>(lines.size()) + 1;
+        for (int q = 0; q < 40; ++q) {
+            // Within the window's view (0..1000 by 0..800), where a pick looks.
+            const double x = q % 4 == 0 ? anywhere(rng) : crowd(rng), y = q % 4 == 0 ? anywhere(rng) * 0.8 : crowd(rng);
+            const int box = 2 + q % 12;
+            ASSERT_EQ(gfxIdentifyEntityMloc(d, x, y, 0, -1, nullptr, box, 1), pick_near(x, y, box))
+                << when << ": near " << x << "," << y << " box " << box;
+        }
+        for (int q = 0; q < 12; ++q) {
+            const double x0 = crowd(rng) - 40, y0 = crowd(rng) - 40, w = 1 + unit(rng) * (q % 3 == 0 ? 300 : 40);
+            const double x1 = x0 + w, y1 = y0 + w * (0.5 + unit(rng));
+            Ids inside, crossing, outside;
+            for (const auto& [entity, s] : lines) {
+                if (inside_box(s.x0, s.y0, x0, y0, x1, y1) && inside_box(s.x1, s.y1, x0, y0, x1, y1))
+                    inside.push_back(entity);
+                else if (segment_meets_box(s, x0, y0, x1, y1)) crossing.push_back(entity);
+                else outside.push_back(entity);
+            }
+            ASSERT_EQ(window_ids(d, x0, y0, x1, y1, 1, -1, nullptr, capacity), inside) << when << ": window " << q;
+            ASSERT_EQ(window_ids(d, x0, y0, x1, y1, 4, -1, nullptr, capacity), crossing) << when << ": window " << q;
+            ASSERT_EQ(window_ids(d, x0, y0, x1, y1, 2, -1, nullptr, capacity), outside) << when << ": window " << q;
+        }
+        for (int q = 0; q < 6; ++q) {
+            // A diamond about a point of the crowd.
+            const double cx = crowd(rng), cy = crowd(rng), r = 5 + unit(rng) * 60;
+            Convex diamond{{{cx, cy - r}, {cx + r, cy}, {cx, cy + r}, {cx - r, cy}}};
+            Ids inside, crossing;
+            for (const auto& [entity, s] : lines) {
+                const bool a = diamond.contains(s.x0, s.y0), b = diamond.contains(s.x1, s.y1);
+                if (a && b) inside.push_back(entity);
+                else if (a || b || diamond.crosses_edge(s)) crossing.push_back(entity);
+            }
+            std::vector<double> v;
+            for (const GfxPoint& p : diamond.corners) v.insert(v.end(), {p.x, p.y, 0.0});
+            std::vector<int32_t> buf(capacity, 0);
+            int n = gfxIdentifyPwin(d, buf.data(), capacity, v.data(), 4, 1, -1, nullptr);
+            ASSERT_EQ(Ids(buf.begin(), buf.begin() + n), inside) << when << ": polygon " << q;
+            n = gfxIdentifyPwin(d, buf.data(), capacity, v.data(), 4, 4, -1, nullptr);
+            ASSERT_EQ(Ids(buf.begin(), buf.begin() + n), crossing) << when << ": polygon " << q;
+        }
+    };
+    check("as made");
+    for (int round = 0; round < 4; ++round) {
+        // Each round replaces about half the elements by moved ones (a few
+        // into or out of the list every query reads), deletes a sixth and
+        // makes as many new ones, which reuse the freed entries.
+        std::vector<int> entities;
+        for (const auto& [entity, s] : lines) entities.push_back(entity);
+        std::shuffle(entities.begin(), entities.end(), rng);
+        int deleted = 0;
+        for (size_t i = 0; i < entities.size(); ++i) {
+            const int entity = entities[i];
+            if (i % 6 == 0) {
+                ASSERT_EQ(gfxDeleteElement(d, handles[entity]), 1);
+                lines.erase(entity);
+                handles.erase(entity);
+                ++deleted;
+            } else if (i % 2 == 0) {
+                Line& s = lines[entity];
+                const Line moved = i % 10 == 2 ? stacked : random_line(static_cast<int>(i));
+                s.x0 = moved.x0, s.y0 = moved.y0, s.x1 = moved.x1, s.y1 = moved.y1;
+                GfxElementData data;
+                GfxPoint p[2] = {{s.x0, s.y0}, {s.x1, s.y1}};
+                data.add_polyline(p, 2);
+                ASSERT_EQ(gfxReplaceElement(d, handles[entity], std::move(data)), 1);
+            }
+        }
+        for (int i = 0; i < deleted; ++i) make(random_line(i * 7 + round));
+        check("after round " + std::to_string(round + 1));
+    }
+    // Every element taken out, the stacked ones last: nothing is left to find.
+    for (const auto& [entity, h] : handles) ASSERT_EQ(gfxDeleteElement(d, h), 1);
+    lines.clear();
+    check("with every element deleted");
 }

@@ -3,6 +3,8 @@
 // mirror; the saved drawing's records are read back.
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/lumdb/verify.h"
 #include "platform/lumsys/angles.h"
@@ -139,6 +141,30 @@ std::function<void(const SavedDrawing&)> netlines_are(std::vector<std::vector<Po
     };
 }
 
+// A thickly drawn sheet: 600 lines of 40 by 25 overlapping within some 60
+// by 55 units, hundreds sharing each of the display's cells; line i starts
+// at (100 + i % 20, 100 + i / 20).
+constexpr int kThickLines = 600;
+std::string thick_lines() {
+    std::string text;
+    for (int i = 0; i < kThickLines; ++i) {
+        const int x = 100 + i % 20, y = 100 + i / 20;
+        text += "Draw Line : X " + std::to_string(x) + " Y " + std::to_string(y) + " X " + std::to_string(x + 40) +
+                " Y " + std::to_string(y + 25) + " \n";
+    }
+    return text;
+}
+// The same lines moved by (200, 100), then the starts at x 310 or less
+// stretched up by 5.
+std::vector<Seg> thick_lines_moved_and_stretched() {
+    std::vector<Seg> want;
+    for (int i = 0; i < kThickLines; ++i) {
+        const double x = 300 + i % 20, y = 200 + i / 20;
+        want.push_back({x, x <= 310 ? y + 5 : y, x + 40, y + 25});
+    }
+    return want;
+}
+
 const std::vector<ProgramCase> kEdit = {
     {.name = "TrimAndBreakReachTheSavedDrawing",
      .launches = {{.keldarc = "Draw Line : X 0 Y 100 X 400 Y 100 \n"    // trimmed at its start to (100, 100)
@@ -244,6 +270,18 @@ const std::vector<ProgramCase> kEdit = {
                            "The point pick was finished before this command had the points it needs: "
                            "nothing was changed."},
                    .drawings = {{"unmoved.vzd", lines_are({{0, 100, 200, 100}})}}}}},
+    // Every entity of a thickly drawn sheet is moved by a window over all,
+    // stretched and the stretch undone, then stretched again: each one
+    // exactly once, none lost or doubled in the display's index.
+    {.name = "AThicklyDrawnSheetMovesAndStretchesEveryEntityOnce",
+     .launches = {{.keldarc = thick_lines() +
+                              "Move Entity : Window X 0 Y 0 X 841 Y 594 : X 0 Y 0 X 200 Y 100 \n"
+                              "Stretch Area Window : X 0 Y 0 X 330 Y 594 X 0 Y 0 X 10 Y 0 \n"
+                              "Undo Last Yes :\n"
+                              "Stretch Area Window : X 0 Y 0 X 310 Y 594 X 0 Y 0 X 0 Y 5 \n"
+                              "SaveAs Graphic File {home}/thick.vzd :\nExit Quarn :\n",
+                   .out = {"Undone: 0 entities removed, 0 restored, 600 changed."},
+                   .drawings = {{"thick.vzd", lines_are(thick_lines_moved_and_stretched())}}}}},
 };
 
 }  // namespace
