@@ -116,7 +116,18 @@ const std::vector<ProgramCase> kReplays = {
                               "Exit Quarn :\n",
                    .timeout_ms = 20000,
                    .out = {"\n{home}/r.cmd:1: The file ended inside a command"},
-                   .files = {missing("#asave.vzd")}}}},
+                   .files = {missing("#asave.vzd")}},
+                  // The same from a start-up file of CR LF lines, through a
+                  // name outside ASCII; the start-up file then goes on with
+                  // its own echo.
+                  {.keldarc = "Set Environment Autosave 1 :\r\n"
+                              "Replay Commands File {home}/pl\u00e4n.cmd :\r\n"
+                              "Verify Database :\r\n"
+                              "Exit Quarn :\r\n",
+                   .timeout_ms = 20000,
+                   .out = {"\n{home}/pl\u00e4n.cmd:1: The file ended inside a command", "0 problems found."},
+                   .files = {missing("#asave.vzd")},
+                   .before = [](ProgramRun& run) { run.put("pl\u00e4n.cmd", "Draw Line : X 6 Y"); }}}},
     // A file replayed without its echo runs silenced; the file that goes on
     // after it, deeper ones included, gets back its own echo and console:
     // the failed save and the counts are said, and the commands echoed.
