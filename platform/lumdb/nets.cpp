@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -478,29 +479,40 @@ namespace {
 class Out {
 public:
     Out(FILE* f, NetWriter w) : file_(f), writer_(w) {}
-    void put(const std::string& text) {
-        const std::string s = gfxTextToUtf8(text);
-        if (file_) {
-            if (std::fwrite(s.data(), 1, s.size(), file_) != s.size()) ok_ = false;
-        } else if (writer_) {
-            writer_(s.c_str());
-        }
+    void put(std::string_view text) {
+        // Most lines are ASCII, which reads the same in both.
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+        if (ascii) write(text);
+        else write(gfxTextToUtf8(text));
     }
     void printf(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        char line[512];
         va_list args, again;
         va_start(args, format);
         va_copy(again, args);
-        const int n = std::vsnprintf(nullptr, 0, format, args);
+        const int n = std::vsnprintf(line, sizeof line, format, args);
         va_end(args);
-        std::string buffer(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
-        if (n > 0) std::vsnprintf(buffer.data(), buffer.size(), format, again);
+        if (n >= 0 && static_cast<size_t>(n) < sizeof line) {
+            put({line, static_cast<size_t>(n)});
+        } else if (n > 0) {
+            // A long text (a label) is written whole, never cut.
+            std::string longer(static_cast<size_t>(n) + 1, '\0');
+            std::vsnprintf(longer.data(), longer.size(), format, again);
+            longer.resize(static_cast<size_t>(n));
+            put(longer);
+        }
         va_end(again);
-        buffer.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        put(buffer);
     }
     int result() const { return ok_ && (!file_ || !std::ferror(file_)) ? 1 : 0; }
 
 private:
+    void write(std::string_view s) {
+        if (file_) {
+            if (std::fwrite(s.data(), 1, s.size(), file_) != s.size()) ok_ = false;
+        } else if (writer_) {
+            writer_(std::string(s).c_str());
+        }
+    }
     FILE* file_;
     NetWriter writer_;
     bool ok_ = true;

@@ -116,9 +116,12 @@ void make_escaping_family(ProgramRun& run) {
 }
 
 // A net of three terminals and two netlines between them: the first netline
-// labelled in Latin-1 (as typed), the second in UTF-8 (as imported) over two
-// lines; the middle terminal is a part of the component "Pümpe", named in
-// UTF-8.
+// labelled in Latin-1 (as typed) and long, the second in UTF-8 (as
+// imported) over two lines; the middle terminal is a part of the component
+// "Pümpe", named in UTF-8. The first label as typed and as shown in UTF-8:
+const std::string kLongTail(600, 'x');
+const std::string kTyped = std::string("K\xFChler 20\xB0") + "C " + kLongTail;
+const std::string kShown = std::string("K\xC3\xBChler 20\xC2\xB0") + "C " + kLongTail;
 void make_lettered_net(ProgramRun& run) {
     save_drawing(run, "net.vzd", [](DrawingContext* d) {
         const auto text = [d](const char* s) {
@@ -136,10 +139,7 @@ void make_lettered_net(ProgramRun& run) {
             const TerminalType any{kTerminalAnyCount};
             dbAddSrec(d, terminals[i], RecordType::TERMINAL_TYPE, 0, sizeof any, &any);
         }
-        const char* labels[2] = {
-            "K\xFChler 20\xB0"
-            "C",
-            "\xC3\x96l\r\nZulauf"};
+        const std::string labels[2] = {kTyped, "\xC3\x96l\r\nZulauf"};
         for (int i = 0; i < 2; ++i) {
             const int16_t n = int16_t(dbNewEntity(d));
             dbSetType(d, n, EntityType::NETLINE);
@@ -147,7 +147,7 @@ void make_lettered_net(ProgramRun& run) {
             dbAddSrec(d, n, RecordType::COORDINATE_LIST, 0, sizeof ends, ends);
             dbConnect(d, terminals[i], &n, 1, RecordType::CHILD_LIST, kLinkNetStart);
             dbConnect(d, terminals[i + 1], &n, 1, RecordType::CHILD_LIST, kLinkNetEnd);
-            const int16_t label = text(labels[i]);
+            const int16_t label = text(labels[i].c_str());
             dbConnect(d, n, &label, 1, RecordType::CHILD_LIST, kLinkLabelText);
         }
         const int pump = dbNewEntity(d);
@@ -188,10 +188,8 @@ void expect_lettered_reports(ProgramRun& run, const RunResult&) {
     const std::string netlines = "  Netline   From      To            Length  Label";
     const std::vector<QString> labelled = table_rows(run.at("net.txt"), netlines);
     ASSERT_EQ(labelled.size(), 2u);
-    EXPECT_TRUE(
-        labelled[0].endsWith(QString::fromUtf8("K\xC3\xBChler 20\xC2\xB0"
-                                               "C")))
-        << labelled[0].toStdString();
+    // A long label is written whole.
+    EXPECT_TRUE(labelled[0].endsWith(QString::fromStdString(kShown))) << labelled[0].toStdString();
     EXPECT_TRUE(labelled[1].endsWith(QString::fromUtf8("\xC3\x96l Zulauf"))) << labelled[1].toStdString();
     // A flow path stays on one line.
     const std::vector<std::string> paths = lines_of(run.at("paths.txt"));
@@ -200,18 +198,12 @@ void expect_lettered_reports(ProgramRun& run, const RunResult&) {
         if (l.rfind("  ", 0) == 0) {
             ++path_lines;
             EXPECT_NE(l.find("\xC3\x96l Zulauf (100.000)--> "), std::string::npos) << l;
-            EXPECT_NE(l.find("K\xC3\xBChler 20\xC2\xB0"
-                             "C (100.000)--> "),
-                      std::string::npos)
-                << l;
+            EXPECT_NE(l.find(kShown + " (100.000)--> "), std::string::npos) << l;
         }
     EXPECT_EQ(path_lines, 1);
     // The CSV keeps the label's line break inside its quotes.
     const std::string csv = run.get("net.csv");
-    EXPECT_NE(csv.find(",no,K\xC3\xBChler 20\xC2\xB0"
-                       "C\n"),
-              std::string::npos)
-        << csv;
+    EXPECT_NE(csv.find(",no," + kShown + "\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find(",no,\"\xC3\x96l\r\nZulauf\"\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find(",P\xC3\xBCmpe,"), std::string::npos) << csv;
 }
