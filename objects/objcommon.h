@@ -57,12 +57,16 @@ int find_named_param(int sub, const char* name, bool nocase, T* out) {
     }
 }
 
-// Overwrites the n-th Drawing parameters record of sub id `sub` with `rec`.
+// Overwrites the n-th Drawing parameters record of sub id `sub` with `rec`;
+// the old record is stacked for undo first, so that Undo puts it back and
+// nothing else of the drawing entity.
 template <class T>
 void write_param(int sub, int n, const T& rec) {
     int length = 0;
     unsigned char* data = dbGetSrecData(cmd::ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, sub, n, &length);
-    if (data && length >= static_cast<int>(sizeof rec)) recordWrite(rec, data);
+    if (!data || length < static_cast<int>(sizeof rec)) return;
+    dbStackUndoRecord(cmd::ctx(), kDrawingEntity, RecordType::DRAWING_PARAMETERS, sub, n);
+    recordWrite(rec, data);
 }
 
 template <class T>

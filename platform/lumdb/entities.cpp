@@ -110,8 +110,7 @@ static bool matches(const Record& r, int type, int sub) {
     return (type == 0 || r.type == type) && (sub == 0 || r.sub == sub);
 }
 
-// Index into en->records of the n-th (from 1) match, -1 when none.
-static int findRecord(Entity* en, int type, int sub, int n) {
+int findRecord(const Entity* en, int type, int sub, int n) {
     if (n < 1) return -1;
     int seen = 0;
     for (size_t i = 0; i < en->records.size(); ++i)

@@ -76,6 +76,10 @@ struct Snapshot {
 struct UndoEntry {
     int entity = 0;
     bool created = false;  // did not exist when the step began
+    // Above 0: the entry holds one record only, the n-th of its type and sub
+    // id, as before.records[0]; undoing it puts back those bytes and leaves
+    // the rest of the entity alone. 0: before is the whole entity.
+    int record_n = 0;
     Snapshot before;
 };
 
@@ -138,6 +142,9 @@ void releaseAll(DrawingContext* d, LumdbState* s);
 void refreshViewport(LumdbState* s, int e);
 void flushViewport(LumdbState* s, int e);
 void flushViewports(LumdbState* s);
+// Index into en->records of the n-th (from 1) record of that type and sub
+// id (0 matches any), -1 when none.
+int findRecord(const Entity* en, int type, int sub, int n);
 
 // Undo: called by every change before it is made.
 void touch(DrawingContext* d, int e);

@@ -299,6 +299,12 @@ int dbUndoIgnored();
 int dbInitUndo(DrawingContext* d, const char* label);
 // Records e for the open step (one is opened without a label when none is).
 int dbStackUndo(DrawingContext* d, int e, int kind);
+// Records the n-th record of e of that type and sub id for the open step,
+// before it is rewritten in place: undoing the step puts those bytes back
+// and leaves every other record of e as it then stands. Nothing more is
+// needed for an entity the step already holds whole. 0 when there is no
+// such record.
+int dbStackUndoRecord(DrawingContext* d, int e, int type, int sub, int n);
 // Drops the open step when undoing it would change nothing: it holds no
 // entry, or only entities made and deleted again within it (a ghost) and
 // entities that stand as they did when it began. A command that ended

@@ -13,6 +13,10 @@
 //     explicit dbStackUndo adds an entry to the open step; the first entry
 //     per entity and step wins, so the snapshot is the state before the
 //     whole command; dbStackUndo opens an unnamed step when none is open;
+//   - dbStackUndoRecord adds an entry of one record (a record rewritten in
+//     place), unless the step holds its entity whole already; a whole entry
+//     taken after it comes back first on undo, so the record stands where
+//     the record entry found it;
 //   - dbDropUnchangedUndo (the runner, after each command) drops the open
 //     step when undoing it would change nothing: no entry, or only entities
 //     made and deleted again or left as they stood (a ghost drawn while a
@@ -24,7 +28,8 @@
 //     step open;
 //   - dbUndoIgnore (macros) and a size of 0 stop recording altogether.
 //
-// Invariants: an entity appears at most once per step; no entry is made
+// Invariants: an entity has at most one whole entry per step, and a record
+// at most one record entry; no entry is made
 // while restoring; the list never holds more steps with entries than the
 // set size (the oldest go first, when a new step takes its first entry,
 // and are kept aside until the next step opens); `changes` counts every
@@ -147,6 +152,54 @@ void record(DrawingContext* d, int e, bool created) {
     if (first) trimSteps(s, true);
 }
 
+// One record of e, before it is changed in place, for an entity the open
+// step does not hold whole (a whole entry covers the record, and comes back
+// to the state the record entry was taken in before it is undone).
+void recordOne(DrawingContext* d, int e, int type, int sub, int n) {
+    LumdbState* s = state(d);
+    if (!recording(s)) return;
+    Step* st = openStep(s);
+    if (e < 0 || st->has(e)) return;
+    Entity* en = entity(s, e);
+    if (!en) return;
+    const int i = findRecord(en, type, sub, n);
+    if (i < 0) return;
+    for (const UndoEntry& u : st->entries)
+        if (u.entity == e && u.record_n == n && u.before.records[0].type == type && u.before.records[0].sub == sub)
+            return;  // the first entry per record and step wins
+    flushViewport(s, e);
+    const Record& r = *en->records[static_cast<size_t>(i)];
+    UndoEntry u;
+    u.entity = e;
+    u.record_n = n;
+    Record c;
+    c.type = r.type;
+    c.sub = r.sub;
+    c.bytes = r.bytes;
+    u.before.records.push_back(std::move(c));
+    const bool first = st->entries.empty();
+    st->entries.push_back(std::move(u));
+    if (first) trimSteps(s, true);
+}
+
+// The record a record entry names, as the entity now holds it; null when
+// it is gone.
+Record* recordOf(LumdbState* s, const UndoEntry& u) {
+    Entity* en = entity(s, u.entity);
+    const Record& was = u.before.records[0];
+    const int i = en ? findRecord(en, was.type, was.sub, u.record_n) : -1;
+    return i < 0 ? nullptr : en->records[static_cast<size_t>(i)].get();
+}
+
+void putBackRecord(LumdbState* s, const UndoEntry& u) {
+    Record* r = recordOf(s, u);
+    if (!r) return;
+    r->bytes = u.before.records[0].bytes;
+    r->sync();
+    if (r->type == RecordType::CHILD_LIST) entity(s, u.entity)->members.reset();
+    refreshViewport(s, u.entity);
+}
+
 // Drops empty steps from the newest end (the open one included).
 void dropEmpty(LumdbState* s) {
     while (!s->steps.empty() && s->steps.back()->entries.empty()) {
@@ -175,6 +228,10 @@ bool sameAsSnapshot(const Entity& en, const Snapshot& snap) {
 // Undoing the entry would leave its entity as it stands: made and deleted
 // again within the step, or back as the snapshot has it.
 bool changesNothing(LumdbState* s, const UndoEntry& u) {
+    if (u.record_n > 0) {
+        const Record* r = recordOf(s, u);
+        return r && r->bytes == u.before.records[0].bytes;
+    }
     Entity* en = entity(s, u.entity);
     if (u.created) return en == nullptr;
     if (!en) return false;
@@ -222,6 +279,17 @@ int dbStackUndo(DrawingContext* d, int e, int kind) {
     return 1;
 }
 
+int dbStackUndoRecord(DrawingContext* d, int e, int type, int sub, int n) {
+    LumdbState* s = state(d);
+    Entity* en = s ? entity(s, e) : nullptr;
+    if (!en || findRecord(en, type, sub, n) < 0) return 0;
+    ++s->changes;
+    if (g_ignore || g_max_steps <= 0) return 1;
+    if (!s->step_open) newStep(s, nullptr);
+    recordOne(d, e, type, sub, n);
+    return 1;
+}
+
 void dbDropUnchangedUndo(DrawingContext* d) {
     LumdbState* s = state(d);
     if (!s || !s->step_open || s->steps.empty()) return;
@@ -257,6 +325,12 @@ int dbUndoLast(DrawingContext* d, UndoCounts* counts) {
     }
     for (auto it = st->entries.rbegin(); it != st->entries.rend(); ++it) {
         if (it->created) continue;
+        if (it->record_n > 0) {
+            // An entity the step holds whole is counted by that entry.
+            if (!st->has(it->entity)) ++seen.changed;
+            putBackRecord(s, *it);
+            continue;
+        }
         ++(entity(s, it->entity) ? seen.changed : seen.restored);
         putBack(s, it->entity, it->before);
     }

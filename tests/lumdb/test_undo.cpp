@@ -199,6 +199,54 @@ TEST_F(UndoTest, UndoCountsWhatItDidByKind) {
     EXPECT_EQ(c.removed + c.restored + c.changed, 0);
 }
 
+// A record rewritten in place is undone alone: the step puts back its
+// bytes and leaves every other record of the entity as it stands; the same
+// bytes written again leave no step; a whole entry of the same entity later
+// in the step comes back first, so both are undone.
+TEST_F(UndoTest, ARecordRewrittenInPlaceIsUndoneAlone) {
+    const unsigned char a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8};
+    const auto write = [&](int sub, const unsigned char* bytes) {
+        std::memcpy(dbGetSrecData(d, kDrawingEntity, RecordType::DRAWING_PARAMETERS, sub, 1), bytes, 4);
+    };
+    const auto bytes_of = [&](int sub, int n = 1) {
+        int length = 0;
+        const unsigned char* p = dbGetSrecData(d, kDrawingEntity, RecordType::DRAWING_PARAMETERS, sub, n, &length);
+        return p ? std::vector<unsigned char>(p, p + length) : std::vector<unsigned char>{};
+    };
+    ASSERT_TRUE(dbAddSrec(d, kDrawingEntity, RecordType::DRAWING_PARAMETERS, 1, 4, a));
+    ASSERT_TRUE(dbAddSrec(d, kDrawingEntity, RecordType::DRAWING_PARAMETERS, 2, 4, a));
+    dbClearUndo(d);
+    EXPECT_EQ(dbStackUndoRecord(d, kDrawingEntity, RecordType::DRAWING_PARAMETERS, 1, 2), 0);  // no such record
+
+    dbInitUndo(d, "same again");
+    ASSERT_TRUE(dbStackUndoRecord(d, kDrawingEntity, RecordType::DRAWING_PARAMETERS, 1, 1));
+    write(1, a);
+    dbDropUnchangedUndo(d);
+    EXPECT_EQ(dbUndoRoot(nullptr, nullptr), nullptr);
+
+    dbInitUndo(d, "rewrite");
+    ASSERT_TRUE(dbStackUndoRecord(d, kDrawingEntity, RecordType::DRAWING_PARAMETERS, 1, 1));
+    write(1, b);
+    ASSERT_TRUE(dbStackUndoRecord(d, kDrawingEntity, RecordType::DRAWING_PARAMETERS, 1, 1));  // the first wins
+    dbDropUnchangedUndo(d);
+    write(2, b);  // changed later with no step of its own
+    UndoCounts c;
+    ASSERT_GT(dbUndoLast(d, &c), 0);
+    EXPECT_EQ(c.changed, 1);
+    EXPECT_EQ(bytes_of(1), std::vector<unsigned char>(a, a + 4));
+    EXPECT_EQ(bytes_of(2), std::vector<unsigned char>(b, b + 4));
+
+    dbInitUndo(d, "rewrite, then add");
+    ASSERT_TRUE(dbStackUndoRecord(d, kDrawingEntity, RecordType::DRAWING_PARAMETERS, 1, 1));
+    write(1, b);
+    ASSERT_TRUE(dbAddSrec(d, kDrawingEntity, RecordType::DRAWING_PARAMETERS, 1, 4, b));
+    dbDropUnchangedUndo(d);
+    ASSERT_GT(dbUndoLast(d, &c), 0);
+    EXPECT_EQ(c.changed, 1);
+    EXPECT_EQ(bytes_of(1), std::vector<unsigned char>(a, a + 4));
+    EXPECT_TRUE(bytes_of(1, 2).empty());
+}
+
 // The selection word holds marks of the moment (highlight and pick marks):
 // undoing a change leaves a live entity's word as it is, and an entity the
 // step deleted comes back with the word it had.

@@ -61,6 +61,42 @@ const std::vector<ProgramCase> kLayers = {
                                      "Undo Last Yes :\n",
                                      "undone.vzd"),
                    .drawings = {{"undone.vzd", line_places_are({{20, 0}})}}}}},
+    // A name, a list or an image defined again is one undo step of its own:
+    // Undo puts the old record back, and nothing else.
+    {.name = "RedefinedNamesListsAndImagesAreUndoneAlone",
+     .launches = {{.keldarc = saving("Define Layer Name PIPES Layer 13 :\n"
+                                     "Define Layer Name TANKS List 1~3 :\n"
+                                     "Set Image Name PLANT :\nSet Image Name FIRST :\n"
+                                     "Draw Line : X 10 Y 10 X 50 Y 10 \n"
+                                     "Zoom Window : X 0 Y 0 X 100 Y 100 \n"
+                                     "Set Image Name LATER :\nSet Image Name plant :\n"
+                                     "Define Layer Name PIPES Layer 14 :\n"
+                                     "Define Layer Name TANKS List 5 :\n"
+                                     "Define Layer Name pipes Layer 14 :\n"  // the same again: no step
+                                     "Undo Last Yes :\nUndo Last Yes :\nUndo Last Yes :\n",
+                                     "redefined.vzd"),
+                   .out = {"Image plant replaced.", "Existing layer name definition modified.",
+                           "Existing layer list definition modified.",
+                           "Undone: 0 entities removed, 0 restored, 1 changed.\n"},
+                   .not_out = {"entities removed, 0 restored, 0 changed"},
+                   .drawings = {{"redefined.vzd", [](const SavedDrawing& s) {
+                                     EXPECT_EQ(s.entities(EntityType::LINE).size(), 1u);
+                                     std::vector<LayerName> names = s.params<LayerName>(kDrawingParamsLayerName);
+                                     ASSERT_EQ(names.size(), 1u);
+                                     EXPECT_EQ(names[0].layer, 13);
+                                     std::vector<LayerSet> sets = s.params<LayerSet>(kDrawingParamsLayerSet);
+                                     ASSERT_EQ(sets.size(), 1u);
+                                     EXPECT_EQ(sets[0].bits[0], 0xEu);
+                                     std::vector<Image> images = s.params<Image>(kDrawingParamsImage);
+                                     ASSERT_EQ(images.size(), 3u);
+                                     EXPECT_STREQ(images[0].name, "PLANT");
+                                     EXPECT_STREQ(images[2].name, "LATER");
+                                     auto corners = [](const Image& i) {
+                                         return std::vector<double>{i.x0, i.y0, i.x1, i.y1};
+                                     };
+                                     EXPECT_EQ(corners(images[0]), corners(images[1]));  // PLANT as FIRST
+                                     EXPECT_NE(corners(images[0]), corners(images[2]));
+                                 }}}}}},
     {.name = "ColoursByCycleAndByList",
      .launches = {{.keldarc = saving("Select Colour Cycle :\nList Layer Colours :\n"
                                      "Echo Layer List 40~50 :\n"
