@@ -18,6 +18,10 @@ int g_output = 1;
 std::string g_field = "Command ?";
 std::string g_label;
 bool g_label_visible = false;
+// A refusal shown over the label, and what the label showed before it.
+bool g_refusal_over = false;
+std::string g_under;
+bool g_under_visible = false;
 constexpr int kPositions = 32;
 size_t g_positions[kPositions] = {};
 
@@ -94,7 +98,7 @@ void console_report(const char* text) {
 }
 
 void prompt_refuse_text(const char* text) {
-    if (!console_report_place(text)) prompt_show_text(text);
+    if (!console_report_place(text)) prompt_show_refusal(text);
 }
 
 void prompt_refuse_msg(msg::Of<msg::kelda_msg> n) {
@@ -133,10 +137,43 @@ void prompt_write(const char* text, int position) {
     field_changed();
 }
 
-void prompt_show_text(const char* text) {
+namespace {
+void label_show(const char* text) {
     g_label = text ? text : "";
     g_label_visible = true;
     if (g_sinks.prompt_label_show) g_sinks.prompt_label_show(g_label.c_str());
+}
+void label_hide() {
+    g_label_visible = false;
+    if (g_sinks.prompt_label_hide) g_sinks.prompt_label_hide();
+}
+bool label_kept() { return kmac_is_running() || is_replaying(); }
+}  // namespace
+
+void prompt_show_text(const char* text) {
+    g_refusal_over = false;
+    label_show(text);
+}
+
+void prompt_show_refusal(const char* text) {
+    if (!g_refusal_over) {
+        g_under = g_label;
+        g_under_visible = g_label_visible;
+        g_refusal_over = true;
+    }
+    label_show(text);
+}
+
+void prompt_refusal_ends() {
+    if (!g_refusal_over || label_kept()) return;
+    g_refusal_over = false;
+    if (g_under_visible) label_show(g_under.c_str());
+    else label_hide();
+}
+
+void prompt_input_taken() {
+    if (g_refusal_over) prompt_refusal_ends();
+    else prompt_hide();
 }
 
 void prompt_show_msg(msg::Of<msg::kelda_msg> n) {
@@ -147,9 +184,9 @@ void prompt_show_msg(msg::Of<msg::kelda_msg> n) {
 }
 
 void prompt_hide() {
-    if (kmac_is_running() || is_replaying()) return;
-    g_label_visible = false;
-    if (g_sinks.prompt_label_hide) g_sinks.prompt_label_hide();
+    if (label_kept()) return;
+    g_refusal_over = false;
+    label_hide();
 }
 
 const char* prompt_field_text() { return g_field.c_str(); }
@@ -160,6 +197,9 @@ void console_reset() {
     g_field = "Command ?";
     g_label.clear();
     g_label_visible = false;
+    g_refusal_over = false;
+    g_under.clear();
+    g_under_visible = false;
     for (auto& p : g_positions) p = 0;
     g_output = 1;
     g_open = Writer::none;

@@ -56,12 +56,23 @@ void prompt_write(const char* text, int position);
 // input or a replay runs, or when the catalogue has no such message).
 void prompt_show_msg(msg::Of<msg::kelda_msg> n);
 void prompt_show_text(const char* text);
-// Refusals. Typed input: the label as above. While a macro supplies the
-// input or a file is replayed the label is not shown, so the text goes to
-// the console instead, whatever the echo setting, on a line of its own with
-// the file and line it came from: "<file>:<line>: <text>".
+// Refusals. Typed input: the label shows the refusal over what it showed
+// (a pick's prompt, or nothing) until the next input taken, which brings
+// that back (prompt_input_taken, prompt_refusal_ends). While a macro
+// supplies the input or a file is replayed the label is not shown, so the
+// text goes to the console instead, whatever the echo setting, on a line of
+// its own with the file and line it came from: "<file>:<line>: <text>".
 void prompt_refuse_msg(msg::Of<msg::kelda_msg> n);
 void prompt_refuse_text(const char* text);
+// The label shows a refusal over what it showed.
+void prompt_show_refusal(const char* text);
+// Input was taken. A refusal standing goes, and the label shows again what
+// it showed before it; without one the label is hidden, as every key taken
+// by the keyword and text readers hides it.
+void prompt_input_taken();
+// Input was taken that leaves the label as it is (a pick in the canvas, a
+// character of a number): only a refusal standing goes, as above.
+void prompt_refusal_ends();
 // The same report for any text (commands' own refusals); false, with
 // nothing printed, for typed input.
 bool console_report_place(const char* text);
@@ -70,7 +81,8 @@ bool console_report_place(const char* text);
 void console_report(const char* text);
 // Writes to the console whatever the console-output flag.
 void console_print_always(const char* text);
-// Hides the label, except while a macro or a replay runs.
+// Hides the label (and any refusal over it), except while a macro or a
+// replay runs.
 void prompt_hide();
 
 const char* prompt_field_text();

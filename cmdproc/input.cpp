@@ -665,7 +665,7 @@ void refuse_keystroke(KeywordMatch& m, char c) {
         m.refused = true;
         msg_text("kelda_msg", msg::kelda::no_keyword_begins_so, m.refusal, (m.word + c).c_str());
     }
-    if (!m.refusal.empty()) prompt_show_text(m.refusal.c_str());
+    if (!m.refusal.empty()) prompt_show_refusal(m.refusal.c_str());
     flush_events();
 }
 
@@ -742,18 +742,31 @@ Word take_character(KeywordMatch& m, char c) {
     return keyword_taken(m.last);
 }
 
+Word keyword_key(KeywordMatch& m, const InputRecord& r);
+
 // One input record read inside a word.
 Word keyword_record(KeywordMatch& m, const InputRecord& r) {
-    if (r.kind == RECORD_LOCATION)
-        return m.typed == 0 && m.level == LEVEL_IDENT ? answered(ReadResult::location) : kReadOn;
+    if (r.kind == RECORD_LOCATION) {
+        if (m.typed != 0 || m.level != LEVEL_IDENT) return kReadOn;
+        prompt_refusal_ends();  // a pick taken: the message of a refusal goes
+        return answered(ReadResult::location);
+    }
     if (m.refused && r.key_code == 0 && (r.character == '\n' || is_blank(r.character))) {
         // The line end gives the refused word up; a blank is refused too.
         if (r.character == '\n') return answered(ReadResult::end_of_line);
         refuse_keystroke(m, r.character);
         return kReadOn;
     }
-    prompt_hide();  // a key taken: the message of a refusal goes
     m.refused = false;
+    const Word w = keyword_key(m, r);
+    // A key taken: the message of a refusal goes (a key refused shows its
+    // own over what the label showed before it).
+    if (!m.refused) prompt_input_taken();
+    return w;
+}
+
+// One key of a word, taken or refused.
+Word keyword_key(KeywordMatch& m, const InputRecord& r) {
     if (r.key_code == KEY_BACK) return back_one(m);
     if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) return answered(ReadResult::abort);
     if (r.key_code == KEY_SELECT) return select_by_code(m);
@@ -768,6 +781,14 @@ Word keyword_record(KeywordMatch& m, const InputRecord& r) {
     if (is_blank(c) && m.typed == 0) return kReadOn;
     if (is_blank(c) && m.alive == 1 && m.typed > 0 && m.last >= 0) return complete_on_blank(m, c);
     return take_character(m, c);
+}
+
+// The next record is a character that begins a number ('-', '.', a digit).
+bool number_follows() {
+    InputRecord next;
+    if (!read_input(&next, true)) return false;
+    const char c = next.character;
+    return next.kind == RECORD_CHARACTER && next.key_code == 0 && (c == '-' || c == '.' || (c >= '0' && c <= '9'));
 }
 
 }  // namespace
@@ -792,6 +813,13 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
     InputRecord& r = record ? *record : local;
     mark_word_start();
     for (;;) {
+        if (m.level == LEVEL_IDENT && m.typed == 0 && number_follows()) {
+            // No keyword begins with a digit: after a refusal or a '?' the
+            // pick reads the number itself.
+            prompt_refusal_ends();
+            *m.res = ReadResult::number_ahead;
+            return nullptr;
+        }
         if (!read_input(&r, false)) {
             *m.res = ReadResult::end_of_input;
             return nullptr;
@@ -919,7 +947,7 @@ TextStep text_character(TextRead& t, char c) {
 // One input record read inside a text.
 TextStep text_record(TextRead& t, const InputRecord& r) {
     if (r.kind == RECORD_LOCATION) return kTextReadOn;
-    prompt_hide();
+    prompt_input_taken();
     if (r.key_code == KEY_BACK) return text_back(t);
     if (r.key_code == KEY_ABORT || r.key_code == KEY_ABORT_ALT) return text_answered(ReadResult::abort);
     if (r.key_code == KEY_QUOTE) {
@@ -1012,6 +1040,7 @@ void take_peeked() {
 NumberStep number_back(NumberRead& n) {
     take_peeked();
     if (n.text.empty()) return number_answered(ReadResult::back);
+    prompt_refusal_ends();
     erase_char();
     if (n.text.back() == '.') n.point = false;
     n.text.pop_back();
@@ -1047,6 +1076,7 @@ void number_character(NumberRead& n, char c) {
     if (c == '.') n.point = true;
     n.text += c;
     echo_char(c);
+    prompt_refusal_ends();
 }
 
 // A character that is no part of a number: refused before the number; after

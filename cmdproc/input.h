@@ -64,6 +64,7 @@ enum class ReadResult : int {
     comment_star = 10,
     comment_dot = 11,
     end_of_input = 12,  // no source can deliver anything more (no wait hook)
+    number_ahead = 13,  // LEVEL_IDENT: a number begins here, left unread for the caller
 };
 
 // Levels of select_keyword.

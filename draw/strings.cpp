@@ -362,6 +362,11 @@ void drawbox(ValueNode* values, char) {
 
     const double w = real_option(values, opt::drawbox::width);
     const double h = real_option(values, opt::drawbox::height);
+    // A box without a width or a height would be a dot or a line.
+    if (!(std::isfinite(w) && std::isfinite(h) && w != 0 && h != 0)) {
+        print_message("app_msg", msg::app::give_box_size);
+        abort_command(ABORT_BAD_DEFINITION);
+    }
     const Point2 box[6] = {{0, 0}, {-w / 2, 0}, {-w / 2, h}, {w / 2, h}, {w / 2, 0}, {0, 0}};
     Point2 shift{0, -h / 2};
     if (const ValueNode* c = find_option(opt::drawbox::corner, values)) {

@@ -585,12 +585,14 @@ char draw_one_netline(DrawNet& s) {
                                  nullptr);
     if (!r) abort_command(ABORT_LOCATION_PICK);
     if (r->count < 2) give_up(came_short(r));
+    // Points that are all one place are a pick that came short too.
+    const PickEnd pick = came_short(r);
     std::vector<Point2> pts(r->points, r->points + r->count);
     char end = r->end;
     r.reset();
     int last = clean_point_list(pts.data(), static_cast<int>(pts.size()) - 1, kSamePoint,
                                 CLEAN_REPEATS | CLEAN_STRAIGHT, kSamePoint);
-    if (last < 1) return end;
+    if (last < 1) give_up(pick);
     int ends[2] = {0, 0};
     EndMade made[2] = {EndMade::nothing, EndMade::nothing};
     if (!find_net_end(&pts[0], 0, ends, s.made.layer, s.made.depth, &made[0])) return end;

@@ -148,6 +148,11 @@ const std::vector<ProgramCase> kPicks = {
     // pick of the one netline goes on by itself).
     finished_early("DrawNetlineOnePointFinishedSaysThePointsWereShort", "", "Draw Netline : X 0 Y 0 \n", kPointsShort,
                    {{EntityType::NETLINE, 0}}),
+    // Three points in one place are one point: short too, finished or
+    // ended with Next, and no terminal is left behind.
+    finished_early("DrawNetlineThreePointsInOnePlaceSayThePointsWereShort", "",
+                   "Draw Netline : X 10 Y 10 X 10 Y 10 X 10 Y 10 \nDraw Netline : X 10 Y 10 X 10 Y 10 X 10 Y 10 : \n",
+                   kPointsShort, {{EntityType::NETLINE, 0}, {EntityType::TERMINAL, 0}}),
     finished_early("BreakNetlineFinishedBeforeTheBreakPointSaysThePointsWereShort", kNet,
                    "Break Netline : X 100 Y 100 \n", kPointsShort, {{EntityType::NETLINE, 1}}),
     // An edit command outside the transforms: a fillet needs two curves.

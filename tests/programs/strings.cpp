@@ -108,6 +108,29 @@ void expect_every_row(const SavedDrawing& s) {
 const std::vector<ProgramCase> kStrings = {
     {.name = "StringsPolygonsAndBoxesReachTheSavedDrawing",
      .launches = {{.keldarc = every_row(), .drawings = {{"shapes.vzd", expect_every_row}}}}},
+    // A box without a width or a height is refused before any pick, each
+    // time with a word; its picks on the line are not read as a command.
+    {.name = "BoxesWithoutWidthOrHeightAreRefused",
+     .launches = {{.keldarc = "Draw Box : X 10 Y 10 \n"
+                              "Draw Box Width 10 : X 20 Y 20 \n"
+                              "Draw Box Height 4 Filled : X 30 Y 30 \n"
+                              "Draw Box Width 10 Height 0 : X 40 Y 40 \n"
+                              "Draw Box Width 10 Height 4 : X 50 Y 50 \n"
+                              "SaveAs Graphic File {home}/boxes.vzd :\nExit Quarn :\n",
+                   .drawings = {{"boxes.vzd",
+                                 [](const SavedDrawing& s) {
+                                     EXPECT_EQ(s.entities(EntityType::POLYGON).size(), 0u);
+                                     ASSERT_EQ(s.entities(EntityType::STRING).size(), 1u);
+                                     EXPECT_EQ(s.points(s.entities(EntityType::STRING)[0], kCoordPlain, 1).size(), 6u);
+                                 }}},
+                   .check =
+                       [](ProgramRun&, const RunResult& r) {
+                           const std::string said = "Give the size of the box: a width and a height other than 0.";
+                           size_t n = 0;
+                           for (size_t at = r.out.find(said); at != std::string::npos; at = r.out.find(said, at + 1))
+                               ++n;
+                           EXPECT_EQ(n, 4u) << r.out;
+                       }}}},
 };
 
 }  // namespace

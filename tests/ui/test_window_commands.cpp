@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QFile>
 #include <QPainter>
 #include <QRegularExpression>
@@ -221,7 +223,8 @@ TEST_F(WindowCommands, InputThatGoesNowhereSaysSoAndTheEchoHoldsWhatWasTaken) {
 }
 
 // Keys typed one at a time, the reader waiting before each as it waits for
-// a user: '\x1b' is Escape, '\b' Backspace, '\n' Return. At the wait after
+// a user: '\x1b' is Escape, '\b' Backspace, '\n' Return, kClick a click of
+// button 1 in the canvas. At the wait after
 // the last key of each step `look` sees the window.
 struct Typist {
     std::vector<std::string> steps;
@@ -229,6 +232,7 @@ struct Typist {
     size_t step = 0, key = 0;
 };
 Typist* typist = nullptr;
+constexpr char kClick = '\x01';
 
 void type_key(char c) {
     QWidget* w = gfxQWidget(canvas);
@@ -236,7 +240,15 @@ void type_key(char c) {
         QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(w, &e);
     };
-    if (c == '\x1b') send(Qt::Key_Escape, {});
+    if (c == kClick) {
+        // Button 1 pressed and let go in the middle of the canvas.
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        }
+    } else if (c == '\x1b') send(Qt::Key_Escape, {});
     else if (c == '\b') send(Qt::Key_Backspace, {});
     else if (c == '\n') send(Qt::Key_Return, "\r");
     else send(std::toupper(static_cast<unsigned char>(c)), QString(QChar(c)));
@@ -361,6 +373,44 @@ TEST_F(WindowCommands, ARefusedWordInUtf8IsTakenBackWhole) {
     EXPECT_EQ(std::string(last_command()).find("LAyer 5 :"), std::string(last_command()).size() - 9) << last_command();
 }
 
+// A refusal at a pick prompt stands until the first input the pick takes:
+// a click in the canvas, a character of a number or of a keyword, and that
+// brings the pick's own prompt back; a further refused key keeps the
+// message, and the pick goes on with what was taken.
+TEST_F(WindowCommands, ARefusalAtAPickGoesWithTheFirstInputTakenAndThePromptComesBack) {
+    const std::string pick = "Pick the points of the line.";
+    const std::string q = "No keyword here begins with q; type ? to list the keywords.";
+    struct Case {
+        const char* name;
+        const char* taken;  // the input taken after the refusal
+        const char* rest;   // what ends the pick
+        size_t lines;       // lines drawn
+    } cases[] = {
+        {"a click", "\x01", "X 10 Y 10 \n", 1},
+        {"a number", ".", "5,7 X 10 Y 10 \n", 1},
+        {"a keyword", "X", " 30 Y 10 X 10 Y 10 \n", 1},
+        {"a refused key, then one taken", "qX", " 30 Y 10 X 10 Y 10 \n", 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Typist t;
+        t.steps = {"draw line :", "q", c.taken, c.rest};
+        std::vector<std::string> seen;
+        t.look = [&](size_t) { seen.push_back(label_shown()); };
+        typist = &t;
+        cmd_hooks().wait_for_event = type_next;
+        run();
+        cmd_hooks().wait_for_event = nullptr;
+        typist = nullptr;
+        ASSERT_EQ(seen.size(), 4u) << c.name;
+        EXPECT_EQ(seen[0], pick) << c.name;
+        EXPECT_EQ(seen[1], q) << c.name << ": the refusal";
+        EXPECT_EQ(seen[2], pick) << c.name << ": after \"" << c.taken << "\"";
+        EXPECT_EQ(entities(EntityType::LINE).size(), c.lines) << c.name << "\n" << console();
+        EXPECT_EQ(label_shown(), "") << c.name << ": after the pick";
+    }
+}
+
 // A command started from the toolbar while another's dialog is open closes
 // that dialog with the line it gives up: once the new command has run no
 // dialog is left on screen.
@@ -385,6 +435,18 @@ TEST_F(WindowCommands, AToolbarCommandClosesTheDialogOfTheLineItReplaces) {
         case 1:
             EXPECT_EQ(dialog("Draw Circle"), nullptr) << "beside the Draw Box dialog";
             ASSERT_NE(dialog("Draw Box"), nullptr);
+            // A box needs its size: typed into its fields, key by key.
+            for (const char* row : {"width", "height"}) {
+                QLineEdit* field = nullptr;
+                for (QWidget* w : dialog("Draw Box")->findChildren<QWidget*>())
+                    if (w->objectName().compare(row, Qt::CaseInsensitive) == 0)
+                        field = w->findChild<QLineEdit*>("vfield");
+                ASSERT_NE(field, nullptr) << row;
+                for (QChar c : QString("10")) {
+                    QKeyEvent key(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+                    QApplication::sendEvent(field, &key);
+                }
+            }
             execute(dialog("Draw Box"));
             queue_string("100,50 \n");  // where the box goes
             break;
