@@ -497,7 +497,14 @@ void plot_redraw(QPainter* painter, int width, int height, void*) {
                        sheet->sheet_x + sheet->width, sheet->sheet_y + sheet->height);
 }
 
+namespace {
+bool g_page_set_up = false;
+}
+
+void plot_page_set_up() { g_page_set_up = true; }
+
 void plot_page_follows_sheet() {
+    if (g_page_set_up) return;
     const ViewportData* sheet = drawing_context ? dbViewport(drawing_context, 0) : nullptr;
     if (sheet) gfxSetPlotOrientation(sheet->width >= sheet->height);
 }

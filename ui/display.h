@@ -105,7 +105,10 @@ struct StatusValues {
 void status_values(StatusValues* out);
 // Draws the drawing for printing into a QPainter of the given size.
 void plot_redraw(QPainter* painter, int width, int height, void* data);
-// Turns the plot tool's page to the sheet's orientation (before printing).
+// Turns the plot tool's page to the sheet's orientation (before printing),
+// until the user has set the page up: from then on the page is as set.
 void plot_page_follows_sheet();
+// The page was set up by the user (Setup Page accepted).
+void plot_page_set_up();
 // Called by the display after a window was redrawn: grids and cursor.
 void display_redrawn(int window);

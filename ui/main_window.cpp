@@ -444,6 +444,7 @@ void about_box() {
     if (!about_popup) {
         about_popup = gfxCreatePopup("about_box", "About QUARN");
         gfxSetPopupCloseProc(about_popup, about_close, nullptr);
+        gfxSetPopupTransient(about_popup);
         gfxCreateLabel(about_popup, "about_product", "QUARN", 1);
         gfxCreateLabel(about_popup, "about_version", "Version 4.0", 0);
         GfxWidget pics = gfxCreateRow(about_popup, "about_pictures", GFX_BORDER_NONE, 4, 8);
@@ -507,7 +508,8 @@ void ep_print(ValueNode*, char) {
 void ep_pagesetup(ValueNode*, char) {
     if (!have_display()) return;
     plot_page_follows_sheet();
-    gfxPopupPlotTool(GFX_PLOT_PAGE_SETUP, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr);
+    if (gfxPopupPlotTool(GFX_PLOT_PAGE_SETUP, drawing_name[0] ? drawing_name : "Unnamed", plot_redraw, nullptr) == 0)
+        plot_page_set_up();
 }
 
 void ui_register_commands() {

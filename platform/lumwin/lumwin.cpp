@@ -365,8 +365,34 @@ public:
     }
     GfxCloseProc close_proc = nullptr;
     void* close_data = nullptr;
+    bool transient = false;  // opens over the main window; Escape closes it
+
+    void setVisible(bool visible) override {
+        if (visible && transient && parentWidget()) {
+            // Centred over the main window, wherever the window manager
+            // would have put a new window.
+            adjustSize();
+            const QRect over = parentWidget()->window()->frameGeometry();
+            QRect r(QPoint(0, 0), frameGeometry().size());
+            r.moveCenter(over.center());
+            move(r.topLeft());
+        }
+        QWidget::setVisible(visible);
+        if (visible && transient) {
+            raise();
+            activateWindow();
+        }
+    }
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (transient && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+            close();
+            e->accept();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
     void closeEvent(QCloseEvent* e) override {
         if (close_proc) {
             e->ignore();
@@ -1196,6 +1222,9 @@ void gfxSetPopupCloseProc(GfxWidget popup, GfxCloseProc proc, void* data) {
         p->close_proc = proc;
         p->close_data = data;
     }
+}
+void gfxSetPopupTransient(GfxWidget popup) {
+    if (auto* p = dynamic_cast<Popup*>(gfxQWidget(popup))) p->transient = true;
 }
 GfxWidget gfxCreateImage(GfxWidget parent, const char* image_path) {
     QWidget* p = gfxQWidget(parent);

@@ -238,6 +238,10 @@ void gfxSetScrollIncrement(GfxWidget window, int rows, int spacing, int horizont
 void gfxGetScrollIncrement(GfxWidget window, int* vertical, int* horizontal);
 using GfxCloseProc = void (*)(GfxWidget popup, void* data);
 void gfxSetPopupCloseProc(GfxWidget popup, GfxCloseProc proc, void* data);
+// Makes the popup open as a dialog box does: centred over the main window
+// each time it is mapped, raised and active, and closed (its close proc
+// run) by Escape.
+void gfxSetPopupTransient(GfxWidget popup);
 GfxWidget gfxCreateImage(GfxWidget parent, const char* image_path);
 
 // ---------------------------------------------------------------------------
@@ -428,7 +432,9 @@ using GfxPlotRedrawProc = void (*)(QPainter* painter, int width, int height, voi
 enum GfxPlotMode { GFX_PLOT_PRINT = 1, GFX_PLOT_PAGE_SETUP = 2, GFX_PLOT_PRINT_DRAWING = 3 };
 // Without a printer (and in test mode) printing writes a PDF file: the
 // scripted answer in test mode, else `name` with ".pdf" in the current
-// folder.  Returns 0 when printed or set up, -1 when cancelled or failed.
+// folder. The page set-up is the printer's, or without one that of the PDF
+// output; in test mode its scripted answer names the page ("A3 portrait").
+// Returns 0 when printed or set up, -1 when cancelled or failed.
 int gfxPopupPlotTool(GfxPlotMode mode, const char* name, GfxPlotRedrawProc redraw, void* data);
 // Turns the plot tool's page to landscape (1) or portrait (0), keeping its
 // size and margins: the page follows the sheet it is to hold.

@@ -43,23 +43,69 @@ static int write_pdf(const QString& path, GfxPlotRedrawProc redraw, void* data) 
     return r;
 }
 
+// A page answered in test mode: the words of a page size ("A3", "Letter")
+// and "portrait" or "landscape", in any order and case; false when a word
+// is neither.
+static bool page_from_words(const std::string& answer, QPageLayout* layout) {
+    QPageLayout page = *layout;
+    const QStringList words = q(answer.c_str()).split(' ', Qt::SkipEmptyParts);
+    for (const QString& w : words) {
+        if (w.compare("portrait", Qt::CaseInsensitive) == 0) {
+            page.setOrientation(QPageLayout::Portrait);
+            continue;
+        }
+        if (w.compare("landscape", Qt::CaseInsensitive) == 0) {
+            page.setOrientation(QPageLayout::Landscape);
+            continue;
+        }
+        bool found = false;
+        for (int id = 0; id <= QPageSize::LastPageSize && !found; ++id) {
+            const QPageSize size(static_cast<QPageSize::PageSizeId>(id));
+            if (size.isValid() && size.key().compare(w, Qt::CaseInsensitive) == 0) {
+                page.setPageSize(size);
+                found = true;
+            }
+        }
+        if (!found) return false;
+    }
+    *layout = page;
+    return true;
+}
+
+// The page set-up: the printer's own when there is one, else that of the
+// PDF output; in test mode the scripted answer sets the page ("cancel", or
+// none queued, leaves it).
+static int page_setup(bool have_printer, const char* name) {
+    if (testmode::on()) {
+        std::string a;
+        if (!testmode::next_answer(a) || a == "cancel") {
+            gfxTestTrace("pagesetup", name);
+            return -1;
+        }
+        if (!page_from_words(a, &page_layout())) {
+            gfxTestTrace("pagesetup refused", a.c_str());
+            return -1;
+        }
+        gfxTestTrace("pagesetup", a.c_str());
+        return 0;
+    }
+    if (!st().app) return -1;
+    QPrinter printer;
+    if (!have_printer) printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(page_layout());
+    QPageSetupDialog dlg(&printer, st().top);
+    dlg.setWindowTitle(have_printer ? "Page Setup" : "Page Setup (PDF output)");
+    if (dlg.exec() != QDialog::Accepted) return -1;
+    page_layout() = printer.pageLayout();
+    return 0;
+}
+
 int gfxPopupPlotTool(GfxPlotMode mode, const char* name, GfxPlotRedrawProc redraw, void* data) {
     st().plot_file.clear();
     QString base = QFileInfo(q(name && *name ? name : "Unnamed")).completeBaseName();
     if (base.isEmpty()) base = "Unnamed";
     bool have_printer = !testmode::on() && st().app && !QPrinterInfo::availablePrinters().isEmpty();
-    if (mode == GFX_PLOT_PAGE_SETUP) {
-        if (!have_printer) {
-            gfxTestTrace("pagesetup", name);
-            return 0;
-        }
-        QPrinter printer;
-        printer.setPageLayout(page_layout());
-        QPageSetupDialog dlg(&printer, st().top);
-        if (dlg.exec() != QDialog::Accepted) return -1;
-        page_layout() = printer.pageLayout();
-        return 0;
-    }
+    if (mode == GFX_PLOT_PAGE_SETUP) return page_setup(have_printer, name);
     if (!have_printer) {
         QString path = QDir::current().filePath(base + ".pdf");
         if (testmode::on()) {

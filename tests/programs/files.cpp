@@ -3,6 +3,7 @@
 // recording and replaying, printing, and the start-up picture.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "tests/programs/program.h"
 
@@ -137,6 +138,23 @@ const std::vector<ProgramCase> kFiles = {
     {.name = "PrintWritesTheDrawingToAPdfWithoutAPrinter",
      .launches = {{.keldarc = "saveas graphic file plan :\nprint drawing :\nexit quarn :\n",
                    .files = {file_starts("plan.pdf", "%PDF-")}}}},
+    // Without a printer the page set-up is that of the PDF output: the page
+    // chosen there (A3 portrait) is the page printed, though the sheet
+    // lies landscape.
+    {.name = "PageSetUpWithoutAPrinterSetsThePdfPage",
+     .launches = {{.keldarc = "saveas graphic file plan :\nsetup page :\nprint drawing :\nexit quarn :\n",
+                   .answers = "a3 Portrait",
+                   .err = {"quarn-test: pagesetup a3 Portrait"},
+                   .files = {file_starts("plan.pdf", "%PDF-")},
+                   .check =
+                       [](ProgramRun& run, const RunResult&) {
+                           const QString pdf = QString::fromLatin1(QByteArray::fromStdString(run.get("plan.pdf")));
+                           const QRegularExpressionMatch box =
+                               QRegularExpression("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]").match(pdf);
+                           ASSERT_TRUE(box.hasMatch());
+                           EXPECT_NEAR(box.captured(1).toDouble(), 842, 1);   // 297 mm
+                           EXPECT_NEAR(box.captured(2).toDouble(), 1191, 1);  // 420 mm
+                       }}}},
     // A data folder like the shipped one, with a start-up picture that holds
     // more than a new drawing does: the picture is shown and then replaced
     // by an empty new drawing.

@@ -211,6 +211,29 @@ TEST_F(MainWindow, AboutBoxHidesOnOkAndIsMadeAgainAfterClose) {
     EXPECT_EQ(gfxFindWidget(nullptr, "about_box"), nullptr);
 }
 
+// The about box opens centred over the main window, wherever that stands,
+// and Escape pressed in it closes it.
+TEST_F(MainWindow, AboutBoxOpensOverTheWindowAndEscapeClosesIt) {
+    QWidget* top = gfxQWidget(gfxToplevel());
+    for (QPoint at : {QPoint(0, 0), QPoint(150, 90)}) {
+        top->move(at);
+        gfxFlushInput();
+        about_box();
+        GfxWidget box = gfxFindWidget(nullptr, "about_box");
+        ASSERT_NE(box, nullptr);
+        QWidget* popup = gfxQWidget(box);
+        ASSERT_TRUE(popup->isVisible());
+        const QPoint off = popup->frameGeometry().center() - top->frameGeometry().center();
+        EXPECT_TRUE(std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2)
+            << "at " << at.x() << "," << at.y() << ": off by " << off.x() << "," << off.y();
+        QWidget* focus = popup->focusWidget() ? popup->focusWidget() : popup;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(focus, &escape);
+        gfxFlushInput();
+        EXPECT_EQ(gfxFindWidget(nullptr, "about_box"), nullptr) << "after Escape";
+    }
+}
+
 TEST_F(MainWindow, ImagePathIsInTheDataFolder) {
     std::string p = image_path("redraw.ico");
     EXPECT_EQ(p, std::string(data_folder()) + "/images/redraw.ico");
