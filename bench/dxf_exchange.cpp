@@ -63,7 +63,7 @@ void BM_DxfImport(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_DxfImport)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DxfImport)->Arg(2000)->Arg(20000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 // One block of n lines inserted once: the copies become one group, each
 // member listing the others.
@@ -93,6 +93,6 @@ void BM_DxfExport(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DxfExport)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DxfExport)->Arg(2000)->Arg(20000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

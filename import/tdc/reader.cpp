@@ -200,10 +200,22 @@ bool open_stream(const std::string& path, Stream* out) {
 void set_record_mode(Stream* s) {
     const auto& b = s->bytes;
     s->counted = !b.empty() && b[0] == 0;
-    // The first line end tells how the source ends its lines.
-    const void* first = b.empty() ? nullptr : std::memchr(b.data(), '\n', b.size());
-    const size_t at = first ? static_cast<size_t>(static_cast<const unsigned char*>(first) - b.data()) : 0;
-    s->bare_lines = !first || at == 0 || b[at - 1] != '\r';
+    // The first line end tells how the source ends its lines; that of a
+    // page break (FF CR) does not, as it holds a CR whichever they are.
+    s->bare_lines = true;
+    for (size_t from = 0; from < b.size();) {
+        const void* hit = std::memchr(b.data() + from, '\n', b.size() - from);
+        if (!hit) break;
+        const size_t at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - b.data());
+        const size_t n = at - from;  // FF CR, or FF CR CR before a CR LF
+        const bool page_break = (n == 2 || n == 3) && b[from] == '\f' && b[from + 1] == '\r' &&
+                                (n == 2 || b[from + 2] == '\r');
+        if (!page_break) {
+            s->bare_lines = at == 0 || b[at - 1] != '\r';
+            break;
+        }
+        from = at + 1;
+    }
     s->bare_from = std::string::npos;
     s->change_at = std::string::npos;
 }

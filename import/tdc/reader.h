@@ -54,7 +54,8 @@ struct Stream {
 // The whole file, or false when it cannot be read as a regular file.
 bool open_stream(const std::string& path, Stream* out);
 // The record mode from the first byte: counted when it is 0; in text
-// mode, how lines end from the first line end. A CR LF source whose line
+// mode, how lines end from the first line end (past page breaks, whose FF
+// CR holds a CR either way). A CR LF source whose line
 // ends turn into bare line feeds midway is read at those from the first
 // one on: a lone line feed is taken for a line end when the piece of the
 // record it ends is "BEGIN" or "END", when the line after it is one of

@@ -590,4 +590,47 @@ TEST(DxfText, EscapesBecomeTheirCharactersAndOnlyAsciiIsWrittenAsItIs) {
     }
 }
 
+// The control codes of a text's contents: written so that a reader takes
+// the text as it stands, and read as the characters they stand for.
+TEST(DxfText, PercentAndCaretCodesAreWrittenAsTheyStandAndReadAsTheirCharacters) {
+    const struct {
+        const char* in;
+        const char* drawing;
+    } reads[] = {
+        {"100%%%", "100%"},
+        {"p%%d %%P %%c", "p\u00b0 \u00b1 \u2300"},
+        {"%%uunder%%u %%Oover %%k", "under over "},  // the switches are not shown
+        {"%%065%%0661", "AB1"},                      // a character by its number
+        {"%%000x", "x"},
+        {"50% %%x %%", "50% %%x %%"},  // no code: as read
+        {"q^Ir^J", "q\tr\n"},
+        {"a^ b", "a^b"},
+        {"^@ ^a ^", "^@ ^a ^"},
+    };
+    for (const auto& r : reads) EXPECT_EQ(dxf_read_text_codes(r.in), r.drawing) << r.in;
+
+    const struct {
+        const char* drawing;
+        const char* out;
+    } writes[] = {
+        {"p%%d 100%%", "p%%%%d 100%%%%"}, {"%%%", "%%%%%%%"}, {"50% off", "50% off"}, {"q^Ir", "q^ Ir"}, {"a^", "a^ "},
+        {"C:\\dir %", "C:\\dir %"},
+    };
+    for (const auto& w : writes) {
+        EXPECT_EQ(dxf_escape_text_codes(w.drawing), w.out) << w.drawing;
+        EXPECT_EQ(dxf_read_text_codes(dxf_escape_text_codes(w.drawing)), w.drawing) << w.drawing;
+    }
+}
+
+// Block names in the export's code page: its characters as its bytes,
+// others escaped.
+TEST(DxfText, NamesGoIntoTheCodePageWhereItHoldsTheirCharacters) {
+    const DxfCodePage* page = dxf_code_page(kDxfExportCodePage);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(dxf_to_code_page("v\u00e9\u20ac", *page), "v\xE9\x80");
+    EXPECT_EQ(dxf_to_code_page("\u03b1\U0001F600", *page), "\\U+03B1\\U+D83D\\U+DE00");
+    EXPECT_EQ(dxf_from_code_page(dxf_to_code_page("Zul\u00e4ufe", *page), *page), "Zul\u00e4ufe");
+    EXPECT_EQ(dxf_to_code_page("raw \xC4", *page), "raw \xC4");  // not UTF-8: as it is
+}
+
 }  // namespace

@@ -355,20 +355,24 @@ void expect_legal_block_names(ProgramRun& run, const RunResult&) {
 // Texts whose percent signs and carets a DXF reader takes for codes.
 const std::vector<std::string> kCodedTexts = {"p%%d 100%%", "q^Ir", "a^b^", "100%%"};
 
+// What ezdxf's recovering reader prints for each TEXT `t` of the model
+// space of a file of the run's folder by the Python lines `body` (the body
+// of a loop, indented).
+std::string ezdxf_each_text(ProgramRun& run, const std::string& file, const std::string& body) {
+    int status = 0;
+    const std::string out = run_ezdxf(run.at("."),
+                                      "from ezdxf import recover\ndoc, auditor = recover.readfile('" + run.at(file) +
+                                          "')\nfor t in doc.modelspace().query('TEXT'):\n" + body,
+                                      &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
 // ezdxf reads each text as it was written, and those that its plain
 // reading can give back come back as they stand; the import reads them
 // back to the same bytes.
 void expect_codes_kept(ProgramRun& run, const RunResult&) {
-    int status = 0;
-    const std::string out = run_ezdxf(run.at("."),
-                                      "from ezdxf import recover\n"
-                                      "doc, auditor = recover.readfile('" +
-                                          run.at("codes.dxf") +
-                                          "')\n"
-                                          "for t in doc.modelspace().query('TEXT'):\n"
-                                          "    print(repr(t.dxf.text), repr(t.plain_text()))\n",
-                                      &status);
-    ASSERT_EQ(status, 0) << out;
+    const std::string out = ezdxf_each_text(run, "codes.dxf", "    print(repr(t.dxf.text), repr(t.plain_text()))\n");
     EXPECT_TRUE(has(out, "'p%%%%d 100%%%%' ")) << out;
     EXPECT_TRUE(has(out, "'q^ Ir' 'q^Ir'\n")) << out;
     EXPECT_TRUE(has(out, "'a^ b^ ' ")) << out;
@@ -528,17 +532,10 @@ const auto make_widths = ezdxf_drawing("widths.dxf",
 // ezdxf's reading of our export: each text's width factor ("-": none
 // written), angle and slant; a second import and export writes the same.
 void expect_widths_kept(ProgramRun& run, const RunResult&) {
-    int status = 0;
-    const std::string out = run_ezdxf(run.at("."),
-                                      "from ezdxf import recover\n"
-                                      "doc, auditor = recover.readfile('" +
-                                          run.at("once.dxf") +
-                                          "')\n"
-                                          "for t in doc.modelspace().query('TEXT'):\n"
-                                          "    w = '%.7f' % t.dxf.width if t.dxf.hasattr('width') else '-'\n"
-                                          "    print(t.dxf.text, w, '%.7f %.7f' % (t.dxf.rotation, t.dxf.oblique))\n",
-                                      &status);
-    EXPECT_EQ(status, 0) << out;
+    const std::string out = ezdxf_each_text(
+        run, "once.dxf",
+        "    w = '%.7f' % t.dxf.width if t.dxf.hasattr('width') else '-'\n"
+        "    print(t.dxf.text, w, '%.7f %.7f' % (t.dxf.rotation, t.dxf.oblique))\n");
     EXPECT_EQ(out,
               "w1 - 0.0000000 0.0000000\n"
               "w08 0.8000000 0.0000000 0.0000000\n"

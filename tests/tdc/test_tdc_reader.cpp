@@ -84,6 +84,35 @@ TEST(TdcReader, PageBreaksHideTheirHeadersAndLongRecordsStayWhole) {
     EXPECT_FALSE(read_record(&cut, &r, nullptr, true));
 }
 
+// The first line end tells how the source ends its lines; a change of line
+// ends is read at either and noted at its line.
+TEST(TdcReader, TheFirstLineEndChoosesHowLinesEndAndAChangeIsNoted) {
+    const std::string value = attr("STRING", "   AB\nCD");
+    const struct {
+        std::string bytes;
+        std::vector<std::string> records;
+        int change_line;  // 0: none
+    } cases[] = {
+        {"A\r\n" + value + "\r\nB\r\n", {"A", value, "B"}, 0},  // a line feed in a string
+        {"A\nB\nC", {"A", "B"}, 0},                             // an unended last line is dropped
+        {"\f\r\nH1\nH2\nA\n", {"A"}, 0},                        // converted CR LF: FF CR LF is a page break
+        {"A\r\n\f\r\r\nH1\r\nH2\r\nB\r\n", {"A", "B"}, 0},
+        {"A\nB\r\nC\n", {"A", "B", "C"}, 2},                        // line feeds, then a CR LF
+        {"A\r\nB\r\nBEGIN\nEND\n", {"A", "B", "BEGIN", "END"}, 3},  // CR LF, then line feeds to the end
+        {"A\r\nB\nEND\r\nC\r\n", {"A", "B", "END", "C"}, 2},        // a stretch of line feeds in between
+        {"A\r\nB\n" + attr("COLOR", "RED") + "\r\n", {"A", "B", attr("COLOR", "RED")}, 2},
+        {"A\r\n" + std::string(300, 'x') + "\n" + "y\r\n", {"A", std::string(300, 'x'), "y"}, 2},
+        {"", {}, 0},
+    };
+    for (const auto& c : cases) {
+        Stream s = stream_of(c.bytes);
+        std::vector<std::string> got;
+        for (std::string r; read_record(&s, &r, nullptr, false);) got.push_back(r);
+        EXPECT_EQ(got, c.records) << c.bytes;
+        EXPECT_EQ(s.change_at == std::string::npos ? 0 : line_of(s, s.change_at), c.change_line) << c.bytes;
+    }
+}
+
 TEST(TdcReader, ExpressionsRunOnUntilTheNextAttributeOrObject) {
     Stream s = text_source(
         {"VALUE", "BEGIN", attr("EXPRESSION", " IF A.PV > 5"), "   THEN SET RED", attr("COLOR", " Green"), "END"});
