@@ -1,7 +1,8 @@
 #!/bin/bash
 # Whole-process cost of command files, start-up subtracted: a quiet replay
 # of 3,000 and of 30,000 Draw Line commands, the same 3,000 replayed with
-# Echo, and a 3,000-line start-up file (echo on). Prints the cost of one
+# Echo, and a 3,000-line start-up file (echo on), also with the console
+# logged. Prints the cost of one
 # command in each case and the two ratios a command file must keep:
 #   30,000 within 12x of 3,000 (linear), under 0.3 ms a command,
 #   echoed within 3x of quiet.
@@ -48,15 +49,17 @@ quiet3=$(seconds quiet3000 "Replay Commands File $work/lines3000.cmd :\nExit Qua
 quiet30=$(seconds quiet30000 "Replay Commands File $work/lines30000.cmd :\nExit Quarn :\n")
 echo3=$(seconds echo3000 "Replay Commands File $work/lines3000.cmd Echo :\nExit Quarn :\n")
 startfile=$(seconds startfile3000 "$(sed 's/\\/\\\\/g' "$work/lines3000.cmd")\nExit Quarn :\n")
+logged=$(seconds logged3000 "Record Console File console.log :\n$(sed 's/\\/\\\\/g' "$work/lines3000.cmd")\nExit Quarn :\n")
 
-awk -v s="$start" -v q3="$quiet3" -v q30="$quiet30" -v e3="$echo3" -v f3="$startfile" 'BEGIN {
-    a = q3 - s; b = q30 - s; c = e3 - s; d = f3 - s
+awk -v s="$start" -v q3="$quiet3" -v q30="$quiet30" -v e3="$echo3" -v f3="$startfile" -v l3="$logged" 'BEGIN {
+    a = q3 - s; b = q30 - s; c = e3 - s; d = f3 - s; g = l3 - s
     if (a < 0.001) a = 0.001
     printf "start-up                      %7.2f s\n", s
     printf "replay 3,000 quiet            %7.2f s  %.3f ms a command\n", q3, a * 1000 / 3000
     printf "replay 30,000 quiet           %7.2f s  %.3f ms a command\n", q30, b * 1000 / 30000
     printf "replay 3,000 Echo             %7.2f s  %.3f ms a command\n", e3, c * 1000 / 3000
     printf "start-up file of 3,000 lines  %7.2f s  %.3f ms a command\n", f3, d * 1000 / 3000
+    printf "the same, console logged      %7.2f s  %.3f ms a command\n", l3, g * 1000 / 3000
     r = b / a; ok = r <= 12 && b * 1000 / 30000 < 0.3
     printf "30,000 / 3,000                %7.1fx  (at most 12x, under 0.3 ms a command: %s)\n", r, ok ? "yes" : "NO"
     e = (c > d ? c : d) / a

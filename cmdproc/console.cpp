@@ -112,11 +112,10 @@ void console_putc(char c) {
     console_print_input(s);
 }
 
-void console_log_back(size_t bytes) {
-    if (!may_write() || g_echo_tail < bytes || bytes == 0) return;
-    g_echo_tail -= bytes;
-    if (cmd_hooks().console_log_back)
-        for (size_t i = 0; i < bytes; ++i) cmd_hooks().console_log_back();
+void console_log_back(std::string_view character) {
+    if (!may_write() || g_echo_tail < character.size() || character.empty()) return;
+    g_echo_tail -= character.size();
+    if (cmd_hooks().console_log_back) cmd_hooks().console_log_back(character.data(), character.size());
     if (g_sinks.console_erase_char) g_sinks.console_erase_char();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "platform/lumsys/msgid.h"
 
@@ -38,10 +39,11 @@ void console_putc(char c);
 // The same for a catalogue message (print_message).
 void console_print_message(const char* text);
 // Under the same condition, takes back the last character of the echo, of
-// `bytes` bytes: the console log's write position moves back by them and
-// the console widget drops the character as it shows. Only characters the
-// echo wrote at the end of the console's last line are taken back.
-void console_log_back(size_t bytes = 1);
+// the bytes `character`: the console log's write position moves back over
+// it and the console widget drops the character as it shows. Only
+// characters the echo wrote at the end of the console's last line are
+// taken back.
+void console_log_back(std::string_view character);
 void console_set_output(int flag);  // the console-output flag (set_echo sets it)
 int console_output_on();
 

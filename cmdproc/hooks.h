@@ -4,6 +4,8 @@
 // "no macro", "nothing to do", "no window".
 #pragma once
 
+#include <cstddef>
+
 #include "platform/lumsys/handles.h"
 #include "platform/lumsys/msgid.h"
 
@@ -76,9 +78,10 @@ struct CmdHooks {
     // it); null when there is none. Null hook: names are taken as typed.
     const char* (*attribute_spelling)(const char* name);
 
-    // Console log copy, installed while a console log is open.
+    // Console log copy, installed while a console log is open: the bytes
+    // written, and the bytes of a character taken back from the end.
     void (*console_log_write)(const char* text);
-    void (*console_log_back)();
+    void (*console_log_back)(const char* character, size_t size);
     // Called when a write to the open command recording failed (its owner
     // says so once). Null: nothing is said.
     void (*command_recording_failed)();

@@ -1250,8 +1250,8 @@ namespace {
 // sequence whole, any other byte alone.
 void drop_echoed_char() {
     const size_t n = gfxTextLastCharSize(g_echo_line);
+    console_log_back(std::string_view(g_echo_line).substr(g_echo_line.size() - n));
     g_echo_line.resize(g_echo_line.size() - n);
-    console_log_back(n);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "cmdproc/commands.h"
@@ -84,9 +86,12 @@ bool record_finish(OpenRecord& r) {
     return whole && closed;
 }
 
+void log_end();
+
 void records_at_exit() {
     set_command_recording(nullptr);
     record_finish(g_recording);
+    log_end();
     cmd_hooks().console_log_write = nullptr;
     cmd_hooks().console_log_back = nullptr;
     record_finish(g_log);
@@ -213,14 +218,59 @@ void fresh_drawing() {
     set_name("");
 }
 
-// The console log copy, installed while a log is open.
-void log_write(const char* text) {
-    if (!g_log.open() || g_log.failed || !text) return;
-    if (std::fputs(text, g_log.stream) < 0 || std::fflush(g_log.stream) != 0 || std::ferror(g_log.stream))
+// The console log copy, installed while a log is open. The log is UTF-8:
+// each character of the bytes logged by the rule of gfxTextChar in its
+// UTF-8 form. The echo hands over a character of several bytes one byte at
+// a time, so the bytes at the end that may still become a UTF-8 sequence
+// wait for the rest of it (or for the log's end).
+std::string g_log_waiting;
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+void log_put(std::string_view utf8) {
+    if (utf8.empty()) return;
+    if (std::fwrite(utf8.data(), 1, utf8.size(), g_log.stream) != utf8.size() || std::fflush(g_log.stream) != 0 ||
+        std::ferror(g_log.stream))
         record_failed(g_log, errno);
 }
-void log_back() {
-    if (g_log.open() && !g_log.failed) std::fseek(g_log.stream, -1, SEEK_CUR);
+
+void log_write(const char* text) {
+    if (!g_log.open() || g_log.failed || !text) return;
+    const std::string_view bytes(text);
+    if (g_log_waiting.empty() && is_ascii(bytes)) return log_put(bytes);
+    std::string all = g_log_waiting + std::string(bytes);
+    const size_t open = gfxTextOpenTail(all);
+    g_log_waiting = all.substr(all.size() - open);
+    all.resize(all.size() - open);
+    log_put(gfxTextToUtf8(all));
+}
+
+// Takes back the last character logged, of the bytes `character`: what of
+// it still waits, and what of it was written in its UTF-8 form.
+void log_back(const char* character, size_t size) {
+    if (!g_log.open() || g_log.failed) return;
+    std::string_view c(character, size);
+    const size_t waiting = std::min(c.size(), g_log_waiting.size());
+    g_log_waiting.resize(g_log_waiting.size() - waiting);
+    c.remove_suffix(waiting);
+    if (!c.empty()) std::fseek(g_log.stream, -static_cast<long>(gfxTextToUtf8(c).size()), SEEK_CUR);
+}
+
+// The log ends: a byte still waiting goes as its Latin-1 character, and
+// what a taken-back character left beyond the end goes.
+void log_end() {
+    if (!g_log.open()) return;
+    const std::string rest = std::move(g_log_waiting);
+    g_log_waiting.clear();
+    if (!g_log.failed) log_put(gfxTextToUtf8(rest));
+    if (g_log.failed) return;
+    const long end = std::ftell(g_log.stream);
+    struct stat sb;
+    if (end >= 0 && fstat(fileno(g_log.stream), &sb) == 0 && sb.st_size > end) {
+        if (ftruncate(fileno(g_log.stream), end) != 0) record_failed(g_log, errno);
+    }
 }
 
 // Called right after the flush that failed: errno is its error.
@@ -855,6 +905,7 @@ void undolast(ValueNode* values, char) {
 
 void console_log_close() {
     if (!g_log.open()) return;
+    log_end();
     cmd_hooks().console_log_write = nullptr;
     cmd_hooks().console_log_back = nullptr;
     record_finish(g_log);
@@ -882,6 +933,7 @@ void recout(ValueNode* values, char) {
             print_message("app_msg", msg::app::console_not_logged);
             return;
         }
+        log_end();
         cmd_hooks().console_log_write = nullptr;
         cmd_hooks().console_log_back = nullptr;
         record_stop(g_log, msg::app::console_log_closed);

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QDir>
+#include <QFile>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -435,7 +436,13 @@ const char* keep(std::string& slot, const QString& s) {
     return slot.c_str();
 }
 
-QString q(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+QString q(const char* s) {
+    if (!s) return QString();
+    const std::string utf8 = gfxTextToUtf8(s);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QString q_path(const char* path) { return path ? QFile::decodeName(path) : QString(); }
 
 void copy_out(char* buf, int size, const QString& text) {
     if (!buf || size <= 0) return;
@@ -447,7 +454,7 @@ void copy_out(char* buf, int size, const QString& text) {
 
 QString msg_text(const char* catalogue, int number, const MsgArg* args, int count) {
     if (char* t = gfxGetMsgText_va(catalogue, number, args, count)) {
-        QString r = QString::fromUtf8(t);
+        QString r = q(t);
         gfxFreeSys(&t, 1);
         return r;
     }
@@ -701,11 +708,11 @@ GfxWidget gfxCreateButton(GfxWidget parent, const char* name, const char* text, 
 
 GfxWidget gfxCreateToolButton(GfxWidget parent, const char* name, const char* icon_path, const char* help,
                               GfxActivateProc proc, void* data) {
-    if (!icon_path || !QFileInfo::exists(q(icon_path))) return nullptr;
+    if (!icon_path || !QFileInfo::exists(q_path(icon_path))) return nullptr;
     QWidget* p = gfxQWidget(parent);
     auto* b = new QToolButton(p);
     if (name) b->setObjectName(name);
-    b->setIcon(QIcon(q(icon_path)));
+    b->setIcon(QIcon(q_path(icon_path)));
     b->setIconSize(QSize(20, 20));
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
@@ -1229,7 +1236,7 @@ void gfxSetPopupTransient(GfxWidget popup) {
 GfxWidget gfxCreateImage(GfxWidget parent, const char* image_path) {
     QWidget* p = gfxQWidget(parent);
     auto* l = new QLabel(p);
-    QPixmap pm(q(image_path));
+    QPixmap pm(q_path(image_path));
     if (!pm.isNull()) l->setPixmap(pm);
     attach(p, l);
     return gfxHandle(l);

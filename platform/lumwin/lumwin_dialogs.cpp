@@ -157,7 +157,7 @@ static QString finder_filter(const char* filters) {
 void gfxPopupFinderToolAt(GfxWidget parent, int mode, const char* title, const char* start, const char* filters, int x,
                           int y, GfxFinderProc proc, void* data) {
     if (scripted_finder(title, proc, data)) return;
-    QFileDialog dlg(parent ? gfxQWidget(parent) : st().top, q(title), q(start), finder_filter(filters));
+    QFileDialog dlg(parent ? gfxQWidget(parent) : st().top, q(title), q_path(start), finder_filter(filters));
     if (mode == GFX_FIND_SAVE) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
@@ -181,9 +181,9 @@ void gfxPopupFinderTool(GfxWidget parent, int mode, const char* title, const cha
     QString filter = finder_filter(filters);
     QString path;
     switch (mode) {
-    case GFX_FIND_SAVE: path = QFileDialog::getSaveFileName(p, q(title), q(start), filter); break;
-    case GFX_FIND_FOLDER: path = QFileDialog::getExistingDirectory(p, q(title), q(start)); break;
-    default: path = QFileDialog::getOpenFileName(p, q(title), q(start), filter); break;
+    case GFX_FIND_SAVE: path = QFileDialog::getSaveFileName(p, q(title), q_path(start), filter); break;
+    case GFX_FIND_FOLDER: path = QFileDialog::getExistingDirectory(p, q(title), q_path(start)); break;
+    default: path = QFileDialog::getOpenFileName(p, q(title), q_path(start), filter); break;
     }
     std::string s = path.toStdString();
     if (proc) proc(path.isEmpty() ? nullptr : s.c_str(), data);

@@ -49,7 +49,12 @@ State& st();
 
 // Texts handed out stay valid until the next call of the same getter.
 const char* keep(std::string& slot, const QString& s);
+// A text of ours as Qt shows it: each character by the rule of
+// gfxTextChar, so a Latin-1 byte shows as its letter and UTF-8 stays.
 QString q(const char* s);
+// A file's path handed to Qt's file system (icons, pictures, the folder a
+// file dialog starts in): the system's own reading of file names.
+QString q_path(const char* path);
 // The text into buf (at most size - 1 bytes and the terminator).
 void copy_out(char* buf, int size, const QString& text);
 // Message `number` of a catalogue, or "<catalogue> <number>" without one.

@@ -102,7 +102,7 @@ static int page_setup(bool have_printer, const char* name) {
 
 int gfxPopupPlotTool(GfxPlotMode mode, const char* name, GfxPlotRedrawProc redraw, void* data) {
     st().plot_file.clear();
-    QString base = QFileInfo(q(name && *name ? name : "Unnamed")).completeBaseName();
+    QString base = QFileInfo(q_path(name && *name ? name : "Unnamed")).completeBaseName();
     if (base.isEmpty()) base = "Unnamed";
     bool have_printer = !testmode::on() && st().app && !QPrinterInfo::availablePrinters().isEmpty();
     if (mode == GFX_PLOT_PAGE_SETUP) return page_setup(have_printer, name);

@@ -405,6 +405,23 @@ ProgramCase record_killed(const char* name, const char* command, const char* sta
     return {.name = name, .files = {{"r.txt", kOld}}, .launches = {killed, again}};
 }
 
+// A console log is UTF-8 whatever the bytes of what it logs: a letter
+// typed as its Latin-1 byte and one read in UTF-8 are both logged as their
+// UTF-8 letters, a sequence echoed a byte at a time whole, and a lone byte
+// at the end of a line as its Latin-1 character.
+ProgramCase console_log_in_utf8() {
+    Launch l = starting(
+        "Record Console File {home}/log.txt :\n* caf\xE9 sch\xC3\xB6n\nDraw Text String \xE9t\xC3\xA9 : X 1 Y 1 \n"
+        "* \xC3\nRecord Console Stop :\nExit Quarn :\n");
+    l.files = {file_has("log.txt", "* caf\xC3\xA9 sch\xC3\xB6n\n"), file_has("log.txt", "STRing \xC3\xA9t\xC3\xA9 :"),
+               file_has("log.txt", "* \xC3\x83\n")};
+    l.check = [](ProgramRun& run, const RunResult&) {
+        const QByteArray log = QByteArray::fromStdString(run.get("log.txt"));
+        EXPECT_EQ(QString::fromUtf8(log).toUtf8(), log) << "not UTF-8: " << log.toStdString();
+    };
+    return {.name = "ConsoleLogIsWrittenInUtf8", .launches = {l}};
+}
+
 // Names read or written that are no regular files are refused at once with
 // what they are, never waited on.
 ProgramCase not_waited_on(const char* name, const std::string& command, const std::string& said) {
@@ -564,6 +581,7 @@ std::vector<ProgramCase> cases() {
                                         "command recording", "DRaw LINE"));
     out.push_back(record_on_a_full_disk("ConsoleLogOnAFullDiskIsSaidAndKeepsWhatCameBefore", "Record Console",
                                         "console log", "DRaw LINE"));
+    out.push_back(console_log_in_utf8());
     out.push_back(record_killed("KilledRecordingKeepsEveryLineInItsFile", "Record Commands", "Recording commands"));
     out.push_back(record_killed("KilledConsoleLogKeepsEveryLineInItsFile", "Record Console", "Logging the console"));
     out.push_back(

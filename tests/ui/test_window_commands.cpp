@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QFile>
@@ -352,6 +354,44 @@ TEST_F(WindowCommands, ALatin1LetterTypedEchoesAsItselfAndBackspaceTakesOneChara
     ASSERT_EQ(texts.size(), 1u) << console();
     EXPECT_EQ(dbVisibleText(drawing_context, texts[0]), "q\xB0\xE9");
     EXPECT_NE(console().find("STRing q\xC2\xB0\xC3\xA9 :"), std::string::npos) << console();
+}
+
+// Texts with a letter typed as its Latin-1 byte show as that letter: a
+// refused word in the prompt label, a prompt in the status bar's prompt
+// field, and the console log holds it in UTF-8, Backspace taking back the
+// whole character there.
+TEST_F(WindowCommands, ALatin1LetterShowsAsItselfInTheLabelTheStatusBarAndTheLog) {
+    const std::string refusal = "No keyword here begins with \xC3\xA9; type ? to list the keywords.";
+    QTemporaryDir dir;
+    const std::string log = dir.filePath("log.txt").toStdString();
+    const auto status_prompt = [] {
+        auto* l = gfxQWidget(status_bar)->findChild<QLabel*>("status_prompt");
+        return l ? l->text().toStdString() : std::string("no status prompt");
+    };
+    Typist t;
+    t.steps = {"record console file " + log + " :\n\xE9", "\x1b", "draw text string a\xE9\b\xB5 : 10,10 \n",
+               "record console stop :\n"};
+    std::vector<std::string> labels;
+    t.look = [&](size_t) { labels.push_back(label_shown()); };
+    typist = &t;
+    cmd_hooks().wait_for_event = type_next;
+    run();
+    cmd_hooks().wait_for_event = nullptr;
+    typist = nullptr;
+    ASSERT_EQ(labels.size(), t.steps.size()) << console();
+    EXPECT_EQ(labels[0], refusal);
+    QFile file(QString::fromStdString(log));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << log;
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes) << "not UTF-8: " << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("STRing a\xC2\xB5 :")) << bytes.toStdString();
+    // The prompt field shows its newest text at the latest a moment later.
+    gfxSetStatusString(status_bar, "Caf\xE9 Sch\xC3\xB6n ?");
+    QElapsedTimer waited;
+    waited.start();
+    while (status_prompt() != "Caf\xC3\xA9 Sch\xC3\xB6n ?" && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(status_prompt(), "Caf\xC3\xA9 Sch\xC3\xB6n ?");
 }
 
 // A word of a replayed or queued line in UTF-8 that is refused goes from the
