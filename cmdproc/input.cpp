@@ -74,9 +74,9 @@ struct ReplayFile {
     long line_ends = 0;         // line ends taken
     bool newline_last = false;  // the byte taken last was a line end
     bool line_open = false;     // a line is being read: its line end is still to come
-    // The echo and console output the file runs with, kept while a file it
-    // replays runs with its own.
-    int echo = 1, console = 1;
+    // The echo, console output and questions the file runs with, kept
+    // while a file it replays runs with its own.
+    int echo = 1, console = 1, interactive = 1;
 
     // The byte `ahead` bytes past the position, or EOF.
     int at(size_t ahead) {
@@ -244,6 +244,7 @@ bool resume_suspended() {
         g_replay = std::move(s);
         g_echo = g_replay.echo;
         console_set_output(g_replay.console);
+        g_interactive = g_replay.interactive;
         return true;
     }
     return false;
@@ -1175,6 +1176,7 @@ ReplayStart replay_command_file(const char* path) {
     if (g_replay.file) {
         g_replay.echo = g_echo;
         g_replay.console = console_output_on();
+        g_replay.interactive = g_interactive;
         g_replay.suspend();
         g_replay_stack.push_back(std::move(g_replay));
     }

@@ -978,18 +978,14 @@ void repcom(ValueNode* values, char) {
     }
     const char* file = option_text(values, opt::repcom::file);
     if (!file) abort_command(END_NO_REPLAY_FILE);
-    const int interactive = is_interactive();
-    if (find_option(opt::repcom::quiet, values)) set_interactive(0);
-    // No replay starts, so nothing would switch echo and the interactive
-    // flag back on: leave them on.
-    const auto unreadable = [file] {
-        report_unreadable(file);
-        set_interactive(1);
-    };
+    // Quiet and the echo switch only the file that starts: the file that
+    // replays it keeps its own and gets them back when it goes on.
+    const auto unreadable = [file] { report_unreadable(file); };
     if (!require_file(file)) return unreadable();
     std::string refusal;
     switch (replay_command_file(file)) {
     case ReplayStart::started:
+        if (find_option(opt::repcom::quiet, values)) set_interactive(0);
         if (!find_option(opt::repcom::echo, values)) set_echo(0);
         return;
     case ReplayStart::unreadable: return unreadable();
@@ -1000,7 +996,6 @@ void repcom(ValueNode* values, char) {
     }
     // Refused: the replays go on as they were, and the rest of this line
     // goes with the command.
-    set_interactive(interactive);
     console_report(refusal.c_str());
     abort_command(END_REPLAY_REFUSED);
 }

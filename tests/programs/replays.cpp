@@ -150,6 +150,21 @@ const std::vector<ProgramCase> kReplays = {
                            "exist.",
                            "0 problems found.", "X 0 Y 4 X 1 Y 4"},
                    .not_out = {"X 0 Y 2 X 1 Y 2", "X 0 Y 3 X 1 Y 3"}}}},
+    // A quiet nested replay asks nothing, but the file that goes on after it
+    // asks again as it did before: the scripted "no" keeps the drawing
+    // already saved from being overwritten.
+    {.name = "AFileGoesOnAskingAfterAQuietNestedReplay",
+     .files = {{"q.cmd", "* a note\n"}},
+     .launches = {{.keldarc = "SaveAs Graphic File {home}/x.vzd :\n"
+                              "Draw Line : X 0 Y 0 X 1 Y 1 \n"
+                              "Replay Commands File {home}/q.cmd Quiet :\n"
+                              "SaveAs Graphic File {home}/x.vzd :\n"
+                              "Undo Last Yes :\nExit Quarn :\n",
+                   .answers = "no",
+                   .err = {"The file {home}/x.vzd exists. Overwrite it?"},
+                   .drawings = {{"x.vzd", [](const SavedDrawing& s) {
+                                     EXPECT_EQ(s.entities(EntityType::LINE).size(), 0u);
+                                 }}}}}},
     // A file that ends between commands, or inside a comment line without
     // its line end, says nothing; nor does the start-up file, after which
     // the user may finish what it began.
