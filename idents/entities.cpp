@@ -278,12 +278,12 @@ void add_entity_family(IdentsResult* r, int flags, int entity, int maximum) {
     std::free(family);
 }
 
-// The netlines of the net through e, less those inside components; the
-// bell when e is in no net.
-void add_network(EntityRun& run, int e) {
+// The netlines of the net through e, picked at `at`, less those inside
+// components; nothing found when e is in no net.
+void add_network(EntityRun& run, int e, Point2 at) {
     NetTrace* trace = dbTraceNet(drawing_context, e, nullptr);
     if (!trace) {
-        bell();
+        found_nothing(run, msg::kelda::no_net_at, place_text(at).c_str());
         return;
     }
     std::vector<int16_t> netlines;
@@ -380,7 +380,7 @@ void pick_at(EntityRun& run, double x, double y, double sx, double sy) {
         }
     }
     if (run.pick_mode == PICK_NETWORK) {
-        add_network(run, e);
+        add_network(run, e, {x, y});
         return;
     }
     if (run.selection_state == SEL_CHAIN) {

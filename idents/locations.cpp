@@ -151,13 +151,18 @@ enum : int {
     SNAP_REFUSED = 4,       // nothing lay under a location read from a file: the pick ends as aborted
 };
 
-// Nothing lies under a snap's location: the bell, or from a file the end of
-// the line and of the pick.
-int nothing_under(Point2 at) {
-    if (refused_in_file(msg::kelda::nothing_to_pick_at, place_text(at).c_str())) return SNAP_REFUSED;
+// A snap at `at` found nothing to give: the bell, or from a file the end of
+// the line and of the pick, said with kelda_msg `message` (the place its
+// last argument).
+template <class... A>
+int snap_refused(msg::Id<msg::kelda_msg> message, Point2 at, const A&... args) {
+    if (refused_in_file(message, args..., place_text(at).c_str())) return SNAP_REFUSED;
     bell();
     return SNAP_NONE;
 }
+
+// Nothing lies under a snap's location.
+int nothing_under(Point2 at) { return snap_refused(msg::kelda::nothing_to_pick_at, at); }
 
 Point2 into_view(Point2 p, int from, int to) {
     if (from != to && from >= 0 && to >= 0) dbViewToView(drawing_context, p.x, p.y, from, to, &p.x, &p.y);
@@ -184,10 +189,8 @@ int apply_snap(LocationRun& run, double* x, double* y) {
         const int ev = dbEntityViewport(drawing_context, e);
         Point2 out[2];
         double par = 0;
-        if (!entity_snap_point(e, kind, into_view(at, v, ev), out, &par)) {
-            bell();
-            return SNAP_NONE;
-        }
+        if (!entity_snap_point(e, kind, into_view(at, v, ev), out, &par))
+            return snap_refused(msg::kelda::no_snap_point_at, at);
         const Point2 p = into_view(out[0], ev, v);
         *x = p.x;
         *y = p.y;
@@ -209,10 +212,8 @@ int apply_snap(LocationRun& run, double* x, double* y) {
         Point2 p;
         double pars[2];
         if (dbEntityViewport(drawing_context, first) != ev ||
-            !intersection_snap(first, e, first_pick, into_view(at, v, ev), &p, pars)) {
-            bell();
-            return SNAP_NONE;
-        }
+            !intersection_snap(first, e, first_pick, into_view(at, v, ev), &p, pars))
+            return snap_refused(msg::kelda::no_crossing_at, at);
         p = into_view(p, ev, v);
         *x = p.x;
         *y = p.y;
@@ -228,10 +229,7 @@ int apply_snap(LocationRun& run, double* x, double* y) {
         if (!was_highlighted) highlight_entities(&first, 1, 0);
         const int e2 = entity_at(at.x, at.y, v, -1, 0);
         if (!was_highlighted) unhighlight_entities(&first, 1);
-        if (!e2 || e2 == e1) {
-            bell();
-            return SNAP_NONE;
-        }
+        if (!e2 || e2 == e1) return snap_refused(msg::kelda::one_entity_for_intof1_at, at);
         const int ev = dbEntityViewport(drawing_context, e2);
         const Point2 pick = into_view(at, v, ev);
         Point2 p;
@@ -261,8 +259,7 @@ int apply_snap(LocationRun& run, double* x, double* y) {
     }
     if (n <= 0) {
         std::free(pts);
-        bell();
-        return SNAP_NONE;
+        return snap_refused(msg::kelda::no_points_from_at, at, idents_keyword(run.snap));
     }
     for (int i = 0; i < n; ++i) {
         if (run.add(pts[i])) {

@@ -303,6 +303,24 @@ const std::vector<ProgramCase> kPicks = {
                            "\n{home}/keldarc:8: \"Marked\" finds nothing that may be picked here; nothing of this "
                            "line is run.\n"},
                    .drawings = {{"left.vzd", holds({{EntityType::LINE, 5}})}}}}},
+    // In a file a snap or a net pick that finds something, but not what it
+    // needs there, ends its line with its place as well: two entities that
+    // do not cross for Intof, one entity for Intof1, a line in no net.
+    {.name = "ASnapOrANetPickThatCannotUseWhatItFindsInAFileEndsItsLine",
+     .launches = {{.keldarc = kLine + kArc + "Draw Line : Intof X 50 Y 100 X 550 Y 500 X 0 Y 0\n"
+                                             "Draw Line : X 0 Y 3 X 1 Y 1\n"
+                                             "Draw Line : Intof1 X 50 Y 100 X 0 Y 0\n"
+                                             "Draw Line : X 5 Y 5 X 6 Y 6\n"
+                                             "Delete Entity : Network X 50 Y 100\n"
+                                             "Draw Line : X 7 Y 7 X 6 Y 6\n"
+                                             "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"\n{home}/keldarc:3: The entities picked for \"Intof\" do not cross near 550,500; nothing "
+                           "of this line is run.\n",
+                           "\n{home}/keldarc:5: \"Intof1\" finds one entity at 50,100 and needs two that cross there; "
+                           "nothing of this line is run.\n",
+                           "\n{home}/keldarc:7: What lies at 50,100 is in no net; nothing of this line is run.\n"},
+                   .drawings = {{"left.vzd", holds({{EntityType::LINE, 4}, {EntityType::ARC, 1}})}}}}},
     // A pick open at the end of its line ends there: the viewport pick of
     // a dimension finds no viewport at a point and says so; finished by
     // the line end, it says the points were never asked for. Neither reads
