@@ -670,25 +670,33 @@ void refuse_keystroke(KeywordMatch& m, char c) {
     flush_events();
 }
 
+// A word of a file's line refused: the place is taken before the rest of
+// the line is dropped, and the message names the word and that place.
+struct LineRefusal {
+    std::string file;
+    int line = 0;
+    bool placed = input_place(&file, &line);
+    void say(msg::Id<msg::kelda_msg> message, const std::string& word) const {
+        std::string text;
+        if (!msg_text("kelda_msg", message, text, word.c_str())) return;
+        if (placed) console_print_always(("\n" + file + ":" + std::to_string(line) + ": " + text + "\n").c_str());
+        else console_print_message(text.c_str());
+    }
+};
+
 // From a file (a start-up file, a replay, a macro's command text) nobody
 // watches the prompt line, and a word read past could make the rest of the
 // line another command: the refused word ends the whole line. Nothing of it
 // runs; one message names the word and where it stood.
 Word refuse_line(KeywordMatch& m, char c) {
-    std::string file;
-    int line = 0;
-    const bool placed = input_place(&file, &line);
+    LineRefusal refusal;
     std::string word = m.word;
     const std::string rest = discard_input_line();
     if (!is_blank(c)) {
         word += c;
         word += rest.substr(0, rest.find_first_of(" \t\r\n"));
     }
-    std::string text;
-    if (msg_text("kelda_msg", msg::kelda::word_ends_the_line, text, word.c_str())) {
-        if (placed) console_print_always(("\n" + file + ":" + std::to_string(line) + ": " + text + "\n").c_str());
-        else console_print_message(text.c_str());
-    }
+    refusal.say(msg::kelda::word_ends_the_line, word);
     // A pick inside a running command is aborted; at the levels of the
     // command line the line is over.
     return answered(m.level == LEVEL_IDENT ? ReadResult::abort : ReadResult::end_of_line);
@@ -1080,12 +1088,26 @@ void number_character(NumberRead& n, char c) {
     prompt_refusal_ends();
 }
 
+// From a file, `c` stands where a number is needed: one message names the
+// word it begins and where it stood, and nothing more of the line is read.
+NumberStep number_refused_in_file(char c) {
+    LineRefusal refusal;
+    const std::string rest = discard_input_line();
+    // `c` was only looked at: the line's rest begins with it.
+    refusal.say(msg::kelda::word_where_a_number_is_needed,
+                rest.empty() ? std::string(1, c) : rest.substr(0, rest.find_first_of(" \t\r\n")));
+    return number_answered(ReadResult::abort);
+}
+
 // A character that is no part of a number: refused before the number; after
 // it, ',' (taken) ends it with next and any other (left to be read) with done.
 NumberStep number_ends(NumberRead& n, char c) {
     // In a file the line end ends what asked for the number: it is left to
     // be read, so the number is not looked for on the next line.
     if (n.text.empty() && c == '\n' && g_last_from_file) return number_answered(ReadResult::end_of_line);
+    // Nor is anything else taken for one: the word where the number should
+    // stand ends its line, as a refused keyword does.
+    if (n.text.empty() && c != '\r' && g_last_from_file) return number_refused_in_file(c);
     if (n.text.empty()) {
         take_peeked();
         flush_events();

@@ -321,6 +321,22 @@ const std::vector<ProgramCase> kPicks = {
                            "nothing of this line is run.\n",
                            "\n{home}/keldarc:7: What lies at 50,100 is in no net; nothing of this line is run.\n"},
                    .drawings = {{"left.vzd", holds({{EntityType::LINE, 4}, {EntityType::ARC, 1}})}}}}},
+    // In a file a word where a pick needs a number ends its line, named as
+    // it stands, whatever its letters and line ends; typed, it would be
+    // passed over while the user goes on.
+    {.name = "AWordWhereAPickNeedsANumberInAFileEndsItsLine",
+     .launches = {{.keldarc = kLine + "Delete Entity : ID \xe9 1025\r\n"
+                                      "Draw Line : X 0 Y 3 X 1 Y 1\r\n"
+                                      "Delete Entity : ID q5 1025\n"
+                                      "Draw Line : X 5 Y 5 X 6 Y 6\n"
+                                      "Draw Line : X \xc3\xb6 0 Y 3 X 1 Y 1\n"
+                                      "Draw Line : X 7 Y 7 X 6 Y 6\n"
+                                      "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"\n{home}/keldarc:2: \"\xe9\" is not a number here; nothing of this line is run.\n",
+                           "\n{home}/keldarc:4: \"q5\" is not a number here; nothing of this line is run.\n",
+                           "\n{home}/keldarc:6: \"\xc3\xb6\" is not a number here; nothing of this line is run.\n"},
+                   .drawings = {{"left.vzd", holds({{EntityType::LINE, 4}})}}}}},
     // A pick open at the end of its line ends there: the viewport pick of
     // a dimension finds no viewport at a point and says so; finished by
     // the line end, it says the points were never asked for. Neither reads
