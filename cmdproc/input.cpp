@@ -821,10 +821,11 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
     InputRecord local;
     InputRecord& r = record ? *record : local;
     mark_word_start();
-    for (;;) {
-        if (m.level == LEVEL_IDENT && m.typed == 0 && number_follows()) {
-            // No keyword begins with a digit: after a refusal or a '?' the
-            // pick reads the number itself.
+    for (bool first = true;; first = false) {
+        // No keyword begins with a digit: after a refusal or a '?' the pick
+        // reads the number itself. Before the first record the pick has
+        // looked already, and a look costs a turn of the window's events.
+        if (!first && m.level == LEVEL_IDENT && m.typed == 0 && number_follows()) {
             prompt_refusal_ends();
             *m.res = ReadResult::number_ahead;
             return nullptr;
