@@ -49,6 +49,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
+struct Typist;
+
 class WindowCommands : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -77,6 +79,8 @@ protected:
     static void settle() {
         for (int i = 0; i < 3; ++i) gfxFlushInput();
     }
+    // The command loop, typed into by `t` at each wait as a user would.
+    static void run_typed(Typist& t);
     static void run() {
         command_loop();
         settle();
@@ -270,6 +274,14 @@ void type_next() {
     type_key(t.steps[t.step][t.key++]);
 }
 
+void WindowCommands::run_typed(Typist& t) {
+    typist = &t;
+    cmd_hooks().wait_for_event = type_next;
+    run();
+    cmd_hooks().wait_for_event = nullptr;
+    typist = nullptr;
+}
+
 // A refused keystroke leaves the line holding only what was taken, and its
 // message standing until the next key that is taken: a blank right after it
 // completes nothing, Escape leaves no letter behind for the next command's
@@ -307,11 +319,7 @@ TEST_F(WindowCommands, ARefusedKeystrokeLeavesTheLineWithWhatWasTakenAndItsMessa
             echo.erase(std::remove(echo.begin(), echo.end(), '\x1b'), echo.end());
             EXPECT_EQ(echo, s.echo) << c.name << ", after \"" << s.keys << "\"";
         };
-        typist = &t;
-        cmd_hooks().wait_for_event = type_next;
-        run();
-        cmd_hooks().wait_for_event = nullptr;
-        typist = nullptr;
+        run_typed(t);
         EXPECT_EQ(t.step, c.steps.size()) << c.name;
         EXPECT_STREQ(last_command(), c.recorded) << c.name;
         const std::string text = console();
@@ -344,11 +352,7 @@ TEST_F(WindowCommands, ALatin1LetterTypedEchoesAsItselfAndBackspaceTakesOneChara
         EXPECT_TRUE(last.size() >= shown.size() && last.compare(last.size() - shown.size(), shown.size(), shown) == 0)
             << "after \"" << steps[i].keys << "\": " << last;
     };
-    typist = &t;
-    cmd_hooks().wait_for_event = type_next;
-    run();
-    cmd_hooks().wait_for_event = nullptr;
-    typist = nullptr;
+    run_typed(t);
     EXPECT_EQ(t.step, steps.size());
     const std::vector<int> texts = entities(EntityType::TEXT);
     ASSERT_EQ(texts.size(), 1u) << console();
@@ -373,11 +377,7 @@ TEST_F(WindowCommands, ALatin1LetterShowsAsItselfInTheLabelTheStatusBarAndTheLog
                "record console stop :\n"};
     std::vector<std::string> labels;
     t.look = [&](size_t) { labels.push_back(label_shown()); };
-    typist = &t;
-    cmd_hooks().wait_for_event = type_next;
-    run();
-    cmd_hooks().wait_for_event = nullptr;
-    typist = nullptr;
+    run_typed(t);
     ASSERT_EQ(labels.size(), t.steps.size()) << console();
     EXPECT_EQ(labels[0], refusal);
     QFile file(QString::fromStdString(log));
@@ -437,11 +437,7 @@ TEST_F(WindowCommands, ARefusalAtAPickGoesWithTheFirstInputTakenAndThePromptCome
         t.steps = {"draw line :", "q", c.taken, c.rest};
         std::vector<std::string> seen;
         t.look = [&](size_t) { seen.push_back(label_shown()); };
-        typist = &t;
-        cmd_hooks().wait_for_event = type_next;
-        run();
-        cmd_hooks().wait_for_event = nullptr;
-        typist = nullptr;
+        run_typed(t);
         ASSERT_EQ(seen.size(), 4u) << c.name;
         EXPECT_EQ(seen[0], pick) << c.name;
         EXPECT_EQ(seen[1], q) << c.name << ": the refusal";
@@ -496,12 +492,8 @@ TEST_F(WindowCommands, AToolbarCommandClosesTheDialogOfTheLineItReplaces) {
             break;
         }
     };
-    typist = &t;
-    cmd_hooks().wait_for_event = type_next;
     click_toolbar("circle");
-    run();
-    cmd_hooks().wait_for_event = nullptr;
-    typist = nullptr;
+    run_typed(t);
     EXPECT_EQ(t.step, t.steps.size());
     EXPECT_EQ(entities(EntityType::STRING).size(), 1u) << console();  // the box
     EXPECT_EQ(entities(EntityType::ARC).size(), 0u);
