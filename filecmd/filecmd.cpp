@@ -86,14 +86,12 @@ bool record_finish(OpenRecord& r) {
     return whole && closed;
 }
 
-void log_end();
+void log_detach();
 
 void records_at_exit() {
     set_command_recording(nullptr);
     record_finish(g_recording);
-    log_end();
-    cmd_hooks().console_log_write = nullptr;
-    cmd_hooks().console_log_back = nullptr;
+    log_detach();
     record_finish(g_log);
 }
 
@@ -225,10 +223,6 @@ void fresh_drawing() {
 // wait for the rest of it (or for the log's end).
 std::string g_log_waiting;
 
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 void log_put(std::string_view utf8) {
     if (utf8.empty()) return;
     if (std::fwrite(utf8.data(), 1, utf8.size(), g_log.stream) != utf8.size() || std::fflush(g_log.stream) != 0 ||
@@ -239,7 +233,7 @@ void log_put(std::string_view utf8) {
 void log_write(const char* text) {
     if (!g_log.open() || g_log.failed || !text) return;
     const std::string_view bytes(text);
-    if (g_log_waiting.empty() && is_ascii(bytes)) return log_put(bytes);
+    if (g_log_waiting.empty() && gfxTextIsAscii(bytes)) return log_put(bytes);
     std::string all = g_log_waiting + std::string(bytes);
     const size_t open = gfxTextOpenTail(all);
     g_log_waiting = all.substr(all.size() - open);
@@ -271,6 +265,13 @@ void log_end() {
     if (end >= 0 && fstat(fileno(g_log.stream), &sb) == 0 && sb.st_size > end) {
         if (ftruncate(fileno(g_log.stream), end) != 0) record_failed(g_log, errno);
     }
+}
+
+// The console is no longer copied into the log, which has ended.
+void log_detach() {
+    log_end();
+    cmd_hooks().console_log_write = nullptr;
+    cmd_hooks().console_log_back = nullptr;
 }
 
 // Called right after the flush that failed: errno is its error.
@@ -905,9 +906,7 @@ void undolast(ValueNode* values, char) {
 
 void console_log_close() {
     if (!g_log.open()) return;
-    log_end();
-    cmd_hooks().console_log_write = nullptr;
-    cmd_hooks().console_log_back = nullptr;
+    log_detach();
     record_finish(g_log);
 }
 
@@ -933,9 +932,7 @@ void recout(ValueNode* values, char) {
             print_message("app_msg", msg::app::console_not_logged);
             return;
         }
-        log_end();
-        cmd_hooks().console_log_write = nullptr;
-        cmd_hooks().console_log_back = nullptr;
+        log_detach();
         record_stop(g_log, msg::app::console_log_closed);
     }
 }
@@ -978,17 +975,16 @@ void repcom(ValueNode* values, char) {
     }
     const char* file = option_text(values, opt::repcom::file);
     if (!file) abort_command(END_NO_REPLAY_FILE);
-    // Quiet and the echo switch only the file that starts: the file that
-    // replays it keeps its own and gets them back when it goes on.
-    const auto unreadable = [file] { report_unreadable(file); };
-    if (!require_file(file)) return unreadable();
+    if (!require_file(file)) return report_unreadable(file);
     std::string refusal;
     switch (replay_command_file(file)) {
     case ReplayStart::started:
+        // Quiet and the echo switch only the file that starts: the file
+        // that replays it keeps its own and gets them back when it goes on.
         if (find_option(opt::repcom::quiet, values)) set_interactive(0);
         if (!find_option(opt::repcom::echo, values)) set_echo(0);
         return;
-    case ReplayStart::unreadable: return unreadable();
+    case ReplayStart::unreadable: return report_unreadable(file);
     case ReplayStart::on_stack: msg_text("app_msg", msg::app::replay_file_replays_itself, refusal, file); break;
     case ReplayStart::too_deep:
         msg_text("app_msg", msg::app::replays_nest_too_deep, refusal, kReplayDepthLimit, file);

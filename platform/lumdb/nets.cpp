@@ -481,8 +481,7 @@ public:
     Out(FILE* f, NetWriter w) : file_(f), writer_(w) {}
     void put(std::string_view text) {
         // Most lines are ASCII, which reads the same in both.
-        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-        if (ascii) write(text);
+        if (gfxTextIsAscii(text)) write(text);
         else write(gfxTextToUtf8(text));
     }
     void printf(const char* format, ...) __attribute__((format(printf, 2, 3))) {

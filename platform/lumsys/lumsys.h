@@ -225,6 +225,9 @@ size_t gfxTextLastCharSize(std::string_view text);
 // still become a whole one with more bytes (0 to 3): what a writer handed
 // the text a byte at a time holds back until the rest has come.
 size_t gfxTextOpenTail(std::string_view text);
+// True when every byte of the text is ASCII, which reads the same by the
+// rule and in UTF-8.
+bool gfxTextIsAscii(std::string_view text);
 // The text in UTF-8: each character by the rule above in its UTF-8 form, so
 // a UTF-8 sequence stays as it is and a Latin-1 byte becomes two bytes.
 std::string gfxTextToUtf8(std::string_view text);

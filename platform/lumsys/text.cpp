@@ -155,6 +155,10 @@ size_t gfxTextOpenTail(std::string_view text) {
     return 0;
 }
 
+bool gfxTextIsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string gfxTextToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
