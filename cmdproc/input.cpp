@@ -55,6 +55,11 @@ std::string g_macro_line;
 size_t g_macro_pos = 0;
 bool g_macro_in_progress = false;
 
+// What a file runs with: echo, console output and questions (interactive).
+struct InputState {
+    int echo = 1, console = 1, interactive = 1;
+};
+
 // replay
 //
 // A replayed file is read through a buffer of its own. The reader looks
@@ -74,9 +79,12 @@ struct ReplayFile {
     long line_ends = 0;         // line ends taken
     bool newline_last = false;  // the byte taken last was a line end
     bool line_open = false;     // a line is being read: its line end is still to come
-    // The echo, console output and questions the file runs with, kept
-    // while a file it replays runs with its own.
-    int echo = 1, console = 1, interactive = 1;
+    // The echo, console output and questions the file runs with: taken
+    // while it is read (not while a macro it started runs, whose values are
+    // the macro's), kept while a file it replays runs, and given back when
+    // it goes on after that file or after the macro.
+    InputState own;
+    bool own_known = false;  // the file has been read: `own` is its own
 
     // The byte `ahead` bytes past the position, or EOF.
     int at(size_t ahead) {
@@ -145,6 +153,14 @@ std::string g_echo_line;
 std::string g_last_command;
 FILE* g_recording = nullptr;
 
+InputState current_state() { return InputState{g_echo, console_output_on(), g_interactive}; }
+
+void go_on_with(const InputState& state) {
+    g_echo = state.echo;
+    console_set_output(state.console);
+    g_interactive = state.interactive;
+}
+
 // buffers of the readers
 std::string g_text;             // read_text's text, of any length
 bool g_last_from_file = false;  // the item read last came from a macro or a replayed file
@@ -212,9 +228,15 @@ bool read_macro(InputRecord* r, bool peek) {
         if (!g_macro_in_progress) {
             const char* line = kmac_next_command_line();
             if (!line) {
-                set_echo(1);
+                // The file that ran the macro goes on as it ran before it;
+                // typed input, or a file the macro replayed, with echo and
+                // questions on.
+                if (g_replay.file && g_replay.own_known) go_on_with(g_replay.own);
+                else {
+                    set_echo(1);
+                    set_interactive(1);
+                }
                 command_prompt();
-                set_interactive(1);
                 set_cursor_normal();
                 return false;
             }
@@ -242,9 +264,7 @@ bool resume_suspended() {
         // counted for autosave and do not grey the menu bar. It runs on as
         // it ran before, whatever the file it replayed switched.
         g_replay = std::move(s);
-        g_echo = g_replay.echo;
-        console_set_output(g_replay.console);
-        g_interactive = g_replay.interactive;
+        go_on_with(g_replay.own);
         return true;
     }
     return false;
@@ -319,6 +339,11 @@ bool read_replay(InputRecord* r, bool peek) {
         if (!peek) {
             g_replay.take(1);
             g_replay.line_open = c != '\n';
+            // Read by the file itself, not for a macro's pick.
+            if (!kmac_is_running()) {
+                g_replay.own = current_state();
+                g_replay.own_known = true;
+            }
         }
         char_record(r, static_cast<char>(c));
         return true;
@@ -1197,9 +1222,9 @@ ReplayStart replay_command_file(const char* path) {
         return refused;
     }
     if (g_replay.file) {
-        g_replay.echo = g_echo;
-        g_replay.console = console_output_on();
-        g_replay.interactive = g_interactive;
+        // A macro the file runs replays this one: the file keeps its own
+        // values, not the macro's.
+        if (!kmac_is_running() || !g_replay.own_known) g_replay.own = current_state();
         g_replay.suspend();
         g_replay_stack.push_back(std::move(g_replay));
     }

@@ -158,6 +158,25 @@ const std::vector<ProgramCase> kMacro = {
                    .not_err = {"quarn-test: ask"}}}},
     recorded_then_replayed("RecordingOfAMacroRunReplaysItsPicksOnce", "Run Kmac File \"{home}/line.km\" :\n"),
     recorded_then_replayed("RecordingOfAReplayReplaysItsPicksOnce", "Replay Commands File {home}/first.txt :\n"),
+    // A macro that replays a file suspends the start-up file while the
+    // macro's echo is off and, with Quiet, its questions too: the start-up
+    // file goes on with its own, so the line after the macro is echoed and
+    // recorded, and the netline after a quiet one asks about its free ends.
+    {.name = "AMacroThatReplaysAFileGivesTheStartUpFileBackItsEchoAndQuestions",
+     .files = {{"m.km", "Replay Commands File {home}/a.cmd :\n"}, {"a.cmd", "Draw Line : X 0 Y 0 X 10 Y 0 \n"}},
+     .launches = {{.keldarc = "Record Commands File {home}/rec.txt :\n"
+                              "Run Kmac File {home}/m.km :\n"
+                              "Draw Line : X 500 Y 500 X 600 Y 500 \n"
+                              "Record Commands Stop :\n"
+                              "Run Kmac File {home}/m.km Quiet :\n"
+                              "Draw Netline : X 500 Y 600 X 600 Y 600 \n"
+                              "Exit Quarn :\n",
+                   .out_any_case = {"draw line :loc x 500 y 500 x 600 y 500", "record commands stop :"},
+                   .err = {"quarn-test: ask-yes No terminal at the start of the netline.",
+                           "quarn-test: ask-yes No terminal at the end of the netline.",
+                           "quarn-test: ask-yes The drawing has unsaved changes. Exit anyway?"},
+                   .files = {file_has("rec.txt", "x500y500 x600y500"),
+                             file_has("rec.txt", "RECord COMmands Stop :")}}}},
 };
 
 }  // namespace
