@@ -598,9 +598,10 @@ void drop_rest_of_line() {
     int line = 0;
     if (!input_place(&file, &line)) return;
     std::string rest = discard_input_line();
-    const size_t start = rest.find_first_not_of(" \t\r");
+    // A macro's line ends in its line end: only words dropped are said.
+    const size_t start = rest.find_first_not_of(" \t\r\n");
     if (start == std::string::npos) return;
-    rest = rest.substr(start, rest.find_last_not_of(" \t\r") + 1 - start);
+    rest = rest.substr(start, rest.find_last_not_of(" \t\r\n") + 1 - start);
     std::string text;
     if (msg_text("kelda_msg", msg::kelda::rest_of_line_not_run, text, rest.c_str()))
         console_print_always(("\n" + file + ":" + std::to_string(line) + ": " + text + "\n").c_str());

@@ -392,7 +392,6 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size) {
         kmac_error = error;
         return error;
     };
-    kmac_loaded_path = path;
     std::string text;  // the whole line, however long
     int line_number = 0;
     for (;;) {
@@ -445,6 +444,9 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size) {
         kmac_free_program(first);
         return kmac_error = error;
     }
+    // Only a file that loaded names the place of the running macro: after a
+    // failure the macro that was running goes on, and its lines are its own.
+    kmac_loaded_path = path;
     kmac_start_program(first);
     return 0;
 }

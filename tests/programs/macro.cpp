@@ -177,6 +177,16 @@ const std::vector<ProgramCase> kMacro = {
                            "quarn-test: ask-yes The drawing has unsaved changes. Exit anyway?"},
                    .files = {file_has("rec.txt", "x500y500 x600y500"),
                              file_has("rec.txt", "RECord COMmands Stop :")}}}},
+    // A macro that runs one that does not load goes on with its own lines,
+    // which are said at its own places; its run line dropped nothing, so no
+    // word of it is said to be left unrun.
+    {.name = "AMacroGoesOnAtItsOwnPlacesAfterANestedOneFailsToLoad",
+     .files = {{"m.km", "Run Kmac File {home}/bad.km :\nprint(\"after\")\nDraw Line : x0y0 x10\n"},
+               {"bad.km", "d = (\n"}},
+     .launches = {{.keldarc = "Run Kmac File {home}/m.km :\nExit Quarn :\n",
+                   .out = {"error (40): ", "\nd = (\nafter\n",
+                           "\n{home}/m.km:3: The point pick was finished before this command had the points it needs"},
+                   .not_out = {"bad.km:", "the rest of its line is not run"}}}},
 };
 
 }  // namespace
