@@ -47,12 +47,14 @@ void write(const char* text, Writer by) {
     std::string out = own_line ? std::string("\n") + text : std::string(text);
     if (g_sinks.console_append) g_sinks.console_append(out.c_str());
     else std::fputs(out.c_str(), stdout);
-    if (cmd_hooks().console_log_write) cmd_hooks().console_log_write(out.c_str());
     g_open = out.back() == '\n' ? Writer::none : by;
     const size_t line_end = out.find_last_of('\n');
     if (by != Writer::input) g_echo_tail = 0;
     else if (line_end == std::string::npos) g_echo_tail += out.size();
     else g_echo_tail = out.size() - line_end - 1;
+    // Last: a log that fails says so through here, after this text and on
+    // a line of its own, and what follows the message starts on a new one.
+    if (cmd_hooks().console_log_write) cmd_hooks().console_log_write(out.c_str());
 }
 
 void field_changed() {

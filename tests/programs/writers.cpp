@@ -385,6 +385,23 @@ ProgramCase record_on_a_full_disk(const char* name, const char* command, const c
     return {.name = name, .files = {{"r.txt", kOld}}, .launches = {full, well}};
 }
 
+// A console log that fails in the middle of an echoed line says so on a
+// line of its own, and the echo goes on after it on a new line.
+ProgramCase console_log_failure_on_a_line_of_its_own() {
+    Launch full = starting("Record Console File {home}/r.txt :\n" + lines_of(400) + "Exit Quarn :\n");
+    full.file_size_limit = 4096;
+    full.check = [](ProgramRun& run, const RunResult& r) {
+        const std::string said = "The console log " + run.expand("{home}/r.txt") +
+                                 " cannot be written: the file would be larger than the system allows; nothing "
+                                 "more goes into it, and it keeps what was recorded before.";
+        const size_t at = r.out.find(said);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_TRUE(at > 0 && r.out[at - 1] == '\n') << r.out.substr(at > 80 ? at - 80 : 0, 300);
+        EXPECT_EQ(r.out.substr(at + said.size(), 1), "\n") << r.out.substr(at, 300);
+    };
+    return {.name = "ConsoleLogFailureStandsOnALineOfItsOwn", .launches = {full}};
+}
+
 // A recording or a console log of a program killed mid-way keeps, in the
 // file the user named and was told of, every line recorded before the kill;
 // no temporary holds any of it, so the next recording to the name has none
@@ -581,6 +598,7 @@ std::vector<ProgramCase> cases() {
                                         "command recording", "DRaw LINE"));
     out.push_back(record_on_a_full_disk("ConsoleLogOnAFullDiskIsSaidAndKeepsWhatCameBefore", "Record Console",
                                         "console log", "DRaw LINE"));
+    out.push_back(console_log_failure_on_a_line_of_its_own());
     out.push_back(console_log_in_utf8());
     out.push_back(record_killed("KilledRecordingKeepsEveryLineInItsFile", "Record Commands", "Recording commands"));
     out.push_back(record_killed("KilledConsoleLogKeepsEveryLineInItsFile", "Record Console", "Logging the console"));
