@@ -441,6 +441,8 @@ void show_snap_mode(int code) {
 void set_idents_menu(int kind) {
     const int index = bar_index(kind);
     if (index < 0) {
+        // The identification ends: its filter popup goes with its menu.
+        close_filter();
         g_canvas_menu = nullptr;
         return;
     }
@@ -515,6 +517,7 @@ void coordinate_dialog(GfxWidget widget) {
     const Placement at = beside_menu(widget, 50, 30);
     if (g_coord) {
         gfxMapPopup(g_coord, at.x, at.y);
+        gfxSetInputFocus(g_coord_fields[0]);
         return;
     }
     g_coord = gfxCreatePopup("idents_coord", "Co-ordinate input");
@@ -615,4 +618,5 @@ void array_dialog(GfxWidget widget) {
     gfxCreateButton(buttons, "ok", "OK", array_ok, nullptr);
     gfxCreateButton(buttons, "close", "Close", array_close, nullptr);
     gfxMapPopup(g_array, at.x, at.y);
+    gfxSetInputFocus(g_array_field);
 }

@@ -23,9 +23,10 @@
 // sent again. Cancel types the abort key.
 //
 // Remembered values: Execute keeps each value it sends in the settings
-// store and drops those of the rows it left out, so the next dialog of the
-// command (this run or the next) shows the executed rows selected again. A
-// value the loop refuses gives way to the one it replaced.
+// store, where it stays until another value of that row is sent; the next
+// dialog of the command (this run or the next) offers it in the row's field
+// with the row unselected, so nothing is sent that the user did not choose
+// this time. A value the loop refuses gives way to the one it replaced.
 //
 // Invariants: the widgets are the only copy of what the user chose until
 // Execute; nothing reaches the value list except through the input stream;
@@ -542,10 +543,6 @@ void execute(ModifierNode* first) {
         e->value_error = 0;
     }
     send_selected(root);
-    // What was left out this time is not offered selected next time.
-    for_each_node(root, [](ModifierNode* n) {
-        if (!n->dialog_set && !n->given && keeps_value(n)) modifier_forget(n);
-    });
     gfxSyncRegdb();
     if (QWidget* top = top_popup(root)) top->hide();
     queue_char(':');
@@ -565,16 +562,26 @@ void reset_level(ModifierNode* first) {
 
 // ---- pickers ----
 
+// A picker has answered or closed: the dialog that opened it has the
+// keyboard again, on the row's field, so that Return executes it.
+void focus_back(ModifierNode* n) {
+    if (QLineEdit* f = field_of(n); f && f->isVisible()) gfxSetInputFocus(gfxHandle(f));
+    else if (QWidget* level = popup_of(n); level && level->isVisible()) gfxSetInputFocus(gfxHandle(level));
+}
+
 void set_field_cb(const char* value, ModifierNode* n) {
     if (QLineEdit* f = field_of(n)) f->setText(q(value));
+    focus_back(n);
 }
 void append_field_cb(const char* value, ModifierNode* n) {
     if (QLineEdit* f = field_of(n)) f->setText(f->text() + q(value));
+    focus_back(n);
 }
 
 void finder_answer(const char* path, void* data) {
     auto* n = static_cast<ModifierNode*>(data);
     if (path) set_field_cb(path, n);
+    else focus_back(n);
 }
 
 void open_multiline(ModifierNode* n, QPoint at) {
@@ -606,8 +613,12 @@ void open_multiline(ModifierNode* n, QPoint at) {
     QObject::connect(ok, &QPushButton::clicked, pw, [n, editor, pw] {
         if (QLineEdit* f = field_of(n)) f->setText(q(multiline_to_field(editor->toPlainText().toStdString()).c_str()));
         pw->hide();
+        focus_back(n);
     });
-    QObject::connect(cancel_button, &QPushButton::clicked, pw, [pw] { pw->hide(); });
+    QObject::connect(cancel_button, &QPushButton::clicked, pw, [n, pw] {
+        pw->hide();
+        focus_back(n);
+    });
     gfxMapPopup(popup, at.x(), at.y());
 }
 
@@ -1117,22 +1128,12 @@ void fill_remembered(ModifierNode* chain) {
     for_each_node(chain, [](ModifierNode* n) { show_remembered(n); });
 }
 
-// Rows with a remembered value come back selected, with the rows that own
-// their levels, so that Execute sends them again.
-void select_remembered(ModifierNode* tree) {
-    bool any = false;
-    for_each_node(tree, [&any](ModifierNode* n) {
-        if (n->given || n->dialog_set || n->excluded || n->value_error || !keeps_value(n)) return;
-        if (n->flags & modflag::NOT_SHOWN) return;
-        if (!show_remembered(n)) return;
-        std::vector<ModifierNode*> owners;
-        for (ModifierNode* a = n->parent; a; a = a->parent) owners.insert(owners.begin(), a);
-        for (ModifierNode* a : owners)
-            if (!a->dialog_set && !a->given) select_node(a);
-        select_node(n);
-        any = true;
+// Rows that open unselected offer their remembered values again.
+void offer_remembered(ModifierNode* tree) {
+    for_each_node(tree, [](ModifierNode* n) {
+        if (n->given || n->dialog_set || n->value_error || !keeps_value(n)) return;
+        show_remembered(n);
     });
-    if (any) prompt_hide();
 }
 
 void finder_for_command(const char* path, void* data) {
@@ -1249,7 +1250,7 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
         if (n->excluded)
             if (QWidget* r = row_of(n)) r->setEnabled(false);
     });
-    if (!current) select_remembered(tree);
+    offer_remembered(tree);
     if (current && current->value_error) take_back_refused(current);
     // Rows still selected keep their exclusion partners off.
     for_each_node(tree, [tree](ModifierNode* n) {
@@ -1269,6 +1270,12 @@ void modifier_dialog_show(const char* group_word, const char* command_word, cons
             only = n;
         }
     if (required == 1 && !only->given && !only->value_error) select_node(only);
+    // Without a row to answer, the keyboard waits on Execute: Return in the
+    // field of a row left unselected would select it and send the value it
+    // offers unasked.
+    if (!current && !(required == 1 && only->dialog_set))
+        if (auto* bar = top->findChild<QWidget*>("buttons", Qt::FindDirectChildrenOnly))
+            if (auto* run = bar->findChild<QPushButton*>("Execute")) run->setFocus();
 
     fit_to_screen(top);
     place_popup(top, current ? GFX_AT_POINTER : GFX_CENTRED);

@@ -338,6 +338,14 @@ private:
             &answer);
         gfxCreateButton(
             row, "Cancel", "Cancel", [](GfxWidget, void* a) { static_cast<Answer*>(a)->loop->quit(); }, &answer);
+        // Return in the field is OK.
+        gfxSetFieldReturnProc(
+            field,
+            [](GfxWidget, void* a) {
+                static_cast<Answer*>(a)->ok = true;
+                static_cast<Answer*>(a)->loop->quit();
+            },
+            &answer);
         gfxSetPopupCloseProc(
             edit, [](GfxWidget, void* a) { static_cast<Answer*>(a)->loop->quit(); }, &answer);
         gfxMapPopup(edit, GFX_AT_POINTER, GFX_AT_POINTER);

@@ -748,7 +748,12 @@ void gfxSetSensitive(GfxWidget w, int flag) {
     if (QWidget* qw = gfxQWidget(w)) qw->setEnabled(flag != 0);
 }
 void gfxSetInputFocus(GfxWidget w) {
-    if (QWidget* qw = gfxQWidget(w)) qw->setFocus(Qt::OtherFocusReason);
+    QWidget* qw = gfxQWidget(w);
+    if (!qw) return;
+    // The keys go to the widget's window: a popup opened from a menu is
+    // given the keyboard the menu handed back to the main window.
+    if (QWidget* win = qw->window(); win->isVisible() && !win->isActiveWindow()) win->activateWindow();
+    qw->setFocus(Qt::OtherFocusReason);
 }
 int gfxIsSensitive(GfxWidget w) {
     QWidget* qw = gfxQWidget(w);

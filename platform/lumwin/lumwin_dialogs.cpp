@@ -56,6 +56,8 @@ private:
 
 }  // namespace
 
+void lumwin_detail::guard_typed_ahead(QWidget* dialog) { new TypedAheadGuard(dialog); }
+
 // --- message boxes -------------------------------------------------------------------
 
 void gfxPopupMessageDialogButton(const char* button, const char* text, int kind) {
@@ -70,7 +72,7 @@ void gfxPopupMessageDialogButton(const char* button, const char* text, int kind)
                                                   : QMessageBox::Information,
                     QApplication::applicationName(), q(text), QMessageBox::NoButton, st().top);
     box.addButton(q(button ? button : "OK"), QMessageBox::AcceptRole);
-    new TypedAheadGuard(&box);
+    guard_typed_ahead(&box);
     box.exec();
 }
 void gfxPopupMessageDialog(const char* text, int kind) { gfxPopupMessageDialogButton("OK", text, kind); }
@@ -90,7 +92,7 @@ int gfxPopupYesNoDialog(const char* text, const char* yes, const char* no, int d
     QPushButton* n = box.addButton(q(no ? no : "No"), QMessageBox::NoRole);
     box.setDefaultButton(default_button == 2 ? n : y);
     box.setEscapeButton(n);
-    new TypedAheadGuard(&box);
+    guard_typed_ahead(&box);
     box.exec();
     return box.clickedButton() == y ? 1 : 0;
 }

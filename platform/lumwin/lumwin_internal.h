@@ -64,6 +64,11 @@ QSettings& settings();
 QString reg_path(const char* key, const char* name);
 // Moves a window to (x, y), kept on its screen.
 void place_window(QWidget* w, int x, int y);
+// Keeps typed-ahead keys from a modal dialog about to be shown: the keys
+// already on their way go to the main window, and keys that reach the
+// dialog before the user could have read it are dropped. Call it once the
+// dialog's widgets are made.
+void guard_typed_ahead(QWidget* dialog);
 
 struct TopLevel : public QMainWindow {
     TopLevel() { setObjectName("toplevel"); }

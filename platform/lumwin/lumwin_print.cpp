@@ -95,6 +95,7 @@ static int page_setup(bool have_printer, const char* name) {
     printer.setPageLayout(page_layout());
     QPageSetupDialog dlg(&printer, st().top);
     dlg.setWindowTitle(have_printer ? "Page Setup" : "Page Setup (PDF output)");
+    guard_typed_ahead(&dlg);  // the keys that ran Setup Page open no list of it
     if (dlg.exec() != QDialog::Accepted) return -1;
     page_layout() = printer.pageLayout();
     return 0;
@@ -125,6 +126,7 @@ int gfxPopupPlotTool(GfxPlotMode mode, const char* name, GfxPlotRedrawProc redra
     printer.setPageLayout(page_layout());
     printer.setDocName(base);
     QPrintDialog dlg(&printer, st().top);
+    guard_typed_ahead(&dlg);
     if (dlg.exec() != QDialog::Accepted) return -1;
     if (printer.outputFormat() == QPrinter::PdfFormat) st().plot_file = printer.outputFileName().toStdString();
     return paint_on(printer, redraw, data);

@@ -1,7 +1,8 @@
-// Remembered dialog values: what a user executed comes back selected, for
-// commands read on demand and for trees from the start-up cache alike, kept
-// on disk for the next run; what was left out comes back unselected, and a
-// value the command loop refused is not kept.
+// Remembered dialog values: what a user executed is offered again in its
+// field, with its row unselected, for commands read on demand and for trees
+// from the start-up cache alike, kept on disk for the next run; a value
+// stays remembered until another is sent for its row, and a value the
+// command loop refused is not kept.
 #include "fixture.h"
 
 #include <QRadioButton>
@@ -56,7 +57,7 @@ protected:
     }
 };
 
-TEST_F(RememberTest, ExecutedValuesComeBackSelectedInTheNextRun) {
+TEST_F(RememberTest, ExecutedValuesAreOfferedUnselectedAndKeptUntilReplaced) {
     for (bool preloaded : {false, true}) {
         SCOPED_TRACE(preloaded ? "preloaded" : "read on demand");
         QSettings(QSettings::IniFormat, QSettings::UserScope, "quarn", "quarn").remove("mods");
@@ -74,29 +75,50 @@ TEST_F(RememberTest, ExecutedValuesComeBackSelectedInTheNextRun) {
         EXPECT_EQ(on_disk("drawline_Text_Height"), "4");  // under the path of its row
         EXPECT_EQ(on_disk("drawline_Snap"), "on");
 
-        // The next run: new trees and dialogs.
+        // The next run: new trees and dialogs. The values fill their rows,
+        // and no row is selected, so Execute sends nothing but ':'.
         modcache_reset(16);
         if (preloaded) preload();
         tree = open();
         top = popup(tree);
-        EXPECT_TRUE(toggle(top, "Width")->isChecked());
         EXPECT_EQ(field(top, "Width")->text(), "2.5");
-        EXPECT_TRUE(toggle(top, "Text")->isChecked());  // it owns the level of a selected row
-        EXPECT_TRUE(toggle(sub_level(tree), "Height")->isChecked());
+        EXPECT_EQ(field(sub_level(tree), "Height")->text(), "4");
         EXPECT_TRUE(row(top, "Snap")->findChild<QRadioButton*>("On")->isChecked());
-        EXPECT_FALSE(toggle(top, "Layer")->isChecked());
+        for (const char* label : {"Layer", "Width", "Text", "Snap"})
+            EXPECT_FALSE(toggle(top, label)->isChecked()) << label;
+        EXPECT_FALSE(toggle(sub_level(tree), "Height")->isChecked());
         press(top, "Execute");
-        EXPECT_EQ(drain(), "<33><2><4>2.5<4> <33><3><33><4><4>4<4> <33><5>On :");
+        EXPECT_EQ(drain(), ":");
 
-        // Left out this time: offered unselected, and no longer kept.
-        modifier_dialog_show("Draw", "Line", "drawline", modifier_get("drawline", item("drawline")), nullptr);
-        toggle(top, "Width")->click();
+        // Left out, and after Reset: still kept, and offered again.
+        tree = modifier_get("drawline", item("drawline"));
+        modifier_dialog_show("Draw", "Line", "drawline", tree, nullptr);
+        type_into(top, "Layer", "20");
+        press(top, "Reset");
         press(top, "Execute");
-        EXPECT_EQ(drain(), "<33><3><33><4><4>4<4> <33><5>On :");
-        EXPECT_EQ(on_disk("drawline_Width"), "<none>");
+        EXPECT_EQ(drain(), ":");
+        EXPECT_EQ(on_disk("drawline_Width"), "2.5");
+        EXPECT_EQ(on_disk("drawline_Text_Height"), "4");
+        EXPECT_EQ(on_disk("drawline_Layer"), "<none>");  // never sent
+
+        // A row sent again keeps its new value; the others keep theirs.
+        tree = modifier_get("drawline", item("drawline"));
+        modifier_dialog_show("Draw", "Line", "drawline", tree, nullptr);
+        toggle(top, "Width")->click();  // selected with the value it offers
+        press(top, "Execute");
+        EXPECT_EQ(drain(), "<33><2><4>2.5<4> :");
+        tree = modifier_get("drawline", item("drawline"));
+        modifier_dialog_show("Draw", "Line", "drawline", tree, nullptr);
+        type_into(top, "Width", "3");
+        press(top, "Execute");
+        EXPECT_EQ(drain(), "<33><2><4>3<4> :");
+        EXPECT_EQ(on_disk("drawline_Width"), "3");
+        EXPECT_EQ(on_disk("drawline_Text_Height"), "4");
+        EXPECT_EQ(on_disk("drawline_Snap"), "on");
         modcache_reset(16);
         if (preloaded) preload();
         tree = open();
+        EXPECT_EQ(field(popup(tree), "Width")->text(), "3");
         EXPECT_FALSE(toggle(popup(tree), "Width")->isChecked());
         press(popup(tree), "Cancel");
         drain();
@@ -205,7 +227,7 @@ TEST_F(RememberTest, ASharedSubLevelKeepsValuesPerCommandAndPath) {
             drain();
             text = show("drawtext", "Text");
             EXPECT_EQ(field(text_level(text), "Height")->text(), "7");
-            EXPECT_TRUE(toggle(text_level(text), "Height")->isChecked());
+            EXPECT_FALSE(toggle(text_level(text), "Height")->isChecked());
             press(popup(text), "Cancel");
             drain();
         }
