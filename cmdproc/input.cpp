@@ -680,6 +680,22 @@ Word complete_on_blank(KeywordMatch& m, char c) {
     return keyword_taken(m.last);
 }
 
+// The refused character whole: a key outside ASCII comes as the string of
+// its UTF-8 bytes, and the first of them is refused for all of them.
+std::string refused_character(char c) {
+    std::string whole(1, c);
+    if (!g_string) return whole;
+    const char* rest = g_string->text + g_string_pos;
+    for (size_t k = 0; k < 3 && rest[k]; ++k) {
+        unsigned ch;
+        const std::string longer = whole + rest[k];
+        if (gfxTextChar(longer.data(), longer.size(), &ch) == longer.size()) return longer;
+        if (gfxTextOpenTail(longer) != longer.size()) break;
+        whole = longer;
+    }
+    return std::string(1, c);
+}
+
 // A character no candidate takes: nothing echoed, the queued input
 // discarded, and the prompt label says what was refused. The label stays
 // until a key is taken: a blank is refused with it (it completes nothing,
@@ -689,7 +705,7 @@ Word complete_on_blank(KeywordMatch& m, char c) {
 void refuse_keystroke(KeywordMatch& m, char c) {
     if (!m.refused) {
         m.refused = true;
-        msg_text("kelda_msg", msg::kelda::no_keyword_begins_so, m.refusal, (m.word + c).c_str());
+        msg_text("kelda_msg", msg::kelda::no_keyword_begins_so, m.refusal, (m.word + refused_character(c)).c_str());
     }
     if (!m.refusal.empty()) prompt_show_refusal(m.refusal.c_str());
     flush_events();

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "dxf/dxf.h"
+#include "platform/lumsys/lumsys.h"
 
 namespace {
 
@@ -119,23 +120,7 @@ long long_escape_at(const std::string& s, size_t i) {
 bool high_surrogate(long u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool low_surrogate(long u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-void append_utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+void append_utf8(std::string& out, uint32_t c) { gfxAppendUtf8(out, c); }
 
 void append_escape(std::string& out, uint32_t unit) {
     out += "\\U+";

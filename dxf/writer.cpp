@@ -694,9 +694,9 @@ struct Writer {
                 }
             }
         }
-        if (b.text[0]) {
+        if (!b.text.empty()) {
             const TextParameters own = dimension_text_parameters(tp, b);
-            emit_text_block(d, p, b.text_position, own, std::string(b.text, strnlen(b.text, sizeof b.text)), false);
+            emit_text_block(d, p, b.text_position, own, b.text, false);
         }
     }
 

@@ -65,7 +65,7 @@ using angles::kTurn;
 constexpr double kTiny = 1e-9;
 constexpr int kAlignCentreMiddle = 2 | 16;
 constexpr int kMaxPrecision = 10;
-const char* const kDiameterSign = "\xD8";  // Latin-1, drawn by the stroke font
+const char* const kDiameterSign = "\xC3\x98";  // U+00D8, stored in UTF-8 as every text the program makes
 
 struct Vec {
     double x, y;
@@ -352,7 +352,7 @@ int dbBuildDimension(DrawingContext* d, DimensionBlock* out, const DimensionStru
                      const DimensionParameters* params, const TextParameters* text_params, const char* prefix,
                      const char* suffix, const char* fixed_text, const ViewportData* viewport_record) {
     if (!out || !structure || !params || !text_params) return 0;
-    std::memset(out, 0, sizeof *out);
+    *out = DimensionBlock{};
     const DimensionStructure& s = *structure;
     const int n = std::min<int>(s.count, 5);
     for (int i = 0; i < n; ++i)
@@ -375,7 +375,6 @@ int dbBuildDimension(DrawingContext* d, DimensionBlock* out, const DimensionStru
     const bool fixed = (s.flags & kDimFixedText) && fixed_text;
     auto make_text = [&]() {
         text = fixed ? std::string(fixed_text) : value_text(value, p, lead, prefix, suffix);
-        if (text.size() >= sizeof out->text) text.resize(sizeof out->text - 1);
         measure_text(k, text.c_str());
     };
     bool ok = false;
@@ -401,10 +400,10 @@ int dbBuildDimension(DrawingContext* d, DimensionBlock* out, const DimensionStru
         }
     }
     if (!ok) {
-        std::memset(out, 0, sizeof *out);
+        *out = DimensionBlock{};
         return 0;
     }
-    std::memcpy(out->text, text.c_str(), text.size() + 1);
+    out->text = std::move(text);
     out->text_alignment = kAlignCentreMiddle;
     return 1;
 }

@@ -88,7 +88,7 @@ struct DimensionBlock {
     uint8_t extension_count;  // extension lines the kind has (0 or 2)
     uint8_t arrow_count;      // arrowheads the kind has (1 or 2)
     uint8_t reserved2[35];
-    char text[256];
+    std::string text;  // the whole text, however long its prefix, suffix or fixed text
 };
 static_assert(offsetof(DimensionBlock, extension2) == 32);
 static_assert(offsetof(DimensionBlock, flags) == 64);

@@ -94,7 +94,8 @@ int regen_dimension(DrawingContext* d, int e, EntityHeader* h, int) {
     add_arrow(data, p, b.arrow1);
     if (b.arrow_count > 1) add_arrow(data, p, b.arrow2);
     std::vector<GfxPoint> strokes;
-    text_strokes(b.text, b.text_position.x, b.text_position.y, r.plane, dimension_text_parameters(r.text, b), strokes);
+    text_strokes(b.text.c_str(), b.text_position.x, b.text_position.y, r.plane, dimension_text_parameters(r.text, b),
+                 strokes);
     data.runs.emplace_back();
     data.runs.back().kind = GFX_RUN_TEXT;
     data.runs.back().points = std::move(strokes);

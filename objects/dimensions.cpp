@@ -403,8 +403,8 @@ int explode_dimension(const DimensionRecords& r, const PatternFill* fill, int la
         if (b.arrow_count > 1) make_arrow(parts, p, b.arrow2, layer, depth, font, weight, viewport);
     }
     const TextParameters t = dimension_text_parameters(r.text, b);
-    parts.add(new_text_entity_as_is(b.text, b.text_position.x, b.text_position.y, r.plane, &t, fill, layer, depth, font,
-                                    weight, viewport, 1));
+    parts.add(new_text_entity_as_is(b.text.c_str(), b.text_position.x, b.text_position.y, r.plane, &t, fill, layer,
+                                    depth, font, weight, viewport, 1));
     if (parts.failed) {
         dbDeleteEntities(d, parts.ids.data(), static_cast<int>(parts.ids.size()));
         return 0;

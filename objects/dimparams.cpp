@@ -314,14 +314,11 @@ void list_dimension_parameters(const DimensionParameters& p, int v) {
                                                   : "manual",
                   (p.flags & DIM_TEXT_BREAK) ? ", break" : "");
     console_print(line);
-    if (p.flags & DIM_PREFIX) {
-        std::snprintf(line, sizeof line, " Text prefix is \"%s\".\n", viewport_dimension_text(v, kPrefixSub).c_str());
-        console_print(line);
-    }
-    if (p.flags & DIM_SUFFIX) {
-        std::snprintf(line, sizeof line, " Text suffix is \"%s\".\n", viewport_dimension_text(v, kSuffixSub).c_str());
-        console_print(line);
-    }
+    // Printed whole, however long: a line buffer would cut them.
+    if (p.flags & DIM_PREFIX)
+        console_print((" Text prefix is \"" + viewport_dimension_text(v, kPrefixSub) + "\".\n").c_str());
+    if (p.flags & DIM_SUFFIX)
+        console_print((" Text suffix is \"" + viewport_dimension_text(v, kSuffixSub) + "\".\n").c_str());
     std::snprintf(line, sizeof line, " Precision is %d decimal places with %s.\n", p.precision,
                   (p.flags & DIM_NO_LEADING_ZERO) ? "no leading zero" : "leading zero");
     console_print(line);

@@ -20,6 +20,7 @@
 #include "objects/objcommon.h"
 #include "objects/objects.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/lumsys.h"
 #include "ui/display.h"
 #include "ui/layertool.h"
 
@@ -514,11 +515,19 @@ Pick pick_one_entity(int flags, int prompt, int* entity) {
 
 bool name_fits(const char* name, size_t field, const char* what) {
     if (!name) return false;
-    if (std::strlen(name) < field) return true;
-    char line[160];
-    std::snprintf(line, sizeof line, "\nThe %s \"%.40s\" is too long: at most %d characters.\n", what, name,
-                  static_cast<int>(field - 1));
-    console_print(line);
+    const size_t bytes = std::strlen(name);
+    if (bytes < field) return true;
+    // The field counts bytes, and a letter outside ASCII takes two or more
+    // of them in UTF-8: the limit is said as it is counted. A long name is
+    // shown cut after whole characters.
+    constexpr size_t kShown = 60;
+    std::string shown(name, gfxTextFit(name, kShown));
+    if (shown.size() < bytes) shown += "...";
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "\" is too long: %zu bytes, at most %zu fit (a letter outside ASCII takes two or more).\n", bytes,
+                  field - 1);
+    console_print((std::string("\nThe ") + what + " \"" + shown + line).c_str());
     return false;
 }
 

@@ -127,8 +127,12 @@ namespace {
 // The fields of step 3, in the order they are applied.
 void apply_font_and_size(const ValueNode* list, TextParameters* t, uint32_t* mask) {
     if (const ValueNode* o = find_option(opt::drawtext::text_typeface, list)) {
+        // A name longer than the field is refused, as a too long layer or
+        // viewport name is, not cut (perhaps inside a character).
+        const char* name = option_text(o, 0);
+        if (name && !objects::name_fits(name, sizeof t->font, "typeface name")) abort_command(ABORT_NORMAL);
         std::memset(t->font, 0, sizeof t->font);
-        if (const char* name = option_text(o, 0)) std::strncpy(t->font, name, sizeof t->font - 1);
+        if (name) std::strncpy(t->font, name, sizeof t->font - 1);
         *mask |= TEXT_MASK_FONT;
     }
     if (const ValueNode* o = find_option(opt::drawtext::text_mark, list)) {

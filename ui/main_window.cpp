@@ -407,7 +407,15 @@ void canvas_key(int code) {
     if (code == GFX_KEY_ESCAPE) queue_key_code(KEY_ABORT);
     else if (code == GFX_KEY_BACKSPACE) queue_key_code(KEY_BACK);
     else if (code == GFX_KEY_RETURN) queue_char('\n');
-    else queue_char(static_cast<char>(code & 0xff));
+    else if (const int c = gfxKeyCharacter(code); c >= 0x80) {
+        // A letter outside ASCII goes in as UTF-8, the same as one typed
+        // into a dialog's field.
+        std::string utf8;
+        gfxAppendUtf8(utf8, static_cast<unsigned>(c));
+        queue_string(utf8.c_str());
+    } else {
+        queue_char(static_cast<char>(c >= 0 ? c : code & 0xff));
+    }
 }
 
 void canvas_drop(const char* const* files, int count) {

@@ -209,11 +209,12 @@ int gfxPatternMatch(const char* text, const char* pattern);
 // ---------------------------------------------------------------------------
 // Characters of a text's bytes
 
-// A text's bytes hold Latin-1 (the keyboard stores a letter outside ASCII as
-// its Latin-1 byte) or UTF-8 (texts read from DXF files and other imports).
-// One rule reads both, on screen, in print and in every file written for
-// people or other programs: a well-formed UTF-8 sequence is one character,
-// any other byte the Latin-1 character of its value.
+// A text's bytes hold UTF-8 (everything typed, chosen in a dialog or made by
+// the program, and texts read from DXF files and other imports) or, in
+// drawings, symbol files and command files written before, Latin-1. One
+// rule reads both, on screen, in print and in every file written for people
+// or other programs: a well-formed UTF-8 sequence is one character, any
+// other byte the Latin-1 character of its value.
 //
 // The character at p, n > 0 bytes left. Returns the bytes it takes.
 size_t gfxTextChar(const char* p, size_t n, unsigned* c);
@@ -231,6 +232,11 @@ bool gfxTextIsAscii(std::string_view text);
 // The text in UTF-8: each character by the rule above in its UTF-8 form, so
 // a UTF-8 sequence stays as it is and a Latin-1 byte becomes two bytes.
 std::string gfxTextToUtf8(std::string_view text);
+// Appends the UTF-8 form of the character c (a code point up to 0x10FFFF).
+void gfxAppendUtf8(std::string& out, unsigned c);
+// The number of bytes of the longest beginning of the text that holds whole
+// characters only and at most `bytes` bytes: where a text is cut to fit.
+size_t gfxTextFit(std::string_view text, size_t bytes);
 
 // ---------------------------------------------------------------------------
 // Folders

@@ -165,13 +165,38 @@ std::string gfxTextToUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         unsigned c;
         const size_t n = gfxTextChar(text.data() + i, text.size() - i, &c);
-        if (n > 1 || c < 0x80) {
-            out.append(text.data() + i, n);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        if (n > 1 || c < 0x80) out.append(text.data() + i, n);
+        else gfxAppendUtf8(out, c);
         i += n;
     }
     return out;
+}
+
+void gfxAppendUtf8(std::string& out, unsigned c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+size_t gfxTextFit(std::string_view text, size_t bytes) {
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned c;
+        const size_t n = gfxTextChar(text.data() + i, text.size() - i, &c);
+        if (i + n > bytes) break;
+        i += n;
+    }
+    return i;
 }

@@ -1545,9 +1545,17 @@ int gfxTranslateKey(int key, const char* text) {
     }
     if (text && text[0] && !text[1]) return static_cast<unsigned char>(text[0]);
     if (text && text[0]) {
-        // A character outside ASCII: its first UTF-16 unit's low byte.
-        QString t = QString::fromUtf8(text);
-        if (t.size() == 1 && t[0].unicode() < 256) return t[0].unicode();
+        // A character outside ASCII, by its code point (a character beyond
+        // the basic plane comes as two UTF-16 units).
+        const QList<uint> t = QString::fromUtf8(text).toUcs4();
+        if (t.size() == 1 && t[0] > 0 && t[0] <= 0x10FFFF)
+            return t[0] < 256 ? static_cast<int>(t[0]) : GFX_KEY_CHARACTER + static_cast<int>(t[0]);
     }
+    return -1;
+}
+
+int gfxKeyCharacter(int code) {
+    if (code >= 0 && code < GFX_KEY_LEFT) return code;
+    if (code > GFX_KEY_CHARACTER && code <= GFX_KEY_CHARACTER + 0x10FFFF) return code - GFX_KEY_CHARACTER;
     return -1;
 }

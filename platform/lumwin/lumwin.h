@@ -396,8 +396,10 @@ using GfxKeyProc = void (*)(int code);
 GfxWidget gfxCreateCanvas(GfxWidget parent, const char* name, int width, int height, GfxExposeProc expose, void* data);
 void gfxSetCanvasMouseHandler(GfxWidget canvas, GfxMouseProc proc, void* data);
 void gfxSetCanvasDropHandler(GfxWidget canvas, GfxDropProc proc);
-// Key codes delivered: printable characters and control characters as their
-// code, and the keys below.
+// Key codes delivered: a character as its Unicode code point when that is
+// below 256 (ASCII control and printable characters, Latin-1 letters), a
+// character beyond as GFX_KEY_CHARACTER plus its code point (clear of the
+// keys), and the keys below.
 enum GfxKeyCode : int {
     GFX_KEY_LEFT = 256,
     GFX_KEY_UP = 257,
@@ -410,7 +412,11 @@ enum GfxKeyCode : int {
     GFX_KEY_ESCAPE = 300,
     GFX_KEY_BACKSPACE = 301,
     GFX_KEY_RETURN = 302,
+    GFX_KEY_CHARACTER = 0x1000000,
 };
+// The character a key code carries (its code point), or -1 for a key that
+// carries none (the view keys, Escape, Backspace, Return).
+int gfxKeyCharacter(int code);
 void gfxSetKeyHandler(GfxWidget toplevel, GfxKeyProc proc);
 void gfxCanvasSize(GfxWidget canvas, int* width, int* height);
 void gfxCanvasUpdate(GfxWidget canvas);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "objects/dimensions.h"
+#include "platform/lumsys/lumsys.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(Dimensions, AHorizontalDimensionIsCentredBetweenItsExtensionLines) {
     const auto dims = of_type(EntityType::DIMENSION);
     ASSERT_EQ(dims.size(), 1u) << console_text();
     const DimensionBlock b = block_of(dims[0]);
-    EXPECT_STREQ(b.text, "100.00");
+    EXPECT_STREQ(b.text.c_str(), "100.00");
     // Extension lines from the gap (2) to the extension (4) past the line.
     EXPECT_NEAR(b.extension1[0].y, 2, 1e-9);
     EXPECT_NEAR(b.extension1[1].y, 24, 1e-9);
@@ -82,7 +83,7 @@ TEST_F(Dimensions, AHorizontalDimensionIsCentredBetweenItsExtensionLines) {
     // The drawn text is centred on x = 50 as well.
     TextParameters t = dimension_text_parameters(*default_text_font(), b);
     std::vector<GfxPoint> strokes;
-    text_strokes(b.text, b.text_position.x, b.text_position.y, 0, t, strokes);
+    text_strokes(b.text.c_str(), b.text_position.x, b.text_position.y, 0, t, strokes);
     ASSERT_FALSE(strokes.empty());
     double x0 = 1e9, x1 = -1e9;
     for (const GfxPoint& p : strokes) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
@@ -112,7 +113,7 @@ TEST_F(Dimensions, TheValueFollowsItsFormatAndTheTextMovesOutWhenItDoesNotFit) {
         const auto dims = of_type(EntityType::DIMENSION);
         ASSERT_FALSE(dims.empty()) << r.options << console_text();
         const DimensionBlock b = block_of(dims.back());
-        EXPECT_STREQ(b.text, r.text) << r.options;
+        EXPECT_STREQ(b.text.c_str(), r.text) << r.options;
         EXPECT_EQ(b.text_inside != 0, r.inside) << r.options;
         dbDeleteEntity(drawing_context, dims.back());
     }
@@ -154,7 +155,7 @@ TEST_F(Dimensions, AngularRadialAndDiameterDimensionsMeasureTheirArcs) {
     auto dims = of_type(EntityType::DIMENSION);
     ASSERT_EQ(dims.size(), 1u) << console_text();
     DimensionBlock b = block_of(dims[0]);
-    EXPECT_STREQ(b.text, "90.0");
+    EXPECT_STREQ(b.text.c_str(), "90.0");
     EXPECT_EQ(b.flags & kDimBlockStraight, 0);
     EXPECT_NEAR(b.arc[0].radius, std::hypot(30, 30), 1e-9);
     const int arc = new_arc_entity(25, 200, 200, 0, 6.283185307179586, 0, nullptr, -1, -200, 0, 1, -1, 1);
@@ -164,15 +165,72 @@ TEST_F(Dimensions, AngularRadialAndDiameterDimensionsMeasureTheirArcs) {
     dims = of_type(EntityType::DIMENSION);
     ASSERT_EQ(dims.size(), 3u) << console_text();
     b = block_of(dims[1]);
-    EXPECT_STREQ(b.text, "R25.00");
+    EXPECT_STREQ(b.text.c_str(), "R25.00");
     EXPECT_NEAR(b.arrow1.tip.x, 225, 1e-9);
     EXPECT_EQ(b.arrow_count, 1);
     b = block_of(dims[2]);
-    EXPECT_STREQ(b.text,
-                 "\xD8"
-                 "50.00");
+    EXPECT_STREQ(b.text.c_str(), "\u00d850.00");
     EXPECT_EQ(b.arrow_count, 2);
     EXPECT_NEAR(std::fabs(b.arrow1.tip.x - b.arrow2.tip.x), 50, 1e-9);
+}
+
+// The signs the program puts into a dimension's text are stored in UTF-8,
+// as typed prefixes and suffixes are, so that the text reads alike drawn,
+// exploded, exported and searched.
+TEST_F(Dimensions, TheProgramsOwnSignsInDimensionTextsAreUtf8) {
+    const int arc = new_arc_entity(25, 200, 200, 0, 6.283185307179586, 0, nullptr, -1, -200, 0, 1, -1, 1);
+    ASSERT_NE(arc, 0);
+    struct Row {
+        const char* command;
+        const char* text;
+    } rows[] = {
+        {"Draw DiameterDim", "\u00d850.00"},
+        {"Draw DiameterDim Tolerance 0 Tolvalues 0.1", "\u00d850.00 +/-0.10"},
+        {"Draw DiameterDim Prefix \u2248 Suffix \u00b0C", "\u00d8\u224850.00\u00b0C"},
+        {"Draw RadialDim Tolerance 2 Tolvalues 0.1,0.05", "R25.00 +0.10 -0.05"},
+        {"Draw DiameterDim Explode", "\u00d850.00"},
+    };
+    for (const Row& r : rows) {
+        run(std::string(r.command) + " : X 225 Y 200 X 210 Y 200 \n");
+        const auto dims = of_type(EntityType::DIMENSION);
+        const auto texts = of_type(EntityType::TEXT);
+        ASSERT_EQ(dims.size() + texts.size(), 1u) << r.command << console_text();
+        const std::string text = dims.empty() ? string_of(texts[0]) : block_of(dims[0]).text;
+        EXPECT_EQ(text, r.text) << r.command;
+        EXPECT_EQ(gfxTextToUtf8(text), text) << r.command << ": not UTF-8";
+        if (!texts.empty()) {
+            // Found by the text typed.
+            run("Find Strings Text \u00d850 : \n");
+            EXPECT_NE(console_text().find("\nRecords holding the text: 1."), std::string::npos) << console_text();
+        }
+        for (int e : all_entities())
+            if (e != arc) dbDeleteEntity(drawing_context, e);
+    }
+}
+
+// A dimension's text is kept whole, however long its prefix, suffix or
+// fixed text: drawn and exploded as the records hold it.
+TEST_F(Dimensions, ALongDimensionTextIsKeptWhole) {
+    std::string prefix;
+    for (int i = 0; i < 250; ++i) prefix += "\u00e4";  // 500 bytes
+    const std::string fixed(300, 'F');
+    struct Row {
+        std::string options, text;
+    } rows[] = {
+        {"Prefix " + prefix + " Suffix mm", prefix + "100.00mm"},
+        {"String " + fixed, fixed},
+    };
+    for (const Row& r : rows) {
+        run("Draw LinearDim Horizontal Precision 2 " + r.options + " : X 0 Y 0 X 100 Y 0 X 50 Y 20 \n");
+        auto dims = of_type(EntityType::DIMENSION);
+        ASSERT_EQ(dims.size(), 1u) << console_text();
+        EXPECT_EQ(block_of(dims[0]).text, r.text);
+        run("Explode Dimension : ID " + std::to_string(dims[0]) + " \n");
+        const auto texts = of_type(EntityType::TEXT);
+        ASSERT_EQ(texts.size(), 1u) << console_text();
+        EXPECT_EQ(string_of(texts[0]), r.text);
+        for (int e : all_entities()) dbDeleteEntity(drawing_context, e);
+    }
 }
 
 TEST_F(Dimensions, ExplodedDimensionsAreTheDrawnDimension) {
@@ -244,7 +302,7 @@ TEST_F(Dimensions, ADimensionDrawnOnTheSheetForAViewportIsTiedToIt) {
     ASSERT_TRUE(dbViewToView(drawing_context, 620, 120, 0, 1, &x1, &y1));
     char want[32];
     std::snprintf(want, sizeof want, "%.2f", std::fabs(x1 - x0));
-    EXPECT_STREQ(block_of(dims[0]).text, want);
+    EXPECT_STREQ(block_of(dims[0]).text.c_str(), want);
     EXPECT_STRNE(want, "100.00");
 }
 

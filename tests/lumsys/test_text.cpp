@@ -198,3 +198,29 @@ TEST(TextChars, AnOpenTailIsASequenceThatMayStillBecomeWhole) {
     };
     for (const auto& [text, open] : cases) EXPECT_EQ(gfxTextOpenTail(text), open) << text;
 }
+
+// A character in UTF-8, and a text cut to fit a field after whole
+// characters only.
+TEST(TextChars, ACharacterInUtf8AndATextCutAfterWholeCharacters) {
+    const std::pair<unsigned, std::string> chars[] = {
+        {'A', "A"}, {0xE9, "\xC3\xA9"}, {0x7FF, "\xDF\xBF"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& [c, utf8] : chars) {
+        std::string out = "x";
+        gfxAppendUtf8(out, c);
+        EXPECT_EQ(out, "x" + utf8) << c;
+    }
+    const struct {
+        std::string text;
+        size_t bytes, fit;
+    } cuts[] = {
+        {"abc", 5, 3},
+        {"abc", 2, 2},
+        {"a\xC3\xA9", 2, 1},  // not inside the letter
+        {"a\xC3\xA9", 3, 3},
+        {"\xE2\x82\xAC", 2, 0},
+        {"a\xE9q", 2, 2},  // a Latin-1 byte is one character
+        {"\xF0\x9F\x98\x80", 4, 4},
+    };
+    for (const auto& c : cuts) EXPECT_EQ(gfxTextFit(c.text, c.bytes), c.fit) << c.text << " in " << c.bytes;
+}

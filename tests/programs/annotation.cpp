@@ -75,6 +75,20 @@ const std::vector<ProgramCase> kAnnotation = {
                            " Aligned left, on the bottom line.\n Font Arial.",
                            "The file {home}/none.txt cannot be read: it does not exist."},
                    .drawings = {{"texts.vzd", expect_texts}}}}},
+    // The diameter sign the program writes is UTF-8 like the typed prefix:
+    // the XML export holds it as text, Find Strings finds it typed, and a
+    // typeface name too long for its 35 bytes is refused, not cut.
+    {.name = "SignsOfDimensionsAreUtf8AndALongTypefaceIsRefused",
+     .launches = {{.keldarc = "Draw Arc Radius 30 Start 0 End 90 : X 200 Y 200 \n"
+                              "Draw DiameterDim Explode Prefix \u2248 : X 230 Y 200 X 215 Y 200 \n"
+                              "Find Strings Text \u00d8\u224860 :\n"
+                              "Select Text Text Typeface \u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df\u00e9"
+                              "\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df\u00e9\u00c4\u00d6 :\n"
+                              "List Text :\n"
+                              "Output Xml File {home}/dims.xml :\nExit Quarn :\n",
+                   .out = {"\nRecords holding the text: 1.", "is too long: 36 bytes, at most 35 fit",
+                           " Aligned left, on the bottom line.\n Font Arial."},
+                   .files = {file_has("dims.xml", "<text>\u00d8\u224860.00</text>")}}}},
 };
 
 }  // namespace

@@ -151,6 +151,7 @@ const std::vector<ProgramCase> kLayers = {
                                      "Define Layer Name PIPES Layer 13 :\n"            // the same name: modified
                                      "Define Layer Name abcdefghijklmnop Layer 3 :\n"  // 16 characters: refused
                                      "Define Layer Name abcdefghijklmno Layer 3 :\n"   // 15 fit
+                                     "Define Layer Name \u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df\u00e9 Layer 4 :\n"  // 16 bytes
                                      "Define Layer Name Tanks List 1~3 :\n"
                                      "Define Layer Name TANKS List 5 :\n"  // the whole set replaced
                                      "Define Layer Name abcdefghijklmnopqrst Visible :\n"
@@ -159,7 +160,8 @@ const std::vector<ProgramCase> kLayers = {
                                      "Echo Layer Set Tanks :\nList Layer :\n",
                                      "named.vzd"),
                    .out = {"Existing layer name definition modified.", "Existing layer list definition modified.",
-                           "\"abcdefghijklmnop\" is too long: at most 15 characters.",
+                           "\"abcdefghijklmnop\" is too long: 16 bytes, at most 15 fit",
+                           "\"\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df\u00e9\" is too long: 16 bytes, at most 15 fit",
                            "\"abcdefghijklmnopqrst\" is too long", " Active layer: 13\n", "Layer List not found.",
                            " Visible layers: 5,13\n"},
                    .drawings = {{"named.vzd", [](const SavedDrawing& s) {

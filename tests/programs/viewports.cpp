@@ -102,7 +102,7 @@ const std::vector<ProgramCase> kViewports = {
                            "Sheet position 100, 100\nShown\n",
                            "Viewport Detail\nSize 40 x 30, scale 2, centimetres\nModel origin 10, 10\n",
                            "A viewport named DETAIL exists already.",
-                           "\"abcdefghijklmnopqrstuvwx\" is too long: at most 23 characters.",
+                           "\"abcdefghijklmnopqrstuvwx\" is too long: 24 bytes, at most 23 fit",
                            "The window was clipped to the sheet.",
                            "Viewport Edge\nSize 141 x 94, scale 1, millimetres\n",
                            "The window lies outside the sheet.", "The sheet is changed by Change Sheet",
@@ -251,7 +251,7 @@ const std::vector<ProgramCase> kViewports = {
                                      "images.vzd"),
                    .out = {"No images are stored.", "Image PLANT replaced.", "Images:\n Plant\n Default\n",
                            "Image default deleted.", "No image is named Nothing.",
-                           "\"abcdefghijklmnopqrstuvwxyz\" is too long: at most 23 characters."},
+                           "\"abcdefghijklmnopqrstuvwxyz\" is too long: 26 bytes, at most 23 fit"},
                    .drawings = {{"images.vzd", [](const SavedDrawing& s) {
                                      std::vector<Image> images = s.params<Image>(kDrawingParamsImage);
                                      ASSERT_EQ(images.size(), 2u);

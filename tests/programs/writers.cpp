@@ -496,7 +496,7 @@ ProgramCase long_path_kept() {
 ProgramCase symbol_name_too_long() {
     Launch l = starting("Draw Line : X 0 Y 0 X 20 Y 0 \nDefine Symbol Name {home}/" + std::string(2000, 's') +
                         " Astyped : X 10 Y 0 : X 0 Y 0 \nExit Quarn :\n");
-    l.out = {"is too long for a file: a file name may have at most 255 characters"};
+    l.out = {"is too long for a file: a file name may have at most 255 bytes"};
     l.not_out = {"No keyword here begins"};
     return {.name = "SymbolNameTooLongForAFileIsRefusedWithWhy", .launches = {l}};
 }

@@ -72,6 +72,33 @@ TEST_F(TextParamsTest, SelectTextStoresTheTypedDefaultsInTheViewport) {
     EXPECT_EQ(weight, 1);
 }
 
+// A typeface name fits the record's 35 bytes or is refused with the limit
+// as it is counted, never cut inside a letter; the defaults stay as they
+// were, and a command that draws with it draws nothing.
+TEST_F(TextParamsTest, ATypefaceNameLongerThanItsFieldIsRefused) {
+    const std::string umlauts = "\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df\u00e9";  // 8 letters, 16 bytes
+    struct Case {
+        std::string name;
+        bool fits;
+    } cases[] = {
+        {std::string(35, 'R'), true},
+        {std::string(36, 'R'), false},
+        {umlauts + umlauts + "\u00c4" + "R", true},   // 17 letters of two bytes and one of one: 35
+        {umlauts + umlauts + "\u00c4\u00d6", false},  // 18 letters, 36 bytes
+    };
+    for (const Case& c : cases) {
+        run("Select Text Text Typeface Roman :\n");
+        run("Select Text Text Typeface " + c.name + " :\n");
+        EXPECT_EQ(sheet_defaults().font, c.fits ? c.name : std::string("Roman")) << c.name;
+        const std::string said = "The typeface name \"" + c.name + "\" is too long: " + std::to_string(c.name.size()) +
+                                 " bytes, at most 35 fit";
+        EXPECT_EQ(console_text().find(said) != std::string::npos, !c.fits) << c.name << "\n" << console_text();
+    }
+    const size_t before = of_type(EntityType::TEXT).size();
+    run("Draw Text String A Text Typeface " + std::string(36, 'R') + " : X 10 Y 10 \n");
+    EXPECT_EQ(of_type(EntityType::TEXT).size(), before);
+}
+
 TEST_F(TextParamsTest, SelectTextHeightChangesOnlyWhenTheResultIsPositive) {
     struct Case {
         const char* line;

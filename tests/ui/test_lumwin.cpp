@@ -246,11 +246,24 @@ TEST_F(LumwinTest, KeyCodesOfTheCanvas) {
         const char* text;
         int code;
     } cases[] = {
-        {Qt::Key_Left, "", 256},     {Qt::Key_Up, "", 257},         {Qt::Key_Right, "", 258},
-        {Qt::Key_Down, "", 259},     {Qt::Key_Home, "", 260},       {Qt::Key_PageUp, "", 262},
-        {Qt::Key_PageDown, "", 263}, {Qt::Key_Escape, "\x1b", 300}, {Qt::Key_Backspace, "\b", 301},
-        {Qt::Key_Return, "\r", 302}, {Qt::Key_A, "a", 'a'},         {Qt::Key_Colon, ":", ':'},
+        {Qt::Key_Left, "", 256},
+        {Qt::Key_Up, "", 257},
+        {Qt::Key_Right, "", 258},
+        {Qt::Key_Down, "", 259},
+        {Qt::Key_Home, "", 260},
+        {Qt::Key_PageUp, "", 262},
+        {Qt::Key_PageDown, "", 263},
+        {Qt::Key_Escape, "\x1b", 300},
+        {Qt::Key_Backspace, "\b", 301},
+        {Qt::Key_Return, "\r", 302},
+        {Qt::Key_A, "a", 'a'},
+        {Qt::Key_Colon, ":", ':'},
         {Qt::Key_Shift, "", -1},
+        // Letters outside ASCII by their code point, beyond Latin-1 clear of the keys.
+        {Qt::Key_Eacute, "\u00e9", 0xE9},
+        {Qt::Key_unknown, "\u20ac", GFX_KEY_CHARACTER + 0x20AC},
+        {Qt::Key_unknown, "\u0100", GFX_KEY_CHARACTER + 0x100},
+        {Qt::Key_unknown, "\U0001F600", GFX_KEY_CHARACTER + 0x1F600},
     };
     for (const Case& c : cases) EXPECT_EQ(gfxTranslateKey(c.key, c.text), c.code) << c.key;
 }

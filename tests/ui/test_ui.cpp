@@ -139,7 +139,16 @@ TEST_F(MainWindow, KeysQueueCharactersAndCodes) {
         int code;
         const char* queued;
     } cases[] = {
-        {301, "<k 1>"}, {302, "\n"}, {'a', "a"}, {':', ":"}, {300, "<k 2>"},  // Escape cancels
+        {301, "<k 1>"},
+        {302, "\n"},
+        {'a', "a"},
+        {':', ":"},
+        {300, "<k 2>"},  // Escape cancels
+        // A letter outside ASCII in UTF-8, as a dialog's field stores it.
+        {0xE9, "\u00e9"},
+        {0xD7, "\u00d7"},
+        {GFX_KEY_CHARACTER + 0x20AC, "\u20ac"},
+        {GFX_KEY_CHARACTER + 0x1F600, "\U0001F600"},
     };
     for (const Case& c : cases) {
         canvas_key(c.code);

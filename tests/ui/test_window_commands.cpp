@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QRegularExpression>
@@ -44,6 +45,8 @@
 #include "ui/display.h"
 #include "ui/main_window.h"
 #include "tests/support/headless_window.h"
+#include "tests/dxf/dxf_support.h"
+#include "platform/lumsys/lumsys.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
@@ -228,8 +231,8 @@ TEST_F(WindowCommands, InputThatGoesNowhereSaysSoAndTheEchoHoldsWhatWasTaken) {
     run();
 }
 
-// Keys typed one at a time, the reader waiting before each as it waits for
-// a user: '\x1b' is Escape, '\b' Backspace, '\n' Return, kClick a click of
+// Keys typed one at a time (a character each, by the rule of a text's
+// bytes), the reader waiting before each as it waits for a user: '\x1b' is Escape, '\b' Backspace, '\n' Return, kClick a click of
 // button 1 in the canvas. At the wait after
 // the last key of each step `look` sees the window.
 struct Typist {
@@ -240,7 +243,7 @@ struct Typist {
 Typist* typist = nullptr;
 constexpr char kClick = '\x01';
 
-void type_key(char c) {
+void type_key(unsigned c) {
     QWidget* w = gfxQWidget(canvas);
     const auto send = [w](int key, const QString& text) {
         QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -257,7 +260,8 @@ void type_key(char c) {
     } else if (c == '\x1b') send(Qt::Key_Escape, {});
     else if (c == '\b') send(Qt::Key_Backspace, {});
     else if (c == '\n') send(Qt::Key_Return, "\r");
-    else send(std::toupper(static_cast<unsigned char>(c)), QString(QChar(c)));
+    else if (c < 0x80) send(std::toupper(static_cast<int>(c)), QString(QChar(char16_t(c))));
+    else send(Qt::Key_unknown, QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
 }
 
 void type_next() {
@@ -271,7 +275,12 @@ void type_next() {
         }
         if (t.steps[t.step].empty()) return;  // looked at again at the next wait
     }
-    type_key(t.steps[t.step][t.key++]);
+    // One key per character, read by the rule of a text's bytes: a UTF-8
+    // sequence is one letter, any other byte its Latin-1 letter.
+    const std::string& keys = t.steps[t.step];
+    unsigned c;
+    t.key += gfxTextChar(keys.data() + t.key, keys.size() - t.key, &c);
+    type_key(c);
 }
 
 void WindowCommands::run_typed(Typist& t) {
@@ -329,9 +338,9 @@ TEST_F(WindowCommands, ARefusedKeystrokeLeavesTheLineWithWhatWasTakenAndItsMessa
     }
 }
 
-// A letter outside ASCII typed into a text is stored as its Latin-1 byte and
-// echoed as that letter; Backspace takes back one character as it shows,
-// and the text drawn is what the echo showed.
+// A letter outside ASCII typed into a text is stored in UTF-8 and echoed as
+// that letter; Backspace takes back one character as it shows, and the text
+// drawn is what the echo showed.
 TEST_F(WindowCommands, ALatin1LetterTypedEchoesAsItselfAndBackspaceTakesOneCharacter) {
     struct Step {
         const char* keys;
@@ -356,14 +365,14 @@ TEST_F(WindowCommands, ALatin1LetterTypedEchoesAsItselfAndBackspaceTakesOneChara
     EXPECT_EQ(t.step, steps.size());
     const std::vector<int> texts = entities(EntityType::TEXT);
     ASSERT_EQ(texts.size(), 1u) << console();
-    EXPECT_EQ(dbVisibleText(drawing_context, texts[0]), "q\xB0\xE9");
+    EXPECT_EQ(dbVisibleText(drawing_context, texts[0]), "q\xC2\xB0\xC3\xA9");
     EXPECT_NE(console().find("STRing q\xC2\xB0\xC3\xA9 :"), std::string::npos) << console();
 }
 
-// Texts with a letter typed as its Latin-1 byte show as that letter: a
-// refused word in the prompt label, a prompt in the status bar's prompt
-// field, and the console log holds it in UTF-8, Backspace taking back the
-// whole character there.
+// Texts with a letter outside ASCII, typed or held as its Latin-1 byte,
+// show as that letter: a refused word in the prompt label (the letter whole),
+// a prompt in the status bar's prompt field, and the console log holds it
+// in UTF-8, Backspace taking back the whole character there.
 TEST_F(WindowCommands, ALatin1LetterShowsAsItselfInTheLabelTheStatusBarAndTheLog) {
     const std::string refusal = "No keyword here begins with \xC3\xA9; type ? to list the keywords.";
     QTemporaryDir dir;
@@ -392,6 +401,101 @@ TEST_F(WindowCommands, ALatin1LetterShowsAsItselfInTheLabelTheStatusBarAndTheLog
     while (status_prompt() != "Caf\xC3\xA9 Sch\xC3\xB6n ?" && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(status_prompt(), "Caf\xC3\xA9 Sch\xC3\xB6n ?");
+}
+
+// Letters typed at the console go into the input in UTF-8, as they do in a
+// dialog's field: a letter from À to ß or × followed by a sign such as ½ or
+// ± stays two letters (their Latin-1 bytes would make one foreign one), a
+// letter beyond Latin-1 can be typed, and one Backspace takes one letter.
+// The text stored, measured, and read back from the XML and the DXF export
+// (by ezdxf) is the one typed.
+TEST_F(WindowCommands, LettersTypedAtTheConsoleAreStoredInUtf8AsTyped) {
+    struct Case {
+        std::string typed;
+        size_t letters;
+    } cases[] = {
+        {"2\u00d7\u00bd", 3}, {"Stra\u00dfe\u00b15", 8}, {"\u00d8\u00bd", 2}, {"\u20ac", 1}, {"\u00e9\u00f6", 2},
+    };
+    const auto console_ends_with = [](const std::string& end) {
+        const std::string text = console();
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        return last.size() >= end.size() && last.compare(last.size() - end.size(), end.size(), end) == 0;
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        QTemporaryDir dir;
+        const std::string xml = dir.filePath("t.xml").toStdString(), dxf = dir.filePath("t.dxf").toStdString();
+        const std::string last = c.typed.substr(c.typed.size() - gfxTextLastCharSize(c.typed));
+        const std::string before = c.typed.substr(0, c.typed.size() - last.size());
+        Typist t;
+        t.steps = {"draw text string " + c.typed, "\b", last + " : 10,10 \n",
+                   "output xml file " + xml + " :\noutput dxf file " + dxf + " :\n"};
+        t.look = [&](size_t i) {
+            if (i < 2) {
+                const std::string shown = "STRing " + (i == 0 ? c.typed : before);
+                EXPECT_TRUE(console_ends_with(shown)) << c.typed << " after step " << i << ": " << console();
+            }
+        };
+        run_typed(t);
+        ASSERT_EQ(t.step, t.steps.size()) << c.typed;
+        const std::vector<int> texts = entities(EntityType::TEXT);
+        ASSERT_EQ(texts.size(), 1u) << c.typed << "\n" << console();
+        const std::string stored = dbVisibleText(drawing_context, texts[0]);
+        EXPECT_EQ(stored, c.typed);
+        // Drawn as many letters wide as typed.
+        TextParameters params{};
+        ASSERT_TRUE(recordRead(dbGetSrec(drawing_context, texts[0], RecordType::TEXT_PARAMETERS, 0, 1), &params));
+        double w = 0, h = 0, letters_w = 0;
+        ASSERT_TRUE(dbGetTextExtents(drawing_context, stored.c_str(), &params, &w, &h));
+        ASSERT_TRUE(dbGetTextExtents(drawing_context, std::string(c.letters, 'x').c_str(), &params, &letters_w, &h));
+        EXPECT_DOUBLE_EQ(w, letters_w) << c.typed;
+        QFile x(QString::fromStdString(xml));
+        ASSERT_TRUE(x.open(QIODevice::ReadOnly)) << console();
+        EXPECT_TRUE(x.readAll().contains(("<text>" + c.typed + "</text>").c_str())) << c.typed;
+        if (ezdxf_python().empty()) continue;
+        int status = 0;
+        const std::string read = run_ezdxf(dir.path().toStdString(),
+                                           "from ezdxf import recover\ndoc, auditor = recover.readfile('" + dxf +
+                                               "')\nfor e in doc.modelspace().query('TEXT'):\n"
+                                               "    print(e.dxf.text.encode('utf-8').hex())\n",
+                                           &status);
+        EXPECT_EQ(status, 0) << read;
+        EXPECT_EQ(read, QByteArray::fromStdString(c.typed).toHex().toStdString() + "\n") << c.typed;
+    }
+}
+
+// A file name typed at the console names the file in UTF-8, so the file
+// dialog lists it under the name typed and choosing it there opens it.
+TEST_F(WindowCommands, AFileNameTypedAtTheConsoleIsListedByTheFileDialog) {
+    QTemporaryDir dir;
+    const std::string name = "typed_\u00e4\u00df.vzd";
+    Typist t;
+    t.steps = {"draw line : 0,0 10,10 \n", "saveas graphic file " + dir.path().toStdString() + "/" + name + " :\n"};
+    t.look = [](size_t) {};
+    run_typed(t);
+    const QStringList listed = QDir(dir.path()).entryList({"*.vzd"}, QDir::Files);
+    EXPECT_EQ(listed, QStringList{QString::fromStdString(name)}) << console();
+    // The name the dialog hands over opens that file.
+    SetUp();
+    const std::string chosen = QDir(dir.path()).filePath(listed.value(0)).toUtf8().toStdString();
+    queue_string(("Open Graphic File \"" + chosen + "\" :\n").c_str());
+    run();
+    EXPECT_EQ(entities(EntityType::LINE).size(), 1u) << console();
+}
+
+// Find and Replace of the text-edit dialog finds a letter typed at the
+// console, the find text being typed into its field.
+TEST_F(WindowCommands, FindAndReplaceFindsALetterTypedAtTheConsole) {
+    Typist t;
+    t.steps = {"draw text string Gr\u00fcn : 10,10 \n"};
+    t.look = [](size_t) {};
+    run_typed(t);
+    gfxQueueTestAnswer("find=\u00fc;replace=ue;Replace All;Apply");
+    queue_string("Edit Text : X 11 Y 11 \n");
+    run();
+    const std::vector<int> texts = entities(EntityType::TEXT);
+    ASSERT_EQ(texts.size(), 1u) << console();
+    EXPECT_EQ(dbVisibleText(drawing_context, texts[0]), "Gruen") << console();
 }
 
 // A word of a replayed or queued line in UTF-8 that is refused goes from the
