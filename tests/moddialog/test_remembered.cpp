@@ -91,8 +91,7 @@ TEST_F(RememberTest, ExecutedValuesAreOfferedUnselectedAndKeptUntilReplaced) {
         EXPECT_EQ(drain(), ":");
 
         // Left out, and after Reset: still kept, and offered again.
-        tree = modifier_get("drawline", item("drawline"));
-        modifier_dialog_show("Draw", "Line", "drawline", tree, nullptr);
+        tree = open();
         type_into(top, "Layer", "20");
         press(top, "Reset");
         press(top, "Execute");
@@ -102,13 +101,11 @@ TEST_F(RememberTest, ExecutedValuesAreOfferedUnselectedAndKeptUntilReplaced) {
         EXPECT_EQ(on_disk("drawline_Layer"), "<none>");  // never sent
 
         // A row sent again keeps its new value; the others keep theirs.
-        tree = modifier_get("drawline", item("drawline"));
-        modifier_dialog_show("Draw", "Line", "drawline", tree, nullptr);
+        tree = open();
         toggle(top, "Width")->click();  // selected with the value it offers
         press(top, "Execute");
         EXPECT_EQ(drain(), "<33><2><4>2.5<4> :");
-        tree = modifier_get("drawline", item("drawline"));
-        modifier_dialog_show("Draw", "Line", "drawline", tree, nullptr);
+        tree = open();
         type_into(top, "Width", "3");
         press(top, "Execute");
         EXPECT_EQ(drain(), "<33><2><4>3<4> :");

@@ -44,7 +44,7 @@
 #include "tests/support/command_fixture.h"
 #include "ui/display.h"
 #include "ui/main_window.h"
-#include "tests/support/headless_window.h"
+#include "tests/support/program_window.h"
 #include "tests/dxf/dxf_support.h"
 #include "platform/lumsys/lumsys.h"
 
@@ -58,24 +58,10 @@ class WindowCommands : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static QTemporaryDir home;
-        headless_window_environment(home);
-        ASSERT_EQ(gfxInitialize("QUARN", nullptr, 0, exit_request), 0);
-        register_all_commands();
-        regen_install();
-        // The reader must not wait for window events: a test's input ends
-        // where its queue runs dry.
-        cmd_hooks().wait_for_event = nullptr;
-        ASSERT_NE(main_window_create(), nullptr);
-        gfxQWidget(gfxToplevel())->resize(1000, 800);
-        gfxMapToplevel(0);
-        settle();
+        start_program_window(home);
     }
     void SetUp() override {
-        input_reset();
-        gfxClearTestAnswers();
-        if (drawing_context) dbDeleteDatabase(drawing_context);
-        ASSERT_TRUE(init_new_drawing());
-        zoom_drawing();
+        fresh_program_drawing();
         settle();
         gfxREConsoleClear(console_widget);
     }

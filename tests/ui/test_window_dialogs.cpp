@@ -34,7 +34,7 @@
 #include "platform/lumwin/lumwin_qt.h"
 #include "startup/register_all.h"
 #include "tests/support/command_fixture.h"
-#include "tests/support/headless_window.h"
+#include "tests/support/program_window.h"
 #include "ui/display.h"
 #include "ui/main_window.h"
 
@@ -138,23 +138,11 @@ class WindowDialogs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static QTemporaryDir home;
-        headless_window_environment(home);
-        ASSERT_EQ(gfxInitialize("QUARN", nullptr, 0, exit_request), 0);
-        register_all_commands();
-        regen_install();
-        cmd_hooks().wait_for_event = nullptr;
-        ASSERT_NE(main_window_create(), nullptr);
-        gfxQWidget(gfxToplevel())->resize(1000, 800);
-        gfxMapToplevel(0);
-        settle();
+        start_program_window(home);
     }
     void SetUp() override {
-        input_reset();
-        gfxClearTestAnswers();
+        fresh_program_drawing();
         gfxSetTestMode(1);
-        if (drawing_context) dbDeleteDatabase(drawing_context);
-        ASSERT_TRUE(init_new_drawing());
-        zoom_drawing();
         QWidget* main = gfxQWidget(gfxToplevel());
         main->activateWindow();
         gfxQWidget(canvas)->setFocus();
