@@ -84,14 +84,18 @@ void console_print_always(const char* text) {
     if (text) write(text, Writer::output);
 }
 
+void console_report_at(std::string_view file, int line, const char* text) {
+    while (*text == '\n') ++text;
+    std::string out = "\n" + std::string(file) + ":" + std::to_string(line) + ": " + text;
+    if (out.back() != '\n') out += '\n';
+    console_print_always(out.c_str());
+}
+
 bool console_report_place(const char* text) {
     std::string file;
     int line = 0;
     if (!text || !input_place(&file, &line)) return false;
-    while (*text == '\n') ++text;
-    std::string out = "\n" + file + ":" + std::to_string(line) + ": " + text;
-    if (out.back() != '\n') out += '\n';
-    console_print_always(out.c_str());
+    console_report_at(file, line, text);
     return true;
 }
 

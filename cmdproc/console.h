@@ -78,6 +78,8 @@ void prompt_refusal_ends();
 // The same report for any text (commands' own refusals); false, with
 // nothing printed, for typed input.
 bool console_report_place(const char* text);
+// The same report for a place taken earlier.
+void console_report_at(std::string_view file, int line, const char* text);
 // A failed step: with its place during a replay or macro (as above), else
 // an ordinary console line.
 void console_report(const char* text);

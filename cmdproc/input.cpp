@@ -24,11 +24,13 @@
 // leaves the record where it was.
 #include "cmdproc/input.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -506,7 +508,8 @@ std::string discard_input_line() {
     flush_events();
     // A line end already read, or to be delivered again: the line is over.
     if (!g_last_from_file || g_unread_newline) return {};
-    if (g_macro_in_progress) {
+    // A macro line only looked at (nothing of it taken) is the next line.
+    if (g_macro_in_progress && g_macro_pos > 0) {
         std::string rest = g_macro_line.substr(g_macro_pos);
         g_macro_in_progress = false;
         g_macro_line.clear();
@@ -530,6 +533,40 @@ std::string discard_input_line() {
 }
 
 bool last_input_from_file() { return g_last_from_file; }
+
+bool peek_file_line(std::string* text, size_t limit) {
+    text->clear();
+    // A line end to be delivered again, or what ends a nested file, comes
+    // first: the next line is empty.
+    if (g_unread_newline || g_file_end != FileEnd::none) return true;
+    InputRecord r;
+    if (read_macro(&r, true)) {
+        const size_t end = g_macro_line.find('\n', g_macro_pos);
+        *text = g_macro_line.substr(g_macro_pos, std::min(end, g_macro_line.size()) - g_macro_pos);
+        if (text->size() > limit) text->resize(limit);
+        return true;
+    }
+    if (!g_replay.file) return false;
+    for (size_t ahead = 0; text->size() < limit;) {
+        const int c = g_replay.at(ahead);
+        if (c == '\\') {
+            const int d = g_replay.at(ahead + 1);
+            if (d == '\n') {
+                ahead += 2;
+                continue;
+            }
+            if (d == '\r' && g_replay.at(ahead + 2) == '\n') {
+                ahead += 3;
+                continue;
+            }
+        }
+        if (c == EOF) return !text->empty();
+        if (c == '\n') break;
+        *text += static_cast<char>(c);
+        ++ahead;
+    }
+    return true;
+}
 
 int queued_event_count() {
     int n = g_string ? 1 : 0;
@@ -579,6 +616,7 @@ struct KeywordMatch {
     bool refused = false;  // a keystroke was refused, and no key taken since
     std::string refusal;   // what the prompt label says of it
     ReadResult* res;
+    bool dry = false;  // a text matched (match_keyword_text): nothing is refused or listed
 };
 
 // What a character does to the word: read on, or end the call with a
@@ -764,6 +802,7 @@ Word take_character(KeywordMatch& m, char c) {
         }
     }
     if (now_alive == 0) {
+        if (m.dry) return c == '\r' ? kReadOn : answered(ReadResult::abort);
         // The carriage return of a CR LF line end is no word.
         if (g_last_from_file && c == '\r') return kReadOn;
         if (g_last_from_file) return refuse_line(m, c);
@@ -823,6 +862,7 @@ Word keyword_key(KeywordMatch& m, const InputRecord& r) {
     if (r.key_code != 0) return kReadOn;  // other key codes mean nothing here
     const char c = r.character;
     if (c == '?') {
+        if (m.dry) return answered(ReadResult::abort);
         list_candidates(m);
         return kReadOn;
     }
@@ -841,11 +881,9 @@ bool number_follows() {
     return next.kind == RECORD_CHARACTER && next.key_code == 0 && (c == '-' || c == '.' || (c >= '0' && c <= '9'));
 }
 
-}  // namespace
-
-void* select_keyword(KeywordList* list, int level, ReadResult* result, InputRecord* record) {
+// A word begun over every candidate of `list`.
+KeywordMatch begin_match(KeywordList* list, int level, ReadResult* result) {
     const int n = list ? list->count : 0;
-    ReadResult dummy;
     KeywordMatch m{list,
                    level,
                    n,
@@ -857,8 +895,37 @@ void* select_keyword(KeywordList* list, int level, ReadResult* result, InputReco
                    -1,
                    false,
                    {},
-                   result ? result : &dummy};
+                   result};
     for (int k = 0; k < n; ++k) m.candidates[static_cast<size_t>(k)] = k;
+    return m;
+}
+
+}  // namespace
+
+void* match_keyword_text(KeywordList* list, int level, std::string_view text, ReadResult* result, size_t* used) {
+    ReadResult dummy;
+    KeywordMatch m = begin_match(list, level, result ? result : &dummy);
+    m.dry = true;
+    // Nothing of it is echoed: echo is off while the text is read.
+    const int echo = std::exchange(g_echo, 0);
+    Word w = kReadOn;
+    size_t i = 0;
+    while (w.kind == Word::read_on && i <= text.size()) {
+        InputRecord r;
+        char_record(&r, i < text.size() ? text[i] : ' ');
+        ++i;
+        w = keyword_key(m, r);
+    }
+    g_echo = echo;
+    if (used) *used = std::min(i, text.size());
+    // A text that ends inside a word answers as a line end would.
+    *m.res = w.kind == Word::read_on ? ReadResult::end_of_line : w.result;
+    return w.kind == Word::keyword ? list->items[w.k].thing : nullptr;
+}
+
+void* select_keyword(KeywordList* list, int level, ReadResult* result, InputRecord* record) {
+    ReadResult dummy;
+    KeywordMatch m = begin_match(list, level, result ? result : &dummy);
     InputRecord local;
     InputRecord& r = record ? *record : local;
     mark_word_start();

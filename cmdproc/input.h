@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Key codes carried by EVENT_KEY_CODE events.
 enum : int {
@@ -109,8 +110,21 @@ int read_input(InputRecord* record, bool peek);
 // Whether the item read last came from the running macro or a replayed
 // file rather than from the window.
 bool last_input_from_file();
+// The line the next read begins, looked at and not taken, when it comes
+// from a file: the running macro's next command line or the replayed
+// file's next line, up to its line end (joined lines are one) and at most
+// `limit` characters. False when no line of the file is left to read (the
+// file ends there, or the input is typed).
+bool peek_file_line(std::string* text, size_t limit);
 
 void* select_keyword(KeywordList* list, int level, ReadResult* result, InputRecord* record);
+// How `text` begins, read over `list` at `level` as select_keyword reads a
+// word from the input, but without taking input, echoing or refusing: the
+// candidate it completes (its thing, with done), or null with the answer
+// the word gives instead (abort when no candidate begins so). The end of
+// the text is read as a blank. *used (when given): the characters the word
+// took, its ending blank included.
+void* match_keyword_text(KeywordList* list, int level, std::string_view text, ReadResult* result, size_t* used);
 char* read_text(int level, ReadResult* result);  // valid until the next call
 char* read_line();                               // valid until the next call
 // A number ended by a blank (done) or a comma (next). A line end before the

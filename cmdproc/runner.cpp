@@ -699,17 +699,29 @@ Level start_over(CommandLine& c) {
     return Level::group;
 }
 
-Level read_group(CommandLine& c) {
-    // The group candidates are kept while the group table stays the same.
+// The group words; kept while the group table stays the same.
+KeywordList* group_candidates() {
     static KeywordList* groups = nullptr;
     static int groups_generation = -1;
-    free_value_list();
     if (!groups || groups_generation != menu_groups_generation) {
         free_keyword_list(groups);
         groups = new_keyword_list();
         for (int i = 0; i < menu_group_count; ++i) add_keyword(groups, menu_groups[i].verb, &menu_groups[i], i);
         groups_generation = menu_groups_generation;
     }
+    return groups;
+}
+
+// The command words of a group (freed by the caller).
+KeywordList* command_candidates(const MenuGroup* group) {
+    KeywordList* list = new_keyword_list();
+    for (int i = 0; i < group->count; ++i) add_keyword(list, group->items[i].object, &group->items[i], i);
+    return list;
+}
+
+Level read_group(CommandLine& c) {
+    free_value_list();
+    KeywordList* groups = group_candidates();
     command_line_state(false);
     current_group = static_cast<MenuGroup*>(select_keyword(groups, LEVEL_GROUP, &c.rr, nullptr));
     if (cmd_hooks().startup_picture_end) cmd_hooks().startup_picture_end();
@@ -728,9 +740,7 @@ Level read_group(CommandLine& c) {
 }
 
 Level read_command(CommandLine& c) {
-    KeywordList* list = new_keyword_list();
-    for (int i = 0; i < current_group->count; ++i)
-        add_keyword(list, current_group->items[i].object, &current_group->items[i], i);
+    KeywordList* list = command_candidates(current_group);
     current_command = static_cast<MenuItem*>(select_keyword(list, LEVEL_COMMAND, &c.rr, nullptr));
     free_keyword_list(list);
     switch (c.rr) {
@@ -874,6 +884,18 @@ Level read_value(CommandLine& c) {
 }
 
 }  // namespace
+
+bool line_starts_command(std::string_view line) {
+    ReadResult rr = ReadResult::done;
+    size_t used = 0;
+    const auto* group = static_cast<MenuGroup*>(match_keyword_text(group_candidates(), LEVEL_GROUP, line, &rr, &used));
+    if (rr == ReadResult::comment_star || rr == ReadResult::comment_dot) return true;
+    if (!group) return false;
+    KeywordList* commands = command_candidates(group);
+    const bool command = match_keyword_text(commands, LEVEL_COMMAND, line.substr(used), &rr, nullptr) != nullptr;
+    free_keyword_list(commands);
+    return command;
+}
 
 void command_loop() {
     CommandLine c;

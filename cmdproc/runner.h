@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cmdproc/console.h"
 #include "cmdproc/msgtext.h"
@@ -63,6 +64,10 @@ void pending_highlight_append(int entity);
 
 // Runs the state machine until a command aborts with ABORT_EXIT or the input ends.
 void command_loop();
+// Whether `line` begins a command line as the command loop reads it: its
+// first words complete to a group and one of its command words (as typed,
+// abbreviations included), or it is a comment ('*' or '.' first).
+bool line_starts_command(std::string_view line);
 // Runs one finished command: 0 when the handler aborted with ABORT_EXIT, else 1.
 int run_command(MenuGroup* group, MenuItem* item, ValueNode* values);
 // Ends the running handler with `code` (does not return). Only while a handler runs.

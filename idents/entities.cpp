@@ -38,7 +38,6 @@ struct EntityRun {
     char remembered_end = 0;
     std::vector<int> edges;  // drawn polygon edges, newest last
     int outline = 0;
-    bool refused = false;  // an answer read from a file found nothing: the pick ends as aborted
 };
 
 EntityRun* g_run = nullptr;  // the running identification (for add_entities)
@@ -72,14 +71,6 @@ int window_bits(const EntityRun& run) {
            (run.flags & ENTS_BLANKED_TOO ? GFX_SELECT_BLANKED : 0);
 }
 
-// Nothing was found: the bell, or from a file the end of the line and of
-// the pick, said with kelda_msg `message`.
-template <class... A>
-void found_nothing(EntityRun& run, msg::Id<msg::kelda_msg> message, const A&... args) {
-    if (refused_in_file(message, args...)) run.refused = true;
-    else bell();
-}
-
 // A window's corners as they are typed.
 std::string corner_text(int corner, const EntityRun& run) {
     return place_text({run.vertices[corner][0], run.vertices[corner][1]});
@@ -101,6 +92,7 @@ void add_found(EntityRun& run, std::vector<int32_t>& found, int n) {
 bool close_polygon(EntityRun& run) {
     idents_mode = IDENT_ENTITIES;
     if (run.vertex_count < 3) {
+        if (run.vertex_count > 0) refused_in_file(msg::kelda::polygon_needs_three_corners, corner_text(0, run).c_str());
         cancel_pick_window(run);
         return false;
     }
@@ -121,7 +113,7 @@ bool close_polygon(EntityRun& run) {
     run.vertex_count = 0;
     run.edges.clear();
     if (got <= 0) {
-        found_nothing(run, msg::kelda::nothing_to_pick_in_polygon, corner_text(0, run).c_str());
+        refuse_answer(msg::kelda::nothing_to_pick_in_polygon, corner_text(0, run).c_str());
         return false;
     }
     add_found(run, found, got);
@@ -157,8 +149,7 @@ void window_corner(EntityRun& run, Point2 sheet, double sx, double sy) {
     const int got = gfxIdentifyWindow(drawing_display(), found.data(), capacity, x1, y1, x2, y2, window_bits(run),
                                       run.restrict_view, pick_types());
     if (got <= 0) {
-        found_nothing(run, msg::kelda::nothing_to_pick_in_window, corner_text(0, run).c_str(),
-                      corner_text(2, run).c_str());
+        refuse_answer(msg::kelda::nothing_to_pick_in_window, corner_text(0, run).c_str(), corner_text(2, run).c_str());
         return;
     }
     add_found(run, found, got);
@@ -192,13 +183,15 @@ void whole_drawing(EntityRun& run, int code, int (*take)(int e)) {
         add_entities(&id, 1, run.result, run.flags, run.maximum);
     }
     const int added = run.result->count - before;
-    if (added == 0) found_nothing(run, msg::kelda::keyword_finds_nothing_to_pick, idents_keyword(code));
+    if (added == 0) refuse_answer(msg::kelda::keyword_finds_nothing_to_pick, idents_keyword(code));
     else print_message("kelda_msg", msg::kelda::entities_found, added);
 }
 
-void refuse_word() {
+// A keyword this pick does not take (`code`): its echo goes, and the bell
+// rings or, from a file, it is said.
+void refuse_word(int code) {
     erase_echo_word();
-    bell();
+    refuse_answer(msg::kelda::keyword_not_taken_here, idents_keyword(code));
 }
 
 IdentsResult* finish_entity_idents(EntityRun& run, char end) {
@@ -209,7 +202,6 @@ IdentsResult* finish_entity_idents(EntityRun& run, char end) {
     gfxClearTmpGroup(d, GFX_TMP_PICKS);
     gfxClearTmpGroup(d, GFX_TMP_ORIGIN);
     if (!(run.flags & ENTS_KEEP_HIGHLIGHTS) || end == 0) unhighlight_entities(r->ids, r->count);
-    else if (end == '\n') keep_line_end_highlights(r->ids, r->count);
     set_idents_menu(IDENT_NONE);
     release_exclusions();
     idents_bar_select(IDENT_NONE);
@@ -283,7 +275,7 @@ void add_entity_family(IdentsResult* r, int flags, int entity, int maximum) {
 void add_network(EntityRun& run, int e, Point2 at) {
     NetTrace* trace = dbTraceNet(drawing_context, e, nullptr);
     if (!trace) {
-        found_nothing(run, msg::kelda::no_net_at, place_text(at).c_str());
+        refuse_answer(msg::kelda::no_net_at, place_text(at).c_str());
         return;
     }
     std::vector<int16_t> netlines;
@@ -368,7 +360,7 @@ void pick_at(EntityRun& run, double x, double y, double sx, double sy) {
     show_current_position(x, y);
     int e = entity_at(x, y, run.viewport, run.restrict_view, 0);
     if (!e) {
-        found_nothing(run, msg::kelda::nothing_to_pick_at, place_text({x, y}).c_str());
+        refuse_answer(msg::kelda::nothing_to_pick_at, place_text({x, y}).c_str());
         return;
     }
     set_last({x, y});
@@ -401,8 +393,8 @@ void pick_at(EntityRun& run, double x, double y, double sx, double sy) {
 }
 
 // Id: entity numbers typed until one is taken (or back); a wrong one rings
-// the bell and is asked again. From a file, a wrong one ends its line and
-// the pick, and the line end before a number ends the keyword.
+// the bell (from a file: is said) and the next number is read. From a file
+// the line end before a number ends the keyword.
 Outcome typed_id(EntityRun& run) {
     for (;;) {
         ReadResult rr = ReadResult::done;
@@ -415,16 +407,17 @@ Outcome typed_id(EntityRun& run) {
         // The drawing, its viewports and the attribute definitions are no
         // entities a command may change or delete.
         if (e && e < kFirstOrdinaryEntity && dbEntityHeader(drawing_context, e)) {
-            if (refused_in_file(msg::kelda::id_of_no_ordinary_entity, e)) return finish(run, 0);
-            std::string text;
-            if (msg_text("kelda_msg", msg::kelda::not_an_ordinary_entity, text, e)) prompt_refuse_text(text.c_str());
-            bell();
+            if (!refused_in_file(msg::kelda::id_of_no_ordinary_entity, e)) {
+                std::string text;
+                if (msg_text("kelda_msg", msg::kelda::not_an_ordinary_entity, text, e))
+                    prompt_refuse_text(text.c_str());
+                bell();
+            }
             erase_echo_word();
             continue;
         }
         if (!e || !entity_selectable(e, 0, run.flags)) {
-            if (refused_in_file(msg::kelda::no_entity_to_pick_by_id, named)) return finish(run, 0);
-            bell();
+            refuse_answer(msg::kelda::no_entity_to_pick_by_id, named);
             erase_echo_word();
             continue;
         }
@@ -472,7 +465,7 @@ Outcome entity_answer(EntityRun& run, int code) {
         break;
     case KW_CHAIN:
         if (keeps_points) {
-            refuse_word();
+            refuse_word(code);
             break;
         }
         cancel_pick_window(run);
@@ -482,7 +475,7 @@ Outcome entity_answer(EntityRun& run, int code) {
     case KW_WINDOW:
     case KW_PWINDOW:
         if (keeps_points) {
-            refuse_word();
+            refuse_word(code);
             break;
         }
         cancel_pick_window(run);
@@ -503,7 +496,7 @@ Outcome entity_answer(EntityRun& run, int code) {
     case KW_MARKED:
     case KW_LAST:
         if (keeps_points) {
-            refuse_word();
+            refuse_word(code);
             break;
         }
         whole_drawing(run, code,
@@ -522,7 +515,7 @@ Outcome entity_answer(EntityRun& run, int code) {
         break;
     case KW_NETWORK:
         if (idents_type_allowed[EntityType::NETLINE] != 1) {
-            bell();
+            refuse_answer(msg::kelda::keyword_not_taken_here, idents_keyword(code));
             break;
         }
         run.pick_mode = PICK_NETWORK;
@@ -585,7 +578,6 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, msg::Of<ms
         }
         if (code == IDENTS_LOCATION) {
             pick_at(run, x, y, sx, sy);
-            if (run.refused) return finish_entity_idents(run, 0);
             continue;
         }
         // ':' or newline while a polygon window is drawn closes it first.
@@ -596,9 +588,9 @@ IdentsResult* identify_entities(int viewport, int maximum, int flags, msg::Of<ms
         }
         const Outcome o = entity_answer(run, code);
         if (o.done) return o.result;
-        if (run.refused) return finish_entity_idents(run, 0);
-        // In a file the line end ends the pick, though the polygon it closed
-        // chose nothing.
-        if (closing && run.remembered_end == '\n' && last_input_from_file()) return finish_entity_idents(run, '\n');
+        // A polygon that a file's line end closed chose nothing: picking
+        // goes on with the next line, unless that line starts a command.
+        if (closing && run.remembered_end == '\n' && last_input_from_file() && !line_end_goes_on())
+            return finish_entity_idents(run, '\n');
     }
 }

@@ -54,9 +54,9 @@ int entity_at(double x, double y, int viewport, int restrict_view, int mode);
 
 // The end of a pick's line in a file (lineend.cpp).
 // True when the answer read last came from a file: `text` is said with the
-// file and line, the rest of that line is dropped, and the caller ends its
-// pick as aborted. False for a typed answer, with nothing said (the caller
-// rings the bell and asks again).
+// file and line, and the caller passes the answer over as it does after the
+// bell (which it does not ring). False for a typed answer, with nothing
+// said (the caller rings the bell).
 bool refused_in_file(const std::string& text);
 // The same for a kelda_msg message formatted with its arguments.
 template <class... A>
@@ -65,17 +65,30 @@ bool refused_in_file(msg::Id<msg::kelda_msg> message, const A&... args) {
     std::string text;
     return msg_text("kelda_msg", message, text, args...) && refused_in_file(text);
 }
+// A refused answer: said from a file, else the bell.
+template <class... A>
+void refuse_answer(msg::Id<msg::kelda_msg> message, const A&... args) {
+    if (!refused_in_file(message, args...)) bell();
+}
 // A location as it is typed: "100,200".
 std::string place_text(Point2 p);
-// read_location took a line end (`rec`): read from a file, it ends the line
-// for every further pick of the running command.
+// read_location took a line end (`rec`): read from a file, a further pick
+// of the running command looks at the next line first.
 void note_line_end(int kind, const InputRecord& rec);
-// The entities that an entity pick ended by its line's end leaves
-// highlighted for its command.
-void keep_line_end_highlights(const int16_t* ids, int n);
+// Entities highlighted while a command's answers come from a file: a
+// command that ends short draws them plainly again.
+void note_highlighted(const int16_t* ids, int n);
+// Whether the next line of the file may answer the pick: there is one, and
+// it starts no command.
+bool next_line_answers();
+// A pick that a line end left open (a polygon window it closed chose
+// nothing) goes on with the next line when that may answer it; false when
+// the line end ends the pick.
+bool line_end_goes_on();
 // At the start of a pick of `kind`: when an earlier pick of the running
-// command took the end of its line in a file, the command ends here as one
-// whose pick came short, said with the file and line.
+// command took the end of its line in a file and the next line starts a
+// command (or none is left), the command ends here as one whose pick came
+// short, said with the file and line.
 void check_line_open(int kind);
 
 }  // namespace idents_detail

@@ -148,16 +148,13 @@ enum : int {
     SNAP_LOCATION = 1,      // x, y hold the snapped location
     SNAP_POINTS_ADDED = 2,  // Generate, Chain or Boundary added their points
     SNAP_FILLED = 3,        // ... and the result is full
-    SNAP_REFUSED = 4,       // nothing lay under a location read from a file: the pick ends as aborted
 };
 
-// A snap at `at` found nothing to give: the bell, or from a file the end of
-// the line and of the pick, said with kelda_msg `message` (the place its
-// last argument).
+// A snap at `at` found nothing to give: the bell, or from a file kelda_msg
+// `message` (the place its last argument); the snap stays.
 template <class... A>
 int snap_refused(msg::Id<msg::kelda_msg> message, Point2 at, const A&... args) {
-    if (refused_in_file(message, args..., place_text(at).c_str())) return SNAP_REFUSED;
-    bell();
+    refuse_answer(message, args..., place_text(at).c_str());
     return SNAP_NONE;
 }
 
@@ -341,7 +338,6 @@ LocationOutcome take_location(LocationRun& run, double x, double y) {
         const int snapped = apply_snap(run, &x, &y);
         if (snapped == SNAP_NONE || snapped == SNAP_POINTS_ADDED) return kGoOn;
         if (snapped == SNAP_FILLED) return ended(run, ':', true);
-        if (snapped == SNAP_REFUSED) return ended(run, 0, false);
     }
     apply_lock(run, &x, &y);
     GfxDisplay d = drawing_display();
@@ -371,7 +367,7 @@ LocationOutcome take_location(LocationRun& run, double x, double y) {
 // A snap keyword (Generate, Chain and Boundary are refused under a box).
 void choose_snap(LocationRun& run, int code) {
     if ((code == KW_GENERATE || code == KW_CHAIN || code == KW_BOUNDARY) && (run.flags & LOCS_BOX)) {
-        bell();
+        refuse_answer(msg::kelda::keyword_not_taken_here, idents_keyword(code));
         idents_state().mode_bits &= ~IDENTS_ENTITY_SNAP;
         set_idents_cursor(IDENT_LOCATIONS);
         return;

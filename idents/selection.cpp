@@ -28,6 +28,7 @@ int copy_ids(const std::vector<int32_t>& found, int n, int16_t* ids) {
 }  // namespace
 
 void highlight_entities(const int16_t* ids, int n, int mark) {
+    note_highlighted(ids, n);
     for (int i = 0; i < n; ++i) {
         EntityHeader* h = header(ids[i]);
         if (!h || (h->status & kStatusHighlighted)) continue;

@@ -94,11 +94,7 @@ IdentsResult* identify_views(int n, int flags, msg::Of<msg::kelda_msg> prompt) {
             show_current_position(x, y);
             const int v = view_at(x, y, !(flags & VIEWS_NO_SHEET));
             if (v < 0) {
-                if (refused_in_file(msg::kelda::no_viewport_to_pick_at, place_text({x, y}).c_str())) {
-                    finish_view_idents(r, 0, n);
-                    return nullptr;
-                }
-                bell();
+                refuse_answer(msg::kelda::no_viewport_to_pick_at, place_text({x, y}).c_str());
                 continue;
             }
             append_view(r, v);
@@ -117,11 +113,7 @@ IdentsResult* identify_views(int n, int flags, msg::Of<msg::kelda_msg> prompt) {
             const double t = std::trunc(value);
             if (!(t >= 0 && t <= 31) || !dbViewport(drawing_context, static_cast<int>(t))) {
                 const int named = t >= -2147483648.0 && t <= 2147483647.0 ? static_cast<int>(t) : 0;
-                if (refused_in_file(msg::kelda::no_viewport_to_pick_by_id, named)) {
-                    finish_view_idents(r, 0, n);
-                    return nullptr;
-                }
-                bell();
+                refuse_answer(msg::kelda::no_viewport_to_pick_by_id, named);
                 break;
             }
             append_view(r, static_cast<int>(t));

@@ -492,6 +492,71 @@ TEST_F(LoopTest, FromAFileARefusedWordOrAFailedCommandEndsItsLine) {
     EXPECT_TRUE(prompt_label_visible());
 }
 
+// A pick that a file's line end finished looks at the next line: it is
+// a command line when its first words complete to a group and a command
+// word as the loop reads them, or a comment.
+TEST_F(LoopTest, ALineStartsACommandWhenItsWordsCompleteAsTheLoopReadsThem) {
+    const struct {
+        const char* line;
+        bool command;
+    } rows[] = {
+        {"Draw Line : X 0 Y 0", true},
+        {"dr li", true},
+        {"  DRAW ARC\r", true},
+        {"zoom drawing", true},
+        {"* a note", true},
+        {". a note", true},
+        {"Draw", false},
+        {"Draw Lx :", false},
+        {"D Line :", false},
+        {"Change Line", false},
+        {"X 0 Y 0 X 1 Y 1", false},
+        {"ID 1025", false},
+        {"", false},
+        {"? draw", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(line_starts_command(row.line), row.command) << row.line;
+        EXPECT_STREQ(echo_line_text(), "") << "nothing of it is echoed: " << row.line;
+    }
+    EXPECT_TRUE(console_text().empty()) << console_text();
+}
+
+// The next line of a replayed file is looked at, not taken: joined lines
+// are one, and the end of the file leaves none.
+TEST_F(LoopTest, TheNextLineOfAFileIsLookedAtNotTaken) {
+    const struct {
+        const char* file;
+        bool line;
+        const char* text;
+    } rows[] = {
+        {"draw line :\nx", true, "draw line :"},
+        {"draw \\\r\nline :\r\n", true, "draw line :\r"},
+        {"draw line", true, "draw line"},
+        {"\nzoom drawing\n", true, ""},
+        {"", false, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        input_reset();
+        write_file(dir / "cmds", row.file);
+        ASSERT_EQ(replay_command_file((dir / "cmds").c_str()), ReplayStart::started);
+        std::string text = "x";
+        EXPECT_EQ(peek_file_line(&text, 256), row.line);
+        EXPECT_EQ(text, row.text);
+        if (!row.line) continue;
+        InputRecord first;
+        ASSERT_EQ(read_input(&first, false), 1);
+        EXPECT_EQ(first.character, row.file[0]) << "the line is still there to read";
+    }
+    // Typed input is no file: nothing is looked at.
+    input_reset();
+    queue_string("draw line :\n");
+    std::string text;
+    EXPECT_FALSE(peek_file_line(&text, 256));
+    EXPECT_EQ(queued_event_count(), 1);
+}
+
 TEST_F(LoopTest, DialogOpensOnAtSignAndAgainOnABadValue) {
     static std::vector<std::string> shown;
     shown.clear();

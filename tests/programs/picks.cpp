@@ -2,6 +2,7 @@
 // needs: the command ends with one message saying which pick came short and
 // that nothing was changed. A pick aborted, or finished before its first
 // answer to leave a repeating command, ends it without a word.
+#include <cmath>
 #include <cstring>
 
 #include "geometry/construct_records.h"
@@ -45,9 +46,37 @@ ProgramCase finished_early(const char* name, const std::string& before, const st
     return finished_early(name, before, command, said, holds(std::move(left)));
 }
 
+// A file's refused answer, said after its place ("{home}/keldarc:2: ...").
+const std::string kPassedOver = "; it is passed over.\n";
+
+// `lines` run after `before` in the start-up file, then the drawing is
+// saved and checked; the output holds each of `said` after the start-up
+// file's name.
+ProgramCase in_file(const char* name, const std::string& before, const std::string& lines,
+                    const std::vector<std::string>& said, Check check) {
+    Launch l{.keldarc = before + lines + "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+             .timeout_ms = 20000,
+             .drawings = {{"left.vzd", std::move(check)}}};
+    for (const std::string& m : said) l.out.push_back("\n{home}/keldarc" + m);
+    return {.name = name, .launches = {l}};
+}
+ProgramCase in_file(const char* name, const std::string& before, const std::string& lines,
+                    const std::vector<std::string>& said, std::vector<std::pair<int, size_t>> left) {
+    return in_file(name, before, lines, said, holds(std::move(left)));
+}
+
 const std::string kLine = "Draw Line : X 0 Y 100 X 200 Y 100 \n";
 const std::string kNet = "Draw Netline : X 0 Y 100 X 200 Y 100 \n";
 const std::string kArc = "Draw Arc Radius 50 Start 0 End 90 : X 500 Y 500 \n";
+const std::string kDetailView = "Define Viewport Name Detail Scale 2 : X 100 Y 100 X 300 Y 250 X 150 Y 150 \n";
+// A fence about the end (100,0) of the line from (0,0), ended by its line end.
+const std::string kFence = "Stretch Area : X 80 Y -10 X 120 Y -10 X 120 Y 10 X 80 Y 10\n";
+const std::string kFurtherPointsNeverAsked =
+    "The point pick was finished, so the further points this command needs were never asked for: nothing was "
+    "changed. End the point pick with Next (:) to go on to them.\n";
+const std::string kViewPointsNeverAsked =
+    "The viewport pick was finished, so the points this command needs were never asked for: nothing was changed. "
+    "End the viewport pick with Next (:) to go on to the points.\n";
 
 // The drawing holds kLine's line alone, where it was drawn.
 void line_unmoved(const SavedDrawing& s) {
@@ -258,69 +287,99 @@ const std::vector<ProgramCase> kPicks = {
                    "Draw Text String ABC Along : X 100 Y 100 : \n", kPointsShort,
                    {{EntityType::LINE, 1}, {EntityType::TEXT, 0}}),
 
-    // In a file nobody answers a pick again: an entity number that cannot
-    // be picked, or a location where nothing lies, ends its line with one
-    // message naming the place, and the next line runs (CR LF line ends
-    // and a nested file alike).
-    {.name = "ARefusedIdOrAnEmptyPlaceInAFileEndsItsLineAndTheNextLineRuns",
-     .files = {{"r.cmd", "Delete Entity : ID 30001\r\nDraw Line : X 9 Y 9 X 8 Y 8\r\n"}},
-     .launches = {{.keldarc = kLine + "Delete Entity : ID 30000\n"
-                                      "Draw Line : X 0 Y 3 X 1 Y 1\n"
-                                      "Delete Entity : ID 1\r\n"
-                                      "Draw Line : X 5 Y 5 X 6 Y 6\r\n"
-                                      "Delete Entity : X 700 Y 500\n"
-                                      "Draw Line : X 7 Y 7 X 6 Y 6\n"
+    // In a file nobody watches the bell: an answer a pick refuses is said
+    // with its place and passed over, and the pick goes on with the rest of
+    // its line as it does after the bell (LF and CR LF line ends alike).
+    in_file("ARefusedIdInAFileIsPassedOverAndTheNextNumberIsTaken", kLine,
+            "Delete Entity : ID 30000 1025\nDraw Line : X 0 Y 0 X 10 Y 0 \nDelete Entity : ID 1 1026\r\n",
+            {":2: There is no entity 30000 that may be picked here" + kPassedOver,
+             ":4: Entity 1 is the drawing, a viewport or an attribute definition, which commands do not change" +
+                 kPassedOver},
+            {{EntityType::LINE, 0}}),
+    // The second pick finds only the line chosen already.
+    in_file("AnEntityChosenAlreadyInAFileIsPassedOver", "Draw Line : X 0 Y 0 X 10 Y 0 \nDraw Line : X 0 Y 100 X 10 Y 100 \n",
+            "Delete Entity : X 5 Y 0 X 5 Y 0 X 5 Y 100\n",
+            {":3: Nothing that may be picked here lies at 5,0" + kPassedOver}, {{EntityType::LINE, 0}}),
+    in_file("AnEntityOutsideThePicksTypesInAFileIsPassedOver", kLine + kArc,
+            "Delete Entity : Arc X 100 Y 100 X 550 Y 500\n",
+            {":3: Nothing that may be picked here lies at 100,100" + kPassedOver},
+            {{EntityType::LINE, 1}, {EntityType::ARC, 0}}),
+    // A window, a polygon or Marked that finds nothing, and a polygon of
+    // two corners closed by Next: picking goes on with the pick after it.
+    in_file("AnEmptyWindowPolygonOrMarkedInAFileIsPassedOver",
+            kLine + "Draw Line : X 0 Y 200 X 200 Y 200 \nDraw Line : X 0 Y 300 X 200 Y 300 \n"
+                    "Draw Line : X 0 Y 400 X 200 Y 400 \n",
+            "Delete Entity : Window X 500 Y 500 X 600 Y 550 X 100 Y 100\n"
+            "Delete Entity : Pwindow X 500 Y 500 X 600 Y 500 X 600 Y 550 Close X 100 Y 200\n"
+            "Delete Entity : Pwindow X 1 Y 1 X 2 Y 2 : X 100 Y 300\n"
+            "Delete Entity : Marked X 100 Y 400\n",
+            {":5: Nothing that may be picked here lies in the window from 500,500 to 600,550" + kPassedOver,
+             ":6: Nothing that may be picked here lies in the polygon from 500,500" + kPassedOver,
+             ":7: The polygon from 1,1 has fewer than three corners" + kPassedOver,
+             ":8: \"Marked\" finds nothing that may be picked here" + kPassedOver},
+            {{EntityType::LINE, 0}}),
+    // A snap that cannot use what it finds stays in force; Intof1 without
+    // a crossing gives the pick itself; a net pick of what lies in no net
+    // is passed over too.
+    in_file("ASnapOrANetPickThatCannotUseWhatItFindsInAFileIsPassedOver", kLine + kArc,
+            "Draw Line : End X 700 Y 500 X 205 Y 100 X 500 Y 555\n"
+            "Draw Point : Intof X 50 Y 100 X 550 Y 500 Freedig X 7 Y 7\n"
+            "Draw Point : Intof1 X 50 Y 100 Freedig X 9 Y 9\n"
+            "Delete Entity : Network X 50 Y 100 Freedig X 550 Y 500\n",
+            {":3: Nothing that may be picked here lies at 700,500" + kPassedOver,
+             ":4: The entities picked for \"Intof\" do not cross near 550,500" + kPassedOver,
+             ":5: \"Intof1\" finds one entity at 50,100 and needs two that cross there" + kPassedOver,
+             ":6: What lies at 50,100 is in no net" + kPassedOver},
+            [](const SavedDrawing& s) {
+                holds({{EntityType::LINE, 2}, {EntityType::CPOINT, 2}, {EntityType::ARC, 0}})(s);
+                int snapped = 0;
+                for (const auto& l : s.lines())
+                    snapped += l.x0 == 200 && l.y0 == 100 && std::abs(l.x1 - 500) < 1e-6 && std::abs(l.y1 - 550) < 1e-6;
+                EXPECT_EQ(snapped, 1) << "End stayed in force past the place where nothing lies";
+            }),
+    in_file("Intof1InAFileTakesACrossingAndAPickWithoutOneAndPassesOverALoneEntity",
+            "Draw Line : X 0 Y 0 X 100 Y 100 \nDraw Line : X 0 Y 100 X 100 Y 0 \n"
+            "Draw Line : X 200 Y 0 X 300 Y 0 \nDraw Line : X 200 Y 1 X 300 Y 1 \n"
+            "Draw Line : X 100 Y 300 X 200 Y 300 \n",
+            "Draw Point : Intof1 X 50 Y 51 X 250 Y 0.5 X 150 Y 300\n",
+            {":6: \"Intof1\" finds one entity at 150,300 and needs two that cross there" + kPassedOver},
+            [](const SavedDrawing& s) {
+                ASSERT_TRUE(s.loaded());
+                const auto points = s.entities(EntityType::CPOINT);
+                ASSERT_EQ(points.size(), 2u);
+                EXPECT_EQ(s.points(points[0]).at(0).x, 50);
+                EXPECT_EQ(s.points(points[0]).at(0).y, 50);
+                EXPECT_EQ(s.points(points[1]).at(0).x, 250);
+                EXPECT_EQ(s.points(points[1]).at(0).y, 0.5);
+            }),
+    // A keyword the pick does not take (Window where the pick keeps its
+    // points): the pick after it is taken.
+    in_file("AKeywordThePickDoesNotTakeInAFileIsPassedOver", kLine,
+            "Stretch Entity : Window X 190 Y 100 X 0 Y 0 X 0 Y 10\n",
+            {":2: \"Window\" is not taken by this pick" + kPassedOver},
+            [](const SavedDrawing& s) {
+                ASSERT_TRUE(s.loaded());
+                const auto lines = s.lines();
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_EQ(lines[0].x1, 200);
+                EXPECT_EQ(lines[0].y1, 110) << "the end picked after Window moved";
+            }),
+    in_file("AViewportPickThatFindsNoViewportInAFileIsPassedOver", kDetailView,
+            "Draw LinearDim : X 0 Y 0 ID 9 X 150 Y 150 X 10 Y 400 X 50 Y 400 X 30 Y 420\n",
+            {":2: No viewport that may be picked here lies at 0,0" + kPassedOver,
+             ":2: There is no viewport 9 that may be picked here" + kPassedOver},
+            {{EntityType::DIMENSION, 1}}),
+    // A replayed file and a macro's command text say their own place.
+    {.name = "ARefusedAnswerInANestedFileOrAMacroIsPassedOver",
+     .files = {{"r.cmd", "Delete Entity : ID 30001 1025\r\n"}, {"m.km", "Delete Entity : X 5 Y 5 X 100 Y 200 \n"}},
+     .launches = {{.keldarc = kLine + "Draw Line : X 0 Y 200 X 200 Y 200 \n"
                                       "Replay Commands File {home}/r.cmd :\n"
+                                      "Run Kmac File \"{home}/m.km\" :\n"
                                       "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
                    .timeout_ms = 20000,
-                   .out = {"\n{home}/keldarc:2: There is no entity 30000 that may be picked here; nothing of this "
-                           "line is run.\n",
-                           "\n{home}/keldarc:4: Entity 1 is the drawing, a viewport or an attribute definition, "
-                           "which commands do not change; nothing of this line is run.\n",
-                           "\n{home}/keldarc:6: Nothing that may be picked here lies at 700,500; nothing of this "
-                           "line is run.\n",
-                           "\n{home}/r.cmd:1: There is no entity 30001 that may be picked here; nothing of this "
-                           "line is run.\n"},
-                   .drawings = {{"left.vzd", holds({{EntityType::LINE, 5}})}}}}},
-    // The same for a snap, a window, a polygon and Marked that find nothing.
-    {.name = "ASnapAWindowOrAKeywordThatFindsNothingInAFileEndsItsLine",
-     .launches = {{.keldarc = kLine + "Draw Line : End X 700 Y 500 X 0 Y 0\n"
-                                      "Draw Line : X 0 Y 3 X 1 Y 1\n"
-                                      "Delete Entity : Window X 500 Y 500 X 600 Y 550\n"
-                                      "Draw Line : X 5 Y 5 X 6 Y 6\n"
-                                      "Delete Entity : Pwindow X 500 Y 500 X 600 Y 500 X 600 Y 550\n"
-                                      "Draw Line : X 7 Y 7 X 6 Y 6\n"
-                                      "Delete Entity : Marked\n"
-                                      "Draw Line : X 8 Y 8 X 6 Y 6\n"
-                                      "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
-                   .timeout_ms = 20000,
-                   .out = {"\n{home}/keldarc:2: Nothing that may be picked here lies at 700,500; nothing of this "
-                           "line is run.\n",
-                           "\n{home}/keldarc:4: Nothing that may be picked here lies in the window from 500,500 to "
-                           "600,550; nothing of this line is run.\n",
-                           "\n{home}/keldarc:6: Nothing that may be picked here lies in the polygon from 500,500; "
-                           "nothing of this line is run.\n",
-                           "\n{home}/keldarc:8: \"Marked\" finds nothing that may be picked here; nothing of this "
-                           "line is run.\n"},
-                   .drawings = {{"left.vzd", holds({{EntityType::LINE, 5}})}}}}},
-    // In a file a snap or a net pick that finds something, but not what it
-    // needs there, ends its line with its place as well: two entities that
-    // do not cross for Intof, one entity for Intof1, a line in no net.
-    {.name = "ASnapOrANetPickThatCannotUseWhatItFindsInAFileEndsItsLine",
-     .launches = {{.keldarc = kLine + kArc + "Draw Line : Intof X 50 Y 100 X 550 Y 500 X 0 Y 0\n"
-                                             "Draw Line : X 0 Y 3 X 1 Y 1\n"
-                                             "Draw Line : Intof1 X 50 Y 100 X 0 Y 0\n"
-                                             "Draw Line : X 5 Y 5 X 6 Y 6\n"
-                                             "Delete Entity : Network X 50 Y 100\n"
-                                             "Draw Line : X 7 Y 7 X 6 Y 6\n"
-                                             "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
-                   .timeout_ms = 20000,
-                   .out = {"\n{home}/keldarc:3: The entities picked for \"Intof\" do not cross near 550,500; nothing "
-                           "of this line is run.\n",
-                           "\n{home}/keldarc:5: \"Intof1\" finds one entity at 50,100 and needs two that cross there; "
-                           "nothing of this line is run.\n",
-                           "\n{home}/keldarc:7: What lies at 50,100 is in no net; nothing of this line is run.\n"},
-                   .drawings = {{"left.vzd", holds({{EntityType::LINE, 4}, {EntityType::ARC, 1}})}}}}},
+                   .out = {"\n{home}/r.cmd:1: There is no entity 30001 that may be picked here" + kPassedOver,
+                           "\n{home}/m.km:1: Nothing that may be picked here lies at 5,5" + kPassedOver},
+                   .drawings = {{"left.vzd", holds({{EntityType::LINE, 0}})}}}}},
     // In a file a word where a pick needs a number ends its line, named as
     // it stands, whatever its letters and line ends; typed, it would be
     // passed over while the user goes on.
@@ -337,27 +396,85 @@ const std::vector<ProgramCase> kPicks = {
                            "\n{home}/keldarc:4: \"q5\" is not a number here; nothing of this line is run.\n",
                            "\n{home}/keldarc:6: \"\xc3\xb6\" is not a number here; nothing of this line is run.\n"},
                    .drawings = {{"left.vzd", holds({{EntityType::LINE, 4}})}}}}},
-    // A pick open at the end of its line ends there: the viewport pick of
-    // a dimension finds no viewport at a point and says so; finished by
-    // the line end, it says the points were never asked for. Neither reads
-    // the next line.
-    {.name = "ALineEndEndsTheViewportPickOfADimensionAndTheNextLineRuns",
-     .launches = {{.keldarc = "Define Viewport Name Detail Scale 2 : X 100 Y 100 X 300 Y 250 X 150 Y 150 \n"
-                              "Draw LinearDim : X 0 Y 0 X 50 Y 0 X 25 Y 20\n"
-                              "Draw Line : X 0 Y 3 X 1 Y 1\n"
-                              "Draw LinearDim :\n"
-                              "Draw Line : X 5 Y 5 X 6 Y 6\n"
-                              "Draw LinearDim : X 150 Y 150 X 10 Y 400 X 50 Y 400\n"
-                              "Draw Line : X 7 Y 7 X 6 Y 6\n"
-                              "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+    // A pick that a line end finished: the command's next pick reads the
+    // next line, as typed input would (the fence of Stretch Area, then its
+    // move; the groups of a symbol, then its reference point; a dimension
+    // drawn on the sheet when its viewport pick took none; a polygon of two
+    // corners dropped, and picking goes on).
+    in_file("StretchAreaTakesItsMoveFromTheLineAfterItsFence", "Draw Line : X 0 Y 0 X 100 Y 0 \n",
+            kFence + "X 0 Y 0 X 10 Y 10\n", {},
+            [](const SavedDrawing& s) {
+                ASSERT_TRUE(s.loaded());
+                const auto lines = s.lines();
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_EQ(lines[0].x1, 110);
+                EXPECT_EQ(lines[0].y1, 10);
+            }),
+    {.name = "SymbolGroupsEndedByTheirLineEndTakeTheReferencePointFromTheNextLine",
+     .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 20 Y 0 \n"
+                              "Define Symbol Name {home}/s Astyped Groups : X 10 Y 0\nX 5 Y 0\nExit Quarn :\n",
                    .timeout_ms = 20000,
-                   .out = {"\n{home}/keldarc:2: No viewport that may be picked here lies at 0,0; nothing of this "
-                           "line is run.\n",
-                           "\n{home}/keldarc:4: The viewport pick was finished, so the points this command needs "
-                           "were never asked for: nothing was changed. End the viewport pick with Next (:) to go on "
-                           "to the points.\n",
+                   .files = {exists("s.sym")}}}},
+    in_file("ADimensionWithoutAViewportTakesItsPointsFromTheNextLine", kDetailView,
+            "Draw LinearDim :\nX 0 Y 0 X 50 Y 0 X 25 Y 20\n", {}, {{EntityType::DIMENSION, 1}}),
+    in_file("APolygonOfTwoCornersClosedByItsLineEndGoesOnWithTheNextLine", kLine,
+            "Delete Entity : Pwindow X 1 Y 1 X 2 Y 2\nX 100 Y 100\n",
+            {":2: The polygon from 1,1 has fewer than three corners" + kPassedOver}, {{EntityType::LINE, 0}}),
+    // A next line that starts a command (full words or abbreviations, after
+    // blanks, with a CR LF end) or is a comment is no answer: the command
+    // whose pick came short ends with its place, and that line runs.
+    in_file("ANextLineThatStartsACommandEndsTheCommandWhosePickCameShort", "Draw Line : X 0 Y 0 X 100 Y 0 \n",
+            kFence + "Draw Point : X 1 Y 1\n" + kFence + "dr ci radius 3 : X 5 Y 5\n" + kFence +
+                "  Draw Point : X 2 Y 2\r\n" + kFence + "* a note\n" + kFence,
+            {":2: " + kFurtherPointsNeverAsked, ":4: " + kFurtherPointsNeverAsked,
+             ":6: " + kFurtherPointsNeverAsked, ":8: " + kFurtherPointsNeverAsked,
+             ":10: " + kFurtherPointsNeverAsked},
+            [](const SavedDrawing& s) {
+                holds({{EntityType::CPOINT, 2}, {EntityType::ARC, 1}})(s);
+                const auto lines = s.lines();
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_EQ(lines[0].x1, 100);
+                EXPECT_EQ(lines[0].y1, 0);
+            }),
+    // A macro's next command line is looked at the same way; one that
+    // starts a command still runs.
+    {.name = "InAMacroTheNextLineAnswersThePickUnlessItStartsACommand",
+     .files = {{"m.km", "Draw Line : X 0 Y 0 X 100 Y 0 \n" + kFence + "X 0 Y 0 X 10 Y 10\n" +
+                            "Stretch Area : X 100 Y 0 X 120 Y 0 X 120 Y 20 X 100 Y 20\nDraw Point : X 1 Y 1\n"}},
+     .launches = {{.keldarc = "Run Kmac File \"{home}/m.km\" :\nSaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"\n{home}/m.km:4: " + kFurtherPointsNeverAsked},
+                   .drawings = {{"left.vzd",
+                                 [](const SavedDrawing& s) {
+                                     holds({{EntityType::CPOINT, 1}})(s);
+                                     const auto lines = s.lines();
+                                     ASSERT_EQ(lines.size(), 1u);
+                                     EXPECT_EQ(lines[0].x1, 110);
+                                     EXPECT_EQ(lines[0].y1, 10);
+                                 }}}}}},
+    // The viewport pick of a dimension finds no viewport at its points and
+    // says so; finished by its line end before a command, it says the
+    // points were never asked for. The next command runs.
+    {.name = "ALineEndEndsTheViewportPickOfADimensionAndTheNextLineRuns",
+     .launches = {{.keldarc = kDetailView + "Draw LinearDim : X 0 Y 0 X 50 Y 0 X 25 Y 20\n"
+                                            "Draw Line : X 0 Y 3 X 1 Y 1\n"
+                                            "Draw LinearDim :\n"
+                                            "Draw Line : X 5 Y 5 X 6 Y 6\n"
+                                            "Draw LinearDim : X 150 Y 150 X 10 Y 400 X 50 Y 400\n"
+                                            "Draw Line : X 7 Y 7 X 6 Y 6\n"
+                                            "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"\n{home}/keldarc:2: No viewport that may be picked here lies at 0,0" + kPassedOver,
+                           "\n{home}/keldarc:2: " + kViewPointsNeverAsked,
+                           "\n{home}/keldarc:4: " + kViewPointsNeverAsked,
                            std::string("\n{home}/keldarc:6: ") + kPointsShort + "\n"},
                    .drawings = {{"left.vzd", holds({{EntityType::LINE, 3}, {EntityType::DIMENSION, 0}})}}}}},
+    // A command that ends short draws everything it picked plainly again,
+    // so that a later pick of the same entities finds them.
+    in_file("ACommandEndedShortLeavesNothingOfItsPicksHighlighted",
+            "Draw Line : X 0 Y 0 X 20 Y 0 \nDraw Line : X 0 Y 100 X 20 Y 100 \n",
+            "Define Symbol Name {home}/grp Astyped Groups : X 10 Y 0 : X 10 Y 100\nDelete Entity : Viewport\n",
+            {std::string(":3: ") + kPointsNeverAsked}, {{EntityType::LINE, 0}}),
     // A location typed as coordinates finds what lies there on the sheet,
     // shown in the window or not: a line and a netline far outside the
     // view are deleted and given a component.

@@ -392,9 +392,9 @@ const std::vector<ProgramCase> kRobust = {
                            "\n{home}/m.km:2: The value is outside the allowed limits. Allowed: from 0 to 255.\n",
                            "\n{home}/m.km:6: error (90): "}}}},
     // The drawing entity and the viewports are no entities to change: given
-    // as IDs in a file they are refused with a message naming the place, and
-    // the rest of the line goes with the command; the sheet survives, and
-    // the next line deletes the line.
+    // as IDs in a file they are refused with a message naming the place and
+    // passed over, and the next number of the line is read; the sheet
+    // survives, and both lines go.
     {.name = "DrawingAndViewportEntitiesAreRefusedByTheirNumbers",
      .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 100 Y 0 \n"
                               "Draw Line : X 0 Y 50 X 100 Y 50 \n"
@@ -404,14 +404,14 @@ const std::vector<ProgramCase> kRobust = {
                               "SaveAs Graphic File \"{home}/d.vzd\" :\nExit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
                    .out = {":3: Entity 2 is the drawing, a viewport or an attribute definition",
-                           ":4: Entity 1 is the drawing"},
-                   .not_out = {":3: Entity 1 is the drawing"},
+                           ":3: Entity 1 is the drawing", ":4: Entity 1 is the drawing",
+                           ":4: There is no entity 1026 that may be picked here; it is passed over."},
                    .check =
                        [](ProgramRun& run, const RunResult&) {
                            const std::string saved = dump(run, "d.vzd");
                            EXPECT_TRUE(has(saved, "e2 t1 ")) << saved;   // the sheet
-                           EXPECT_FALSE(has(saved, "e1025 ")) << saved;  // the line went
-                           EXPECT_TRUE(has(saved, "e1026 ")) << saved;   // the other stayed
+                           EXPECT_FALSE(has(saved, "e1025 ")) << saved;  // the lines went
+                           EXPECT_FALSE(has(saved, "e1026 ")) << saved;
                        }}}},
     // In a replayed file a line end inside a value ends the value, and the
     // line end then abandons the command line (only ':' runs a command): the
