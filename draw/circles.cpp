@@ -411,16 +411,16 @@ void drawcir(ValueNode* values, char) {
                 for (const Point2& q : p) circles.push_back({q, radius});
                 break;
             case CircleMode::CentrePoint:
-                if (p.size() != 2) abort_command(ABORT_NORMAL);
+                if (p.size() != 2) give_up(came_short(r));
                 circles.push_back({p[0], point_distance(p[0], p[1])});
                 break;
             case CircleMode::Diameter:
-                if (p.size() != 2) abort_command(ABORT_NORMAL);
+                if (p.size() != 2) give_up(came_short(r));
                 circles.push_back(
                     {Point2{(p[0].x + p[1].x) / 2, (p[0].y + p[1].y) / 2}, point_distance(p[0], p[1]) / 2});
                 break;
             default: {
-                if (p.size() != 3) abort_command(ABORT_BAD_DEFINITION);
+                if (p.size() != 3) give_up(came_short(r), nullptr, 0, ABORT_BAD_DEFINITION);
                 Circle c{};
                 double s = 0, t = 0;
                 if (!circle_through_three_points(p[0], p[1], p[2], &c.centre, &c.radius, &s, &t))
@@ -501,7 +501,7 @@ void drawarc(ValueNode* values, char) {
                  0;
         } else {
             Picks r = pick_locations(kPoints[mode], kPrompt[mode]);
-            if (r->count != kPoints[mode]) abort_command(ABORT_BAD_DEFINITION);
+            if (r->count != kPoints[mode]) give_up(came_short(r), nullptr, 0, ABORT_BAD_DEFINITION);
             last = r->end;
             ok = arc_from_picks(mode, r->points, &arc.radius, &centre.x, &centre.y, &arc.start_angle, &arc.end_angle) !=
                  0;

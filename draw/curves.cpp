@@ -64,7 +64,7 @@ void draw_curve(Curve kind, ValueNode* values) {
         if (!r) abort_command(ABORT_LOCATION_PICK);
         const char end = r->end;
         const int count = r->count;
-        if (count < 3) abort_command(ABORT_NORMAL);
+        if (count < 3) give_up(came_short(r));
         if (kind == Curve::Bspline && degree >= count) {
             print_message("app_msg", msg::app::degree_too_high_for_points, degree, count);
             abort_command(ABORT_NORMAL);
@@ -221,7 +221,7 @@ void drawxh(ValueNode* values, char) {
         if (!r) abort_command(ABORT_LOCATION_PICK);
         const char end = r->end;
         const int count = r->count;
-        if (count < 4) abort_command(ABORT_NORMAL);
+        if (count < 4) give_up(came_short(r));
         std::vector<Point2> loop(r->points, r->points + count);
         const int last = clean_point_list(loop.data(), count - 1, 0.0001, CLEAN_REPEATS | CLEAN_STRAIGHT, 0.0);
         if (last < 3) abort_command(ABORT_NORMAL);
@@ -298,7 +298,7 @@ void drawelp(ValueNode* values, char) {
         if (!r) abort_command(ABORT_LOCATION_PICK);
         const char pick_end = r->end;
         const int count = r->count;
-        if (mode != 0 && count != wanted) abort_command(ABORT_BAD_DEFINITION);
+        if (mode != 0 && count != wanted) give_up(came_short(r), nullptr, 0, ABORT_BAD_DEFINITION);
         std::vector<Point2> points(r->points, r->points + count);
 
         std::vector<EllipseShape> shapes;

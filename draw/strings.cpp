@@ -71,6 +71,11 @@ Pick pick_locations(int maximum, int flags, int prompt, int null_code) {
     return p;
 }
 
+// A pick that gave too few points ends the command, said when some came.
+[[noreturn]] void short_of_points(const Pick& p) {
+    give_up(came_short(PickEnd{static_cast<int>(p.points.size()), p.end, false}));
+}
+
 // The pick of one outline and its side, then the offset of that outline.
 Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char* end) {
     Picks r = identify_entities(kActiveViewport, 1, ENTS_KEEP_HIGHLIGHTS, msg::kelda::pick_one_entity, &mask, nullptr);
@@ -81,14 +86,11 @@ Point2* pick_offset(const EntityTypeMask& mask, double distance, int* last, char
     int16_t e = r->ids[0];
     const char entity_end = r->end;
     r.reset();
-    if (entity_end != ':') {
-        unhighlight_entities(&e, 1);
-        abort_command(ABORT_NORMAL);
-    }
+    if (entity_end != ':') give_up_before(Wanted::points, PickEnd{1, entity_end, true}, &e, 1);
     Picks s = identify_locations(kActiveViewport, 1, LOCS_IGNORED, msg::kelda::pick_side_to_offset_to, nullptr,
                                  nullptr);
     unhighlight_entities(&e, 1);
-    if (!s || s->count != 1) abort_command(ABORT_NORMAL);
+    if (!s || s->count != 1) give_up_after(pick_end(s), nullptr, 0);
     const Point2 side = s->points[0];
     *end = s->end;
 
@@ -253,7 +255,7 @@ void drawstg(ValueNode* values, char) {
         if (rectangle) {
             Pick p = pick_locations(2, LOCS_BOX | LOCS_IGNORED, msg::kelda::pick_rectangle_corners,
                                     ABORT_LOCATION_PICK);
-            if (p.points.size() != 2) abort_command(ABORT_NORMAL);
+            if (p.points.size() != 2) short_of_points(p);
             pts = rectangle_of(p.points[0], p.points[1]);
             end = p.end;
         } else if (offset) {
@@ -263,7 +265,7 @@ void drawstg(ValueNode* values, char) {
         } else {
             Pick p = pick_locations(2000, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_IGNORED, msg::kelda::pick_line_points,
                                     ABORT_LOCATION_PICK);
-            if (p.points.size() < 2) abort_command(ABORT_NORMAL);
+            if (p.points.size() < 2) short_of_points(p);
             pts = std::move(p.points);
             end = p.end;
         }
@@ -307,7 +309,7 @@ void drawpoly(ValueNode* values, char) {
         for (;;) {
             Pick p = pick_locations(512, LOCS_CONNECT | LOCS_RUBBER_LINE | LOCS_CLOSE | LOCS_KEEP_MARKERS,
                                     msg::kelda::pick_polygon_loop_corners, ABORT_LOCATION_PICK);
-            if (p.points.size() < 4) abort_command(ABORT_NORMAL);
+            if (p.points.size() < 4) short_of_points(p);
             loops.push_back(std::move(p.points));
             if (p.end != ':' || loops.size() >= size_t(kMaxLoops)) break;
         }
@@ -320,7 +322,7 @@ void drawpoly(ValueNode* values, char) {
             if (mode == Mode::Rectangle) {
                 Pick p = pick_locations(2, LOCS_BOX | LOCS_KEEP_MARKERS, msg::kelda::pick_rectangle_corners,
                                         ABORT_LOCATION_PICK);
-                if (p.points.size() != 2) abort_command(ABORT_NORMAL);
+                if (p.points.size() != 2) short_of_points(p);
                 loop = rectangle_of(p.points[0], p.points[1]);
             } else if (mode == Mode::Offset) {
                 int last = 0;
@@ -329,7 +331,7 @@ void drawpoly(ValueNode* values, char) {
                 loop.assign(o, o + last + 1);
             } else {
                 Pick p = pick_locations(3, LOCS_IGNORED, msg::kelda::pick_three_points_on_circle, ABORT_LOCATION_PICK);
-                if (p.points.size() != 3) abort_command(ABORT_NORMAL);
+                if (p.points.size() != 3) short_of_points(p);
                 Point2 centre{};
                 double radius = 0, start = 0, finish = 0;
                 if (!circle_through_three_points(p.points[0], p.points[1], p.points[2], &centre, &radius, &start,

@@ -270,7 +270,7 @@ bool curve_and_location(int flags, int curve_prompt, int location_flags, int loc
     r.reset();
     Picks loc = identify_locations(kActiveViewport, 1, location_flags, location_prompt, nullptr, nullptr);
     unhighlight_entities(&e, 1);
-    if (!loc || loc->count < 1) abort_command(ABORT_NO_LOCATION);
+    if (!loc || loc->count < 1) give_up_after(pick_end(loc), nullptr, 0, ABORT_NO_LOCATION);
     *location = loc->points[0];
     return loc->end == ':';
 }

@@ -381,7 +381,7 @@ void rv_cpymmipar(ValueNode*, char) {
         char end = 0;
         const std::vector<int16_t> ids = take_ids(
             pick_entities_or_end(kManyTargets, ENTS_PLAIN, -1, nullptr, {.aborted = ABORT_ENTITY_PICK}), &end);
-        if (ids.size() < 2) abort_command(ABORT_NORMAL);
+        if (ids.size() < 2) give_up(came_short(PickEnd{static_cast<int>(ids.size()), end, true}));
         const int source = ids[0];
         std::vector<std::string> texts;
         for (int n = 1; dbGetSrec(ctx(), source, kMmiRecord, 0, n); ++n)

@@ -159,10 +159,7 @@ void linkent(ValueNode* values, char) {
         if (!parents_and_children) {
             Picks r = pick_entities_or_end(5000, ENTS_PLAIN, msg::kelda::pick_entities_to_link, nullptr,
                                            {.abort_key = true});
-            if (r->count < 2) {
-                unhighlight_entities(r->ids, r->count);
-                abort_command(ABORT_TOO_FEW);
-            }
+            if (r->count < 2) give_up(came_short(r), r->ids, r->count, ABORT_TOO_FEW);
             stack_changed(r->ids, r->count);
             dbConnect(db(), 0, r->ids, r->count, RecordType::EQUAL_LIST, kLinkUserGroup);
             if (r->end != ':') return;

@@ -196,7 +196,7 @@ int place_aligned(DrawSymbol& s, int parent, char* end) {
     r.reset();
     Picks l = locations(kMaxLocations, LOCS_IGNORED, msg::kelda::pick_points_to_place_at);
     unhighlight_entities(&curve, 1);
-    if (!l || l->count == 0) abort_command(ABORT_NORMAL);
+    if (!l || l->count == 0) give_up_after(pick_end(l), nullptr, 0);
     const std::vector<Point2> picks(l->points, l->points + l->count);
     *end = l->end;
     l.reset();

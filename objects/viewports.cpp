@@ -210,7 +210,7 @@ void defview(ValueNode* values, char end) {
         w = std::fabs(corners[0].x - corners[1].x);
         h = std::fabs(corners[0].y - corners[1].y);
     } else {
-        abort_command(ABORT_NORMAL);
+        give_up(came_short(PickEnd{static_cast<int>(corners.size()), ended, false}));
     }
     clip_or_end(&x, &y, &w, &h);
     if (!(w > 0.0) || !(h > 0.0)) abort_command(ABORT_NORMAL);
@@ -280,8 +280,9 @@ void change_window(ViewChange& c, const ValueNode* values) {
             c.changed = true;
         }
     } else if (given(values, opt::chgview::corners)) {
-        std::vector<Point2> p = pick_points(2, LOCS_BOX, msg::kelda::pick_window_or_whole_sheet, nullptr, &aborted);
-        if (p.size() != 2) abort_command(ABORT_NORMAL);
+        char ended = 0;
+        std::vector<Point2> p = pick_points(2, LOCS_BOX, msg::kelda::pick_window_or_whole_sheet, &ended, &aborted);
+        if (p.size() != 2) give_up(came_short(PickEnd{static_cast<int>(p.size()), ended, false}));
         double ox = 0, oy = 0;
         dbViewToView(ctx(), 0.0, 0.0, c.v, 0, &ox, &oy);
         c.rec.width = std::fabs(p[0].x - p[1].x) * k;

@@ -202,6 +202,33 @@ const std::vector<ProgramCase> kPicks = {
                    kPointsShort, {{EntityType::ARC, 1}, {EntityType::DIMENSION, 0}}),
     finished_early("TextBetweenOnePointFinishedSaysThePointsWereShort", "", "Draw Text String ABC Between : X 0 Y 0 \n",
                    kPointsShort, {{EntityType::TEXT, 0}}),
+    // Circles and arcs by three points, a circle by its centre and a point,
+    // strings, polygons, splines, hatches, an ellipse in a box, and a link
+    // of entities: each says it came short, finished or ended with Next.
+    finished_early("DrawCircleTwoOfThreePointsFinishedSaysThePointsWereShort", "", "Draw Circle : X 5 Y 5 X 8 Y 5 \n",
+                   kPointsShort, {{EntityType::ARC, 0}}),
+    finished_early("DrawCircleCentreAloneThenNextSaysThePointsWereShort", "", "Draw Circle Pickradius : X 5 Y 5 : \n",
+                   kPointsShort, {{EntityType::ARC, 0}}),
+    finished_early("DrawArcTwoOfThreePointsFinishedSaysThePointsWereShort", "", "Draw Arc : X 5 Y 5 X 8 Y 5 \n",
+                   kPointsShort, {{EntityType::ARC, 0}}),
+    finished_early("DrawStringOnePointFinishedSaysThePointsWereShort", "", "Draw String : X 0 Y 0 \n", kPointsShort,
+                   {{EntityType::STRING, 0}}),
+    finished_early("DrawPolygonTwoCornersFinishedSaysThePointsWereShort", "", "Draw Polygon : X 0 Y 0 X 10 Y 0 \n",
+                   kPointsShort, {{EntityType::POLYGON, 0}}),
+    finished_early("DrawSplineTwoPointsFinishedSaysThePointsWereShort", "", "Draw Spline : X 0 Y 0 X 10 Y 0 \n",
+                   kPointsShort, {{EntityType::SPLINE, 0}}),
+    finished_early("DrawHatchTwoCornersFinishedSaysThePointsWereShort", "",
+                   "Draw Hatch Spacing 5 : X 0 Y 0 X 10 Y 0 \n", kPointsShort, {{EntityType::XHATCH, 0}}),
+    finished_early("DrawEllipseBoxOneCornerFinishedSaysThePointsWereShort", "", "Draw Ellipse Box : X 0 Y 0 \n",
+                   kPointsShort, {{EntityType::ELLIPSE, 0}}),
+    finished_early("LinkEntityOneEntityFinishedSaysTheEntitiesWereShort", kLine, "Link Entity : X 100 Y 100 \n",
+                   kEntitiesShort, line_unmoved),
+    // In a macro the short pick is said with the macro's place.
+    {.name = "AShortPickInAMacroIsSaidWithItsPlace",
+     .files = {{"m.km", "Draw Circle : X 5 Y 5 X 8 Y 5 \n"}},
+     .launches = {{.keldarc = "Run Kmac File \"{home}/m.km\" :\nSaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+                   .out = {std::string("\n{home}/m.km:1: ") + kPointsShort},
+                   .drawings = {{"left.vzd", holds({{EntityType::ARC, 0}})}}}}},
     // Silent ends: a repeating command left by Finish before its next
     // answer, and a pick aborted.
     finished_early("DrawLineLeftAfterARoundSaysNothing", "", "Draw Line : X 0 Y 0 X 10 Y 0 : \n", nullptr,
