@@ -327,19 +327,26 @@ void inbailey(ValueNode* values, char) {
     import.path = path;
     import.picture = bailey_picture_name_of(path);
     import.symbol_mode = find_option(opt::inbailey::symbol, values) != nullptr;
+    // A byte-order mark (UTF-8) before the first command is passed over.
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    char mark[3] = {0};
+    if (std::fread(mark, 1, 3, file.get()) != 3 || std::memcmp(mark, kByteOrderMark, 3) != 0) std::rewind(file.get());
+    const long start = std::ftell(file.get());
     if (!import.symbol_mode) {
-        // A display begins with "bm 0,", which is passed over; any other
-        // first line is a symbol's first command and is read as such.
+        // A display begins with "bm 0,", whose line (ended as any line of
+        // the file is) is passed over; any other first line is a symbol's
+        // first command and is read as such.
         char head[6] = {0};
         const size_t n = std::fread(head, 1, 5, file.get());
         if (n == 5 && std::strncmp(head, "bm 0,", 5) == 0) {
             int c;
-            while ((c = std::fgetc(file.get())) != EOF && c != '\n') {
+            while ((c = std::fgetc(file.get())) != EOF && c != '\n' && c != '\r') {
             }
+            if (c == '\r' && (c = std::fgetc(file.get())) != '\n' && c != EOF) std::ungetc(c, file.get());
             ++import.line_counter;
         } else {
             import.symbol_mode = true;
-            std::rewind(file.get());
+            std::fseek(file.get(), start, SEEK_SET);
         }
     }
     g_import = &import;

@@ -5,6 +5,7 @@
 // the open drawing, as one undo step with the sheet set-up.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,28 @@ void report_line_ends(const char* source, const tdc::Stream& s) {
                   s.bare_lines ? kBare : kCrLf, s.bare_lines ? kCrLf : kBare);
 }
 
+// Says what reading the source left out or read by a guess, once it has
+// been read through: an incomplete last record (a rest whose lines end at
+// a bare carriage return, which ends no record, said as such), an object
+// without END, and each STRING that went on past a line feed.
+void report_reading(const char* source, const tdc::Stream& s) {
+    if (s.cut_at != std::string::npos) {
+        size_t end = s.bytes.size();
+        while (end > s.cut_at && (s.bytes[end - 1] == '\r' || s.bytes[end - 1] == ' ' || s.bytes[end - 1] == 0x1A))
+            --end;
+        const bool cr_lines = std::find(s.bytes.begin() + static_cast<std::ptrdiff_t>(s.cut_at),
+                                        s.bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                                        '\r') != s.bytes.begin() + static_cast<std::ptrdiff_t>(end);
+        if (cr_lines)
+            print_message("ravona_msg", msg::ravona::tdc_carriage_return_lines, source, tdc::line_of(s, s.cut_at));
+        else print_message("ravona_msg", msg::ravona::tdc_last_line_unended, source, tdc::line_of(s, s.cut_at));
+    } else if (s.unclosed) {
+        print_message("ravona_msg", msg::ravona::tdc_object_unended, source);
+    }
+    for (const size_t at : s.strings_joined)
+        print_message("ravona_msg", msg::ravona::tdc_string_past_line_feed, tdc::line_of(s, at), source);
+}
+
 void dump(const char* source, tdc::Stream* s) {
     const std::string path = dump_path(source);
     // An old dump is never replaced by an empty one.
@@ -77,6 +100,7 @@ void dump(const char* source, tdc::Stream* s) {
         return;
     const std::string records = tdc::dump_records(s);
     report_line_ends(source, *s);
+    report_reading(source, *s);
     if (!write_text(path, records)) report_file_problem(FileUse::write, path.c_str(), errno);
 }
 
@@ -154,6 +178,7 @@ void intdc(ValueNode* values, char) {
     source.position = 0;
     tdc_setup_picture();
     tdc_picture_pass(&source);
+    report_reading(path, source);
 }
 
 void tdc_register_commands() { register_command_handler("intdc", intdc); }

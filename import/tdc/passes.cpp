@@ -347,8 +347,9 @@ void tdc_picture_pass(Stream* s) {
     if (found) {
         const std::string keyword = r;
         parse_object(keyword, s, true);
-        while (read_record(s, &r, nullptr, true)) {
-            if (starts_with(r, "END")) break;
+        bool closed = false;
+        while (!closed && read_record(s, &r, nullptr, true)) {
+            if ((closed = starts_with(r, "END"))) break;
             const std::string record = r;
             std::unique_ptr<Object> o = parse_object(record, s, false);
             if (!o || is_definition(record)) continue;
@@ -365,6 +366,7 @@ void tdc_picture_pass(Stream* s) {
             default: console_print(("Warning: PICTURE object " + record + " not processed\n").c_str()); break;
             }
         }
+        if (!closed) s->unclosed = true;  // the picture has no END
     }
     tdc_rebuild_symbols();
     tdc_propagate_states();

@@ -18,9 +18,8 @@ namespace tdc {
 
 namespace {
 
-constexpr size_t kColonColumn = 20;       // attribute names are padded to put the colon here
-constexpr int kMaxDepth = 64;             // objects nested deeper end their parse
-constexpr size_t kMaxRecordLength = 255;  // the longest record a TDC system writes
+constexpr size_t kColonColumn = 20;  // attribute names are padded to put the colon here
+constexpr int kMaxDepth = 64;        // objects nested deeper end their parse
 
 bool starts_with(const std::string& text, const char* word) {
     const size_t n = std::strlen(word);
@@ -29,43 +28,51 @@ bool starts_with(const std::string& text, const char* word) {
 
 bool equals(const std::string& text, const char* word) { return strcasecmp(text.c_str(), word) == 0; }
 
-// A piece of a line that is on its own a record of the picture's frame:
-// "BEGIN", "END" or (with `attributes`) an attribute record, blanks around
-// it aside.
-bool frame_record(const unsigned char* p, size_t n, bool attributes) {
-    while (n && (*p == ' ')) ++p, --n;
-    while (n && (p[n - 1] == ' ' || p[n - 1] == '\r')) --n;
-    const char* c = reinterpret_cast<const char*>(p);
-    if ((n == 5 && strncasecmp(c, "BEGIN", 5) == 0) || (n == 3 && strncasecmp(c, "END", 3) == 0)) return true;
-    return attributes && n >= kColonColumn && c[kColonColumn - 1] == ':';
-}
-
-// In a CR LF source: whether the lone line feed at `lf` of the record that
-// starts at `start` is a line end of a stretch whose line ends were changed
-// to bare line feeds, not a character of the record (a line feed in a
-// text's string). It is when the piece of the record it ends is "BEGIN"
-// or "END" (the piece that begins the record may well be the attribute
-// whose string holds the line feed), or the line after it is a record of
-// the frame, attributes included; when the record would run on past any
-// record's length; or when no CR LF follows at all.
-bool changed_line_end(const Stream& s, size_t start, size_t lf) {
-    const unsigned char* b = s.bytes.data();
-    const size_t size = s.bytes.size();
-    const void* before = ::memrchr(b + start, '\n', lf - start);
-    const size_t piece = before ? static_cast<size_t>(static_cast<const unsigned char*>(before) - b) + 1 : start;
-    if (frame_record(b + piece, lf - piece, false)) return true;
-    const void* next = std::memchr(b + lf + 1, '\n', size - lf - 1);
-    const size_t end = next ? static_cast<size_t>(static_cast<const unsigned char*>(next) - b) : size;
-    if (frame_record(b + lf + 1, end - lf - 1, true)) return true;
-    if (lf - start > kMaxRecordLength) return true;
-    for (const unsigned char* at = b + lf + 1;
-         (at = static_cast<const unsigned char*>(std::memchr(at, '\n', static_cast<size_t>(b + size - at)))); ++at)
-        if (at[-1] == '\r') return false;
-    return true;
+// In a CR LF source: whether the lone line feed at `lf` ends its record,
+// as a line end of a stretch whose line ends were changed to bare line
+// feeds, not a character of the record (a line feed in a text's string).
+// It does when the two line ends after it are bare line feeds as well, or
+// when no CR LF follows it; the stretch then runs to the next CR LF, and
+// is kept so that its other line feeds are known at once.
+bool changed_line_end(Stream* s, size_t lf) {
+    if (s->bare_from != std::string::npos && lf >= s->bare_from && lf < s->bare_to) return true;
+    const unsigned char* b = s->bytes.data();
+    const size_t size = s->bytes.size();
+    int bare = 0;
+    for (size_t from = lf + 1;;) {
+        const void* hit = std::memchr(b + from, '\n', size - from);
+        const size_t at = hit ? static_cast<size_t>(static_cast<const unsigned char*>(hit) - b) : size;
+        if (hit && b[at - 1] == '\r') {  // a CR LF: the stretch ends here
+            if (bare < 2) return false;
+            s->bare_from = lf;
+            s->bare_to = at;
+            return true;
+        }
+        if (!hit) {  // no CR LF follows
+            s->bare_from = lf;
+            s->bare_to = size;
+            return true;
+        }
+        ++bare;
+        from = at + 1;
+    }
 }
 
 void note_change(Stream* s, size_t at) {
     if (at < s->change_at) s->change_at = at;
+}
+
+// The input ends before the record that begins at the position is
+// complete: noted unless all that is left is blanks, carriage returns
+// and end-of-file marks (^Z).
+void note_cut(Stream* s) {
+    for (size_t i = s->position; i < s->bytes.size(); ++i) {
+        const unsigned char c = s->bytes[i];
+        if (c != ' ' && c != '\r' && c != '\x1a' && !(s->counted && c == 0)) {
+            s->cut_at = std::min(s->cut_at, s->position);
+            return;
+        }
+    }
 }
 
 // One record in the current mode, untouched; false at the end.
@@ -76,6 +83,7 @@ bool raw_record(Stream* s, std::string* out) {
         if (s->position >= b.size()) return false;
         const size_t n = b[s->position];
         if (s->position + 1 + n > b.size()) {
+            note_cut(s);
             s->position = b.size();
             return false;
         }
@@ -92,9 +100,8 @@ bool raw_record(Stream* s, std::string* out) {
         if (!hit) break;
         const size_t i = static_cast<size_t>(hit - base);
         const bool after_cr = i > s->position && b[i - 1] == '\r';
-        bool bare = s->bare_lines || i >= s->bare_from;
-        if (!after_cr && !bare && changed_line_end(*s, s->position, i)) {
-            s->bare_from = i;
+        bool bare = s->bare_lines;
+        if (!after_cr && !bare && changed_line_end(s, i)) {
             note_change(s, i);
             bare = true;
         }
@@ -110,6 +117,7 @@ bool raw_record(Stream* s, std::string* out) {
         }
         from = i + 1;
     }
+    note_cut(s);
     s->position = b.size();
     return false;
 }
@@ -124,6 +132,40 @@ void add_value(Attribute* a, const std::string& text) {
 void join(Attribute* a, const std::string& more) {
     if (a->values.empty()) a->values.push_back(more);
     else a->values[0] += " " + more;
+}
+
+// A STRING ended by a bare line feed: where lines end at a bare line feed,
+// a line feed in a text's string looks like a line end. A line after it
+// that cannot be a record of the object (no colon, neither BEGIN nor END
+// nor an object keyword) and is not followed by a BEGIN, as a nested
+// object's keyword would be, is the rest of the string, after its line
+// feed; each such line is noted.
+void join_string_lines(Attribute* a, Stream* s) {
+    for (;;) {
+        // The usual case, an attribute record next, is seen without reading it.
+        const unsigned char* next_line = s->bytes.data() + s->position;
+        const size_t left = s->bytes.size() - s->position;
+        const void* line_end = std::memchr(next_line, '\n', left);
+        const size_t length = line_end ? static_cast<size_t>(static_cast<const unsigned char*>(line_end) - next_line)
+                                       : left;
+        if (std::memchr(next_line, ':', length)) return;
+        std::string next, after;
+        size_t at = 0;
+        if (!read_record(s, &next, &at, false)) {
+            s->position = at;
+            return;
+        }
+        const size_t past = s->position;
+        const std::string word = trim_record(next);
+        if (word.find(':') != std::string::npos || starts_with(word, "END") || equals(word, "BEGIN") ||
+            object_type(word) != TDC_NONE || (read_record(s, &after, nullptr, true) && equals(after, "BEGIN"))) {
+            s->position = at;
+            return;
+        }
+        s->position = past;
+        a->values[0] += "\n" + next;
+        s->strings_joined.insert(at);
+    }
 }
 
 Attribute parse_attribute(const std::string& record, Stream* s) {
@@ -142,6 +184,8 @@ Attribute parse_attribute(const std::string& record, Stream* s) {
             }
             join(&a, next);
         }
+    } else if (starts_with(a.name, "STRING") && s->bare_record) {
+        join_string_lines(&a, s);
     } else if (starts_with(a.name, "TARGET ACTION") && !record.empty() &&
                (record.back() == ';' || record.back() == '}')) {
         for (;;) {
@@ -168,7 +212,10 @@ std::unique_ptr<Object> parse(const std::string& keyword, Stream* s, bool attrib
     if (!read_record(s, &r, nullptr, true) || !equals(r, "BEGIN")) return o;
     for (;;) {
         size_t at = 0;
-        if (!read_record(s, &r, &at, true)) return o;
+        if (!read_record(s, &r, &at, true)) {
+            s->unclosed = true;  // the input ends before the object's END
+            return o;
+        }
         if (r.find(':') != std::string::npos) {
             o->attributes.push_back(parse_attribute(r, s));
         } else if (starts_with(r, "END")) {
@@ -216,8 +263,11 @@ void set_record_mode(Stream* s) {
         }
         from = at + 1;
     }
-    s->bare_from = std::string::npos;
+    s->bare_from = s->bare_to = std::string::npos;
     s->change_at = std::string::npos;
+    s->cut_at = std::string::npos;
+    s->unclosed = false;
+    s->strings_joined.clear();
 }
 
 int line_of(const Stream& s, size_t position) {

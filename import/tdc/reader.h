@@ -6,15 +6,16 @@
 // A source is read as bytes from memory; a "stream position" is an offset
 // into them. Text mode: a record is a line; the source's first line end
 // tells how its lines end. A CR LF there makes a CR LF source, whose lone
-// line feeds are characters of their records (as in a text's string); a
-// bare line feed there makes a source of bare line feeds, whose records
-// end at the line feed. Counted mode (first byte 0): a length byte and
+// line feeds are characters of their records (as in a text's string)
+// unless the file's line ends change to them; a bare line feed there makes
+// a source of bare line feeds, whose records end at the line feed. Counted mode (first byte 0): a length byte and
 // that many bytes; zero length bytes are padding. Records of any length
 // are kept whole.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,27 +42,35 @@ struct Stream {
     size_t position = 0;
     bool counted = false;     // the record mode
     bool bare_lines = false;  // text mode: the first line end is a bare line feed
-    // A CR LF source whose line ends were changed midway: from this
-    // position on its lines end at a bare line feed as well.
-    size_t bare_from = std::string::npos;
+    // A CR LF source: the stretch [bare_from, bare_to) whose line ends were
+    // changed to bare line feeds, the last one reading met.
+    size_t bare_from = std::string::npos, bare_to = std::string::npos;
     // The first line end of the other kind than the source's own (a line
     // feed ending a record of a CR LF source, a CR LF of a source of bare
     // line feeds), once reading met it; none when it has not.
     size_t change_at = std::string::npos;
     bool bare_record = false;  // the last record read ended at a bare line feed
+    // What reading met and left out, for the import to say: the start of
+    // an incomplete last record (none when there is none), and the end of
+    // the input inside an object that has no END.
+    size_t cut_at = std::string::npos;
+    bool unclosed = false;
+    // A source of bare line feeds: where a STRING went on past a line feed
+    // and the line after it was read as the rest of the text.
+    std::set<size_t> strings_joined;
 };
 
 // The whole file, or false when it cannot be read as a regular file.
 bool open_stream(const std::string& path, Stream* out);
 // The record mode from the first byte: counted when it is 0; in text
 // mode, how lines end from the first line end (past page breaks, whose FF
-// CR holds a CR either way). A CR LF source whose line
-// ends turn into bare line feeds midway is read at those from the first
-// one on: a lone line feed is taken for a line end when the piece of the
-// record it ends is "BEGIN" or "END", when the line after it is one of
-// those or an attribute record, when the record would run on past 255
-// characters, or when no CR LF follows. A CR LF in a source of bare line feeds ends its
-// record as well. Either change is noted in `change_at`.
+// CR holds a CR either way). A change of line ends is a change of the
+// file's line ends, not of one line: in a CR LF source a lone line feed
+// ends its record only when the two line ends after it are bare line feeds
+// as well, or when no CR LF follows it; any other lone line feed is a
+// character of its record (as in a text's string). A CR LF in a source of
+// bare line feeds ends its record as well. Either change is noted in
+// `change_at`.
 void set_record_mode(Stream* s);
 // The line (from 1) that the byte at `position` stands on.
 int line_of(const Stream& s, size_t position);

@@ -140,7 +140,12 @@ int tdc_text(const Object& o, TdcMemberKind kind, Box* box) {
     const char* text = first_value(o, "STRING");
     Point2 at{};
     double height = 0;
-    if (!text || gfxEmptyString(text) || !tdc_cell_position(o, &at, &height)) return 0;
+    if (!text || gfxEmptyString(text)) return 0;  // nothing to show
+    if (!tdc_cell_position(o, &at, &height)) {
+        console_print(
+            ("Warning: TEXT object STRING \"" + std::string(text) + "\" has no POSITION; not processed\n").c_str());
+        return 0;
+    }
     TextParameters tp = text_parameters(height);
     int layer = object_colour(o);
     if (value_equals(o, "REVERSE", "ON")) {

@@ -579,10 +579,26 @@ void expect_trend_pens_linked(const SavedDrawing& saved) {
     EXPECT_EQ(variables, (std::vector<std::string>{"", "D:PV", "FIC101:signal"}));
 }
 
+const std::string kPolylineDisplay = std::string(kHead) +
+                                     "lc 7\nlw 50\nlt 1\npl 100,100,10,0,0,10\n"
+                                     "ch 10\ntc 3\ntx 10,20,0,50%[A], B#\n";
+
+// The text with each line feed made `line_end`.
+std::string with_line_ends(std::string text, const std::string& line_end) {
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += line_end.size())
+        text.replace(at, 1, line_end);
+    return text;
+}
+
 const std::vector<ProgramCase> kBailey = {
-    display("PolylineTextAndTraceOnADisplay",
-            std::string(kHead) + "lc 7\nlw 50\nlt 1\npl 100,100,10,0,0,10\n"
-                                 "ch 10\ntc 3\ntx 10,20,0,50%[A], B#\n",
+    display("PolylineTextAndTraceOnADisplay", kPolylineDisplay, importing("", expect_polyline_text_and_trace)),
+    // Its first line ends as every line does, and a byte-order mark before
+    // it leaves it a display.
+    display("ADisplayWithCarriageReturnsForLineEndsIsReadAlike", with_line_ends(kPolylineDisplay, "\r"),
+            importing("", expect_polyline_text_and_trace)),
+    display("ADisplayWithCrLfForLineEndsIsReadAlike", with_line_ends(kPolylineDisplay, "\r\n"),
+            importing("", expect_polyline_text_and_trace)),
+    display("ADisplayAfterAByteOrderMarkIsReadAsADisplay", "\xEF\xBB\xBF" + kPolylineDisplay,
             importing("", expect_polyline_text_and_trace)),
     display("SymbolModeKeepsPercentSigns", "tx 10,20,0,50%[A]\n", importing("", expect_symbol_mode_text)),
     interior_style("FilledEdgeOfTheFillColour", "is 1,1\nfc 3\nlc 3\n", 1, 0),

@@ -208,8 +208,10 @@ std::string as_bare_lines(const Records& records) {
 }
 
 // A picture of two texts, the first `first`, written by `lines`: both
-// texts come in whole, in order.
-ProgramCase texts_with_line_ends(const char* name, std::string (*lines)(const Records&), const std::string& first) {
+// texts come in whole, in order, and the console says `says` (nothing of
+// line ends, cuts or guesses when it is empty).
+ProgramCase texts_with_line_ends(const char* name, std::string (*lines)(const Records&), const std::string& first,
+                                 const std::string& says = "") {
     const Records picture = variables() +
                             object("PICTURE",
                                    Records{attr("PICTURE NAME", "LINES")} +
@@ -219,6 +221,8 @@ ProgramCase texts_with_line_ends(const char* name, std::string (*lines)(const Re
                                                        attr("COLOR", "WHITE")}));
     Launch l = importing("out.vzd");
     l.not_out = {"not processed", "holds nothing"};
+    if (says.empty()) l.not_out.insert(l.not_out.end(), {"line ends", "cut short", "line feed"});
+    else l.out = {says};
     l.drawings = {{"out.vzd", [first](const SavedDrawing& s) {
                        const Drawing d = read(s);
                        std::vector<std::string> texts;
@@ -233,6 +237,13 @@ ProgramCase texts_with_line_ends(const char* name, std::string (*lines)(const Re
 Records with_page_break(size_t at) {
     Records r = sample_picture();
     r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), {"\f\r", "PAGE 2", "TDC PICTURE SOURCE"});
+    return r;
+}
+
+// The sample picture cut before the END of its PICTURE.
+Records sample_without_its_end() {
+    Records r = sample_picture();
+    r.pop_back();
     return r;
 }
 
@@ -321,9 +332,50 @@ const std::vector<ProgramCase> kTdc = {
                       return l;
                   }()}},
     // A line feed inside a record of a CR LF source is a character of the
-    // record; a source without any CR LF ends its lines at the line feed.
+    // record, whatever the piece after it looks like: the line ends after
+    // it are CR LF, so the file's line ends do not change there. A source
+    // without any CR LF ends its lines at the line feed; there a line of
+    // a string's text after its line feed is read as the rest of it.
     texts_with_line_ends("ALineFeedInATextOfACrLfPictureIsKeptInTheText", as_text, "AB\nCD"),
+    texts_with_line_ends("ALineFeedBeforeEndInATextOfACrLfPictureIsKeptInTheText", as_text, "AB\nEND"),
+    texts_with_line_ends("ALineFeedBeforeASmallEndInATextOfACrLfPictureIsKeptInTheText", as_text, "HIGH\nend"),
+    texts_with_line_ends("ALineFeedBeforeBeginInATextOfACrLfPictureIsKeptInTheText", as_text, "AB\nBEGIN"),
+    texts_with_line_ends("ALineFeedPast255CharactersOfACrLfPictureIsKeptInTheText", as_text,
+                         std::string(260, 'x') + "\nEND"),
     texts_with_line_ends("APictureWithBareLineFeedsReadsItsTexts", as_bare_lines, "AB CD"),
+    texts_with_line_ends("ALineFeedInATextOfABareLineFeedPictureIsKeptAndSaid", as_bare_lines, "AB\nCD",
+                         "The STRING before line 11 of the TDC picture {home}/PLANT.DX goes on past a line feed: "
+                         "that line was read as the rest of its text."),
+    // A picture cut short imports what it holds and says where it was cut.
+    sample_from("APictureCutInALineImportsWhatItHoldsAndSaysSo",
+                with_line_ends(sample_without_its_end(), 0, "", "\r\n") +
+                    "TEXT\r\nBEGIN\r\n" + attr("STRING", "   LOST"),
+                "The TDC picture {home}/PLANT.DX is cut short: its last line, line " +
+                    std::to_string(sample_picture().size() + 2) + ", has no line end and was not read."),
+    sample_from("APictureCutBeforeItsEndImportsWhatItHoldsAndSaysSo",
+                with_line_ends(sample_without_its_end(), 0, "", "\r\n"),
+                "The TDC picture {home}/PLANT.DX is cut short: it ends inside an object that has no END. What it "
+                "holds was imported."),
+    // Lines ended by a lone carriage return end no record: the rest of the
+    // picture is not read, and the console says from which line.
+    {.name = "APictureWhoseLineFeedsTurnIntoCarriageReturnsSaysWhereItStops",
+     .files = {{"PLANT.DX", with_line_ends(sample_picture(), 12, "\n", "\r")}},
+     .prepare = tdc_home,
+     .launches = {[] {
+         Launch l = importing("out.vzd");
+         l.out = {"The lines of the TDC picture {home}/PLANT.DX end from line 13 at a bare carriage return, which "
+                  "ends no record: the rest of the picture was not read."};
+         return l;
+     }()}},
+    {.name = "ATextWithoutAPositionIsSaid",
+     .files = {{"PLANT.DX", as_text(variables() + object("PICTURE", Records{attr("PICTURE NAME", "LINES")} +
+                                                                      object("TEXT", {attr("STRING", "   NOWHERE")})))}},
+     .prepare = tdc_home,
+     .launches = {[] {
+         Launch l = importing("out.vzd");
+         l.out = {"Warning: TEXT object STRING \"NOWHERE\" has no POSITION; not processed"};
+         return l;
+     }()}},
     // A CR LF source whose line ends were converted to line feeds keeps its
     // page break as FF CR LF: the first line end makes it a source of line
     // feeds, and the page break still hides its header.

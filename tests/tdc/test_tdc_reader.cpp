@@ -84,25 +84,40 @@ TEST(TdcReader, PageBreaksHideTheirHeadersAndLongRecordsStayWhole) {
     EXPECT_FALSE(read_record(&cut, &r, nullptr, true));
 }
 
-// The first line end tells how the source ends its lines; a change of line
-// ends is read at either and noted at its line.
+// The first line end tells how the source ends its lines. A change of line
+// ends is a change of the file's: a lone line feed of a CR LF source ends
+// its record only when the two line ends after it are bare as well, or no
+// CR LF follows; the change is noted at its line. A last record without
+// its line end is dropped and noted.
 TEST(TdcReader, TheFirstLineEndChoosesHowLinesEndAndAChangeIsNoted) {
     const std::string value = attr("STRING", "   AB\nCD");
+    const std::string red = attr("COLOR", "RED"), long_text(300, 'x');
     const struct {
         std::string bytes;
         std::vector<std::string> records;
         int change_line;  // 0: none
+        int cut_line;     // 0: none
     } cases[] = {
-        {"A\r\n" + value + "\r\nB\r\n", {"A", value, "B"}, 0},  // a line feed in a string
-        {"A\nB\nC", {"A", "B"}, 0},                             // an unended last line is dropped
-        {"\f\r\nH1\nH2\nA\n", {"A"}, 0},                        // converted CR LF: FF CR LF is a page break
-        {"A\r\n\f\r\r\nH1\r\nH2\r\nB\r\n", {"A", "B"}, 0},
-        {"A\nB\r\nC\n", {"A", "B", "C"}, 2},                        // line feeds, then a CR LF
-        {"A\r\nB\r\nBEGIN\nEND\n", {"A", "B", "BEGIN", "END"}, 3},  // CR LF, then line feeds to the end
-        {"A\r\nB\nEND\r\nC\r\n", {"A", "B", "END", "C"}, 2},        // a stretch of line feeds in between
-        {"A\r\nB\n" + attr("COLOR", "RED") + "\r\n", {"A", "B", attr("COLOR", "RED")}, 2},
-        {"A\r\n" + std::string(300, 'x') + "\n" + "y\r\n", {"A", std::string(300, 'x'), "y"}, 2},
-        {"", {}, 0},
+        {"A\r\n" + value + "\r\nB\r\n", {"A", value, "B"}, 0, 0},  // a line feed in a string
+        {"A\nB\nC", {"A", "B"}, 0, 3},                             // an unended last line is dropped
+        {"A\nB\nC\rD\r", {"A", "B"}, 0, 3},                        // lines ended by a lone CR end none
+        {"A\r\nB\r\n\x1a", {"A", "B"}, 0, 0},                      // an end-of-file mark is nothing cut
+        {"\f\r\nH1\nH2\nA\n", {"A"}, 0, 0},                        // converted CR LF: FF CR LF is a page break
+        {"A\r\n\f\r\r\nH1\r\nH2\r\nB\r\n", {"A", "B"}, 0, 0},
+        {"A\nB\r\nC\n", {"A", "B", "C"}, 2, 0},                        // line feeds, then a CR LF
+        {"A\r\nB\r\nBEGIN\nEND\n", {"A", "B", "BEGIN", "END"}, 3, 0},  // CR LF, then line feeds to the end
+        {"A\r\nB\n", {"A", "B"}, 2, 0},
+        // A stretch of three lines ended by line feeds is a change; a line
+        // feed before a CR LF (what looks like a frame record after it,
+        // a record past 255 characters) or two are characters.
+        {"A\r\nB\nC\nD\nE\r\nF\nG\r\n", {"A", "B", "C", "D", "E", "F\nG"}, 2, 0},
+        {"A\r\nB\nEND\r\nC\r\n", {"A", "B\nEND", "C"}, 0, 0},
+        {"A\r\nHIGH\nend\r\n", {"A", "HIGH\nend"}, 0, 0},
+        {"A\r\nB\nBEGIN\r\n", {"A", "B\nBEGIN"}, 0, 0},
+        {"A\r\nB\n" + red + "\r\n", {"A", "B\n" + red}, 0, 0},
+        {"A\r\n" + long_text + "\n" + "y\r\n", {"A", long_text + "\ny"}, 0, 0},
+        {"A\r\nB\nC\nD\r\n", {"A", "B\nC\nD"}, 0, 0},
+        {"", {}, 0, 0},
     };
     for (const auto& c : cases) {
         Stream s = stream_of(c.bytes);
@@ -110,7 +125,47 @@ TEST(TdcReader, TheFirstLineEndChoosesHowLinesEndAndAChangeIsNoted) {
         for (std::string r; read_record(&s, &r, nullptr, false);) got.push_back(r);
         EXPECT_EQ(got, c.records) << c.bytes;
         EXPECT_EQ(s.change_at == std::string::npos ? 0 : line_of(s, s.change_at), c.change_line) << c.bytes;
+        EXPECT_EQ(s.cut_at == std::string::npos ? 0 : line_of(s, s.cut_at), c.cut_line) << c.bytes;
     }
+    // Counted mode: a length that runs past the end is a cut record.
+    Stream counted = stream_of(as_counted({"LINE", "BEGIN"}).substr(0, 9));
+    std::string r;
+    EXPECT_TRUE(read_record(&counted, &r, nullptr, false));
+    EXPECT_FALSE(read_record(&counted, &r, nullptr, false));
+    EXPECT_NE(counted.cut_at, std::string::npos);
+}
+
+// Where lines end at a bare line feed, a line after a STRING that cannot be
+// a record of the object is the rest of the text, after its line feed; a
+// keyword followed by BEGIN still opens a nested object. An object cut off
+// before its END is noted.
+TEST(TdcReader, AStringGoesOnPastALineFeedOfABareLineFeedSource) {
+    const std::string picture = "TEXT\nBEGIN\n" + attr("STRING", "   AB") + "\nCD\nEF\n" +
+                                attr("POSITION (X, Y)", "(4, 2)") + "\nEND\nSUBPICTURE REFERENCE X\nBEGIN\n" +
+                                attr("STRING", "   GH") + "\nNOTE\nBEGIN\nEND\nEND\n";
+    Stream s = stream_of(picture);
+    const auto text = parse_first(&s);
+    ASSERT_EQ(text->attributes.size(), 2u);
+    EXPECT_EQ(text->attributes[0].values[0], "AB\nCD\nEF");
+    EXPECT_STREQ(value_at(*find_attribute(*text, "POSITION"), 0), "(4, 2)");
+    EXPECT_EQ(s.strings_joined.size(), 2u);
+    EXPECT_FALSE(s.unclosed);
+    const auto reference = parse_first(&s);
+    EXPECT_EQ(reference->type, TDC_SUBPICTURE_REFERENCE);
+    EXPECT_EQ(reference->attributes[0].values[0], "GH");
+    ASSERT_EQ(reference->children.size(), 1u);
+    EXPECT_EQ(reference->children[0]->keyword, "NOTE");
+    EXPECT_EQ(s.strings_joined.size(), 2u);
+    EXPECT_FALSE(s.unclosed);
+
+    // The same string in a CR LF source keeps its line feed without a guess.
+    Stream crlf = text_source({"TEXT", "BEGIN", attr("STRING", "   AB\nCD"), "END"});
+    EXPECT_EQ(parse_first(&crlf)->attributes[0].values[0], "AB\nCD");
+    EXPECT_TRUE(crlf.strings_joined.empty());
+
+    Stream cut = text_source({"LINE", "BEGIN", attr("COLOR", "RED")});
+    EXPECT_EQ(parse_first(&cut)->attributes.size(), 1u);
+    EXPECT_TRUE(cut.unclosed);
 }
 
 TEST(TdcReader, ExpressionsRunOnUntilTheNextAttributeOrObject) {
