@@ -52,6 +52,10 @@ std::string dxf_from_code_page(const std::string& s, const DxfCodePage& page);
 // UTF-8 text in that code page: a character that it lacks as \U+XXXX (a
 // surrogate pair beyond the basic plane); bytes that are not UTF-8 stay.
 std::string dxf_to_code_page(const std::string& s, const DxfCodePage& page);
+// A name (of a block) in that code page: each character that it has as its
+// byte, any other (a control character too) as "_". A byte that is not
+// UTF-8 is read as its Latin-1 character, as the drawing's texts are.
+std::string dxf_name_to_code_page(const std::string& s, const DxfCodePage& page);
 // The code page the export names in its HEADER ($DWGCODEPAGE), the one a
 // file without it is taken to have.
 inline constexpr char kDxfExportCodePage[] = "ANSI_1252";
@@ -63,16 +67,19 @@ std::string dxf_encode_text(const std::string& s);
 
 // A drawing text as the contents of a TEXT, ATTRIB or ATTDEF, so that a
 // reader takes it back as it stands: a percent sign that would begin a
-// control code ("%%" and a letter or digits) is written as "%%%", and a
-// caret as "^ ". Nothing else changes.
+// control code ("%%" and a letter or digits) is written as "%%%", a caret
+// as "^ ", and a control character (1 to 31) in caret form ("^M", "^I").
+// Nothing else changes.
 std::string dxf_escape_text_codes(const std::string& s);
 // The contents of a TEXT or ATTRIB as the drawing holds it: "%%%" is a
 // percent sign, "%%d", "%%p" and "%%c" the degree, plus-minus and diameter
-// signs, "%%" and three digits the character of that number; the
-// underline, overline and strike-through switches ("%%u", "%%o", "%%k")
-// go. Caret notation: "^ " is a caret, "^A" to "^_" the control
-// characters 1 to 31 ("^I" a tab). Anything else stays as read.
-std::string dxf_read_text_codes(const std::string& s);
+// signs, "%%" and three digits the character of that number in `page`
+// (the file's code page; null for one not known, whose byte is kept), with
+// "%%000" and numbers past 255 kept as they stand; the underline, overline
+// and strike-through switches ("%%u", "%%o", "%%k") go. Caret notation:
+// "^ " is a caret, "^A" to "^_" the control characters 1 to 31 ("^I" a
+// tab). Anything else stays as read.
+std::string dxf_read_text_codes(const std::string& s, const DxfCodePage* page);
 
 // A double in the shortest form that reads back as the same value.
 std::string dxf_format_real(double v);

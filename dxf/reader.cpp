@@ -252,10 +252,13 @@ struct Reader {
     std::vector<std::unique_ptr<Linetype>> linetypes;
     std::vector<std::unique_ptr<Layer>> layers;
     std::string name;  // the value of the last group 0 an entry reader met
-    // The code page of the file's text values, from its HEADER: none for a
-    // file of AutoCAD 2007 or later (UTF-8), one without $DWGCODEPAGE or
-    // one whose code page is not known (its bytes are kept as they stand).
-    const DxfCodePage* code_page = nullptr;
+    // The code page of the file's text values, from its HEADER: ANSI_1252
+    // for a file without $DWGCODEPAGE (or without a HEADER), none for a
+    // file of AutoCAD 2007 or later (UTF-8) or one whose code page is not
+    // known (its bytes are kept as they stand). `digits_page` is the one
+    // that "%%nnn" numbers the characters of, whatever the file's release.
+    const DxfCodePage* code_page = dxf_code_page(kDxfExportCodePage);
+    const DxfCodePage* digits_page = code_page;
     bool unknown_page_reported = false;
 
     // One group's value.
@@ -585,12 +588,13 @@ struct Reader {
     }
 
     // The code page of the text values that follow the HEADER: the one
-    // named for a file before AutoCAD 2007 (AC1021); a file without a
-    // version is an old one.
+    // named (ANSI_1252 when none is) for a file before AutoCAD 2007
+    // (AC1021); a file without a version is an old one.
     void choose_code_page(const std::string& version, const std::string& page) {
+        digits_page = dxf_code_page(page.empty() ? std::string(kDxfExportCodePage) : page);
         code_page = nullptr;
-        if (page.empty() || (!version.empty() && version >= kFirstUtf8Version)) return;
-        code_page = dxf_code_page(page);
+        if (!version.empty() && version >= kFirstUtf8Version) return;
+        code_page = digits_page;
         if (!code_page && !unknown_page_reported) {
             print_message("dxf_msg", msg::dxf::code_page_not_known, page.c_str());
             unknown_page_reported = true;
@@ -1081,8 +1085,8 @@ struct Reader {
         t.line_spacing = kDxfLineSpacing;
         if (!attrib && (g.flags() & 2)) t.flags |= kTextFlagSwitch;
         const Point2 at = point(g, 0, mirrored(g));
-        return one(new_text_entity_as_is(dxf_read_text_codes(dxf_decode_text(g.text[1])).c_str(), at.x, at.y, 0, &t,
-                                         nullptr, layer, kActiveDepth, 0, 1, kActiveViewport, 0));
+        return one(new_text_entity_as_is(dxf_read_text_codes(dxf_decode_text(g.text[1]), digits_page).c_str(), at.x,
+                                         at.y, 0, &t, nullptr, layer, kActiveDepth, 0, 1, kActiveViewport, 0));
     }
 
     std::vector<int16_t> read_polyline() {

@@ -13,6 +13,7 @@
 // file of another code page) are written as they are, as they were read.
 // Block names, which readers take as names and do not decode, are written
 // in the code page itself where it holds their characters.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -250,6 +251,23 @@ std::string dxf_to_code_page(const std::string& s, const DxfCodePage& page) {
     return out;
 }
 
+std::string dxf_name_to_code_page(const std::string& s, const DxfCodePage& page) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned u = 0;
+        i += gfxTextChar(s.data() + i, s.size() - i, &u);
+        int byte = u < 0x80 ? static_cast<int>(u) : -1;
+        for (int k = 0; k < 128 && byte < 0; ++k)
+            if (static_cast<unsigned>(page.high ? page.high[k] : 0x80 + k) == u) byte = 0x80 + k;
+        // The code page's own control characters (bytes it leaves
+        // undefined) are no part of a name either.
+        if (byte < 0 || byte < 0x20 || byte == 0x7F || (byte >= 0x80 && u < 0xA0)) out += '_';
+        else out += static_cast<char>(byte);
+    }
+    return out;
+}
+
 std::string dxf_encode_text(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -287,21 +305,32 @@ constexpr char kCaretOffset = 64;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The characters 1 to 31, which caret notation writes.
+bool is_control(char c) { return c > 0 && c < ' '; }
+
 }  // namespace
 
 std::string dxf_escape_text_codes(const std::string& s) {
-    if (s.find_first_of("%^") == std::string::npos) return s;
+    if (std::none_of(s.begin(), s.end(), [](char c) { return c == kPercent || c == kCaret || is_control(c); }))
+        return s;
     std::string out;
     out.reserve(s.size() + 8);
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == kPercent && i + 1 < s.size() && s[i + 1] == kPercent) out += "%%%";
-        else if (s[i] == kCaret) out += "^ ";
-        else out += s[i];
+        if (s[i] == kPercent && i + 1 < s.size() && s[i + 1] == kPercent) {
+            out += "%%%";
+        } else if (s[i] == kCaret) {
+            out += "^ ";
+        } else if (is_control(s[i])) {  // a control character in caret form: "^M", "^I"
+            out += kCaret;
+            out += static_cast<char>(s[i] + kCaretOffset);
+        } else {
+            out += s[i];
+        }
     }
     return out;
 }
 
-std::string dxf_read_text_codes(const std::string& s) {
+std::string dxf_read_text_codes(const std::string& s, const DxfCodePage* page) {
     if (s.find_first_of("%^") == std::string::npos) return s;
     std::string out;
     out.reserve(s.size());
@@ -335,8 +364,14 @@ std::string dxf_read_text_codes(const std::string& s) {
         case 'K': break;  // under-, over-, strike-through: not shown
         default:
             if (i + 4 < s.size() && is_digit(c) && is_digit(s[i + 3]) && is_digit(s[i + 4])) {
+                // The character of that number in the code page; 0 and
+                // numbers past the code page are no character: kept as
+                // they stand, and so is a byte of a code page not known.
                 const uint32_t code = static_cast<uint32_t>((c - '0') * 100 + (s[i + 3] - '0') * 10 + (s[i + 4] - '0'));
-                if (code > 0) append_utf8(out, code);
+                if (code == 0 || code > 0xFF) out.append(s, i, 5);
+                else if (code < 0x80) out += static_cast<char>(code);
+                else if (!page) out += static_cast<char>(code);
+                else append_utf8(out, page->high ? page->high[code - 0x80] : code);
                 i += 5;
                 continue;
             }

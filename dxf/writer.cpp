@@ -125,20 +125,34 @@ double width_factor_of(float height, double width, float spacing) {
                             [&](double factor) { return character_width(height, factor, pitch); });
 }
 
-// A symbol's file name as a block name that DXF readers take: the
-// characters that a table name may not hold (those that no file name of
-// Windows holds, the comma, the back quote, the semicolon and the equal
-// sign) and control characters become "_", and so do blanks at either end,
-// which readers trim. Characters outside ASCII stay, written in the code
-// page of the file.
+// A symbol's file name as a block name that DXF readers take, in the code
+// page of the file: the characters that a table name may not hold (those
+// that no file name of Windows holds, the comma, the back quote, the
+// semicolon and the equal sign), control characters and characters that
+// the code page lacks become "_", and so do blanks at either end, which
+// readers trim.
 std::string legal_block_name(const std::string& name) {
     static constexpr char kRefused[] = "<>/\\\":;?*=`,|";
-    std::string out = name.empty() ? "_" : name;
+    std::string out = name.empty() ? "_" : dxf_name_to_code_page(name, *dxf_code_page(kDxfExportCodePage));
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::strchr(kRefused, c)) c = '_';
     if (out.front() == ' ') out.front() = '_';
     if (out.back() == ' ') out.back() = '_';
     return out;
+}
+
+// The capital of a letter of the export's code page (ANSI_1252); any other
+// byte as it is.
+unsigned char upper_cp1252(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
+    switch (c) {
+    case 0x9A: return 0x8A;  // s with caron
+    case 0x9C: return 0x8C;  // oe
+    case 0x9E: return 0x8E;  // z with caron
+    case 0xFF: return 0x9F;  // y with diaeresis
+    default: return c;
+    }
 }
 
 // Where an entity goes: its layer, line type and viewport.
@@ -882,8 +896,10 @@ struct Writer {
         group(0, "ENDSEC");
     }
 
+    // A block name in the export's code page as readers compare names:
+    // without case, its letters outside ASCII too.
     static std::string upper(std::string s) {
-        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : s) c = static_cast<char>(upper_cp1252(static_cast<unsigned char>(c)));
         return s;
     }
     static std::string base_name(const std::string& name) {
@@ -910,10 +926,9 @@ struct Writer {
             const std::string legal = legal_block_name(base_name(name));
             std::string block = legal;
             for (int k = 2; taken.count(upper(block)); ++k) block = legal + "_" + std::to_string(k);
-            const std::string written = dxf_to_code_page(block, *dxf_code_page(kDxfExportCodePage));
-            if (write_block(name, written)) {
+            if (write_block(name, block)) {
                 taken[upper(block)] = 1;
-                block_names[name] = written;
+                block_names[name] = block;
             }
         }
         group(0, "ENDSEC");

@@ -470,7 +470,8 @@ TEST_F(DxfRead, TheHeaderSaysInWhichCodePageTheTextsAreRead) {
         {"AC1009", "ANSI_1251", "\xCD\xE0", "\u041d\u0430", false},
         {"AC1021", "ANSI_1252", "\xC3\x96l \\U+00E4", "\u00d6l \u00e4", false},
         {"AC1032", "DOS850", "\xC3\x96l", "\u00d6l", false},
-        {"AC1018", "", "\xD6l", "\xD6l", false},
+        {"AC1018", "", "\xD6l", "\u00d6l", false},  // no code page: ANSI_1252
+        {"", "", "%%128 \x80", "\u20ac \u20ac", false},
         {"AC1015", "DOS850", "\x99l \\U+00E4", "\x99l \u00e4", true},
     };
     for (const auto& c : cases) {
@@ -492,7 +493,7 @@ TEST_F(DxfRead, TheHeaderSaysInWhichCodePageTheTextsAreRead) {
         EXPECT_EQ(text_of(texts[0]), c.drawing);
         EXPECT_EQ(text_of(texts[1]), c.drawing);
         const std::string said = console_text();
-        if (!std::strchr(c.in, '\\')) {
+        if (!std::strchr(c.in, '\\') && !std::strchr(c.in, '%')) {
             EXPECT_NE(said.find(std::string("Layer ") + c.drawing + " becomes layer"), std::string::npos) << said;
         }
         const size_t named = said.find(std::string("The code page ") + c.page + " is not known:");
@@ -501,6 +502,20 @@ TEST_F(DxfRead, TheHeaderSaysInWhichCodePageTheTextsAreRead) {
             EXPECT_EQ(said.find("is not known", said.find(':', named)), std::string::npos) << "named once\n" << said;
         }
     }
+}
+
+// A file without a HEADER is read as one without $DWGCODEPAGE.
+TEST_F(DxfRead, AFileWithoutAHeaderIsReadInAnsi1252) {
+    import(put("bare.dxf", section("ENTITIES", dxf_groups({{0, "TEXT"},
+                                                           {10, "0"},
+                                                           {20, "0"},
+                                                           {40, "2"},
+                                                           { 1,
+                                                             "caf\xE9 %%128" }})) +
+                               kEof));
+    const std::vector<int> texts = of_type(EntityType::TEXT);
+    ASSERT_EQ(texts.size(), 1u) << console_text();
+    EXPECT_EQ(text_of(texts[0]), "caf\u00e9 \u20ac");
 }
 
 TEST_F(DxfRead, AFileLargerThanTheDrawingStopsWithAMessageAndKeepsWhatWasRead) {
@@ -591,39 +606,52 @@ TEST(DxfText, EscapesBecomeTheirCharactersAndOnlyAsciiIsWrittenAsItIs) {
 }
 
 // The control codes of a text's contents: written so that a reader takes
-// the text as it stands, and read as the characters they stand for.
+// the text as it stands, and read as the characters they stand for; a
+// character by its number is one of the file's code page.
 TEST(DxfText, PercentAndCaretCodesAreWrittenAsTheyStandAndReadAsTheirCharacters) {
+    const DxfCodePage* western = dxf_code_page("ANSI_1252");
+    const DxfCodePage* cyrillic = dxf_code_page("ANSI_1251");
     const struct {
         const char* in;
+        const DxfCodePage* page;
         const char* drawing;
     } reads[] = {
-        {"100%%%", "100%"},
-        {"p%%d %%P %%c", "p\u00b0 \u00b1 \u2300"},
-        {"%%uunder%%u %%Oover %%k", "under over "},  // the switches are not shown
-        {"%%065%%0661", "AB1"},                      // a character by its number
-        {"%%000x", "x"},
-        {"50% %%x %%", "50% %%x %%"},  // no code: as read
-        {"q^Ir^J", "q\tr\n"},
-        {"a^ b", "a^b"},
-        {"^@ ^a ^", "^@ ^a ^"},
+        {"100%%%", western, "100%"},
+        {"p%%d %%P %%c", western, "p\u00b0 \u00b1 \u2300"},
+        {"%%uunder%%u %%Oover %%k", western, "under over "},  // the switches are not shown
+        {"%%065%%0661", western, "AB1"},                      // a character by its number
+        {"%%128 %%233", western, "\u20ac \u00e9"},
+        {"%%192", cyrillic, "\u0410"},
+        {"%%128", nullptr, "\x80"},                             // a code page not known: its byte
+        {"%%000x %%000 %%256", western, "%%000x %%000 %%256"},  // no character: as it stands
+        {"50% %%x %%", western, "50% %%x %%"},                  // no code: as read
+        {"q^Ir^J^M", western, "q\tr\n\r"},
+        {"a^ b", western, "a^b"},
+        {"^@ ^a ^", western, "^@ ^a ^"},
     };
-    for (const auto& r : reads) EXPECT_EQ(dxf_read_text_codes(r.in), r.drawing) << r.in;
+    for (const auto& r : reads) EXPECT_EQ(dxf_read_text_codes(r.in, r.page), r.drawing) << r.in;
 
     const struct {
         const char* drawing;
         const char* out;
     } writes[] = {
-        {"p%%d 100%%", "p%%%%d 100%%%%"}, {"%%%", "%%%%%%%"}, {"50% off", "50% off"}, {"q^Ir", "q^ Ir"}, {"a^", "a^ "},
+        {"p%%d 100%%", "p%%%%d 100%%%%"},
+        {"%%%", "%%%%%%%"},
+        {"50% off", "50% off"},
+        {"q^Ir", "q^ Ir"},
+        {"a^", "a^ "},
         {"C:\\dir %", "C:\\dir %"},
+        {"a\rb\tc\x01\x1f", "a^Mb^Ic^A^_"},  // control characters in caret form
+        {"%%000", "%%%%000"},
     };
     for (const auto& w : writes) {
         EXPECT_EQ(dxf_escape_text_codes(w.drawing), w.out) << w.drawing;
-        EXPECT_EQ(dxf_read_text_codes(dxf_escape_text_codes(w.drawing)), w.drawing) << w.drawing;
+        EXPECT_EQ(dxf_read_text_codes(dxf_escape_text_codes(w.drawing), western), w.drawing) << w.drawing;
     }
 }
 
-// Block names in the export's code page: its characters as its bytes,
-// others escaped.
+// Texts in the export's code page: its characters as its bytes, others
+// escaped. Names hold only the code page's characters: any other is "_".
 TEST(DxfText, NamesGoIntoTheCodePageWhereItHoldsTheirCharacters) {
     const DxfCodePage* page = dxf_code_page(kDxfExportCodePage);
     ASSERT_NE(page, nullptr);
@@ -631,6 +659,15 @@ TEST(DxfText, NamesGoIntoTheCodePageWhereItHoldsTheirCharacters) {
     EXPECT_EQ(dxf_to_code_page("\u03b1\U0001F600", *page), "\\U+03B1\\U+D83D\\U+DE00");
     EXPECT_EQ(dxf_from_code_page(dxf_to_code_page("Zul\u00e4ufe", *page), *page), "Zul\u00e4ufe");
     EXPECT_EQ(dxf_to_code_page("raw \xC4", *page), "raw \xC4");  // not UTF-8: as it is
+    const struct {
+        const char* name;
+        const char* block;
+    } names[] = {
+        {"v\u00e9\u20ac", "v\xE9\x80"}, {"v\u03b1", "v_"}, {"v\U0001F600w", "v_w"},  // one character, one "_"
+        {"raw \xC4", "raw \xC4"},                                                    // a Latin-1 byte is its letter
+        {"c1 \xC2\x81 \x81", "c1 _ _"},  // control characters of the code page
+    };
+    for (const auto& n : names) EXPECT_EQ(dxf_name_to_code_page(n.name, *page), n.block) << n.name;
 }
 
 }  // namespace

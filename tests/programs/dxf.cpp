@@ -332,15 +332,18 @@ std::string ezdxf_blocks(ProgramRun& run, const std::string& file, const std::st
     return out;
 }
 
+// Copies of plain.sym under the names given, as symbols of the folder.
+std::function<void(ProgramRun&)> symbols_named(std::vector<std::string> names) {
+    return [names](ProgramRun& run) {
+        for (const std::string& name : names)
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(run.at("plain.sym")),
+                                    QString::fromStdString(run.at(name + ".sym"))));
+    };
+}
+
 // Symbols whose file names hold characters that a block name may not, or
 // a letter outside ASCII.
-const char* const kOddSymbolNames[] = {"v\"q", "v;q", "v=q", "v\u00e9"};
-
-void put_odd_symbols(ProgramRun& run) {
-    for (const char* name : kOddSymbolNames)
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(run.at("plain.sym")),
-                                QString::fromStdString(run.at(std::string(name) + ".sym"))));
-}
+const auto put_odd_symbols = symbols_named({"v\"q", "v;q", "v=q", "v\u00e9"});
 
 void expect_legal_block_names(ProgramRun& run, const RunResult&) {
     const std::string want =
@@ -350,6 +353,47 @@ void expect_legal_block_names(ProgramRun& run, const RunResult&) {
     EXPECT_EQ(ezdxf_blocks(run, "names.dxf", "ezdxf.readfile"), want);
     // The same drawing written again gives the same names.
     EXPECT_EQ(run.get("names.dxf"), run.get("again.dxf"));
+}
+
+// Symbols whose file names hold characters that the export's code page
+// lacks; the last differs from the first only by case.
+const auto put_foreign_symbols = symbols_named({"v\u03b1", "v\u03b2", "v\U0001F600", "V\u03b1"});
+
+// ezdxf's plain reader takes the names, each block once, and the import
+// finds every block.
+void expect_code_page_block_names(ProgramRun& run, const RunResult&) {
+    const std::string want =
+        "['V__4', 'v_', 'v__2', 'v__3']\n"
+        "v_ True\nv__2 True\nv__3 True\nV__4 True\n";
+    EXPECT_EQ(ezdxf_blocks(run, "names.dxf", "ezdxf.readfile"), want);
+    EXPECT_TRUE(has(run.get("names.dxf"), "\n0\nBLOCK\n8\n0\n2\nv_\n")) << run.get("names.dxf");
+    EXPECT_FALSE(has(run.get("names.dxf"), "\\U+")) << "no escape in a name";
+}
+
+// A DXF file without a HEADER (so without $DWGCODEPAGE) whose texts hold
+// control characters in caret form, a byte of ANSI_1252 and characters by
+// their number in it.
+const std::string kForeignTexts = entities_section(groups(
+    {{0, "TEXT"},   {10, "0"},   {20, "0"},   {40, "2"},      {1, "a^Mb"}, {0, "TEXT"}, {10, "0"},      {20, "10"},
+     {40, "2"},     {1, "q^Ir"}, {0, "TEXT"}, {10, "0"},      {20, "20"},  {40, "2"},   {1, "caf\xE9"}, {0, "TEXT"},
+     {10, "0"},     {20, "30"},  {40, "2"},   {1, "%%128 5"}, {0, "TEXT"}, {10, "0"},   {20, "40"},     {40, "2"},
+     {1, "x%%000"}, {0, "TEXT"}, {10, "0"},   {20, "50"},     {40, "2"},   {1, "x^Jy"}}));
+
+// ezdxf's plain reader takes the export and reads each text back as
+// written (it leaves \U+ escapes of a file of this release as they stand);
+// a second round writes the same file.
+void expect_foreign_texts_kept(ProgramRun& run, const RunResult&) {
+    int status = 0;
+    const std::string out = run_ezdxf(run.at("."),
+                                      "doc = ezdxf.readfile('" + run.at("once.dxf") +
+                                          "')\nfor t in doc.modelspace().query('TEXT'):\n"
+                                          "    print(repr(t.dxf.text), repr(t.plain_text()))\n",
+                                      &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out,
+              "'a^Mb' 'ab'\n'q^Ir' 'q\\tr'\n'caf\\\\U+00E9' 'caf\\\\U+00E9'\n'\\\\U+20AC 5' '\\\\U+20AC 5'\n"
+              "'x%%%%000' 'x%%%%000'\n'x' 'x'\n'y' 'y'\n");
+    EXPECT_EQ(run.get("once.dxf"), run.get("twice.dxf"));
 }
 
 // Texts whose percent signs and carets a DXF reader takes for codes.
@@ -773,6 +817,33 @@ const std::vector<ProgramCase> kDxf = {
                    .not_out = {"is not defined", "does not exist"},
                    .before = put_odd_symbols,
                    .check = expect_legal_block_names}}},
+    // A block name holds only characters of the export's code page: any
+    // other is "_", with "_2", "_3" for names that become equal (case
+    // aside).
+    {.name = "SymbolsWithCharactersOutsideTheCodePageGoOutAsBlockNamesOfIt",
+     .launches = {{.keldarc = "Draw Line : X 0 Y 0 X 10 Y 10 \nSaveAs Graphic File {home}/plain.sym :\nExit Quarn :\n"},
+                  {.keldarc = "Select Symbol Folder {home} :\n"
+                              "Draw Symbol Name v\u03b1 : X 100 Y 100 \nDraw Symbol Name v\u03b2 : X 200 Y 100 \n"
+                              "Draw Symbol Name v\U0001F600 : X 300 Y 100 \nDraw Symbol Name V\u03b1 : X 400 Y 100 \n"
+                              "Output Dxf File {home}/names.dxf :\n"
+                              "New Graphic :\nInput Dxf File {home}/names.dxf :\nExit Quarn :\n",
+                   .out = {"DXF import: 4 entities read."},
+                   .not_out = {"is not defined", "does not exist"},
+                   .before = put_foreign_symbols,
+                   .check = expect_code_page_block_names}}},
+    // A file without $DWGCODEPAGE is read in ANSI_1252, "%%nnn" is the
+    // character nnn of it ("%%000" none: kept), and control characters go
+    // back in caret form (a line feed ends a line of the text): the
+    // export is one that a plain reader takes, and a second round through
+    // import and export writes the same file.
+    {.name = "ForeignTextsComeBackAsTheyStandThroughTwoRounds",
+     .files = {{"foreign.dxf", kForeignTexts}},
+     .launches = {{.keldarc = "Input Dxf File {home}/foreign.dxf :\nSaveAs Graphic File {home}/once.vzd :\n"
+                              "Output Dxf File {home}/once.dxf :\nNew Graphic :\nInput Dxf File {home}/once.dxf :\n"
+                              "Output Dxf File {home}/twice.dxf :\nExit Quarn :\n",
+                   .drawings = {{"once.vzd",
+                                 texts_are({"a\rb", "q\tr", "caf\u00e9", "\u20ac 5", "x%%000", "x\ny"})}},
+                   .check = expect_foreign_texts_kept}}},
     // A percent sign that would begin a control code is written as one
     // itself, and so is a caret: a reader takes the text as it stands.
     {.name = "PercentSignsAndCaretsOfATextGoOutAsTheyStand",
