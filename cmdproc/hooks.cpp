@@ -2,6 +2,8 @@
 // answers the spine gets while a hook is not installed.
 #include "cmdproc/hooks.h"
 
+#include <cstring>
+
 CmdHooks& cmd_hooks() {
     static CmdHooks hooks{};
     return hooks;
@@ -20,6 +22,11 @@ bool kmac_user_turn() {
 const char* kmac_next_command_line() {
     auto f = cmd_hooks().kmac_next_command_line;
     return f ? f() : nullptr;
+}
+
+size_t kmac_command_line_size(const char* line) {
+    auto f = cmd_hooks().kmac_command_line_size;
+    return f ? f() : std::strlen(line);
 }
 
 const char* kmac_place(int* line) {

@@ -90,7 +90,9 @@ struct CmdHooks {
     bool (*kmac_is_running)();
     bool (*kmac_user_turn)();
     const char* (*kmac_next_command_line)();  // null when the macro has no further line
-    const char* (*runkmac_macro_name)();      // title of the macro being run, or null
+    // The length of the line handed out last, a NUL byte in it counted.
+    size_t (*kmac_command_line_size)();
+    const char* (*runkmac_macro_name)();  // title of the macro being run, or null
     // The macro file and the line of the statement running now; null when
     // no macro runs.
     const char* (*kmac_place)(int* line);
@@ -102,5 +104,8 @@ CmdHooks& cmd_hooks();
 bool kmac_is_running();
 bool kmac_user_turn();
 const char* kmac_next_command_line();
+// The length of `line`, the line handed out last (without the hook: up to
+// its first NUL byte).
+size_t kmac_command_line_size(const char* line);
 const char* runkmac_macro_name();
 const char* kmac_place(int* line);

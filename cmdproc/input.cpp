@@ -172,7 +172,8 @@ bool g_unread_newline = false;  // a line end to deliver again
 bool g_inside_command = false;
 // A replayed file ended while another goes on after it, and what ends the
 // file's last line is still to be delivered: a line end for a line the file
-// left open, or an abort for a command it left unfinished.
+// left open, or an abort for a command it left unfinished. An abort also
+// ends a line that a NUL byte cut short.
 enum class FileEnd { none, line_end, abort };
 FileEnd g_file_end = FileEnd::none;
 std::string g_line;
@@ -221,6 +222,8 @@ std::string without_marks(const std::string& s) {
     return out;
 }
 
+bool nul_ends_the_line(InputRecord* r, bool peek);
+
 // Step 1: the running macro. Returns true with a delivered character.
 bool read_macro(InputRecord* r, bool peek) {
     for (;;) {
@@ -242,10 +245,15 @@ bool read_macro(InputRecord* r, bool peek) {
                 set_cursor_normal();
                 return false;
             }
-            g_macro_line = line;
+            // Whole: a NUL byte in it is said, not taken for its end.
+            g_macro_line.assign(line, kmac_command_line_size(line));
             g_macro_pos = 0;
             g_macro_in_progress = !g_macro_line.empty();
             continue;
+        }
+        if (g_macro_line[g_macro_pos] == 0) {
+            ++g_macro_pos;
+            return nul_ends_the_line(r, peek);
         }
         char_record(r, g_macro_line[g_macro_pos]);
         if (!peek && ++g_macro_pos >= g_macro_line.size()) {
@@ -295,6 +303,23 @@ void file_end_record(InputRecord* r, bool peek) {
     if (!peek) g_file_end = FileEnd::none;
 }
 
+// A NUL byte is no character of the command language: read from a file
+// (taken from it already), it ends its line there, said with its place, and
+// whatever the line was reading is aborted, as after a refused word; the
+// rest of the line goes with it, and the next line is read as it stands.
+bool nul_ends_the_line(InputRecord* r, bool peek) {
+    std::string file;
+    int line = 0;
+    const bool placed = input_place(&file, &line);
+    discard_input_line();
+    std::string text;
+    if (placed && msg_text("kelda_msg", msg::kelda::nul_byte_ends_the_line, text))
+        console_print_always(("\n" + file + ":" + std::to_string(line) + ": " + text + "\n").c_str());
+    g_file_end = FileEnd::abort;
+    file_end_record(r, peek);
+    return true;
+}
+
 // A file has ended while another is to go on after it. Its last line ends
 // with it, so that nothing of the next file's line is read into it: a
 // command it left unfinished is aborted there, as a failed command ends its
@@ -337,6 +362,11 @@ bool read_replay(InputRecord* r, bool peek) {
             if (resume_suspended()) continue;
             end_of_replays();
             return false;
+        }
+        if (c == 0) {
+            g_replay.take(1);
+            g_replay.line_open = true;
+            return nul_ends_the_line(r, peek);
         }
         if (!peek) {
             g_replay.take(1);

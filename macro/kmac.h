@@ -13,10 +13,12 @@
 // hooks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kmac {
@@ -283,11 +285,14 @@ int kmac_compile_single(const char* text, KmacStatement** out);
 
 void kmac_start_program(KmacStatement* first);
 const char* kmac_next_command_line();
+// The length of the line kmac_next_command_line handed out last: a NUL byte
+// of the file's line stays in it, for the reader to say.
+std::size_t kmac_command_line_size();
 bool kmac_is_running();
 void kmac_stop();
 void kmac_set_user_turn(bool flag);
 bool kmac_user_turn();
-const char* kmac_expand_line(const char* command_text);
+const char* kmac_expand_line(std::string_view command_text);
 void kmac_format_value(std::string& out, const char* prefix, KmacToken* node, int element);
 void runkmac_set_arguments(const char* title, const char* path, int echo);
 const char* runkmac_macro_name();

@@ -144,6 +144,7 @@ void kmac_install_hooks() {
     h.kmac_is_running = [] { return kmac::kmac_is_running(); };
     h.kmac_user_turn = [] { return kmac::kmac_user_turn(); };
     h.kmac_next_command_line = [] { return kmac::kmac_next_command_line(); };
+    h.kmac_command_line_size = [] { return kmac::kmac_command_line_size(); };
     h.runkmac_macro_name = [] { return kmac::runkmac_macro_name(); };
     h.kmac_place = [](int* line) { return kmac::kmac_place(line); };
     kmac::KmacHost& host = kmac::kmac_host();

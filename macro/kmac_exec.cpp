@@ -217,7 +217,7 @@ const char* kmac_next_command_line() {
         }
         place_line = c->line;
         if (!c->command_text.empty()) {
-            kmac_expand_line(c->command_text.c_str());
+            kmac_expand_line(c->command_text);
             current = after(c);
             return expansion.c_str();
         }
@@ -312,17 +312,25 @@ void kmac_format_value(std::string& out, const char* prefix, KmacToken* node, in
     kmac_free_token(subscript);
 }
 
-const char* kmac_expand_line(const char* text) {
+std::size_t kmac_command_line_size() { return expansion.size(); }
+
+const char* kmac_expand_line(std::string_view text) {
     expansion.clear();
-    expansion.reserve(std::strlen(text) + 1);
-    for (const char* p = text; *p;) {
-        if (*p != '{') {
-            expansion += *p++;
+    expansion.reserve(text.size() + 1);
+    for (std::size_t p = 0; p < text.size();) {
+        if (text[p] != '{') {
+            expansion += text[p++];
             continue;
         }
-        const char* close = std::strchr(p + 1, '}');
-        if (!close) break;  // the rest of the line is dropped
-        std::string content(p + 1, static_cast<std::size_t>(close - p - 1));
+        const std::size_t close = text.find('}', p + 1);
+        if (close == std::string_view::npos) break;  // the rest of the line is dropped
+        std::string content(text.substr(p + 1, close - p - 1));
+        if (content.find('\0') != std::string::npos) {
+            // Left as it stands, for the reader to say the NUL byte.
+            expansion.append(text.substr(p, close + 1 - p));
+            p = close + 1;
+            continue;
+        }
         p = close + 1;
         if (content.empty() || content.size() > 32) continue;
         std::string prefix = "- ";

@@ -402,14 +402,28 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size) {
         if (r == 0) return failed(msg::kmac::line_cannot_read);
         if (!taken && text[0] == '!') continue;
         taken = true;
+        // A NUL byte is no character of a line: in a command line the input
+        // reader says it when the line is typed; a statement holding one
+        // does not load, and the line is shown with its place and the NUL.
+        const bool nul = text.find('\0') != std::string::npos;
         char word[33];
-        if (std::sscanf(text.c_str(), "%32s", word) != 1) return failed(msg::kmac::line_without_word);
+        if (std::sscanf(text.c_str(), "%32s", word) != 1) {
+            if (!nul) return failed(msg::kmac::line_without_word);
+            word[0] = 0;  // nothing before the NUL: a command line
+        }
         auto* st = new KmacStatement;
         st->line = line_number;
         st->previous = last;
         if (last) last->next = st;
         else first = st;
         if (kmac_is_statement_line(text.c_str(), word)) {
+            if (nul) {
+                std::string shown;
+                for (char c : text) shown += c ? std::string(1, c) : std::string("\\0");
+                std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s:%d: %s", path, line_number,
+                              shown.c_str());
+                return failed(msg::kmac::line_cannot_read);
+            }
             st->expression = kmac_lex(text.c_str());
             if (!st->expression && kmac_error) return failed(kmac_error);
             if (!kmac_compile_statement(st)) return failed(kmac_error);

@@ -106,6 +106,54 @@ ProgramCase recorded_then_replayed(const char* name, const char* typed) {
                                         }}}}}};
 }
 
+// The end points of a line as the XML export writes them.
+std::string xml_line(int x0, int y0, int x1, int y1) {
+    return "<point x=\"" + std::to_string(x0) + "\" y=\"" + std::to_string(y0) + "\"/>\n            <point x=\"" +
+           std::to_string(x1) + "\" y=\"" + std::to_string(y1) + "\"/>";
+}
+
+// A macro whose line holds a NUL byte, its lines ended by `eol`: the NUL is
+// said with its place, the line ends where the file's line ends, and the
+// drawing exported after it holds the lines `kept` and none of `lost`.
+ProgramCase nul_in_macro(const std::string& name, std::string macro, const std::string& eol,
+                         std::vector<std::string> said, const std::vector<std::string>& kept,
+                         const std::vector<std::string>& lost) {
+    for (std::size_t at = 0; (at = macro.find('\n', at)) != std::string::npos; at += eol.size())
+        macro.replace(at, 1, eol);
+    Launch l{.keldarc = "Run Kmac File {home}/m.km :\nOutput Xml File {home}/o.xml :\nExit Quarn :\n",
+             .out = std::move(said),
+             .not_out = {"is not a keyword here", "keldarc:1:"}};
+    for (const std::string& k : kept) l.files.push_back(file_has("o.xml", k));
+    for (const std::string& k : lost) l.files.push_back(file_lacks("o.xml", k));
+    return {.name = name, .files = {{"m.km", macro}}, .launches = {l}};
+}
+
+const char* const kNulSaid = ": A NUL byte stands in this line; nothing of this line is run.\n";
+
+// Each place of the NUL, with LF and with CR LF line ends.
+std::vector<ProgramCase> nul_cases() {
+    using namespace std::string_literals;
+    std::vector<ProgramCase> cases;
+    for (const auto& [ends, eol] : {std::pair{"Lf"s, "\n"s}, std::pair{"CrLf"s, "\r\n"s}}) {
+        // After the picks: that command is not finished, the next one runs.
+        cases.push_back(nul_in_macro("ANulEndingAMacrosCommandLineIsSaid" + ends,
+                                     "Draw Line : x0y0 x10y0\0\nDraw Line : x0y10 x10y10\n"s, eol,
+                                     {"\n{home}/m.km:1"s + kNulSaid}, {xml_line(0, 10, 10, 10)}, {"y=\"0\""}));
+        // Inside the picks: the pick reads no further than the line.
+        cases.push_back(nul_in_macro("ANulInsideAMacrosPicksIsSaid" + ends,
+                                     "Draw Line : x0y0\0 x10y0\nDraw Line : x0y10 x10y10\n"
+                                     "Draw Line : x0y20 \0x10y20\nDraw Line : x0y30 x10y30\n"s,
+                                     eol, {"\n{home}/m.km:1"s + kNulSaid, "\n{home}/m.km:3"s + kNulSaid},
+                                     {xml_line(0, 10, 10, 10), xml_line(0, 30, 10, 30)}, {"y=\"0\"", "y=\"20\""}));
+        // In a statement: the macro does not load, and its line is shown
+        // with its place and the NUL.
+        cases.push_back(nul_in_macro("ANulInAMacrosStatementStopsItsLoad" + ends,
+                                     "y = 2\0 3\nDraw Line : x0y{y} x10y{y}\n"s, eol,
+                                     {"error (70): ", "\n{home}/m.km:1: y = 2\\0 3\n"}, {}, {"<point"}));
+    }
+    return cases;
+}
+
 const std::vector<ProgramCase> kMacro = {
     fopen_refused("FopenOfAFifoForReadingIsRefused", "pipe", "r", "cannot be read: it is a FIFO"),
     fopen_refused("FopenOfAFifoForWritingIsRefused", "pipe", "w", "cannot be written: it is a FIFO"),
@@ -189,6 +237,9 @@ const std::vector<ProgramCase> kMacro = {
                    .not_out = {"bad.km:", "the rest of its line is not run"}}}},
 };
 
+const std::vector<ProgramCase> kMacroNuls = nul_cases();
+
 }  // namespace
 
 INSTANTIATE_PROGRAM_CASES(Macro, kMacro);
+INSTANTIATE_PROGRAM_CASES(MacroNul, kMacroNuls);

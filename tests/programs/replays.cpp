@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const char* const kRefused = "\" is not a keyword here; nothing of this line is run.\n";
 
 // "\n<file>:<line>: "<word>" is not a keyword here; ..." as the reader prints it.
@@ -178,6 +180,22 @@ const std::vector<ProgramCase> kReplays = {
                    .not_out = {"ended inside a command"},
                    .drawings = {{"p.vzd", [](const SavedDrawing& s) {
                                      EXPECT_EQ(s.entities(EntityType::LINE).size(), 3u);
+                                 }}}}}},
+    // A NUL byte in a replayed file (CR LF lines, in a pick and in a
+    // comment) or in the start-up file ends its line there, said with its
+    // place; the next line runs as it stands.
+    {.name = "ANulByteInAFileEndsItsLineAndIsSaid",
+     .files = {{"r.cmd", "Draw Line : x0y20\0 x10y20\r\nDraw Line : x0y30 x10y30\r\n"
+                         "* a note \0 here\r\nDraw Line : x0y40 x10y40\r\n"s}},
+     .launches = {{.keldarc = "Replay Commands File {home}/r.cmd :\n"
+                              "Draw Line : x0y0 x10y0\0\nDraw Line : x0y10 x10y10\n"
+                              "SaveAs Graphic File {home}/p.vzd :\nExit Quarn :\n"s,
+                   .out = {"\n{home}/r.cmd:1: A NUL byte stands in this line", "\n{home}/r.cmd:3: A NUL byte",
+                           "\n{home}/keldarc:2: A NUL byte stands in this line"},
+                   .drawings = {{"p.vzd", [](const SavedDrawing& s) {
+                                     std::vector<double> ys;
+                                     for (const auto& l : s.lines()) ys.push_back(l.y0);
+                                     EXPECT_EQ(ys, (std::vector<double>{30, 40, 10}));
                                  }}}}}},
 };
 
