@@ -14,6 +14,7 @@
 #include "cmdproc/msg_ids.h"
 #include "geometry/dimension.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/lumsys.h"
 #include "platform/lumview/lumview.h"
 
 int option_int(const ValueNode* node, int i) {
@@ -260,7 +261,7 @@ int find_view_by_name(const char* name) {
     for (int v = 0; v < kViewportCount; ++v) {
         const ViewportData* vp = dbViewport(drawing_context, v);
         if (!vp) continue;
-        if (strcasecmp(viewport_name(*vp).c_str(), name) == 0) return v;
+        if (gfxTextSame(viewport_name(*vp), name, true)) return v;  // an older drawing's Latin-1 name too
     }
     return -1;
 }

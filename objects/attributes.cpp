@@ -16,6 +16,7 @@
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "idents/idents.h"
+#include "platform/lumsys/lumsys.h"
 #include "objects/objects.h"
 #include "platform/lumdb/attrmerge.h"
 #include "platform/lumdb/lumdb.h"
@@ -372,6 +373,15 @@ bool record_holds(const Srec* r, const std::string& text, bool case_sensitive) {
     if (!r->data || r->length < int(text.size())) return false;
     for (int at = 0; at + int(text.size()) <= r->length; ++at)
         if (matches_at(r->data + at, text, case_sensitive)) return true;
+    if (gfxTextIsAscii(text)) return false;
+    // A letter outside ASCII is also found in an older file's Latin-1 text,
+    // both read as characters (UTF-8 is found above as it is).
+    const std::string bytes(reinterpret_cast<const char*>(r->data), size_t(r->length));
+    if (gfxTextIsAscii(bytes)) return false;
+    const std::string utf8 = gfxTextToUtf8(bytes), find = gfxTextToUtf8(text);
+    const auto* u = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t at = 0; at + find.size() <= utf8.size(); ++at)
+        if (matches_at(u + at, find, case_sensitive)) return true;
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
 #include "platform/lumdb/lumdb.h"
+#include "platform/lumsys/lumsys.h"
 
 namespace objects {
 
@@ -37,7 +38,9 @@ inline void copy_name(char* out, size_t field, const char* name) {
 
 // The index (from 1) of the first Drawing parameters record of sub id `sub`
 // on the drawing entity whose leading name field of `field` bytes equals
-// `name` (without case when `nocase`), filling *out; 0 when none does.
+// `name` (without case when `nocase`), character by character (a name in
+// Latin-1 of an older drawing is the one typed in UTF-8), filling *out; 0
+// when none does.
 // Records too short for T are passed over.
 template <class T>
 int find_named_param(int sub, const char* name, bool nocase, T* out) {
@@ -50,7 +53,7 @@ int find_named_param(int sub, const char* name, bool nocase, T* out) {
         T rec;
         if (!recordRead(data, static_cast<size_t>(length < 0 ? 0 : length), &rec)) continue;
         rec.name[sizeof rec.name - 1] = 0;
-        if (nocase ? strcasecmp(rec.name, name) == 0 : std::strcmp(rec.name, name) == 0) {
+        if (gfxTextSame(rec.name, name, nocase)) {
             if (out) *out = rec;
             return n;
         }

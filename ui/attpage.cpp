@@ -196,7 +196,7 @@ bool selector_matches(const AttpageEntry& e, const Srec* value) {
     }
     case kAttrText: {
         const char* t = AttributeValue::text(value->data, value->length);
-        return t && strcasecmp(t, e.selector_text.c_str()) == 0;
+        return t && gfxTextSame(t, e.selector_text, true);
     }
     default: return true;
     }

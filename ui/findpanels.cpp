@@ -134,7 +134,7 @@ int find_symbol_instance(const char* text) {
     }
     int found = 0;
     for (int e = dbNextEntity(drawing_context, 0); e && !found; e = dbNextEntity(drawing_context, e))
-        if (dbEntityType(drawing_context, e) == EntityType::SYMBOL && strcasecmp(symbol_name_of(e), text) == 0)
+        if (dbEntityType(drawing_context, e) == EntityType::SYMBOL && gfxTextSame(symbol_name_of(e), text, true))
             found = e;
     if (!found) {
         gfxBeep();

@@ -38,9 +38,12 @@ size_t find_in(const std::string& text, const std::string& find, size_t from, bo
     return std::string::npos;
 }
 
-// Every occurrence replaced; false when there was none.
-bool replace_every(const std::string& text, const std::string& find, const std::string& replacement,
+// Every occurrence replaced; false when there was none. The text and the
+// find text are compared in UTF-8, so that a letter of an older file's
+// Latin-1 text is found as typed; a text changed is UTF-8 throughout.
+bool replace_every(const std::string& original, const std::string& find_text, const std::string& replacement,
                    bool case_sensitive, std::string* out) {
+    const std::string text = gfxTextToUtf8(original), find = gfxTextToUtf8(find_text);
     out->clear();
     bool any = false;
     size_t i = 0;
@@ -136,7 +139,10 @@ private:
     int current_ = 0;
     bool open_ = true;
 
-    bool contains(int i) const { return find_in(lines_[size_t(i)], find_text, 0, case_sensitive) != std::string::npos; }
+    bool contains(int i) const {
+        return find_in(gfxTextToUtf8(lines_[size_t(i)]), gfxTextToUtf8(find_text), 0, case_sensitive) !=
+               std::string::npos;
+    }
     static bool bell() {
         gfxBeep();
         return false;

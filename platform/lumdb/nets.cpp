@@ -474,7 +474,7 @@ NetListCounts dbNetCounts(const NetList* list) {
 namespace {
 
 // A report leaves in UTF-8: each character of its texts by the one rule of
-// gfxTextChar, so a typed Latin-1 letter and an imported UTF-8 one read
+// gfxTextChar, so a Latin-1 letter of an older drawing and a UTF-8 one read
 // alike in every editor and program.
 class Out {
 public:

@@ -232,6 +232,10 @@ bool gfxTextIsAscii(std::string_view text);
 // The text in UTF-8: each character by the rule above in its UTF-8 form, so
 // a UTF-8 sequence stays as it is and a Latin-1 byte becomes two bytes.
 std::string gfxTextToUtf8(std::string_view text);
+// Whether two texts hold the same characters by the rule above, so that a
+// name or text an older file holds in Latin-1 is the one now typed in
+// UTF-8; with `nocase`, an ASCII letter matches itself in either case.
+bool gfxTextSame(std::string_view a, std::string_view b, bool nocase);
 // Appends the UTF-8 form of the character c (a code point up to 0x10FFFF).
 void gfxAppendUtf8(std::string& out, unsigned c);
 // The number of bytes of the longest beginning of the text that holds whole

@@ -172,6 +172,18 @@ std::string gfxTextToUtf8(std::string_view text) {
     return out;
 }
 
+bool gfxTextSame(std::string_view a, std::string_view b, bool nocase) {
+    const auto fold = [nocase](unsigned c) { return nocase && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        unsigned ca, cb;
+        i += gfxTextChar(a.data() + i, a.size() - i, &ca);
+        j += gfxTextChar(b.data() + j, b.size() - j, &cb);
+        if (fold(ca) != fold(cb)) return false;
+    }
+    return i == a.size() && j == b.size();
+}
+
 void gfxAppendUtf8(std::string& out, unsigned c) {
     if (c < 0x80) {
         out += static_cast<char>(c);

@@ -164,7 +164,7 @@ TEST(TextChars, AUtf8SequenceIsOneCharacterAndAnyOtherByteItsLatin1One) {
     const Case cases[] = {
         {"", 0, 0, ""},
         {"abc", 3, 1, "abc"},
-        {"q\xE9q", 3, 1, "q\xC3\xA9q"},              // typed Latin-1
+        {"q\xE9q", 3, 1, "q\xC3\xA9q"},              // Latin-1 of an older file
         {"q\xC3\xA9", 2, 2, "q\xC3\xA9"},            // UTF-8 stays as it is
         {"\xE2\x82\xAC 5", 3, 1, "\xE2\x82\xAC 5"},  // a three-byte sequence
         {"5 \xE2\x82\xAC", 3, 3, "5 \xE2\x82\xAC"},
@@ -223,4 +223,25 @@ TEST(TextChars, ACharacterInUtf8AndATextCutAfterWholeCharacters) {
         {"\xF0\x9F\x98\x80", 4, 4},
     };
     for (const auto& c : cuts) EXPECT_EQ(gfxTextFit(c.text, c.bytes), c.fit) << c.text << " in " << c.bytes;
+}
+
+// Two texts are the same when they hold the same characters, each read by
+// the rule: a Latin-1 letter of an older file is its UTF-8 letter.
+TEST(TextChars, TextsAreTheSameByTheirCharacters) {
+    const struct {
+        std::string a, b;
+        bool same, same_nocase;
+    } cases[] = {
+        {"Kl\xE4r", "Kl\xC3\xA4r", true, true},   // Latin-1 and UTF-8 of the same letter
+        {"KL\xE4R", "kl\xC3\xA4r", false, true},  // ASCII letters in either case
+        {"\xC4", "\xC3\xA4", false, false},       // other letters only in their own case
+        {"ab", "abc", false, false},
+        {"", "", true, true},
+        {"\xC3", "\xC3\x83", true, true},  // a lone lead byte is its Latin-1 letter
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(gfxTextSame(c.a, c.b, false), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(gfxTextSame(c.a, c.b, true), c.same_nocase) << c.a << " " << c.b;
+        EXPECT_EQ(gfxTextSame(c.b, c.a, true), c.same_nocase) << c.b << " " << c.a;
+    }
 }

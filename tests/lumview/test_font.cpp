@@ -105,16 +105,17 @@ TEST(StrokeFont, CharactersSitOnTheBaselineAndAccentsRiseAboveTheirLetter) {
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].x, b[i].x);
 }
 
-// A text holds UTF-8 (read from a DXF file) or Latin-1 bytes (typed): a
-// well-formed UTF-8 sequence is drawn as one character, its own glyph or
-// '?', and any other byte as its Latin-1 character, one advance each.
+// A text holds UTF-8 (typed, or read from a DXF file) or Latin-1 bytes (an
+// older file): a well-formed UTF-8 sequence is drawn as one character, its
+// own glyph or '?', and any other byte as its Latin-1 character, one
+// advance each.
 TEST(StrokeFont, AUtf8SequenceIsOneCharacterAndAnyOtherByteItsLatin1One) {
     const struct {
         const char* text;
         const char* drawn_as;
     } cases[] = {
         {"\xC3\x96lk\xC3\xBChler", "\xD6lk\xFChler"},  // UTF-8 of Latin-1 letters
-        {"\xD6lk\xFChler", "\xD6lk\xFChler"},          // Latin-1 as typed
+        {"\xD6lk\xFChler", "\xD6lk\xFChler"},          // Latin-1 of an older file
         {"P\xE2\x82\xAC"
          "1",
          "P?1"},                       // a character the font lacks

@@ -116,7 +116,7 @@ void make_escaping_family(ProgramRun& run) {
 }
 
 // A net of three terminals and two netlines between them: the first netline
-// labelled in Latin-1 (as typed) and long, the second in UTF-8 (as
+// labelled in Latin-1 (as older files hold it) and long, the second in UTF-8 (as
 // imported) over two lines; the middle terminal is a part of the component
 // "Pümpe", named in UTF-8. The first label as typed and as shown in UTF-8:
 const std::string kLongTail(600, 'x');
@@ -464,7 +464,7 @@ const std::vector<ProgramCase> kSymbols = {
                        EXPECT_EQ(component_labels(run.at("report.txt")),
                                  (std::vector<std::string>{"pump -", "instrument -", "valve -"}));
                    }}}},
-    // Labels typed (Latin-1) and imported (UTF-8), one over two lines: the
+    // Labels in Latin-1 (an older file) and UTF-8, one over two lines: the
     // reports are UTF-8, the printed tables pad by characters and a line
     // break shows as a blank.
     {.name = "NetworkReportsReadAsUtf8AndKeepTheirColumns",

@@ -423,7 +423,7 @@ ProgramCase record_killed(const char* name, const char* command, const char* sta
 }
 
 // A console log is UTF-8 whatever the bytes of what it logs: a letter
-// typed as its Latin-1 byte and one read in UTF-8 are both logged as their
+// held as its Latin-1 byte and one read in UTF-8 are both logged as their
 // UTF-8 letters, a sequence echoed a byte at a time whole, and a lone byte
 // at the end of a line as its Latin-1 character.
 ProgramCase console_log_in_utf8() {

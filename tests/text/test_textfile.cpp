@@ -86,6 +86,25 @@ TEST_F(TextFile, FindAndReplaceChangesTheStringsOfPickedTexts) {
     EXPECT_EQ(string_of(b), "pump 2");
 }
 
+// Texts and names an older drawing holds in Latin-1 are found by the letters
+// now typed in UTF-8: Find and Replace (which leaves the text changed in
+// UTF-8 throughout), Find Strings, and a layer name.
+TEST_F(TextFile, AnOlderDrawingsLatin1TextsAndNamesAreFoundAsTyped) {
+    const int a = text(
+        "Gr\xFCn \xB0"
+        "C",
+        100, 100, 3);
+    const int b = text("K\xDChler", 100, 200, 3);
+    run("Find Strings Text \u00b0C : \n");
+    EXPECT_NE(console_text().find("\nRecords holding the text: 1."), std::string::npos) << console_text();
+    run("Edit Text Find \u00fc Replace ue : X 101 Y 101 X 101 Y 201 \n");
+    EXPECT_EQ(string_of(a), "Gruen \u00b0C");
+    EXPECT_EQ(string_of(b), "K\xDChler");  // no such letter: as it was
+    run("Define Layer Name Kl\xE4ranlage Layer 7 :\n");
+    run("Select Layer Name KL\u00e4RANLAGE :\n");
+    EXPECT_EQ(active_layer, 7) << console_text();
+}
+
 TEST_F(TextFile, TheDialogShowsLineBreaksAsBackslashN) {
     const int a = text("first\nsecond", 100, 100, 3);
     // The dialog's line holds "first\nsecond" as one line; typing a

@@ -156,7 +156,7 @@ TEST_F(LumwinTest, ConsoleShowsBytesByTheOneRuleAndErasesACharacterAsShown) {
         const char* shown;   // the console's text then, in UTF-8
     };
     const Step steps[] = {
-        {"q\xE9q", true, "q\xC3\xA9q"},  // typed Latin-1
+        {"q\xE9q", true, "q\xC3\xA9q"},  // Latin-1 of an older file
         {nullptr, true, "q\xC3\xA9"},
         {nullptr, false, "q"},
         {" \xC3\x96l \xB0"
