@@ -569,6 +569,9 @@ bool peek_file_line(std::string* text, size_t limit) {
     // A line end to be delivered again, or what ends a nested file, comes
     // first: the next line is empty.
     if (g_unread_newline || g_file_end != FileEnd::none) return true;
+    // A macro that has no line left ends here, as a replayed file does: the
+    // file that ran it has no line of the macro's to give.
+    const bool macro = g_macro_in_progress || (kmac_is_running() && !kmac_user_turn());
     InputRecord r;
     if (read_macro(&r, true)) {
         const size_t end = g_macro_line.find('\n', g_macro_pos);
@@ -576,7 +579,7 @@ bool peek_file_line(std::string* text, size_t limit) {
         if (text->size() > limit) text->resize(limit);
         return true;
     }
-    if (!g_replay.file) return false;
+    if (macro || !g_replay.file) return false;
     for (size_t ahead = 0; text->size() < limit;) {
         const int c = g_replay.at(ahead);
         if (c == '\\') {

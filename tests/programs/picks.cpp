@@ -71,6 +71,8 @@ const std::string kArc = "Draw Arc Radius 50 Start 0 End 90 : X 500 Y 500 \n";
 const std::string kDetailView = "Define Viewport Name Detail Scale 2 : X 100 Y 100 X 300 Y 250 X 150 Y 150 \n";
 // A fence about the end (100,0) of the line from (0,0), ended by its line end.
 const std::string kFence = "Stretch Area : X 80 Y -10 X 120 Y -10 X 120 Y 10 X 80 Y 10\n";
+// A fence about the point (110,10) that the line's end moves to.
+const std::string kCornerFence = "Stretch Area : X 100 Y 0 X 120 Y 0 X 120 Y 20 X 100 Y 20\n";
 const std::string kFurtherPointsNeverAsked =
     "The point pick was finished, so the further points this command needs were never asked for: nothing was "
     "changed. End the point pick with Next (:) to go on to them.\n";
@@ -318,11 +320,13 @@ const std::vector<ProgramCase> kPicks = {
     // with its place and passed over, and the pick goes on with the rest of
     // its line as it does after the bell (LF and CR LF line ends alike).
     in_file("ARefusedIdInAFileIsPassedOverAndTheNextNumberIsTaken", kLine,
-            "Delete Entity : ID 30000 1025\nDraw Line : X 0 Y 0 X 10 Y 0 \nDelete Entity : ID 1 1026\r\n",
+            "Delete Entity : ID 30000 1025\nDraw Line : X 0 Y 0 X 10 Y 0 \nDelete Entity : ID 1 1026\r\n"
+            "Delete Entity : ID 30002\nDraw Point : X 1 Y 1\n",
             {":2: There is no entity 30000 that may be picked here" + kPassedOver,
              ":4: Entity 1 is the drawing, a viewport or an attribute definition, which commands do not change" +
-                 kPassedOver},
-            {{EntityType::LINE, 0}}),
+                 kPassedOver,
+             ":5: There is no entity 30002 that may be picked here" + kPassedOver},
+            {{EntityType::LINE, 0}, {EntityType::CPOINT, 1}}),
     // The second pick finds only the line chosen already.
     in_file("AnEntityChosenAlreadyInAFileIsPassedOver", "Draw Line : X 0 Y 0 X 10 Y 0 \nDraw Line : X 0 Y 100 X 10 Y 100 \n",
             "Delete Entity : X 5 Y 0 X 5 Y 0 X 5 Y 100\n",
@@ -442,6 +446,16 @@ const std::vector<ProgramCase> kPicks = {
                               "Define Symbol Name {home}/s Astyped Groups : X 10 Y 0\nX 5 Y 0\nExit Quarn :\n",
                    .timeout_ms = 20000,
                    .files = {exists("s.sym")}}}},
+    in_file("ConnectEntityTakesItsTargetFromTheLineAfterItsMembers",
+            "Draw Symbol Name pump Mode 0 : X 100 Y 100 \nDraw Symbol Name pump Mode 0 : X 300 Y 100 \n",
+            "Connect Entity : X 100 Y 100\nX 300 Y 100\n", {},
+            [](const SavedDrawing& s) {
+                ASSERT_TRUE(s.loaded());
+                const auto symbols = s.entities(EntityType::SYMBOL);
+                ASSERT_EQ(symbols.size(), 2u);
+                EXPECT_EQ(dbFirstIndex(s.context(), symbols[0], RecordType::PARENT_LIST, kLinkSymbolParts), symbols[1])
+                    << "the first symbol is connected under the second";
+            }),
     in_file("ADimensionWithoutAViewportTakesItsPointsFromTheNextLine", kDetailView,
             "Draw LinearDim :\nX 0 Y 0 X 50 Y 0 X 25 Y 20\n", {}, {{EntityType::DIMENSION, 1}}),
     in_file("APolygonOfTwoCornersClosedByItsLineEndGoesOnWithTheNextLine", kLine,
@@ -464,13 +478,15 @@ const std::vector<ProgramCase> kPicks = {
                 EXPECT_EQ(lines[0].y1, 0);
             }),
     // A macro's next command line is looked at the same way; one that
-    // starts a command still runs.
+    // starts a command still runs. At the macro's end no line is left: the
+    // file that ran it keeps its own.
     {.name = "InAMacroTheNextLineAnswersThePickUnlessItStartsACommand",
-     .files = {{"m.km", "Draw Line : X 0 Y 0 X 100 Y 0 \n" + kFence + "X 0 Y 0 X 10 Y 10\n" +
-                            "Stretch Area : X 100 Y 0 X 120 Y 0 X 120 Y 20 X 100 Y 20\nDraw Point : X 1 Y 1\n"}},
-     .launches = {{.keldarc = "Run Kmac File \"{home}/m.km\" :\nSaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
+     .files = {{"m.km", "Draw Line : X 0 Y 0 X 100 Y 0 \n" + kFence + "X 0 Y 0 X 10 Y 10\n" + kCornerFence +
+                            "Draw Point : X 1 Y 1\n" + kCornerFence}},
+     .launches = {{.keldarc = "Run Kmac File \"{home}/m.km\" :\nX 0 Y 0 X 10 Y 10\n"
+                              "SaveAs Graphic File {home}/left.vzd :\nExit Quarn :\n",
                    .timeout_ms = 20000,
-                   .out = {"\n{home}/m.km:4: " + kFurtherPointsNeverAsked},
+                   .out = {"\n{home}/m.km:4: " + kFurtherPointsNeverAsked, "\n{home}/m.km:6: " + kFurtherPointsNeverAsked},
                    .drawings = {{"left.vzd",
                                  [](const SavedDrawing& s) {
                                      holds({{EntityType::CPOINT, 1}})(s);
