@@ -233,9 +233,10 @@ bool read_macro(InputRecord* r, bool peek) {
         if (!g_macro_in_progress) {
             const char* line = kmac_next_command_line();
             if (!line) {
-                // The file that ran the macro goes on as it ran before it;
-                // typed input, or a file the macro replayed, with echo and
-                // questions on.
+                // The file being read goes on with its own values: the file
+                // that ran the macro as it ran before it, a file the macro
+                // replayed as its replay switched them; typed input with
+                // echo and questions on.
                 if (g_replay.file && g_replay.own_known) go_on_with(g_replay.own);
                 else {
                     set_echo(1);
@@ -1350,6 +1351,12 @@ ReplayStart replay_command_file(const char* path) {
     g_replay.device = sb.st_dev;
     g_replay.inode = sb.st_ino;
     return ReplayStart::started;
+}
+
+void take_replay_state() {
+    if (!g_replay.file) return;
+    g_replay.own = current_state();
+    g_replay.own_known = true;
 }
 
 // A file suspended under one that has ended is still being replayed while

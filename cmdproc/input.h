@@ -139,6 +139,10 @@ double read_number_token(ReadResult* result);
 enum class ReplayStart { started, unreadable, on_stack, too_deep };
 constexpr int kReplayDepthLimit = 32;
 ReplayStart replay_command_file(const char* path);
+// The file started last takes the echo, console output and questions now in
+// force as its own, as the command that started it switched them: a macro
+// that started it gives them back to it when the macro ends.
+void take_replay_state();
 // The longest number the readers take (characters); a longer one is refused.
 constexpr size_t kLongestNumber = 50;
 

@@ -983,6 +983,7 @@ void repcom(ValueNode* values, char) {
         // that replays it keeps its own and gets them back when it goes on.
         if (find_option(opt::repcom::quiet, values)) set_interactive(0);
         if (!find_option(opt::repcom::echo, values)) set_echo(0);
+        take_replay_state();
         return;
     case ReplayStart::unreadable: return report_unreadable(file);
     case ReplayStart::on_stack: msg_text("app_msg", msg::app::replay_file_replays_itself, refusal, file); break;

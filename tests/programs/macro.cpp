@@ -210,6 +210,8 @@ const std::vector<ProgramCase> kMacro = {
     // macro's echo is off and, with Quiet, its questions too: the start-up
     // file goes on with its own, so the line after the macro is echoed and
     // recorded, and the netline after a quiet one asks about its free ends.
+    // The replayed file runs with its replay's own echo, off: its line is
+    // not recorded besides the run line that replays it.
     {.name = "AMacroThatReplaysAFileGivesTheStartUpFileBackItsEchoAndQuestions",
      .files = {{"m.km", "Replay Commands File {home}/a.cmd :\n"}, {"a.cmd", "Draw Line : X 0 Y 0 X 10 Y 0 \n"}},
      .launches = {{.keldarc = "Record Commands File {home}/rec.txt :\n"
@@ -220,10 +222,11 @@ const std::vector<ProgramCase> kMacro = {
                               "Draw Netline : X 500 Y 600 X 600 Y 600 \n"
                               "Exit Quarn :\n",
                    .out_any_case = {"draw line :loc x 500 y 500 x 600 y 500", "record commands stop :"},
+                   .not_out_any_case = {"draw line :loc x 0 y 0 x 10 y 0"},
                    .err = {"quarn-test: ask-yes No terminal at the start of the netline.",
                            "quarn-test: ask-yes No terminal at the end of the netline.",
                            "quarn-test: ask-yes The drawing has unsaved changes. Exit anyway?"},
-                   .files = {file_has("rec.txt", "x500y500 x600y500"),
+                   .files = {file_has("rec.txt", "x500y500 x600y500"), file_lacks("rec.txt", "x0y0 x10y0"),
                              file_has("rec.txt", "RECord COMmands Stop :")}}}},
     // A macro that runs one that does not load goes on with its own lines,
     // which are said at its own places; its run line dropped nothing, so no
