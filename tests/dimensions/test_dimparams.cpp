@@ -46,6 +46,27 @@ TEST_F(DimParams, SelectedDefaultsAreListedAsSet) {
               DIM_NO_LEADING_ZERO | DIM_BIT15);
 }
 
+// A viewport's default prefix and suffix are listed whole, however long.
+TEST_F(DimParams, ALongDefaultPrefixAndSuffixAreListedWhole) {
+    run("Select Dimension Arrow 1 : \n");
+    int length = 0;
+    unsigned char* data = dbGetSrecData(drawing_context, kFirstViewportEntity, RecordType::DIMENSION_PARAMETERS, 0, 1,
+                                        &length);
+    DimensionParameters p{};
+    ASSERT_TRUE(data && recordRead(data, size_t(length), &p));
+    p.flags |= DIM_PREFIX | DIM_SUFFIX;
+    recordWrite(p, data);
+    std::string prefix, suffix(400, 's');
+    for (int i = 0; i < 300; ++i) prefix += "\u00e4";
+    ASSERT_TRUE(dbAddSrec(drawing_context, kFirstViewportEntity, RecordType::TEXT_STRING, 2, int(prefix.size() + 1),
+                          prefix.c_str()));
+    ASSERT_TRUE(dbAddSrec(drawing_context, kFirstViewportEntity, RecordType::TEXT_STRING, 3, int(suffix.size() + 1),
+                          suffix.c_str()));
+    const std::string listed = listing();
+    EXPECT_NE(listed.find(" Text prefix is \"" + prefix + "\".\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(" Text suffix is \"" + suffix + "\".\n"), std::string::npos) << listed;
+}
+
 TEST_F(DimParams, SystemDefaultsComeFirstAndUndoRestoresTheViewport) {
     run("List Dimension All : \n");
     const std::string all = console_text();

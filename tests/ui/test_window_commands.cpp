@@ -368,13 +368,18 @@ TEST_F(WindowCommands, ALatin1LetterShowsAsItselfInTheLabelTheStatusBarAndTheLog
         return l ? l->text().toStdString() : std::string("no status prompt");
     };
     Typist t;
-    t.steps = {"record console file " + log + " :\n\xE9", "\x1b", "draw text string a\xE9\b\xB5 : 10,10 \n",
-               "record console stop :\n"};
+    t.steps = {"record console file " + log + " :\n\xE9",
+               "\x1b",
+               "draw text string a\xE9\b\xB5 : 10,10 \n",
+               "record console stop :\n",
+               "\u20ac",
+               "\x1b"};
     std::vector<std::string> labels;
     t.look = [&](size_t) { labels.push_back(label_shown()); };
     run_typed(t);
     ASSERT_EQ(labels.size(), t.steps.size()) << console();
     EXPECT_EQ(labels[0], refusal);
+    EXPECT_EQ(labels[4], "No keyword here begins with \u20ac; type ? to list the keywords.");  // three bytes, whole
     QFile file(QString::fromStdString(log));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << log;
     const QByteArray bytes = file.readAll();
