@@ -20,6 +20,7 @@
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct_records.h"
 #include "geometry/geom2d.h"
+#include "geometry/hidegaps.h"
 #include "idents/idents.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
@@ -531,6 +532,17 @@ bool replace_coord_run(int e, const Point2* points, int count) {
     for (int i = 0; i <= s1 && i < static_cast<int>(old.size()); ++i) out.push_back(old[static_cast<size_t>(i)]);
     out.insert(out.end(), run.begin(), run.end());
     for (size_t i = static_cast<size_t>(s2) + 1; i < old.size(); ++i) out.push_back(old[i]);
+    // The segments kept keep their gaps, the two cut at the run's ends the
+    // parts of them that stay; the run's own segments are new.
+    GapMap kept_gaps;
+    const int n = static_cast<int>(run.size()), old_last = static_cast<int>(old.size()) - 1;
+    if (s1 + 1 <= old_last && s2 + 1 <= old_last) {
+        kept_gaps.keep_run(0, 0, s1);
+        kept_gaps.follow(s1, old[size_t(s1)], old[size_t(s1) + 1], s1, old[size_t(s1)], run.front());
+        kept_gaps.follow(s2, old[size_t(s2)], old[size_t(s2) + 1], s1 + n, run.back(), old[size_t(s2) + 1]);
+        kept_gaps.keep_run(s2 + 1, s1 + n + 1, old_last - s2 - 1);
+    }
+    const std::vector<Point2> joined = out;
 
     redraw_entity(e, REDRAW_ERASE);
     dbStackUndo(ctx(), e, kUndoChanged);
@@ -541,6 +553,8 @@ bool replace_coord_run(int e, const Point2* points, int count) {
         out.resize(static_cast<size_t>(kept) + 1);
         if (dbDeleteSrec(ctx(), e, RecordType::COORDINATE_LIST, first.record_sub, first.record_index) &&
             add_list(e, first.record_sub, out)) {
+            if (has_segment_gaps(dbEntityType(ctx(), e)) && first.record_index == 1)
+                set_entity_gaps(e, cleaned_map(joined, out).carry(kept_gaps.carry(entity_gaps(e))));
             dbRegen(ctx(), e);
             changed = true;
         }
@@ -609,10 +623,12 @@ void chgstg(ValueNode* values, char) {
                 if (pts.empty()) continue;
                 redraw_entity(e, REDRAW_ERASE);
                 dbStackUndo(ctx(), e, kUndoChanged);
-                const int last = orthogonal_points(pts.data(), static_cast<int>(pts.size()) - 1, distance);
+                GapMap squared;
+                const int last = orthogonal_points(pts.data(), static_cast<int>(pts.size()) - 1, distance, &squared);
                 pts.resize(static_cast<size_t>(std::max(last, 0)) + 1);
                 dbModifySrec(ctx(), e, RecordType::COORDINATE_LIST, kCoordPlain, 1, pts.data(),
                              static_cast<int>(pts.size() * sizeof(Point2)));
+                carry_entity_gaps(e, squared);
                 dbRegen(ctx(), e);
                 redraw_entity(e, REDRAW_PLAIN);
             }

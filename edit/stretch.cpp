@@ -17,6 +17,7 @@
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct_records.h"
 #include "geometry/geom2d.h"
+#include "geometry/hidegaps.h"
 #include "idents/idents.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumsys/lumsys.h"
@@ -195,6 +196,9 @@ void stretch_vertices(const int16_t* ids, int count, const Point2* region, Point
                 dbRegen(ctx(), e);
             }
         } else {
+            std::vector<Point2> before;
+            const bool gaps = has_segment_gaps(dbEntityType(ctx(), e)) &&
+                              read_coordinate_list(ctx(), e, 0, 1, &before) && !entity_gaps(e).empty();
             for (int n = 1;; ++n) {
                 Srec* r = dbGetSrec(ctx(), e, RecordType::COORDINATE_LIST, 0, n);
                 if (!r) break;
@@ -215,6 +219,9 @@ void stretch_vertices(const int16_t* ids, int count, const Point2* region, Point
                     dbModifySrec(ctx(), e, RecordType::COORDINATE_LIST, 0, n, body.data(),
                                  static_cast<int>(body.size()));
             }
+            std::vector<Point2> after;
+            if (gaps && read_coordinate_list(ctx(), e, 0, 1, &after))
+                carry_entity_gaps(e, moved_points_map(before, after));
             dbRegen(ctx(), e);
         }
         redraw_entity(e, REDRAW_PLAIN);

@@ -21,6 +21,7 @@
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
+#include "geometry/hidegaps.h"
 #include "idents/idents.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumview/lumview.h"
@@ -88,11 +89,15 @@ void write_points(int e, const std::vector<Point2>& pts) {
 void reattach_end(int n, Point2 p, bool last) {
     std::vector<Point2> pts = read_points(n);
     if (pts.empty()) return;
+    const std::vector<Point2> before = pts;
     (last ? pts.back() : pts.front()) = p;
+    const std::vector<Point2> moved = pts;
     const int end = clean_point_list(pts.data(), static_cast<int>(pts.size()) - 1, 0.0001,
                                      CLEAN_REPEATS | CLEAN_STRAIGHT, 0);
     if (end >= 0 && end + 1 < static_cast<int>(pts.size())) pts.resize(static_cast<size_t>(end) + 1);
     write_points(n, pts);
+    const std::vector<HideGap> gaps = entity_gaps(n);
+    if (!gaps.empty()) set_entity_gaps(n, cleaned_map(moved, pts).carry(moved_points_map(before, moved).carry(gaps)));
     dbRegen(ctx(), n);
     redraw_entity(n, REDRAW_PLAIN);
 }

@@ -16,6 +16,7 @@
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
+#include "geometry/hidegaps.h"
 #include "idents/idents.h"
 #include "platform/lumdb/lumdb.h"
 
@@ -327,18 +328,30 @@ void trim_entity_end(int e, Point2 pick, Point2 new_end, double parameter) {
         if (read_coordinate_list(ctx(), e, 0, 1, &pts) && nearest_segment(ctx(), e, new_end.x, new_end.y, &ns) &&
             ns.segment + 1 < static_cast<int>(pts.size())) {
             const size_t k = size_t(ns.segment);
+            const std::vector<Point2> old = pts;
+            const int ki = ns.segment, old_last = static_cast<int>(old.size()) - 1;
+            // The segments that stay keep their gaps; the trimmed (or
+            // extended) one keeps those on what is left of it.
+            GapMap kept;
             if (first_end) {
                 pts[k] = new_end;
                 pts.erase(pts.begin(), pts.begin() + static_cast<long>(k));
+                kept.follow(ki, old[k], old[k + 1], 0, new_end, old[k + 1]);
+                kept.keep_run(ki + 1, 1, old_last - ki - 1);
             } else {
                 pts[k + 1] = new_end;
                 pts.resize(k + 2);
+                kept.keep_run(0, 0, ki);
+                kept.follow(ki, old[k], old[k + 1], ki, old[k], new_end);
             }
+            const std::vector<Point2> moved = pts;
             const int last = clean_point_list(pts.data(), static_cast<int>(pts.size()) - 1, 0.0001,
                                               CLEAN_REPEATS | CLEAN_STRAIGHT, 0.0);
             if (last >= 1) {
                 pts.resize(size_t(last) + 1);
                 write_list(e, pts);
+                const std::vector<HideGap> gaps = entity_gaps(e);
+                if (!gaps.empty()) set_entity_gaps(e, cleaned_map(moved, pts).carry(kept.carry(gaps)));
             }
         }
     } else if (type == EntityType::ARC || type == EntityType::ELLIPSE) {
@@ -359,8 +372,12 @@ void trim_entity_end(int e, Point2 pick, Point2 new_end, double parameter) {
     } else if (type == EntityType::LINE) {
         std::vector<Point2> pts;
         if (read_coordinate_list(ctx(), e, 0, 1, &pts) && pts.size() >= 2) {
+            const std::vector<Point2> old = pts;
             pts[first_end ? 0 : 1] = new_end;
             write_list(e, pts);
+            GapMap kept;
+            kept.follow(0, old[0], old[1], 0, pts[0], pts[1]);
+            carry_entity_gaps(e, kept);
         }
     } else if (is_spline_kind(type)) {
         CurveParameters cp = curve_params(e);

@@ -2,6 +2,8 @@
 // drawing units or their squares.
 #include "geometry/geom2d.h"
 
+#include "geometry/hidegaps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -373,15 +375,28 @@ int clean_point_list(Point2* pts, int last, double slope_tolerance, int flags, d
     return static_cast<int>(list.size()) - 1;
 }
 
-int orthogonal_points(Point2* pts, int last, double repeat_distance) {
-    if (pts == nullptr || last < 2) return last;
+int orthogonal_points(Point2* pts, int last, double repeat_distance, GapMap* gaps) {
+    if (pts == nullptr || last < 2) {
+        if (gaps) {
+            *gaps = GapMap{};
+            gaps->keep_run(0, 0, last);
+        }
+        return last;
+    }
+    // What each step did to the list, for the gaps.
+    auto list = [&]() { return std::vector<Point2>(pts, pts + last + 1); };
+    std::vector<Point2> before;
+    if (gaps) before = list();
     if (last == 2) {
         const Point2 line[2] = {pts[0], pts[2]};
         const int side = side_of_segment(line, pts[1]);
         const Point2 c1 = pt(pts[0].x, pts[2].y), c2 = pt(pts[2].x, pts[0].y);
         pts[1] = side_of_segment(line, c1) == side ? c1 : c2;
+        if (gaps) *gaps = moved_points_map(before, list());
     } else {
         last = clean_point_list(pts, last, 0.0001, CLEAN_REPEATS | CLEAN_STRAIGHT, repeat_distance);
+        std::vector<Point2> cleaned;
+        if (gaps) cleaned = list();
         for (int i = 0; i < (last + 1) / 2; ++i) {
             // From the front: the later point of leg i takes the earlier's y or x.
             Point2& a = pts[i];
@@ -394,8 +409,13 @@ int orthogonal_points(Point2* pts, int last, double repeat_distance) {
             if (std::fabs(e.x - c.x) >= std::fabs(e.y - c.y)) c.y = e.y;
             else c.x = e.x;
         }
+        if (gaps) *gaps = cleaned_map(before, cleaned).then(moved_points_map(cleaned, list()));
     }
-    return clean_point_list(pts, last, 0.0001, CLEAN_REPEATS | CLEAN_STRAIGHT, 0.0);
+    std::vector<Point2> squared;
+    if (gaps) squared = list();
+    last = clean_point_list(pts, last, 0.0001, CLEAN_REPEATS | CLEAN_STRAIGHT, 0.0);
+    if (gaps) *gaps = gaps->then(cleaned_map(squared, list()));
+    return last;
 }
 
 bool segments_cross(const Point2 s1[2], const Point2 s2[2]) {

@@ -20,6 +20,8 @@
 
 #include "platform/lumdb/records.h"
 
+class GapMap;
+
 // One closed loop handed to the polygon and cross-hatch constructors: its
 // points and the index of its last point (the loop has last + 1 points).
 struct PointLoop {
@@ -100,8 +102,9 @@ enum : int { CLEAN_REPEATS = 1, CLEAN_STRAIGHT = 2 };
 int clean_point_list(Point2* pts, int last, double slope_tolerance, int flags, double repeat_distance);
 
 // Squares the list in place (every leg horizontal or vertical) and returns
-// its new last index.
-int orthogonal_points(Point2* pts, int last, double repeat_distance);
+// its new last index. With `gaps`, fills it with the map that carries the
+// list's hidden gaps onto the squared list.
+int orthogonal_points(Point2* pts, int last, double repeat_distance, GapMap* gaps = nullptr);
 
 // True when the point lies inside the closed list of count points.
 bool point_in_polygon(const Point2* pts, int count, Point2 p);

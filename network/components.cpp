@@ -22,6 +22,7 @@
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
 #include "cmdkit/cmdkit.h"
+#include "geometry/hidegaps.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
 #include "idents/idents.h"
@@ -246,14 +247,27 @@ bool join_netlines(int a, int b) {
     const Point2 sa[2] = {pa[pa.size() - 2], pa.back()}, sb[2] = {pb[0], pb[1]};
     Point2 x;
     const bool meet = line_line_intersection(sa, sb, &x) != 0;
+    const std::vector<Point2> old_a = pa;
     pa.pop_back();
     if (meet) pa.push_back(x);
     pa.insert(pa.end(), pb.begin() + 1, pb.end());
+    // A keeps its gaps and takes B's, each end segment's where it still
+    // runs along the joined netline.
+    const int la = static_cast<int>(old_a.size()) - 1, joint = la - 1 + (meet ? 1 : 0);
+    GapMap from_a, from_b;
+    from_a.keep_run(0, 0, la - 1);
+    from_a.follow_if_along(la - 1, sa[0], sa[1], la - 1, pa[size_t(la) - 1], pa[size_t(la)]);
+    from_b.follow_if_along(0, sb[0], sb[1], joint, pa[size_t(joint)], pa[size_t(joint) + 1]);
+    from_b.keep_run(1, joint + 1, static_cast<int>(pb.size()) - 2);
+    std::vector<HideGap> gaps = from_a.carry(entity_gaps(a));
+    for (const HideGap& g : from_b.carry(entity_gaps(b))) gaps.push_back(g);
     redraw_entity(a, REDRAW_ERASE);
     dbStackUndo(ctx(), a, kUndoChanged);
     const std::vector<Point2> old = first_points(a);
-    if (!store_first_points(a, pa) || !dbRegen(ctx(), a)) {
+    const std::vector<HideGap> old_gaps = entity_gaps(a);
+    if (!store_first_points(a, pa) || !set_entity_gaps(a, GapMap::joined(gaps)) || !dbRegen(ctx(), a)) {
         store_first_points(a, old);
+        set_entity_gaps(a, old_gaps);
         dbRegen(ctx(), a);
         redraw_entity(a, REDRAW_PLAIN);
         return false;
@@ -278,8 +292,10 @@ void make_junction(const std::vector<CutOff>& cut, Point2 at, int allowed, int l
         if (pts.empty()) continue;
         redraw_entity(c.netline, REDRAW_ERASE);
         dbStackUndo(ctx(), c.netline, kUndoChanged);
+        const std::vector<Point2> before = pts;
         (c.side == 0 ? pts.front() : pts.back()) = at;
         store_first_points(c.netline, pts);
+        carry_entity_gaps(c.netline, moved_points_map(before, pts));
         if (dbRegen(ctx(), c.netline)) redraw_entity(c.netline, REDRAW_PLAIN);
         connect_netline(t, c.netline, c.side == 0 ? kLinkNetStart : kLinkNetEnd);
     }

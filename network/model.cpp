@@ -3,6 +3,7 @@
 // commands drawterm, chgterm, vernet, delnet, chgnetw and the network
 // reports dumpnet and extatt.
 #include <algorithm>
+#include <unordered_set>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "cmdproc/runner.h"
 #include "filecmd/filecmd.h"
 #include "cmdkit/cmdkit.h"
+#include "geometry/hidegaps.h"
 #include "geometry/construct.h"
 #include "idents/idents.h"
 #include "network/netmodel.h"
@@ -287,8 +289,10 @@ void change_net_style(const NetTrace* trace, const KdFont* soft, int hard_font, 
 void reverse_points(int netline) {
     std::vector<Point2> pts = first_points(netline);
     if (pts.size() < 2) return;
+    const GapMap reversed = reversed_map(pts);
     std::reverse(pts.begin(), pts.end());
     store_first_points(netline, pts);
+    carry_entity_gaps(netline, reversed);
 }
 
 bool reverse_net_flow(const NetTrace* trace) {
@@ -461,9 +465,12 @@ void each_picked_net(void (*act)(const NetTrace*)) {
 // and the terminals it starts and ends at (0: an open end).
 void print_network(const NetTrace* trace) {
     if (!trace || trace->count < 1) return;
-    int netlines = 0, terminals = 0;
+    // A terminal that a loop passes again (a netline that starts and ends
+    // at one terminal) is one terminal.
+    std::unordered_set<int> seen[2];
     for (int i = 0; i < trace->count; ++i)
-        if (trace->ids[i]) ++(i % 2 ? netlines : terminals);
+        if (trace->ids[i]) seen[i % 2].insert(trace->ids[i]);
+    const int terminals = static_cast<int>(seen[0].size()), netlines = static_cast<int>(seen[1].size());
     auto end = [](int terminal) {
         return terminal ? "terminal " + std::to_string(terminal) : std::string("an open end");
     };

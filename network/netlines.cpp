@@ -21,6 +21,7 @@
 #include "cmdkit/cmdkit.h"
 #include "geometry/construct.h"
 #include "geometry/geom2d.h"
+#include "geometry/hidegaps.h"
 #include "idents/idents.h"
 #include "idents/snaps.h"
 #include "network/netmodel.h"
@@ -61,33 +62,6 @@ const uint8_t* end_filter() {
     std::memset(table, 0, sizeof table);
     table[EntityType::SYMBOL] = table[EntityType::TERMINAL] = table[EntityType::NETLINE] = 1;
     return table;
-}
-
-// The curve parameter of p on segment k of pts.
-double parameter_on(const std::vector<Point2>& pts, int k, Point2 p) {
-    const Point2 seg[2] = {pts[static_cast<size_t>(k)], pts[static_cast<size_t>(k) + 1]};
-    Point2 foot;
-    double t = 0;
-    project_point_on_line(p, seg, &foot, &t);
-    return k + std::clamp(t, 0.0, 1.0);
-}
-
-std::vector<HideGap> read_gaps(int e) {
-    std::vector<HideGap> gaps;
-    Srec* r = dbGetSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1);
-    if (!r || !r->data || r->length <= 0 || r->length % static_cast<int>(sizeof(HideGap)) != 0) return gaps;
-    gaps.resize(static_cast<size_t>(r->length) / sizeof(HideGap));
-    std::memcpy(gaps.data(), r->data, gaps.size() * sizeof(HideGap));
-    for (HideGap& g : gaps)
-        if (g.start > g.end) std::swap(g.start, g.end);
-    return gaps;
-}
-
-void write_gaps(int e, const std::vector<HideGap>& gaps) {
-    while (dbDeleteSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1)) {
-    }
-    if (!gaps.empty())
-        dbAddSrec(ctx(), e, RecordType::HIDE_LIST, 0, static_cast<int>(gaps.size() * sizeof(HideGap)), gaps.data());
 }
 
 }  // namespace
@@ -261,21 +235,11 @@ void undo_net_end(int terminal, EndMade made) {
 
 namespace {
 
-// Where a netline is split: the points of each part and the parameter of
-// the split, with the map of the old curve parameters onto each part's.
+// Where a netline is split: the points of each part, and the map of the
+// old curve parameters onto each part's.
 struct Split {
     std::vector<Point2> first, second;
-    int k = 0;     // the segment (or, at a vertex, the vertex) of the split
-    double f = 0;  // the fraction along segment k; 0 at a vertex
-    bool at_vertex = false;
-    double at = 0;  // the parameter of the split on the old netline
-
-    double map_first(double t) const { return at_vertex || t <= k ? t : k + (t - k) / f; }
-    double map_second(double t) const {
-        if (at_vertex) return t - k;
-        if (t <= k + 1) return (t - at) / (1 - f);
-        return t - k;
-    }
+    GapMap to_first, to_second;
 };
 
 // The split of pts at p near segment k; false when p is not on the netline
@@ -298,60 +262,47 @@ bool plan_split(const std::vector<Point2>& pts, int k, Point2 p, Split* s) {
         return false;
     }
     if (vertex >= 0) {
-        s->at_vertex = true;
-        s->k = vertex;
-        s->at = vertex;
         s->first.assign(pts.begin(), pts.begin() + vertex + 1);
         s->second.assign(pts.begin() + vertex, pts.end());
         s->first.back() = s->second.front() = p;
+        s->to_first.keep_run(0, 0, vertex);
+        s->to_second.keep_run(vertex, 0, last - vertex);
         return true;
-    }
-    s->k = k;
-    s->at = parameter_on(pts, k, p);
-    s->f = s->at - k;
-    if (!(s->f > 0 && s->f < 1)) {
-        // On the segment's box but projecting onto an end: split at that end.
-        s->f = std::clamp(s->f, 1e-9, 1 - 1e-9);
-        s->at = k + s->f;
     }
     s->first.assign(pts.begin(), pts.begin() + k + 1);
     s->first.push_back(p);
     s->second.push_back(p);
     s->second.insert(s->second.end(), pts.begin() + k + 1, pts.end());
+    s->to_first.keep_run(0, 0, k);
+    s->to_first.follow(k, a, b, k, a, p);
+    s->to_second.follow(k, a, b, 0, p, b);
+    s->to_second.keep_run(k + 1, 1, last - k - 1);
     return true;
 }
 
-// The hide list of each part: the gaps on its side of the split, in its own
-// parameters (a gap across the split is cut in two).
-void split_gaps(const std::vector<HideGap>& gaps, const Split& s, std::vector<HideGap>* first,
-                std::vector<HideGap>* second) {
-    for (const HideGap& g : gaps) {
-        if (g.start < s.at) first->push_back({s.map_first(g.start), s.map_first(std::min(g.end, s.at))});
-        if (g.end > s.at) second->push_back({s.map_second(std::max(g.start, s.at)), s.map_second(g.end)});
-    }
-}
-
 // Takes out the joint vertex j of a rejoined netline when it lies on the
-// straight line of its neighbours (a break inside a segment made it), with
-// the gaps carried onto the one segment left.
-void drop_straight_joint(std::vector<Point2>* pts, int j, std::vector<HideGap>* gaps) {
-    if (j < 1 || j + 1 >= static_cast<int>(pts->size())) return;
+// straight line of its neighbours (a break inside a segment made it); the
+// map carries the gaps onto the one segment left.
+GapMap drop_straight_joint(std::vector<Point2>* pts, int j) {
+    GapMap map;
+    const int last = static_cast<int>(pts->size()) - 1;
+    map.keep_run(0, 0, last);
+    if (j < 1 || j + 1 > last) return map;
     const Point2 a = (*pts)[static_cast<size_t>(j) - 1], p = (*pts)[static_cast<size_t>(j)],
                  b = (*pts)[static_cast<size_t>(j) + 1];
     const double len = point_distance(a, b);
-    if (!(len > 0)) return;
+    if (!(len > 0)) return map;
     const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-    if (std::fabs(cross) / len > kSamePoint) return;
+    if (std::fabs(cross) / len > kSamePoint) return map;
     const double f = point_distance(a, p) / len;
-    if (!(f > 0 && f < 1)) return;
-    auto map = [&](double t) {
-        if (t <= j - 1) return t;
-        if (t <= j) return j - 1 + (t - (j - 1)) * f;
-        if (t <= j + 1) return j - 1 + f + (t - j) * (1 - f);
-        return t - 1;
-    };
-    for (HideGap& g : *gaps) g = {map(g.start), map(g.end)};
+    if (!(f > 0 && f < 1)) return map;
+    GapMap joined;
+    joined.keep_run(0, 0, j - 1);
+    joined.follow(j - 1, a, p, j - 1, a, b);
+    joined.follow(j, p, b, j - 1, a, b);
+    joined.keep_run(j + 1, j, last - j - 1);
     pts->erase(pts->begin() + j);
+    return joined;
 }
 
 }  // namespace
@@ -378,12 +329,11 @@ int break_netline(int n, Point2 p, int allowed) {
         dbDeleteEntity(ctx(), copy);
         return 0;
     }
-    std::vector<HideGap> first_gaps, second_gaps;
-    split_gaps(read_gaps(n), s, &first_gaps, &second_gaps);
+    const std::vector<HideGap> gaps = entity_gaps(n);
     store_first_points(n, s.first);
-    write_gaps(n, first_gaps);
+    set_entity_gaps(n, s.to_first.carry(gaps));
     store_first_points(copy, s.second);
-    write_gaps(copy, second_gaps);
+    set_entity_gaps(copy, s.to_second.carry(gaps));
     drop_member_lists(copy);
     register_attribute_values(copy);
 
@@ -394,6 +344,7 @@ int break_netline(int n, Point2 p, int allowed) {
     }
     auto give_back = [&]() {
         store_first_points(n, pts);
+        set_entity_gaps(n, gaps);
         connect_netline(end, n, kLinkNetEnd);
         dbDeleteEntity(ctx(), copy);
         dbRegen(ctx(), n);
@@ -406,7 +357,16 @@ int break_netline(int n, Point2 p, int allowed) {
     redraw_entity(n, REDRAW_PLAIN);
     connect_netline(end, copy, kLinkNetEnd);
     const int junction = make_terminal(p, kTerminalFree, allowed, layer, depth, viewport);
-    if (!junction) return 0;
+    if (!junction) {
+        // Two netlines with loose ends would be a broken network: without
+        // its junction the netline is whole again.
+        disconnect_netline(end, copy, kLinkNetEnd);
+        redraw_entity(copy, REDRAW_ERASE);
+        redraw_entity(n, REDRAW_ERASE);
+        give_back();
+        print_message("app_msg", msg::app::netline_not_broken_no_junction);
+        return 0;
+    }
     connect_netline(junction, n, kLinkNetEnd);
     connect_netline(junction, copy, kLinkNetStart);
     return junction;
@@ -420,11 +380,13 @@ bool rejoin_at_junction(int junction) {
     std::vector<Point2> pts = first_points(n);
     const std::vector<Point2> more = first_points(c);
     if (pts.size() < 2 || more.size() < 2) return false;
-    const double shift = static_cast<double>(pts.size() - 1);
-    std::vector<HideGap> gaps = read_gaps(n);
-    for (HideGap g : read_gaps(c)) gaps.push_back({g.start + shift, g.end + shift});
+    const int shift = static_cast<int>(pts.size()) - 1;
+    std::vector<HideGap> gaps = entity_gaps(n);
+    GapMap shifted;
+    shifted.keep_run(0, shift, static_cast<int>(more.size()) - 1);
+    for (HideGap g : shifted.carry(entity_gaps(c))) gaps.push_back(g);
     pts.insert(pts.end(), more.begin() + 1, more.end());
-    drop_straight_joint(&pts, static_cast<int>(shift), &gaps);
+    gaps = drop_straight_joint(&pts, shift).carry(gaps);
     const int end = netline_terminal(c, kLinkNetEnd);
     redraw_entity(n, REDRAW_ERASE);
     redraw_entity(c, REDRAW_ERASE);
@@ -435,7 +397,7 @@ bool rejoin_at_junction(int junction) {
     dbDeleteEntity(ctx(), c);
     dbDeleteEntity(ctx(), junction);
     store_first_points(n, pts);
-    write_gaps(n, gaps);
+    set_entity_gaps(n, gaps);
     connect_netline(end, n, kLinkNetEnd);
     if (dbRegen(ctx(), n)) redraw_entity(n, REDRAW_PLAIN);
     return true;
@@ -607,7 +569,12 @@ char draw_one_netline(DrawNet& s) {
     if (last < 1) return end;
     const int n = new_netline(pts.data(), last, ends[0], ends[1], s.made.soft(), s.made.layer, s.made.depth,
                               s.made.hard_font, s.made.weight, kActiveViewport, 1);
-    if (!n) abort_command(ABORT_NOT_CREATED);
+    if (!n) {
+        // Nothing is drawn: what the ends made goes again.
+        undo_net_end(ends[1], made[1]);
+        undo_net_end(ends[0], made[0]);
+        abort_command(ABORT_NOT_CREATED);
+    }
     redraw_entity(n, REDRAW_PLAIN);
     attach_attributes(n, s.made.attributes);
     dbStackUndo(ctx(), n, kUndoCreated);
@@ -673,9 +640,11 @@ void square_netlines(double tolerance) {
         if (pts.empty()) continue;
         redraw_entity(n, REDRAW_ERASE);
         dbStackUndo(ctx(), n, kUndoChanged);
-        const int last = orthogonal_points(pts.data(), static_cast<int>(pts.size()) - 1, tolerance);
+        GapMap squared;
+        const int last = orthogonal_points(pts.data(), static_cast<int>(pts.size()) - 1, tolerance, &squared);
         pts.resize(static_cast<size_t>(std::max(last, 0)) + 1);
         store_first_points(n, pts);
+        carry_entity_gaps(n, squared);
         if (dbRegen(ctx(), n)) redraw_entity(n, REDRAW_PLAIN);
     }
 }
@@ -756,7 +725,7 @@ void clear_all_gaps() {
         if (!dbGetSrec(ctx(), e, RecordType::HIDE_LIST, 0, 1)) continue;
         dbStackUndo(ctx(), e, kUndoChanged);
         redraw_entity(e, REDRAW_ERASE);
-        write_gaps(e, {});
+        set_entity_gaps(e, {});
         if (dbRegen(ctx(), e)) redraw_entity(e, REDRAW_PLAIN);
     }
     if (r->end != ':') abort_command(ABORT_NORMAL);
@@ -775,7 +744,7 @@ bool clear_one_gap() {
     const char picked_end = r->end;
     r.reset();
     const int16_t id = static_cast<int16_t>(e);
-    std::vector<HideGap> gaps = read_gaps(e);
+    std::vector<HideGap> gaps = entity_gaps(e);
     if (gaps.empty()) {
         unhighlight_entities(&id, 1);
         print_message("app_msg", msg::app::entity_has_no_gaps);
@@ -798,7 +767,7 @@ bool clear_one_gap() {
     dbStackUndo(ctx(), e, kUndoChanged);
     redraw_entity(e, REDRAW_ERASE);
     gaps.erase(gaps.begin() + static_cast<std::ptrdiff_t>(nearest));
-    write_gaps(e, gaps);
+    set_entity_gaps(e, gaps);
     if (dbRegen(ctx(), e)) redraw_entity(e, REDRAW_PLAIN);
     return end == ':';
 }
