@@ -535,10 +535,14 @@ void sclent(ValueNode* values, char) {
             locs = identify_locations(kActiveViewport, 3, 0, msg::kelda::identify_scaling_reference, nullptr, nullptr);
             if (!locs || locs->count != 3) return false;
             const Point2 p0 = locs->points[0], p1 = locs->points[1], p2 = locs->points[2];
+            // A from point level with the base leaves a factor without
+            // bound (or undefined): it cannot be computed.
+            if (p1.x == p0.x || p1.y == p0.y) {
+                print_message("app_msg", msg::app::scale_factor_not_computable, p1.x == p0.x ? "x" : "y");
+                return false;
+            }
             sx = (p2.x - p0.x) / (p1.x - p0.x);
             sy = (p2.y - p0.y) / (p1.y - p0.y);
-            // A reference point level with the base leaves a factor without
-            // bound (or undefined): refused like one too small.
             if (!std::isfinite(sx) || !std::isfinite(sy) || !(std::fabs(sx) >= 0.0001) || !(std::fabs(sy) >= 0.0001)) {
                 print_message("app_msg", msg::app::scale_factor_too_small);
                 return false;

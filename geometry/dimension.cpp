@@ -217,19 +217,40 @@ bool build_linear(Builder& k) {
     return true;
 }
 
+// A dimension tied to a viewport is drawn on the sheet and measures in that
+// viewport's model space: its points are carried there first.
+void to_measured_space(DrawingContext* d, const DimensionStructure& s, Point2* a, Point2* c) {
+    if (!(s.flags & kDimTiedToViewport) || !d) return;
+    dbViewToView(d, a->x, a->y, 0, s.viewport, &a->x, &a->y);
+    dbViewToView(d, c->x, c->y, 0, s.viewport, &c->x, &c->y);
+}
+
+// A measured length in the units of the value: from the viewport's units
+// into the dimension's own when those are set, times the scale.
+double in_value_units(double v, const DimensionParameters& p, const ViewportData* vp) {
+    if ((p.flags & DIM_UNITS_VALID) && p.units <= 6 && vp) v *= dbUnits(vp->units) / dbUnits(p.units);
+    return v * (std::isfinite(p.scale) && p.scale != 0 ? p.scale : 1.0);
+}
+
 // The measured length between two points in the units of the value.
 double linear_value(DrawingContext* d, const DimensionStructure& s, const DimensionParameters& p,
                     const ViewportData* vp) {
     Point2 a = s.points[0], c = s.points[1];
-    if ((s.flags & kDimTiedToViewport) && d) {
-        dbViewToView(d, a.x, a.y, 0, s.viewport, &a.x, &a.y);
-        dbViewToView(d, c.x, c.y, 0, s.viewport, &c.x, &c.y);
-    }
-    double v = s.kind == DIM_HORIZONTAL ? std::fabs(c.x - a.x)
-               : s.kind == DIM_VERTICAL ? std::fabs(c.y - a.y)
-                                        : std::hypot(c.x - a.x, c.y - a.y);
-    if ((p.flags & DIM_UNITS_VALID) && p.units <= 6 && vp) v *= dbUnits(vp->units) / dbUnits(p.units);
-    return v * (std::isfinite(p.scale) && p.scale != 0 ? p.scale : 1.0);
+    to_measured_space(d, s, &a, &c);
+    const double v = s.kind == DIM_HORIZONTAL ? std::fabs(c.x - a.x)
+                     : s.kind == DIM_VERTICAL ? std::fabs(c.y - a.y)
+                                              : std::hypot(c.x - a.x, c.y - a.y);
+    return in_value_units(v, p, vp);
+}
+
+// The measured radius or diameter in the units of the value: the radius
+// (the x of point 4) is a distance on the sheet for a tied dimension.
+double round_value(DrawingContext* d, const DimensionStructure& s, const DimensionParameters& p,
+                   const ViewportData* vp) {
+    Point2 c = s.points[2], rim{s.points[2].x + s.points[4].x, s.points[2].y};
+    to_measured_space(d, s, &c, &rim);
+    const double r = std::hypot(rim.x - c.x, rim.y - c.y);
+    return in_value_units(s.kind == DIM_DIAMETER ? 2 * r : r, p, vp);
 }
 
 bool build_angular(Builder& k, double* value) {
@@ -288,7 +309,7 @@ bool build_angular(Builder& k, double* value) {
     return true;
 }
 
-bool build_round(Builder& k, double* value, const DimensionParameters& p) {
+bool build_round(Builder& k) {
     const DimensionStructure& s = k.s;
     DimensionBlock& b = k.b;
     const Vec c = of(s.points[2]);
@@ -298,7 +319,6 @@ bool build_round(Builder& k, double* value, const DimensionParameters& p) {
     Vec d = pick - c;
     d = length(d) > kTiny ? (1.0 / length(d)) * d : Vec{1, 0};
     const bool diameter = s.kind == DIM_DIAMETER;
-    *value = (diameter ? 2 * r : r) * (std::isfinite(p.scale) && p.scale != 0 ? p.scale : 1.0);
     const Vec t1 = c + r * d, t2 = diameter ? c - r * d : c;
     b.extension_count = 0;
     b.arrow_count = diameter ? 2 : 1;
@@ -318,7 +338,7 @@ bool build_round(Builder& k, double* value, const DimensionParameters& p) {
         return true;
     }
     const Vec n{-d.y, d.x};
-    const bool brk = p.flags & DIM_TEXT_BREAK;
+    const bool brk = k.p.flags & DIM_TEXT_BREAK;
     if (out > r + kTiny) {  // out to the picked point, the text beyond it
         const Vec centre = pick + (along / 2 + k.margin) * d + (brk ? 0.0 : across / 2 + k.margin) * n;
         k.line(0, t2, pick);
@@ -393,11 +413,9 @@ int dbBuildDimension(DrawingContext* d, DimensionBlock* out, const DimensionStru
         }
     } else if (s.kind == DIM_RADIAL || s.kind == DIM_DIAMETER) {
         lead = s.kind == DIM_RADIAL ? "R" : kDiameterSign;
-        ok = build_round(k, &value, p);
-        if (ok) {
-            make_text();
-            ok = build_round(k, &value, p);
-        }
+        value = round_value(d, s, p, viewport_record);
+        make_text();
+        ok = build_round(k);
     }
     if (!ok) {
         *out = DimensionBlock{};

@@ -5,6 +5,7 @@
 // texts, hatches and symbols through the image of their direction.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/lumdb/internal.h"
@@ -62,10 +63,17 @@ double stretch(const Linear& l, double angle) {
     return std::hypot(v.x, v.y);
 }
 
+// How the image of a curve's angles relates to them: new = shift + sign.old
+// (radians). The hide list of an arc or ellipse follows it.
+struct AngleMap {
+    double shift = 0;
+    int sign = 1;
+};
+
 // The image under l of the ellipse c + Rot(incl).(major cos u, minor sin u),
 // u from start to end: new semi-axes, inclination and parameter range.
 // Always true: a degenerate ellipse is left as it is.
-bool map_ellipse(const Linear& l, EllipseParameters* e) {
+bool map_ellipse(const Linear& l, EllipseParameters* e, AngleMap* angles = nullptr) {
     const double ci = std::cos(e->inclination), si = std::sin(e->inclination);
     // M = l . Rot(incl) . diag(major, minor)
     const Linear m = multiply(l, Linear{ci * e->major, -si * e->minor, si * e->major, ci * e->minor});
@@ -82,6 +90,7 @@ bool map_ellipse(const Linear& l, EllipseParameters* e) {
     const Linear vt{(cp * m.a + sp * m.c) / s1, (cp * m.b + sp * m.d) / s1, (-sp * m.a + cp * m.c) / s2,
                     (-sp * m.b + cp * m.d) / s2};
     const double psi = std::atan2(vt.c, vt.a);
+    if (angles) *angles = {psi, vt.det() >= 0 ? 1 : -1};
     const double span = e->end_angle - e->start_angle;
     double start, end;
     if (vt.det() >= 0) {
@@ -101,13 +110,30 @@ bool map_ellipse(const Linear& l, EllipseParameters* e) {
     return true;
 }
 
-bool map_arc(const Linear& l, ArcParameters* a) {
+bool map_arc(const Linear& l, ArcParameters* a, AngleMap* angles = nullptr) {
     EllipseParameters e{a->radius, a->radius, 0, a->start_angle, a->end_angle};
-    if (!map_ellipse(l, &e)) return false;
+    if (!map_ellipse(l, &e, angles)) return false;
     a->radius = std::sqrt(e.major * e.minor);
     a->start_angle = fold(e.start_angle + e.inclination);
     a->end_angle = a->start_angle + (e.end_angle - e.start_angle);
+    // A circle's angle is its ellipse's plus the inclination.
+    if (angles) angles->shift += e.inclination;
     return true;
+}
+
+// True when l keeps shapes (a turn, a reflection and one scale for both
+// axes): only then is the image of a circle a circle.
+bool keeps_shape(const Linear& l) {
+    const double p = l.a * l.a + l.c * l.c, r = l.b * l.b + l.d * l.d, q = l.a * l.b + l.c * l.d;
+    const double tol = 1e-9 * (p + r);
+    return std::fabs(p - r) <= tol && std::fabs(q) <= tol;
+}
+
+// The image of an arc under a map that does not keep its shape: the
+// elliptical arc (a circle: the ellipse) through the images of its points.
+bool arc_to_ellipse(const Linear& l, const ArcParameters& a, EllipseParameters* e) {
+    *e = {a.radius, a.radius, 0, a.start_angle, a.end_angle};
+    return map_ellipse(l, e);
 }
 
 bool takes_plane(int type) {
@@ -167,6 +193,8 @@ struct Carrier {
     const SymbolTurn& symbol;
     int plane;
     int type;
+    bool arc_to_ellipse;  // an arc whose image is no circle
+    AngleMap angles;      // how the angles of an arc or ellipse go
 
     Point2 point(Point2 p) const {
         const Point2 v = points.apply({p.x - base.x, p.y - base.y});
@@ -180,6 +208,7 @@ struct Change {
     lumdb::Record* rec;
     std::vector<unsigned char> bytes;
     int sub;
+    int type;
 };
 
 // What carrying did to a record's copy: it is to be written back, the
@@ -256,10 +285,38 @@ Carried carry_dimension(const Carrier& k, Change& c) {
     return done;
 }
 
+Carried carry_arc_to_ellipse(const Carrier& k, Change& c) {
+    ArcParameters a;
+    EllipseParameters e;
+    if (!recordRead(c.bytes.data(), c.bytes.size(), &a) || !arc_to_ellipse(k.shape, a, &e)) return Carried::damaged;
+    c.bytes.assign(sizeof e, 0);
+    recordWrite(e, c.bytes.data());
+    c.type = RecordType::ELLIPSE_PARAMETERS;
+    c.sub = 0;
+    return Carried::keep;
+}
+
+// The gaps of an arc or ellipse are angles in turns: they go as its angles.
+Carried carry_angle_gaps(const Carrier& k, Change& c) {
+    if (c.bytes.size() % sizeof(HideGap)) return Carried::damaged;
+    for (size_t at = 0; at < c.bytes.size(); at += sizeof(HideGap)) {
+        HideGap g;
+        std::memcpy(&g, c.bytes.data() + at, sizeof g);
+        const double shift = k.angles.shift / kTurn;
+        double a = shift + k.angles.sign * g.start, b = shift + k.angles.sign * g.end;
+        if (a > b) std::swap(a, b);
+        const double whole = std::floor(a);
+        g = {a - whole, b - whole};
+        std::memcpy(c.bytes.data() + at, &g, sizeof g);
+    }
+    return Carried::keep;
+}
+
 Carried carry_record(const Carrier& k, int type, Change& c) {
     switch (type) {
     case RecordType::COORDINATE_LIST: return carry_coordinates(k, c);
     case RecordType::ARC_PARAMETERS:
+        if (k.arc_to_ellipse) return carry_arc_to_ellipse(k, c);
         return carry_body<ArcParameters>(c, [&](ArcParameters& a) { return map_arc(k.shape, &a); });
     case RecordType::ELLIPSE_PARAMETERS:
         return carry_body<EllipseParameters>(c, [&](EllipseParameters& p) { return map_ellipse(k.shape, &p); });
@@ -272,7 +329,33 @@ Carried carry_record(const Carrier& k, int type, Change& c) {
     case RecordType::SYMBOL_PARAMETERS:
         return carry_body<SymbolParameters>(c, [&](SymbolParameters& p) { return carry_symbol(k, p); });
     case RecordType::DIMENSION_STRUCTURE: return carry_dimension(k, c);
+    case RecordType::HIDE_LIST:
+        if (k.type != EntityType::ARC && k.type != EntityType::ELLIPSE) return Carried::skip;
+        return carry_angle_gaps(k, c);
     default: return Carried::skip;
+    }
+}
+
+// How the angles of an arc or ellipse go under k (its hide list follows).
+void angle_map_of(lumdb::Entity* ent, Carrier& k) {
+    for (auto& rp : ent->records) {
+        const lumdb::Record* r = rp.get();
+        if (k.type == EntityType::ARC && r->type == RecordType::ARC_PARAMETERS) {
+            ArcParameters a;
+            if (!recordRead(r->bytes.data(), r->bytes.size(), &a)) return;
+            if (k.arc_to_ellipse) {
+                EllipseParameters e{a.radius, a.radius, 0, a.start_angle, a.end_angle};
+                map_ellipse(k.shape, &e, &k.angles);
+            } else {
+                map_arc(k.shape, &a, &k.angles);
+            }
+            return;
+        }
+        if (k.type == EntityType::ELLIPSE && r->type == RecordType::ELLIPSE_PARAMETERS) {
+            EllipseParameters e;
+            if (recordRead(r->bytes.data(), r->bytes.size(), &e)) map_ellipse(k.shape, &e, &k.angles);
+            return;
+        }
     }
 }
 
@@ -285,14 +368,16 @@ int carry(DrawingContext* d, int e, const Linear& points, Point2 base, Point2 sh
     const EntityHeader* h = ent ? dbEntityHeader(d, e) : nullptr;
     if (!h) return 0;
     const int type = h->type;
-    const Carrier k{points, base, shift, plane && takes_plane(type) ? shape : points, symbol, plane, type};
+    const Linear& curve = plane && takes_plane(type) ? shape : points;
+    Carrier k{points, base, shift, curve, symbol, plane, type, type == EntityType::ARC && !keeps_shape(curve), {}};
+    angle_map_of(ent, k);
 
     // Work on copies of the bodies first, so that a damaged record leaves
     // the entity as it was.
     std::vector<Change> changes;
     for (auto& rp : ent->records) {
         lumdb::Record* r = rp.get();
-        Change c{r, r->bytes, r->sub};
+        Change c{r, r->bytes, r->sub, r->type};
         const Carried done = carry_record(k, r->type, c);
         if (done == Carried::damaged) return 0;
         if (done == Carried::keep) changes.push_back(std::move(c));
@@ -301,8 +386,12 @@ int carry(DrawingContext* d, int e, const Linear& points, Point2 base, Point2 sh
     for (Change& c : changes) {
         c.rec->bytes = std::move(c.bytes);
         c.rec->sub = static_cast<int16_t>(c.sub);
+        c.rec->type = static_cast<int16_t>(c.type);
         c.rec->sync();
     }
+    // The image of an arc under unequal scales is an elliptical arc; it
+    // keeps everything else of the arc (layer, depth, pen, links).
+    if (k.arc_to_ellipse) dbSetType(d, e, EntityType::ELLIPSE);
     return 1;
 }
 

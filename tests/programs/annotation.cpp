@@ -89,6 +89,37 @@ const std::vector<ProgramCase> kAnnotation = {
                    .out = {"\nRecords holding the text: 1.", "is too long: 36 bytes, at most 35 fit",
                            " Aligned left, on the bottom line.\n Font Arial."},
                    .files = {file_has("dims.xml", "<text>\u00d8\u224860.00</text>")}}}},
+    // Dimensions drawn on the sheet and tied to a viewport read the model's
+    // size whatever the viewport's scale: a circle of radius 100 in a
+    // viewport of scale 2 and one of radius 25 in a viewport of scale 0.5
+    // (both of radius 50 on the sheet), each with a radial, a diameter and
+    // a linear dimension across it.
+    {.name = "TiedDimensionsReadTheModelsSizeInEveryViewport",
+     .launches = {{.keldarc = "Define Viewport Name VP1 Scale 2 : X 100 Y 100 X 300 Y 300 X 100 Y 100 \n"
+                              "Define Viewport Name VP2 Scale 0.5 : X 400 Y 100 X 600 Y 300 X 400 Y 100 \n"
+                              "Select Viewport Name VP1 :\nDraw Circle : X 100 Y 200 X 300 Y 200 X 200 Y 300 \n"
+                              "Select Viewport Name VP2 :\nDraw Circle : X 25 Y 50 X 75 Y 50 X 50 Y 75 \n"
+                              "Select Viewport Sheet :\n"
+                              "Draw RadialDim : X 150 Y 150 X 300 Y 200 X 220 Y 160 \n"
+                              "Draw DiameterDim : X 150 Y 150 X 300 Y 200 X 220 Y 140 \n"
+                              "Draw LinearDim Horizontal : X 150 Y 150 X 100 Y 150 X 200 Y 150 X 150 Y 250 \n"
+                              "Draw RadialDim : X 500 Y 200 X 75 Y 50 X 570 Y 210 \n"
+                              "Draw DiameterDim : X 500 Y 200 X 75 Y 50 X 570 Y 190 \n"
+                              "Draw LinearDim Horizontal : X 500 Y 200 X 450 Y 200 X 550 Y 200 X 500 Y 300 \n"
+                              "Output Dxf File {home}/tied.dxf :\nExit Quarn :\n",
+                   .files = {file_has("tied.dxf", "\nR100.00\n"), file_has("tied.dxf", "\n200.00\n"),
+                             file_has("tied.dxf", "\nR25.00\n"), file_has("tied.dxf", "\n50.00\n"),
+                             file_lacks("tied.dxf", "R50.00")},
+                   .check =
+                       [](ProgramRun& run, const RunResult&) {
+                           // The diameter sign, in the code page or escaped as \U+00D8.
+                           const std::string dxf = run.get("tied.dxf");
+                           for (const char* value : {"200.00\n", "50.00\n"}) {
+                               const bool raw = dxf.find(std::string("\n\xd8") + value) != std::string::npos;
+                               const bool escaped = dxf.find(std::string("\n\\U+00D8") + value) != std::string::npos;
+                               EXPECT_TRUE(raw || escaped) << "a diameter of " << value;
+                           }
+                       }}}},
 };
 
 }  // namespace

@@ -165,6 +165,53 @@ std::vector<Seg> thick_lines_moved_and_stretched() {
     return want;
 }
 
+// Points along an arc or ellipse of a saved drawing, evenly spread over its
+// parameter from start to end: the circle's angle, the ellipse's eccentric
+// angle (which an affine map carries evenly onto its image's).
+std::vector<Point2> curve_samples(const SavedDrawing& s, int e) {
+    constexpr int kSamples = 8;
+    DrawingContext* d = s.context();
+    const std::vector<Point2> c = s.points(e);
+    EXPECT_EQ(c.size(), 1u) << "entity " << e;
+    if (c.size() != 1) return {};
+    double major = 0, minor = 0, incl = 0, start = 0, end = 0;
+    if (dbEntityType(d, e) == EntityType::ARC) {
+        ArcParameters a{};
+        EXPECT_TRUE(recordRead(dbGetSrec(d, e, RecordType::ARC_PARAMETERS, 0, 1), &a));
+        major = minor = a.radius, start = a.start_angle, end = a.end_angle;
+    } else {
+        EllipseParameters p{};
+        EXPECT_TRUE(recordRead(dbGetSrec(d, e, RecordType::ELLIPSE_PARAMETERS, 0, 1), &p));
+        major = p.major, minor = p.minor, incl = p.inclination, start = p.start_angle, end = p.end_angle;
+    }
+    std::vector<Point2> out;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double u = start + (end - start) * i / kSamples;
+        const double x = major * std::cos(u), y = minor * std::sin(u);
+        out.push_back(
+            {c[0].x + x * std::cos(incl) - y * std::sin(incl), c[0].y + x * std::sin(incl) + y * std::cos(incl)});
+    }
+    return out;
+}
+
+// An arc, a circle and an ellipse (entities 1025 to 1027) saved before and
+// after a scale by 2 in x and 3 in y about the origin: each is now an
+// ellipse through the images of its points, on its layer.
+void expect_scaled_images(ProgramRun& run, const RunResult&) {
+    const SavedDrawing before(run.at("before.vzd")), after(run.at("after.vzd"));
+    ASSERT_TRUE(before.loaded() && after.loaded());
+    for (int e = kFirstOrdinaryEntity; e < kFirstOrdinaryEntity + 3; ++e) {
+        ASSERT_EQ(dbEntityType(after.context(), e), EntityType::ELLIPSE) << "entity " << e;
+        EXPECT_EQ(dbEntityHeader(after.context(), e)->layer, 7) << "entity " << e;
+        const std::vector<Point2> was = curve_samples(before, e), now = curve_samples(after, e);
+        ASSERT_EQ(was.size(), now.size());
+        for (size_t i = 0; i < was.size(); ++i) {
+            EXPECT_NEAR(now[i].x, 2 * was[i].x, 1e-6) << "entity " << e << " sample " << i;
+            EXPECT_NEAR(now[i].y, 3 * was[i].y, 1e-6) << "entity " << e << " sample " << i;
+        }
+    }
+}
+
 const std::vector<ProgramCase> kEdit = {
     {.name = "TrimAndBreakReachTheSavedDrawing",
      .launches = {{.keldarc = "Draw Line : X 0 Y 100 X 400 Y 100 \n"    // trimmed at its start to (100, 100)
@@ -282,6 +329,16 @@ const std::vector<ProgramCase> kEdit = {
                               "SaveAs Graphic File {home}/thick.vzd :\nExit Quarn :\n",
                    .out = {"Undone: 0 entities removed, 0 restored, 600 changed."},
                    .drawings = {{"thick.vzd", lines_are(thick_lines_moved_and_stretched())}}}}},
+    // Scaled by unequal factors, an arc and a circle become the elliptical
+    // arc and the ellipse that are their images, as an ellipse is carried.
+    {.name = "AnUnequalScaleTurnsArcsAndCirclesIntoTheirEllipses",
+     .launches = {{.keldarc = "Draw Arc Layer 7 Radius 10 Start 30 End 120 : X 100 Y 100 \n"
+                              "Draw Circle Layer 7 Radius 10 : X 300 Y 100 \n"
+                              "Draw Ellipse Layer 7 Major 20 : X 500 Y 100 X 540 Y 130 \n"
+                              "SaveAs Graphic File {home}/before.vzd :\n"
+                              "Scale Entity Xfactor 2 Yfactor 3 : ID 1025 ID 1026 ID 1027 : X 0 Y 0 \n"
+                              "SaveAs Graphic File {home}/after.vzd :\nExit Quarn :\n",
+                   .check = expect_scaled_images}}},
 };
 
 }  // namespace

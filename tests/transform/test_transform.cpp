@@ -196,7 +196,9 @@ TEST_F(TransformCommands, RefusalsLeaveTheDrawingAsItWas) {
         {"reference factor too small", "Scale Entity Reference : X 100 Y 100 : X 0 Y 0 X 10 Y 10 X 0 Y 20 \n",
          "too small"},
         {"reference point level with the base", "Scale Entity Reference : X 100 Y 100 : X 0 Y 0 X 10 Y 0 X 20 Y 5 \n",
-         "too small"},
+         "shares the base point's y, so the scale factor cannot be computed"},
+        {"reference point above the base", "Scale Entity Reference : X 100 Y 100 : X 0 Y 0 X 0 Y 10 X 20 Y 5 \n",
+         "shares the base point's x, so the scale factor cannot be computed"},
         {"grid move without a snapping grid", "Move Entity Grid : X 100 Y 100 \n", "No snapping grid"},
         {"zero angle", "Rotate Entity Angle 0 : X 100 Y 100 : X 0 Y 0 \n", nullptr},
         {"zero factor", "Scale Entity Factor 0 : X 100 Y 100 : X 0 Y 0 \n", nullptr},
@@ -253,6 +255,81 @@ TEST_F(TransformCommands, ArcsAndEllipsesKeepTheirShapeAndSense) {
     EXPECT_NEAR(end.y, 280, 1e-6);
     EXPECT_NEAR(mid.x, 540, 1e-6);  // the top of the half, turned to the left
     EXPECT_NEAR(mid.y, 400, 1e-6);
+}
+
+// The point of an arc or ellipse at an angle in turns.
+Point2 conic_point(int e, double turns) {
+    const std::vector<Point2> c = TransformCommands::points(e);
+    EXPECT_EQ(c.size(), 1u);
+    if (c.empty()) return {};
+    const double u = turns * 2 * kPi;
+    if (dbEntityType(drawing_context, e) == EntityType::ARC) {
+        ArcParameters a{};
+        EXPECT_TRUE(recordRead(dbGetSrec(drawing_context, e, RecordType::ARC_PARAMETERS, 0, 1), &a));
+        return {c[0].x + a.radius * std::cos(u), c[0].y + a.radius * std::sin(u)};
+    }
+    EllipseParameters p{};
+    EXPECT_TRUE(recordRead(dbGetSrec(drawing_context, e, RecordType::ELLIPSE_PARAMETERS, 0, 1), &p));
+    const double x = p.major * std::cos(u), y = p.minor * std::sin(u);
+    return {c[0].x + x * std::cos(p.inclination) - y * std::sin(p.inclination),
+            c[0].y + x * std::sin(p.inclination) + y * std::cos(p.inclination)};
+}
+
+// The middle of e's one hidden gap.
+Point2 gap_middle(int e) {
+    HideGap g{};
+    EXPECT_TRUE(recordRead(dbGetSrec(drawing_context, e, RecordType::HIDE_LIST, 0, 1), &g));
+    return conic_point(e, (g.start + g.end) / 2);
+}
+
+// Under unequal factors an arc becomes the elliptical arc that is its
+// image, with its layer, pen, links and hidden gap; undo brings the arc
+// back. Equal factors and turns keep an arc, its gap where it was.
+TEST_F(TransformCommands, AnUnequalScaleMakesAnArcItsEllipticalArc) {
+    const int arc = new_arc_entity(10, 100, 100, kPi / 6, 2 * kPi / 3, 0, nullptr, 7, -200, 3, 2, -1, 1);
+    const int line = make_line({0, 0}, {10, 0});
+    const int16_t member = int16_t(line);
+    ASSERT_TRUE(dbConnect(drawing_context, arc, &member, 1, RecordType::CHILD_LIST, kLinkLabelText));
+    const HideGap gap{0.15, 0.2};  // 54 to 72 degrees
+    ASSERT_TRUE(dbAddSrec(drawing_context, arc, RecordType::HIDE_LIST, 0, sizeof gap, &gap));
+    int pen_length = 0;
+    const unsigned char* pen = dbGetSrecData(drawing_context, arc, RecordType::FONT_DATA, kFontDataPen, 1, &pen_length);
+    ASSERT_NE(pen, nullptr);
+    const std::vector<unsigned char> pen_before(pen, pen + pen_length);
+    const auto image = [](Point2 p) { return Point2{2 * p.x, 3 * p.y}; };
+    const Point2 start = image(conic_point(arc, 1.0 / 12)), end = image(conic_point(arc, 1.0 / 3)),
+                 hidden = image(gap_middle(arc));
+
+    run("Scale Entity Xfactor 2 Yfactor 3 : ID " + std::to_string(arc) + " : X 0 Y 0 \n");
+    ASSERT_EQ(dbEntityType(drawing_context, arc), EntityType::ELLIPSE) << console_text();
+    EXPECT_EQ(dbGetSrec(drawing_context, arc, RecordType::ARC_PARAMETERS, 0, 1), nullptr);
+    EXPECT_EQ(dbEntityHeader(drawing_context, arc)->layer, 7);
+    pen = dbGetSrecData(drawing_context, arc, RecordType::FONT_DATA, kFontDataPen, 1, &pen_length);
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(pen, pen + pen_length), pen_before);
+    EXPECT_EQ(dbFirstIndex(drawing_context, arc, RecordType::CHILD_LIST, kLinkLabelText), line);
+    const auto r = range(arc);
+    for (const auto& [got, want] :
+         {std::pair{conic_point(arc, r.first / (2 * kPi)), start},
+          std::pair{conic_point(arc, r.second / (2 * kPi)), end}, std::pair{gap_middle(arc), hidden}}) {
+        EXPECT_NEAR(got.x, want.x, 1e-6);
+        EXPECT_NEAR(got.y, want.y, 1e-6);
+    }
+
+    EXPECT_GE(dbUndoLast(drawing_context), 1);
+    ASSERT_EQ(dbEntityType(drawing_context, arc), EntityType::ARC);
+    EXPECT_EQ(dbGetSrec(drawing_context, arc, RecordType::ELLIPSE_PARAMETERS, 0, 1), nullptr);
+    EXPECT_NEAR(range(arc).first, kPi / 6, 1e-9);
+
+    // Doubled about its centre, then turned a quarter: still an arc, its
+    // gap still on the same piece of it.
+    run("Scale Entity Factor 2 : ID " + std::to_string(arc) + " : X 100 Y 100 \n");
+    run("Rotate Entity Angle 90 : ID " + std::to_string(arc) + " : X 100 Y 100 \n");
+    ASSERT_EQ(dbEntityType(drawing_context, arc), EntityType::ARC);
+    const Point2 turned = gap_middle(arc);
+    const double a = (0.175 + 0.25) * 2 * kPi;  // 63 degrees, a quarter on
+    EXPECT_NEAR(turned.x, 100 + 20 * std::cos(a), 1e-6);
+    EXPECT_NEAR(turned.y, 100 + 20 * std::sin(a), 1e-6);
 }
 
 TEST_F(TransformCommands, MoveOntoTheGridSnapsTheFirstPoint) {
