@@ -52,6 +52,11 @@ InputEvent* g_tail = nullptr;
 InputEvent* g_string = nullptr;  // string event in progress (unlinked)
 size_t g_string_pos = 0;
 
+// pushed by a command, to be read next (see push_string)
+std::string g_pushed;
+size_t g_pushed_pos = 0;
+bool g_last_pushed = false;  // the item read last came from it
+
 // macro line in progress
 std::string g_macro_line;
 size_t g_macro_pos = 0;
@@ -223,6 +228,23 @@ std::string without_marks(const std::string& s) {
 }
 
 bool nul_ends_the_line(InputRecord* r, bool peek);
+
+// Before every source: what a command pushed to be read next.
+bool read_pushed(InputRecord* r, bool peek) {
+    if (g_pushed_pos >= g_pushed.size()) return false;
+    flush_window_input(true);
+    char_record(r, g_pushed[g_pushed_pos]);
+    if (!peek && ++g_pushed_pos >= g_pushed.size()) {
+        g_pushed.clear();
+        g_pushed_pos = 0;
+    }
+    return true;
+}
+
+void drop_pushed() {
+    g_pushed.clear();
+    g_pushed_pos = 0;
+}
 
 // Step 1: the running macro. Returns true with a delivered character.
 bool read_macro(InputRecord* r, bool peek) {
@@ -502,9 +524,13 @@ void queue_string(const char* text) {
 }
 
 void push_string(const char* text) {
-    InputEvent* e = new_event(EVENT_STRING);
-    e->text = strdup(text ? text : "");
-    queue_event(e, true);
+    g_pushed = (text ? text : "") + g_pushed.substr(g_pushed_pos);
+    g_pushed_pos = 0;
+}
+
+void queue_command_end() {
+    if (g_last_pushed) g_pushed += ':';
+    else queue_char(':');
 }
 
 void queue_key_code(int code) {
@@ -523,7 +549,9 @@ void queue_location(int x, int y, int button, int window, int pick_value) {
     queue_event(e, false);
 }
 
-void flush_events() {
+namespace {
+
+void flush_queue() {
     while (g_head) {
         InputEvent* e = g_head;
         g_head = e->next;
@@ -535,8 +563,15 @@ void flush_events() {
     g_string_pos = 0;
 }
 
+}  // namespace
+
+void flush_events() {
+    flush_queue();
+    drop_pushed();
+}
+
 std::string discard_input_line() {
-    flush_events();
+    flush_queue();
     // A line end already read, or to be delivered again: the line is over.
     if (!g_last_from_file || g_unread_newline) return {};
     // A macro line only looked at (nothing of it taken) is the next line.
@@ -603,7 +638,7 @@ bool peek_file_line(std::string* text, size_t limit) {
 }
 
 int queued_event_count() {
-    int n = g_string ? 1 : 0;
+    int n = (g_string ? 1 : 0) + (g_pushed.empty() ? 0 : 1);
     for (InputEvent* e = g_head; e; e = e->next) ++n;
     return n;
 }
@@ -618,6 +653,11 @@ int read_input(InputRecord* record, bool peek) {
     if (g_unread_newline) {
         char_record(r, '\n');
         if (!peek) g_unread_newline = false;
+        return 1;
+    }
+    g_last_pushed = read_pushed(r, peek);
+    if (g_last_pushed) {
+        g_last_from_file = false;
         return 1;
     }
     g_last_from_file = true;
@@ -810,9 +850,9 @@ Word refuse_line(KeywordMatch& m, char c) {
         word += rest.substr(0, rest.find_first_of(" \t\r\n"));
     }
     refusal.say(msg::kelda::word_ends_the_line, word);
-    // A pick inside a running command is aborted; at the levels of the
-    // command line the line is over.
-    return answered(m.level == LEVEL_IDENT ? ReadResult::abort : ReadResult::end_of_line);
+    // A pick, or a command line under way, is aborted (a line end would
+    // run a command without modifiers); at the group level the line is over.
+    return answered(m.level == LEVEL_GROUP ? ReadResult::end_of_line : ReadResult::abort);
 }
 
 // One more character of the word: the candidates that take it stay; an
@@ -1212,34 +1252,40 @@ void refuse_too_long(NumberRead& n, char c) {
     if (is_blank(c)) take_peeked();
 }
 
+// From a file, a word stands where a number is needed: one message names
+// it and where it stood, and nothing more of the line is read. `taken` is
+// what was taken of the word; `c` the character refused (only looked at
+// when nothing was taken: the line's rest begins with it).
+NumberStep number_refused_in_file(std::string taken, char c) {
+    LineRefusal refusal;
+    const std::string rest = discard_input_line();
+    taken += rest.substr(0, rest.find_first_of(" \t\r\n"));
+    refusal.say(msg::kelda::word_where_a_number_is_needed, taken.empty() ? std::string(1, c) : taken);
+    return number_answered(ReadResult::abort);
+}
+
 // A '-', '.' or digit: taken when it fits where it stands (a '-' first, one
-// '.'), else refused with the queued input discarded.
-void number_character(NumberRead& n, char c) {
+// '.'). Else it is refused: typed, with a beep and the queued input
+// discarded; from a file, the number's word ends its line, so that
+// "1.2.3" is not read as 1.23 nor "--5" as -5.
+NumberStep number_character(NumberRead& n, char c) {
     take_peeked();
     const bool ok = (c == '-' && n.text.empty()) || (c == '.' && !n.point) || (c >= '0' && c <= '9');
     if (ok && n.text.size() >= kNumberMax) {
         n.too_long = true;
-        return;
+        return kNumberReadOn;
     }
+    if (!ok && g_last_from_file) return number_refused_in_file(n.text + c, c);
     if (!ok) {
+        beep();
         flush_events();
-        return;
+        return kNumberReadOn;
     }
     if (c == '.') n.point = true;
     n.text += c;
     echo_char(c);
     prompt_refusal_ends();
-}
-
-// From a file, `c` stands where a number is needed: one message names the
-// word it begins and where it stood, and nothing more of the line is read.
-NumberStep number_refused_in_file(char c) {
-    LineRefusal refusal;
-    const std::string rest = discard_input_line();
-    // `c` was only looked at: the line's rest begins with it.
-    refusal.say(msg::kelda::word_where_a_number_is_needed,
-                rest.empty() ? std::string(1, c) : rest.substr(0, rest.find_first_of(" \t\r\n")));
-    return number_answered(ReadResult::abort);
+    return kNumberReadOn;
 }
 
 // A character that is no part of a number: refused before the number; after
@@ -1250,9 +1296,10 @@ NumberStep number_ends(NumberRead& n, char c) {
     if (n.text.empty() && c == '\n' && g_last_from_file) return number_answered(ReadResult::end_of_line);
     // Nor is anything else taken for one: the word where the number should
     // stand ends its line, as a refused keyword does.
-    if (n.text.empty() && c != '\r' && g_last_from_file) return number_refused_in_file(c);
+    if (n.text.empty() && c != '\r' && g_last_from_file) return number_refused_in_file({}, c);
     if (n.text.empty()) {
         take_peeked();
+        beep();
         flush_events();
         return kNumberReadOn;
     }
@@ -1293,8 +1340,7 @@ NumberStep number_record(NumberRead& n, const InputRecord& r) {
         return number_valued(ReadResult::done);
     }
     if (!number_char) return number_ends(n, c);
-    number_character(n, c);
-    return kNumberReadOn;
+    return number_character(n, c);
 }
 
 }  // namespace
@@ -1495,6 +1541,8 @@ void input_reset() {
     g_last_from_file = false;
     g_inside_command = false;
     g_file_end = FileEnd::none;
+    drop_pushed();
+    g_last_pushed = false;
     g_echo_line.clear();
     g_last_command.clear();
     g_recording = nullptr;

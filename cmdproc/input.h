@@ -92,16 +92,24 @@ void queue_event(InputEvent* event, bool at_head);  // takes ownership
 void queue_char(char c);
 void queue_blank();
 void queue_string(const char* text);
-void push_string(const char* text);  // a string at the head
+// A string that the command which pushes it ("input kmac @") has read
+// next, before the queue, a macro or a replayed file: it is kept when the
+// rest of a file's line is dropped after that command.
+void push_string(const char* text);
+// The ':' that runs a command without modifiers once its command word is
+// taken: after the rest of a pushed string when the word came from one,
+// else at the tail of the queue.
+void queue_command_end();
 void queue_key_code(int code);
 void queue_location(int x, int y, int button, int window, int pick_value);
 void flush_events();
 // Drops the rest of the command line being read: the queued input and,
 // from a macro or a replayed file, what is left of the current line (a
 // backslash before a line end joins the lines). Nothing of the next line
-// is dropped. Returns what was dropped of the file's or macro's line.
+// is dropped, nor a pushed string. Returns what was dropped of the file's
+// or macro's line.
 std::string discard_input_line();
-int queued_event_count();  // events in the queue
+int queued_event_count();  // events in the queue, a pushed string as one
 
 // ---- reading ----
 // Fills *record with the next item; with peek the item stays to be read

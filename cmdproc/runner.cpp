@@ -19,7 +19,10 @@
 // Invariants: the value list holds exactly the modifiers given on the
 // current line, in order (free_value_list at each group prompt); a value is
 // checked against its modifier's limits before it is stored, and a refused
-// value is asked again (from the dialog when the line came from one).
+// value is asked again (from the dialog when the line came from one); from
+// a file or a macro it ends its line instead. A command without modifiers
+// runs as soon as its command word is taken (typed: through a queued ':'),
+// from a file or a macro at its line end.
 //
 // The runner (run_command) brackets every handler the same way: pending
 // highlights drawn, an undo step opened (none in macros), the handler run
@@ -92,17 +95,21 @@ ValueNode* last_node() {
     return v;
 }
 
-// Set by the parser when a value names an attribute the drawing does not define.
-bool g_name_not_found = false;
-
-// Shows a parser message: kelda_msg n, with the attribute name when given.
-void refuse(msg::Of<msg::kelda_msg> n, const char* name = nullptr) {
-    if (!name) {
-        prompt_refuse_msg(n);
+// Shows a parser message. From a file or a macro the refused value ends its
+// line (see read_value), and the one message with its place says so.
+void refuse_text(const std::string& text) {
+    std::string ends;
+    if (input_place(nullptr, nullptr) && msg_text("kelda_msg", msg::kelda::value_ends_the_line, ends, text.c_str())) {
+        prompt_refuse_text(ends.c_str());
         return;
     }
+    prompt_refuse_text(text.c_str());
+}
+
+// kelda_msg n, with the attribute name when given.
+void refuse(msg::Of<msg::kelda_msg> n, const char* name = nullptr) {
     std::string text;
-    if (msg_text("kelda_msg", n, text, name)) prompt_refuse_text(text.c_str());
+    if (name ? msg_text("kelda_msg", n, text, name) : msg_text("kelda_msg", n, text)) refuse_text(text);
 }
 
 char** text_array(const std::vector<std::string>& v) {
@@ -161,7 +168,7 @@ void refuse_outside(const ModifierNode* m) {
     if (!msg_text("kelda_msg", msg::kelda::value_outside_limits, text)) return;
     const std::string limits = limits_text(m);
     if (!limits.empty()) text += " Allowed: " + limits + ".";
-    prompt_refuse_text(text.c_str());
+    refuse_text(text);
 }
 
 // The longest attribute name a value may give.
@@ -202,7 +209,6 @@ int attribute_name(const AttributeRead& a, const char** name) {
     const int type = cmd_hooks().attribute_type ? cmd_hooks().attribute_type(*name) : -1;
     if (type < 0) {
         refuse(msg::kelda::no_such_attribute, *name);
-        g_name_not_found = true;
         return -1;
     }
     if (type == 0) {
@@ -374,6 +380,28 @@ ModifierNode* last_parameter_modifier(ModifierNode* tree) {
     return v ? find_modifier_by_id(tree, v->option_id) : nullptr;
 }
 
+namespace {
+
+// A number of a value as the tokenizer took it: a leading '+' is the sign
+// of a positive number, for an integer as for a real.
+const char* unsigned_part(const char* s) { return *s == '+' ? s + 1 : s; }
+
+int32_t value_to_int(const char* s) {
+    long x = 0;
+    const char* b = unsigned_part(s);
+    std::from_chars(b, b + std::strlen(b), x);
+    return static_cast<int32_t>(x);
+}
+
+double value_to_real(const char* s) {
+    double x = 0;
+    const char* b = unsigned_part(s);
+    std::from_chars(b, b + std::strlen(b), x);
+    return x;
+}
+
+}  // namespace
+
 void store_parameter_value(ModifierNode* m, char** texts, int count, char* separators) {
     ValueNode* v = last_node();
     if (!v) {
@@ -384,28 +412,17 @@ void store_parameter_value(ModifierNode* m, char** texts, int count, char* separ
     }
     free_node_values(v);
     const ModType t = m->type;
-    auto to_int = [](const char* s) {
-        long x = 0;
-        std::from_chars(s, s + std::strlen(s), x);
-        return static_cast<int32_t>(x);
-    };
-    auto to_real = [](const char* s) {
-        double x = 0;
-        const char* b = (*s == '+') ? s + 1 : s;
-        std::from_chars(b, s + std::strlen(s), x);
-        return x;
-    };
     if (t == ModType::INT) {
-        v->int_value = count > 0 ? to_int(texts[0]) : 0;
+        v->int_value = count > 0 ? value_to_int(texts[0]) : 0;
         if (count > 1) {
             v->values.ints = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * count));
-            for (int i = 0; i < count; ++i) v->values.ints[i] = to_int(texts[i]);
+            for (int i = 0; i < count; ++i) v->values.ints[i] = value_to_int(texts[i]);
         }
     } else if (t == ModType::REAL) {
-        v->real_value = count > 0 ? to_real(texts[0]) : 0;
+        v->real_value = count > 0 ? value_to_real(texts[0]) : 0;
         if (count > 1) {
             v->values.reals = static_cast<double*>(std::malloc(sizeof(double) * count));
-            for (int i = 0; i < count; ++i) v->values.reals[i] = to_real(texts[i]);
+            for (int i = 0; i < count; ++i) v->values.reals[i] = value_to_real(texts[i]);
         }
     } else if (t == ModType::TOGGLE) {
         v->int_value = count > 0 && strcasecmp(texts[0], "On") == 0 ? 1 : 0;
@@ -526,7 +543,6 @@ bool numbers_fit(const ModifierNode* m, const std::vector<const LexToken*>& valu
 char** parse_parameter_value(ModifierNode* m, const char* text, int* count, char** separators) {
     *count = 0;
     if (separators) *separators = nullptr;
-    g_name_not_found = false;
     if (!m || !text) return nullptr;
     Tokens tk(text);
     if (tk.list.empty()) return nullptr;
@@ -679,9 +695,13 @@ enum class Level { group, command, modifier, value, quit };
 
 // What the levels share while one command line is read.
 struct CommandLine {
-    ModifierNode* tree = nullptr;      // the command's modifier tree (null: none)
-    ModifierNode* current = nullptr;   // the modifier last given (the one a value belongs to)
-    bool dialog_used = false;          // the modifier dialog was opened for this command
+    ModifierNode* tree = nullptr;     // the command's modifier tree (null: none)
+    ModifierNode* current = nullptr;  // the modifier last given (the one a value belongs to)
+    bool dialog_used = false;         // the modifier dialog was opened for this command
+    // A command without modifiers whose word came from a file or a macro:
+    // it runs at its line end (or at a ':' before it), and queues nothing
+    // that a later command could read.
+    bool run_at_line_end = false;
     ReadResult rr = ReadResult::done;  // how the last word was read
 };
 
@@ -695,6 +715,7 @@ void close_dialog(CommandLine& c) {
 // Abort or an empty line at any level after the first: a fresh prompt.
 Level start_over(CommandLine& c) {
     close_dialog(c);
+    c.run_at_line_end = false;
     command_prompt();
     return Level::group;
 }
@@ -746,7 +767,11 @@ Level read_command(CommandLine& c) {
     switch (c.rr) {
     case ReadResult::done:
         c.tree = modifier_get(current_command->command_name, current_command);
-        if (!c.tree) queue_char(':');
+        c.run_at_line_end = !c.tree && last_input_from_file();
+        if (!c.tree && !c.run_at_line_end) queue_command_end();
+        // Nothing is left to read for it but its line end: a nested file
+        // that ends here ends its line, and so runs it.
+        if (c.run_at_line_end) command_line_state(false);
         c.current = nullptr;
         c.dialog_used = false;
         return Level::modifier;
@@ -804,8 +829,10 @@ Level read_modifier(CommandLine& c) {
         apply_exclusions(m, true);
         apply_enables(m, true);
         return m->type == ModType::FLAG ? Level::modifier : Level::value;
-    case ReadResult::abort:
-    case ReadResult::end_of_line: return start_over(c);
+    case ReadResult::end_of_line:
+        if (c.run_at_line_end) return execute(c);
+        return start_over(c);
+    case ReadResult::abort: return start_over(c);
     case ReadResult::back: return back_over_modifier(c);
     case ReadResult::dialog:
         if (c.tree) {
@@ -857,10 +884,10 @@ Level read_value(CommandLine& c) {
             store_parameter_value(m, texts, count, seps);
             return Level::modifier;
         }
-        // A name not found in a file or macro: said once, and the rest of
-        // the line goes with the command (typed, the value is asked again).
-        const bool not_found = std::exchange(g_name_not_found, false);
-        if (not_found && input_place(nullptr, nullptr)) {
+        // In a file or macro a refused value ends its line, said once by the
+        // parser with its place: the words after it are neither its value
+        // nor further modifiers (typed, the value is asked again).
+        if (input_place(nullptr, nullptr)) {
             discard_input_line();
             return start_over(c);
         }

@@ -262,11 +262,16 @@ TEST_F(InputTest, ReadNumberToken) {
         {"x", 0, ReadResult::end_of_input, 0},
         {"1.2.3 ", 0, ReadResult::end_of_input, 0},
     };
+    static int beeps = 0;
+    cmd_hooks().beep = [] { ++beeps; };
     for (const Case& c : cases) {
         input_reset();
+        beeps = 0;
         type(c.typed);
         ReadResult rr;
         double v = read_number_token(&rr);
+        // A character the number cannot take is refused with a beep.
+        EXPECT_EQ(beeps, c.result == ReadResult::end_of_input ? 1 : 0) << c.typed;
         EXPECT_EQ(rr, c.result) << c.typed;
         if (c.result != ReadResult::end_of_input) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.typed;
@@ -298,6 +303,24 @@ TEST_F(InputTest, StringEventsAndPeeking) {
     read_input(&r, false);
     EXPECT_EQ(r.key_code, 33);
     EXPECT_EQ(read_input(&r, false), 0);  // nothing more and no window: the input has ended
+}
+
+// What a command pushes is read next, before the file being replayed, and
+// dropping the rest of that file's line after the command keeps it; a
+// refusal that discards the queued input takes it too.
+TEST_F(InputTest, APushedStringIsReadNextAndOutlivesTheDroppedLine) {
+    write_file(dir / "r", "ab c\nde\n");
+    replay_command_file((dir / "r").c_str());
+    InputRecord r;
+    ASSERT_EQ(read_input(&r, false), 1);
+    push_string("xy");
+    EXPECT_EQ(discard_input_line(), "b c");
+    std::string got;
+    while (read_input(&r, false)) got += r.character;
+    EXPECT_EQ(got, "xyde\n");
+    push_string("xy");
+    flush_events();
+    EXPECT_EQ(queued_event_count(), 0);
 }
 
 TEST_F(InputTest, ReplayFileJoinsContinuedLinesAndPeekDoesNotMove) {

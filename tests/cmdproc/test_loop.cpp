@@ -468,6 +468,18 @@ TEST_F(LoopTest, FromAFileARefusedWordOrAFailedCommandEndsItsLine) {
         {"fail now : \\\ndraw line layer 4 :\ndraw line layer 5 :\n", "failing;1=5", ":1: The command ended"},
         {"fail now :\ndraw line layer 5 :\n", "failing;1=5", ""},
         {"fail now :   \r\ndraw line layer 5 :\r\n", "failing;1=5", ""},
+        // A refused value ends its line too: the words after it are neither
+        // its value nor further modifiers.
+        {"draw line layer 300 width 2 :\ndraw line layer 5 :\n", "1=5",
+         ":1: The value is outside the allowed limits. Allowed: from 0 to 255. Nothing of this line is run."},
+        {"draw line layer x layer 4 :\ndraw line layer 5 :\n", "1=5",
+         ":1: An integer value is expected. Nothing of this line is run."},
+        // A command without modifiers runs at its line end, and leaves
+        // nothing queued for the next line; a word after it is refused.
+        {"delete entity\ndraw line layer 5\n", "-", ""},
+        {"delete entity\r\ndraw line layer 5 :\r\n", "-;1=5", ""},
+        {"delete entity :\ndraw line layer 5 :\n", "-;1=5", ""},
+        {"delete entity layer\ndraw line layer 5 :\n", "1=5", ":1: \"layer\" is not a keyword here;"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);

@@ -204,6 +204,32 @@ const std::vector<ProgramCase> kMacro = {
                            "line 2 x 10.000000 y 0.000000 x 10.000000 y 2.500000\n"
                            "lines 2\n"},
                    .not_err = {"quarn-test: ask"}}}},
+    // A macro whose first line is a "!" title runs from a start-up file, a
+    // replayed file and another macro as it does typed: its title names no
+    // modifier file (or none at all), so the input command it types runs at
+    // once, before the next line of the file that ran it.
+    {.name = "ATitledMacroRunsFromAFileAReplayAndAMacro",
+     .files = {{"t1.km", "!nosuchmodifiers\nprint(\"ran t1\")\n"},
+               {"t2.km", "!\r\nprint(\"ran t2\")\r\n"},
+               {"t3.km", "!nosuchmodifiers\nprint(\"ran t3\")\n"},
+               {"r.cmd", "Run Kmac File \"{home}/t2.km\" :\nDraw Line : X 0 Y 2 X 10 Y 2 \n"},
+               {"outer.km", "print(\"before t3\")\nRun Kmac File \"{home}/t3.km\" :\n"}},
+     .launches = {{.keldarc = "Run Kmac File \"{home}/t1.km\" :\n"
+                              "List Image :\n"
+                              "Replay Commands File \"{home}/r.cmd\" :\n"
+                              "Run Kmac File \"{home}/outer.km\" :\n"
+                              "Exit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"ran t1\n", "ran t2\n", "before t3\n", "ran t3\n"},
+                   .not_out = {"is not a keyword here", "the rest of its line is not run"},
+                   .check =
+                       [](ProgramRun&, const RunResult& r) {
+                           // Each macro ran before the next line of what ran it.
+                           const size_t next = r.out.find("No images are stored.");
+                           EXPECT_LT(r.out.find("ran t1"), next);
+                           EXPECT_LT(next, r.out.find("ran t2"));
+                           EXPECT_LT(r.out.find("before t3"), r.out.find("ran t3"));
+                       }}}},
     recorded_then_replayed("RecordingOfAMacroRunReplaysItsPicksOnce", "Run Kmac File \"{home}/line.km\" :\n"),
     recorded_then_replayed("RecordingOfAReplayReplaysItsPicksOnce", "Replay Commands File {home}/first.txt :\n"),
     // A macro that replays a file suspends the start-up file while the

@@ -172,7 +172,7 @@ void expect_each_said_once(ProgramRun& run, const RunResult& r) {
     const std::string rc = run.expand("{home}/keldarc:");
     for (const std::string& said :
          {rc + "2: Layer nosuch is not defined.\n", rc + "3: Layer Absent is not defined.\n",
-          rc + "4: Attribute Missing is not defined in this drawing.\n",
+          rc + "4: Attribute Missing is not defined in this drawing. Nothing of this line is run.\n",
           rc + "5: The symbol nosuchvalve does not exist.\n",
           run.expand("Symbol {home}/plain has no label holder: the label V1 cannot be shown.")})
         EXPECT_EQ(occurrences(r.out, said), 1) << said;
@@ -384,12 +384,15 @@ const std::vector<ProgramCase> kRobust = {
                               "Run Kmac File \"{home}/m.km\" :\n"
                               "Exit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
-                   .out = {"\n{home}/r.cmd:2: The value is outside the allowed limits. Allowed: from 0 to 255.\n",
-                           "\n{home}/r.cmd:3: The value is outside the allowed limits. Allowed: from 1 to 100.\n",
+                   .out = {"\n{home}/r.cmd:2: The value is outside the allowed limits. Allowed: from 0 to 255. Nothing of this "
+                           "line is run.\n",
+                           "\n{home}/r.cmd:3: The value is outside the allowed limits. Allowed: from 1 to 100. Nothing of this "
+                           "line is run.\n",
                            "\n{home}/r.cmd:4: \"Qline\" is not a keyword here; nothing of this line is run.\n",
                            "\n{home}/r.cmd:5: ",  // the spacing a hatch needs
                            ":5: Modifier Spacing is required.",
-                           "\n{home}/m.km:2: The value is outside the allowed limits. Allowed: from 0 to 255.\n",
+                           "\n{home}/m.km:2: The value is outside the allowed limits. Allowed: from 0 to 255. Nothing of this "
+                           "line is run.\n",
                            "\n{home}/m.km:6: error (90): "}}}},
     // The drawing entity and the viewports are no entities to change: given
     // as IDs in a file they are refused with a message naming the place and
@@ -429,6 +432,64 @@ const std::vector<ProgramCase> kRobust = {
                        [](ProgramRun& run, const RunResult&) {
                            EXPECT_EQ(QDir(run.folder()).entryList({"*.vzd"}, QDir::Files).size(), 2);
                        }}}},
+    // An integer value, a list and a range take a leading '+' as a real
+    // does: the line is drawn on layer 12 at depth 5, and the echoed list
+    // shows layers 3 to 5 and 9 beside the active layer.
+    {.name = "IntegerValuesListsAndRangesTakeALeadingPlus",
+     .launches = {{.keldarc = "Draw Line Layer +12 Depth +5 : X 0 Y 0 X 10 Y 0 \n"
+                              "Draw Line Layer 7 Depth -3 : X 0 Y 5 X 10 Y 5 \n"
+                              "Echo Layer List +3~+5,+9 :\n"
+                              "SaveAs Graphic File \"{home}/p.vzd\" :\nExit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .drawings = {{"p.vzd", [](const SavedDrawing& s) {
+                                     DrawingContext* d = s.context();
+                                     std::vector<std::pair<int, int>> placed;
+                                     for (int e : s.entities(EntityType::LINE))
+                                         placed.emplace_back(dbEntityHeader(d, e)->layer, dbEntityHeader(d, e)->depth);
+                                     EXPECT_EQ(placed, (std::vector<std::pair<int, int>>{{12, 5}, {7, -3}}));
+                                     std::vector<int> shown;
+                                     for (int layer = 0; layer < 16; ++layer)
+                                         if (d->layer_table[layer] & 0x8000) shown.push_back(layer);
+                                     EXPECT_EQ(shown, (std::vector<int>{0, 3, 4, 5, 9}));  // 0 is the active layer
+                                 }}}}}},
+    // A value refused in a file ends its line with one message and its
+    // place: the words after it are not read as the value, nor as further
+    // modifiers, and the command does not run; the next line does. In a
+    // replayed file and a macro's command text alike.
+    {.name = "ARefusedValueInAFileEndsItsLine",
+     .files = {{"r.cmd", "* a replayed file\nDraw Line Depth 200 Layer 4 : X 0 Y 40 X 10 Y 40 \n"},
+               {"m.km", "main\nDraw Line Layer 1.5 Layer 6 : X 0 Y 60 X 10 Y 60\nfinish\n"}},
+     .prepare =
+         [](ProgramRun& run) {
+             save_drawing(run, "a.vzd", [](DrawingContext* d) { dbNewAttrEntity(d, "STAGES", kAttrInteger); });
+         },
+     .launches = {{.keldarc = "Open Graphic File {home}/a.vzd :\n"
+                              "Draw Line Layer 256 Depth 2 : X 0 Y 0 X 10 Y 0 \n"
+                              "Draw Line Layer 300 Layer 5 : X 0 Y 10 X 10 Y 10 \n"
+                              "Draw Line Depth x Layer 8 : X 0 Y 20 X 10 Y 20 \n"
+                              "Draw Line Attributes Stages,abc Layer 9 : X 0 Y 30 X 10 Y 30 \n"
+                              "Replay Commands File \"{home}/r.cmd\" :\n"
+                              "Run Kmac File \"{home}/m.km\" :\n"
+                              "Draw Line Layer 3 : X 0 Y 90 X 10 Y 90 \n"
+                              "SaveAs Graphic File \"{home}/v.vzd\" :\nExit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .out = {"\n{home}/keldarc:2: The value is outside the allowed limits. Allowed: from 0 to 255. "
+                           "Nothing of this line is run.\n",
+                           "\n{home}/keldarc:3: The value is outside the allowed limits. Allowed: from 0 to 255. "
+                           "Nothing of this line is run.\n",
+                           "\n{home}/keldarc:4: An integer value is expected. Nothing of this line is run.\n",
+                           "\n{home}/keldarc:5: Attribute STAGES takes integer values. Nothing of this line is run.\n",
+                           "\n{home}/r.cmd:2: The value is outside the allowed limits. Allowed: from -128 to 127. "
+                           "Nothing of this line is run.\n",
+                           "\n{home}/m.km:2: An integer value is expected. Nothing of this line is run.\n"},
+                   .not_out = {"Modifier Layer is selected", "Only one value", "keldarc:2: An integer",
+                               "keldarc:3: The value is outside the allowed limits. Allowed: from 0 to 255.\n"},
+                   .drawings = {{"v.vzd", [](const SavedDrawing& s) {
+                                     std::vector<int> layers;
+                                     for (int e : s.entities(EntityType::LINE))
+                                         layers.push_back(dbEntityLayer(s.context(), e));
+                                     EXPECT_EQ(layers, (std::vector<int>{3}));  // only the last line ran
+                                 }}}}}},
     // Typed text is kept whatever its length (a path of more than 512
     // characters saves under that path); a number longer than 50 characters
     // is refused with a message instead of being cut to another number.

@@ -41,6 +41,74 @@ WindowPlace window_place(const RunResult& r) {
 // The place the first launch of the row below left its window at.
 QRect first_place;
 
+// A command without modifiers alone on a line of a file runs at its line
+// end, before the next line: the recording shows it between the two lines
+// drawn. In a replayed file it runs at its line end too, queueing nothing
+// that would finish the command left open after it, and at the file's end
+// when its line has none.
+ProgramCase alone_on_its_line(const char* name, const std::string& command, const std::string& said = {}) {
+    Launch l{.keldarc =
+                 "SaveAs Graphic File {home}/s.vzd :\n"
+                 "Record Commands File {home}/rec.txt :\n"
+                 "Draw Line : X 0 Y 0 X 10 Y 0 \n" +
+                 command +
+                 "\n"
+                 "Draw Line : X 0 Y 5 X 10 Y 5 \n"
+                 "Replay Commands File {home}/open.cmd Echo :\n"
+                 "Replay Commands File {home}/last.cmd Echo :\n"
+                 "Record Commands Stop :\n"
+                 "Exit Quarn :\n",
+             .not_out = {"is not a keyword here"},
+             .files = {missing("z.xml")}};
+    l.check = [command, said](ProgramRun& run, const RunResult& r) {
+        if (!said.empty()) {
+            size_t times = 0;  // what it says, once for each time it ran
+            for (size_t at = r.out.find(said); at != std::string::npos; at = r.out.find(said, at + 1)) ++times;
+            EXPECT_EQ(times, 3u) << r.out;
+        }
+        const std::string rec = QString::fromStdString(run.get("rec.txt")).toLower().toStdString();
+        const std::string ran = QString::fromStdString(command).toLower().toStdString() + " :\\\n";
+        const size_t first = rec.find("x0y0"), at = rec.find(ran), second = rec.find("x0y5");
+        ASSERT_NE(at, std::string::npos) << rec;
+        EXPECT_LT(first, at) << rec;
+        EXPECT_LT(at, second) << rec;
+        const size_t in_open = rec.find(ran, second), in_last = rec.find(ran, in_open + 1);
+        EXPECT_NE(in_open, std::string::npos) << rec;
+        EXPECT_NE(in_last, std::string::npos) << rec;
+    };
+    return {.name = name,
+            .files = {{"open.cmd", command + "\nOutput Xml File {home}/z.xml"}, {"last.cmd", command}},
+            .launches = {l}};
+}
+
+// Numbers with a character they cannot take, each on a line of its own in
+// a file: the word is named with its place and nothing of its line runs.
+struct BadNumber {
+    const char* line;
+    const char* word;
+};
+const std::vector<BadNumber> kBadNumbers = {
+    {"Draw Line : X 1.2.3 Y 0 X 10 Y 0 \n", "1.2.3"}, {"Draw Line : X --5 Y 10 X 10 Y 10 \n", "--5"},
+    {"Draw Line : X 5- Y 20 X 10 Y 20 \n", "5-"},     {"Draw Line : X 0 Y 30 X 1.5.5 Y 30 \r\n", "1.5.5"},
+    {"Draw Line : X 0 Y 40 X 10 Y 4-0\n", "4-0"},     {"Draw Line : 7--1 Y 50 X 10 Y 50 \n", "7--1"},
+};
+ProgramCase bad_numbers() {
+    Launch l{.keldarc = "", .not_out = {"is not a keyword here"}};
+    int n = 0;
+    for (const BadNumber& b : kBadNumbers) {
+        l.keldarc += b.line;
+        l.out.push_back("\n{home}/keldarc:" + std::to_string(++n) + ": \"" + b.word +
+                        "\" is not a number here; nothing of this line is run.\n");
+    }
+    l.keldarc += "Draw Line : X 0 Y 90 X 10 Y 90 \nSaveAs Graphic File {home}/n.vzd :\nExit Quarn :\n";
+    l.drawings = {{"n.vzd", [](const SavedDrawing& s) {
+                       const auto lines = s.lines();
+                       ASSERT_EQ(lines.size(), 1u);  // only the last line ran
+                       EXPECT_EQ(lines[0].y0, 90);
+                   }}};
+    return {.name = "ANumberWithACharacterItCannotTakeEndsItsLineInAFile", .launches = {l}};
+}
+
 const std::vector<ProgramCase> kStartUp = {
     {.name = "StartsShowsBannerAndTitleAndExitsWithZero",
      .launches = {{.keldarc = "Exit Quarn :\n",
@@ -118,6 +186,11 @@ const std::vector<ProgramCase> kStartUp = {
                                  [](const SavedDrawing& s) {
                                      EXPECT_EQ(s.entities(EntityType::LINE).size(), 3u);  // the lines ran
                                  }}}}}},
+    alone_on_its_line("ListImageAloneOnAFileLineRuns", "List Image", "No images are stored."),
+    alone_on_its_line("SaveGraphicAloneOnAFileLineRuns", "Save Graphic"),
+    alone_on_its_line("NewGraphicAloneOnAFileLineRuns", "New Graphic"),
+    alone_on_its_line("ZoomExtentsAloneOnAFileLineRuns", "Zoom Extents"),
+    bad_numbers(),
     // A command that ends in an error while its line comes from a file
     // takes the rest of the line with it: the words after a symbol that does
     // not exist are not read as keywords, and the Delete on that line does
