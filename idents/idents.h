@@ -266,9 +266,10 @@ int entities_in_polygon(int maximum, int16_t* ids, int viewport, int flags, cons
 // ---- a pick's line in a file ----
 // In a file (a start-up file, a replayed file, a macro's command text) the
 // end of a line ends whatever pick is open, and a pick that a command asks
-// for after it, in the same command, is not read from the next line: the
-// command ends there as one whose pick came short, said with the file and
-// line. What a pick answers, for the messages of one that came short:
+// for after it, in the same command, reads the next line unless that line
+// starts a command (or none is left): then the command ends there as one
+// whose pick came short, said with the file and line. What a pick answers,
+// for the messages of one that came short:
 enum class PickAnswers { points, entities, views };
 // The message of a pick of `finished` answers that was finished before the
 // command had the answers it needs from it.

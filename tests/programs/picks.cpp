@@ -427,6 +427,14 @@ const std::vector<ProgramCase> kPicks = {
                            "\n{home}/keldarc:4: \"q5\" is not a number here; nothing of this line is run.\n",
                            "\n{home}/keldarc:6: \"\xc3\xb6\" is not a number here; nothing of this line is run.\n"},
                    .drawings = {{"left.vzd", holds({{EntityType::LINE, 4}})}}}}},
+    // A macro's entity pick hands the turn to the file that ran it: an
+    // answer outside its mask is passed over and the next one taken.
+    {.name = "AMacrosEntityPickPassesOverWhatItsMaskRefuses",
+     .files = {{"m.km", "ent_mask(m, -1)\nm[4] = 1\nprint(ents(10, e, m, \"Pick\"), e[0])\n"}},
+     .launches = {{.keldarc = kLine + kArc + "Run Kmac File \"{home}/m.km\" : X 100 Y 100 X 550 Y 500 :\nExit Quarn :\n",
+                   .timeout_ms = 20000,
+                   .out = {"\n{home}/keldarc:3: Nothing that may be picked here lies at 100,100" + kPassedOver,
+                           "\n1 1026\n"}}}},
     // A pick that a line end finished: the command's next pick reads the
     // next line, as typed input would (the fence of Stretch Area, then its
     // move; the groups of a symbol, then its reference point; a dimension
