@@ -548,9 +548,13 @@ void to_console(const char* text) { console_print(text); }
 void net_report(ValueNode* values, int default_form) {
     const char* path = option_text(find_option(opt::dumpnet::file, values), 0);
     if (path && !*path) path = nullptr;
-    if (path && !confirm_overwrite(path)) abort_command(ABORT_NORMAL);
     const ValueNode* form_v = find_option(opt::dumpnet::form, values);
     const int form = form_v ? option_int(form_v, 0) : default_form;
+    // Another form builds the list and writes no report: a named file is
+    // neither asked about nor emptied.
+    const bool reported = form == FORM_PRINTED || form == FORM_FORMATTED || form == FORM_EXTRACTED;
+    if (!reported) path = nullptr;
+    if (path && !confirm_overwrite(path)) abort_command(ABORT_NORMAL);
     const char* text = option_text(find_option(opt::dumpnet::text, values), 0);
     print_message("app_msg", msg::app::building_network_list);
     int error = 0;

@@ -195,12 +195,16 @@ const std::vector<ProgramCase> kNetwork = {
     at_entity_limit("ANetlineThatCannotBeMadeLeavesNoTerminal", "Draw Netline : X 50 Y 50 X 50 Y 0 \n",
                     "No memory left to create new entity."),
 
-    // Any other form builds the list and writes no report.
+    // Any other form builds the list and writes no report: a file it names
+    // stays as it was.
     {.name = "ANetworkReportOfAnotherFormWritesNothing",
+     .files = {{"kept.txt", "an earlier report\n"}},
      .launches = {{.keldarc = "Draw Netline : X 0 Y 0 X 100 Y 0 \n"
-                              "Dump Network Form 2 :\nExtract Attribute Form 7 :\nExit Quarn :\n",
+                              "Dump Network Form 2 :\nExtract Attribute Form 7 File {home}/kept.txt :\n"
+                              "Exit Quarn :\n",
                    .out = {"Network list built."},
-                   .not_out = {"Allowed: from", "NETWORK REPORT", "network,netline"}}}},
+                   .not_out = {"Allowed: from", "NETWORK REPORT", "network,netline", "The report is written"},
+                   .files = {file_is("kept.txt", "an earlier report\n")}}}},
     // A netline that starts and ends at one terminal: one terminal.
     {.name = "VerifyNetworkCountsTheTerminalOfALoopOnce",
      .launches = {{.keldarc = "Draw Netline Square 0 : X 0 Y 0 X 100 Y 0 X 100 Y 100 X 0 Y 0 \n"
