@@ -312,6 +312,8 @@ void ep_griddialog(ValueNode*, char) {
     }
     QWidget* parent = gfxInitialized() ? gfxQWidget(gfxToplevel()) : nullptr;
     QPointer<GridDialog> dlg = new GridDialog(parent, start, have);
+    // The blank and ':' typed on after "Show Grid" go into no field of it.
+    if (!gfxTestMode()) gfxGuardTypedAhead(gfxHandle(dlg.data()));
     gfxMapPopup(gfxHandle(dlg.data()), GFX_AT_POINTER, GFX_AT_POINTER);
     if (gfxTestMode()) {
         scripted_answer(dlg);

@@ -255,6 +255,11 @@ void gfxPopupMessageDialogButton(const char* button, const char* text, int kind)
 // 1 or 2 marks the default.  Keys typed before a question or message is on
 // the screen never answer it: they stay input of the main window.
 int gfxPopupYesNoDialog(const char* text, const char* yes, const char* no, int default_button, int kind);
+// The same for a modal dialog of the program's own, made and not yet shown:
+// keys already on their way go to the main window, and keys that reach the
+// dialog before its user could have read it (the rest of the line that ran
+// its command) are dropped.
+void gfxGuardTypedAhead(GfxWidget dialog);
 // A free-text question: copies the answer into buf (NUL-terminated) and
 // returns 1, or 0 when cancelled.
 int gfxPopupTextDialog(const char* prompt, const char* initial, char* buf, int size);

@@ -58,6 +58,10 @@ private:
 
 void lumwin_detail::guard_typed_ahead(QWidget* dialog) { new TypedAheadGuard(dialog); }
 
+void gfxGuardTypedAhead(GfxWidget dialog) {
+    if (QWidget* w = gfxQWidget(dialog)) guard_typed_ahead(w);
+}
+
 // --- message boxes -------------------------------------------------------------------
 
 void gfxPopupMessageDialogButton(const char* button, const char* text, int kind) {

@@ -48,15 +48,22 @@ int grid_record_count() {
 }
 
 // Runs `drive` on the grid dialog once it is shown, then the command.
-void with_dialog(const std::function<void(QWidget*)>& drive) {
-    gfxSetTestMode(0);
-    QTimer::singleShot(0, [drive] {
+// Drives the dialog once it shows (the events pending when it opens run
+// before it is shown).
+void drive_when_shown(const std::function<void(QWidget*)>& drive, int tries = 200) {
+    QTimer::singleShot(0, [drive, tries] {
         QWidget* dlg = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == "grid_dialog" && w->isVisible()) dlg = w;
+        if (!dlg && tries > 0) return drive_when_shown(drive, tries - 1);
         ASSERT_NE(dlg, nullptr);
         drive(dlg);
     });
+}
+
+void with_dialog(const std::function<void(QWidget*)>& drive) {
+    gfxSetTestMode(0);
+    drive_when_shown(drive);
     ep_griddialog(nullptr, ':');
     gfxSetTestMode(1);
 }

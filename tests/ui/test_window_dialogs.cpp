@@ -238,30 +238,45 @@ TEST_F(WindowDialogs, ReturnAfterTheFinderRunsTheDialogItOpenedFrom) {
     EXPECT_EQ(std::string(drawing_name), file);
 }
 
-// The keys that ran Setup Page (the blank after its last letter) do not
-// reach the page set-up it opens: its page-size list stays closed.
-TEST_F(WindowDialogs, TheKeysThatRanSetupPageOpenNothingInIt) {
-    bool shown_setup = false, list_open = false;
-    run_steps("", {[&] {
-                  gfxSetTestMode(0);  // the real page set-up
-                  when_dialog_turns([&] {
-                      QWidget* setup = QApplication::activeModalWidget();
-                      if (!setup || !setup->isVisible()) return false;
-                      shown_setup = true;
-                      keys(" :");  // typed on, as the user finishes the line
-                      for (QComboBox* c : setup->findChildren<QComboBox*>()) {
-                          if (c->view() && c->view()->isVisible()) {
-                              list_open = true;
-                              c->hidePopup();
-                          }
-                      }
-                      if (auto* d = qobject_cast<QDialog*>(setup)) d->reject();
-                      return true;
-                  });
-                  QTest::keyClicks(gfxQWidget(canvas), "setup page");
-              }});
-    EXPECT_TRUE(shown_setup);
-    EXPECT_FALSE(list_open);
+// What a dialog shows that a key can change: its fields' texts, which of
+// its buttons are on, and whether a list of it is open.
+std::string dialog_state(QWidget* dialog) {
+    std::string out;
+    for (QLineEdit* f : dialog->findChildren<QLineEdit*>()) out += f->text().toStdString() + "|";
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) out += b->isChecked() ? "1" : "0";
+    for (QComboBox* c : dialog->findChildren<QComboBox*>())
+        out += c->currentText().toStdString() + (c->view() && c->view()->isVisible() ? " open|" : "|");
+    return out;
+}
+
+// The keys that ran a command at its command word (and the blank and ':'
+// typed on to finish its line) change nothing in the dialog it opens: the
+// page set-up's page-size list stays closed, the grid's pitch keeps its
+// value.
+TEST_F(WindowDialogs, TheKeysThatRanACommandChangeNothingInItsDialog) {
+    for (const char* command : {"setup page", "show grid"}) {
+        SetUp();
+        bool reached = false;
+        std::string before = "-", after = "-";
+        run_steps("", {[&] {
+                      gfxSetTestMode(0);  // the real dialog
+                      when_dialog_turns([&] {
+                          QWidget* dialog = QApplication::activeModalWidget();
+                          if (!dialog || !dialog->isVisible()) return false;
+                          before = dialog_state(dialog);
+                          reached = keyboard() && keyboard()->window() == dialog;
+                          keys(" :");  // typed on, as the user finishes the line
+                          after = dialog_state(dialog);
+                          for (QComboBox* c : dialog->findChildren<QComboBox*>()) c->hidePopup();
+                          dialog->close();
+                          return true;
+                      });
+                      QTest::keyClicks(gfxQWidget(canvas), command);
+                  }});
+        EXPECT_TRUE(reached) << command << ": the keys went elsewhere";
+        EXPECT_NE(before, "-") << command << ": no dialog";
+        EXPECT_EQ(after, before) << command;
+    }
 }
 
 // The Co-ordinate input dialog of the location menu has the keyboard on X:
