@@ -37,6 +37,27 @@ const char* option_text(const ValueNode* node, int i) {
 }
 
 // ---------------------------------------------------------------------------
+// Names
+
+bool name_fits(const char* name, size_t field, const char* what) {
+    if (!name) return false;
+    const size_t bytes = std::strlen(name);
+    if (bytes < field) return true;
+    // The field counts bytes, and a letter outside ASCII takes two or more
+    // of them in UTF-8: the limit is said as it is counted. A long name is
+    // shown cut after whole characters.
+    constexpr size_t kShown = 60;
+    std::string shown(name, gfxTextFit(name, kShown));
+    if (shown.size() < bytes) shown += "...";
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "\" is too long: %zu bytes, at most %zu fit (a letter outside ASCII takes two or more).\n", bytes,
+                  field - 1);
+    console_print((std::string("\nThe ") + what + " \"" + shown + line).c_str());
+    return false;
+}
+
+// ---------------------------------------------------------------------------
 // Line styles
 
 static void copy_name(char* out, size_t size, const char* in) {
@@ -124,7 +145,10 @@ StyleOptions font_from_options(KdFont* out, const ValueNode* list) {
         }
         if (const ValueNode* p = find_option(kOptStylePattern, list)) {
             out->flags |= 0xA0;
-            copy_name(out->pattern_name, sizeof out->pattern_name, option_text(p, 0));
+            // A name the field cannot hold whole is refused, not cut.
+            const char* pattern = option_text(p, 0);
+            if (pattern && !name_fits(pattern, sizeof out->pattern_name, "pattern name")) abort_command(ABORT_NORMAL);
+            copy_name(out->pattern_name, sizeof out->pattern_name, pattern);
             if (const ValueNode* pv = find_option(kOptStylePatternValue, list)) {
                 out->flags |= 0x200;
                 out->pattern_value = static_cast<int16_t>(option_int(pv, 0));

@@ -1,8 +1,10 @@
 // Routines that command handlers of every folder share: reading a modifier
 // value by option number, line styles from a command's font options, the default pen, the default text and dimension sizes, view
-// look-up by name, and layer sets typed as ranges and their listing.
+// look-up by name, layer sets typed as ranges and their listing, and names
+// checked against the record fields they go into.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "cmdproc/runner.h"
@@ -47,6 +49,11 @@ double real_option(const ValueNode* list, int option);
 // without the option.
 double option_degrees(const ValueNode* list, int option, double per_radian, double fallback);
 
+// True when `name` fits a NUL-terminated field of `field` bytes; otherwise
+// prints that the name is too long (what it names and the limit in bytes)
+// and returns false. A null name does not fit.
+bool name_fits(const char* name, size_t field, const char* what);
+
 // What font_from_options made of the font options.
 enum class StyleOptions {
     built,         // *out holds the line style
@@ -54,6 +61,7 @@ enum class StyleOptions {
     no_such_font,  // the named soft font does not exist (app_msg 73 printed)
 };
 // Builds a line style from the font options 30001-30013 of the value list.
+// A pattern name too long for its field ends the command (name_fits).
 StyleOptions font_from_options(KdFont* out, const ValueNode* list);
 
 // Conversions between the line-style record and the display's soft fonts.

@@ -187,7 +187,9 @@ void parse_fill_options(PatternFill* record, const ValueNode* list, bool* given)
         any = true;
     }
     if (const ValueNode* o = find_option(opt::drawpoly::pattern, list)) {
+        // A name the field cannot hold whole is refused, not cut.
         const char* name = option_text(o, 0);
+        if (name && !name_fits(name, sizeof record->pattern_name, "pattern name")) abort_command(ABORT_NORMAL);
         if (name) std::strncpy(record->pattern_name, name, sizeof record->pattern_name - 1);
         record->flags |= kFillPatternGiven;
         any = true;

@@ -513,24 +513,6 @@ Pick pick_one_entity(int flags, int prompt, int* entity) {
     return result;
 }
 
-bool name_fits(const char* name, size_t field, const char* what) {
-    if (!name) return false;
-    const size_t bytes = std::strlen(name);
-    if (bytes < field) return true;
-    // The field counts bytes, and a letter outside ASCII takes two or more
-    // of them in UTF-8: the limit is said as it is counted. A long name is
-    // shown cut after whole characters.
-    constexpr size_t kShown = 60;
-    std::string shown(name, gfxTextFit(name, kShown));
-    if (shown.size() < bytes) shown += "...";
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "\" is too long: %zu bytes, at most %zu fit (a letter outside ASCII takes two or more).\n", bytes,
-                  field - 1);
-    console_print((std::string("\nThe ") + what + " \"" + shown + line).c_str());
-    return false;
-}
-
 }  // namespace objects
 
 void objects_register_layers() {

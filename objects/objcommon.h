@@ -24,10 +24,8 @@ enum class Pick { picked, empty, aborted };
 // identify_entities(kActiveViewport, 1, flags, prompt): the picked entity in *entity.
 Pick pick_one_entity(int flags, int prompt, int* entity);
 
-// True when `name` fits a NUL-terminated field of `field` bytes; otherwise
-// prints that the name is too long (what it names and the limit) and
-// returns false. A null name does not fit.
-bool name_fits(const char* name, size_t field, const char* what);
+// name_fits (a name against its field, said when too long) is cmdkit's.
+using ::name_fits;
 
 // Copies a name into a zeroed field of `field` bytes (the caller checked it
 // with name_fits).

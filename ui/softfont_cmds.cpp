@@ -34,16 +34,13 @@ void defsoft(ValueNode* values, char) {
     if (!find_option(opt::defsoft::style, values) || !name || !*name) return;
     GfxDisplay d = drawing_display();
     if (!d) return;
+    KdFont kd;
+    // A name the record cannot hold whole is refused rather than cut.
+    if (!name_fits(name, sizeof kd.name, "soft font name")) return;
     if (gfxGetSoftfont(d, name) && is_interactive()) {
         if (!gfxMessageConfirm("app_msg", msg::app::soft_font_exists_replace, name)) return;
     }
-    KdFont kd;
     if (font_from_options(&kd, values) != StyleOptions::built) return;
-    // A name the record cannot hold whole is refused rather than cut.
-    if (std::strlen(name) >= sizeof kd.name) {
-        print_message("app_msg", msg::app::soft_font_cannot_be_defined, name);
-        return;
-    }
     kd.kind = static_cast<uint8_t>(kd.kind | 2);
     std::memset(kd.name, 0, sizeof kd.name);
     std::memcpy(kd.name, name, std::strlen(name));

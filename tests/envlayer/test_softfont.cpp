@@ -110,6 +110,9 @@ TEST_F(SoftFont, DefsoftRefusals) {
     lng.text(2, longname).flag(30000).real(30003, 1.0);
     defsoft(lng.head(), ':');
     EXPECT_EQ(gfxGetSoftfont(display(), longname.substr(0, 32).c_str()), nullptr);
+    EXPECT_NE(console_text().find("The soft font name \"" + longname + "\" is too long: 40 bytes, at most 32 fit"),
+              std::string::npos)
+        << console_text();
 }
 
 TEST_F(SoftFont, DefsoftAsksBeforeReplacing) {

@@ -105,6 +105,32 @@ void expect_every_row(const SavedDrawing& s) {
     }
 }
 
+// The names every line-style (Font data sub 3) and fill (sub 4) record of a
+// saved drawing holds, in the order of the entities: "style:", "pattern:"
+// or "fill:" before each.
+std::vector<std::string> style_and_fill_names(const SavedDrawing& s) {
+    DrawingContext* d = s.context();
+    std::vector<std::string> names;
+    auto field = [](const unsigned char* at, size_t size) {
+        return std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), size));
+    };
+    for (int e = dbNextEntity(d, 0); e; e = dbNextEntity(d, e)) {
+        int length = 0;
+        if (const unsigned char* k = dbGetSrecData(d, e, RecordType::FONT_DATA, kFontDataKdFont, 1, &length);
+            k && length == 152) {
+            if (k[0] & 2) names.push_back("style:" + field(k + 9, 33));
+            else names.push_back("pattern:" + field(k + 42, 34));
+        }
+        if (const unsigned char* f = dbGetSrecData(d, e, RecordType::FONT_DATA, kFontDataPatternFill, 1, &length);
+            f && length == 42)
+            names.push_back("fill:" + field(f + 8, 34));
+    }
+    return names;
+}
+
+const std::string kUmlauts16 =
+    "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4";  // 32 bytes
+
 const std::vector<ProgramCase> kStrings = {
     {.name = "StringsPolygonsAndBoxesReachTheSavedDrawing",
      .launches = {{.keldarc = every_row(), .drawings = {{"shapes.vzd", expect_every_row}}}}},
@@ -130,6 +156,58 @@ const std::vector<ProgramCase> kStrings = {
                            for (size_t at = r.out.find(said); at != std::string::npos; at = r.out.find(said, at + 1))
                                ++n;
                            EXPECT_EQ(n, 4u) << r.out;
+                       }}}},
+    // Soft-font and pattern names longer than their fields are refused with
+    // the limit in bytes, and the command draws or defines nothing; a name
+    // that fits is kept whole. 17 two-byte letters would have been cut
+    // inside the last one.
+    {.name = "LongSoftFontAndPatternNamesAreRefusedNotCut",
+     .launches = {{.keldarc = "Define SoftFont Name " + kUmlauts16 +
+                              " Style Width 1 :\n"
+                              "Define SoftFont Name " +
+                              kUmlauts16 +
+                              "R Style Width 1 :\n"
+                              "Draw Line Style Name " +
+                              kUmlauts16 +
+                              "R : X 10 Y 0 X 20 Y 0 \n"
+                              "Draw Line Style Name " +
+                              kUmlauts16 +
+                              " : X 10 Y 10 X 20 Y 10 \n"
+                              "Draw Line Style Width 1 Pattern " +
+                              kUmlauts16 +
+                              "R : X 10 Y 20 X 20 Y 20 \n"
+                              "Draw Line Style Width 1 Pattern " +
+                              kUmlauts16 +
+                              "\u00e4 : X 10 Y 30 X 20 Y 30 \n"
+                              "Draw Box Width 10 Height 4 Filled Pattern " +
+                              kUmlauts16 +
+                              "R : X 50 Y 50 \n"
+                              "Draw Box Width 10 Height 4 Filled Pattern " +
+                              kUmlauts16 +
+                              "\u00e4 : X 70 Y 50 \n"
+                              "Draw Polygon Pattern " +
+                              kUmlauts16 +
+                              "\u00e4 : X 200 Y 200 X 300 Y 200 X 300 Y 300 \n"
+                              "Draw Line : X 0 Y 40 X 5 Y 40 \n"
+                              "SaveAs Graphic File {home}/styles.vzd :\nExit Quarn :\n",
+                   .out = {"The soft font name \"" + kUmlauts16 + "R\" is too long: 33 bytes, at most 32 fit",
+                           "The pattern name \"" + kUmlauts16 + "\u00e4\" is too long: 34 bytes, at most 33 fit"},
+                   .drawings = {{"styles.vzd",
+                                 [](const SavedDrawing& s) {
+                                     EXPECT_EQ(s.entities(EntityType::LINE).size(), 3u);
+                                     EXPECT_EQ(s.entities(EntityType::POLYGON).size(), 1u);  // the box that fits
+                                     const std::vector<std::string> want = {"style:" + kUmlauts16,
+                                                                            "pattern:" + kUmlauts16 + "R",
+                                                                            "fill:" + kUmlauts16 + "R"};
+                                     EXPECT_EQ(style_and_fill_names(s), want);
+                                 }}},
+                   .check =
+                       [](ProgramRun&, const RunResult& r) {
+                           const std::string said = "The pattern name \"" + kUmlauts16 + "\u00e4\" is too long";
+                           size_t n = 0;
+                           for (size_t at = r.out.find(said); at != std::string::npos; at = r.out.find(said, at + 1))
+                               ++n;
+                           EXPECT_EQ(n, 3u) << r.out;
                        }}}},
 };
 

@@ -287,8 +287,11 @@ const FillCase kFills[] = {
     {"Value 7 Stretch ", false, 0, 0, 0, ""},
     {"Unbordered ", true, 0x020, 0, 0, ""},
     {"Solid ", true, 0x120, 0, 0, ""},
-    // A name longer than the record holds is cut to 33 characters.
-    {"Pattern abcdefghijklmnopqrstuvwxyz0123456789 ", true, 0x1A0, 0, 0, "abcdefghijklmnopqrstuvwxyz0123456"},
+    // A name the record holds to its last byte is kept whole, in two-byte
+    // letters too.
+    {"Pattern abcdefghijklmnopqrstuvwxyz0123456 ", true, 0x1A0, 0, 0, "abcdefghijklmnopqrstuvwxyz0123456"},
+    {"Pattern \u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4R ", true,
+     0x1A0, 0, 0, "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4R"},
 };
 
 TEST_F(Strings, FillOptionsReachThePolygonsFillRecord) {
@@ -311,6 +314,19 @@ TEST_F(Strings, FillOptionsReachThePolygonsFillRecord) {
             EXPECT_EQ(f.second_value, c.second);
             EXPECT_STREQ(f.pattern_name, c.name);
         }
+        clear_created();
+    }
+    // A longer name is refused with its length in bytes, not cut (17
+    // two-byte letters would be cut inside the last), and nothing is drawn.
+    for (const std::string name :
+         {"abcdefghijklmnopqrstuvwxyz01234567",
+          "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4"}) {
+        SCOPED_TRACE(name);
+        run("Draw Polygon Rectangle Pattern " + name + " : X 10 Y 10 X 20 Y 20 \n");
+        EXPECT_TRUE(created().empty());
+        EXPECT_NE(console_text().find("The pattern name \"" + name + "\" is too long: 34 bytes, at most 33 fit"),
+                  std::string::npos)
+            << console_text();
         clear_created();
     }
 }
