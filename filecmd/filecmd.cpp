@@ -512,12 +512,15 @@ int load_drawing_file(const char* path) {
         for (int i = 0; DisplayColourTable::colour(colours, len, i, &c); ++i)
             gfxSetDisplayColour(drawing_display(), i, c);
     }
-    // Each layer keeps the colour and visibility the file holds; one that
-    // holds no colour gets its default, layer + 1.
+    // Each layer keeps the colour and visibility the file holds: colour 0 is
+    // a slot of the drawing's own palette (the picture importers use it).
+    // Only a table without any colour (a symbol file, a drawing of
+    // Define Symbol) gives every layer its default, layer + 1.
+    const bool no_colours = std::none_of(layers, layers + kLayerTableSize,
+                                         [](uint16_t entry) { return (entry & kLayerColourBits) != 0; });
     for (int i = 0; i < kLayerTableSize; ++i) {
-        const uint16_t colour = layers[i] & kLayerColourBits;
-        d->layer_table[i] = static_cast<uint16_t>((layers[i] & kLayerVisibleBit) |
-                                                  (colour ? colour : default_layer_colour(i)));
+        const uint16_t colour = no_colours ? default_layer_colour(i) : layers[i] & kLayerColourBits;
+        d->layer_table[i] = static_cast<uint16_t>((layers[i] & kLayerVisibleBit) | colour);
     }
     if (ui_hooks().layer_tool_refresh) ui_hooks().layer_tool_refresh();
     set_size_class(size_class);

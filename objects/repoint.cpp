@@ -22,6 +22,7 @@
 #include "cmdproc/option_ids.h"
 #include "cmdproc/runner.h"
 #include "cmdkit/cmdkit.h"
+#include "filecmd/filecmd.h"
 #include "geometry/construct.h"
 #include "idents/idents.h"
 #include "objects/objects.h"
@@ -392,9 +393,15 @@ void chgsym(ValueNode* values, char) {
         if (kind != REPOINT_REBUILD && new_text.empty()) {
             print_message("app_msg", msg::app::give_new_symbol_name_or_folder);
         } else {
-            // Every instance would be rebuilt from the one new file.
-            if (kind == REPOINT_NAME && rebuild && !dbSymbolExists(new_text.c_str()))
-                abort_not_found(ABORT_NORMAL, "app_msg", msg::app::symbol_does_not_exist, new_text.c_str());
+            // A new name is looked up as placing looks it up: a bare name
+            // through the symbol folder. Every instance would be rebuilt
+            // from the one new file.
+            if (kind == REPOINT_NAME) {
+                const std::string typed = new_text;
+                new_text = symbol_file_name(typed.c_str(), 1);
+                if (rebuild && !dbSymbolExists(new_text.c_str()))
+                    abort_not_found(ABORT_NORMAL, "app_msg", msg::app::symbol_does_not_exist, typed.c_str());
+            }
             int changed = 0;
             if (all) {
                 std::vector<int> symbols;

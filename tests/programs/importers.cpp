@@ -56,6 +56,28 @@ void expect_pick_symbols(const SavedDrawing& s) {
     EXPECT_EQ(script, "Action=Popdown,faceplate; Action=Panel,panel_a;Action=SetField,menuandscrollers:13,FIC_7;");
 }
 
+// ---- Layer colours
+
+// A picture imported and saved as out.vzd, then opened and saved as
+// again.vzd: both hold the same layer table, in which the picture's palette
+// gives some layer colour 0.
+ProgramCase layers_kept_on_opening(const char* name, std::pair<std::string, std::string> picture,
+                                   const std::string& import, int layer_of_colour_0) {
+    Launch first{.keldarc = import + "SaveAs Graphic File {home}/out.vzd :\nExit Quarn :\n",
+                 .env = {{"FISHER_HOME", "{home}/fisher"}}};
+    Launch second{
+        .keldarc = "Open Graphic File {home}/out.vzd :\nSaveAs Graphic File {home}/again.vzd :\nExit Quarn :\n"};
+    second.check = [layer_of_colour_0](ProgramRun& run, const RunResult&) {
+        const SavedDrawing out(run.at("out.vzd")), again(run.at("again.vzd"));
+        ASSERT_TRUE(out.loaded());
+        ASSERT_TRUE(again.loaded());
+        EXPECT_EQ(out.context()->layer_table[layer_of_colour_0], 0x8000) << "the picture's colour 0";
+        for (int j = 0; j < 256; ++j)
+            EXPECT_EQ(again.context()->layer_table[j], out.context()->layer_table[j]) << "layer " << j;
+    };
+    return {.name = name, .files = {std::move(picture)}, .prepare = fisher_home, .launches = {first, second}};
+}
+
 // ---- Advant
 
 void touch(ProgramRun& run, const std::string& name) {
@@ -177,6 +199,10 @@ const std::vector<ProgramCase> kImporters = {
                       };
                       return l;
                   }()}},
+    layers_kept_on_opening("FisherLayerColoursComeBackOnOpening", {"plant01.grf", kFisherPicture},
+                           "Input Fisher File {home}/plant01.grf :\n", 1),
+    layers_kept_on_opening("BaileyLayerColoursComeBackOnOpening", {"display.dt", "bm 0,0,0\nlc 3\npl 0,0,10,10\n"},
+                           "Input Bailey File {home}/display.dt :\n", 0),
     plugin_refused("AdvantWithoutAPluginIsRefused", nullptr, "Failed to load"),
     plugin_refused("AdvantMissingPluginIsRefused", "/nonexistent/Advant.so", "Failed to load /nonexistent/Advant.so"),
     plugin_refused("AdvantRelativePluginIsRefused", "Advant.so", "Failed to load Advant.so"),

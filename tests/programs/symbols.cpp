@@ -425,6 +425,43 @@ const std::vector<ProgramCase> kSymbols = {
                                      // The folder typed with its own separator joins with it.
                                      EXPECT_EQ(s.text(symbols[0]), "$KD_SYMDIR\\pump");
                                  }}}}}},
+    // A bare new name is looked up through the symbol folder, as placing
+    // looks it up: rebuilt at once from that file, or stored so that a later
+    // rebuild finds it.
+    {.name = "RepointingByABareNameFindsTheFilePlacingFinds",
+     .prepare = [](ProgramRun& run) { ASSERT_TRUE(QDir(run.folder()).mkpath("lib")); },
+     .launches = {{.keldarc = "Draw Line : X -5 Y 0 X 5 Y 0 \nDefine Symbol Name pump : Viewport : X 0 Y 0 \n"
+                              "Delete Entity : Viewport \n"
+                              "Draw Line : X 0 Y -5 X 0 Y 5 \nDefine Symbol Name valve : Viewport : X 0 Y 0 \n"
+                              "Delete Entity : Viewport \n"
+                              "Draw Symbol Name pump Mode 0 : X 100 Y 100 \n"
+                              "Change Symbol Name Newname valve Rebuild : Viewport \n"
+                              "SaveAs Graphic File {home}/rebuilt.vzd :\n"
+                              "Change Symbol Name Newname pump : Viewport \n"
+                              "Change Symbol Rebuild : Viewport \n"
+                              "SaveAs Graphic File {home}/later.vzd :\n"
+                              "Change Symbol Name Newname nosuch Rebuild : Viewport \nExit Quarn :\n",
+                   .env = {{"KD_SYMDIR", "{home}/lib"}},
+                   .out = {"The symbol nosuch does not exist."},
+                   .not_out = {"The symbol valve does not exist", "0 symbols changed"},
+                   .drawings = {{"rebuilt.vzd",
+                                 [](const SavedDrawing& s) {
+                                     const std::vector<int> symbols = s.entities(EntityType::SYMBOL);
+                                     ASSERT_EQ(symbols.size(), 1u);
+                                     EXPECT_EQ(s.text(symbols[0]), "$KD_SYMDIR/valve");
+                                     int upright = 0;
+                                     for (const auto& l : s.lines()) upright += l.x0 == l.x1;
+                                     EXPECT_EQ(upright, 1) << "the valve's line";
+                                 }},
+                                {"later.vzd",
+                                 [](const SavedDrawing& s) {
+                                     const std::vector<int> symbols = s.entities(EntityType::SYMBOL);
+                                     ASSERT_EQ(symbols.size(), 1u);
+                                     EXPECT_EQ(s.text(symbols[0]), "$KD_SYMDIR/pump");
+                                     int level = 0;
+                                     for (const auto& l : s.lines()) level += l.y0 == l.y1;
+                                     EXPECT_EQ(level, 1) << "rebuilt from the pump's file";
+                                 }}}}}},
     // A new folder typed with a separator at its end joins the names with
     // that separator, whatever the stored name used; typed without one, the
     // stored name's separator is kept.

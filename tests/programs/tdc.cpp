@@ -411,8 +411,7 @@ const std::vector<ProgramCase> kTdc = {
                       return l;
                   }()}},
     // The picture's palette on the layers (layer j on colour j mod 16) comes
-    // back when the saved picture is opened; the layers of colour 0 get
-    // their default.
+    // back when the saved picture is opened, colour 0 as well.
     {.name = "AnImportedPictureKeepsItsLayerColoursWhenOpenedAgain",
      .files = {{"PLANT.DX", as_text(sample_picture())}},
      .prepare = tdc_home,
@@ -422,8 +421,7 @@ const std::vector<ProgramCase> kTdc = {
                    .drawings = {{"again.vzd",
                                  [](const SavedDrawing& s) {
                                      const uint16_t* t = s.context()->layer_table;
-                                     for (int j = 0; j < 256; ++j)
-                                         EXPECT_EQ(t[j], 0x8000 | (j % 16 ? j % 16 : j + 1)) << "layer " << j;
+                                     for (int j = 0; j < 256; ++j) EXPECT_EQ(t[j], 0x8000 | j % 16) << "layer " << j;
                                  }}}}}},
     {.name = "WithoutTheSymbolFolderNothingIsImported",
      .prepare =

@@ -475,7 +475,8 @@ TEST_F(Symbols, RepointingByFolderAndByName) {
     EXPECT_EQ(text_of(valve), "E:/lib\\valve") << "the new folder gains the stored name's backslash";
     EXPECT_EQ(text_of(slash), "E:/lib/tank");
     run("Change Symbol Name Oldending PUMP Newname lib/pump2 Allname :\n");
-    EXPECT_EQ(text_of(pump), "lib/pump2") << "the ending compares without case";
+    // A relative new name is looked up through the symbol folder, as placing looks it up.
+    EXPECT_EQ(text_of(pump), "$KD_SYMDIR/lib/pump2") << "the ending compares without case";
     run("Change Symbol Folder Allfolder :\n");
     EXPECT_NE(console_text().find("Give the new symbol name or folder."), std::string::npos);
     // Exploded instances are never changed.
