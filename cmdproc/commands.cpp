@@ -2,6 +2,7 @@
 #include "cmdproc/commands.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "cmdproc/hooks.h"
 #include "cmdproc/input.h"
 #include "cmdproc/modifiers.h"
+#include "cmdproc/msg_ids.h"
 #include "cmdproc/runner.h"
 #include "platform/lumsys/lumsys.h"
 
@@ -130,10 +132,6 @@ const std::vector<std::string>& registered_names_without_row() { return g_names_
 void menu_item_select(const char* command_text) {
     queue_key_code(KEY_ABORT);
     if (command_text) queue_string(command_text);
-}
-
-void print_command_file_error(int number, const char* line) {
-    std::fprintf(stderr, "Command file error on line %d:\n>>%s<<\n", number, line ? line : "");
 }
 
 void menu_groups_free() {
@@ -344,9 +342,9 @@ int menubar_load_file(GfxWidget menubar, const char* path) {
     InputFile state = InputFile::missing;
     FILE* f = open_program_file(path, &state);
     if (!f) {
-        // A refused file has been reported for what it is.
-        if (state == InputFile::missing && is_interactive() && cmd_hooks().io_message) cmd_hooks().io_message(path, 1);
-        print_command_file_error(91, path);
+        // A refused file has been reported for what it is; a missing one is
+        // said in the same form.
+        if (state == InputFile::missing) report_file_problem(FileUse::read, path, ENOENT);
         return 0;
     }
     MenuFileRead m;
@@ -355,7 +353,7 @@ int menubar_load_file(GfxWidget menubar, const char* path) {
     read_menus(m, menubar);
     gfxFreePfileEntry(&m.entry);
     if (m.error) {
-        print_command_file_error(m.error, m.error_line.c_str());
+        report_program_file(path, msg::app::reason_command_file_error, std::to_string(m.error), m.error_line);
         gfxPfileEnd();
         std::fclose(f);
         free_groups(m.groups);

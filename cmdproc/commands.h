@@ -64,8 +64,6 @@ void menu_groups_free();
 void find_command(MenuItem* item);
 // The callback of every pulldown item: queues key code 2, then the command text.
 void menu_item_select(const char* command_text);
-// "Command file error on line %d:\n>>%s<<\n" on the standard error stream.
-void print_command_file_error(int number, const char* line);
 
 // Word normalisation of verbs, objects and modifier labels (in place):
 // draw_line -> DrawLine, &file -> &File.

@@ -46,6 +46,12 @@ constexpr English kEnglish[] = {
     {msg::app::reason_read_only, "it is read-only"},
     {msg::app::reason_bad_link, "it is a symbolic link that leads nowhere"},
     {msg::app::reason_system, "the system reports \"%s\""},
+    {msg::app::reason_empty, "it is empty"},
+    {msg::app::reason_no_image, "it holds no image that can be shown"},
+    {msg::app::reason_cut_in_line, "it ends inside line %s, which is left out"},
+    {msg::app::reason_lines_unreadable, "%s of its lines cannot be read (the first is line %s) and are left out"},
+    {msg::app::reason_bad_count, "its first line is no count of 1 to 64"},
+    {msg::app::reason_command_file_error, "command file error on line %s: >>%s<<"},
 };
 
 // Entry `number` of app_msg with its texts put in for its %s, in the
@@ -204,13 +210,51 @@ std::FILE* open_program_file(const char* path, InputFile* state) {
     return f;
 }
 
+bool read_program_file(const char* path, std::string* bytes) {
+    bytes->clear();
+    std::FILE* f = open_program_file(path);
+    if (!f) return false;
+    char block[65536];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes->append(block, n);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno;
+    std::fclose(f);
+    if (failed) {
+        bytes->clear();
+        report_file_problem(FileUse::read, path, error);
+        return false;
+    }
+    return true;
+}
+
+void report_program_file(const char* path, int reason, const std::string& first, const std::string& second) {
+    std::string why;
+    switch (reason) {
+    case msg::app::reason_cut_in_line: why = text_of(msg::app::reason_cut_in_line, first); break;
+    case msg::app::reason_lines_unreadable:
+    case msg::app::reason_command_file_error: why = text_of(reason, first, second); break;
+    default: why = text_of(reason); break;
+    }
+    say(text_of(msg::app::file_cannot_be_read, path ? path : "", why), false);
+}
+
 void report_unusable_catalogues() {
     const char* data = get_gfxdata();
     if (!data) return;
     for (const char* name : msg::catalogues) {
         const InputFile state = gfxMsgCatalogueState(name);
-        if (state == InputFile::regular) continue;
         const std::string path = path_join(data, name);
-        report_file_problem(FileUse::read, path.c_str(), state == InputFile::missing ? ENOENT : EIO);
+        MsgCatalogueReading r;
+        if (state != InputFile::regular) {
+            report_file_problem(FileUse::read, path.c_str(), state == InputFile::missing ? ENOENT : EIO);
+        } else if (gfxMsgCatalogueReading(name, &r)) {
+            // Said once each, at start.
+            if (r.empty) report_program_file(path.c_str(), msg::app::reason_empty);
+            if (r.cut_line) report_program_file(path.c_str(), msg::app::reason_cut_in_line, std::to_string(r.cut_line));
+            if (r.unreadable_lines)
+                report_program_file(path.c_str(), msg::app::reason_lines_unreadable, std::to_string(r.unreadable_lines),
+                                    std::to_string(r.first_unreadable));
+        }
     }
 }

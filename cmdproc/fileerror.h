@@ -35,6 +35,19 @@ void report_file_problem(FileUse use, const char* path, int error, bool box = tr
 // going on without it in its own way. *state (may be null) tells which.
 std::FILE* open_program_file(const char* path, InputFile* state = nullptr);
 
+// The whole of a file the program reads for itself, through
+// open_program_file; false (said, unless the file is missing) when it
+// cannot be read.
+bool read_program_file(const char* path, std::string* bytes);
+
+// Says on the console, in the one form, that a file the program reads for
+// itself was read but cannot be used whole: `reason` is one of app_msg's
+// reason_empty, reason_no_image, reason_bad_count, reason_cut_in_line (the
+// line's number in `first`), reason_lines_unreadable (how many in `first`,
+// the first one's number in `second`) and reason_command_file_error
+// (the number of the failed check in `first`, the line in `second`).
+void report_program_file(const char* path, int reason, const std::string& first = {}, const std::string& second = {});
+
 // Reports each message catalogue of the data folder that is missing or
 // could not be read for what stands at its name (a FIFO, a folder, a file
 // without read permission). Said in English when app_msg, which holds the

@@ -735,11 +735,19 @@ void modcache_reset(int slots) {
 void modcache_load() {
     const char* data = get_gfxdata();
     std::string path = path_join(data ? data : "", "modcache");
-    InputFile state = InputFile::missing;
-    FILE* f = data ? open_program_file(path.c_str(), &state) : nullptr;
-    // One that is missing is said as a refused one is (open_program_file).
-    if (data && state == InputFile::missing) report_file_problem(FileUse::read, path.c_str(), ENOENT);
+    // Read whole as every file the program reads for itself is; one that is
+    // missing is said as a refused one is, and so is one that is empty or cut
+    // short (its last line, without its end, is left out).
+    std::string text;
+    const bool read = data && read_program_file(path.c_str(), &text);
+    if (data && !read && gfxInputFileState(path.c_str()) == InputFile::missing)
+        report_file_problem(FileUse::read, path.c_str(), ENOENT);
+    const int cut_line = read ? gfxCutLastLine(&text) : 0;
+    if (read && text.find_first_not_of(" \t\r\n") == std::string::npos && !cut_line)
+        report_program_file(path.c_str(), msg::app::reason_empty);
+    if (cut_line) report_program_file(path.c_str(), msg::app::reason_cut_in_line, std::to_string(cut_line));
     modcache_reset(0);
+    FILE* f = read && !text.empty() ? fmemopen(text.data(), text.size(), "rb") : nullptr;
     if (!f) {
         modcache_reset(kDefaultSlots);
         return;
@@ -758,6 +766,7 @@ void modcache_load() {
     }
     if (count < 0) {
         prompt_show_msg(msg::kelda::bad_modifier_cache_count);
+        report_program_file(path.c_str(), msg::app::reason_bad_count);
         modcache_reset(kDefaultSlots);
     } else {
         modcache_reset(count);

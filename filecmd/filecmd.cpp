@@ -603,11 +603,23 @@ void set_autosave_interval(int n) { autosave_interval = n < 0 ? 0 : n; }
 // Only the program's own autosave goes: whatever else stands at its name (a
 // FIFO, a device node, a folder, a link, a file of the user's) is left and
 // named.
+namespace {
+
+// What stands at the autosave name and is no autosaved drawing is left as
+// it is, and said once.
+void say_not_an_autosave(const std::string& path) {
+    static std::string said;
+    if (said == path) return;
+    said = path;
+    print_message("app_msg", msg::app::file_not_readable, path.c_str(),
+                  "is not an autosaved drawing and is left as it is");
+}
+
+}  // namespace
+
 void delete_autosave() {
     const std::string path = autosave_path();
-    if (dbRemoveDrawingFile(path.c_str()) == DB_REMOVE_REFUSED)
-        print_message("app_msg", msg::app::file_not_readable, path.c_str(),
-                      "is not an autosaved drawing and is left as it is");
+    if (dbRemoveDrawingFile(path.c_str()) == DB_REMOVE_REFUSED) say_not_an_autosave(path);
     autosave_counter = 1;
 }
 
@@ -643,7 +655,10 @@ void startup_open(const char* file) {
     std::string asave = autosave_path();
     // Autosaves killed mid-write leave their temporaries behind.
     dbRemoveStaleTemporaries(asave.c_str());
-    if (file_exists(asave.c_str())) {
+    // Asked only when an autosaved drawing stands there.
+    const int at_autosave = dbDrawingFileAt(asave.c_str());
+    if (at_autosave == DB_REMOVE_REFUSED) say_not_an_autosave(asave);
+    if (at_autosave == DB_REMOVED) {
         if (gfxMessageConfirm("kelda_msg", msg::kelda::recover_autosave)) {
             loaded = load_drawing_file(asave.c_str()) == 0;
             // The recovered work was never saved: it counts as unsaved

@@ -80,21 +80,14 @@ int app_init(int argc, char** argv, void* instance, int show_mode) {
     fisher_finish_lists(std::getenv("FISHER_HOME"));
     if (data_folder_missing()) gfxPopupMessageDialog("Environment not set correctly.", GFX_MESSAGE_ERROR);
     if (!main_window_create()) {
-        // A data folder named by QUARN_DATA is said with its value.
+        // The menu file has said why it cannot be read; a data folder named
+        // by QUARN_DATA that is no folder is said with its value.
         const char* named = std::getenv("QUARN_DATA");
         if (named && *named && data_folder_missing())
             std::fprintf(stderr,
                          "quarn: the main window cannot be built: QUARN_DATA is %s, which is no folder; it must name "
                          "the data folder that holds the menu file vn.\n",
                          named);
-        else if (named && *named)
-            std::fprintf(stderr,
-                         "quarn: the main window cannot be built: the menu file %s is missing or broken (the data "
-                         "folder is QUARN_DATA=%s).\n",
-                         path_join(data_folder(), "vn").c_str(), named);
-        else
-            std::fprintf(stderr, "quarn: the main window cannot be built: the menu file %s is missing or broken.\n",
-                         path_join(data_folder(), "vn").c_str());
         return 1;
     }
     zoom_drawing();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 
 #include <QSizePolicy>
@@ -45,9 +46,24 @@ std::string title_text;
 
 // ---- console sinks ----
 
+// What is said while the window is built (a toolbar or an icon that cannot
+// be read) waits for the console; without a window it goes to the standard
+// output stream.
+std::string early_console;
+bool window_building = false;
+
 void sink_console(const char* text) {
     if (console_widget) gfxREConsoleAppend(console_widget, text);
+    else if (text && window_building) early_console += text;
     else if (text) std::fputs(text, stdout);
+}
+
+void flush_early_console() {
+    window_building = false;
+    if (early_console.empty()) return;
+    if (console_widget) gfxREConsoleAppend(console_widget, early_console.c_str());
+    else std::fputs(early_console.c_str(), stdout);
+    early_console.clear();
 }
 void sink_console_erase_char() {
     if (console_widget) gfxREConsoleEraseChar(console_widget);
@@ -198,6 +214,23 @@ void about_ok(GfxWidget, void*) {
     if (about_popup) gfxUnmapWidget(about_popup);
 }
 
+// The images of the data folder are read as every file the program reads
+// for itself is; each one that cannot be shown is said once, and the
+// program goes on without it.
+std::set<std::string> refused_images;
+
+bool read_image(const char* path, std::string* bytes) {
+    if (refused_images.count(path)) return false;
+    if (read_program_file(path, bytes)) return true;
+    if (gfxInputFileState(path) != InputFile::missing) refused_images.insert(path);
+    return false;
+}
+
+void refuse_image(const char* path, bool empty) {
+    if (refused_images.insert(path).second)
+        report_program_file(path, empty ? msg::app::reason_empty : msg::app::reason_no_image);
+}
+
 }  // namespace
 
 UiHooks& ui_hooks() {
@@ -302,7 +335,18 @@ const char* toolbar_file(bool report) {
 
 void toolbar_load(GfxWidget parent, int) {
     toolbar_free(toolbar_list);
-    toolbar_list = toolbar_parse_file(toolbar_file(true));
+    // Read as every file the program reads for itself is; a file that is
+    // empty or cut short is said.
+    const char* file = toolbar_file(true);
+    std::string text;
+    if (!file || !read_program_file(file, &text)) return;
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        report_program_file(file, msg::app::reason_empty);
+        return;
+    }
+    if (const int cut = gfxCutLastLine(&text))
+        report_program_file(file, msg::app::reason_cut_in_line, std::to_string(cut));
+    toolbar_list = toolbar_parse_text(text);
     if (!toolbar_list) return;
     GfxWidget column = gfxCreateColumn(parent, "toolbar_rows", GFX_BORDER_NONE, 0, 0);
     GfxWidget row = nullptr;
@@ -326,12 +370,17 @@ void toolbar_load(GfxWidget parent, int) {
 
 GfxWidget main_window_create() {
     drawing_context_create(data_folder());
+    gfxSetImageReader({read_image, refuse_image});
     main_area = gfxCreateMainArea("main_area");
     if (!main_area) return nullptr;
+    window_building = true;
     if (ui_hooks().reset_display_colours) ui_hooks().reset_display_colours();
 
     menu_bar = gfxCreateMenuBar(gfxToplevel(), "menu_bar");
-    if (!menubar_load(menu_bar)) return nullptr;
+    if (!menubar_load(menu_bar)) {
+        flush_early_console();
+        return nullptr;
+    }
 
     board = gfxCreateColumn(main_area, "board", GFX_BORDER_NONE, 0, 0);
     int bars = ui_hooks().idents_bar_create ? ui_hooks().idents_bar_create(board) : 0;
@@ -350,6 +399,7 @@ GfxWidget main_window_create() {
     gfxSetKeyHandler(gfxToplevel(), canvas_key);
     gfxSetCanvasDropHandler(canvas, canvas_drop);
     console_widget = gfxCreateREConsoleWidget(splitter, 4, 10);
+    flush_early_console();
     gfxSetStretch(canvas, 1);
     gfxSetSplitterSizes(splitter, h, console_height > 0 ? console_height : 140);
 

@@ -717,7 +717,7 @@ void open_sub_level(ModifierNode* n, QWidget* icon) {
 QToolButton* icon_button(QWidget* parent, const char* name, const char* icon) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setIcon(QIcon(q(image_path(icon))));
+    b->setIcon(QIcon(gfxReadImage(image_path(icon))));
     b->setText(name);
     b->setIconSize(QSize(20, 20));
     b->setAutoRaise(true);

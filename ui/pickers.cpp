@@ -141,7 +141,7 @@ QToolButton* icon_cell(QWidget* parent, const std::string& icon, int number, std
     std::snprintf(label, sizeof label, "(%d)", number);
     b->setObjectName(label);
     b->setText(label);
-    b->setIcon(QIcon(q(image_path(icon.c_str()))));
+    b->setIcon(QIcon(gfxReadImage(image_path(icon.c_str()))));
     b->setIconSize(QSize(48, 16));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     QObject::connect(b, &QToolButton::clicked, b, std::move(chosen));
@@ -427,7 +427,7 @@ void pick_texture(PickerCallback callback, int x, int y, ModifierNode* node) {
         auto* b = new QToolButton(cells);
         b->setObjectName(q(names[i]));
         b->setToolTip(q(names[i]));
-        b->setIcon(QIcon(q(path_join(folder, names[i]).c_str())));
+        b->setIcon(QIcon(gfxReadImage(path_join(folder, names[i]).c_str())));
         b->setIconSize(QSize(32, 32));
         const std::string value = texture_value(names[i]);
         QObject::connect(b, &QToolButton::clicked, b, [popup, value] {

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <strings.h>
 
 const char* file_argument(int argc, const char* const* argv) {
@@ -77,19 +80,24 @@ void toolbar_parse_line(const char* line, ToolbarEntry** head, ToolbarEntry** ta
     *tail = e;
 }
 
-ToolbarEntry* toolbar_parse_file(const char* path) {
-    if (!path) return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
+ToolbarEntry* toolbar_parse_text(const std::string& text) {
     ToolbarEntry* head = nullptr;
     ToolbarEntry* tail = nullptr;
     int row = 0;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() > 2047) line.resize(2047);  // the reader's 2048-byte buffer
         toolbar_parse_line(line.c_str(), &head, &tail, &row);
     }
     return head;
+}
+
+ToolbarEntry* toolbar_parse_file(const char* path) {
+    if (!path) return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    return toolbar_parse_text(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 void toolbar_free(ToolbarEntry* list) {

@@ -31,6 +31,8 @@ struct ToolbarEntry {
 // be opened or holds no entry.  Lines whose first non-blank character is '*'
 // are comments.
 ToolbarEntry* toolbar_parse_file(const char* path);
+// The same for the text of a toolbar file.
+ToolbarEntry* toolbar_parse_text(const std::string& text);
 // Parses one line into the list (tail kept in *tail); `row` is advanced by a
 // "newline" line.
 void toolbar_parse_line(const char* line, ToolbarEntry** head, ToolbarEntry** tail, int* row);

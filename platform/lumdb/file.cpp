@@ -289,7 +289,11 @@ int dbSavePart(DrawingContext* d, const char* path, DbProgress progress) {
     return DB_SAVE_OK;
 }
 
-int dbRemoveDrawingFile(const char* path) {
+namespace {
+
+// What stands at the name: DB_REMOVED for a regular file (no link) that
+// begins as a drawing file does, with its identity in *by_name.
+int drawing_file_at(const char* path, struct stat* by_name_out) {
     if (!path || !*path) return DB_REMOVE_NOTHING;
     struct stat by_name {};
     if (lstat(path, &by_name) != 0) return errno == ENOENT ? DB_REMOVE_NOTHING : DB_REMOVE_REFUSED;
@@ -304,8 +308,23 @@ int dbRemoveDrawingFile(const char* path) {
                          by_fd.st_ino == by_name.st_ino && read(fd, head, sizeof head) == ssize_t(sizeof head) &&
                          std::memcmp(head, kMagic, sizeof kMagic) == 0;
     close(fd);
+    *by_name_out = by_name;
+    return drawing ? DB_REMOVED : DB_REMOVE_REFUSED;
+}
+
+}  // namespace
+
+int dbDrawingFileAt(const char* path) {
+    struct stat by_name {};
+    return drawing_file_at(path, &by_name);
+}
+
+int dbRemoveDrawingFile(const char* path) {
+    struct stat by_name {};
+    const int at = drawing_file_at(path, &by_name);
+    if (at != DB_REMOVED) return at;
     struct stat again {};
-    if (!drawing || lstat(path, &again) != 0 || again.st_dev != by_name.st_dev || again.st_ino != by_name.st_ino)
+    if (lstat(path, &again) != 0 || again.st_dev != by_name.st_dev || again.st_ino != by_name.st_ino)
         return DB_REMOVE_REFUSED;
     return unlink(path) == 0 ? DB_REMOVED : DB_REMOVE_REFUSED;
 }

@@ -376,6 +376,9 @@ int dbRemoveStaleTemporaries(const char* path);
 // stands there, DB_REMOVE_REFUSED when something else does (a FIFO, a
 // device, a folder, a link, a file of another kind), which stays as it was.
 int dbRemoveDrawingFile(const char* path);
+// What dbRemoveDrawingFile would find at the name, without removing it:
+// DB_REMOVED when a drawing file stands there.
+int dbDrawingFileAt(const char* path);
 constexpr int DB_REMOVED = 0;
 constexpr int DB_REMOVE_NOTHING = 1;
 constexpr int DB_REMOVE_REFUSED = 2;

@@ -84,9 +84,9 @@ void build_window(GfxGmenuSystem m) {
         b->setObjectName(QString("gmenu_%1").arg(i));
         b->setText(QString::fromStdString(e.label));
         if (!e.icon.empty()) {
-            QString p = QString::fromStdString(icon_path(*m, e.icon));
-            if (QFileInfo::exists(p)) {
-                b->setIcon(QIcon(p));
+            const QPixmap icon = gfxReadImage(icon_path(*m, e.icon).c_str());
+            if (!icon.isNull()) {
+                b->setIcon(QIcon(icon));
                 b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             }
         }

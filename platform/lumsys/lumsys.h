@@ -310,6 +310,20 @@ bool gfxReadInputFile(const char* path, std::string* out, InputFile* state = nul
 // yet): regular when its texts are in use; missing as well without a data
 // folder or for a name that is no catalogue's.
 InputFile gfxMsgCatalogueState(const char* catalogue);
+// A last line without its line end is what is left of a file cut short:
+// it is taken off `text`, and its number given (0 when the text ends with a
+// line end, or only blanks follow the last one).
+int gfxCutLastLine(std::string* text);
+// How a catalogue that was read (gfxMsgCatalogueState regular) read: empty,
+// cut short inside its last line (left out), lines left out because they
+// hold no message number or one given before. False when it was not read.
+struct MsgCatalogueReading {
+    bool empty = false;
+    int cut_line = 0;  // the number of the line left out, 0 for none
+    int unreadable_lines = 0;
+    int first_unreadable = 0;
+};
+bool gfxMsgCatalogueReading(const char* catalogue, MsgCatalogueReading* out);
 
 // Room for any path the system can open (PATH_MAX and its end): a file name
 // is kept whole in a buffer of this size, never cut to another name.

@@ -28,6 +28,7 @@ using Catalogue = MsgCatalogue;
 struct LoadedCatalogue {
     std::unique_ptr<Catalogue> texts;
     InputFile state = InputFile::missing;
+    MsgCatalogueReading reading;
 };
 
 struct Catalogues {
@@ -96,7 +97,14 @@ std::string strip_quotes(const std::string& s) {
     return s;
 }
 
-void parse_catalogue(std::istream& in, const char* name, Catalogue* cat) {
+// Lines left out (no number, or a number given before) are counted in
+// *reading; without it each is said on the standard error stream.
+void parse_catalogue(std::istream& in, const char* name, Catalogue* cat, MsgCatalogueReading* reading = nullptr) {
+    const auto left_out = [reading](int line_no) {
+        if (!reading) return false;
+        if (reading->unreadable_lines++ == 0) reading->first_unreadable = line_no;
+        return true;
+    };
     std::string line;
     int line_no = 0;
     while (std::getline(in, line)) {
@@ -108,15 +116,18 @@ void parse_catalogue(std::istream& in, const char* name, Catalogue* cat) {
         auto r = std::from_chars(line.data() + i, line.data() + line.size(), number);
         const std::size_t after = static_cast<std::size_t>(r.ptr - line.data());
         if (r.ec != std::errc() || number < 0 || (after < line.size() && line[after] != ' ' && line[after] != '\t')) {
-            std::fprintf(stderr, "Message catalogue %s, line %d: no message number, line ignored.\n", name, line_no);
+            if (!left_out(line_no))
+                std::fprintf(stderr, "Message catalogue %s, line %d: no message number, line ignored.\n", name,
+                             line_no);
             continue;
         }
         std::size_t text_start = line.find_first_not_of(" \t", after);
         std::string text = text_start == std::string::npos ? std::string() : line.substr(text_start);
         while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
         if (cat->count(number)) {
-            std::fprintf(stderr, "Message catalogue %s, line %d: message %d given twice, the first one kept.\n", name,
-                         line_no, number);
+            if (!left_out(line_no))
+                std::fprintf(stderr, "Message catalogue %s, line %d: message %d given twice, the first one kept.\n",
+                             name, line_no, number);
             continue;
         }
         (*cat)[number] = unescape(strip_quotes(text));
@@ -129,9 +140,13 @@ LoadedCatalogue load_catalogue(const std::string& path, const char* name) {
     LoadedCatalogue out;
     std::string text;
     if (!gfxReadInputFile(path.c_str(), &text, &out.state)) return out;
+    out.reading.empty = text.find_first_not_of(" \t\r\n") == std::string::npos;
+    // A last line without its line end is what is left of a file cut
+    // short: its text may be cut too, so it is left out.
+    out.reading.cut_line = gfxCutLastLine(&text);
     std::istringstream in(text);
     out.texts = std::make_unique<Catalogue>();
-    parse_catalogue(in, name, out.texts.get());
+    parse_catalogue(in, name, out.texts.get(), &out.reading);
     return out;
 }
 
@@ -312,6 +327,16 @@ InputFile gfxMsgCatalogueState(const char* catalogue) {
     Catalogues& c = catalogues();
     std::lock_guard<std::mutex> guard(c.lock);
     return catalogue_at(c, path_join(data, catalogue), catalogue).state;
+}
+
+bool gfxMsgCatalogueReading(const char* catalogue, MsgCatalogueReading* out) {
+    const char* data = get_gfxdata();
+    if (!valid_catalogue_name(catalogue) || !data || !out) return false;
+    Catalogues& c = catalogues();
+    std::lock_guard<std::mutex> guard(c.lock);
+    const LoadedCatalogue& loaded = catalogue_at(c, path_join(data, catalogue), catalogue);
+    *out = loaded.reading;
+    return loaded.texts != nullptr;
 }
 
 char* gfxGetMsgText_va(const char* catalogue, int number, const MsgArg* args, int count) {

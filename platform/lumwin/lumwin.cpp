@@ -15,6 +15,9 @@
 #include "platform/lumwin/lumwin.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -706,13 +709,38 @@ GfxWidget gfxCreateButton(GfxWidget parent, const char* name, const char* text, 
     return gfxHandle(b);
 }
 
+namespace {
+GfxImageReader image_reader;
+
+bool read_quietly(const char* path, std::string* bytes) { return gfxReadInputFile(path, bytes); }
+}  // namespace
+
+void gfxSetImageReader(const GfxImageReader& reader) { image_reader = reader; }
+
+QPixmap gfxReadImage(const char* path) {
+    std::string bytes;
+    if (!path || !(image_reader.read ? image_reader.read : read_quietly)(path, &bytes)) return {};
+    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    QImage image;
+    // A file cut short may give part of its picture: it is refused whole.
+    if (bytes.empty() || !reader.read(&image) || image.isNull()) {
+        if (image_reader.no_image) image_reader.no_image(path, bytes.empty());
+        return {};
+    }
+    return QPixmap::fromImage(image);
+}
+
 GfxWidget gfxCreateToolButton(GfxWidget parent, const char* name, const char* icon_path, const char* help,
                               GfxActivateProc proc, void* data) {
-    if (!icon_path || !QFileInfo::exists(q_path(icon_path))) return nullptr;
+    const QPixmap icon = gfxReadImage(icon_path);
+    if (icon.isNull()) return nullptr;
     QWidget* p = gfxQWidget(parent);
     auto* b = new QToolButton(p);
     if (name) b->setObjectName(name);
-    b->setIcon(QIcon(q_path(icon_path)));
+    b->setIcon(QIcon(icon));
     b->setIconSize(QSize(20, 20));
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
@@ -1241,7 +1269,7 @@ void gfxSetPopupTransient(GfxWidget popup) {
 GfxWidget gfxCreateImage(GfxWidget parent, const char* image_path) {
     QWidget* p = gfxQWidget(parent);
     auto* l = new QLabel(p);
-    QPixmap pm(q_path(image_path));
+    const QPixmap pm = gfxReadImage(image_path);
     if (!pm.isNull()) l->setPixmap(pm);
     attach(p, l);
     return gfxHandle(l);

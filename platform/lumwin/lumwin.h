@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/lumsys/handles.h"
 #include "platform/lumsys/lumsys.h"
@@ -91,7 +92,8 @@ void gfxSetLabelText(GfxWidget label, const char* text);
 const char* gfxGetLabelText(GfxWidget label);
 using GfxActivateProc = void (*)(GfxWidget w, void* data);
 GfxWidget gfxCreateButton(GfxWidget parent, const char* name, const char* text, GfxActivateProc proc, void* data);
-// A tool button showing the icon file (nullptr when the file does not exist).
+// A tool button showing the icon file (nullptr when the file gives no
+// image, see gfxSetImageReader).
 GfxWidget gfxCreateToolButton(GfxWidget parent, const char* name, const char* icon_path, const char* help,
                               GfxActivateProc proc, void* data);
 using GfxHelpProc = const char* (*)(GfxWidget w, void* data);
@@ -243,6 +245,19 @@ void gfxSetPopupCloseProc(GfxWidget popup, GfxCloseProc proc, void* data);
 // run) by Escape.
 void gfxSetPopupTransient(GfxWidget popup);
 GfxWidget gfxCreateImage(GfxWidget parent, const char* image_path);
+
+// Every image file the widget layer shows (icons, pictures) is read through
+// the program's reader, then made from the bytes read, so that nothing at an
+// image's name (a FIFO, a device) can make the program wait. `read` gives
+// the file's bytes, or false when the file is missing (quietly) or cannot be
+// read (said by the reader); `no_image` is told of a file read whole that
+// holds no image that can be shown (empty, cut, of no known kind). Without a
+// reader the files are read quietly through the check of every input file.
+struct GfxImageReader {
+    bool (*read)(const char* path, std::string* bytes) = nullptr;
+    void (*no_image)(const char* path, bool empty) = nullptr;
+};
+void gfxSetImageReader(const GfxImageReader& reader);
 
 // ---------------------------------------------------------------------------
 // Message boxes and questions (modal; test mode answers them)

@@ -5,12 +5,17 @@
 #include <functional>
 
 #include <QPainter>
+#include <QPixmap>
 #include <QRect>
 #include <QWidget>
 
 #include "platform/lumwin/lumwin.h"
 
 QWidget* gfxQWidget(GfxWidget w);
+
+// The image of a file, read through the image reader (gfxSetImageReader): a
+// null pixmap when the file is missing, cannot be read or holds no image.
+QPixmap gfxReadImage(const char* path);
 GfxWidget gfxHandle(QWidget* w);
 
 // The canvas paints through this procedure (the display's painter): it draws

@@ -135,17 +135,23 @@ TEST_F(MenuTest, ErrorsCarryTheirCheckNumber) {
         {"menu name=m\nitem command=c\n", 215, "item command=c"},
         {"menu name=m\nmenu name=n\nitem name=a,b command=c\n", 292, "menu name=m"},
     };
+    // Said once, on the console, in the form of every file that cannot be read.
     for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
+        console_text().clear();
         EXPECT_EQ(load_menu(c.file), 0) << c.file;
-        std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, "Command file error on line " + std::to_string(c.number) + ":\n>>" + c.line + "<<\n") << c.file;
+        const std::string& out = console_text();
+        EXPECT_NE(out.find(" cannot be read: command file error on line " + std::to_string(c.number) + ": >>" + c.line +
+                           "<<."),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("cannot be read"), out.rfind("cannot be read")) << out;
         EXPECT_EQ(menu_groups, nullptr);
         EXPECT_EQ(menu_group_count, 0);
     }
-    testing::internal::CaptureStderr();
+    console_text().clear();
     EXPECT_EQ(menubar_load_file(nullptr, (dir / "none").c_str()), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("error on line 91:"), std::string::npos);
+    EXPECT_NE(console_text().find((dir / "none").string() + " cannot be read: it does not exist."), std::string::npos)
+        << console_text();
     // A hidden menu needs no items.
     EXPECT_EQ(load_menu("menu name=Hidden\nmenu name=m\nitem name=a,b command=c\n"), 1);
 }

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 #include "tests/programs/program.h"
 
 namespace {
@@ -122,6 +124,21 @@ const std::vector<ProgramCase> kFiles = {
                    .err = {"An autosaved drawing was found."},
                    .files = {missing("#asave.vzd"), exists("second.vzd")},
                    .before = [](ProgramRun& run) { run.put("#asave.vzd", run.get("first.vzd")); }}}},
+    // What stands at the autosave name and holds no drawing is looked at
+    // before anything is asked: no question, said once, and kept.
+    {.name = "AReadOnlyAutosaveThatHoldsNoDrawingIsSaidOnceAndNotAskedAbout",
+     .files = {{"#asave.vzd", "my notes\n"}},
+     .prepare = [](ProgramRun& run) { ASSERT_EQ(::chmod(run.at("#asave.vzd").c_str(), 0444), 0); },
+     .launches = {{.keldarc = "Exit Quarn :\n",
+                   .answers = "no",
+                   .out = {"The file {home}/#asave.vzd is not an autosaved drawing and is left as it is."},
+                   .not_err = {"An autosaved drawing was found."},
+                   .files = {file_is("#asave.vzd", "my notes\n")},
+                   .check =
+                       [](ProgramRun& run, const RunResult& r) {
+                           const std::string said = run.expand("{home}/#asave.vzd is not an autosaved drawing");
+                           EXPECT_EQ(r.out.find(said), r.out.rfind(said)) << r.out;
+                       }}}},
     {.name = "RecordAndReplayInTheProgram",
      .launches = {{.keldarc = "record commands file s.rec :\n"
                               "saveas graphic file one :\n"

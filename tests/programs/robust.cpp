@@ -61,20 +61,35 @@ ProgramCase refused(const char* name, const std::string& command, const std::str
     return {.name = name, .prepare = pipe_and_folder, .launches = {l}};
 }
 
-// A file the program reads from its data folder that is a FIFO is refused
-// at once, in the one form, and never waited on: without a menu file the
-// start-up ends as it does when the file is missing; without the others it
-// goes on, and a command whose modifier file is refused runs without its
-// modifiers.
-ProgramCase data_file_is_fifo(const char* name, const std::string& file, const std::string& keldarc, Exit exit,
-                              std::vector<std::string> out, std::vector<std::string> err = {}) {
+// What a copy of the data folder holds at one of its files.
+enum class Put { Fifo, LinkToFifo, Folder, Empty, Cut, Random, BadLine, Text };
+
+std::string shipped_bytes(const std::string& file) {
+    QFile f(QString(QUARN_TEST_DATA_DIR) + "/" + QString::fromStdString(file));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+// A file the program reads from its data folder that cannot be used whole
+// is said once, on the console, in the one form with the reason, and never
+// waited on: without a menu file the start-up ends; without the others it
+// goes on within the time limit, and a command whose modifier file is
+// refused runs without its modifiers. A cut text file ends inside its
+// third line; "{line}" in the reason is the line a bad line is added as.
+ProgramCase data_file(const char* name, const std::string& file, Put put, const std::string& reason,
+                      const std::string& keldarc = "Exit Quarn :\n", Exit exit = Exit::Zero,
+                      std::vector<std::string> out = {}, const std::string& text = {}) {
+    const std::string bytes = shipped_bytes(file);
+    std::string why = reason;
+    if (const size_t at = why.find("{line}"); at != std::string::npos)
+        why.replace(at, 6, std::to_string(std::count(bytes.begin(), bytes.end(), '\n') + 1));
     Launch l = starting(keldarc);
     l.data = "{home}/data";
     l.exit = exit;
     l.out = std::move(out);
-    const std::string said = "The file {home}/data/" + file + " cannot be read: it is a FIFO.";
+    const std::string said = "The file {home}/data/" + file + " cannot be read: " + why + ".";
     l.out.push_back(said);
-    l.err = std::move(err);
+    l.not_out = {"The drawing holds the most"};
     // Said once, however many readers pass it by.
     l.check = [said](ProgramRun& run, const RunResult& r) {
         const std::string at = run.expand(said);
@@ -82,11 +97,43 @@ ProgramCase data_file_is_fifo(const char* name, const std::string& file, const s
     };
     return {.name = name,
             .prepare =
-                [file](ProgramRun& run) {
+                [file, put, bytes, text](ProgramRun& run) {
                     run.link_shipped_data("data", file);
-                    ASSERT_EQ(::mkfifo(run.at("data/" + file).c_str(), 0600), 0);
+                    const std::string at = run.at("data/" + file);
+                    size_t third = bytes.find('\n', bytes.find('\n') + 1) + 1;
+                    switch (put) {
+                    case Put::Fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+                    case Put::LinkToFifo:
+                        ASSERT_EQ(::mkfifo(run.at("pipe").c_str(), 0600), 0);
+                        ASSERT_TRUE(QFile::link(run.folder() + "/pipe", QString::fromStdString(at)));
+                        break;
+                    case Put::Folder: ASSERT_TRUE(QDir().mkpath(QString::fromStdString(at))); break;
+                    case Put::Empty: run.put("data/" + file, ""); break;
+                    case Put::Cut:
+                        // An image is cut in its middle, a text inside its third line.
+                        ASSERT_GT(bytes.size(), 16u);
+                        run.put("data/" + file,
+                                third > 0 && third + 3 < bytes.size() && bytes.find('\0') == std::string::npos
+                                    ? bytes.substr(0, third + 3)
+                                    : bytes.substr(0, bytes.size() / 2));
+                        break;
+                    case Put::Random: {
+                        std::string noise(600, '\0');
+                        unsigned x = 12345;
+                        for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 16);
+                        run.put("data/" + file, noise);
+                        break;
+                    }
+                    case Put::BadLine: run.put("data/" + file, bytes + "no number on this line\n"); break;
+                    case Put::Text: run.put("data/" + file, text); break;
+                    }
                 },
             .launches = {l}};
+}
+
+ProgramCase data_file_is_fifo(const char* name, const std::string& file, const std::string& keldarc, Exit exit,
+                              std::vector<std::string> out) {
+    return data_file(name, file, Put::Fifo, "it is a FIFO", keldarc, exit, std::move(out));
 }
 
 // A file of the data folder that is missing is said at start in the one
@@ -237,8 +284,33 @@ const std::vector<ProgramCase> kRobust = {
             "The file {home}/pipe.vzd cannot be read: it is a FIFO."),
     refused("ReplayOfAFolderIsRefused", "Replay Commands File {home}/folder.vzd",
             "The file {home}/folder.vzd cannot be read: it is a folder."),
-    data_file_is_fifo("AMenuFileThatIsAFifoEndsTheStartUp", "vn", "Exit Quarn :\n", Exit::NonZero, {},
-                      {"the menu file {home}/data/vn is missing or broken"}),
+    data_file_is_fifo("AMenuFileThatIsAFifoEndsTheStartUp", "vn", "Exit Quarn :\n", Exit::NonZero, {}),
+    // Each kind of file of the data folder, and each way it can be unusable.
+    data_file("AToolbarIconThatIsAFifoIsSaidAndTheStartUpGoesOn", "images/grid.ico", Put::Fifo, "it is a FIFO"),
+    data_file("ASideMenuIconThatIsALinkToAFifoIsSaid", "images/redraw.ico", Put::LinkToFifo, "it is a FIFO"),
+    data_file("AnIdentificationBarIconThatIsAFolderIsSaid", "images/near.ico", Put::Folder, "it is a folder"),
+    data_file("AWeightPickerImageThatIsAFifoIsSaid", "images/weight1.bmp", Put::Fifo, "it is a FIFO"),
+    data_file("AnEmptyIconIsSaid", "images/zoom_in.ico", Put::Empty, "it is empty"),
+    data_file("ACutIconIsSaid", "images/zoom_out.ico", Put::Cut, "it holds no image that can be shown"),
+    data_file("ARandomFontPickerImageIsSaid", "images/font0.bmp", Put::Random, "it holds no image that can be shown"),
+    data_file("AnEmptyCatalogueIsSaid", "kelda_msg", Put::Empty, "it is empty"),
+    data_file("ACutCatalogueIsSaid", "kelda_msg", Put::Cut, "it ends inside line 3, which is left out"),
+    data_file("ACatalogueLineWithoutANumberIsSaidOnce", "dxf_msg", Put::BadLine,
+              "1 of its lines cannot be read (the first is line {line}) and are left out"),
+    data_file("AnEmptyModifierCacheIsSaid", "modcache", Put::Empty, "it is empty"),
+    data_file("ACutModifierCacheIsSaid", "modcache", Put::Cut, "it ends inside line 3, which is left out"),
+    data_file("AModifierCacheWithABadCountIsSaid", "modcache", Put::Text, "its first line is no count of 1 to 64",
+              "Exit Quarn :\n", Exit::Zero, {}, "0\ndrawline\n"),
+    data_file("AnEmptyToolbarFileIsSaid", "toolbar.dat", Put::Empty, "it is empty"),
+    data_file("ACutToolbarFileIsSaid", "toolbar.dat", Put::Cut, "it ends inside line 3, which is left out"),
+    {.name = "ACutToolbarFileInHomeIsSaidAndItsWholeLinesKept",
+     .files = {{"toolbar.dat", "line \"Draw a line\" \"Draw Line @\"\nzoom_in \"Zoom\" \"Zoom Dra"}},
+     .launches = {{.keldarc = "Exit Quarn :\n",
+                   .timeout_ms = kRobustTimeout,
+                   .out = {"The file {home}/toolbar.dat cannot be read: it ends inside line 2, which is left out."},
+                   .not_out = {"The file {home}/data"}}}},
+    data_file("AMenuFileThatIsAFolderEndsTheStartUp", "vn", Put::Folder, "it is a folder", "Exit Quarn :\n",
+              Exit::NonZero),
     data_file_is_fifo("AMessageCatalogueThatIsAFifoIsRefusedAndTheStartUpGoesOn", "kelda_msg", "Exit Quarn :\n",
                       Exit::Zero, {"QUARN 4.0"}),
     // Its words are those of the report: it is said in English.

@@ -132,13 +132,19 @@ const std::vector<ProgramCase> kStartUp = {
                            EXPECT_LT(zoom, exit);
                        }}}},
     // A data folder whose menu file cannot be read: the window cannot be
-    // built, so the program says so and ends instead of waiting.
+    // built, so the program says why, once, and ends instead of waiting.
     {.name = "BrokenMenuFileEndsWithMessageAndFailure",
      .files = {{"data/kelda_msg", "25 This command is not available.\n"}},
-     .launches = {{.keldarc = "Exit Quarn :\n", .data = "{home}/data", .exit = Exit::NonZero, .err = {"menu file"}},
+     .launches = {{.keldarc = "Exit Quarn :\n",
+                   .data = "{home}/data",
+                   .exit = Exit::NonZero,
+                   .out = {"The file {home}/data/vn cannot be read: it does not exist."},
+                   .not_err = {"menu file"}},
                   {.data = "{home}/data",
                    .exit = Exit::NonZero,
-                   .err = {"Command file error"},
+                   .out = {"The file {home}/data/vn cannot be read: command file error on line 175: >>item "
+                           "name=Open<<."},
+                   .not_err = {"Command file error"},
                    .before =
                        [](ProgramRun& run) {
                            // an item without its command
