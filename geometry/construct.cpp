@@ -112,16 +112,44 @@ Point2 transform_into_plane(int plane, Point2 origin, Point2 point) {
     return Point2{origin.x + m[0] * dx + m[1] * dy, origin.y + m[2] * dx + m[3] * dy};
 }
 
+namespace {
+ImportLimit* g_import_limit = nullptr;
+}
+
+ImportLimit::ImportLimit() : outer_(g_import_limit) { g_import_limit = this; }
+ImportLimit::~ImportLimit() { g_import_limit = outer_; }
+
+void ImportLimit::object_begins() { refused_at_begin_ = refused_; }
+
+bool ImportLimit::object_ends() {
+    if (refused_ == refused_at_begin_) return true;
+    ++left_out_;
+    return false;
+}
+
+void ImportLimit::say(const std::string& source) const {
+    if (!left_out_) return;
+    console_print(("\n" + std::to_string(left_out_) + (left_out_ == 1 ? " object of " : " objects of ") + source +
+                   " could not be imported: the drawing holds the most entities it can, 31,743. The objects before " +
+                   (left_out_ == 1 ? "it" : "them") + " are kept.\n")
+                      .c_str());
+}
+
 int new_entity_number() {
     if (!ctx()) return 0;
     int e = dbNewEntity(ctx());
     if (!e) {
         // The database has no free number left: say so, never fail silently.
         static_assert(kLastEntity - kFirstOrdinaryEntity + 1 == 31743);
-        console_print("The drawing holds the most entities it can: 31,743.\n");
+        if (g_import_limit) ++g_import_limit->refused_;
+        else console_print("The drawing holds the most entities it can: 31,743.\n");
+    } else if (g_import_limit) {
+        ++g_import_limit->made_;
     }
     return e;
 }
+
+bool drawing_full() { return ctx() && dbFreeEntityCount(ctx()) == 0; }
 
 int new_entity(int type, int layer, int viewport, int depth) {
     if (!ctx()) return 0;

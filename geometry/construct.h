@@ -10,13 +10,46 @@
 // the attributes.
 #pragma once
 
+#include <string>
+
 #include "cmdproc/context.h"
 #include "geometry/construct_records.h"
 #include "geometry/geom2d.h"
 #include "geometry/redraw.h"
 
-// A free entity number, or 0 after telling the user the drawing is full.
+// A free entity number, or 0 after telling the user the drawing is full
+// (see ImportLimit).
 int new_entity_number();
+// No entity number is free.
+bool drawing_full();
+
+// A picture import that fills the drawing says once how many of the
+// picture's objects could not be imported, not once per entity refused:
+// while one stands, new_entity_number counts its refusals in silence. Each
+// object is built between object_begins and object_ends, which is false
+// (and counts the object) when one of its entities was refused.
+class ImportLimit {
+public:
+    ImportLimit();
+    ~ImportLimit();
+    ImportLimit(const ImportLimit&) = delete;
+    ImportLimit& operator=(const ImportLimit&) = delete;
+    void object_begins();
+    bool object_ends();
+    // An object left out for another reason of the same kind (a part that
+    // found no room).
+    void count_left_out() { ++left_out_; }
+    int left_out() const { return left_out_; }
+    // Entities made or refused since the limit began.
+    int entities_asked() const { return made_ + refused_; }
+    // "<n> objects of <source> could not be imported ...", when any.
+    void say(const std::string& source) const;
+
+private:
+    friend int new_entity_number();
+    ImportLimit* outer_;
+    int made_ = 0, refused_ = 0, refused_at_begin_ = 0, left_out_ = 0;
+};
 int new_entity(int type, int layer, int viewport, int depth);
 
 // A STRING of last + 1 points, or a LINE of two points when last is -1.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -197,13 +198,70 @@ void build(const std::vector<Step>& steps, const Step& step) {
     b.line = nullptr;
 }
 
+// An empty drawing of the display's sheet and palette.
+void new_display_drawing(bool symbol_mode) {
+    dbDeleteDatabase(ctx());
+    init_new_drawing();
+    size_import_sheet(kSheetWidth, kSheetHeight);
+    if (!symbol_mode) set_palette();
+}
+
+// A display that does not fit the drawing keeps the objects of the file's
+// beginning. Which steps fit is found by building them in the file's order
+// until one is refused; the drawing is then built again from those steps,
+// last first. Both builds are silent: the first build has said what the
+// steps had to say. `takes` tells which steps made entities (or were
+// refused one) in the first build; returns how many of the rest are left
+// out.
+int keep_first_steps(const std::vector<Step>& steps, const std::vector<bool>& takes) {
+    const int output = console_output_on();
+    console_set_output(0);
+    new_display_drawing(false);
+    size_t fit = 0;
+    {
+        ImportLimit probe;
+        for (; fit < steps.size(); ++fit) {
+            probe.object_begins();
+            build(steps, steps[fit]);
+            if (!probe.object_ends()) break;
+        }
+    }
+    new_display_drawing(false);
+    {
+        ImportLimit again;
+        for (size_t i = fit; i-- > 0;) build(steps, steps[i]);
+    }
+    console_set_output(output);
+    return static_cast<int>(std::count(takes.begin() + static_cast<std::ptrdiff_t>(fit), takes.end(), true));
+}
+
 // A display is built last element first, so that what the file draws
-// first lies on top; a symbol's parts keep the file's order.
+// first lies on top; a symbol's parts keep the file's order. A display that
+// passes the entity limit is said once, with how many objects are left out.
 void build_all(const std::vector<Step>& steps, bool reverse) {
-    if (reverse)
-        for (size_t i = steps.size(); i-- > 0;) build(steps, steps[i]);
-    else
-        for (const Step& st : steps) build(steps, st);
+    ImportLimit limit;
+    if (!reverse) {
+        for (const Step& st : steps) {
+            limit.object_begins();
+            build(steps, st);
+            limit.object_ends();
+        }
+        limit.say("the file " + bailey().path);
+        return;
+    }
+    std::vector<bool> takes(steps.size());
+    for (size_t i = steps.size(); i-- > 0;) {
+        const int asked = limit.entities_asked();
+        limit.object_begins();
+        build(steps, steps[i]);
+        limit.object_ends();
+        takes[i] = limit.entities_asked() != asked;
+    }
+    if (!limit.left_out()) return;
+    const int left_out = keep_first_steps(steps, takes);
+    ImportLimit said;
+    for (int i = 0; i < left_out; ++i) said.count_left_out();
+    said.say("the display " + bailey().path);
 }
 
 }  // namespace
@@ -354,10 +412,7 @@ void inbailey(ValueNode* values, char) {
         ~Reset() { g_import = nullptr; }
     } reset;
 
-    dbDeleteDatabase(ctx());
-    init_new_drawing();
-    size_import_sheet(kSheetWidth, kSheetHeight);
-    if (!import.symbol_mode) set_palette();
+    new_display_drawing(import.symbol_mode);
 
     BaileyLine line;
     std::vector<Step> steps;

@@ -69,18 +69,14 @@ void set_palette() {
     redraw_all();
 }
 
-// Swaps the contents of two entities through a spare one.
+// Swaps the contents of two entities, their marks with them; no spare
+// entity is needed, so a picture that fills the drawing is reordered too.
 void swap_entities(int a, int b) {
     DrawingContext* d = cmd::ctx();
-    const int spare = dbNewEntity(d);
-    if (!spare) return;
     EntityHeader* ha = dbEntityHeader(d, a);
     EntityHeader* hb = dbEntityHeader(d, b);
     const uint16_t mark_a = ha->status & kStatusMarked, mark_b = hb->status & kStatusMarked;
-    dbCopyEntity(d, a, spare);
-    dbCopyEntity(d, b, a);
-    dbCopyEntity(d, spare, b);
-    dbDeleteEntity(d, spare);
+    if (!dbSwapEntities(d, a, b)) return;
     ha = dbEntityHeader(d, a);
     hb = dbEntityHeader(d, b);
     ha->status = static_cast<uint16_t>((ha->status & ~kStatusMarked) | mark_b);
@@ -150,7 +146,7 @@ void reverse_import_order(const std::vector<bool>& before) {
     }
 }
 
-void add_alarm_hosts(const std::vector<bool>& before) {
+void add_alarm_hosts(const std::vector<bool>& before, ImportLimit& limit) {
     DrawingContext* d = cmd::ctx();
     std::vector<int> fields;
     for (int e = dbNextEntity(d, kLastAttrEntity); e; e = dbNextEntity(d, e)) {
@@ -165,7 +161,9 @@ void add_alarm_hosts(const std::vector<bool>& before) {
         if (!read_first_point(d, field, &at)) continue;
         SymbolParameters sp{};
         sp.x_scale = sp.y_scale = 1.0;
+        limit.object_begins();
         const int host = new_symbol_entity(&at, 0, 1, &sp, host_name.c_str(), 2, 0, 0, 1, kActiveViewport, 1);
+        if (!limit.object_ends()) continue;
         if (!host) {
             console_print("Symbol alarm_host cannot be placed.\n");
             continue;
@@ -186,7 +184,7 @@ void add_alarm_hosts(const std::vector<bool>& before) {
 
 // Reads the picture's sections; false when the reading had to stop at a
 // record it does not know.
-bool read_sections(FisherImport& im, FisherSource& in) {
+bool read_sections(FisherImport& im, FisherSource& in, ImportLimit& limit) {
     FisherRecord record;
     int kind = 0;     // the open section's kind, 0 when none is open
     int records = 0;  // records of the open section after its first
@@ -206,7 +204,11 @@ bool read_sections(FisherImport& im, FisherSource& in) {
         }
         if (!kind) kind = record.id;
         else ++records;
-        if (kind == FISHER_DISPLAY) fisher_build_object(im, record);
+        if (kind == FISHER_DISPLAY) {
+            limit.object_begins();
+            fisher_build_object(im, record);
+            limit.object_ends();
+        }
         // INFORMATION sections and sections of other kinds are read over.
     }
     if (kind && records > 0) print_message("app_msg", msg::app::picture_ends_in_section);
@@ -251,10 +253,12 @@ void infisher(ValueNode* values, char) {
     size_import_sheet(520.0, 400.0);
     set_palette();
     FisherSource in(std::move(bytes));
-    const bool whole = read_sections(im, in);
+    ImportLimit limit;
+    const bool whole = read_sections(im, in, limit);
     fisher_save_lists(im.lists);
     reverse_import_order(before);
-    add_alarm_hosts(before);
+    add_alarm_hosts(before, limit);
+    limit.say("the picture " + path);
     redraw_all();
     dbStackUndo(d, kDrawingEntity, kUndoChanged);
     if (fisher_script_safe(picture, false)) {

@@ -158,6 +158,7 @@ void intdc(ValueNode* values, char) {
     console_print("\n");
     im.tables.picture_name = picture_name(path);
     im.sym_dir = sym_dir;
+    im.path = path;
     im.translator.warn = [](const std::string& w) { console_print(w.c_str()); };
 
     // The picture goes into the open drawing: ask before adding to unsaved work.

@@ -11,12 +11,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "import/tdc/reader.h"
 #include "import/tdc/translate.h"
 #include "platform/lumdb/records.h"
+
+class ImportLimit;
 
 struct AniData;
 
@@ -42,6 +45,12 @@ struct Box {
 struct Import {
     Tables tables;
     std::string sym_dir;  // $TDC_SYM_DIR, as the environment gives it
+    std::string path;     // of the source
+    // The subpictures the source defines, by their names folded as symbol
+    // names are compared (without case): the name filed, or empty for one
+    // not filed (PHANTOM, or drawing nothing), whose references place
+    // nothing in silence.
+    std::map<std::string, std::string> subpictures;
     Translator translator{tables, nullptr};
 };
 Import& current_import();
@@ -91,7 +100,8 @@ void tdc_add_state_row(AniData* ani, const std::optional<std::string>& after_got
 std::string conditional_symbol_leaf(uint32_t offset);
 
 // Post-passes, in the order the picture pass runs them.
-void tdc_rebuild_symbols();
+// Instances that find no room for their parts are counted in `limit`.
+void tdc_rebuild_symbols(ImportLimit* limit = nullptr);
 void tdc_propagate_states();
 void tdc_mark_variant_members();
 void tdc_fix_relative_layers();

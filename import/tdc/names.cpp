@@ -1,9 +1,11 @@
 // Symbol file names and the attributes a placement reads (names.h).
 #include "import/tdc/names.h"
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
+#include "cmdproc/console.h"
 #include "import/tdc/convert.h"
 #include "platform/lumdb/lumdb.h"
 #include "platform/lumdb/symbols.h"
@@ -47,6 +49,28 @@ std::string shared_symbol_name(const std::string& leaf) { return "$TDC_SYM_DIR/"
 
 std::string subpicture_symbol_name(const std::string& subpicture) {
     return shared_symbol_name(current_import().tables.picture_name + "-" + subpicture);
+}
+
+std::string folded_subpicture_name(const std::string& subpicture) {
+    std::string out = clean_leaf(subpicture);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string used_subpicture_symbol(const std::string& used) {
+    const std::string exact = subpicture_symbol_name(used);
+    const auto& defined = current_import().subpictures;
+    const auto it = defined.find(folded_subpicture_name(used));
+    if (it == defined.end()) {
+        // One filed by an earlier import of the picture may stand there.
+        if (dbSymbolExists(exact.c_str())) return exact;
+        console_print(
+            ("Warning: SUBPICTURE REFERENCE " + used + ": no subpicture of that name is found; nothing placed\n")
+                .c_str());
+        return {};
+    }
+    if (it->second.empty()) return {};
+    return it->second == used || dbSymbolExists(exact.c_str()) ? exact : subpicture_symbol_name(it->second);
 }
 
 bool symbol_facts(const std::string& name, SymbolFacts* out) {

@@ -18,6 +18,15 @@ std::string shared_symbol_name(const std::string& leaf);
 // "$TDC_SYM_DIR/" + picture name + "-" + the subpicture's name, cleaned.
 std::string subpicture_symbol_name(const std::string& subpicture);
 
+// A subpicture's name folded as symbol names are compared: without case,
+// and cleaned as its file name is.
+std::string folded_subpicture_name(const std::string& subpicture);
+// The symbol a SUBPICTURE USED names: the subpicture of exactly that name,
+// else the one the source defines under the name folded; empty, after
+// saying so, when none is found, and empty in silence for one the source
+// does not file (PHANTOM, or drawing nothing).
+std::string used_subpicture_symbol(const std::string& used);
+
 // What a placement needs of a symbol's own attributes.
 struct SymbolFacts {
     double width = 0, height = 0, x0 = 0, y0 = 0;  // "Extents"

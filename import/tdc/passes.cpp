@@ -26,6 +26,7 @@
 #include "cmdproc/context.h"
 #include "cmdproc/fileerror.h"
 #include "cmdkit/cmdkit.h"
+#include "geometry/construct.h"
 #include "import/tdc/convert.h"
 #include "import/tdc/names.h"
 #include "import/tdc/passes.h"
@@ -247,6 +248,7 @@ void reset_import() {
     Import& im = current_import();
     im.tables = Tables{};
     im.sym_dir.clear();
+    im.subpictures.clear();
     im.translator.warn = nullptr;
     g_failed_files = 0;
     existing().clear();
@@ -261,8 +263,9 @@ void note_existing_entities() {
 }
 
 void tdc_file_subpicture(const Object& o) {
-    if (value_is_of(o, "SUBPIC TYPE", "PHANTOM")) return;
     const std::string sub = o.keyword.size() > kNameColumn ? o.keyword.substr(kNameColumn) : std::string();
+    std::string& filed = current_import().subpictures[folded_subpicture_name(sub)];
+    if (value_is_of(o, "SUBPIC TYPE", "PHANTOM")) return;
     const std::string name = subpicture_symbol_name(sub);
     FilingDatabase db;
     Box box{};
@@ -291,6 +294,8 @@ void tdc_file_subpicture(const Object& o) {
     }
     if (!names.empty()) attributes.text("ParamA", names);
     if (!file_symbol(db, name, box, attributes)) ++g_failed_files;
+    // Of two names that differ only in case, the first defined is found.
+    if (filed.empty()) filed = sub;
 }
 
 void tdc_file_conditional(const Object& o) {
@@ -337,6 +342,7 @@ void tdc_subpicture_pass(Stream* s) {
 }
 
 void tdc_picture_pass(Stream* s) {
+    ImportLimit limit;
     std::string r;
     bool found = false;
     while (read_record(s, &r, nullptr, true))
@@ -353,6 +359,7 @@ void tdc_picture_pass(Stream* s) {
             const std::string record = r;
             std::unique_ptr<Object> o = parse_object(record, s, false);
             if (!o || is_definition(record)) continue;
+            limit.object_begins();
             switch (o->type) {
             case TDC_SUBPICTURE_REFERENCE: tdc_subpicture_reference(*o, nullptr); break;
             case TDC_LINE: tdc_line(*o, nullptr); break;
@@ -365,10 +372,12 @@ void tdc_picture_pass(Stream* s) {
             case TDC_CONDITIONAL: tdc_conditional(*o, nullptr); break;
             default: console_print(("Warning: PICTURE object " + record + " not processed\n").c_str()); break;
             }
+            limit.object_ends();
         }
         if (!closed) s->unclosed = true;  // the picture has no END
     }
-    tdc_rebuild_symbols();
+    tdc_rebuild_symbols(&limit);
+    limit.say("the TDC picture " + current_import().path);
     tdc_propagate_states();
     tdc_mark_variant_members();
     tdc_fix_relative_layers();
@@ -407,8 +416,9 @@ void tdc_setup_picture() {
     redraw_all();
 }
 
-void tdc_rebuild_symbols() {
+void tdc_rebuild_symbols(ImportLimit* limit) {
     DrawingContext* d = ctx();
+    bool full = false;
     std::deque<std::pair<int, int>> work;  // instance, nesting level
     for (int e = dbNextEntity(d, kLastAttrEntity); e; e = dbNextEntity(d, e))
         if (made_by_import(e) && dbEntityType(d, e) == EntityType::SYMBOL) work.emplace_back(e, 0);
@@ -426,7 +436,9 @@ void tdc_rebuild_symbols() {
             continue;
         }
         const int first = tdc_rebuild_symbol(instance);
-        if (!first) warn_unreadable_symbol(instance, &unreadable);
+        // An instance without room for its parts is an object left out.
+        if (!first && limit && (full || (full = drawing_full()))) limit->count_left_out();
+        else if (!first) warn_unreadable_symbol(instance, &unreadable);
         for (int p = first; p; p = dbPartNext(d, p))
             if (dbEntityType(d, p) == EntityType::SYMBOL) work.emplace_back(p, level + 1);
     }

@@ -200,9 +200,9 @@ int tdc_subpicture_reference(const Object& o, Box* box) {
     if (!point_of(o, "SCALE", &scale) || !dimensions(o, &ll, &ur) || !used || !*used) return 0;
     const bool shared = strcasecmp(used, "quarter") == 0 || strcasecmp(used, "circle") == 0;
     const std::string name = shared ? shared_symbol_name(strcasecmp(used, "quarter") == 0 ? "quarter" : "circle")
-                                    : subpicture_symbol_name(used);
+                                    : used_subpicture_symbol(used);
     SymbolFacts facts;
-    if (!symbol_facts(name, &facts)) return 0;
+    if (name.empty() || !symbol_facts(name, &facts)) return 0;
     const double w = ur.x - ll.x, h = ur.y - ll.y;
     SymbolParameters p{};
     p.x_scale = p.y_scale = 1.0;

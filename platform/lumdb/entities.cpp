@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/lumdb/internal.h"
 #include "platform/lumsys/angles.h"
@@ -253,6 +254,34 @@ int dbCopyEntity(DrawingContext* d, int from, int to) {
     dst->attr_type = src->attr_type;
     refreshViewport(s, to);
     return 1;
+}
+
+int dbSwapEntities(DrawingContext* d, int a, int b) {
+    LumdbState* s = state(d);
+    if (a == b || !entity(s, a) || !entity(s, b)) return 0;
+    flushViewport(s, a);
+    flushViewport(s, b);
+    Entity* x = changing(d, a);
+    Entity* y = changing(d, b);
+    std::swap(x->records, y->records);
+    x->members.reset();
+    y->members.reset();
+    std::swap(x->header.type, y->header.type);
+    std::swap(x->header.layer, y->header.layer);
+    std::swap(x->header.viewport, y->header.viewport);
+    std::swap(x->header.depth, y->header.depth);
+    std::swap(x->attr_type, y->attr_type);
+    refreshViewport(s, a);
+    refreshViewport(s, b);
+    return 1;
+}
+
+int dbFreeEntityCount(DrawingContext* d) {
+    LumdbState* s = state(d);
+    if (!s) return 0;
+    int used = 0;
+    for (int e = kFirstOrdinaryEntity; e <= kLastEntity; ++e) used += entity(s, e) != nullptr;
+    return kLastEntity - kFirstOrdinaryEntity + 1 - used;
 }
 
 namespace lumdb {

@@ -67,6 +67,12 @@ int dbSetDepth(DrawingContext* d, int e, int depth);        // -128 to 127
 // existing entity `to` (its own records are replaced).  Member lists are
 // copied as they stand, one-sided; the caller relinks them.
 int dbCopyEntity(DrawingContext* d, int from, int to);
+// Two entities exchange what dbCopyEntity copies (records, type, layer,
+// viewport, depth), as three copies through a spare entity would, without
+// needing one: a full drawing can be reordered. 0 when one is missing.
+int dbSwapEntities(DrawingContext* d, int a, int b);
+// How many ordinary entity numbers are free.
+int dbFreeEntityCount(DrawingContext* d);
 // Removes e with its records; the entities it is linked with lose their
 // entries naming it, its attribute definitions lose it as a member.
 int dbDeleteEntity(DrawingContext* d, int e);

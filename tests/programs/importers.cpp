@@ -3,10 +3,14 @@
 // through the test converter plug-in (a batch over a folder tree into
 // drawing files, a single picture into the open drawing, and the refusals
 // of a missing or mismatched plug-in).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "tests/programs/program.h"
+#include "tests/tdc/tdc_source.h"
 
 namespace {
 
@@ -77,6 +81,98 @@ ProgramCase layers_kept_on_opening(const char* name, std::pair<std::string, std:
     };
     return {.name = name, .files = {std::move(picture)}, .prepare = fisher_home, .launches = {first, second}};
 }
+
+// ---- The entity limit
+
+constexpr int kMostEntities = 31743;  // the most the drawing holds
+constexpr int kRowLength = 500;       // object i lies at (i % 500, i / 500)
+
+// The pictures of n objects, each one line (one entity) from the object's
+// place one unit up.
+std::string fisher_lines(int n) {
+    std::string out = "DISPLAY,1,2,3,4,5,6,7,8,9,10,11,12,13,\n";
+    for (int i = 0; i < n; ++i)
+        out += "DISPLAY_PDF," + std::to_string(i + 1) + ",LINE,0,0,\"\t3\t" + std::to_string(i % kRowLength) + "\t" +
+               std::to_string(i / kRowLength) + "\t" + std::to_string(i % kRowLength) + "\t" +
+               std::to_string(i / kRowLength + 1) + "\",0,\n";
+    return out + "END\n";
+}
+
+std::string bailey_lines(int n) {
+    std::string out = "bm 0,0,0\nlc 3\n";
+    for (int i = 0; i < n; ++i)
+        out += "pl " + std::to_string(i % kRowLength) + "," + std::to_string(i / kRowLength) + ",0,1\n";
+    return out;
+}
+
+std::string tdc_lines(int n) {
+    using namespace tdc_test;
+    Records body{attr("PICTURE NAME", "BIG")};
+    for (int i = 0; i < n; ++i) {
+        const std::string x = std::to_string(i % kRowLength), y = std::to_string(i / kRowLength),
+                          up = std::to_string(i / kRowLength + 1);
+        const Records line = object("LINE", {attr("COLOR", "WHITE"), attr("NUMBER OF VERTICES", "2"),
+                                             attr("VERTICES (X, Y)", "(" + x + ", " + y + ")"),
+                                             attr("VERTICES (X, Y)", "(" + x + ", " + up + ")")});
+        body.insert(body.end(), line.begin(), line.end());
+    }
+    return as_text(variables() + object("PICTURE", body));
+}
+
+// The objects a saved picture holds, by their numbers in the file, in the
+// drawing's order.
+std::vector<int> objects_in_order(const SavedDrawing& s) {
+    std::vector<int> out;
+    DrawingContext* d = s.context();
+    for (int e = dbNextEntity(d, kLastAttrEntity); e; e = dbNextEntity(d, e)) {
+        int length = 0;
+        const unsigned char* data = dbGetSrecData(d, e, RecordType::COORDINATE_LIST, 0, 1, &length);
+        Point2 p{};
+        if (!data || length < int(sizeof p)) continue;
+        std::memcpy(&p, data, sizeof p);
+        out.push_back(int(std::lround(p.y)) * kRowLength + int(std::lround(p.x)));
+    }
+    return out;
+}
+
+// An importer given a picture of `objects` lines: the first objects of the
+// file, as many as the drawing holds, are imported and stacked as any
+// picture is (`reversed`: the file's first object on top); those left out
+// are said once, never an entity at a time.
+ProgramCase at_the_limit(const char* name, const char* file, std::string (*picture)(int), int objects,
+                         const std::string& import, bool reversed, const std::string& source) {
+    const int kept = std::min(objects, kMostEntities);
+    Launch l{.keldarc = import + "SaveAs Graphic File {home}/big.vzd :\nExit Quarn :\n",
+             .env = {{"FISHER_HOME", "{home}/fisher"}, {"TDC_SYM_DIR", "{home}/fisher"}},
+             .not_out = {"The drawing holds the most entities it can"}};
+    const std::string said = std::to_string(objects - kept) + " objects of " + source + " {home}/" + file +
+                             " could not be imported: the drawing holds the most entities it can, 31,743.";
+    if (objects > kept) l.out = {said};
+    else l.not_out.push_back("could not be imported");
+    l.drawings = {{"big.vzd", [kept, reversed](const SavedDrawing& s) {
+                       std::vector<int> want(static_cast<size_t>(kept));
+                       for (int i = 0; i < kept; ++i) want[size_t(i)] = reversed ? kept - 1 - i : i;
+                       const std::vector<int> got = objects_in_order(s);
+                       ASSERT_EQ(got.size(), want.size());
+                       EXPECT_TRUE(got == want)
+                           << "first in the drawing: object " << got.front() << ", last: object " << got.back();
+                   }}};
+    l.check = [said](ProgramRun& run, const RunResult& r) {
+        const std::string at = run.expand(said);
+        EXPECT_EQ(r.out.find(at), r.out.rfind(at));
+    };
+    return {.name = name,
+            .prepare =
+                [file, picture, objects](ProgramRun& run) {
+                    fisher_home(run);
+                    run.put(file, picture(objects));
+                    run.put("enum.txt", tdc_test::kEnumerations);
+                    run.put("keys.txt", tdc_test::kQueKeys);
+                },
+            .launches = {l}};
+}
+
+const std::string kTdcImport = "Input Tdc File {home}/BIG.DX Enumerations {home}/enum.txt Quekeys {home}/keys.txt :\n";
 
 // ---- Advant
 
@@ -203,6 +299,18 @@ const std::vector<ProgramCase> kImporters = {
                            "Input Fisher File {home}/plant01.grf :\n", 1),
     layers_kept_on_opening("BaileyLayerColoursComeBackOnOpening", {"display.dt", "bm 0,0,0\nlc 3\npl 0,0,10,10\n"},
                            "Input Bailey File {home}/display.dt :\n", 0),
+    at_the_limit("FisherPictureThatFillsTheDrawingIsStackedAsAnyOther", "big.grf", fisher_lines, kMostEntities,
+                 "Input Fisher File {home}/big.grf :\n", true, "the picture"),
+    at_the_limit("FisherPicturePastTheLimitKeepsItsFirstObjectsAndSaysOnce", "big.grf", fisher_lines,
+                 kMostEntities + 300, "Input Fisher File {home}/big.grf :\n", true, "the picture"),
+    at_the_limit("BaileyDisplayThatFillsTheDrawingIsStackedAsAnyOther", "big.dt", bailey_lines, kMostEntities,
+                 "Input Bailey File {home}/big.dt :\n", true, "the display"),
+    at_the_limit("BaileyDisplayPastTheLimitKeepsItsFirstObjectsAndSaysOnce", "big.dt", bailey_lines,
+                 kMostEntities + 300, "Input Bailey File {home}/big.dt :\n", true, "the display"),
+    at_the_limit("TdcPictureThatFillsTheDrawingImportsWhole", "BIG.DX", tdc_lines, kMostEntities, kTdcImport, false,
+                 "the TDC picture"),
+    at_the_limit("TdcPicturePastTheLimitKeepsItsFirstObjectsAndSaysOnce", "BIG.DX", tdc_lines, kMostEntities + 300,
+                 kTdcImport, false, "the TDC picture"),
     plugin_refused("AdvantWithoutAPluginIsRefused", nullptr, "Failed to load"),
     plugin_refused("AdvantMissingPluginIsRefused", "/nonexistent/Advant.so", "Failed to load /nonexistent/Advant.so"),
     plugin_refused("AdvantRelativePluginIsRefused", "Advant.so", "Failed to load Advant.so"),

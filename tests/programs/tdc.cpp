@@ -315,7 +315,37 @@ ProgramCase symbol_target(const char* name, SymbolTarget kind, const char* says)
     return {.name = name, .prepare = tdc_home, .launches = {l}};
 }
 
+// A subpicture reference finds its definition whatever the case of the
+// name it uses, as symbol names are found; one that names no subpicture is
+// said.
+ProgramCase subpicture_used_by_case() {
+    const Records valve = object(
+        "SUBPICTURE Valve", object("LINE", {attr("COLOR", "GREEN"), attr("NUMBER OF VERTICES", "2"),
+                                            attr("VERTICES (X, Y)", "(0, 0)"), attr("VERTICES (X, Y)", "(40, 40)")}));
+    const auto reference = [](const std::string& used) {
+        return object("SUBPICTURE REFERENCE", Records{attr("SUBPICTURE USED", used), attr("SCALE (X, Y)", "(1, 1)")} +
+                                                  dimensions("(100, 100)", "(140, 140)"));
+    };
+    const Records picture = variables() + object("PICTURE", Records{attr("PICTURE NAME", "PLANT")} + valve +
+                                                                reference("VALVE") + reference("NOSUCH"));
+    Launch l = importing("out.vzd");
+    l.out = {"Warning: SUBPICTURE REFERENCE NOSUCH: no subpicture of that name is found; nothing placed"};
+    l.not_out = {"REFERENCE VALVE"};
+    l.drawings = {{"out.vzd", [](const SavedDrawing& s) {
+                       const Drawing d = read(s);
+                       const auto valves = d.symbols("$TDC_SYM_DIR/PLANT-Valve");
+                       ASSERT_EQ(valves.size(), 1u) << d.outline();
+                       EXPECT_EQ(valves[0]->parts.size(), 1u) << "the valve's line";
+                       EXPECT_EQ(d.of_type(EntityType::SYMBOL).size(), 1u) << d.outline();
+                   }}};
+    return {.name = "ASubpictureIsFoundWhateverTheCaseOfItsNameAndOneNotFoundIsSaid",
+            .files = {{"PLANT.DX", as_text(picture)}},
+            .prepare = tdc_home,
+            .launches = {l}};
+}
+
 const std::vector<ProgramCase> kTdc = {
+    subpicture_used_by_case(),
     {.name = "APictureWithBareLineFeedsImportsAndDumps",
      .prepare = tdc_home,
      .launches = {[] {
