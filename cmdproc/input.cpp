@@ -55,7 +55,8 @@ size_t g_string_pos = 0;
 // pushed by a command, to be read next (see push_string)
 std::string g_pushed;
 size_t g_pushed_pos = 0;
-bool g_last_pushed = false;  // the item read last came from it
+bool g_last_pushed = false;   // the item read last came from it
+bool g_window_first = false;  // see window_input_first
 
 // macro line in progress
 std::string g_macro_line;
@@ -599,6 +600,8 @@ std::string discard_input_line() {
 }
 
 bool last_input_from_file() { return g_last_from_file; }
+bool last_input_pushed() { return g_last_pushed; }
+void window_input_first(bool flag) { g_window_first = flag; }
 
 bool peek_file_line(std::string* text, size_t limit) {
     text->clear();
@@ -659,6 +662,12 @@ int read_input(InputRecord* record, bool peek) {
     if (g_last_pushed) {
         g_last_from_file = false;
         return 1;
+    }
+    if (g_window_first) {
+        g_last_from_file = false;
+        if (read_queue(r, peek)) return 1;
+        *r = InputRecord{};
+        return 0;
     }
     g_last_from_file = true;
     if (g_file_end != FileEnd::none) {
@@ -1543,6 +1552,7 @@ void input_reset() {
     g_file_end = FileEnd::none;
     drop_pushed();
     g_last_pushed = false;
+    g_window_first = false;
     g_echo_line.clear();
     g_last_command.clear();
     g_recording = nullptr;

@@ -118,6 +118,12 @@ int read_input(InputRecord* record, bool peek);
 // Whether the item read last came from the running macro or a replayed
 // file rather than from the window.
 bool last_input_from_file();
+// Whether it came from a string a command pushed (push_string).
+bool last_input_pushed();
+// While set, only the window is read (the queue, waiting for its events):
+// the answers of a dialog that a pushed command opened come before the
+// file or macro that ran that command goes on.
+void window_input_first(bool flag);
 // The line the next read begins, looked at and not taken, when it comes
 // from a file: the running macro's next command line or the replayed
 // file's next line, up to its line end (joined lines are one) and at most

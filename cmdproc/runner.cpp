@@ -702,6 +702,8 @@ struct CommandLine {
     // it runs at its line end (or at a ':' before it), and queues nothing
     // that a later command could read.
     bool run_at_line_end = false;
+    // The command word came from a string a command pushed ("input kmac @").
+    bool pushed = false;
     ReadResult rr = ReadResult::done;  // how the last word was read
 };
 
@@ -716,6 +718,8 @@ void close_dialog(CommandLine& c) {
 Level start_over(CommandLine& c) {
     close_dialog(c);
     c.run_at_line_end = false;
+    c.pushed = false;
+    window_input_first(false);
     command_prompt();
     return Level::group;
 }
@@ -767,6 +771,7 @@ Level read_command(CommandLine& c) {
     switch (c.rr) {
     case ReadResult::done:
         c.tree = modifier_get(current_command->command_name, current_command);
+        c.pushed = last_input_pushed();
         c.run_at_line_end = !c.tree && last_input_from_file();
         if (!c.tree && !c.run_at_line_end) queue_command_end();
         // Nothing is left to read for it but its line end: a nested file
@@ -813,6 +818,7 @@ Level execute(CommandLine& c) {
         return Level::modifier;
     }
     close_dialog(c);
+    window_input_first(false);
     echo_char(':');
     if (run_command(current_group, current_command, value_list) == 0) return Level::quit;
     return start_over(c);
@@ -838,6 +844,10 @@ Level read_modifier(CommandLine& c) {
         if (c.tree) {
             show_dialog(c.tree, c.current);
             c.dialog_used = true;
+            // The dialog of a command pushed from a file or a macro (a
+            // titled macro's input) is answered before they go on: their
+            // next line is no part of its command line.
+            if (c.pushed) window_input_first(true);
         }
         return Level::modifier;
     case ReadResult::execute: return execute(c);

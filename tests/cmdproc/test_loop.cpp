@@ -590,4 +590,27 @@ TEST_F(LoopTest, DialogOpensOnAtSignAndAgainOnABadValue) {
     EXPECT_EQ(g_log.size(), 1u);
 }
 
+// A command that pushes a command line with '@' (a titled macro's input)
+// from a replayed file: its dialog's answers are read before the file's
+// next line, which runs after it as a command of its own.
+TEST_F(LoopTest, TheDialogOfAPushedCommandIsAnsweredBeforeTheFileGoesOn) {
+    register_command_handler("verdb", [](ValueNode*, char) {
+        push_string("draw line @");
+        abort_command(ABORT_NORMAL);
+    });
+    static int shown = 0;
+    shown = 0;
+    cmd_hooks().modifier_dialog_show = [](const char*, const char*, const char*, ModifierNode*, ModifierNode*) {
+        ++shown;
+        queue_key_code(KEY_SELECT);
+        queue_key_code(1);
+        queue_string(" 7 :");
+    };
+    write_file(dir / "cmds", "fail now :\ndraw line layer 5 :\n");
+    replay_command_file((dir / "cmds").c_str());
+    EXPECT_EQ(run(""), "1=7;1=5");
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(console_text().find("is not a keyword here"), std::string::npos) << console_text();
+}
+
 }  // namespace
