@@ -99,7 +99,7 @@ ValueNode* last_node() {
 // line (see read_value), and the one message with its place says so.
 void refuse_text(const std::string& text) {
     std::string ends;
-    if (input_place(nullptr, nullptr) && msg_text("kelda_msg", msg::kelda::value_ends_the_line, ends, text.c_str())) {
+    if (last_input_from_file() && msg_text("kelda_msg", msg::kelda::value_ends_the_line, ends, text.c_str())) {
         prompt_refuse_text(ends.c_str());
         return;
     }
@@ -897,7 +897,7 @@ Level read_value(CommandLine& c) {
         // In a file or macro a refused value ends its line, said once by the
         // parser with its place: the words after it are neither its value
         // nor further modifiers (typed, the value is asked again).
-        if (input_place(nullptr, nullptr)) {
+        if (last_input_from_file()) {
             discard_input_line();
             return start_over(c);
         }

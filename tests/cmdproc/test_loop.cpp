@@ -600,16 +600,18 @@ TEST_F(LoopTest, TheDialogOfAPushedCommandIsAnsweredBeforeTheFileGoesOn) {
     });
     static int shown = 0;
     shown = 0;
+    // A value the dialog sends that is refused opens it again, as typed.
     cmd_hooks().modifier_dialog_show = [](const char*, const char*, const char*, ModifierNode*, ModifierNode*) {
-        ++shown;
-        queue_key_code(KEY_SELECT);
-        queue_key_code(1);
-        queue_string(" 7 :");
+        if (++shown == 1) {
+            queue_key_code(KEY_SELECT);
+            queue_key_code(1);
+        }
+        queue_string(shown == 1 ? " 300 " : " 7 :");
     };
     write_file(dir / "cmds", "fail now :\ndraw line layer 5 :\n");
     replay_command_file((dir / "cmds").c_str());
     EXPECT_EQ(run(""), "1=7;1=5");
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, 2);
     EXPECT_EQ(console_text().find("is not a keyword here"), std::string::npos) << console_text();
 }
 
