@@ -48,7 +48,10 @@ constexpr English kEnglish[] = {
     {msg::app::reason_system, "the system reports \"%s\""},
     {msg::app::reason_empty, "it is empty"},
     {msg::app::reason_no_image, "it holds no image that can be shown"},
-    {msg::app::reason_cut_in_line, "it ends inside line %s, which is left out"},
+    {msg::app::file_last_line_unended,
+     "\nThe last line of the file %s, line %s, has no line end and is read as it "
+     "stands."},
+    {msg::app::reason_line_unreadable, "line %s cannot be read and is left out"},
     {msg::app::reason_lines_unreadable, "%s of its lines cannot be read (the first is line %s) and are left out"},
     {msg::app::reason_bad_count, "its first line is no count of 1 to 64"},
     {msg::app::reason_command_file_error, "command file error on line %s: >>%s<<"},
@@ -231,7 +234,10 @@ bool read_program_file(const char* path, std::string* bytes) {
 void report_program_file(const char* path, int reason, const std::string& first, const std::string& second) {
     std::string why;
     switch (reason) {
-    case msg::app::reason_cut_in_line: why = text_of(msg::app::reason_cut_in_line, first); break;
+    case msg::app::file_last_line_unended:
+        say(text_of(msg::app::file_last_line_unended, path ? path : "", first), false);
+        return;
+    case msg::app::reason_line_unreadable: why = text_of(msg::app::reason_line_unreadable, first); break;
     case msg::app::reason_lines_unreadable:
     case msg::app::reason_command_file_error: why = text_of(reason, first, second); break;
     default: why = text_of(reason); break;
@@ -251,8 +257,11 @@ void report_unusable_catalogues() {
         } else if (gfxMsgCatalogueReading(name, &r)) {
             // Said once each, at start.
             if (r.empty) report_program_file(path.c_str(), msg::app::reason_empty);
-            if (r.cut_line) report_program_file(path.c_str(), msg::app::reason_cut_in_line, std::to_string(r.cut_line));
-            if (r.unreadable_lines)
+            if (r.unended_line)
+                report_program_file(path.c_str(), msg::app::file_last_line_unended, std::to_string(r.unended_line));
+            if (r.unreadable_lines == 1)
+                report_program_file(path.c_str(), msg::app::reason_line_unreadable, std::to_string(r.first_unreadable));
+            else if (r.unreadable_lines > 1)
                 report_program_file(path.c_str(), msg::app::reason_lines_unreadable, std::to_string(r.unreadable_lines),
                                     std::to_string(r.first_unreadable));
         }

@@ -736,16 +736,16 @@ void modcache_load() {
     const char* data = get_gfxdata();
     std::string path = path_join(data ? data : "", "modcache");
     // Read whole as every file the program reads for itself is; one that is
-    // missing is said as a refused one is, and so is one that is empty or cut
-    // short (its last line, without its end, is left out).
+    // missing is said as a refused one is, and so is one that is empty or
+    // whose last line has no line end (read as it stands).
     std::string text;
     const bool read = data && read_program_file(path.c_str(), &text);
     if (data && !read && gfxInputFileState(path.c_str()) == InputFile::missing)
         report_file_problem(FileUse::read, path.c_str(), ENOENT);
-    const int cut_line = read ? gfxCutLastLine(&text) : 0;
-    if (read && text.find_first_not_of(" \t\r\n") == std::string::npos && !cut_line)
+    if (read && text.find_first_not_of(" \t\r\n") == std::string::npos)
         report_program_file(path.c_str(), msg::app::reason_empty);
-    if (cut_line) report_program_file(path.c_str(), msg::app::reason_cut_in_line, std::to_string(cut_line));
+    if (const int unended = read ? gfxUnendedLastLine(text) : 0)
+        report_program_file(path.c_str(), msg::app::file_last_line_unended, std::to_string(unended));
     modcache_reset(0);
     FILE* f = read && !text.empty() ? fmemopen(text.data(), text.size(), "rb") : nullptr;
     if (!f) {

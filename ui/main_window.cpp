@@ -336,7 +336,7 @@ const char* toolbar_file(bool report) {
 void toolbar_load(GfxWidget parent, int) {
     toolbar_free(toolbar_list);
     // Read as every file the program reads for itself is; a file that is
-    // empty or cut short is said.
+    // empty, or whose last line has no line end, is said.
     const char* file = toolbar_file(true);
     std::string text;
     if (!file || !read_program_file(file, &text)) return;
@@ -344,8 +344,8 @@ void toolbar_load(GfxWidget parent, int) {
         report_program_file(file, msg::app::reason_empty);
         return;
     }
-    if (const int cut = gfxCutLastLine(&text))
-        report_program_file(file, msg::app::reason_cut_in_line, std::to_string(cut));
+    if (const int unended = gfxUnendedLastLine(text))
+        report_program_file(file, msg::app::file_last_line_unended, std::to_string(unended));
     toolbar_list = toolbar_parse_text(text);
     if (!toolbar_list) return;
     GfxWidget column = gfxCreateColumn(parent, "toolbar_rows", GFX_BORDER_NONE, 0, 0);

@@ -310,16 +310,18 @@ bool gfxReadInputFile(const char* path, std::string* out, InputFile* state = nul
 // yet): regular when its texts are in use; missing as well without a data
 // folder or for a name that is no catalogue's.
 InputFile gfxMsgCatalogueState(const char* catalogue);
-// A last line without its line end is what is left of a file cut short:
-// it is taken off `text`, and its number given (0 when the text ends with a
-// line end, or only blanks follow the last one).
-int gfxCutLastLine(std::string* text);
+// The number of the last line of `text` when it has no line end, 0 when the
+// text ends with a line end (or only blanks follow the last one). Such a
+// line is read as it stands, as the line readers read it; it is said, for a
+// file cut short cannot be told from one written without a final line end.
+int gfxUnendedLastLine(std::string_view text);
 // How a catalogue that was read (gfxMsgCatalogueState regular) read: empty,
-// cut short inside its last line (left out), lines left out because they
-// hold no message number or one given before. False when it was not read.
+// its last line without a line end (read as it stands), lines left out
+// because they hold no message number or one given before. False when it
+// was not read.
 struct MsgCatalogueReading {
     bool empty = false;
-    int cut_line = 0;  // the number of the line left out, 0 for none
+    int unended_line = 0;  // the number of a last line without its end, 0 for none
     int unreadable_lines = 0;
     int first_unreadable = 0;
 };

@@ -141,9 +141,7 @@ LoadedCatalogue load_catalogue(const std::string& path, const char* name) {
     std::string text;
     if (!gfxReadInputFile(path.c_str(), &text, &out.state)) return out;
     out.reading.empty = text.find_first_not_of(" \t\r\n") == std::string::npos;
-    // A last line without its line end is what is left of a file cut
-    // short: its text may be cut too, so it is left out.
-    out.reading.cut_line = gfxCutLastLine(&text);
+    out.reading.unended_line = gfxUnendedLastLine(text);
     std::istringstream in(text);
     out.texts = std::make_unique<Catalogue>();
     parse_catalogue(in, name, out.texts.get(), &out.reading);

@@ -213,12 +213,9 @@ size_t gfxTextFit(std::string_view text, size_t bytes) {
     return i;
 }
 
-int gfxCutLastLine(std::string* text) {
-    if (!text) return 0;
-    const size_t last_end = text->rfind('\n');
-    const size_t tail = last_end == std::string::npos ? 0 : last_end + 1;
-    if (text->find_first_not_of(" \t\r", tail) == std::string::npos) return 0;
-    const int line = static_cast<int>(std::count(text->begin(), text->end(), '\n')) + 1;
-    text->resize(tail);
-    return line;
+int gfxUnendedLastLine(std::string_view text) {
+    const size_t last_end = text.rfind('\n');
+    const size_t tail = last_end == std::string_view::npos ? 0 : last_end + 1;
+    if (text.find_first_not_of(" \t\r", tail) == std::string_view::npos) return 0;
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
 }

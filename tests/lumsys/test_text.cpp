@@ -245,3 +245,18 @@ TEST(TextChars, TextsAreTheSameByTheirCharacters) {
         EXPECT_EQ(gfxTextSame(c.b, c.a, true), c.same_nocase) << c.b << " " << c.a;
     }
 }
+
+// A last line without its line end is found by its number, whatever the
+// line ends before it (a lone carriage return ends none, as for the line
+// readers); a text that ends with a line end, or with blanks
+// after the last one, has none.
+TEST(TextLines, ALastLineWithoutItsEndIsNumbered) {
+    const struct {
+        std::string text;
+        int line;
+    } cases[] = {
+        {"a\nb\n", 0}, {"a\r\nb\r\n", 0}, {"a\nb", 2}, {"a\r\nb\nc", 3},   {"a\r\nb\r", 2},
+        {"only", 1},   {"a\n  \t", 0},    {"", 0},     {"a\n\xC3\xA4", 2},  // a letter outside ASCII
+    };
+    for (const auto& c : cases) EXPECT_EQ(gfxUnendedLastLine(c.text), c.line) << c.text;
+}

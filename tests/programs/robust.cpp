@@ -62,7 +62,7 @@ ProgramCase refused(const char* name, const std::string& command, const std::str
 }
 
 // What a copy of the data folder holds at one of its files.
-enum class Put { Fifo, LinkToFifo, Folder, Empty, Cut, Random, BadLine, Text };
+enum class Put { Fifo, LinkToFifo, Folder, Empty, Cut, Random, BadLine, BadLines, Text };
 
 std::string shipped_bytes(const std::string& file) {
     QFile f(QString(QUARN_TEST_DATA_DIR) + "/" + QString::fromStdString(file));
@@ -70,12 +70,21 @@ std::string shipped_bytes(const std::string& file) {
     return f.readAll().toStdString();
 }
 
+// Checks that `said` is on the console once, however many readers pass its
+// file by.
+std::function<void(ProgramRun&, const RunResult&)> said_once(const std::string& said) {
+    return [said](ProgramRun& run, const RunResult& r) {
+        const std::string at = run.expand(said);
+        EXPECT_EQ(r.out.find(at), r.out.rfind(at)) << r.out;
+    };
+}
+
 // A file the program reads from its data folder that cannot be used whole
 // is said once, on the console, in the one form with the reason, and never
 // waited on: without a menu file the start-up ends; without the others it
 // goes on within the time limit, and a command whose modifier file is
-// refused runs without its modifiers. A cut text file ends inside its
-// third line; "{line}" in the reason is the line a bad line is added as.
+// refused runs without its modifiers. "{line}" in the reason is the line
+// the (first) bad line is added as.
 ProgramCase data_file(const char* name, const std::string& file, Put put, const std::string& reason,
                       const std::string& keldarc = "Exit Quarn :\n", Exit exit = Exit::Zero,
                       std::vector<std::string> out = {}, const std::string& text = {}) {
@@ -90,17 +99,12 @@ ProgramCase data_file(const char* name, const std::string& file, Put put, const 
     const std::string said = "The file {home}/data/" + file + " cannot be read: " + why + ".";
     l.out.push_back(said);
     l.not_out = {"The drawing holds the most"};
-    // Said once, however many readers pass it by.
-    l.check = [said](ProgramRun& run, const RunResult& r) {
-        const std::string at = run.expand(said);
-        EXPECT_EQ(r.out.find(at), r.out.rfind(at)) << r.out;
-    };
+    l.check = said_once(said);
     return {.name = name,
             .prepare =
                 [file, put, bytes, text](ProgramRun& run) {
                     run.link_shipped_data("data", file);
                     const std::string at = run.at("data/" + file);
-                    size_t third = bytes.find('\n', bytes.find('\n') + 1) + 1;
                     switch (put) {
                     case Put::Fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
                     case Put::LinkToFifo:
@@ -110,12 +114,9 @@ ProgramCase data_file(const char* name, const std::string& file, Put put, const 
                     case Put::Folder: ASSERT_TRUE(QDir().mkpath(QString::fromStdString(at))); break;
                     case Put::Empty: run.put("data/" + file, ""); break;
                     case Put::Cut:
-                        // An image is cut in its middle, a text inside its third line.
+                        // An image cut in its middle.
                         ASSERT_GT(bytes.size(), 16u);
-                        run.put("data/" + file,
-                                third > 0 && third + 3 < bytes.size() && bytes.find('\0') == std::string::npos
-                                    ? bytes.substr(0, third + 3)
-                                    : bytes.substr(0, bytes.size() / 2));
+                        run.put("data/" + file, bytes.substr(0, bytes.size() / 2));
                         break;
                     case Put::Random: {
                         std::string noise(600, '\0');
@@ -125,6 +126,9 @@ ProgramCase data_file(const char* name, const std::string& file, Put put, const 
                         break;
                     }
                     case Put::BadLine: run.put("data/" + file, bytes + "no number on this line\n"); break;
+                    case Put::BadLines:
+                        run.put("data/" + file, bytes + "no number on this line\nnor on this one\n");
+                        break;
                     case Put::Text: run.put("data/" + file, text); break;
                     }
                 },
@@ -134,6 +138,37 @@ ProgramCase data_file(const char* name, const std::string& file, Put put, const 
 ProgramCase data_file_is_fifo(const char* name, const std::string& file, const std::string& keldarc, Exit exit,
                               std::vector<std::string> out) {
     return data_file(name, file, Put::Fifo, "it is a FIFO", keldarc, exit, std::move(out));
+}
+
+// A text file of the data folder as shipped but for its final line end, as
+// many editors write it: its last line is said once, as having no line end,
+// and is read as it stands, so its entry is there (a cut file is said the
+// same way). `fifo` (a file of the data folder made a FIFO) shows an entry
+// that is used by its file being read: its refusal is said.
+ProgramCase data_file_unended(const char* name, const std::string& file, const std::string& fifo,
+                              const std::string& keldarc, std::vector<std::string> out) {
+    std::string bytes = shipped_bytes(file);
+    const std::string said = "The last line of the file {home}/data/" + file + ", line " +
+                             std::to_string(std::count(bytes.begin(), bytes.end(), '\n')) +
+                             ", has no line end and is read as it stands.";
+    if (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
+    Launch l = starting(keldarc);
+    l.data = "{home}/data";
+    l.out = std::move(out);
+    l.out.push_back(said);
+    l.check = said_once(said);
+    if (!fifo.empty()) l.out.push_back("The file {home}/data/" + fifo + " cannot be read: it is a FIFO.");
+    return {.name = name,
+            .prepare =
+                [file, fifo, bytes](ProgramRun& run) {
+                    run.link_shipped_data("data", fifo.empty() ? file : fifo);
+                    if (!fifo.empty()) {
+                        ASSERT_TRUE(QFile::remove(QString::fromStdString(run.at("data/" + file))));
+                        ASSERT_EQ(::mkfifo(run.at("data/" + fifo).c_str(), 0600), 0);
+                    }
+                    run.put("data/" + file, bytes);
+                },
+            .launches = {l}};
 }
 
 // A file of the data folder that is missing is said at start in the one
@@ -294,20 +329,34 @@ const std::vector<ProgramCase> kRobust = {
     data_file("ACutIconIsSaid", "images/zoom_out.ico", Put::Cut, "it holds no image that can be shown"),
     data_file("ARandomFontPickerImageIsSaid", "images/font0.bmp", Put::Random, "it holds no image that can be shown"),
     data_file("AnEmptyCatalogueIsSaid", "kelda_msg", Put::Empty, "it is empty"),
-    data_file("ACutCatalogueIsSaid", "kelda_msg", Put::Cut, "it ends inside line 3, which is left out"),
+    // Its last message ends a refused value's text from a file.
+    data_file_unended("ACatalogueWithoutAFinalLineEndIsSaidAndItsLastMessageShown", "kelda_msg", "",
+                      "Draw Line Layer 300 : X 0 Y 10 X 10 Y 10 \nExit Quarn :\n",
+                      {"Allowed: from 0 to 255. Nothing of this line is run."}),
     data_file("ACatalogueLineWithoutANumberIsSaidOnce", "dxf_msg", Put::BadLine,
-              "1 of its lines cannot be read (the first is line {line}) and are left out"),
+              "line {line} cannot be read and is left out"),
+    data_file("TwoCatalogueLinesWithoutANumberAreSaidOnce", "dxf_msg", Put::BadLines,
+              "2 of its lines cannot be read (the first is line {line}) and are left out"),
     data_file("AnEmptyModifierCacheIsSaid", "modcache", Put::Empty, "it is empty"),
-    data_file("ACutModifierCacheIsSaid", "modcache", Put::Cut, "it ends inside line 3, which is left out"),
+    // Its last name is loaded at start.
+    data_file_unended("AModifierCacheWithoutAFinalLineEndIsSaidAndItsLastNameLoaded", "modcache", "mods/savedraw",
+                      "Exit Quarn :\n", {}),
     data_file("AModifierCacheWithABadCountIsSaid", "modcache", Put::Text, "its first line is no count of 1 to 64",
               "Exit Quarn :\n", Exit::Zero, {}, "0\ndrawline\n"),
     data_file("AnEmptyToolbarFileIsSaid", "toolbar.dat", Put::Empty, "it is empty"),
-    data_file("ACutToolbarFileIsSaid", "toolbar.dat", Put::Cut, "it ends inside line 3, which is left out"),
-    {.name = "ACutToolbarFileInHomeIsSaidAndItsWholeLinesKept",
-     .files = {{"toolbar.dat", "line \"Draw a line\" \"Draw Line @\"\nzoom_in \"Zoom\" \"Zoom Dra"}},
+    // Its last button is built: its icon is read.
+    data_file_unended("AToolbarFileWithoutAFinalLineEndIsSaidAndItsLastButtonBuilt", "toolbar.dat",
+                      "images/grid.ico", "Exit Quarn :\n", {}),
+    // A file cut inside its last line is said the same way; that line's
+    // button is built as it stands (its icon is read, here an empty file).
+    {.name = "ACutToolbarFileInHomeIsSaidAndItsLastLineReadAsItStands",
+     .files = {{"toolbar.dat", "line \"Draw a line\" \"Draw Line @\"\n{home}/last.ico \"Zoom\" \"Zoom Dra"},
+               {"last.ico", ""}},
      .launches = {{.keldarc = "Exit Quarn :\n",
                    .timeout_ms = kRobustTimeout,
-                   .out = {"The file {home}/toolbar.dat cannot be read: it ends inside line 2, which is left out."},
+                   .out = {"The last line of the file {home}/toolbar.dat, line 2, has no line end and is read as it "
+                           "stands.",
+                           "The file {home}/last.ico cannot be read: it is empty."},
                    .not_out = {"The file {home}/data"}}}},
     data_file("AMenuFileThatIsAFolderEndsTheStartUp", "vn", Put::Folder, "it is a folder", "Exit Quarn :\n",
               Exit::NonZero),
