@@ -191,6 +191,9 @@ bool find_net_end(Point2* point, int side, int ends[2], int layer, int depth, En
     case NET_END_TERMINAL: return end_on_terminal(found, point, side, ends);
     case NET_END_NETLINE: {
         const int t = break_netline_near(found, *point, kJunctionAllowed);
+        // A break refused at the entity limit has said so: no netline can be
+        // made either, so the end fails and nothing is drawn.
+        if (!t && drawing_full()) return false;
         if (t) {
             ends[side] = t;
             highlight(t);

@@ -113,7 +113,8 @@ void nearly_full(ProgramRun& run, int free) {
 
 // At the entity limit: a netline is drawn with the last free numbers but
 // one, the drawing exported, `refused` run (it needs a number more than
-// there is), and the drawing exported again, unchanged.
+// there is), and the drawing exported again, unchanged; the limit is said
+// once.
 ProgramCase at_entity_limit(std::string name, std::string refused, std::string said) {
     return {.name = std::move(name),
             .prepare = [](ProgramRun& run) { nearly_full(run, 4); },
@@ -122,7 +123,11 @@ ProgramCase at_entity_limit(std::string name, std::string refused, std::string s
                                      "Output Xml File {home}/before.xml :\n" +
                                      refused + "Output Xml File {home}/after.xml :\nExit Quarn :\n",
                           .out = {"The drawing holds the most entities it can", said},
-                          .check = [](ProgramRun& run, const RunResult&) {
+                          .check = [](ProgramRun& run, const RunResult& r) {
+                              // The refusal is said once, however many makes it stopped.
+                              const std::string limit = "The drawing holds the most entities it can";
+                              const size_t first = r.out.find(limit);
+                              EXPECT_EQ(r.out.find(limit, first + 1), std::string::npos) << "said more than once";
                               const std::string before = run.get("before.xml");
                               ASSERT_GT(before.size(), 1000u);
                               EXPECT_TRUE(before == run.get("after.xml")) << "the drawing changed";
