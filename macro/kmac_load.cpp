@@ -417,18 +417,22 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size) {
         if (last) last->next = st;
         else first = st;
         if (kmac_is_statement_line(text.c_str(), word)) {
+            // A statement that does not load is shown with its place.
+            auto refused = [&](int error, const std::string& shown) {
+                std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s:%d: %s", path, line_number,
+                              shown.c_str());
+                return failed(error);
+            };
             if (nul) {
                 std::string shown;
                 for (char c : text) shown += c ? std::string(1, c) : std::string("\\0");
-                std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s:%d: %s", path, line_number,
-                              shown.c_str());
-                return failed(msg::kmac::line_cannot_read);
+                return refused(msg::kmac::line_cannot_read, shown);
             }
             st->expression = kmac_lex(text.c_str());
-            if (!st->expression && kmac_error) return failed(kmac_error);
-            if (!kmac_compile_statement(st)) return failed(kmac_error);
+            if (!st->expression && kmac_error) return refused(kmac_error, text);
+            if (!kmac_compile_statement(st)) return refused(kmac_error, text);
             for (KmacStatement* s = st->next; s; s = s->next)
-                if (!s->compiled && !kmac_compile_statement(s)) return failed(kmac_error);
+                if (!s->compiled && !kmac_compile_statement(s)) return refused(kmac_error, text);
         } else {
             st->kind = KS_COMMAND;
             st->compiled = 1;
