@@ -82,6 +82,9 @@ void report_reading(const char* source, const tdc::Stream& s) {
     } else if (s.unclosed) {
         print_message("ravona_msg", msg::ravona::tdc_object_unended, source);
     }
+    if (s.left_after != std::string::npos)
+        print_message("ravona_msg", msg::ravona::tdc_more_after_picture, source, tdc::line_of(s, s.picture_end - 1),
+                      tdc::line_of(s, s.left_after));
     for (const size_t at : s.strings_joined)
         print_message("ravona_msg", msg::ravona::tdc_string_past_line_feed, tdc::line_of(s, at), source);
 }

@@ -341,6 +341,32 @@ void tdc_subpicture_pass(Stream* s) {
     }
 }
 
+namespace {
+
+// After the END that closes the PICTURE: the first record that no pass
+// reads is noted for the import to say. Subpicture definitions are filed
+// by their own pass, the VARIABLES section is read on its own, and an
+// end-of-file mark (^Z) holds nothing.
+void note_left_after_picture(Stream* s) {
+    const size_t end = s->position;
+    std::string r;
+    size_t at = 0;
+    while (read_record(s, &r, &at, true)) {
+        if (equals(r, "VARIABLES")) break;
+        if (r.find_first_not_of("\x1A\r ") == std::string::npos) continue;  // an end-of-file mark
+        if (is_definition(r) && r.find(':') == std::string::npos) {
+            const std::string keyword = r;
+            parse_object(keyword, s, false);
+            continue;
+        }
+        s->picture_end = end;
+        s->left_after = at;
+        break;
+    }
+}
+
+}  // namespace
+
 void tdc_picture_pass(Stream* s) {
     ImportLimit limit;
     std::string r;
@@ -375,6 +401,7 @@ void tdc_picture_pass(Stream* s) {
             limit.object_ends();
         }
         if (!closed) s->unclosed = true;  // the picture has no END
+        else note_left_after_picture(s);
     }
     tdc_rebuild_symbols(&limit);
     limit.say("the TDC picture " + current_import().path);

@@ -55,6 +55,9 @@ struct Stream {
     // the input inside an object that has no END.
     size_t cut_at = std::string::npos;
     bool unclosed = false;
+    // The first record after the END that closed the PICTURE which no pass
+    // reads, and the position just after that END; none when there is none.
+    size_t left_after = std::string::npos, picture_end = std::string::npos;
     // A source of bare line feeds: where a STRING went on past a line feed
     // and the line after it was read as the rest of the text.
     std::set<size_t> strings_joined;

@@ -210,15 +210,18 @@ std::string as_bare_lines(const Records& records) {
 // A picture of two texts, the first `first`, written by `lines`: both
 // texts come in whole, in order, and the console says `says` (nothing of
 // line ends, cuts or guesses when it is empty).
+Records text_picture(const std::string& first) {
+    return variables() +
+           object("PICTURE", Records{attr("PICTURE NAME", "LINES")} +
+                                 object("TEXT", {attr("STRING", "   " + first), attr("POSITION (X, Y)", "(4, 2)"),
+                                                 attr("COLOR", "WHITE")}) +
+                                 object("TEXT", {attr("STRING", "   AFTER"), attr("POSITION (X, Y)", "(4, 6)"),
+                                                 attr("COLOR", "WHITE")}));
+}
+
 ProgramCase texts_with_line_ends(const char* name, std::string (*lines)(const Records&), const std::string& first,
                                  const std::string& says = "") {
-    const Records picture = variables() +
-                            object("PICTURE",
-                                   Records{attr("PICTURE NAME", "LINES")} +
-                                       object("TEXT", {attr("STRING", "   " + first), attr("POSITION (X, Y)", "(4, 2)"),
-                                                       attr("COLOR", "WHITE")}) +
-                                       object("TEXT", {attr("STRING", "   AFTER"), attr("POSITION (X, Y)", "(4, 6)"),
-                                                       attr("COLOR", "WHITE")}));
+    const Records picture = text_picture(first);
     Launch l = importing("out.vzd");
     l.not_out = {"not processed", "holds nothing"};
     if (says.empty()) l.not_out.insert(l.not_out.end(), {"line ends", "cut short", "line feed"});
@@ -230,6 +233,18 @@ ProgramCase texts_with_line_ends(const char* name, std::string (*lines)(const Re
                        EXPECT_EQ(texts, (std::vector<std::string>{first, "AFTER"}));
                    }}};
     return {.name = name, .files = {{"PLANT.DX", lines(picture)}}, .prepare = tdc_home, .launches = {l}};
+}
+
+// A picture `source` that holds more after the END that closed its
+// PICTURE: the console says so once, `where` naming the lines, and the
+// drawing holds the `texts` texts read before it.
+ProgramCase more_after_picture(const char* name, const std::string& source, const std::string& where, size_t texts) {
+    Launch l = importing("out.vzd");
+    l.out = {"The TDC picture {home}/PLANT.DX holds more after the END of its PICTURE " + where +
+             " it was not imported."};
+    l.drawings = {
+        {"out.vzd", [texts](const SavedDrawing& s) { EXPECT_EQ(read(s).of_type(EntityType::TEXT).size(), texts); }}};
+    return {.name = name, .files = {{"PLANT.DX", source}}, .prepare = tdc_home, .launches = {l}};
 }
 
 // The sample picture with a page break (form feed, carriage return) and
@@ -259,7 +274,7 @@ std::string with_line_ends(const Records& records, size_t first, const char* hea
 // (nothing about line ends when it is empty).
 ProgramCase sample_from(const char* name, const std::string& source, const std::string& says) {
     Launch l = importing("out.vzd");
-    l.not_out = {"not processed", "holds nothing", "VARIABLES"};
+    l.not_out = {"not processed", "holds nothing", "VARIABLES", "holds more"};
     if (says.empty()) l.not_out.push_back("line ends");
     else l.out = {says};
     l.drawings = {{"out.vzd", expect_sample_picture}};
@@ -406,6 +421,18 @@ const std::vector<ProgramCase> kTdc = {
          l.out = {"Warning: TEXT object STRING \"NOWHERE\" has no POSITION; not processed"};
          return l;
      }()}},
+    // What follows the END that closed the PICTURE is not imported, and the
+    // console says from which line: an END in a text's string of a bare
+    // line feed picture closes its text early (and the PICTURE with the
+    // text's own END), and a TEXT after the PICTURE's END; a subpicture
+    // definition after it is filed by its own pass and is no loss.
+    sample_from("AnEndOfFileMarkAfterThePictureIsNoMore", as_text(sample_picture()) + "\x1A\r\n", ""),
+    more_after_picture("AnEndInATextOfABareLineFeedPictureSaysWhatItLeftUnread",
+                       as_bare_lines(text_picture("AB\nEND")), "at line 14: from line 15 on", 0),
+    more_after_picture("ATextAfterThePictureEndIsSaidButADefinitionThereIsNot",
+                       as_text(text_picture("AB") + object("SUBPICTURE LATER", object("LINE", {attr("NUMBER OF VERTICES", "2"), attr("VERTICES (X, Y)", "(0, 0)"), attr("VERTICES (X, Y)", "(9, 9)")})) +
+                               object("TEXT", {attr("STRING", "   LOST"), attr("POSITION (X, Y)", "(4, 9)")})),
+                       "at line 20: from line 30 on", 2),
     // A CR LF source whose line ends were converted to line feeds keeps its
     // page break as FF CR LF: the first line end makes it a source of line
     // feeds, and the page break still hides its header.
