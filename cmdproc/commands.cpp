@@ -156,18 +156,24 @@ int menubar_load(GfxWidget menubar) {
 namespace {
 
 // One reading of a menu file: the entry and raw line read last, the first
-// error (its number and line), and the groups built so far.
+// error (the number of the failed check, the line's text and its number in
+// the file), whether the file holds no line at all, and the groups built so
+// far.
 struct MenuFileRead {
     FILE* f = nullptr;
     PfileEntry* entry = nullptr;
     char* raw = nullptr;
     int error = 0;
     std::string error_line;
+    int error_line_number = 0;
+    bool empty = false;
     std::vector<MenuGroup> groups;
 
-    void fail(int number) {
+    void fail(int number) { fail_at(number, raw ? raw : "", gfxPfileLineNumber()); }
+    void fail_at(int number, std::string line, int line_number) {
         error = number;
-        error_line = raw ? raw : "";
+        error_line = std::move(line);
+        error_line_number = line_number;
     }
 };
 
@@ -305,17 +311,22 @@ bool read_menu_body(MenuFileRead& m, PendingMenu& menu) {
 // Each menu in turn: its header, its body, then its menu (not for the
 // hidden one; a shown menu needs at least one entry).
 void read_menus(MenuFileRead& m, GfxWidget menubar) {
-    if (gfxReadNextPfileLine(m.f, 0, &m.entry, &m.raw) != 0) m.fail(99);
+    const int first = gfxReadNextPfileLine(m.f, 0, &m.entry, &m.raw);
+    if (first == -1 && gfxPfileLineNumber() == 0) {
+        m.empty = true;
+        return;
+    }
+    if (first != 0) m.fail(99);
     while (!m.error && m.entry) {
         PendingMenu menu;
         const std::string menu_line = m.raw ? m.raw : "";
+        const int menu_line_number = gfxPfileLineNumber();
         if (!read_menu_header(m, menu)) return;
         gfxFreePfileEntry(&m.entry);
         if (!read_menu_body(m, menu)) return;
         if (!menu.hidden) {
             if (menu.texts.empty()) {
-                m.error = 292;
-                m.error_line = menu_line;
+                m.fail_at(292, menu_line, menu_line_number);
                 return;
             }
             create_menu(menubar, menu);
@@ -352,8 +363,11 @@ int menubar_load_file(GfxWidget menubar, const char* path) {
     gfxPfileStart(0);
     read_menus(m, menubar);
     gfxFreePfileEntry(&m.entry);
-    if (m.error) {
-        report_program_file(path, msg::app::reason_command_file_error, std::to_string(m.error), m.error_line);
+    if (m.error || m.empty) {
+        if (m.empty) report_program_file(path, msg::app::reason_empty);
+        else
+            report_program_file(path, msg::app::reason_command_file_error, std::to_string(m.error_line_number),
+                                std::to_string(m.error), m.error_line);
         gfxPfileEnd();
         std::fclose(f);
         free_groups(m.groups);

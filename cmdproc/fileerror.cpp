@@ -54,7 +54,7 @@ constexpr English kEnglish[] = {
     {msg::app::reason_line_unreadable, "line %s cannot be read and is left out"},
     {msg::app::reason_lines_unreadable, "%s of its lines cannot be read (the first is line %s) and are left out"},
     {msg::app::reason_bad_count, "its first line is no count of 1 to 64"},
-    {msg::app::reason_command_file_error, "command file error on line %s: >>%s<<"},
+    {msg::app::reason_command_file_error, "command file error at line %s (check %s): >>%s<<"},
 };
 
 // Entry `number` of app_msg with its texts put in for its %s, in the
@@ -231,15 +231,16 @@ bool read_program_file(const char* path, std::string* bytes) {
     return true;
 }
 
-void report_program_file(const char* path, int reason, const std::string& first, const std::string& second) {
+void report_program_file(const char* path, int reason, const std::string& first, const std::string& second,
+                         const std::string& third) {
     std::string why;
     switch (reason) {
     case msg::app::file_last_line_unended:
         say(text_of(msg::app::file_last_line_unended, path ? path : "", first), false);
         return;
     case msg::app::reason_line_unreadable: why = text_of(msg::app::reason_line_unreadable, first); break;
-    case msg::app::reason_lines_unreadable:
-    case msg::app::reason_command_file_error: why = text_of(reason, first, second); break;
+    case msg::app::reason_lines_unreadable: why = text_of(reason, first, second); break;
+    case msg::app::reason_command_file_error: why = text_of(reason, first, second, third); break;
     default: why = text_of(reason); break;
     }
     say(text_of(msg::app::file_cannot_be_read, path ? path : "", why), false);

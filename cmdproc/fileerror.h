@@ -45,10 +45,12 @@ bool read_program_file(const char* path, std::string* bytes);
 // reason_empty, reason_no_image, reason_bad_count, reason_line_unreadable
 // (the line's number in `first`), reason_lines_unreadable (how many in
 // `first`, the first one's number in `second`) and
-// reason_command_file_error (the number of the failed check in `first`, the
-// line in `second`). file_last_line_unended (the line's number in `first`)
-// says that its last line has no line end and is read as it stands.
-void report_program_file(const char* path, int reason, const std::string& first = {}, const std::string& second = {});
+// reason_command_file_error (the line's number in the file in `first`, the
+// number of the failed check in `second`, the line's text in `third`).
+// file_last_line_unended (the line's number in `first`) says that its last
+// line has no line end and is read as it stands.
+void report_program_file(const char* path, int reason, const std::string& first = {}, const std::string& second = {},
+                         const std::string& third = {});
 
 // Reports each message catalogue of the data folder that is missing or
 // could not be read for what stands at its name (a FIFO, a folder, a file

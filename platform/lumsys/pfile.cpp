@@ -56,7 +56,8 @@ const Word kWords[] = {
     {"on", PF_WORD_ON},
 };
 
-std::string g_line;  // the last line read
+std::string g_line;     // the last line read
+int g_line_number = 0;  // its number in the file, 1 for the first
 
 char* dup_range(const char* s, size_t n) {
     char* p = static_cast<char*>(std::malloc(n + 1));
@@ -134,8 +135,11 @@ int gfxMatchWord(int n, const char* text) {
 
 int gfxPfileStart(int) {
     g_line.clear();
+    g_line_number = 0;
     return 1;
 }
+
+int gfxPfileLineNumber() { return g_line_number; }
 
 void gfxPfileEnd() {
     g_line.clear();
@@ -257,6 +261,7 @@ int gfxReadNextPfileLine(FILE* file, int, PfileEntry** entry, char** raw_line) {
             if (raw_line) *raw_line = g_line.data();
             return -1;
         }
+        ++g_line_number;
         if (!g_line.empty() && g_line.back() == '\r') g_line.pop_back();
         if (raw_line) *raw_line = g_line.data();
         if (too_long) return 1;

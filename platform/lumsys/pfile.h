@@ -100,6 +100,11 @@ int gfxPfileStart(int flags);
 // gfxPfileEnd. Lines longer than PFILE_MAX_LINE characters are refused.
 int gfxReadNextPfileLine(FILE* file, int flags, PfileEntry** entry, char** raw_line);
 
+// The number in the file of the line gfxReadNextPfileLine read last, empty
+// and comment lines counted (1 for the first line; 0 before any line and for
+// a file without any).
+int gfxPfileLineNumber();
+
 // Frees an entry and sets *entry to null; a null entry is ignored.
 void gfxFreePfileEntry(PfileEntry** entry);
 

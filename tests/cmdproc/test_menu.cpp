@@ -114,40 +114,52 @@ TEST_F(MenuTest, ItemSelectionAbortsAndTypesTheCommand) {
 }
 
 TEST_F(MenuTest, ErrorsCarryTheirCheckNumber) {
+    // Each failed check is said with the number of the line in the file
+    // (comment and empty lines counted) and the number of the check.
     struct Case {
         const char* file;
+        int line_number;
         int number;
         const char* line;
     } cases[] = {
-        {"", 99, ""},
-        {"menu name=\"x\n", 99, "menu name=\"x"},
-        {"item name=a,b command=c\n", 109, "item name=a,b command=c"},
-        {"menu name=a,b\n", 118, "menu name=a,b"},
-        {"menu label=x\n", 126, "menu label=x"},
-        {"menu name=m\nitem name=\"a\n", 139, "item name=\"a"},
-        {"menu name=m\nmodifier name=a\n", 159, "modifier name=a"},
-        {"menu name=m\nitem name=a command=c\n", 175, "item name=a command=c"},
-        {"menu name=m\nitem name=a,b command=c,d\n", 188, "item name=a,b command=c,d"},
-        {"menu name=m\nitem name=a,b command=c arg=1,2\n", 200, "item name=a,b command=c arg=1,2"},
-        {"menu name=m\nitem name=a,b command=c arg=x\n", 202, "item name=a,b command=c arg=x"},
-        {"menu name=m\nitem name=a,b command=c label=x,y\n", 208, "item name=a,b command=c label=x,y"},
-        {"menu name=m\nitem name=a,b\n", 215, "item name=a,b"},
-        {"menu name=m\nitem command=c\n", 215, "item command=c"},
-        {"menu name=m\nmenu name=n\nitem name=a,b command=c\n", 292, "menu name=m"},
+        {"menu name=\"x\n", 1, 99, "menu name=\"x"},
+        {"# comment only\n\n", 2, 99, ""},
+        {"# menus\n\nmenu name=\"x\r\n", 3, 99, "menu name=\"x"},
+        {"item name=a,b command=c\n", 1, 109, "item name=a,b command=c"},
+        {"menu name=a,b\n", 1, 118, "menu name=a,b"},
+        {"menu label=x\n", 1, 126, "menu label=x"},
+        {"menu name=m\nitem name=\"a\n", 2, 139, "item name=\"a"},
+        {"menu name=m\nmodifier name=a\n", 2, 159, "modifier name=a"},
+        {"menu name=m\r\n# c\r\n\r\nitem name=a,b command=c\r\nmodifier name=a", 5, 159, "modifier name=a"},
+        {"menu name=m\nitem name=a command=c\n", 2, 175, "item name=a command=c"},
+        {"menu name=m\nitem name=a,b command=c,d\n", 2, 188, "item name=a,b command=c,d"},
+        {"menu name=m\nitem name=a,b command=c arg=1,2\n", 2, 200, "item name=a,b command=c arg=1,2"},
+        {"menu name=m\nitem name=a,b command=c arg=x\n", 2, 202, "item name=a,b command=c arg=x"},
+        {"menu name=m\nitem name=a,b command=c label=x,y\n", 2, 208, "item name=a,b command=c label=x,y"},
+        {"menu name=m\nitem name=a,b\n", 2, 215, "item name=a,b"},
+        {"menu name=m\nitem command=c\n", 2, 215, "item command=c"},
+        {"menu name=m\nmenu name=n\nitem name=a,b command=c\n", 1, 292, "menu name=m"},
+        {"menu name=m\nitem name=a,b command=c\n\nmenu name=n\nmenu name=o\n", 4, 292, "menu name=n"},
     };
     // Said once, on the console, in the form of every file that cannot be read.
     for (const Case& c : cases) {
         console_text().clear();
         EXPECT_EQ(load_menu(c.file), 0) << c.file;
         const std::string& out = console_text();
-        EXPECT_NE(out.find(" cannot be read: command file error on line " + std::to_string(c.number) + ": >>" + c.line +
-                           "<<."),
+        EXPECT_NE(out.find(" cannot be read: command file error at line " + std::to_string(c.line_number) + " (check " +
+                           std::to_string(c.number) + "): >>" + c.line + "<<."),
                   std::string::npos)
             << out;
         EXPECT_EQ(out.find("cannot be read"), out.rfind("cannot be read")) << out;
         EXPECT_EQ(menu_groups, nullptr);
         EXPECT_EQ(menu_group_count, 0);
     }
+    // A file without a line is empty, as any other data file.
+    console_text().clear();
+    EXPECT_EQ(load_menu(""), 0);
+    EXPECT_NE(console_text().find(" cannot be read: it is empty."), std::string::npos) << console_text();
+    EXPECT_EQ(console_text().find("command file error"), std::string::npos) << console_text();
+    EXPECT_EQ(menu_groups, nullptr);
     console_text().clear();
     EXPECT_EQ(menubar_load_file(nullptr, (dir / "none").c_str()), 0);
     EXPECT_NE(console_text().find((dir / "none").string() + " cannot be read: it does not exist."), std::string::npos)

@@ -135,6 +135,14 @@ ProgramCase data_file(const char* name, const std::string& file, Put put, const 
             .launches = {l}};
 }
 
+// The shipped file with `line` put in as its line number `at`.
+std::string shipped_with_line(const std::string& file, int at, const std::string& line) {
+    std::string bytes = shipped_bytes(file);
+    size_t pos = 0;
+    for (int n = 1; n < at && pos != std::string::npos; ++n) pos = bytes.find('\n', pos) + 1;
+    return bytes.insert(pos, line + "\n");
+}
+
 ProgramCase data_file_is_fifo(const char* name, const std::string& file, const std::string& keldarc, Exit exit,
                               std::vector<std::string> out) {
     return data_file(name, file, Put::Fifo, "it is a FIFO", keldarc, exit, std::move(out));
@@ -360,6 +368,14 @@ const std::vector<ProgramCase> kRobust = {
                    .not_out = {"The file {home}/data"}}}},
     data_file("AMenuFileThatIsAFolderEndsTheStartUp", "vn", Put::Folder, "it is a folder", "Exit Quarn :\n",
               Exit::NonZero),
+    data_file("AnEmptyMenuFileIsSaidAndEndsTheStartUp", "vn", Put::Empty, "it is empty", "Exit Quarn :\n",
+              Exit::NonZero),
+    data_file("AMenuFileWithGarbageAtItsFirstLineNamesThatLine", "vn", Put::Text,
+              "command file error at line 1 (check 109): >>garbage here<<", "Exit Quarn :\n", Exit::NonZero, {},
+              shipped_with_line("vn", 1, "garbage here")),
+    data_file("AMenuFileWithGarbageAtLine200NamesThatLine", "vn", Put::Text,
+              "command file error at line 200 (check 159): >>garbage here<<", "Exit Quarn :\n", Exit::NonZero, {},
+              shipped_with_line("vn", 200, "garbage here")),
     data_file_is_fifo("AMessageCatalogueThatIsAFifoIsRefusedAndTheStartUpGoesOn", "kelda_msg", "Exit Quarn :\n",
                       Exit::Zero, {"QUARN 4.0"}),
     // Its words are those of the report: it is said in English.
