@@ -41,3 +41,14 @@ inline void fresh_program_drawing() {
     ASSERT_TRUE(init_new_drawing());
     zoom_drawing();
 }
+
+// A suite that drives the one program window: the window is started once
+// for the suite, and each test begins with a new drawing.
+class ProgramWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static QTemporaryDir home;
+        start_program_window(home);
+    }
+    void SetUp() override { fresh_program_drawing(); }
+};

@@ -54,14 +54,10 @@ namespace {
 
 struct Typist;
 
-class WindowCommands : public ::testing::Test {
+class WindowCommands : public ProgramWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static QTemporaryDir home;
-        start_program_window(home);
-    }
     void SetUp() override {
-        fresh_program_drawing();
+        ProgramWindowTest::SetUp();
         settle();
         gfxREConsoleClear(console_widget);
     }

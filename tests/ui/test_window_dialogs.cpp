@@ -134,14 +134,10 @@ void when_dialog_turns(std::function<bool()> f, int tries = 500) {
     });
 }
 
-class WindowDialogs : public ::testing::Test {
+class WindowDialogs : public ProgramWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static QTemporaryDir home;
-        start_program_window(home);
-    }
     void SetUp() override {
-        fresh_program_drawing();
+        ProgramWindowTest::SetUp();
         gfxSetTestMode(1);
         QWidget* main = gfxQWidget(gfxToplevel());
         main->activateWindow();
