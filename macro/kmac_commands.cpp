@@ -29,14 +29,16 @@ const char* option_text(const ValueNode* values, int id) {
     return text && *text ? text : nullptr;
 }
 
-// Prints a load error: the head, catalogue text n and the failed line.
-// Shown whatever the echo setting (a macro run from a quiet replay too).
-void report_load_error(const std::string& head, msg::Of<msg::kmac_msg> n, const char* line) {
+// Prints a load error: the head, catalogue text n and the failed line,
+// with its file and line when a statement was refused. Shown whatever the
+// echo setting (a macro run from a quiet replay too).
+void report_load_error(const std::string& head, msg::Of<msg::kmac_msg> n, const std::string& file, const char* line) {
     std::string text = head;
     std::string message;
     if (msg_text("kmac_msg", n, message)) text += message;
     text += "\n";
     if (line && *line) {
+        if (const int number = kmac::kmac_refused_line()) text += file + ":" + std::to_string(number) + ": ";
         text += line;
         text += "\n";
     }
@@ -109,7 +111,8 @@ void runkmac(ValueNode* values, char) {
         // nothing runs that would give the flag back, it is restored here.
         if (n == msg::kmac::file_cannot_open) report_file_problem(FileUse::read, file.c_str(), error);
         if (quiet) set_interactive(was_interactive);
-        if (n != msg::kmac::file_cannot_open) report_load_error("\nerror (" + std::to_string(n) + "): ", n, buffer);
+        if (n != msg::kmac::file_cannot_open)
+            report_load_error("\nerror (" + std::to_string(n) + "): ", n, file, buffer);
         abort_command(ABORT_NORMAL);
     }
     if (!echo) set_echo(0);
@@ -129,7 +132,7 @@ void kminput(ValueNode* values, char) {
         abort_command(ABORT_NORMAL);
     }
     if (n) {
-        report_load_error("\nerror: ", n, buffer);
+        report_load_error("\nerror: ", n, file, buffer);
         abort_command(ABORT_NORMAL);
     }
     kminput_store_values(values);

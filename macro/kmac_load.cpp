@@ -15,6 +15,7 @@
 namespace kmac {
 
 std::string kmac_loaded_path;
+int kmac_refused_line_number = 0;  // the line of the statement the last load refused
 
 namespace {
 
@@ -368,8 +369,11 @@ void kmac_free_program(KmacStatement* first) {
     }
 }
 
+int kmac_refused_line() { return kmac_refused_line_number; }
+
 int kmac_load_file(const char* path, char* line_buffer, int buffer_size) {
     kmac_error = 0;
+    kmac_refused_line_number = 0;
     if (line_buffer && buffer_size > 0) line_buffer[0] = 0;
     if (!path || !line_buffer || buffer_size < 2) return kmac_error = msg::kmac::file_cannot_open;
     InputFile state = InputFile::regular;
@@ -417,10 +421,11 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size) {
         if (last) last->next = st;
         else first = st;
         if (kmac_is_statement_line(text.c_str(), word)) {
-            // A statement that does not load is shown with its place.
+            // A statement that does not load is shown, and its line noted
+            // for the report to name the place.
             auto refused = [&](int error, const std::string& shown) {
-                std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s:%d: %s", path, line_number,
-                              shown.c_str());
+                std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s", shown.c_str());
+                kmac_refused_line_number = line_number;
                 return failed(error);
             };
             if (nul) {
