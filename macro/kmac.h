@@ -271,8 +271,8 @@ extern std::string kmac_loaded_path;
 const char* kmac_place(int* line);
 
 int kmac_load_file(const char* path, char* line_buffer, int buffer_size);
-// The line of the statement the last kmac_load_file refused, 0 when the
-// failure was no statement's (the file, or what only the whole file shows).
+// The line of the statement the last kmac_load_file refused for a NUL byte
+// (said with its place), 0 for any other failure.
 int kmac_refused_line();
 const char* kmac_read_title(const char* path);
 int kmac_is_statement_line(const char* line, const char* first_word);

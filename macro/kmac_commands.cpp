@@ -30,7 +30,7 @@ const char* option_text(const ValueNode* values, int id) {
 }
 
 // Prints a load error: the head, catalogue text n and the failed line,
-// with its file and line when a statement was refused. Shown whatever the
+// with its file and line when a NUL byte refused it. Shown whatever the
 // echo setting (a macro run from a quiet replay too).
 void report_load_error(const std::string& head, msg::Of<msg::kmac_msg> n, const std::string& file, const char* line) {
     std::string text = head;

@@ -15,7 +15,7 @@
 namespace kmac {
 
 std::string kmac_loaded_path;
-int kmac_refused_line_number = 0;  // the line of the statement the last load refused
+int kmac_refused_line_number = 0;  // the line of the statement the last load refused for a NUL byte
 
 namespace {
 
@@ -421,23 +421,21 @@ int kmac_load_file(const char* path, char* line_buffer, int buffer_size) {
         if (last) last->next = st;
         else first = st;
         if (kmac_is_statement_line(text.c_str(), word)) {
-            // A statement that does not load is shown, and its line noted
-            // for the report to name the place.
-            auto refused = [&](int error, const std::string& shown) {
-                std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s", shown.c_str());
-                kmac_refused_line_number = line_number;
-                return failed(error);
-            };
+            // A NUL byte is said with its place, as the input reader says
+            // one: the line is shown with the NUL, and its number noted for
+            // the report.
             if (nul) {
                 std::string shown;
                 for (char c : text) shown += c ? std::string(1, c) : std::string("\\0");
-                return refused(msg::kmac::line_cannot_read, shown);
+                std::snprintf(line_buffer, static_cast<std::size_t>(buffer_size), "%s", shown.c_str());
+                kmac_refused_line_number = line_number;
+                return failed(msg::kmac::line_cannot_read);
             }
             st->expression = kmac_lex(text.c_str());
-            if (!st->expression && kmac_error) return refused(kmac_error, text);
-            if (!kmac_compile_statement(st)) return refused(kmac_error, text);
+            if (!st->expression && kmac_error) return failed(kmac_error);
+            if (!kmac_compile_statement(st)) return failed(kmac_error);
             for (KmacStatement* s = st->next; s; s = s->next)
-                if (!s->compiled && !kmac_compile_statement(s)) return refused(kmac_error, text);
+                if (!s->compiled && !kmac_compile_statement(s)) return failed(kmac_error);
         } else {
             st->kind = KS_COMMAND;
             st->compiled = 1;

@@ -125,12 +125,11 @@ TEST_F(KmacCommands, LoadErrorsArePrintedAndTheQuietFlagIsGivenBack) {
 
     console_text.clear();
     Options bad(1);
-    const std::string bad_file = kmac_test::write_file("draw line\nx = (1\nnot read\n");
-    bad.text(1, bad_file);
+    bad.text(1, kmac_test::write_file("draw line\nx = (1\nnot read\n"));
     run(runkmac, bad.head());
     EXPECT_FALSE(kmac::kmac_is_running());
     EXPECT_EQ(console_text.rfind("\nerror (40): ", 0), 0u) << console_text;
-    EXPECT_NE(console_text.find("\n" + bad_file + ":2: x = (1\n"), std::string::npos) << console_text;
+    EXPECT_NE(console_text.find("\nx = (1\n"), std::string::npos) << console_text;
 }
 
 TEST_F(KmacCommands, FileErrorBoxOnlyWhenInteractiveAndNotQuiet) {

@@ -103,8 +103,7 @@ TEST(KmacLoad, FailedLoadLeavesTheRunningMacroAlone) {
     ASSERT_EQ(kmac_load_file(good.c_str(), buffer, sizeof buffer), 0);
     EXPECT_STREQ(kmac_next_command_line(), "one \n");
     EXPECT_EQ(kmac_load_file(bad.c_str(), buffer, sizeof buffer), 40);
-    EXPECT_STREQ(buffer, "x = (1");     // the line that failed, for the message
-    EXPECT_EQ(kmac_refused_line(), 2);  // and its place, for the report
+    EXPECT_STREQ(buffer, "x = (1");  // the line that failed, for the message
     EXPECT_TRUE(kmac_is_running());
     EXPECT_STREQ(kmac_next_command_line(), "two \n");
     EXPECT_EQ(kmac_next_command_line(), nullptr);

@@ -156,13 +156,14 @@ std::vector<ProgramCase> nul_cases() {
 }
 
 // A macro run from a macro, whose statement on line 2 does not load: the
-// refusal names the inner file and that line, and the outer macro goes on.
+// error and the line as it was read are shown, no later message names the
+// inner file, and the outer macro goes on.
 ProgramCase nested_refusal(std::string name, std::string inner, int error, std::string shown) {
     return {.name = std::move(name),
             .files = {{"m.km", "Run Kmac File {home}/inner.km :\nprint(\"after\")\n"}, {"inner.km", std::move(inner)}},
-            .launches = {
-                {.keldarc = "Run Kmac File {home}/m.km :\nExit Quarn :\n",
-                 .out = {"\nerror (" + std::to_string(error) + "): ", "\n{home}/inner.km:2: " + shown + "\nafter\n"}}}};
+            .launches = {{.keldarc = "Run Kmac File {home}/m.km :\nExit Quarn :\n",
+                          .out = {"\nerror (" + std::to_string(error) + "): ", "\n" + shown + "\nafter\n"},
+                          .not_out = {"inner.km:"}}}};
 }
 
 const std::vector<ProgramCase> kMacro = {
@@ -176,8 +177,8 @@ const std::vector<ProgramCase> kMacro = {
     // quiet: no questions, no box
     load_error("LoadErrorOfAMissingFileQuietShowsNoBox", nullptr, " Quiet",
                "The file {home}/bad.km cannot be read: ", "", false),
-    load_error("LoadErrorOfAnIncompleteConditionPrintsTheLine", "x = 1\nfor (3\nend\n", "",
-               "error (2): ", "{home}/bad.km:2: for (3", false),
+    load_error("LoadErrorOfAnIncompleteConditionPrintsTheLine", "x = 1\nfor (3\nend\n", "", "error (2): ", "for (3",
+               false),
     load_error("LoadErrorOfAMainWithoutFinish", "main\nline\n", " Quiet", "error (85): ", "", false),
     // The statements after a command line run once that command has ended,
     // so the second print sees the saved, named drawing.
@@ -272,16 +273,17 @@ const std::vector<ProgramCase> kMacro = {
      .files = {{"m.km", "Run Kmac File {home}/bad.km :\nprint(\"after\")\nDraw Line : x0y0 x10\n"},
                {"bad.km", "d = (\n"}},
      .launches = {{.keldarc = "Run Kmac File {home}/m.km :\nExit Quarn :\n",
-                   .out = {"error (40): ", "\n{home}/bad.km:1: d = (\nafter\n",
+                   .out = {"error (40): ", "\nd = (\nafter\n",
                            "\n{home}/m.km:3: The point pick was finished before this command had the points it needs"},
-                   .not_out = {"bad.km:2", "bad.km:3", "the rest of its line is not run"}}}},
+                   .not_out = {"bad.km:", "the rest of its line is not run"}}}},
     // Refused by the reader of words and numbers, by the compiler, and in
     // the statement a one-line "if" splits off; with CR LF line ends the
     // line is shown without its line end.
-    nested_refusal("ANestedMacrosBadNumberIsShownWithItsPlace", "x = 1\nx = 1.2.3\n", 51, "x = 1.2.3"),
-    nested_refusal("ANestedMacrosUnfinishedStatementIsShownWithItsPlace", "x = 1\nd = (\n", 40, "d = ("),
-    nested_refusal("ANestedMacrosCrLfStatementIsShownWithItsPlace", "x = 1\r\nd = (\r\n", 40, "d = ("),
-    nested_refusal("ANestedMacrosSplitOffStatementIsShownWithItsPlace", "x = 1\nif (1) stop 2\n", 4, "if (1) stop 2"),
+    nested_refusal("ANestedMacrosBadNumberIsShownAndTheOuterMacroGoesOn", "x = 1\nx = 1.2.3\n", 51, "x = 1.2.3"),
+    nested_refusal("ANestedMacrosUnfinishedStatementIsShownAndTheOuterMacroGoesOn", "x = 1\nd = (\n", 40, "d = ("),
+    nested_refusal("ANestedMacrosCrLfStatementIsShownAndTheOuterMacroGoesOn", "x = 1\r\nd = (\r\n", 40, "d = ("),
+    nested_refusal("ANestedMacrosSplitOffStatementIsShownAndTheOuterMacroGoesOn", "x = 1\nif (1) stop 2\n", 4,
+                   "if (1) stop 2"),
 };
 
 const std::vector<ProgramCase> kMacroNuls = nul_cases();
